@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# Does nothing when everything is already there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libqt6svg6
+  zlib1g-dev libbrotli-dev libjpeg62-turbo-dev libgif-dev libfontconfig-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  unicode-data python3 python3-fonttools
+)
+# Packages that individual test suites add go into scripts/deps-extra.txt, one a line.
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -f "$here/deps-extra.txt" ]; then
+  while read -r line; do
+    line=${line%%#*}
+    [ -n "${line// /}" ] && packages+=($line)
+  done < "$here/deps-extra.txt"
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
