@@ -7,6 +7,6 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$root/$dir" -G Ninja "$@" > "$root/$dir.configure.log" 2>&1 || {
   cat "$root/$dir.configure.log"; exit 1; }
-jobs=$(nproc)
+jobs=${VELLUMITE_JOBS:-$(nproc)}
 # Leave memory headroom: the sanitizer build needs about 1.5 GiB per compiler.
 cmake --build "$root/$dir" -j "$jobs"

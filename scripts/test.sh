@@ -10,4 +10,4 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$root/build-asan"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "${VELLUMITE_JOBS:-$(nproc)}" "$@"
