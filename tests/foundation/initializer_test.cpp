@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "foundation/utils.initializer.h"
+
+using namespace vellumite;
+
+namespace {
+
+std::vector<std::pair<TInitializerEvent, int>> gCalls;
+
+template <int P>
+void Proc(TInitializerEvent aEvent) {
+    gCalls.emplace_back(aEvent, P);
+}
+
+void Failing(TInitializerEvent aEvent) {
+    gCalls.emplace_back(aEvent, 99);
+    if (aEvent == ieInitialize) throw Exception(QStringLiteral("start failed"));
+}
+
+QString MessageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<nothing raised>");
+}
+
+std::vector<int> Order(TInitializerEvent aEvent) {
+    std::vector<int> order;
+    for (const auto& [event, priority] : gCalls)
+        if (event == aEvent) order.push_back(priority);
+    return order;
+}
+
+} // namespace
+
+TEST(UnitInitializer, RunsByPriorityAndStopsInReverse) {
+    gCalls.clear();
+    TInitializerList list;
+    list.Register(&Proc<8>, 8);
+    list.Register(&Proc<0>, 0);
+    list.Register(&Proc<7>, 7);
+    list.Register(&Proc<1>, 1);
+    list.Register(&Proc<6>, 6);
+    list.Register(&Proc<2>, 2);
+    list.Initialize();
+    EXPECT_EQ(list.State(), TInitializerState::isInitialized);
+    EXPECT_EQ(Order(ieInitialize), (std::vector<int>{0, 1, 2, 6, 7, 8}));
+    list.Finalize();
+    EXPECT_EQ(Order(ieFinalize), (std::vector<int>{8, 7, 6, 2, 1, 0}));
+    EXPECT_EQ(list.State(), TInitializerState::isFinalized);
+}
+
+TEST(UnitInitializer, AFailingInitialiserDoesNotStopTheOthersAndIsStillFinalised) {
+    gCalls.clear();
+    TInitializerList list;
+    list.Register(&Failing, 3);
+    list.Register(&Proc<5>, 5);
+    list.Initialize();
+    EXPECT_EQ(Order(ieInitialize), (std::vector<int>{99, 5}));
+    list.Finalize();
+    EXPECT_EQ(Order(ieFinalize), (std::vector<int>{5, 99}));
+}
+
+TEST(UnitInitializer, WrongStatesAreRefusedWithTheirTexts) {
+    gCalls.clear();
+    TInitializerList list;
+    EXPECT_EQ(MessageOf([&] { list.Finalize(); }), "TUnitInitializer.Finalize : State != initialized!");
+    list.RegisterDone();
+    EXPECT_EQ(MessageOf([&] { list.RegisterDone(); }), "TUnitInitializer.RegisterDone : Invalid State Change!\"");
+    EXPECT_EQ(MessageOf([&] { list.Register(&Proc<1>, 1); }),
+              "TUnitInitializer.RegisterFinalizer : You are too late, register process already completed!\"");
+    list.Initialize();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(MessageOf([&] { list.Register(&Proc<1>, 1); }),
+              "TUnitInitializer.RegisterFinalizer : You are too late, register process already completed!\"");
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(MessageOf([&] { list.Initialize(); }), "TUnitInitializer.Initialize : Already initialized!\"");
+    list.Finalize();
+    EXPECT_EQ(MessageOf([&] { list.Finalize(); }), "TUnitInitializer.Finalize : State != initialized!");
+    EXPECT_TRUE(gCalls.empty());
+}
+
+TEST(UnitInitializer, TheProgramsServicesAreRegisteredAtStartUp) {
+    // The runtime's own units register while the program loads; nothing has started.
+    EXPECT_EQ(TUnitInitializer::State(), TInitializerState::isRegistering);
+    EXPECT_GE(TUnitInitializer::List().Count(), 3);
+}
