@@ -611,6 +611,49 @@ TTag CardinalToTag(uint32_t v);
 bool SameTag(const TTag& a, const TTag& b);
 
 // ---------------------------------------------------------------------------
+// Names, styles and texts.
+
+// Family followed by " Italic", " Bold" or " Bold Italic"; unchanged for the
+// regular and variable styles.
+QString AddSubfamilyStyle(const QString& Family, TFontSubfamilyStyle Style);
+// Splits a trailing style word ("Bold Italic", "Bold", "Italic", "Regular") off a
+// full name; the blank before it stays with Family. Style is "Regular" when none.
+void SplitStyleFromName(const QString& FullName, bool AllowBold, QString& Family, QString& Style);
+// Removes Suffix (case-sensitive) from the end of S; an empty Suffix always matches.
+bool RemoveTrailingText(QString& S, const QString& Suffix);
+// S without Prefix when S starts with it, compared case-insensitively.
+QString RemoveLeadingText(const QString& S, const QString& Prefix);
+// 'a.001' gives Base 'a' and Number 1; False unless the last three characters
+// after a "." form a positive number.
+bool SplitNumberSuffix(const QString& S, QString& Base, int32_t& Number);
+QString WeightClassToName(int32_t w);
+QString RemoveHyphens(const QString& S);
+QString MakePostScriptName(const QString& Family, const QString& Style);
+// Keeps U+0021..U+007E except the ten PostScript delimiters % ( ) / < > [ ] { }.
+QString FilterPostScriptName(const QString& S);
+// Runs of blanks and controls become single spaces, non-ASCII characters vanish.
+QString NormalizeNameSpaces(const QString& S);
+// A name of A..Z a..z 0..9 . _ (spaces become "_"), "_" in front of a leading "."
+// or digit, at most 63 characters.
+QString MakeValidGlyphName(const QString& Name);
+QString MakeValidFileName(const QString& Name);
+QString XMLEscape(const QString& S);
+
+// Tokens of the data-file parsers: the text before the first Delimiter, removed
+// from S together with the delimiter; all of S when there is none.
+QString ExtractToken(QString& S, const QString& Delimiter);
+QString ExtractField(QString& S, const QString& Delimiter);
+bool SplitAtText(const QString& S, const QString& Delimiter, QString& Left, QString& Right);
+
+// Code points.
+// 0..U+D7FF and U+E000..U+10FFFF.
+inline bool IsValidCodepoint(int64_t cp) { return (cp >= 0 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0x10FFFF); }
+// Outside 0..U+10FFFF, surrogates, U+FDD0..U+FDEF and every U+xxFFFE / U+xxFFFF.
+bool IsInvalidCodepoint(int64_t cp);
+// No character is excluded.
+inline bool IsExcludedCodepoint(int64_t) { return false; }
+
+// ---------------------------------------------------------------------------
 // The font engine's exception.
 
 VELLUMITE_DECLARE_EXCEPTION(FontException, Exception);
