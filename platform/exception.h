@@ -41,5 +41,8 @@ VELLUMITE_DECLARE_EXCEPTION(EFCreateError, EStreamError);
 VELLUMITE_DECLARE_EXCEPTION(EListError, Exception);
 VELLUMITE_DECLARE_EXCEPTION(EArgumentException, Exception);
 VELLUMITE_DECLARE_EXCEPTION(EOutOfMemory, Exception);
+// File-system failures: the system's message and the path.
+VELLUMITE_DECLARE_EXCEPTION(EInOutError, Exception);
+VELLUMITE_DECLARE_EXCEPTION(EFileNotFoundException, Exception);
 
 } // namespace vellumite
