@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/ansi.h"
+#include "platform/codepages.h"
 #include "platform/format.h"
 
 namespace vellumite {
@@ -374,7 +374,7 @@ void TBinaryReader::ReadString(QString& value) {
         break;
     }
     case ValueToken::AnsiString: value = AnsiToUnicode(ReadBytes(token, size, 0)); break;
-    case ValueToken::AnsiChar: value = QString(AnsiCharToUnicode(ReadRaw<uint8_t>())); break;
+    case ValueToken::AnsiChar: value = QString(QChar(AnsiByteToUnicode(ReadRaw<uint8_t>()))); break;
     case ValueToken::WideChar: value = QString(QChar(ReadRaw<char16_t>())); break;
     default: RaiseConvert(token, ValueToken::String);
     }
