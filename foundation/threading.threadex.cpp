@@ -46,6 +46,7 @@ void TSubThread::Run() {
     TThreadList::AddThread(this, id, name);
 
     bool failed = false;
+    bool executed = false;
     try {
         // Blocks until the worker is started or terminated.
         worker->Terminated();
@@ -63,6 +64,7 @@ void TSubThread::Run() {
                 TThreadList::SetThreadState(id, wsRunning, QStringLiteral("Running"));
                 // COM does not exist here; fNeedsCom only records the request.
                 worker->Execute();
+                executed = true;
             }
         }
     } catch (const Exception& e) {
@@ -78,7 +80,8 @@ void TSubThread::Run() {
         std::lock_guard<std::mutex> guard(worker->fFatalLock);
         worker->fFatalException = std::current_exception();
     }
-    if (!failed) worker->fFinished = true;
+    // Finished means Execute ran and returned normally.
+    if (!failed && executed) worker->fFinished = true;
     worker->fTermEvent.SetEvent();
     // A main thread waiting in WaitFor wakes at once.
     TMainThreadQueue::Wake();

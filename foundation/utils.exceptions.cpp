@@ -88,6 +88,10 @@ void TCrashReportHooks::SetHandlers(TStoreInfoProc aStoreInfo, TStoreExceptionPr
     gHandleContinuable = aHandleContinuable;
 }
 
+TCrashReportHooks::THandlers TCrashReportHooks::Handlers() {
+    return THandlers{gStoreInfo.load(), gStoreException.load(), gHandleContinuable.load()};
+}
+
 void TCrashReportHooks::StoreInfo(const QString& aName, const QString& aValue) {
     if (auto proc = gStoreInfo.load()) {
         try {

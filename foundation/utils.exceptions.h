@@ -210,8 +210,19 @@ public:
     using TStoreExceptionProc = void (*)(const QString& aText);
     using THandleContinuableProc = void (*)(const std::exception_ptr& aError);
 
+    struct THandlers {
+        TStoreInfoProc storeInfo = nullptr;
+        TStoreExceptionProc storeException = nullptr;
+        THandleContinuableProc handleContinuable = nullptr;
+    };
+
     static void SetHandlers(TStoreInfoProc aStoreInfo, TStoreExceptionProc aStoreException,
                             THandleContinuableProc aHandleContinuable);
+    static void SetHandlers(const THandlers& aHandlers) {
+        SetHandlers(aHandlers.storeInfo, aHandlers.storeException, aHandlers.handleContinuable);
+    }
+    // The installed entry points (so a test can put them back).
+    static THandlers Handlers();
 
     // Stores a context pair that the next report prints.
     static void StoreInfo(const QString& aName, const QString& aValue);

@@ -135,7 +135,21 @@ TDateTime Now() {
     return QDateTimeToDateTime(QDateTime::currentDateTime());
 }
 
+namespace {
+std::mutex gTickLock;
+TTickSourceFunc gTickSource;
+} // namespace
+
+void SetTickSource(TTickSourceFunc source) {
+    std::lock_guard<std::mutex> guard(gTickLock);
+    gTickSource = std::move(source);
+}
+
 uint64_t TickCount64() {
+    {
+        std::lock_guard<std::mutex> guard(gTickLock);
+        if (gTickSource) return gTickSource();
+    }
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }

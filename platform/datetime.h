@@ -35,7 +35,12 @@ void SetClock(TClockFunc clock);
 TDateTime Now();
 inline TDateTime Date() { return static_cast<double>(static_cast<int64_t>(Now())); }
 
-// A monotonic millisecond counter (not affected by the injectable clock).
+// A monotonic millisecond counter (not affected by the injectable clock). Tests may
+// replace its source with SetTickSource; an empty function restores the system one.
+using TTickSourceFunc = std::function<uint64_t()>;
+void SetTickSource(TTickSourceFunc source);
 uint64_t TickCount64();
+// The low 32 bits of TickCount64 (wraps after about 49.7 days).
+inline uint32_t GetTickCount() { return static_cast<uint32_t>(TickCount64()); }
 
 } // namespace vellumite

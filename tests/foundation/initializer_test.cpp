@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "foundation/foundation_test_util.h"
 #include "foundation/utils.initializer.h"
 
 using namespace vellumite;
+using vellumite::test::MessageOf;
 
 namespace {
 
@@ -18,15 +20,6 @@ void Proc(TInitializerEvent aEvent) {
 void Failing(TInitializerEvent aEvent) {
     gCalls.emplace_back(aEvent, 99);
     if (aEvent == ieInitialize) throw Exception(QStringLiteral("start failed"));
-}
-
-QString MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<nothing raised>");
 }
 
 std::vector<int> Order(TInitializerEvent aEvent) {

@@ -4,9 +4,11 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/foundation_test_util.h"
 #include "foundation/oop.patterns.singleton.h"
 
 using namespace vellumite;
+using vellumite::test::MessageOf;
 
 namespace {
 
@@ -37,15 +39,6 @@ struct TSelfAsking {
     TSelfAsking();
 };
 TSelfAsking::TSelfAsking() { TSingleton<TSelfAsking>::Instance(); }
-
-QString MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<nothing raised>");
-}
 
 } // namespace
 
