@@ -654,6 +654,62 @@ bool IsInvalidCodepoint(int64_t cp);
 inline bool IsExcludedCodepoint(int64_t) { return false; }
 
 // ---------------------------------------------------------------------------
+// Legacy encodings of font files. The system ANSI code page is Windows-1252.
+
+// One glyph of the standard Macintosh glyph set (the order of 'post' format 1):
+// its name, its Unicode value and its Mac OS Roman code (-1 for none).
+struct TMacGlyphEntry {
+    const char* Name;
+    int32_t Unicode;
+    int16_t MacCode;
+};
+constexpr int kMacGlyphCount = 258;
+extern const TMacGlyphEntry MacGlyphTable[kMacGlyphCount];
+
+// The Unicode value of an ANSI code (codes above 0xEFFF lose 0xF000 first); -1 for
+// anything else.
+int32_t AnsiCodeToUnicode(int32_t aCode);
+// 0xF000 plus the character's ANSI byte when it converts both ways; -1 otherwise.
+int32_t UnicodeToSymbolCode(int32_t aChar);
+int32_t MacRomanToUnicode(int32_t aCode);
+int32_t UnicodeToMacRoman(int32_t aChar);
+// Whole texts in Mac OS Roman; characters without a code take the code of their
+// best-fit ANSI byte, and are dropped when that has none either.
+QByteArray UnicodeToMacRomanString(const QString& S);
+QString MacRomanStringToUnicode(const QByteArray& S);
+// The Unicode value of a code of the Adobe Standard Encoding, -1 when unassigned.
+int32_t StandardEncodingToUnicode(int32_t aCode);
+
+// ---------------------------------------------------------------------------
+// Known tables and the design-axis registry.
+
+// A known SFNT table: its tag (four bytes, trailing spaces included), the
+// program's own id (1..101) and an English description.
+struct TKnownTable {
+    const char* Tag;
+    uint8_t Id;
+    const char* Description;
+};
+constexpr int kKnownTableCount = 100;
+extern const TKnownTable KnownTableList[kKnownTableCount];
+
+// A design axis the program knows; Official marks the five registered axes.
+struct TAxisRecord {
+    bool Official;
+    const char* Tag;
+    const char* Name;
+    const char* Description;
+};
+constexpr int kDesignAxisCount = 39;
+extern const TAxisRecord DesignAxisRegistry[kDesignAxisCount];
+
+// The id of the table whose tag equals aTag exactly ('cvt' is not 'cvt '); 0 when
+// none.
+uint8_t TableIdFromTag(const TTag& aTag);
+// True with the axis name when a registry tag equals aTag exactly.
+bool AxisNameFromTag(const TTag& aTag, QString& Name);
+
+// ---------------------------------------------------------------------------
 // The font engine's exception.
 
 VELLUMITE_DECLARE_EXCEPTION(FontException, Exception);
