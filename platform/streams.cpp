@@ -55,6 +55,18 @@ QByteArray TStream::ReadBytes(int64_t count) {
     return out;
 }
 
+void TStream::WriteAt(const void* buffer, int32_t count, int64_t position) {
+    const int64_t saved = Position();
+    Seek(position, soBeginning);
+    try {
+        WriteBuffer(buffer, count);
+    } catch (...) {
+        Seek(saved, soBeginning);
+        throw;
+    }
+    Seek(saved, soBeginning);
+}
+
 // ---------------------------------------------------------------------------
 
 int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {

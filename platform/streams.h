@@ -44,6 +44,11 @@ public:
 
     // Reads up to `count` bytes (all that are left when negative) into a byte array.
     QByteArray ReadBytes(int64_t count = -1);
+
+    // Writes `count` bytes at the absolute `position` and returns to where the stream
+    // was (also when the write fails). Table writers fill in offsets they reserved
+    // earlier with it. Raises EWriteError on a short write.
+    void WriteAt(const void* buffer, int32_t count, int64_t position);
 };
 
 class TCustomMemoryStream : public TStream {
