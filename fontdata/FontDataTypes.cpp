@@ -11,12 +11,10 @@
 namespace vellumite {
 
 namespace {
-
 constexpr double kPi = 3.14159265358979323846;
+} // namespace
 
-// The value with at most `decimals` decimals, trailing zeros dropped, "." or the
-// given separator between the parts ("0.#####" style).
-QString FloatToHashPattern(double value, int decimals, QChar separator) {
+QString FloatToPatternText(double value, int decimals, QChar separator) {
     QString s = QString::number(value, 'f', decimals);
     if (s.contains(QLatin1Char('.'))) {
         while (s.endsWith(QLatin1Char('0'))) s.chop(1);
@@ -26,8 +24,6 @@ QString FloatToHashPattern(double value, int decimals, QChar separator) {
     if (separator != QLatin1Char('.')) s.replace(QLatin1Char('.'), separator);
     return s;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // TCoordinatePoint
@@ -118,13 +114,13 @@ QString TFixedRec::ToFontVersionString() const {
 QString TFixedRec::ToStringDec() const {
     if (IsMin()) return QStringLiteral("-INF");
     if (IsMax()) return QStringLiteral("INF");
-    return FloatToHashPattern(AsDouble(), 5, QLatin1Char('.'));
+    return FloatToPatternText(AsDouble(), 5, QLatin1Char('.'));
 }
 
 QString TFixedRec::ToStringUI() const {
     if (IsMin()) return QStringLiteral("-INF");
     if (IsMax()) return QStringLiteral("INF");
-    return FloatToHashPattern(AsDouble(), 5, QLocale::system().decimalPoint().at(0));
+    return FloatToPatternText(AsDouble(), 5, QLocale::system().decimalPoint().at(0));
 }
 
 // ---------------------------------------------------------------------------

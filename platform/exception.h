@@ -40,6 +40,7 @@ VELLUMITE_DECLARE_EXCEPTION(EFOpenError, EStreamError);
 VELLUMITE_DECLARE_EXCEPTION(EFCreateError, EStreamError);
 VELLUMITE_DECLARE_EXCEPTION(EListError, Exception);
 VELLUMITE_DECLARE_EXCEPTION(EArgumentException, Exception);
+VELLUMITE_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
 VELLUMITE_DECLARE_EXCEPTION(EOutOfMemory, Exception);
 // File-system failures: the system's message and the path.
 VELLUMITE_DECLARE_EXCEPTION(EInOutError, Exception);

@@ -1,0 +1,109 @@
+#pragma once
+// A growable list of values with change notification: every item added, removed or
+// replaced passes through the virtual Notify, so derived lists can track changes.
+// An index outside 0..Count-1 raises EArgumentOutOfRangeException.
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace vellumite {
+
+enum class TCollectionNotification { cnAdded, cnExtracted, cnRemoved };
+
+template <typename T>
+class TList {
+public:
+    using value_type = T;
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    TList() = default;
+    TList(std::initializer_list<T> items) : fItems(items) {}
+    virtual ~TList() = default;
+    TList(const TList&) = default;
+    TList& operator=(const TList&) = default;
+
+    int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
+    bool IsEmpty() const { return fItems.empty(); }
+
+    const T& Items(int32_t index) const {
+        CheckIndex(index);
+        return fItems[static_cast<size_t>(index)];
+    }
+    const T& operator[](int32_t index) const { return Items(index); }
+    const T& First() const { return Items(0); }
+    const T& Last() const { return Items(Count() - 1); }
+    void SetItem(int32_t index, const T& value) {
+        CheckIndex(index);
+        T old = fItems[static_cast<size_t>(index)];
+        fItems[static_cast<size_t>(index)] = value;
+        Notify(old, TCollectionNotification::cnRemoved);
+        Notify(value, TCollectionNotification::cnAdded);
+    }
+
+    int32_t Add(const T& value) {
+        fItems.push_back(value);
+        Notify(value, TCollectionNotification::cnAdded);
+        return Count() - 1;
+    }
+    void Insert(int32_t index, const T& value) {
+        if (index < 0 || index > Count()) RangeError();
+        fItems.insert(fItems.begin() + index, value);
+        Notify(value, TCollectionNotification::cnAdded);
+    }
+    void Delete(int32_t index) {
+        CheckIndex(index);
+        T old = fItems[static_cast<size_t>(index)];
+        fItems.erase(fItems.begin() + index);
+        Notify(old, TCollectionNotification::cnRemoved);
+    }
+    // Removes the first item equal to value; returns its former index or -1.
+    int32_t Remove(const T& value) {
+        const int32_t i = IndexOf(value);
+        if (i >= 0) Delete(i);
+        return i;
+    }
+    void Clear() {
+        std::vector<T> old;
+        old.swap(fItems);
+        for (const T& v : old) Notify(v, TCollectionNotification::cnRemoved);
+    }
+    int32_t IndexOf(const T& value) const {
+        for (size_t i = 0; i < fItems.size(); ++i)
+            if (fItems[i] == value) return static_cast<int32_t>(i);
+        return -1;
+    }
+    bool Contains(const T& value) const { return IndexOf(value) >= 0; }
+    void Exchange(int32_t a, int32_t b) {
+        CheckIndex(a);
+        CheckIndex(b);
+        std::swap(fItems[static_cast<size_t>(a)], fItems[static_cast<size_t>(b)]);
+    }
+    // Sorts with a three-way comparison (negative, 0, positive); the default orders
+    // by operator<.
+    void Sort() { std::stable_sort(fItems.begin(), fItems.end()); }
+    void Sort(const std::function<int(const T&, const T&)>& compare) {
+        std::stable_sort(fItems.begin(), fItems.end(), [&](const T& a, const T& b) { return compare(a, b) < 0; });
+    }
+    std::vector<T> ToArray() const { return fItems; }
+
+    const_iterator begin() const { return fItems.begin(); }
+    const_iterator end() const { return fItems.end(); }
+
+protected:
+    virtual void Notify(const T& item, TCollectionNotification action) {}
+    [[noreturn]] static void RangeError() {
+        throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    }
+    void CheckIndex(int32_t index) const {
+        if (index < 0 || index >= Count()) RangeError();
+    }
+    std::vector<T>& Raw() { return fItems; }
+
+private:
+    std::vector<T> fItems;
+};
+
+} // namespace vellumite
