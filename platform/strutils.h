@@ -1,0 +1,23 @@
+#pragma once
+// Small text helpers with the runtime's rules: Trim removes every character up to
+// and including the blank (controls too) and nothing else; the number readers take
+// the text as it stands (no blanks skipped at the end) and give a default instead
+// of raising.
+
+#include <QString>
+#include <cstdint>
+
+namespace vellumite {
+
+QString Trim(const QString& s);
+QString TrimLeft(const QString& s);
+QString TrimRight(const QString& s);
+
+// A hexadecimal number of one to eight digits (the text a "$" would be put in front
+// of); the value wraps to 32 bits. `def` for anything else.
+int32_t HexToIntDef(const QString& s, int32_t def);
+
+// A decimal number with an optional sign, in the 32-bit range; `def` otherwise.
+int32_t DecToIntDef(const QString& s, int32_t def);
+
+} // namespace vellumite
