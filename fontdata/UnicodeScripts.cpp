@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "fontdata/chardatafields.h"
+#include "fontdata/FontDataTypes.h"
 #include "layout/OpenTypeScriptTags.h"
 #include "platform/strutils.h"
 #include "platform/textlines.h"
@@ -27,13 +27,13 @@ void TUnicodeScripts::LoadFromStream(TStream& Stream) { LoadFromStrings(ReadText
 void TUnicodeScripts::LoadFromStrings(const QStringList& Lines) {
     fItems.clear();
     for (QString rest : Lines) {
-        QString head = CutField(rest, QStringLiteral(";"));
+        QString head = ExtractField(rest, QStringLiteral(";"));
         if (head.isEmpty() || head.startsWith(u'#')) continue;
-        const QString startText = CutField(head, QStringLiteral(".."));
+        const QString startText = ExtractField(head, QStringLiteral(".."));
         const int32_t start = HexToIntDef(Trim(startText), -1);
         const QString endText = Trim(head);
         const int32_t end = endText.isEmpty() ? start : HexToIntDef(endText, -1);
-        const QString name = Trim(CutField(rest, QStringLiteral("#")));
+        const QString name = Trim(ExtractField(rest, QStringLiteral("#")));
         if (start < 0 || end < start) continue;
         auto range = std::make_unique<TUnicodeScript>();
         range->StartCode = start;

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "fontdata/chardatafields.h"
+#include "fontdata/FontDataTypes.h"
 #include "fontdata/utils.unicode.names.h"
 #include "platform/strutils.h"
 #include "platform/textlines.h"
@@ -66,11 +66,11 @@ void TUnicodeBlocks::LoadFromLines(const QStringList& lines) {
     const QString dots = QStringLiteral("..");
     const QString semicolon = QStringLiteral(";");
     for (QString line : lines) {
-        const QString start = CutField(line, dots);
+        const QString start = ExtractField(line, dots);
         if (start.isEmpty() || start.startsWith(u'#')) continue;
         auto block = std::make_unique<TUnicodeBlock>();
         block->StartCode = HexToIntDef(start, 0);
-        block->EndCode = HexToIntDef(TrimLeft(CutField(line, semicolon)), 0);
+        block->EndCode = HexToIntDef(TrimLeft(ExtractField(line, semicolon)), 0);
         block->BlockName = Trim(line);
         fItems.push_back(std::move(block));
     }

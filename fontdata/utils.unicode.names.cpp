@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "fontdata/chardatafields.h"
-#include "platform/codepage.h"
+#include "fontdata/FontDataTypes.h"
+#include "platform/codepages.h"
 #include "platform/format.h"
 #include "platform/strutils.h"
 #include "platform/textlines.h"
@@ -87,11 +87,7 @@ int32_t SymbolToUnicode(int64_t code) {
     if (code < 0) return -1;
     if (code > 0xEFFF) code -= 0xF000;
     if (code < 0 || code > 255) return -1;
-    QString text;
-    if (!MultiByteToUnicode(0, QByteArray(1, static_cast<char>(code)), text, true) ||
-        text.size() != 1)
-        return static_cast<int32_t>(code);
-    return text.at(0).unicode();
+    return AnsiByteToUnicode(static_cast<uint8_t>(code));
 }
 
 } // namespace
@@ -151,21 +147,21 @@ void TUnicodeNames::LoadFromLines(const QStringList& lines) {
     const QString semicolon = QStringLiteral(";");
     const QString blank = QStringLiteral(" ");
     for (QString line : lines) {
-        const QString field0 = Trim(CutField(line, semicolon));
+        const QString field0 = Trim(ExtractField(line, semicolon));
         if (field0.isEmpty() || field0.startsWith(u'#')) continue;
         const int32_t code = HexToIntDef(field0, -1);
         if (code < 0) continue;
         auto entry = std::make_unique<TUnicodeMapping>();
         entry->UnicodeValue = code;
-        QString name = CutField(line, semicolon);
-        const QString category = CutField(line, semicolon);
-        entry->CanonicalCombiningClass = DecToIntDef(CutField(line, semicolon), -1);
-        const QString bidi = CutField(line, semicolon);
-        QString decomposition = Trim(CutField(line, semicolon));
+        QString name = ExtractField(line, semicolon);
+        const QString category = ExtractField(line, semicolon);
+        entry->CanonicalCombiningClass = DecToIntDef(ExtractField(line, semicolon), -1);
+        const QString bidi = ExtractField(line, semicolon);
+        QString decomposition = Trim(ExtractField(line, semicolon));
 
         TDecompositionType type = dtNone;
         if (decomposition.startsWith(u'<')) {
-            const QString tag = Trim(CutField(decomposition, blank));
+            const QString tag = Trim(ExtractField(decomposition, blank));
             for (const TTagRow& row : kDecompositionTags)
                 if (tag == QLatin1String(row.tag)) type = row.type;
         } else if (!decomposition.isEmpty()) {
@@ -174,12 +170,12 @@ void TUnicodeNames::LoadFromLines(const QStringList& lines) {
         entry->DecompositionType = type;
         if (type == dtCanonical || type == dtInitial || type == dtMedial || type == dtFinal ||
             type == dtIsolated || type == dtCompatibility) {
-            const QString first = Trim(CutField(decomposition, blank));
+            const QString first = Trim(ExtractField(decomposition, blank));
             if (!first.isEmpty()) {
                 int32_t m[4];
                 m[0] = HexToIntDef(first, -1);
                 for (int k = 1; k < 4; ++k)
-                    m[k] = HexToIntDef(Trim(CutField(decomposition, blank)), -1);
+                    m[k] = HexToIntDef(Trim(ExtractField(decomposition, blank)), -1);
                 if (m[0] > 0 && m[0] != code) {
                     entry->DecompositionMapping1 = m[0];
                     entry->DecompositionMapping2 = m[1];
@@ -188,14 +184,14 @@ void TUnicodeNames::LoadFromLines(const QStringList& lines) {
                 }
             }
         }
-        for (int k = 6; k <= 9; ++k) CutField(line, semicolon);
-        const QString unicode1Name = CutField(line, semicolon);
+        for (int k = 6; k <= 9; ++k) ExtractField(line, semicolon);
+        const QString unicode1Name = ExtractField(line, semicolon);
         if (name == QLatin1String("<control>") && !unicode1Name.isEmpty())
             name = Format(QStringLiteral("%s [%s]"), {name, unicode1Name});
         entry->UnicodeName = name;
-        CutField(line, semicolon);
-        entry->UppercaseMapping = HexToIntDef(CutField(line, semicolon), -1);
-        entry->LowercaseMapping = HexToIntDef(CutField(line, semicolon), -1);
+        ExtractField(line, semicolon);
+        entry->UppercaseMapping = HexToIntDef(ExtractField(line, semicolon), -1);
+        entry->LowercaseMapping = HexToIntDef(ExtractField(line, semicolon), -1);
         entry->GeneralCategory = GeneralCategoryFromAbbreviation(category);
         entry->BidiClass = bcUnknown;
         for (int k = 0; k < 23; ++k)

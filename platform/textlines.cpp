@@ -1,6 +1,6 @@
 #include "platform/textlines.h"
 
-#include "platform/codepage.h"
+#include "platform/codepages.h"
 
 namespace vellumite {
 
@@ -18,10 +18,7 @@ QString DecodeText(const QByteArray& bytes, TTextDefaultEncoding encoding) {
         return text;
     }
     if (encoding == TTextDefaultEncoding::Utf8) return QString::fromUtf8(bytes);
-    QString text;
-    // The ANSI code page defines every byte but five; those come back as U+FFFD.
-    MultiByteToUnicode(0, bytes, text, false);
-    return text;
+    return AnsiToUnicode(bytes);
 }
 
 QStringList SplitTextLines(const QString& text) {
