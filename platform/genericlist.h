@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/exception.h"
@@ -104,6 +105,65 @@ protected:
 
 private:
     std::vector<T> fItems;
+};
+
+} // namespace vellumite
+
+namespace vellumite {
+
+// A list that owns its objects: deleting an item or clearing the list frees them.
+template <typename T>
+class TObjectList {
+public:
+    TObjectList() = default;
+    virtual ~TObjectList() = default;
+    TObjectList(const TObjectList&) = delete;
+    TObjectList& operator=(const TObjectList&) = delete;
+
+    int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
+    bool IsEmpty() const { return fItems.empty(); }
+    T* Items(int32_t index) const {
+        if (index < 0 || index >= Count()) RangeError();
+        return fItems[static_cast<size_t>(index)].get();
+    }
+    T* operator[](int32_t index) const { return Items(index); }
+    // Takes ownership; returns the index.
+    int32_t Add(std::unique_ptr<T> item) {
+        fItems.push_back(std::move(item));
+        return Count() - 1;
+    }
+    void Insert(int32_t index, std::unique_ptr<T> item) {
+        if (index < 0 || index > Count()) RangeError();
+        fItems.insert(fItems.begin() + index, std::move(item));
+    }
+    void Delete(int32_t index) {
+        Items(index);
+        fItems.erase(fItems.begin() + index);
+    }
+    // Removes the item without freeing it and hands it to the caller.
+    std::unique_ptr<T> Extract(int32_t index) {
+        Items(index);
+        std::unique_ptr<T> item = std::move(fItems[static_cast<size_t>(index)]);
+        fItems.erase(fItems.begin() + index);
+        return item;
+    }
+    void Clear() { fItems.clear(); }
+    int32_t IndexOf(const T* item) const {
+        for (size_t i = 0; i < fItems.size(); ++i)
+            if (fItems[i].get() == item) return static_cast<int32_t>(i);
+        return -1;
+    }
+
+    auto begin() const { return fItems.begin(); }
+    auto end() const { return fItems.end(); }
+
+protected:
+    [[noreturn]] static void RangeError() {
+        throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    }
+
+private:
+    std::vector<std::unique_ptr<T>> fItems;
 };
 
 } // namespace vellumite
