@@ -1,26 +1,9 @@
 // Name, text and code-point helpers of the shared font data types.
 
 #include "fontdata/FontDataTypes.h"
+#include "platform/strutils.h"
 
 namespace vellumite {
-
-namespace {
-
-// Removes the characters at or below U+0020 from both ends.
-QString TrimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 0x20) ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20) --e;
-    return s.mid(b, e - b);
-}
-
-bool RemoveTrailingWord(QString& family, const QString& word) {
-    if (!family.endsWith(word)) return false;
-    family.chop(word.size());
-    return true;
-}
-
-} // namespace
 
 QString AddSubfamilyStyle(const QString& Family, TFontSubfamilyStyle Style) {
     switch (Style) {
@@ -35,18 +18,18 @@ void SplitStyleFromName(const QString& FullName, bool AllowBold, QString& Family
     Family = FullName;
     if (AllowBold) {
         for (const QString& word : {QStringLiteral("Bold Italic"), QStringLiteral("Bold")}) {
-            if (RemoveTrailingWord(Family, word)) {
+            if (RemoveTrailingText(Family, word)) {
                 Style = word;
                 return;
             }
         }
     }
-    if (RemoveTrailingWord(Family, QStringLiteral("Italic"))) {
+    if (RemoveTrailingText(Family, QStringLiteral("Italic"))) {
         Style = QStringLiteral("Italic");
         return;
     }
     Style = QStringLiteral("Regular");
-    RemoveTrailingWord(Family, Style);
+    RemoveTrailingText(Family, Style);
 }
 
 bool RemoveTrailingText(QString& S, const QString& Suffix) {
@@ -113,13 +96,13 @@ QString NormalizeNameSpaces(const QString& S) {
     r.reserve(S.size());
     for (QChar c : S) {
         if (c.unicode() <= 0x20) {
-            r = TrimBlanks(r);
+            r = Trim(r);
             r.append(QLatin1Char(' '));
         } else if (c.unicode() <= 0x7E) {
             r.append(c);
         }
     }
-    return TrimBlanks(r);
+    return Trim(r);
 }
 
 QString MakeValidGlyphName(const QString& Name) {
@@ -147,9 +130,9 @@ QString MakeValidGlyphName(const QString& Name) {
 QString MakeValidFileName(const QString& Name) {
     static const QString forbidden = QStringLiteral("\"*/:<>?\\|");
     QString r;
-    for (QChar c : TrimBlanks(Name))
+    for (QChar c : Trim(Name))
         if (!forbidden.contains(c)) r.append(c);
-    r = TrimBlanks(r);
+    r = Trim(r);
     return r.isEmpty() ? QStringLiteral("file") : r;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/numeric.h"
+#include "platform/strutils.h"
 
 namespace vellumite {
 
@@ -631,11 +632,7 @@ TTag NormalizeTag(const TTag& tag) {
 }
 
 QString TagToString(const TTag& tag) {
-    QString s = NormalizeTag(tag).ToQString();
-    int b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 0x20) ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20) --e;
-    return s.mid(b, e - b);
+    return Trim(NormalizeTag(tag).ToQString());
 }
 
 uint32_t TagToCardinal(const TTag& tag) {
