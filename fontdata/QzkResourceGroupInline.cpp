@@ -1,8 +1,7 @@
 #include "fontdata/QzkResourceGroupInline.h"
 
-#include <zlib.h>
-
 #include "fontdata/QzkResourceInline.h"
+#include "foundation/CompressUnit.h"
 #include "platform/format.h"
 
 namespace vellumite {
@@ -23,48 +22,6 @@ int32_t ReadI32(TStream& s) {
     s.ReadBuffer(b, 4);
     return static_cast<int32_t>(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
                                 (uint32_t(b[3]) << 24));
-}
-
-// The stream's content from position 0 replaced by its int32 size and a zlib stream
-// written at the fastest level.
-void CompressInPlace(TMemoryStream& stream) {
-    const int64_t size = stream.Size();
-    uLongf bound = compressBound(static_cast<uLong>(size));
-    QByteArray out(static_cast<qsizetype>(bound), '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &bound, stream.Memory(),
-                  static_cast<uLong>(size), Z_BEST_SPEED) != Z_OK)
-        throw EStreamError(QStringLiteral("Compression error"));
-    out.truncate(static_cast<qsizetype>(bound));
-    stream.Clear();
-    const uint32_t s = static_cast<uint32_t>(size);
-    const uint8_t le[4] = {uint8_t(s), uint8_t(s >> 8), uint8_t(s >> 16), uint8_t(s >> 24)};
-    stream.WriteBuffer(le, 4);
-    stream.WriteBuffer(out);
-}
-
-// Undoes CompressInPlace: exactly the stored number of bytes are inflated.
-void DecompressInPlace(TMemoryStream& stream) {
-    stream.SetPosition(0);
-    const int32_t size = ReadI32(stream);
-    const QByteArray packed = stream.ReadBytes(-1);
-    stream.Clear();
-    if (size < 0 || size > kMaxGroupSize) throw EReadError(QStringLiteral("Stream read error"));
-    QByteArray out(size, '\0');
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw EStreamError(QStringLiteral("Decompression error"));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
-    z.avail_in = static_cast<uInt>(packed.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(size);
-    int rc = Z_OK;
-    while (z.avail_out > 0 && rc == Z_OK) rc = inflate(&z, Z_NO_FLUSH);
-    inflateEnd(&z);
-    if (z.avail_out > 0) {
-        if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR)
-            throw EStreamError(QStringLiteral("Decompression error"));
-        throw EReadError(QStringLiteral("Stream read error"));
-    }
-    stream.WriteBuffer(out);
 }
 
 } // namespace
@@ -118,7 +75,7 @@ void TqzkResourceGroupInline::ReadData(TStream& data) {
         const int64_t rest = data.Size() - data.Position();
         if (rest > 0) {
             holder.CopyFrom(data, rest);
-            DecompressInPlace(holder);
+            DecompressMemoryStream(holder, kMaxGroupSize);
         }
     } else {
         QzkWriteCorrupt(holder);
@@ -132,7 +89,7 @@ void TqzkResourceGroupInline::WriteData(TStream& data) {
     if (holder.Size() > 0) {
         TMemoryStream copy;
         copy.WriteBuffer(holder.Memory(), holder.Size());
-        CompressInPlace(copy);
+        CompressMemoryStream(copy);
         data.WriteBuffer(copy.Memory(), copy.Size());
     }
 }

@@ -114,10 +114,10 @@ TCanonical* TCanonicals::ByCodePoint(int32_t aCodePoint) const {
     return nullptr;
 }
 
-TCanonical* TCanonicals::Find(const TCodepointList& aCodepoints) const {
+TCanonical* TCanonicals::Find(const TIntegerList& aCodepoints) const {
     for (const auto& c : fItems) {
-        const TCodepointList& m = c->Mappings();
-        if (m.size() <= aCodepoints.size() && std::equal(m.begin(), m.end(), aCodepoints.begin()))
+        const TIntegerList& m = c->Mappings();
+        if (m.Count() <= aCodepoints.Count() && std::equal(m.begin(), m.end(), aCodepoints.begin()))
             return c.get();
     }
     return nullptr;
@@ -125,7 +125,7 @@ TCanonical* TCanonicals::Find(const TCodepointList& aCodepoints) const {
 
 void TCanonicals::SortByCount() {
     std::stable_sort(fItems.begin(), fItems.end(), [](const auto& a, const auto& b) {
-        return a->Mappings().size() > b->Mappings().size();
+        return a->Mappings().Count() > b->Mappings().Count();
     });
 }
 
@@ -202,14 +202,14 @@ void TUnicodeNames::LoadFromLines(const QStringList& lines) {
     BuildCanonicals();
 }
 
-void TUnicodeNames::Expand(int32_t codePoint, TCodepointList& out, int depth) const {
+void TUnicodeNames::Expand(int32_t codePoint, TIntegerList& out, int depth) const {
     const TUnicodeMapping* m = GetUnicodeCodePointInfo(codePoint);
     if (m && m->DecompositionType == dtCanonical && m->DecompositionMapping1 > 32 &&
         depth < kMaxExpansionDepth) {
         Expand(m->DecompositionMapping1, out, depth + 1);
-        out.push_back(m->DecompositionMapping2);
+        out.Add(m->DecompositionMapping2);
     } else {
-        out.push_back(codePoint);
+        out.Add(codePoint);
     }
 }
 
@@ -220,7 +220,7 @@ void TUnicodeNames::BuildCanonicals() {
         if (m->DecompositionType != dtCanonical || m->DecompositionMapping1 <= 32) continue;
         auto canonical = std::make_unique<TCanonical>(m->UnicodeValue);
         Expand(m->DecompositionMapping1, canonical->Mappings(), 1);
-        canonical->Mappings().push_back(m->DecompositionMapping2);
+        canonical->Mappings().Add(m->DecompositionMapping2);
         canonical->Reorder(*this);
         fCanonicals->Add(std::move(canonical));
     }
@@ -323,17 +323,17 @@ QString GeneralCategoryDescription(TGeneralCategory Category) {
     return QString::fromLatin1(kCategories[Category].description);
 }
 
-void SortByCombiningClass(TCodepointList& List, const TUnicodeNames* names) {
+void SortByCombiningClass(TIntegerList& List, const TUnicodeNames* names) {
     const TUnicodeNames& n = NamesOrGlobal(names);
     bool swapped = true;
     while (swapped) {
         swapped = false;
-        for (size_t i = List.size(); i-- > 1;) {
-            const TUnicodeMapping* a = List[i - 1] >= 0 ? n.GetUnicodeCodePointInfo(List[i - 1]) : nullptr;
-            const TUnicodeMapping* b = List[i] >= 0 ? n.GetUnicodeCodePointInfo(List[i]) : nullptr;
+        for (int32_t i = List.Count() - 1; i >= 1; --i) {
+            const TUnicodeMapping* a = n.GetUnicodeCodePointInfo(List[i - 1]);
+            const TUnicodeMapping* b = n.GetUnicodeCodePointInfo(List[i]);
             if (a && b && a->CanonicalCombiningClass > 0 && b->CanonicalCombiningClass > 0 &&
                 b->CanonicalCombiningClass < a->CanonicalCombiningClass) {
-                std::swap(List[i - 1], List[i]);
+                List.Exchange(i - 1, i);
                 swapped = true;
             }
         }
@@ -350,26 +350,29 @@ bool IsModifierCombiningMark(int32_t CodePoint) {
     }
 }
 
-void MoveShaddaFirst(TCodepointList& List, const TUnicodeNames* names) {
+void MoveShaddaFirst(TIntegerList& List, const TUnicodeNames* names) {
     const TUnicodeNames& n = NamesOrGlobal(names);
-    std::stable_partition(List.begin(), List.end(),
+    std::vector<int32_t> order = List.ToArray();
+    std::stable_partition(order.begin(), order.end(),
                           [&](int32_t c) { return n.CombiningClassOf(c) == 33; });
+    for (int32_t i = 0; i < List.Count(); ++i)
+        if (List[i] != order[static_cast<size_t>(i)]) List.SetItem(i, order[static_cast<size_t>(i)]);
 }
 
-void MoveModifierCombiningMarks(TCodepointList& List, int32_t CombiningClass,
+void MoveModifierCombiningMarks(TIntegerList& List, int32_t CombiningClass,
                                 const TUnicodeNames* names) {
     const TUnicodeNames& n = NamesOrGlobal(names);
-    size_t target = 0;
+    int32_t target = 0;
     bool stop = false;
-    for (size_t i = 0; i < List.size(); ++i) {
+    for (int32_t i = 0; i < List.Count(); ++i) {
         const int32_t c = List[i];
         if (n.CombiningClassOf(c) != CombiningClass) {
             stop = false;
             target = 0;
         } else if (!stop) {
             if (IsModifierCombiningMark(c)) {
-                List.erase(List.begin() + static_cast<ptrdiff_t>(i));
-                List.insert(List.begin() + static_cast<ptrdiff_t>(target), c);
+                List.Delete(i);
+                List.Insert(target, c);
                 ++target;
             } else {
                 stop = true;
@@ -378,14 +381,14 @@ void MoveModifierCombiningMarks(TCodepointList& List, int32_t CombiningClass,
     }
 }
 
-void ReorderArabicMarks(TCodepointList& List, const TUnicodeNames* names) {
-    if (List.empty()) throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
-    const int32_t base = List.front();
-    List.erase(List.begin());
+void ReorderArabicMarks(TIntegerList& List, const TUnicodeNames* names) {
+    if (List.IsEmpty()) throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    const int32_t base = List.First();
+    List.Delete(0);
     MoveShaddaFirst(List, names);
     MoveModifierCombiningMarks(List, 230, names);
     MoveModifierCombiningMarks(List, 220, names);
-    List.insert(List.begin(), base);
+    List.Insert(0, base);
 }
 
 } // namespace vellumite

@@ -9,13 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "fontdata/IntegerList.h"
 #include "fontdata/types.mapping.h"
 #include "platform/streams.h"
 
 namespace vellumite {
-
-// A list of code points (a decomposition, a base with its marks).
-using TCodepointList = std::vector<int32_t>;
 
 class TUnicodeMapping {
 public:
@@ -49,14 +47,14 @@ public:
     virtual ~TCanonical() = default;
 
     int32_t UnicodeValue() const { return fUnicodeValue; }
-    const TCodepointList& Mappings() const { return fMappings; }
-    TCodepointList& Mappings() { return fMappings; }
+    const TIntegerList& Mappings() const { return fMappings; }
+    TIntegerList& Mappings() { return fMappings; }
     // Puts the mappings in canonical order by the classes of `names`.
     void Reorder(const TUnicodeNames& names);
 
 private:
     int32_t fUnicodeValue;
-    TCodepointList fMappings;
+    TIntegerList fMappings;
 };
 
 // Every canonical decomposition, longest first.
@@ -70,7 +68,7 @@ public:
     // The decomposition of a composed character, or nullptr.
     TCanonical* ByCodePoint(int32_t aCodePoint) const;
     // The first decomposition (longest first) that is a prefix of `aCodepoints`.
-    TCanonical* Find(const TCodepointList& aCodepoints) const;
+    TCanonical* Find(const TIntegerList& aCodepoints) const;
     void SortByCount();
 
 private:
@@ -107,7 +105,7 @@ public:
 private:
     void LoadFromLines(const QStringList& lines);
     void BuildCanonicals();
-    void Expand(int32_t codePoint, TCodepointList& out, int depth) const;
+    void Expand(int32_t codePoint, TIntegerList& out, int depth) const;
 
     std::vector<std::unique_ptr<TUnicodeMapping>> fItems;
     std::unique_ptr<TCanonicals> fCanonicals;
@@ -122,12 +120,12 @@ QString GeneralCategoryDescription(TGeneralCategory Category);
 
 // Canonical ordering in place, by the classes of `names` (the global table when
 // none is given).
-void SortByCombiningClass(TCodepointList& List, const TUnicodeNames* names = nullptr);
+void SortByCombiningClass(TIntegerList& List, const TUnicodeNames* names = nullptr);
 // Arabic mark transient reordering of a base followed by its marks, in place.
 // Raises EArgumentOutOfRangeException for an empty list.
-void ReorderArabicMarks(TCodepointList& List, const TUnicodeNames* names = nullptr);
-void MoveShaddaFirst(TCodepointList& List, const TUnicodeNames* names = nullptr);
-void MoveModifierCombiningMarks(TCodepointList& List, int32_t CombiningClass,
+void ReorderArabicMarks(TIntegerList& List, const TUnicodeNames* names = nullptr);
+void MoveShaddaFirst(TIntegerList& List, const TUnicodeNames* names = nullptr);
+void MoveModifierCombiningMarks(TIntegerList& List, int32_t CombiningClass,
                                 const TUnicodeNames* names = nullptr);
 bool IsModifierCombiningMark(int32_t CodePoint);
 

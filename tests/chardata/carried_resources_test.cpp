@@ -6,6 +6,7 @@
 #include "fontdata/CarriedData.h"
 #include "fontdata/QzkResourceGroupInline.h"
 #include "fontdata/QzkResourceInline.h"
+#include "foundation/CompressUnit.h"
 
 using namespace vellumite;
 
@@ -138,7 +139,7 @@ TEST(ResourceGroup, EmptyCorruptAndDamagedGroups) {
     EXPECT_THROW(corrupt.SaveResourceToStream("OEM.dat", target), Exception);
 
     TqzkResourceGroupInline damaged;
-    EXPECT_THROW(damaged.LoadData(kBanner + I32(100) + QByteArray("not zlib data")), EStreamError);
+    EXPECT_THROW(damaged.LoadData(kBanner + I32(100) + QByteArray("not zlib data")), EZDecompressionError);
     EXPECT_EQ(damaged.Resource().MemoryStream.Size(), 0);
 
     // A stored size beyond the compressed data.

@@ -72,17 +72,17 @@ TEST(UnicodeNames, SortedByCodePoint) {
 TEST(UnicodeNames, CanonicalDecompositions) {
     const TCanonical* aring = Real().Canonicals().ByCodePoint(0xC5);
     ASSERT_NE(aring, nullptr);
-    EXPECT_EQ(aring->Mappings(), (TCodepointList{0x41, 0x30A}));
+    EXPECT_EQ(aring->Mappings().ToArray(), (std::vector<int32_t>{0x41, 0x30A}));
     const TCanonical* angstrom = Real().Canonicals().ByCodePoint(0x212B);
     ASSERT_NE(angstrom, nullptr);
-    EXPECT_EQ(angstrom->Mappings(), (TCodepointList{0x41, 0x30A, -1}));
+    EXPECT_EQ(angstrom->Mappings().ToArray(), (std::vector<int32_t>{0x41, 0x30A, -1}));
     // Longest first: the three-point decomposition of U+01FA wins over U+00C5.
     const TCanonical* found = Real().Canonicals().Find({0x41, 0x30A, 0x301});
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->UnicodeValue(), 0x1FA);
     const TCanonicals& c = Real().Canonicals();
     for (int i = 1; i < c.Count(); ++i)
-        ASSERT_GE(c.Items(i - 1)->Mappings().size(), c.Items(i)->Mappings().size());
+        ASSERT_GE(c.Items(i - 1)->Mappings().Count(), c.Items(i)->Mappings().Count());
 }
 
 TEST(UnicodeNames, LineFields) {
@@ -120,7 +120,7 @@ TEST(UnicodeNames, CyclicDecompositionsEnd) {
     const auto n = FromText("0100;X;Lu;0;L;0101 0301;;;;N;;;;;\n"
                                      "0101;Y;Lu;0;L;0100 0301;;;;N;;;;;\n");
     ASSERT_EQ(n->Canonicals().Count(), 2);
-    EXPECT_LE(n->Canonicals().Items(0)->Mappings().size(), 40u);
+    EXPECT_LE(n->Canonicals().Items(0)->Mappings().Count(), 40);
 }
 
 TEST(UnicodeNames, CategoryTable) {
@@ -155,22 +155,22 @@ TEST(UnicodeNames, SearchPartOfName) {
 
 TEST(UnicodeNames, CanonicalOrdering) {
     // acute (230) before cedilla (202) are swapped; a base never moves.
-    TCodepointList list{0x41, 0x301, 0x327};
+    TIntegerList list{0x41, 0x301, 0x327};
     SortByCombiningClass(list, &Real());
-    EXPECT_EQ(list, (TCodepointList{0x41, 0x327, 0x301}));
-    TCodepointList blocked{0x301, 0x41, 0x327};
+    EXPECT_EQ(list.ToArray(), (std::vector<int32_t>{0x41, 0x327, 0x301}));
+    TIntegerList blocked{0x301, 0x41, 0x327};
     SortByCombiningClass(blocked, &Real());
-    EXPECT_EQ(blocked, (TCodepointList{0x301, 0x41, 0x327}));
+    EXPECT_EQ(blocked.ToArray(), (std::vector<int32_t>{0x301, 0x41, 0x327}));
 }
 
 TEST(UnicodeNames, ArabicMarkReordering) {
-    TCodepointList list{0x628, 0x64E, 0x651, 0x654};
+    TIntegerList list{0x628, 0x64E, 0x651, 0x654};
     ReorderArabicMarks(list, &Real());
-    EXPECT_EQ(list, (TCodepointList{0x628, 0x654, 0x651, 0x64E}));
-    TCodepointList shaddas{0x628, 0x64E, 0x651, 0x650, 0x651};
+    EXPECT_EQ(list.ToArray(), (std::vector<int32_t>{0x628, 0x654, 0x651, 0x64E}));
+    TIntegerList shaddas{0x628, 0x64E, 0x651, 0x650, 0x651};
     MoveShaddaFirst(shaddas, &Real());
-    EXPECT_EQ(shaddas, (TCodepointList{0x651, 0x651, 0x628, 0x64E, 0x650}));
-    TCodepointList empty;
+    EXPECT_EQ(shaddas.ToArray(), (std::vector<int32_t>{0x651, 0x651, 0x628, 0x64E, 0x650}));
+    TIntegerList empty;
     EXPECT_THROW(ReorderArabicMarks(empty, &Real()), EArgumentOutOfRangeException);
     EXPECT_TRUE(IsModifierCombiningMark(0x8F3));
     EXPECT_FALSE(IsModifierCombiningMark(0x651));
