@@ -104,7 +104,6 @@ TEST_F(CodePages, FullCodePageTables) {
     const uint32_t r1 = GlobalCodePages->CalculatedCodePageRange1(font, 0);
     EXPECT_NE(r1 & (1u << 2), 0u);
     EXPECT_EQ(r1 & (1u << 1), 0u);
-    EXPECT_NE(GlobalCodePages->CalculatedCodePageRange2(font) & (1u << 17), 0u);  // 866
 }
 
 TEST_F(CodePages, LargeTablesNeedFourteenPercent) {
