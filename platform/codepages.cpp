@@ -114,6 +114,13 @@ QString CodePageToUnicode(int32_t codePage, const QByteArray& bytes, bool* inval
         --inLeft;
         iconv(cd.Handle(), nullptr, nullptr, nullptr, nullptr);
     }
+    // A converter that holds back a character waiting for a combining mark (the
+    // Vietnamese code page) hands it over now.
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
+    iconv(cd.Handle(), nullptr, nullptr, &outPtr, &outLeft);
+    result.append(QString::fromUtf16(reinterpret_cast<const char16_t*>(out.data()),
+                                     static_cast<qsizetype>((out.size() - outLeft) / 2)));
     return result;
 }
 

@@ -71,6 +71,9 @@ TEST(CodePageCharacters, SingleCodes) {
     EXPECT_EQ(CodePageCharToUnicode(0, 1252), -1);
     EXPECT_EQ(CodePageCharToUnicode(-3, 1252), -1);
     EXPECT_EQ(CodePageCharToUnicode(0x82, 932), -1);  // a lead byte alone
+    // The Vietnamese code page holds a letter back for a combining mark that may follow.
+    EXPECT_EQ(CodePageCharToUnicode(0x41, 1258), 0x41);
+    EXPECT_EQ(CodePageTextToUnicode("abc", 1258), "abc");
     EXPECT_EQ(UnicodeToCodePageChar(0x3042, 932), 0x82A0);
     EXPECT_EQ(UnicodeToCodePageChar(0x416, 1252), -1);
     EXPECT_EQ(UnicodeToCodePageChar(0x416, 1251), 0xC6);
