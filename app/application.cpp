@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "fontdata/GlobalDatamoduleNon.h"
 #include "platform/mainthread.h"
 
 namespace vellumite {
@@ -12,6 +13,12 @@ int RunApplication(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vellumite"));
     QApplication::setOrganizationName(QStringLiteral("Ostrel-Hub"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMITE_VERSION));
+
+    // The engine's character data: the module creates the empty global lists, which
+    // are filled at once, before anything reads them.
+    TdmGlobalNon globalNon;
+    globalNon.InitFontData();
+
     // The main window does not exist yet: start-up and shutdown run and the
     // program ends.
     TMainThreadQueue::ProcessPending();

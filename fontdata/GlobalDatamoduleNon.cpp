@@ -1,0 +1,124 @@
+#include "fontdata/GlobalDatamoduleNon.h"
+
+#include "fontdata/ApplicationProgress.h"
+#include "fontdata/CarriedData.h"
+#include "fontdata/CodePagesUnit.h"
+#include "fontdata/FontVendors.h"
+#include "fontdata/UnicodeScripts.h"
+#include "fontdata/UnicodeUnit4IC.h"
+#include "fontdata/utils.unicode.blocks.h"
+#include "fontdata/utils.unicode.names.h"
+#include "fontdata/utils.unicode.planes.h"
+#include "foundation/Ncl.System.h"
+#include "layout/OpenTypeFeatureTags.h"
+
+namespace vellumite {
+
+TdmGlobalNon* dmGlobalNon = nullptr;
+
+namespace {
+
+const QString kUnicodeFolder = QStringLiteral("Unicode");
+
+// The carried copy of a file, from its start.
+TStream& Carried(TqzkResourceInline& component) {
+    component.Resource().MemoryStream.SetPosition(0);
+    return component.Resource().MemoryStream;
+}
+
+// Runs one loading step; an error leaves the list as far as it got.
+template <typename F>
+void Guarded(F&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+template <typename T>
+void Install(std::unique_ptr<T>& owner, T*& global) {
+    owner = std::make_unique<T>();
+    global = owner.get();
+}
+
+template <typename T>
+void Uninstall(std::unique_ptr<T>& owner, T*& global) {
+    if (global == owner.get()) global = nullptr;
+    owner.reset();
+}
+
+} // namespace
+
+TdmGlobalNon::TdmGlobalNon() {
+    // The stored values of the components, as the module's form would load them.
+    qzkrgiCodepages.LoadData(CharDataCarriedValue("qzkrgiCodepages"));
+    riVendors.LoadData(CharDataCarriedValue("riVendors"));
+    riOmpl.LoadData(CharDataCarriedValue("riOmpl"));
+    riUnicode.LoadData(CharDataCarriedValue("riUnicode"));
+    riScripts.LoadData(CharDataCarriedValue("riScripts"));
+    riBlocks.LoadData(CharDataCarriedValue("riBlocks"));
+    riArabicShaping.LoadData(CharDataCarriedValue("riArabicShaping"));
+
+    fAppProgress = std::make_unique<TApplicationProgress>();
+    fFeatureTags = std::make_unique<TOpenTypeFeatureTagRecList>();
+    GlobalCodePagesResource = &qzkrgiCodepages;
+    Install(fUnicodeOMPL, GlobalUnicodeOMPL);
+    Install(fArabicShaping, GlobalArabicShaping);
+    Install(fUnicodeScripts, GlobalUnicodeScripts);
+    Install(fUnicodeNames, GlobalUnicodeNames);
+    Install(fUnicodeBlocks, GlobalUnicodeBlocks);
+    Install(fUnicodePlanes, GlobalUnicodePlanes);
+    Install(fFontVendors, GlobalFontVendors);
+    if (!dmGlobalNon) dmGlobalNon = this;
+}
+
+TdmGlobalNon::~TdmGlobalNon() {
+    Uninstall(fFontVendors, GlobalFontVendors);
+    Uninstall(fUnicodePlanes, GlobalUnicodePlanes);
+    Uninstall(fUnicodeBlocks, GlobalUnicodeBlocks);
+    Uninstall(fUnicodeNames, GlobalUnicodeNames);
+    Uninstall(fUnicodeScripts, GlobalUnicodeScripts);
+    Uninstall(fArabicShaping, GlobalArabicShaping);
+    Uninstall(fUnicodeOMPL, GlobalUnicodeOMPL);
+    if (GlobalCodePagesResource == &qzkrgiCodepages) GlobalCodePagesResource = nullptr;
+    fFeatureTags.reset();
+    fAppProgress.reset();
+    if (dmGlobalNon == this) dmGlobalNon = nullptr;
+}
+
+void TdmGlobalNon::InitFontData() {
+    QString path;
+    auto found = [&path](const QString& folder, const char* name) {
+        return TSystemUtils::GetBestDataPath(folder, QString::fromLatin1(name), path);
+    };
+    Guarded([&] {
+        if (found(kUnicodeFolder, "BidiMirroring.txt")) fUnicodeOMPL->LoadFromFile(path);
+        else fUnicodeOMPL->LoadFromStream(Carried(riOmpl));
+    });
+    Guarded([&] {
+        if (found(kUnicodeFolder, "ArabicShaping.txt")) fArabicShaping->LoadFromFile(path);
+        else fArabicShaping->LoadFromStream(Carried(riArabicShaping));
+    });
+    Guarded([&] {
+        if (found(kUnicodeFolder, "Scripts.txt")) fUnicodeScripts->LoadFromFile(path);
+        else fUnicodeScripts->LoadFromStream(Carried(riScripts));
+    });
+    Guarded([&] {
+        if (found(kUnicodeFolder, "UnicodeData.txt")) fUnicodeNames->LoadFromFile(path);
+        else fUnicodeNames->LoadFromStream(Carried(riUnicode));
+    });
+    Guarded([&] {
+        if (found(kUnicodeFolder, "Blocks.txt")) fUnicodeBlocks->LoadFromFile(path);
+        else fUnicodeBlocks->LoadFromStream(Carried(riBlocks));
+        Guarded([&] {
+            fUnicodeBlocks->CalculateBlockSizes(*fUnicodeNames);
+            fUnicodePlanes->FromBlocks(*fUnicodeBlocks);
+        });
+    });
+    Guarded([&] {
+        if (found(QString(), "vendor.dat")) fFontVendors->LoadFromFile(path);
+        else fFontVendors->LoadFromStream(Carried(riVendors));
+    });
+}
+
+} // namespace vellumite

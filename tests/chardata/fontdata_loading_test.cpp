@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "fontdata/CodePagesUnit.h"
+#include "fontdata/FontVendors.h"
+#include "fontdata/GlobalDatamoduleNon.h"
+#include "fontdata/UnicodeScripts.h"
+#include "fontdata/UnicodeUnit4IC.h"
+#include "fontdata/utils.unicode.blocks.h"
+#include "fontdata/utils.unicode.names.h"
+#include "fontdata/utils.unicode.planes.h"
+#include "foundation/Ncl.System.h"
+#include "foundation/sandbox.h"
+#include "layout/OpenTypeScriptTags.h"
+
+using namespace vellumite;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A file beside the program for the life of a test.
+class TProgramFolderFile {
+public:
+    TProgramFolderFile(const QString& name, const QByteArray& bytes)
+        : fPath(TSystemUtils::AppPath() + name) {
+        WriteFile(fPath, bytes);
+    }
+    ~TProgramFolderFile() { QFile::remove(fPath); }
+
+private:
+    QString fPath;
+};
+
+QString SettingsFile(const QString& name) { return TSystemUtils::GetSettingsFolder() + "/" + name; }
+
+} // namespace
+
+TEST(FontDataLoading, EmptyDataFolderUsesTheCarriedCopies) {
+    TFolderSandbox sandbox;
+    {
+        TdmGlobalNon module;
+        EXPECT_EQ(dmGlobalNon, &module);
+        ASSERT_NE(GlobalUnicodeNames, nullptr);
+        EXPECT_EQ(GlobalUnicodeNames->Count(), 0);  // created empty
+        EXPECT_EQ(GlobalCodePagesResource, &module.qzkrgiCodepages);
+        module.InitFontData();
+
+        EXPECT_GT(GlobalUnicodeNames->Count(), 30000);
+        EXPECT_EQ(GlobalUnicodeNames->GetUnicode(0), "<control> [NULL]");
+        EXPECT_EQ(GlobalUnicodeBlocks->Items(0)->Size, 95);
+        EXPECT_EQ(GlobalUnicodePlanes->Count(), 7);
+        EXPECT_EQ(GlobalUnicodeScripts->GetScript(0x41), MakeTag("latn"));
+        EXPECT_EQ(GlobalArabicShaping->GetArabicShapingEntry(0x628), OTJTDualJoining);
+        uint64_t mirror = 0;
+        EXPECT_TRUE(GlobalUnicodeOMPL->Exists(0x28, mirror));
+        EXPECT_EQ(mirror, 0x29u);
+        EXPECT_EQ(GlobalFontVendors->Count(), 8);
+        EXPECT_FALSE(IsUnknownCodepoint(0x41));
+        EXPECT_TRUE(IsUnknownCodepoint(0x0378));
+    }
+    EXPECT_EQ(dmGlobalNon, nullptr);
+    EXPECT_EQ(GlobalUnicodeNames, nullptr);
+    EXPECT_EQ(GlobalUnicodeBlocks, nullptr);
+    EXPECT_EQ(GlobalFontVendors, nullptr);
+    EXPECT_EQ(GlobalCodePagesResource, nullptr);
+}
+
+TEST(FontDataLoading, SettingsFolderWinsOverProgramFolder) {
+    TFolderSandbox sandbox;
+    TProgramFolderFile beside("vendor.dat", "BESI Beside The Program\n");
+    TdmGlobalNon module;
+    module.InitFontData();
+    EXPECT_EQ(GlobalFontVendors->GetVendor("BESI"), "Beside The Program");
+
+    WriteFile(SettingsFile("vendor.dat"), "SETT Settings Folder\n");
+    TFontVendors* vendors = GlobalFontVendors;
+    module.InitFontData();
+    EXPECT_EQ(GlobalFontVendors, vendors);
+    EXPECT_EQ(GlobalFontVendors->GetVendor("SETT"), "Settings Folder");
+    EXPECT_EQ(GlobalFontVendors->IndexOf("BESI"), -1);
+    EXPECT_EQ(GlobalFontVendors->Count(), 9);
+}
+
+TEST(FontDataLoading, DataFolderFilesComeFirst) {
+    TFolderSandbox sandbox;
+    WriteFile(SettingsFile("Unicode/UnicodeData.txt"),
+              "0041;LATIN CAPITAL LETTER A;Lu;0;L;;;;;N;;;;0061;\n"
+              "0042;LATIN CAPITAL LETTER B;Lu;0;L;;;;;N;;;;0062;\n");
+    TdmGlobalNon module;
+    module.InitFontData();
+    EXPECT_EQ(GlobalUnicodeNames->Count(), 2);
+    // The carried blocks are counted against the character table in use.
+    EXPECT_EQ(GlobalUnicodeBlocks->Items(0)->Size, 2);
+}
