@@ -2,10 +2,38 @@
 
 #include <QApplication>
 
-#include "fontdata/GlobalDatamoduleNon.h"
+#include "foundation/utils.exceptions.h"
+#include "foundation/utils.initializer.h"
 #include "platform/mainthread.h"
+#include "platform/namedmutex.h"
 
 namespace vellumite {
+
+namespace {
+
+// Ends the services on every way out of the program: a normal end, an early end
+// (a pending update handed over) or an exception.
+class TServicesRunning {
+public:
+    TServicesRunning() { TUnitInitializer::Initialize(); }
+    ~TServicesRunning() {
+        if (TUnitInitializer::State() == TInitializerState::isInitialized) {
+            try {
+                TUnitInitializer::Finalize();
+            } catch (...) {
+            }
+        }
+    }
+    TServicesRunning(const TServicesRunning&) = delete;
+    TServicesRunning& operator=(const TServicesRunning&) = delete;
+};
+
+// The software-update check at start-up: true when a downloaded installer was
+// started and the program must end. The update part hooks in here; until it
+// exists no update is ever pending.
+bool StartPendingUpdate() { return false; }
+
+} // namespace
 
 int RunApplication(int argc, char** argv) {
     TMainThreadQueue::SetMainThread();
@@ -14,13 +42,21 @@ int RunApplication(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Ostrel-Hub"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMITE_VERSION));
 
-    // The engine's character data: the module creates the empty global lists, which
-    // are filled at once, before anything reads them.
-    TdmGlobalNon globalNon;
-    globalNon.InitFontData();
-
-    // The main window does not exist yet: start-up and shutdown run and the
-    // program ends.
+    // 1. The crash-report context of start-up. The exception handler installs its
+    //    entry points when its unit starts; without it the pair goes nowhere.
+    TCrashReportHooks::StoreInfo(QStringLiteral("Vellumite"), QStringLiteral("Initialize"));
+    // 2. The services start in priority order (timer manager, uploader) and are
+    //    finalised on every way out below.
+    TServicesRunning services;
+    // 3. The named mutex, held until the end; a second instance is not refused.
+    TNamedMutex mutex(QStringLiteral("QZVellumite"));
+    // 4. A pending update ends the program here, its services stopped cleanly.
+    if (StartPendingUpdate()) {
+        mutex.Close();
+        return 0;
+    }
+    // 5./6. The main window and its message loop do not exist yet: what was queued
+    //       for the main thread runs and the program ends.
     TMainThreadQueue::ProcessPending();
     return 0;
 }
