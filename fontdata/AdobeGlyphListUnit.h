@@ -1,0 +1,107 @@
+#pragma once
+// Lists of (code point, glyph name) entries: the Adobe Glyph List For New Fonts,
+// the production names made for every Unicode character, and the list that maps
+// glyph names of an older naming generation to their new names.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+#include "platform/streams.h"
+
+namespace vellumite {
+
+class TGlyphName {
+public:
+    TGlyphName() = default;
+    TGlyphName(int32_t aCodepoint, const QString& aGlyphName) : Codepoint(aCodepoint), GlyphName(aGlyphName) {}
+    int32_t Codepoint = 0;
+    QString GlyphName;
+};
+
+using TGlyphNameList = std::vector<std::unique_ptr<TGlyphName>>;
+
+class TGlyphNames {
+public:
+    TGlyphNames() = default;
+    virtual ~TGlyphNames() = default;
+    TGlyphNames(const TGlyphNames&) = delete;
+    TGlyphNames& operator=(const TGlyphNames&) = delete;
+
+    void Clear();
+    // With aOverride the first entry of the code point takes the name; otherwise,
+    // or when there is no such entry, a new entry is appended.
+    void AddName(int32_t aCodepoint, const QString& aName, bool aOverride = false);
+
+    // Raises EArgumentException for an index outside the list.
+    TGlyphName* GetItem(int aIndex) const;
+    TGlyphName* Items(int aIndex) const { return GetItem(aIndex); }
+    int GetCount() const { return static_cast<int>(fGlyphNames.size()); }
+    int Count() const { return GetCount(); }
+
+    TGlyphName* GetItemByCodepoint(int32_t aCodepoint) const;
+    QString GetGlyphName(int32_t aCodepoint) const;
+    // GetGlyphName, or "u" and at least four upper-case hex digits for a valid
+    // code point without an entry.
+    QString GetGlyphNameEx(int32_t TheCharacterMapping) const;
+    int32_t GetUnicodeValueBasic(const QString& GlyphName) const;
+    int32_t GetUnicodeValue(const QString& GlyphName) const;
+    int32_t SearchPartOfName(const QString& SearchString, int32_t PreviousUnicodeValue, bool MatchCase,
+                             bool FindWholeWordsOnly, bool SearchBackward) const;
+
+    void LoadFromFile(const QString& TheFilename);
+    void OverrideFromFile(const QString& aFilename);
+    void LoadFromStream(TStream& StreamData);
+    void LoadFromStrings(const QStringList& aLines, bool aOverride);
+
+    void SaveToFile(const QString& TheFilename);
+    void SaveDupesToFile(const QString& TheFilename);
+
+    void SortByCodepoint();
+    void SortByGlyphName();
+    bool SortedByCodepoint() const { return fSortedByCodepoint; }
+
+private:
+    int FindCodepoint(int32_t aCodepoint) const;
+
+    TGlyphNameList fGlyphNames;
+    bool fSortedByCodepoint = false;
+};
+
+class TLegacyGlyphName {
+public:
+    TLegacyGlyphName() = default;
+    TLegacyGlyphName(const QString& aNew, const QString& aOld) : GlyphNameNew(aNew), GlyphNameOld(aOld) {}
+    QString GlyphNameNew;
+    QString GlyphNameOld;
+};
+
+class TLegacyGlyphNameList {
+public:
+    TLegacyGlyphNameList() = default;
+    virtual ~TLegacyGlyphNameList() = default;
+    TLegacyGlyphNameList(const TLegacyGlyphNameList&) = delete;
+    TLegacyGlyphNameList& operator=(const TLegacyGlyphNameList&) = delete;
+
+    void Clear() { fItems.clear(); }
+    int Count() const { return static_cast<int>(fItems.size()); }
+    TLegacyGlyphName* Items(int aIndex) const;
+
+    void LoadFromFile(const QString& aFilename);
+    void LoadFromStream(TStream& aStreamData);
+    void LoadFromStrings(const QStringList& aLines);
+
+    TLegacyGlyphName* FindByOldName(const QString& aOldGlyphName) const;
+    QString GetNewGlyphName(const QString& aOldGlyphName) const;
+
+private:
+    std::vector<std::unique_ptr<TLegacyGlyphName>> fItems;
+};
+
+// The process-wide glyph-name lists. The font-data loader creates them empty at
+// start-up and fills them once; afterwards they are only read. Null until created.
+extern TGlyphNames* GlobalAdobeGlyphList;
+extern TGlyphNames* GlobalNewGlyphNames;
+extern TLegacyGlyphNameList* GlobalLegacyGlyphNames;
+
+} // namespace vellumite

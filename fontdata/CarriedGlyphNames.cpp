@@ -1,0 +1,23 @@
+#include "fontdata/CarriedGlyphNames.h"
+
+#include <cstring>
+
+namespace vellumite {
+
+// Generated at build time from the Adobe Glyph List that fontTools ships.
+extern const unsigned char kGlyphListDat[];
+extern const int kGlyphListDat_size;
+extern const unsigned char kGlyphNamesLegacyDat[];
+extern const int kGlyphNamesLegacyDat_size;
+
+QByteArray GlyphNamesCarriedValue(const char* component)
+{
+    if (std::strcmp(component, "qzkRIAGLFN") == 0)
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(kGlyphListDat), kGlyphListDat_size);
+    if (std::strcmp(component, "riLegacyGlyphNames") == 0)
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(kGlyphNamesLegacyDat),
+                                       kGlyphNamesLegacyDat_size);
+    return QByteArray();
+}
+
+} // namespace vellumite
