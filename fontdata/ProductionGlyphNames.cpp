@@ -428,6 +428,10 @@ QString GlyphNameFromUnicodeName(const TUnicodeMapping& mapping)
     // 8. Finishing.
     flush();
     r.remove(QLatin1Char('-'));
+    // Nothing left of the name (YI SYLLABLE YI loses its only word with the script
+    // name): no name rather than a bare suffix such as "-yi".
+    if (r.isEmpty())
+        return QString();
     if (modifier) {
         r += QLatin1String("mod");
     } else {

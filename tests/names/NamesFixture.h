@@ -20,7 +20,7 @@ protected:
         fAdobe->LoadFromStream(ms);
         fNew = std::make_unique<TGlyphNames>();
         fNew->LoadFromStrings({"0041;A", "0042;B", "0043;C", "0061;a", "0066;f", "0069;i", "0049;I", "00E9;eacute",
-                               "0430;a-cy", "0410;A-cy", "FB01;f_i", "FE91;beh-ar.init", "0301;acutecomb"},
+                               "0430;a-cy", "0410;A-cy", "2126;Omega", "FB01;f_i", "FE91;beh-ar.init", "0301;acutecomb"},
                               false);
         fNew->SortByCodepoint();
         fLegacy = std::make_unique<TLegacyGlyphNameList>();
