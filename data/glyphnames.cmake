@@ -1,6 +1,7 @@
 # The glyph-name lists: "glyphlist.dat" (the Adobe Glyph List For New Fonts that
 # fontTools ships) and "glyphnameslegacy.dat", generated at build time and carried
-# inside the program as byte arrays (fontdata/CarriedGlyphNames.h).
+# inside the program as the stored values of their components
+# (fontdata/CarriedGlyphNames.h).
 # Debian's own Python, which has python3-fonttools.
 find_program(VELLUMITE_SYSTEM_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(VELLUMITE_GLYPHNAMES_OUT
@@ -10,7 +11,7 @@ set(VELLUMITE_GLYPHNAMES_OUT
 add_custom_command(
   OUTPUT ${VELLUMITE_GLYPHNAMES_OUT}
   COMMAND "${VELLUMITE_SYSTEM_PYTHON3}" "${CMAKE_CURRENT_SOURCE_DIR}/glyphnames_gen.py" "${VELLUMITE_DATA_OUT}"
-  DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/glyphnames_gen.py"
+  DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/glyphnames_gen.py" "${CMAKE_CURRENT_SOURCE_DIR}/chardata_gen.py"
   COMMENT "Generating the glyph-name lists"
   VERBATIM)
 # The rule lives in this folder: a target here runs it before the engine builds.

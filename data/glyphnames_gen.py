@@ -20,6 +20,9 @@ import sys
 
 from fontTools import agl
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from chardata_gen import banner, cpp_literal  # noqa: E402  the carried-value layout
+
 HEADER = [
     "# Unicode - Postscript Name mapping",
     "# Based on Adobe Glyph List For New Fonts v1.1 located at",
@@ -58,18 +61,13 @@ def legacy_list():
     return "".join(line + "\r\n" for line in lines)
 
 
-MAKER_BANNER = " v1.0 (c) Ostrel-Hub"
-
-
 def stored_value(data):
-    text = ("QzkResourceInline" + MAKER_BANNER)[:63].ljust(63)
-    return bytes([len(text)]) + text.encode("ascii") + data
+    return banner("QzkResourceInline") + data
 
 
 def c_array(name, data):
-    body = ",".join(str(b) for b in data)
-    return ("extern const unsigned char %s[];\nconst unsigned char %s[] = {%s};\n"
-            "extern const int %s_size;\nconst int %s_size = %d;\n") % (name, name, body or "0", name, name, len(data))
+    return ("extern const char %s[];\nconst char %s[] =\n%s;\n"
+            "extern const int %s_size;\nconst int %s_size = %d;\n") % (name, name, cpp_literal(data), name, name, len(data))
 
 
 def write_if_changed(path, data):

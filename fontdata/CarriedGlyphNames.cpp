@@ -5,17 +5,17 @@
 namespace vellumite {
 
 // Generated at build time from the Adobe Glyph List that fontTools ships.
-extern const unsigned char kGlyphListDat[];
+extern const char kGlyphListDat[];
 extern const int kGlyphListDat_size;
-extern const unsigned char kGlyphNamesLegacyDat[];
+extern const char kGlyphNamesLegacyDat[];
 extern const int kGlyphNamesLegacyDat_size;
 
 QByteArray GlyphNamesCarriedValue(const char* component)
 {
     if (std::strcmp(component, "qzkRIAGLFN") == 0)
-        return QByteArray::fromRawData(reinterpret_cast<const char*>(kGlyphListDat), kGlyphListDat_size);
+        return QByteArray::fromRawData(kGlyphListDat, kGlyphListDat_size);
     if (std::strcmp(component, "riLegacyGlyphNames") == 0)
-        return QByteArray::fromRawData(reinterpret_cast<const char*>(kGlyphNamesLegacyDat),
+        return QByteArray::fromRawData(kGlyphNamesLegacyDat,
                                        kGlyphNamesLegacyDat_size);
     return QByteArray();
 }
