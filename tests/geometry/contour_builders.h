@@ -1,0 +1,36 @@
+#pragma once
+// Small builders for contours in tests: a list of (x, y, on-curve) points.
+
+#include <QString>
+
+#include <initializer_list>
+#include <ostream>
+#include <memory>
+#include <tuple>
+
+#include "geometry/OutlineContours.h"
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace vellumite::testing {
+
+struct P {
+    double x, y;
+    bool on = true;
+};
+
+inline std::unique_ptr<TContour> MakeContour(TBezierCurve kind, std::initializer_list<P> points, bool closed = true) {
+    auto c = std::make_unique<TContour>(kind);
+    for (const P& p : points) c->AddNewPointDouble(p.x, p.y, p.on);
+    c->SetClosed(closed);
+    return c;
+}
+
+inline std::vector<TContourSegment> Segments(const TContour& c) {
+    std::vector<TContourSegment> out;
+    c.IterateSegments([&](const TContourSegment& s, bool&) { out.push_back(s); });
+    return out;
+}
+
+} // namespace vellumite::testing
