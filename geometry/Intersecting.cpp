@@ -151,11 +151,7 @@ double TIntersecting::DistanceBetweenPoints(const TCoordinatePoint& aPoint1, con
 }
 
 double TIntersecting::DistanceBetweenPoints(const TPoint& aPoint1, const TPoint& aPoint2) {
-    const int64_t dx = int64_t(aPoint1.X) - aPoint2.X;
-    const int64_t dy = int64_t(aPoint1.Y) - aPoint2.Y;
-    // dx^2 + dy^2 of two 32-bit differences fits an unsigned 64-bit sum.
-    const uint64_t sum = uint64_t(dx * dx) + uint64_t(dy * dy);
-    return std::sqrt(double(sum));
+    return std::sqrt(static_cast<long double>(SquaredDistance(aPoint1, aPoint2)));
 }
 
 double TIntersecting::MaxHorVerDistanceBetweenPoints(const TCoordinatePoint& aPoint1,

@@ -12,6 +12,13 @@ namespace vellumite {
 
 class TTrueTypePoint;
 
+// dx^2 + dy^2 of two integer points, exact for any 32-bit coordinates.
+inline unsigned __int128 SquaredDistance(const TPoint& a, const TPoint& b) {
+    const uint64_t dx = static_cast<uint64_t>(a.X > b.X ? int64_t(a.X) - b.X : int64_t(b.X) - a.X);
+    const uint64_t dy = static_cast<uint64_t>(a.Y > b.Y ? int64_t(a.Y) - b.Y : int64_t(b.Y) - a.Y);
+    return static_cast<unsigned __int128>(dx) * dx + static_cast<unsigned __int128>(dy) * dy;
+}
+
 struct TNearestPointOnLineResult {
     bool Found = false;
     TCoordinatePoint PointOnCurve;
@@ -60,7 +67,8 @@ public:
 
     // Points and distances.
     static double DistanceBetweenPoints(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2);
-    // Integer points; the squares are summed in 64 bits so no difference overflows.
+    // Integer points; the differences and their squares are formed in 64 bits and more,
+    // so no coordinate pair overflows.
     static double DistanceBetweenPoints(const TPoint& aPoint1, const TPoint& aPoint2);
     static double MaxHorVerDistanceBetweenPoints(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2);
     static TCoordinatePoint PointBetween(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2);

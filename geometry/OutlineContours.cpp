@@ -855,16 +855,15 @@ double TContour::DistanceBetweenContours(const TContour& TheContour) const {
     flatten(first, *this);
     flatten(second, TheContour);
     if (first.NumberOfPolygons() != 1 || second.NumberOfPolygons() != 1) return -1;
-    uint64_t best = std::numeric_limits<uint64_t>::max();
+    unsigned __int128 best = ~static_cast<unsigned __int128>(0);
     for (int32_t i = 0; i < first.NumberOfPoints; ++i) {
         const TPoint a = first.PolysArray[i];
         for (int32_t j = 0; j < second.NumberOfPoints; ++j) {
             const TPoint b = second.PolysArray[j];
-            const int64_t dx = int64_t(a.X) - b.X, dy = int64_t(a.Y) - b.Y;
-            best = std::min(best, uint64_t(dx * dx) + uint64_t(dy * dy));
+            best = std::min(best, SquaredDistance(a, b));
         }
     }
-    return std::sqrt(double(best));
+    return static_cast<double>(std::sqrt(static_cast<long double>(best)));
 }
 
 // --- redundant points ---
