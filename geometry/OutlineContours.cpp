@@ -485,22 +485,21 @@ TTrueTypePoint* TContour::PointNear(int32_t aIndex, int32_t aOffset) const {
     return Items(static_cast<int32_t>(r));
 }
 
-bool TContour::NextNotMarkedForDeletion(int32_t aIndexCur, int32_t& aIndex) const {
+bool TContour::WalkNotMarkedForDeletion(int32_t aIndexCur, int32_t aStep, int32_t& aIndex) const {
     if (Count() == 0) return false;
     const int32_t current = RealIndex(aIndexCur);
-    for (aIndex = aIndexCur + 1;; ++aIndex) {
+    for (aIndex = aIndexCur + aStep;; aIndex += aStep) {
         if (RealIndex(aIndex) == current) return false;
         if (!RealPoint(aIndex)->Flags.Contains(ttpfMarkForDeletion)) return true;
     }
 }
 
+bool TContour::NextNotMarkedForDeletion(int32_t aIndexCur, int32_t& aIndex) const {
+    return WalkNotMarkedForDeletion(aIndexCur, 1, aIndex);
+}
+
 bool TContour::PreviousNotMarkedForDeletion(int32_t aIndexCur, int32_t& aIndex) const {
-    if (Count() == 0) return false;
-    const int32_t current = RealIndex(aIndexCur);
-    for (aIndex = aIndexCur - 1;; --aIndex) {
-        if (RealIndex(aIndex) == current) return false;
-        if (!RealPoint(aIndex)->Flags.Contains(ttpfMarkForDeletion)) return true;
-    }
+    return WalkNotMarkedForDeletion(aIndexCur, -1, aIndex);
 }
 
 // --- point-level edits ---

@@ -385,6 +385,9 @@ protected:
 
 private:
     TTrueTypePoint* InsertPoint(int32_t Index, const TCoordinatePoint& aPoint, bool OnCurve);
+    // Steps from aIndexCur by aStep past points marked for deletion; false when the walk
+    // comes back to aIndexCur.
+    bool WalkNotMarkedForDeletion(int32_t aIndexCur, int32_t aStep, int32_t& aIndex) const;
     void ReadPoints(TStream& StreamData, int64_t aCount, int64_t aRecordSize, bool aProject);
 
     bool fOwnsObjects = true;

@@ -135,14 +135,6 @@ void TPointSelection::RestrictOnePerElement() {
         if (fItems[i]->ElementIndex == fItems[i - 1]->ElementIndex) Delete(i);
 }
 
-void TPointSelection::Assign(const TPointSelection& aSource) {
-    if (&aSource == this) return;
-    TMemoryStream stream;
-    aSource.SaveToStream(stream);
-    stream.SetPosition(0);
-    LoadFromStream(stream);
-}
-
 void TPointSelection::SaveToStream(TStream& aStream) const {
     TStreamHelper helper(aStream);
     helper.WriteByte(static_cast<uint8_t>(fPointSelectionMode));
@@ -194,14 +186,6 @@ void TElementSelection::FromPoints(const TPointSelection& aPoints) {
     for (int32_t i = 0; i < aPoints.Count(); ++i) AddSelection(aPoints[i].ElementIndex);
 }
 
-void TElementSelection::Assign(const TElementSelection& aSource) {
-    if (&aSource == this) return;
-    TMemoryStream stream;
-    aSource.SaveToStream(stream);
-    stream.SetPosition(0);
-    LoadFromStream(stream);
-}
-
 void TElementSelection::SaveToStream(TStream& aStream) const {
     TStreamHelper helper(aStream);
     helper.WriteInteger(Count());
@@ -235,14 +219,6 @@ void TContourSelection::ToggleSelection(int32_t aContourIndex) { ToggleSelection
 void TContourSelection::SortByIndex() {
     std::sort(fItems.begin(), fItems.end(),
               [](const auto& a, const auto& b) { return a->ContourIndex < b->ContourIndex; });
-}
-
-void TContourSelection::Assign(const TContourSelection& aSource) {
-    if (&aSource == this) return;
-    TMemoryStream stream;
-    aSource.SaveToStream(stream);
-    stream.SetPosition(0);
-    LoadFromStream(stream);
 }
 
 void TContourSelection::SaveToStream(TStream& aStream) const {
@@ -294,14 +270,6 @@ bool TAnchorSelection::EqualAnchorSelection(TAnchorSelection& aOther) {
     for (int32_t i = 0; i < Count(); ++i)
         if (!(*fItems[i] == *aOther.fItems[i])) return false;
     return true;
-}
-
-void TAnchorSelection::Assign(const TAnchorSelection& aSource) {
-    if (&aSource == this) return;
-    TMemoryStream stream;
-    aSource.SaveToStream(stream);
-    stream.SetPosition(0);
-    LoadFromStream(stream);
 }
 
 void TAnchorSelection::SaveToStream(TStream& aStream) const {

@@ -71,6 +71,16 @@ public:
     void Clear();
 
 protected:
+    // Copies another list of the same class by writing it into a memory stream and
+    // reading that back, so a list's mode comes along.
+    template <typename List>
+    static void AssignThroughStream(List& aTarget, const List& aSource) {
+        if (&aTarget == &aSource) return;
+        TMemoryStream stream;
+        aSource.SaveToStream(stream);
+        stream.SetPosition(0);
+        aTarget.LoadFromStream(stream);
+    }
     void InsertItem(int32_t aIndex, const Item& aItem);
     void Notify(const Item& aItem, TSelectionNotification aAction) {
         if (OnNotify) OnNotify(aItem, aAction);
@@ -97,7 +107,7 @@ public:
     void PointInserted(int32_t aElementIndex, int32_t aPointIndex);
     // Keeps the item with the lowest point index of each element.
     void RestrictOnePerElement();
-    void Assign(const TPointSelection& aSource);
+    void Assign(const TPointSelection& aSource) { AssignThroughStream(*this, aSource); }
     void SaveToStream(TStream& aStream) const;
     void LoadFromStream(TStream& aStream);
 
@@ -116,7 +126,7 @@ public:
     void SortByIndex();
     // Clears, then adds the element of every point item (each element once, first seen first).
     void FromPoints(const TPointSelection& aPoints);
-    void Assign(const TElementSelection& aSource);
+    void Assign(const TElementSelection& aSource) { AssignThroughStream(*this, aSource); }
     void SaveToStream(TStream& aStream) const;
     void LoadFromStream(TStream& aStream);
 };
@@ -133,7 +143,7 @@ public:
     void RemoveSelection(int32_t aContourIndex);
     void ToggleSelection(int32_t aContourIndex);
     void SortByIndex();
-    void Assign(const TContourSelection& aSource);
+    void Assign(const TContourSelection& aSource) { AssignThroughStream(*this, aSource); }
     void SaveToStream(TStream& aStream) const;
     void LoadFromStream(TStream& aStream);
 
@@ -151,7 +161,7 @@ public:
     void SortByIndex();
     // Same count and, after sorting both lists, the same items.
     bool EqualAnchorSelection(TAnchorSelection& aOther);
-    void Assign(const TAnchorSelection& aSource);
+    void Assign(const TAnchorSelection& aSource) { AssignThroughStream(*this, aSource); }
     void SaveToStream(TStream& aStream) const;
     void LoadFromStream(TStream& aStream);
 };

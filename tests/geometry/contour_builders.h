@@ -2,6 +2,7 @@
 // Small builders for contours in tests: a list of (x, y, on-curve) points.
 
 #include <QString>
+#include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <ostream>
@@ -25,6 +26,13 @@ inline std::unique_ptr<TContour> MakeContour(TBezierCurve kind, std::initializer
     for (const P& p : points) c->AddNewPointDouble(p.x, p.y, p.on);
     c->SetClosed(closed);
     return c;
+}
+
+inline void ExpectBox(const TDoubleRect& r, double l, double t, double rr, double b, double tol = 1e-9) {
+    EXPECT_NEAR(r.Left, l, tol);
+    EXPECT_NEAR(r.Top, t, tol);
+    EXPECT_NEAR(r.Right, rr, tol);
+    EXPECT_NEAR(r.Bottom, b, tol);
 }
 
 inline std::vector<TContourSegment> Segments(const TContour& c) {

@@ -12,13 +12,6 @@ using namespace vellumite::testing;
 
 namespace {
 
-void ExpectBox(const TDoubleRect& r, double l, double t, double rr, double b, double tol = 1e-9) {
-    EXPECT_NEAR(r.Left, l, tol);
-    EXPECT_NEAR(r.Top, t, tol);
-    EXPECT_NEAR(r.Right, rr, tol);
-    EXPECT_NEAR(r.Bottom, b, tol);
-}
-
 std::unique_ptr<TContour> Square(double x, double y, double size) {
     return MakeContour(bcQuadraticTTF, {{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}});
 }
