@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/utils.byteswapping.h"
 #include "platform/numeric.h"
 #include "platform/strutils.h"
 
@@ -608,17 +609,16 @@ TDateTime UTCToLocalTime(TDateTime d) {
     return QDateTimeToDateTime(utc.toLocalTime());
 }
 
-uint16_t ByteSwapUInt16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
-int16_t ByteSwapInt16(int16_t v) { return static_cast<int16_t>(ByteSwapUInt16(static_cast<uint16_t>(v))); }
-uint32_t ByteSwapUInt32(uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-int32_t ByteSwapInt32(int32_t v) { return static_cast<int32_t>(ByteSwapUInt32(static_cast<uint32_t>(v))); }
-uint32_t ByteSwapFixed(uint32_t v) { return ByteSwapUInt32(v); }
+uint16_t ByteSwapUInt16(uint16_t v) { return SwapUInt16(v); }
+int16_t ByteSwapInt16(int16_t v) { return static_cast<int16_t>(SwapUInt16(static_cast<uint16_t>(v))); }
+uint32_t ByteSwapUInt32(uint32_t v) { return SwapUInt32(v); }
+int32_t ByteSwapInt32(int32_t v) { return static_cast<int32_t>(SwapUInt32(static_cast<uint32_t>(v))); }
+uint32_t ByteSwapFixed(uint32_t v) { return SwapUInt32(v); }
 int64_t ByteSwapInt64(int64_t v) {
+    // Each 32-bit half swapped and the halves exchanged.
     const uint64_t u = static_cast<uint64_t>(v);
-    const uint64_t lo = ByteSwapUInt32(static_cast<uint32_t>(u));
-    const uint64_t hi = ByteSwapUInt32(static_cast<uint32_t>(u >> 32));
+    const uint64_t lo = SwapUInt32(static_cast<uint32_t>(u));
+    const uint64_t hi = SwapUInt32(static_cast<uint32_t>(u >> 32));
     return static_cast<int64_t>((lo << 32) | hi);
 }
 
