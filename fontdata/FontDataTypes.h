@@ -19,6 +19,7 @@
 #include "platform/enumset.h"
 #include "platform/exception.h"
 #include "platform/format.h"
+#include "platform/genericlist.h"
 
 namespace vellumite {
 
@@ -65,7 +66,12 @@ struct TCoordinatePoint {
     TCoordinatePoint Subtract(const TCoordinatePoint& aPoint) const { return {X - aPoint.X, Y - aPoint.Y}; }
     // Equal within 1e-7 per coordinate.
     bool IsEqual(const TCoordinatePoint& aCoordinate) const;
+    // Exact equality (the lists' IndexOf); geometry compares with IsEqual.
+    bool operator==(const TCoordinatePoint&) const = default;
 };
+
+// The generic list of points under its own name.
+using TCoordinatePointList = TList<TCoordinatePoint>;
 
 struct TLineDouble {
     TCoordinatePoint Point1;

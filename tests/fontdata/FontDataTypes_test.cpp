@@ -166,6 +166,11 @@ TEST(FontDataTypes, ByteSwapsAndTags) {
 
 TEST(FontDataTypes, PointsRectsAndRecords) {
     EXPECT_EQ(TCoordinatePoint({0.5, 1.5}).AsPoint(), (TPoint{0, 2}));
+    TCoordinatePointList points;
+    points.Add({1, 2});
+    points.Add({3, 4});
+    EXPECT_EQ(points.IndexOf({3, 4}), 1);
+    EXPECT_THROW(points.Items(2), EArgumentOutOfRangeException);
     EXPECT_TRUE(TCoordinatePoint({0, 0}).IsEqual({1e-7, -1e-7}));
     EXPECT_FALSE(TCoordinatePoint({0, 0}).IsEqual({2e-7, 0}));
 
