@@ -1,11 +1,11 @@
 #include "fontdata/FontDataTypes.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/ValueFormat.h"
 #include "foundation/utils.byteswapping.h"
 #include "platform/numeric.h"
 #include "platform/strutils.h"
@@ -15,17 +15,6 @@ namespace vellumite {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 } // namespace
-
-QString FloatToPatternText(double value, int decimals, QChar separator) {
-    QString s = QString::number(value, 'f', decimals);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-    }
-    if (s == QLatin1String("-0")) s = QStringLiteral("0");
-    if (separator != QLatin1Char('.')) s.replace(QLatin1Char('.'), separator);
-    return s;
-}
 
 // ---------------------------------------------------------------------------
 // TCoordinatePoint
@@ -116,13 +105,13 @@ QString TFixedRec::ToFontVersionString() const {
 QString TFixedRec::ToStringDec() const {
     if (IsMin()) return QStringLiteral("-INF");
     if (IsMax()) return QStringLiteral("INF");
-    return FloatToPatternText(AsDouble(), 5, QLatin1Char('.'));
+    return FloatToValueText(AsDouble(), true);
 }
 
 QString TFixedRec::ToStringUI() const {
     if (IsMin()) return QStringLiteral("-INF");
     if (IsMax()) return QStringLiteral("INF");
-    return FloatToPatternText(AsDouble(), 5, QLocale::system().decimalPoint().at(0));
+    return FloatToLocalValueText(AsDouble(), true);
 }
 
 // ---------------------------------------------------------------------------

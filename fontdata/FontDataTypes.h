@@ -356,10 +356,6 @@ enum TElementSelectionMode : uint8_t { smUnknown, smElement, smPoint, smColorCOL
 enum TOutlineState : uint8_t { osRecursiveCheck };
 using TOutlineStates = TEnumSet<TOutlineState, uint8_t>;
 
-// The value with at most `decimals` decimals and no trailing zeros (the pattern
-// "0.#####" for 5), with `separator` between the parts.
-QString FloatToPatternText(double value, int decimals, QChar separator = QLatin1Char('.'));
-
 // "Empty", "Simple", "Composite", "Hybrid"; "Unknown" for any other ordinal.
 QString GlyphTypeToString(TGlyphType aType);
 

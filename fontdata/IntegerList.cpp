@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fontdata/StreamHelper.h"
+#include "foundation/ValueFormat.h"
 #include "platform/numeric.h"
 
 namespace vellumite {
@@ -206,7 +207,7 @@ bool TVarTuple::OnAxis() const {
 
 QString TVarTuple::ToLogString() const {
     QString s;
-    for (double v : *this) s += FloatToPatternText(v, 5) + QStringLiteral(" | ");
+    for (double v : *this) s += FloatToValueText(v, true) + QStringLiteral(" | ");
     return s;
 }
 

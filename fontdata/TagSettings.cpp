@@ -1,9 +1,9 @@
 #include "fontdata/TagSettings.h"
 
 #include <climits>
-#include <cmath>
 
 #include "fontdata/StreamHelper.h"
+#include "foundation/utils.color.h"
 
 namespace vellumite {
 
@@ -27,27 +27,12 @@ const TColorEntry ColorNames[17] = {
     {0x00404040, "Dark Gray"},
 };
 
-namespace {
-
-// The Euclidean distance between the red, green and blue bytes of two
-// window-system colours.
-double RgbDistance(uint32_t a, uint32_t b) {
-    double sum = 0;
-    for (int shift : {0, 8, 16}) {
-        const double d = double((a >> shift) & 0xFF) - double((b >> shift) & 0xFF);
-        sum += d * d;
-    }
-    return std::sqrt(sum);
-}
-
-} // namespace
-
 QString ColorNameOf(TAlphaColor aColor) {
     // ARGB to a window-system colour: red into the low byte, alpha dropped.
-    const uint32_t rgb = ((aColor >> 16) & 0xFF) | (aColor & 0xFF00) | ((aColor & 0xFF) << 16);
+    const TColor rgb = static_cast<TColor>(SwapRedBlue(aColor));
     const char* name = nullptr;
     for (const TColorEntry& e : ColorNames)
-        if (RgbDistance(rgb, e.Color) <= 32) name = e.Name;
+        if (ColorDistance(rgb, static_cast<TColor>(e.Color)) <= 32) name = e.Name;
     return name ? QString::fromLatin1(name) : QString();
 }
 
