@@ -1,9 +1,12 @@
 #include "fontdata/GlobalDatamoduleNon.h"
 
+#include "fontdata/AdobeGlyphListUnit.h"
 #include "fontdata/ApplicationProgress.h"
 #include "fontdata/CarriedData.h"
+#include "fontdata/CarriedGlyphNames.h"
 #include "fontdata/CodePagesUnit.h"
 #include "fontdata/FontVendors.h"
+#include "fontdata/ProductionGlyphNames.h"
 #include "fontdata/UnicodeScripts.h"
 #include "fontdata/UnicodeUnit4IC.h"
 #include "fontdata/utils.unicode.blocks.h"
@@ -54,6 +57,8 @@ TdmGlobalNon::TdmGlobalNon() {
     qzkrgiCodepages.LoadData(CharDataCarriedValue("qzkrgiCodepages"));
     riVendors.LoadData(CharDataCarriedValue("riVendors"));
     riOmpl.LoadData(CharDataCarriedValue("riOmpl"));
+    qzkRIAGLFN.LoadData(GlyphNamesCarriedValue("qzkRIAGLFN"));
+    riLegacyGlyphNames.LoadData(GlyphNamesCarriedValue("riLegacyGlyphNames"));
     riUnicode.LoadData(CharDataCarriedValue("riUnicode"));
     riScripts.LoadData(CharDataCarriedValue("riScripts"));
     riBlocks.LoadData(CharDataCarriedValue("riBlocks"));
@@ -69,10 +74,16 @@ TdmGlobalNon::TdmGlobalNon() {
     Install(fUnicodeBlocks, GlobalUnicodeBlocks);
     Install(fUnicodePlanes, GlobalUnicodePlanes);
     Install(fFontVendors, GlobalFontVendors);
+    Install(fAdobeGlyphList, GlobalAdobeGlyphList);
+    Install(fLegacyGlyphNames, GlobalLegacyGlyphNames);
+    Install(fNewGlyphNames, GlobalNewGlyphNames);
     if (!dmGlobalNon) dmGlobalNon = this;
 }
 
 TdmGlobalNon::~TdmGlobalNon() {
+    Uninstall(fNewGlyphNames, GlobalNewGlyphNames);
+    Uninstall(fLegacyGlyphNames, GlobalLegacyGlyphNames);
+    Uninstall(fAdobeGlyphList, GlobalAdobeGlyphList);
     Uninstall(fFontVendors, GlobalFontVendors);
     Uninstall(fUnicodePlanes, GlobalUnicodePlanes);
     Uninstall(fUnicodeBlocks, GlobalUnicodeBlocks);
@@ -119,6 +130,24 @@ void TdmGlobalNon::InitFontData() {
         if (found(QString(), "vendor.dat")) fFontVendors->LoadFromFile(path);
         else fFontVendors->LoadFromStream(Carried(riVendors));
     });
+    Guarded([&] {
+        if (found(QString(), "glyphlist.dat")) fAdobeGlyphList->LoadFromFile(path);
+        else fAdobeGlyphList->LoadFromStream(Carried(qzkRIAGLFN));
+    });
+    Guarded([&] {
+        if (found(QString(), "glyphnameslegacy.dat")) fLegacyGlyphNames->LoadFromFile(path);
+        else fLegacyGlyphNames->LoadFromStream(Carried(riLegacyGlyphNames));
+    });
+    // The made production names: an error here ends the loading.
+    for (int i = 0; i < fUnicodeNames->Count(); ++i) {
+        const TUnicodeMapping& m = *fUnicodeNames->Items(i);
+        const QString name = ProductionGlyphName(m);
+        if (!name.isEmpty()) fNewGlyphNames->AddName(m.UnicodeValue, name);
+    }
+    Guarded([&] {
+        if (found(QString(), "glyphnamesnew.dat")) fNewGlyphNames->OverrideFromFile(path);
+    });
+    Guarded([&] { fNewGlyphNames->SortByCodepoint(); });
 }
 
 } // namespace vellumite

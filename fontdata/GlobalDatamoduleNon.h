@@ -20,6 +20,8 @@ class TUnicodeNames;
 class TUnicodeBlocks;
 class TUnicodePlanes;
 class TFontVendors;
+class TGlyphNames;
+class TLegacyGlyphNameList;
 
 class TdmGlobalNon {
 public:
@@ -42,6 +44,8 @@ public:
     TqzkResourceGroupInline qzkrgiCodepages;
     TqzkResourceInline riVendors;
     TqzkResourceInline riOmpl;
+    TqzkResourceInline qzkRIAGLFN;
+    TqzkResourceInline riLegacyGlyphNames;
     TqzkResourceInline riUnicode;
     TqzkResourceInline riScripts;
     TqzkResourceInline riBlocks;
@@ -59,6 +63,9 @@ private:
     std::unique_ptr<TUnicodeBlocks> fUnicodeBlocks;
     std::unique_ptr<TUnicodePlanes> fUnicodePlanes;
     std::unique_ptr<TFontVendors> fFontVendors;
+    std::unique_ptr<TGlyphNames> fAdobeGlyphList;
+    std::unique_ptr<TLegacyGlyphNameList> fLegacyGlyphNames;
+    std::unique_ptr<TGlyphNames> fNewGlyphNames;
 };
 
 // The single instance, created at start-up.

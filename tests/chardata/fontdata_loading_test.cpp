@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "fontdata/AdobeGlyphListUnit.h"
 #include "fontdata/CodePagesUnit.h"
 #include "fontdata/FontVendors.h"
 #include "fontdata/GlobalDatamoduleNon.h"
@@ -63,6 +64,11 @@ TEST(FontDataLoading, EmptyDataFolderUsesTheCarriedCopies) {
         EXPECT_TRUE(GlobalUnicodeOMPL->Exists(0x28, mirror));
         EXPECT_EQ(mirror, 0x29u);
         EXPECT_EQ(GlobalFontVendors->Count(), 8);
+        EXPECT_GT(GlobalAdobeGlyphList->Count(), 500);
+        EXPECT_EQ(GlobalAdobeGlyphList->GetGlyphName(0x41), "A");
+        EXPECT_GT(GlobalLegacyGlyphNames->Count(), 0);
+        EXPECT_GT(GlobalNewGlyphNames->Count(), 10000);
+        EXPECT_TRUE(GlobalNewGlyphNames->SortedByCodepoint());
         EXPECT_FALSE(IsUnknownCodepoint(0x41));
         EXPECT_TRUE(IsUnknownCodepoint(0x0378));
     }
@@ -70,6 +76,7 @@ TEST(FontDataLoading, EmptyDataFolderUsesTheCarriedCopies) {
     EXPECT_EQ(GlobalUnicodeNames, nullptr);
     EXPECT_EQ(GlobalUnicodeBlocks, nullptr);
     EXPECT_EQ(GlobalFontVendors, nullptr);
+    EXPECT_EQ(GlobalNewGlyphNames, nullptr);
     EXPECT_EQ(GlobalCodePagesResource, nullptr);
 }
 
@@ -94,9 +101,15 @@ TEST(FontDataLoading, DataFolderFilesComeFirst) {
     WriteFile(SettingsFile("Unicode/UnicodeData.txt"),
               "0041;LATIN CAPITAL LETTER A;Lu;0;L;;;;;N;;;;0061;\n"
               "0042;LATIN CAPITAL LETTER B;Lu;0;L;;;;;N;;;;0062;\n");
+    WriteFile(SettingsFile("glyphnamesnew.dat"), "0042;Bee\n");
     TdmGlobalNon module;
     module.InitFontData();
     EXPECT_EQ(GlobalUnicodeNames->Count(), 2);
     // The carried blocks are counted against the character table in use.
     EXPECT_EQ(GlobalUnicodeBlocks->Items(0)->Size, 2);
+    EXPECT_EQ(GlobalNewGlyphNames->GetGlyphName(0x41), "A");
+    EXPECT_EQ(GlobalNewGlyphNames->GetGlyphName(0x42), "Bee");
+    EXPECT_TRUE(GlobalNewGlyphNames->SortedByCodepoint());
+    for (int i = 1; i < GlobalNewGlyphNames->Count(); ++i)
+        EXPECT_LE(GlobalNewGlyphNames->Items(i - 1)->Codepoint, GlobalNewGlyphNames->Items(i)->Codepoint);
 }
