@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fontdata/FontDataTypes.h"
+#include "fontdata/NameDataTypes.h"
 
 namespace vellumite {
 
@@ -75,10 +76,8 @@ struct TCombinedName {
     int32_t fNonDefaultCount = 0;
 
     void Init();
-    // aValue is a name list offering ContainsDefault(), DefaultName() and
-    // NonDefaultCount().
-    template <typename TNameList>
-    void Add(const TNameList& aValue) {
+    // The localized texts of one name of the next item.
+    void Add(const TSingleNameList& aValue) {
         AddParts(aValue.ContainsDefault(), aValue.DefaultName(), aValue.NonDefaultCount());
     }
     void AddParts(bool aContainsDefault, const QString& aDefaultName, int32_t aNonDefaultCount);

@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "fontdata/combinedproperties.h"
 
 using namespace vellumite;
 
 namespace {
-// The three facts a name list offers the combined name.
-struct FakeNames {
-    bool containsDefault;
-    QString defaultName;
-    int nonDefaultCount;
-    bool ContainsDefault() const { return containsDefault; }
-    QString DefaultName() const { return defaultName; }
-    int NonDefaultCount() const { return nonDefaultCount; }
-};
+// A name list with a default text and `others` texts in further languages.
+std::unique_ptr<TSingleNameList> Names(bool withDefault, const QString& text, int others) {
+    auto list = std::make_unique<TSingleNameList>();
+    if (withDefault) list->SetDefaultName(text);
+    for (int i = 0; i < others; ++i) list->ForceName(1031 + i, QStringLiteral("other"));
+    return list;
+}
 } // namespace
 
 TEST(CombinedProperties, IntegerStateTable) {
@@ -80,26 +80,26 @@ TEST(CombinedProperties, DoublesStringsBooleansFixed) {
 TEST(CombinedProperties, Names) {
     TCombinedName n;
     n.Init();
-    n.Add(FakeNames{true, "Bold", 0});
+    n.Add(*Names(true, "Bold", 0));
     EXPECT_EQ(n.fCombined, cpSingle);
     EXPECT_TRUE(n.fHasDefault);
-    n.Add(FakeNames{true, "Bold", 0});
+    n.Add(*Names(true, "Bold", 0));
     EXPECT_EQ(n.fCombined, cpSame);
     EXPECT_TRUE(n.Equals("Bold"));
     EXPECT_TRUE(n.IgnoreUpdate("Bold"));
 
     // Texts in another language on the first item make the second Add differ.
     TCombinedName m;
-    m.Add(FakeNames{true, "Bold", 2});
-    m.Add(FakeNames{true, "Bold", 0});
+    m.Add(*Names(true, "Bold", 2));
+    m.Add(*Names(true, "Bold", 0));
     EXPECT_EQ(m.fCombined, cpMultiple);
     EXPECT_EQ(m.fValue, "");
     EXPECT_EQ(m.fNonDefaultCount, 2);
     EXPECT_TRUE(m.IgnoreUpdate(""));
 
     TCombinedName k;
-    k.Add(FakeNames{false, "", 0});
-    k.Add(FakeNames{true, "", 0});
+    k.Add(*Names(false, "", 0));
+    k.Add(*Names(true, "", 0));
     EXPECT_EQ(k.fCombined, cpMultiple);
 }
 
@@ -166,7 +166,7 @@ TEST(CombinedProperties, PanoseAndAxes) {
     v.Init();
     EXPECT_EQ(v.fValueMin.fCombined, cpNone);
     TCombinedAxisProperties a;
-    a.fName.Add(FakeNames{true, "Weight", 0});
+    a.fName.Add(*Names(true, "Weight", 0));
     a.Init();
     EXPECT_EQ(a.fName.fCombined, cpNone);
 }
