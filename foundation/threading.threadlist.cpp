@@ -26,6 +26,14 @@ namespace threading {
 namespace {
 std::atomic<TThreadList*> gRegistry{nullptr};
 
+// The registry keeps texts of its own: a text shared with the calling thread would
+// be freed by whichever thread drops it last.
+QString OwnCopy(const QString& aText) {
+    QString copy = aText;
+    copy.detach();
+    return copy;
+}
+
 // Program start-up creates the registry with the main thread's entry; shutdown
 // detaches and frees it.
 struct TRegistryUnit {
@@ -69,7 +77,7 @@ void TThreadList::AddThread(const void* aThread, uint32_t aThreadId, const QStri
     auto entry = std::make_unique<TThreadObject>();
     entry->Thread = aThread;
     entry->ThreadId = aThreadId;
-    entry->ThreadName = aThreadName;
+    entry->ThreadName = OwnCopy(aThreadName);
     entry->ThreadState = wsInitializing;
     entry->LastStateChange = Now();
     self->fThreads.push_back(std::move(entry));
@@ -81,7 +89,7 @@ void TThreadList::SetThreadState(uint32_t aThreadId, TThreadExWaitState aThreadS
     std::lock_guard<std::mutex> guard(self->fSection);
     if (TThreadObject* entry = self->FindLast(aThreadId)) {
         entry->ThreadState = aThreadState;
-        entry->ThreadStateInfo = aInfo;
+        entry->ThreadStateInfo = OwnCopy(aInfo);
         entry->LastStateChange = Now();
     }
 }
@@ -92,7 +100,7 @@ void TThreadList::SetThreadWaitState(bool aBlocked, const QString& aInfo) {
     std::lock_guard<std::mutex> guard(self->fSection);
     if (TThreadObject* entry = self->FindLast(GetCurrentThreadId())) {
         entry->ThreadBlocked = aBlocked;
-        entry->ThreadBlockedInfo = aInfo;
+        entry->ThreadBlockedInfo = OwnCopy(aInfo);
         entry->LastBlockedChange = Now();
     }
 }
@@ -104,6 +112,9 @@ bool TThreadList::GetThreadObject(uint32_t aThreadId, TThreadObject& aObject) {
     TThreadObject* entry = self->FindLast(aThreadId);
     if (!entry) return false;
     aObject = *entry;
+    aObject.ThreadName = OwnCopy(entry->ThreadName);
+    aObject.ThreadStateInfo = OwnCopy(entry->ThreadStateInfo);
+    aObject.ThreadBlockedInfo = OwnCopy(entry->ThreadBlockedInfo);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace vellumite {
 
@@ -64,7 +65,11 @@ void TMainThreadQueue::Synchronize(const std::function<void()>& call) {
     });
     std::unique_lock<std::mutex> guard(state->lock);
     state->done.wait(guard, [&] { return state->finished; });
-    if (state->error) std::rethrow_exception(state->error);
+    // The error is taken out of the shared state so that this thread, which handles
+    // it, is also the one that frees it.
+    std::exception_ptr error = std::exchange(state->error, nullptr);
+    guard.unlock();
+    if (error) std::rethrow_exception(error);
 }
 
 void TMainThreadQueue::Queue(std::function<void()> call) {
