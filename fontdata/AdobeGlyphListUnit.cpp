@@ -76,6 +76,17 @@ static QStringList FileLines(const QString& aFilename, TTextDefaultEncoding aEnc
 void TGlyphNames::Clear()
 {
     fGlyphNames.clear();
+    fNameIndex.clear();
+    fNameIndexValid = true;
+}
+
+void TGlyphNames::RebuildNameIndex()
+{
+    fNameIndex.clear();
+    fNameIndex.reserve(static_cast<qsizetype>(fGlyphNames.size()));
+    for (size_t i = fGlyphNames.size(); i-- > 0;)
+        fNameIndex.insert(fGlyphNames[i]->GlyphName, static_cast<int>(i));  // walking back, the first one wins
+    fNameIndexValid = true;
 }
 
 void TGlyphNames::AddName(int32_t aCodepoint, const QString& aName, bool aOverride)
@@ -83,17 +94,20 @@ void TGlyphNames::AddName(int32_t aCodepoint, const QString& aName, bool aOverri
     if (aOverride) {
         if (TGlyphName* item = GetItemByCodepoint(aCodepoint)) {
             item->GlyphName = aName;
+            fNameIndexValid = false;
             return;
         }
     }
     fGlyphNames.push_back(std::make_unique<TGlyphName>(aCodepoint, aName));
     fSortedByCodepoint = false;
+    if (fNameIndexValid && !fNameIndex.contains(aName))
+        fNameIndex.insert(aName, static_cast<int>(fGlyphNames.size()) - 1);
 }
 
 TGlyphName* TGlyphNames::GetItem(int aIndex) const
 {
     if (aIndex < 0 || aIndex >= GetCount())
-        throw EArgumentException(QStringLiteral("Argument out of range"));
+        throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
     return fGlyphNames[static_cast<size_t>(aIndex)].get();
 }
 
@@ -142,6 +156,10 @@ QString TGlyphNames::GetGlyphNameEx(int32_t TheCharacterMapping) const
 
 int32_t TGlyphNames::GetUnicodeValueBasic(const QString& GlyphName) const
 {
+    if (fNameIndexValid) {
+        const auto it = fNameIndex.constFind(GlyphName);
+        return it == fNameIndex.constEnd() ? -1 : fGlyphNames[static_cast<size_t>(*it)]->Codepoint;
+    }
     for (const auto& item : fGlyphNames)
         if (item->GlyphName == GlyphName)
             return item->Codepoint;
@@ -214,6 +232,8 @@ void TGlyphNames::LoadFromStrings(const QStringList& aLines, bool aOverride)
         AddName(cp, name, aOverride);
     }
     fSortedByCodepoint = false;
+    if (!fNameIndexValid)
+        RebuildNameIndex();
 }
 
 void TGlyphNames::LoadFromFile(const QString& TheFilename)
@@ -271,6 +291,7 @@ void TGlyphNames::SortByCodepoint()
     fSortedByCodepoint = true;
     std::stable_sort(fGlyphNames.begin(), fGlyphNames.end(),
                      [](const auto& a, const auto& b) { return a->Codepoint < b->Codepoint; });
+    RebuildNameIndex();
 }
 
 void TGlyphNames::SortByGlyphName()
@@ -278,6 +299,7 @@ void TGlyphNames::SortByGlyphName()
     fSortedByCodepoint = false;
     std::stable_sort(fGlyphNames.begin(), fGlyphNames.end(),
                      [](const auto& a, const auto& b) { return a->GlyphName < b->GlyphName; });
+    RebuildNameIndex();
 }
 
 // ---- TLegacyGlyphNameList
@@ -285,7 +307,7 @@ void TGlyphNames::SortByGlyphName()
 TLegacyGlyphName* TLegacyGlyphNameList::Items(int aIndex) const
 {
     if (aIndex < 0 || aIndex >= Count())
-        throw EArgumentException(QStringLiteral("Argument out of range"));
+        throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
     return fItems[static_cast<size_t>(aIndex)].get();
 }
 

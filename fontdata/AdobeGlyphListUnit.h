@@ -2,6 +2,7 @@
 // Lists of (code point, glyph name) entries: the Adobe Glyph List For New Fonts,
 // the production names made for every Unicode character, and the list that maps
 // glyph names of an older naming generation to their new names.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -63,9 +64,16 @@ public:
 
 private:
     int FindCodepoint(int32_t aCodepoint) const;
+    // The index of the first entry of every name, so that looking a name up in a
+    // list of every Unicode character is not a scan. It is kept in step by the
+    // operations that change the list (never by a lookup, as readers share lists
+    // across threads); while it is invalid, lookups scan.
+    void RebuildNameIndex();
 
     TGlyphNameList fGlyphNames;
     bool fSortedByCodepoint = false;
+    QHash<QString, int> fNameIndex;
+    bool fNameIndexValid = true;
 };
 
 class TLegacyGlyphName {

@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void RaiseIndexError(int aIndex)
 {
-    throw EArgumentException(Format(QStringLiteral("Argument out of range (%d)"), {aIndex}));
+    throw EArgumentOutOfRangeException(Format(QStringLiteral("Argument out of range (%d)"), {aIndex}));
 }
 
 // A count read from a stream, checked against the bytes that can still follow

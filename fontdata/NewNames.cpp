@@ -65,7 +65,7 @@ TNewNames::TNewNames() : fUniqueNames(std::make_unique<TUniqueNameList>()) {}
 TNewName* TNewNames::Items(int aIndex) const
 {
     if (aIndex < 0 || aIndex >= Count())
-        throw EArgumentException(Format(QStringLiteral("Argument out of range (%d)"), {aIndex}));
+        throw EArgumentOutOfRangeException(Format(QStringLiteral("Argument out of range (%d)"), {aIndex}));
     return fItems[static_cast<size_t>(aIndex)].get();
 }
 

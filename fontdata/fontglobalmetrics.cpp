@@ -50,14 +50,14 @@ TSingleNameList& TGlobalMetrics::NameSet(int aIndex) const
     case 11: return *fNamePaletteBackgroundLight;
     case 12: return *fNamePaletteBackgroundDark;
     case 13: return *fNameVarPostScriptPrefix;
-    default: throw EArgumentException(QStringLiteral("Argument out of range"));
+    default: throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
     }
 }
 
 int32_t TGlobalMetrics::NameSetNameID(int aIndex)
 {
     if (aIndex < 0 || aIndex >= kNameSetCount)
-        throw EArgumentException(QStringLiteral("Argument out of range"));
+        throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
     return kNameSetIDs[aIndex];
 }
 

@@ -269,3 +269,25 @@ TEST(GlyphNames, CarriedLegacyList)
     EXPECT_EQ(list.GetNewGlyphName("Cdot"), "Cdotaccent");
     EXPECT_EQ(GlyphNamesCarriedValue("unknown"), QByteArray());
 }
+
+TEST(GlyphNames, NameLookupFindsTheFirstEntryThroughEveryChange)
+{
+    TGlyphNames list;
+    list.AddName(0x2126, "Omega");
+    list.AddName(0x3A9, "Omega");
+    EXPECT_EQ(list.GetUnicodeValueBasic("Omega"), 0x2126);
+    list.SortByCodepoint();
+    EXPECT_EQ(list.GetUnicodeValueBasic("Omega"), 0x3A9);  // first in list order now
+    list.SortByGlyphName();
+    EXPECT_EQ(list.GetUnicodeValueBasic("Omega"), 0x3A9);
+    list.AddName(0x3A9, "Omegagreek", true);
+    EXPECT_EQ(list.GetUnicodeValueBasic("Omega"), 0x2126);
+    EXPECT_EQ(list.GetUnicodeValueBasic("Omegagreek"), 0x3A9);
+    list.LoadFromStrings({"03A9;OmegaAgain"}, true);
+    EXPECT_EQ(list.GetUnicodeValueBasic("OmegaAgain"), 0x3A9);
+    EXPECT_EQ(list.GetUnicodeValueBasic("Omegagreek"), -1);
+    list.Clear();
+    EXPECT_EQ(list.GetUnicodeValueBasic("Omega"), -1);
+    list.AddName(1, "x");
+    EXPECT_EQ(list.GetUnicodeValueBasic("x"), 1);
+}

@@ -436,3 +436,23 @@ TEST(NameTable, AssignAndEqualsGoThroughTheBytes)
     b.SetNameString(3, 1, 1033, 1, "Other");
     EXPECT_FALSE(b.Equals(a));
 }
+
+TEST(NameTable, CodePageEncodingsOfWindowsAndOtherPlatforms)
+{
+    TTableName t;
+    t.SetNameString(3, 4, 0x404, 1, QString::fromUtf8("中文字型"));
+    t.SetNameString(3, 3, 0x804, 1, QString::fromUtf8("中文"));
+    t.SetNameString(2, 0, 0, 1, QString::fromUtf8("Ansi é"));
+    const QByteArray b = Save(t);
+    const std::vector<Record> r = Records(b);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].platform, 2);
+    EXPECT_EQ(r[0].length, 6);  // one byte per character in the ANSI code page
+    EXPECT_EQ(b.mid(U16(b, 4) + r[0].offset, 6), QByteArray("Ansi \xE9"));
+    EXPECT_EQ(r[2].encoding, 4);
+    EXPECT_EQ(r[2].length, 16);  // four Big5 characters, each byte kept as one UTF-16 unit
+    TTableName back;
+    TMemoryStream ms(b);
+    back.LoadFromStream(ms);
+    EXPECT_EQ(ModelNames(back), ModelNames(t));
+}
