@@ -101,19 +101,7 @@ void TLogCollector::LogFatal(const QString& aString) { TCrashReportHooks::StoreE
 
 namespace {
 // Priority 0: the log client is the last service to stop.
-void LoggingInitializer(TInitializerEvent aEvent) {
-    switch (aEvent) {
-    case ieRegister:
-        TUnitInitializer::Register(&LoggingInitializer, 0);
-        break;
-    case ieInitialize:
-        break;
-    case ieFinalize:
-        TLogCollector::FreeInstance();
-        break;
-    }
-}
-const bool gRegistered = (LoggingInitializer(ieRegister), true);
+const bool gRegistered = TUnitInitializer::RegisterService<0, nullptr, &TLogCollector::FreeInstance>();
 } // namespace
 
 } // namespace vellumite

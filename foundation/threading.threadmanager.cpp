@@ -63,19 +63,7 @@ void TThreadManager::SetWaitState(int32_t aObjectId, TThreadExWaitState aThreadS
 
 namespace {
 // Priority 1.
-void ThreadManagerInitializer(TInitializerEvent aEvent) {
-    switch (aEvent) {
-    case ieRegister:
-        TUnitInitializer::Register(&ThreadManagerInitializer, 1);
-        break;
-    case ieInitialize:
-        break;
-    case ieFinalize:
-        TThreadManager::FreeInstance();
-        break;
-    }
-}
-const bool gRegistered = (ThreadManagerInitializer(ieRegister), true);
+const bool gRegistered = TUnitInitializer::RegisterService<1, nullptr, &TThreadManager::FreeInstance>();
 } // namespace
 
 } // namespace vellumite

@@ -123,19 +123,7 @@ void TGarbageCollectorInstance::Execute() {
 
 namespace {
 // Priority 6: the collector stops after the timers and the uploader.
-void GarbageCollectorInitializer(TInitializerEvent aEvent) {
-    switch (aEvent) {
-    case ieRegister:
-        TUnitInitializer::Register(&GarbageCollectorInitializer, 6);
-        break;
-    case ieInitialize:
-        break;
-    case ieFinalize:
-        TGarbageCollector::FreeInstance();
-        break;
-    }
-}
-const bool gRegistered = (GarbageCollectorInitializer(ieRegister), true);
+const bool gRegistered = TUnitInitializer::RegisterService<6, nullptr, &TGarbageCollector::FreeInstance>();
 } // namespace
 
 } // namespace vellumite

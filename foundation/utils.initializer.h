@@ -71,6 +71,23 @@ public:
     static TInitializerState State();
 
     static TInitializerList& List();
+
+    // Registers the initialiser of a service unit: `Start` runs at Initialize and
+    // `Stop` at Finalize (either may be none). Called from a static initialiser of
+    // the unit's source:  const bool gRegistered =
+    //     TUnitInitializer::RegisterService<6, nullptr, &TMyFacade::FreeInstance>();
+    template <int32_t Priority, void (*Start)(), void (*Stop)()>
+    static bool RegisterService() {
+        Register(&ServiceProc<Start, Stop>, Priority);
+        return true;
+    }
+
+private:
+    template <void (*Start)(), void (*Stop)()>
+    static void ServiceProc(TInitializerEvent aEvent) {
+        if (aEvent == ieInitialize && Start) Start();
+        if (aEvent == ieFinalize && Stop) Stop();
+    }
 };
 
 } // namespace vellumite

@@ -97,19 +97,7 @@ const TPerformanceObject* TPerformanceManagerInstance::Find(const QString& aTime
 
 namespace {
 // Priority 2.
-void PerformanceManagerInitializer(TInitializerEvent aEvent) {
-    switch (aEvent) {
-    case ieRegister:
-        TUnitInitializer::Register(&PerformanceManagerInitializer, 2);
-        break;
-    case ieInitialize:
-        break;
-    case ieFinalize:
-        TPerformanceManager::FreeInstance();
-        break;
-    }
-}
-const bool gRegistered = (PerformanceManagerInitializer(ieRegister), true);
+const bool gRegistered = TUnitInitializer::RegisterService<2, nullptr, &TPerformanceManager::FreeInstance>();
 } // namespace
 
 } // namespace vellumite

@@ -149,20 +149,7 @@ TTimerManagerInstance* TTimerManager::Manager() {
 namespace {
 // Priority 7: the timer thread starts with the program and stops before the
 // collector.
-void TimerManagerInitializer(TInitializerEvent aEvent) {
-    switch (aEvent) {
-    case ieRegister:
-        TUnitInitializer::Register(&TimerManagerInitializer, 7);
-        break;
-    case ieInitialize:
-        TTimerManager::StartManager();
-        break;
-    case ieFinalize:
-        TTimerManager::StopManager();
-        break;
-    }
-}
-const bool gRegistered = (TimerManagerInitializer(ieRegister), true);
+const bool gRegistered = TUnitInitializer::RegisterService<7, &TTimerManager::StartManager, &TTimerManager::StopManager>();
 } // namespace
 
 } // namespace vellumite

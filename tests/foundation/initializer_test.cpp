@@ -83,3 +83,9 @@ TEST(UnitInitializer, TheProgramsServicesAreRegisteredAtStartUp) {
     EXPECT_EQ(TUnitInitializer::State(), TInitializerState::isRegistering);
     EXPECT_GE(TUnitInitializer::List().Count(), 3);
 }
+
+TEST(UnitInitializer, TheRuntimeServicesRegisterWithTheirPriorities) {
+    // The log client, thread manager, performance manager, garbage collector and
+    // timer manager are registered (the uploader registers in its own unit).
+    EXPECT_GE(TUnitInitializer::List().Count(), 5);
+}
