@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "fontdata/FontDataTypes.h"
-#include "platform/codepages.h"
 #include "platform/format.h"
 #include "platform/strutils.h"
 #include "platform/textlines.h"
@@ -79,15 +78,6 @@ const TUnicodeNames& NamesOrGlobal(const TUnicodeNames* names) {
     static const TUnicodeNames empty;
     if (names) return *names;
     return GlobalUnicodeNames ? *GlobalUnicodeNames : empty;
-}
-
-// Code points 1 to 0xEFFF keep their value; the symbol area loses 0xF000 and the
-// remaining byte is read in the system ANSI code page.
-int32_t SymbolToUnicode(int64_t code) {
-    if (code < 0) return -1;
-    if (code > 0xEFFF) code -= 0xF000;
-    if (code < 0 || code > 255) return -1;
-    return AnsiByteToUnicode(static_cast<uint8_t>(code));
 }
 
 } // namespace
@@ -248,7 +238,7 @@ int32_t TUnicodeNames::CombiningClassOf(int32_t codePoint) const {
 QString TUnicodeNames::GetCharacterDescription(int64_t aCharMapping, bool aIsSymbol) const {
     if (aCharMapping < 0) return {};
     int64_t code = aCharMapping;
-    if (aIsSymbol && code >= 0xF000) code = SymbolToUnicode(code);
+    if (aIsSymbol && code >= 0xF000) code = code > INT32_MAX ? -1 : AnsiCodeToUnicode(static_cast<int32_t>(code));
     if (code < 0 || code > INT32_MAX) return {};
     QString name = GetUnicode(static_cast<int32_t>(code)).toLower();
     const QString capital = QStringLiteral("capital letter ");
