@@ -16,12 +16,12 @@ namespace {
 }
 
 // A count read from a stream, checked against the bytes that can still follow
-// (each item needs at least aMinItemSize bytes).
+// (each item needs at least aMinItemSize bytes); a negative count reads no item.
 int32_t ReadCount(TStreamHelper& helper, int64_t aMinItemSize)
 {
     const int32_t count = helper.ReadInteger();
-    if (count < 0)
-        throw EReadError(QStringLiteral("Stream read error"));
+    if (count <= 0)
+        return 0;
     TStream& s = helper.Stream();
     if (static_cast<int64_t>(count) * aMinItemSize > s.Size() - s.Position())
         throw EReadError(QStringLiteral("Stream read error"));

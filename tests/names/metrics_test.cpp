@@ -101,6 +101,11 @@ TEST(SingleNameList, ProjectRecord)
     // A count beyond the bytes there is refused before anything is allocated.
     TMemoryStream bad(LE32(0x7FFFFFFF) + LE32(1033));
     EXPECT_THROW(back.LoadFromStream(bad), EReadError);
+    // A negative count reads no entry.
+    TMemoryStream negative(LE32(-3) + LE32(1033));
+    back.LoadFromStream(negative);
+    EXPECT_EQ(back.Count(), 0);
+    EXPECT_EQ(negative.Position(), 4);
 }
 
 TEST(NameInfoList, RecordsAndTagUpdate)
