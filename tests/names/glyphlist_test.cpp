@@ -291,3 +291,14 @@ TEST(GlyphNames, NameLookupFindsTheFirstEntryThroughEveryChange)
     list.AddName(1, "x");
     EXPECT_EQ(list.GetUnicodeValueBasic("x"), 1);
 }
+
+TEST(GlyphNames, CarriedListSavesBackToTheSameFile)
+{
+    const QByteArray file = FileOfStoredValue(GlyphNamesCarriedValue("qzkRIAGLFN"));
+    TMemoryStream ms(file);
+    TGlyphNames list;
+    list.LoadFromStream(ms);
+    QTemporaryDir dir;
+    list.SaveToFile(dir.filePath("glyphlist.dat"));
+    EXPECT_EQ(ReadAll(dir.filePath("glyphlist.dat")), file);
+}
