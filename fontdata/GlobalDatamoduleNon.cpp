@@ -133,6 +133,8 @@ void TdmGlobalNon::InitFontData() {
     Guarded([&] {
         if (found(QString(), "glyphlist.dat")) fAdobeGlyphList->LoadFromFile(path);
         else fAdobeGlyphList->LoadFromStream(Carried(qzkRIAGLFN));
+        // Sorted now, while only this thread sees it: lookups by code point then search.
+        fAdobeGlyphList->SortByCodepoint();
     });
     Guarded([&] {
         if (found(QString(), "glyphnameslegacy.dat")) fLegacyGlyphNames->LoadFromFile(path);

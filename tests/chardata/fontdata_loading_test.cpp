@@ -66,6 +66,7 @@ TEST(FontDataLoading, EmptyDataFolderUsesTheCarriedCopies) {
         EXPECT_EQ(GlobalFontVendors->Count(), 8);
         EXPECT_GT(GlobalAdobeGlyphList->Count(), 500);
         EXPECT_EQ(GlobalAdobeGlyphList->GetGlyphName(0x41), "A");
+        EXPECT_TRUE(GlobalAdobeGlyphList->SortedByCodepoint());
         EXPECT_GT(GlobalLegacyGlyphNames->Count(), 0);
         EXPECT_GT(GlobalNewGlyphNames->Count(), 10000);
         EXPECT_TRUE(GlobalNewGlyphNames->SortedByCodepoint());
