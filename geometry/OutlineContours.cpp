@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include "geometry/CubicToQuadratic.h"
 #include "geometry/PolyPolyGonUnit.h"
 #include "platform/format.h"
 #include "platform/numeric.h"
@@ -385,6 +386,28 @@ void TContour::Assign(const TContour& Source) {
     fClosed = Source.fClosed;
     fItems.reserve(Source.fItems.size());
     for (const TTrueTypePoint* point : Source.fItems) AddCopy(*point);
+}
+
+void TContour::SetBezierCurve(TBezierCurve aBezierCurve, double aTolerance) {
+    if (aBezierCurve == fBezierCurve) return;
+    TContourIterationConvertBezier state(aBezierCurve);
+    state.Contour->SetClosed(fClosed);
+    state.Tolerance = aTolerance;
+    TContour& target = *state.Contour;
+    IterateSegments([&](const TContourSegment& s, bool&) {
+        switch (s.SegmentType) {
+        case stPoint:
+        case stLine: target.AddNewCoordinatePoint(s.fPoint1, true); break;
+        case stQuadratic: target.AddCubicABC(QuadraticToCubic(s.fPoint1, s.fPoint2, s.fPoint3)); break;
+        case stCubic: AppendCubicAsQuadratics(target, s.ToBezierRecCubic(), state.Tolerance); break;
+        default: break;
+        }
+    });
+    // Every segment appends its start and controls, never its end; an open contour has
+    // no closing segment, so its last point is carried over here rather than lost.
+    if (!fClosed && Count() > 0) target.AddCopy(*Last())->Flags.Clear();
+    Assign(target);
+    Reverse();
 }
 
 void TContour::MovePoints(double DiffX, double DiffY) {
@@ -1235,6 +1258,10 @@ void TOutlineContours::TransMatrix(const TCM& aTransformationMatrix) {
 
 bool TOutlineContours::AllBezierCurves(TBezierCurve aValue) const {
     return std::all_of(fItems.begin(), fItems.end(), [&](const auto& c) { return c->BezierCurve() == aValue; });
+}
+
+void TOutlineContours::SetAllBezierCurves(TBezierCurve aBezierCurve, double aTolerance) {
+    for (auto& contour : fItems) contour->SetBezierCurve(aBezierCurve, aTolerance);
 }
 
 bool TOutlineContours::RemoveRedundantPoints(bool AllowOnCurveDiagonals, bool AllowOffCurveDiagonals,

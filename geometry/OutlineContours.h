@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fontdata/FontDataTypes.h"
+#include "fontdata/IntegerList.h"
 #include "fontdata/StreamHelper.h"
 #include "geometry/BezierCurves.h"
 #include "geometry/CoordinateList.h"
@@ -271,6 +272,10 @@ public:
     void SetOwnsObjects(bool aValue) { fOwnsObjects = aValue; }
     bool Closed() const { return fClosed; }
     void SetClosed(bool Value) { fClosed = Value; }
+    // Converts the contour to the other curve kind when it has another (cubic from
+    // quadratic exactly, quadratic from cubic within aTolerance); the point order is
+    // reversed, so the direction flips with the kind.
+    void SetBezierCurve(TBezierCurve aBezierCurve, double aTolerance);
     void ToggleOpenContour() { fClosed = !fClosed; }
     TContourDirection ContourDirectionTmp() const { return fContourDirectionTmp; }
 
@@ -553,6 +558,22 @@ public:
     double Tolerance = 0;
 };
 
+// First pass of the compatible cubic-to-quadratic conversion: pieces needed per segment.
+class TContourIterationCompatConvertInit {
+public:
+    double Tolerance = 0;
+    TIntegerList* MaxSegments = nullptr;  // not owned
+    int32_t Index = 0;
+};
+
+// Second pass: converts with the recorded piece counts.
+class TContourIterationCompatConvertApply : public TContourIterationConvertBezier {
+public:
+    using TContourIterationConvertBezier::TContourIterationConvertBezier;
+    TIntegerList* MaxSegments = nullptr;  // not owned
+    int32_t Index = 0;
+};
+
 // --- the contour list ---
 
 // The four boxes of an outline.
@@ -587,6 +608,8 @@ public:
     void Assign(const TOutlineContours& Source);
     void TransMatrix(const TCM& aTransformationMatrix);
     bool AllBezierCurves(TBezierCurve aValue) const;
+    // Converts every contour of another curve kind.
+    void SetAllBezierCurves(TBezierCurve aBezierCurve, double aTolerance);
     bool RemoveRedundantPoints(bool AllowOnCurveDiagonals, bool AllowOffCurveDiagonals,
                                double TheMaximumRedundantOnCurvePointDistance,
                                double TheMaximumRedundantOffCurvePointDistance);
