@@ -339,3 +339,36 @@ TEST(TableStream, RawBytesAndProjectRecord)
     EXPECT_TRUE(copy.Equals(t));
     EXPECT_FALSE(copy.IsEmpty());
 }
+
+TEST(GlobalMetrics, DamagedRecordsRaiseReadErrorsOnly)
+{
+    TGlobalMetrics m;
+    m.NameCopyright().SetDefaultName("Copyright");
+    m.NameDesigner().AddName(1031, "Gestalter");
+    TMemoryStream ms;
+    m.SaveToStream(ms);
+    const QByteArray good = ms.Bytes();
+    uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bad = round % 2 ? good.left(static_cast<int>(next() % good.size())) : good;
+        for (int k = 0; k < 4; ++k)
+            bad[static_cast<int>(next() % bad.size())] = static_cast<char>(next() & 0xFF);
+        TMemoryStream in(bad);
+        TGlobalMetrics back;
+        try {
+            back.LoadFromStream(in, round % 3 ? 20 : 14);
+        } catch (const EStreamError&) {
+        }
+        TMemoryStream naming(bad);
+        TVarInstance vi;
+        TFontNaming n;
+        try {
+            n.LoadFromStream(naming, back, vi);
+        } catch (const EStreamError&) {
+        }
+    }
+}

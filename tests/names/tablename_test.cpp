@@ -456,3 +456,93 @@ TEST(NameTable, CodePageEncodingsOfWindowsAndOtherPlatforms)
     back.LoadFromStream(ms);
     EXPECT_EQ(ModelNames(back), ModelNames(t));
 }
+
+namespace {
+
+// The bytes of one table of a font file, found through its table directory.
+QByteArray FontTable(const QByteArray& font, const char* tag)
+{
+    auto u32 = [&](int o) {
+        return (static_cast<uint32_t>(static_cast<uint8_t>(font[o])) << 24) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(font[o + 1])) << 16) | (U16(font, o + 2));
+    };
+    const int count = U16(font, 4);
+    for (int i = 0; i < count; ++i) {
+        const int r = 12 + 16 * i;
+        if (font.mid(r, 4) == tag)
+            return font.mid(static_cast<int>(u32(r + 8)), static_cast<int>(u32(r + 12)));
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+TEST(NameTable, RealFontsAgreeWithFontTools)
+{
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}) {
+        QFile f(QString::fromLatin1(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path << " (fonts-dejavu-core)";
+        const QByteArray bytes = FontTable(f.readAll(), "name");
+        ASSERT_FALSE(bytes.isEmpty());
+        TTableName t;
+        TMemoryStream ms(bytes);
+        t.LoadFromStream(ms);
+
+        const QByteArray fontJson = RunPython(
+            "import sys, json\n"
+            "from fontTools.ttLib import TTFont\n"
+            "f = TTFont(sys.argv[1])\n"
+            "print(json.dumps([[r.platformID, r.platEncID, r.langID, r.nameID, r.toUnicode()] for r in f['name'].names]))\n",
+            {QString::fromLatin1(path)});
+        EXPECT_EQ(ModelNames(t), FromJson(fontJson)) << path;
+
+        QTemporaryDir dir;
+        const QString out = dir.filePath("name.bin");
+        QFile o(out);
+        ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+        const QByteArray written = Save(t);
+        o.write(written);
+        o.close();
+        EXPECT_LE(written.size(), bytes.size()) << path;  // shared storage never costs space
+        const QByteArray ourJson = RunPython(
+            "import sys, json\n"
+            "from fontTools.ttLib.tables._n_a_m_e import table__n_a_m_e\n"
+            "t = table__n_a_m_e()\n"
+            "t.decompile(open(sys.argv[1], 'rb').read(), None)\n"
+            "print(json.dumps([[r.platformID, r.platEncID, r.langID, r.nameID, r.toUnicode()] for r in t.names]))\n",
+            {out});
+        EXPECT_EQ(FromJson(ourJson), FromJson(fontJson)) << path;
+    }
+}
+
+TEST(NameTable, DamagedTablesReadWithoutHarm)
+{
+    TTableName source;
+    FilledTable(source);
+    const QByteArray good = Save(source);
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int cut = 0; cut <= good.size(); ++cut) {
+        TTableName t;
+        TMemoryStream ms(good.left(cut));
+        EXPECT_NO_THROW(t.LoadFromStream(ms)) << cut;
+    }
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bad = good;
+        for (int k = 0; k < 6; ++k)
+            bad[static_cast<int>(next() % bad.size())] = static_cast<char>(next() & 0xFF);
+        TTableName t;
+        TMemoryStream ms(bad);
+        EXPECT_NO_THROW(t.LoadFromStream(ms)) << round;
+        TMemoryStream out;
+        try {
+            t.SaveToStream(out);  // whatever was read can be written again or is refused
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "One or more naming fields too large. Check fields in Font Properties dialog.");
+        }
+    }
+}
