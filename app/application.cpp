@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "fontdata/GlobalDatamoduleNon.h"
 #include "foundation/utils.exceptions.h"
 #include "foundation/utils.initializer.h"
 #include "platform/mainthread.h"
@@ -55,6 +56,10 @@ int RunApplication(int argc, char** argv) {
         mutex.Close();
         return 0;
     }
+    // 5. The font-data module creates the empty character-data globals; they are
+    //    filled at once, before anything reads them.
+    TdmGlobalNon globalNon;
+    globalNon.InitFontData();
     // 5./6. The main window and its message loop do not exist yet: what was queued
     //       for the main thread runs and the program ends.
     TMainThreadQueue::ProcessPending();
