@@ -546,3 +546,38 @@ TEST(NameTable, DamagedTablesReadWithoutHarm)
         }
     }
 }
+
+TEST(NameTable, PlatformAndLanguageHousekeeping)
+{
+    TTableName t;
+    TNamePlatformList* p = t.AddPlatform(3, 1);
+    p->AddLanguage(1033)->SetNameString(1, "Kept");
+    p->AddLanguage(1031);
+    p->AddLanguage(1036);
+    EXPECT_EQ(p->AddLanguage(1033)->Count(), 1);  // an existing language list is reused
+    t.RemoveEmptyLanguageLists();
+    ASSERT_EQ(p->Count(), 1);
+    EXPECT_EQ(p->Items(0)->LanguageID, 1033);
+
+    t.ChangePlatform(3, 1, 10);
+    EXPECT_EQ(t.GetPlatform(3, 1), nullptr);
+    EXPECT_EQ(t.GetPlatform(3, 10), p);
+    EXPECT_EQ(t.GetPreferredPlatform(), p);
+    t.ChangePlatform(3, 7, 1);  // absent: nothing
+    t.AddPlatform(1, 0);
+    EXPECT_EQ(t.GetPreferredPlatform(), p);
+    t.AddPlatform(3, 1);
+    EXPECT_EQ(t.GetPreferredPlatform(), t.GetPlatform(3, 1));
+    EXPECT_EQ(t.NameList->GetWindowsPlatform(), t.GetPlatform(3, 1));
+
+    TNamePlatformList copy;
+    copy.Assign(*p);
+    EXPECT_EQ(copy.PlatformID, 0);
+    QString text;
+    EXPECT_TRUE(copy.GetNameStringEx(1033, 1, text));
+    EXPECT_EQ(text, "Kept");
+    copy.DeleteNameString(1033, 1);
+    EXPECT_FALSE(copy.ContainsNameId(1));
+    t.DeletePlatform(3, 10);
+    EXPECT_EQ(t.GetPlatform(3, 10), nullptr);
+}
