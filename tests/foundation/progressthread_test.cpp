@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "foundation/foundation_test_util.h"
@@ -168,4 +169,46 @@ TEST(ProgressThread, DestroyingClearsTheKeepAwakeRequest) {
     }
     // The worker thread's request ended with the thread.
     EXPECT_EQ(SystemRequiredCount(), 0);
+}
+
+namespace {
+
+// Work that stops when its owner aborts it, as the export worker does.
+class TAbortableWork : public TProgressThreadEx {
+public:
+    TAbortableWork() : TProgressThreadEx(true) {}
+    ~TAbortableWork() override {
+        Terminate();
+        WaitFor();
+    }
+    void Abort() override { fAborted = true; }
+    std::atomic<bool> started{false};
+
+protected:
+    void DoExecute() override {
+        started = true;
+        while (!fAborted) std::this_thread::yield();
+        RaiseAborted();
+    }
+
+private:
+    std::atomic<bool> fAborted{false};
+};
+
+} // namespace
+
+TEST(ProgressThread, AbortByTheOwnerEndsAsAbortedByUser) {
+    TAbortableWork work;
+    std::vector<std::pair<TProgressThreadState, QString>> finishes;
+    work.SetOnFinished([&](TProgressThreadEx*, TProgressThreadState state, const QString& text) {
+        finishes.emplace_back(state, text);
+    });
+    work.Start();
+    while (!work.started) std::this_thread::yield();
+    work.Abort();
+    work.Terminate();
+    EXPECT_TRUE(work.WaitFor());
+    ASSERT_EQ(finishes.size(), 1u);
+    EXPECT_EQ(finishes[0].first, tfAbortedByUser);
+    EXPECT_EQ(finishes[0].second, "");
 }
