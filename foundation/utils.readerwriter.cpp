@@ -85,8 +85,6 @@ TCustomReader::~TCustomReader() {
     if (fOwns && fData) std::free(const_cast<uint8_t*>(fData));
 }
 
-void TCustomReader::RaiseError(const QString& message) { throw EReadException(message); }
-
 void TCustomReader::InternalRead(void* dest, int64_t count) {
     if (count < 0 || count > fSize - fPos) RaiseError("InternalRead: Insufficient data available");
     if (count == 0) return;
@@ -143,8 +141,8 @@ uint8_t TBinaryReader::BeginValue(uint8_t requested, int64_t& size) {
 }
 
 void TBinaryReader::RaiseConvert(uint8_t stored, uint8_t requested) {
-    RaiseError(SafeFormat("Unable to convert \"%s\" to \"%s\"",
-                          {QString(QChar(char16_t(stored))), QString(QChar(char16_t(requested)))}));
+    RaiseError("Unable to convert \"%s\" to \"%s\"",
+               {QString(QChar(char16_t(stored))), QString(QChar(char16_t(requested)))});
 }
 
 template <typename T> T TBinaryReader::ReadRaw() {
@@ -395,8 +393,7 @@ void TBinaryReader::ReadData(void* aData, int64_t aSize) {
     if (token != ValueToken::Data) RaiseConvert(token, ValueToken::Data);
     // A stored block never runs past the caller's buffer.
     if (size > aSize)
-        RaiseError(SafeFormat("ReadData: Stored block of %d bytes does not fit into %d bytes",
-                              {qint64(size), qint64(aSize)}));
+        RaiseError("ReadData: Stored block of %d bytes does not fit into %d bytes", {qint64(size), qint64(aSize)});
     InternalRead(aData, size);
     ReadValueFooter(token);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "foundation/utils.exceptions.h"
 #include "platform/exception.h"
 
 namespace vellumite {
@@ -44,8 +45,9 @@ constexpr bool HasLength(uint8_t token) {
 }
 } // namespace ValueToken
 
-class TCustomWriter {
+class TCustomWriter : public TObjectEx {
 public:
+    VELLUMITE_ERROR_CLASS(EWriteException)
     static constexpr int64_t kGrowStep = 65536;
 
     TCustomWriter();
@@ -90,8 +92,9 @@ protected:
     int64_t fMaxSize = 0;
 };
 
-class TCustomReader {
+class TCustomReader : public TObjectEx {
 public:
+    VELLUMITE_ERROR_CLASS(EReadException)
     // A reader over `aSize` bytes at `aData`; it copies nothing. With `aOwns` the
     // block (allocated with malloc) is freed with the reader.
     TCustomReader(const void* aData, int64_t aSize, bool aOwns);
@@ -148,8 +151,6 @@ public:
     int64_t Position() const { return fPos; }
     int64_t Size() const { return fSize; }
     int64_t Remaining() const { return fSize - fPos; }
-
-    [[noreturn]] static void RaiseError(const QString& message);
 
 protected:
     const uint8_t* fData = nullptr;
