@@ -11,7 +11,8 @@
 namespace vellumite {
 
 namespace {
-const QDate kEpoch(1899, 12, 30);
+// A constant so that dates made during static initialisation are right.
+constexpr QDate kEpoch = QDate::fromJulianDay(2415019);
 
 std::mutex gClockLock;
 TClockFunc gClock;

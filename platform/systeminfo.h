@@ -1,0 +1,53 @@
+#pragma once
+// Facts about the computer and the running process for error reports and the
+// system information: disk space, uptime, languages, monitors, debugger presence,
+// memory status, the command line and the call stack.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+namespace vellumite {
+
+// Total size of the file system that holds `path`, and the bytes available to the
+// caller there; false when the system cannot tell.
+bool DiskSpace(const QString& path, uint64_t& total, uint64_t& available);
+
+// Seconds since the system started (0 when unknown).
+uint64_t SystemUptimeSeconds();
+
+struct TLanguageInfo {
+    int Id = 0;           // a number for the language and territory
+    QString EnglishName;  // "English (United States)"
+    friend bool operator==(const TLanguageInfo&, const TLanguageInfo&) = default;
+};
+// The language of the system's and of the user's user interface.
+TLanguageInfo SystemUILanguage();
+TLanguageInfo UserUILanguage();
+
+struct TMonitorInfo {
+    bool Primary = false;
+    int PixelsPerInch = 96;
+};
+// The monitors of the window system (none without a GUI application).
+std::vector<TMonitorInfo> Monitors();
+
+// True when a debugger or tracer is attached to the process.
+bool DebuggerPresent();
+
+struct TMemoryStatus {
+    uint64_t TotalPhys = 0, AvailPhys = 0;
+    uint64_t TotalPageFile = 0, AvailPageFile = 0;  // memory plus swap
+    uint64_t TotalVirtual = 0, AvailVirtual = 0;    // the process's address space
+};
+// False when the memory status cannot be read.
+bool GlobalMemoryStatus(TMemoryStatus& status);
+
+// The program's command-line arguments, without the program itself.
+QStringList CommandLineArguments();
+
+// The calling thread's call stack, one frame a line.
+QString CurrentCallStack();
+
+} // namespace vellumite
