@@ -1,0 +1,126 @@
+#include "platform/http.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <memory>
+
+namespace vellumite {
+
+namespace {
+
+QNetworkRequest MakeRequest(const QUrl& url, const QString& userAgent) {
+    QNetworkRequest request(url);
+    if (!userAgent.isEmpty()) request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+// Waits for the reply within the time-out, asking `abort` on the way.
+THttpResult Finish(QNetworkReply* reply, int timeoutMs, qint64 maxBody, const std::function<bool()>& abort) {
+    THttpResult result;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    tick.setInterval(50);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool timedOut = false, aborted = false, tooLarge = false;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (abort && abort()) {
+            aborted = true;
+            reply->abort();
+        } else if (elapsed.elapsed() > timeoutMs) {
+            timedOut = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
+        if (received > maxBody) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    tick.start();
+    if (!reply->isFinished()) loop.exec();
+    tick.stop();
+
+    result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (aborted) {
+        result.ErrorText = QStringLiteral("Request cancelled");
+    } else if (timedOut) {
+        result.ErrorText = QStringLiteral("Request timed out");
+    } else if (tooLarge) {
+        result.ErrorText = QStringLiteral("Response too large");
+    } else if (reply->error() != QNetworkReply::NoError) {
+        result.ErrorText = reply->errorString();
+    } else if (result.Status < 200 || result.Status > 299) {
+        result.ErrorText = QStringLiteral("HTTP status %1").arg(result.Status);
+    } else {
+        result.Body = reply->readAll();
+        if (result.Body.size() > maxBody) {
+            result.Body.clear();
+            result.ErrorText = QStringLiteral("Response too large");
+        } else {
+            result.Ok = true;
+        }
+    }
+    return result;
+}
+
+THttpResult NoApplication() {
+    THttpResult r;
+    r.ErrorText = QStringLiteral("No application object");
+    return r;
+}
+
+} // namespace
+
+bool THttpClient::IsWebAddress(const QUrl& aUrl) {
+    const QString scheme = aUrl.scheme().toLower();
+    return aUrl.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !aUrl.host().isEmpty();
+}
+
+THttpResult THttpClient::Get(const QUrl& aUrl) {
+    if (!QCoreApplication::instance()) return NoApplication();
+    if (!IsWebAddress(aUrl)) {
+        THttpResult r;
+        r.ErrorText = QStringLiteral("Not a web address");
+        return r;
+    }
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.get(MakeRequest(aUrl, fUserAgent)));
+    return Finish(reply.get(), fTimeoutMs, fMaxBody, fAbort);
+}
+
+THttpResult THttpClient::PostForm(const QUrl& aUrl, const std::vector<std::pair<QString, QByteArray>>& aFields) {
+    if (!QCoreApplication::instance()) return NoApplication();
+    if (!IsWebAddress(aUrl)) {
+        THttpResult r;
+        r.ErrorText = QStringLiteral("Not a web address");
+        return r;
+    }
+    QNetworkAccessManager manager;
+    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto& [name, value] : aFields) {
+        QHttpPart part;
+        QString quoted = name;
+        quoted.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"").arg(quoted));
+        part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
+        part.setBody(value);
+        multi->append(part);
+    }
+    std::unique_ptr<QNetworkReply> reply(manager.post(MakeRequest(aUrl, fUserAgent), multi));
+    multi->setParent(reply.get());
+    return Finish(reply.get(), fTimeoutMs, fMaxBody, fAbort);
+}
+
+} // namespace vellumite

@@ -1,0 +1,123 @@
+#pragma once
+// A small HTTP server on 127.0.0.1 for tests: it runs on its own thread, records
+// every request and answers each through a handler. Each connection carries one
+// request ("Connection: close").
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <atomic>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct TRecordedRequest {
+    QByteArray Method, Target, Body;
+    QList<QPair<QByteArray, QByteArray>> Headers;
+    QByteArray Header(const QByteArray& name) const {
+        for (const auto& h : Headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+        return QByteArray();
+    }
+};
+
+struct TResponse {
+    int Status = 200;
+    QByteArray Body;
+};
+
+// The process needs an application object for the network classes.
+inline void EnsureCoreApplication() {
+    static int argc = 1;
+    static char name[] = "test_foundation";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+class TLocalHttpServer {
+public:
+    using THandler = std::function<TResponse(const TRecordedRequest&)>;
+
+    explicit TLocalHttpServer(THandler handler) : fHandler(std::move(handler)) {
+        std::promise<quint16> port;
+        auto ready = port.get_future();
+        fThread = std::thread([this, &port] { Run(port); });
+        fPort = ready.get();
+    }
+    ~TLocalHttpServer() {
+        fStop = true;
+        fThread.join();
+    }
+    quint16 Port() const { return fPort; }
+    QString Url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(fPort).arg(path); }
+    std::vector<TRecordedRequest> Requests() {
+        std::lock_guard<std::mutex> guard(fLock);
+        return fRequests;
+    }
+
+private:
+    void Run(std::promise<quint16>& port) {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        port.set_value(server.serverPort());
+        while (!fStop) {
+            if (!server.waitForNewConnection(50)) continue;
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                Serve(*socket);
+                delete socket;
+            }
+        }
+    }
+
+    void Serve(QTcpSocket& socket) {
+        QByteArray data;
+        qsizetype headerEnd = -1;
+        while ((headerEnd = data.indexOf("\r\n\r\n")) < 0) {
+            if (!socket.waitForReadyRead(5000)) return;
+            data += socket.readAll();
+        }
+        TRecordedRequest request;
+        const QList<QByteArray> lines = data.left(headerEnd).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.Method = first.value(0);
+        request.Target = first.value(1);
+        qsizetype length = 0;
+        for (int i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon < 0) continue;
+            const QByteArray name = lines[i].left(colon).trimmed(), value = lines[i].mid(colon + 1).trimmed();
+            request.Headers.append({name, value});
+            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) length = value.toLongLong();
+        }
+        QByteArray body = data.mid(headerEnd + 4);
+        while (body.size() < length) {
+            if (!socket.waitForReadyRead(5000)) return;
+            body += socket.readAll();
+        }
+        request.Body = body;
+        {
+            std::lock_guard<std::mutex> guard(fLock);
+            fRequests.push_back(request);
+        }
+        const TResponse response = fHandler(request);
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(response.Status) + " X\r\nContent-Type: text/plain\r\n" +
+                         "Content-Length: " + QByteArray::number(response.Body.size()) +
+                         "\r\nConnection: close\r\n\r\n" + response.Body;
+        socket.write(out);
+        socket.waitForBytesWritten(5000);
+        socket.disconnectFromHost();
+        if (socket.state() != QAbstractSocket::UnconnectedState) socket.waitForDisconnected(1000);
+    }
+
+    THandler fHandler;
+    std::thread fThread;
+    quint16 fPort = 0;
+    std::atomic<bool> fStop{false};
+    std::mutex fLock;
+    std::vector<TRecordedRequest> fRequests;
+};
