@@ -16,6 +16,7 @@
 #include "platform/format.h"
 #include "platform/shell.h"
 #include "platform/streams.h"
+#include "platform/strutils.h"
 
 namespace vellumite {
 
@@ -36,21 +37,6 @@ QString Combine(const QString& base, const QString& folder, const QString& file)
     QString path = WithDelimiter(base);
     if (!folder.isEmpty()) path = WithDelimiter(path + folder);
     return path + file;
-}
-
-bool IsBlank(QChar c) { return c.unicode() <= 0x20; }
-
-QString TrimBlanks(const QString& s) {
-    qsizetype start = 0, end = s.size();
-    while (start < end && IsBlank(s[start])) ++start;
-    while (end > start && IsBlank(s[end - 1])) --end;
-    return s.mid(start, end - start);
-}
-
-QString TrimRightBlanks(const QString& s) {
-    qsizetype end = s.size();
-    while (end > 0 && IsBlank(s[end - 1])) --end;
-    return s.left(end);
 }
 
 // The folder part of a path with its trailing "/" (empty when there is none).
@@ -182,10 +168,10 @@ QString TSystemUtils::FontsFolderPath(const QString& aFileName) {
 }
 
 QString TSystemUtils::IncludeFontsFolder(const QString& aValue) {
-    const QString trimmed = TrimBlanks(aValue);
+    const QString trimmed = Trim(aValue);
     QString result = aValue;
     if (!trimmed.isEmpty() && !QDir::isAbsolutePath(trimmed)) result = WithDelimiter(FontsFolderEx()) + aValue;
-    return TrimRightBlanks(result);
+    return TrimRight(result);
 }
 
 QString TSystemUtils::ExcludeFontsFolder(const QString& aValue) {
@@ -283,13 +269,13 @@ void TSystemUtils::LaunchWindowsFontsFolder() { LaunchFile(FontsFolderEx()); }
 QString TSystemUtils::GetValidFileName(const QString& aFileName) {
     static const QString kInvalid = QStringLiteral("\"*/:<>?\\|~");
     QString result;
-    const QString trimmed = TrimBlanks(aFileName);
+    const QString trimmed = Trim(aFileName);
     result.reserve(trimmed.size());
     for (QChar c : trimmed) {
         if (c.unicode() < 32 || kInvalid.contains(c)) continue;
         result.append(c);
     }
-    result = TrimBlanks(result);
+    result = Trim(result);
     return result.isEmpty() ? QStringLiteral("file") : result;
 }
 

@@ -1,10 +1,10 @@
 #include "foundation/ipc.consoleapprunner.h"
 
 #include <QFileInfo>
-#include <QUuid>
 #include <cerrno>
 #include <sys/socket.h>
 
+#include "foundation/utils.random.h"
 #include "platform/codepages.h"
 
 namespace vellumite {
@@ -13,11 +13,17 @@ namespace {
 constexpr uint32_t kReadSize = 2048;
 constexpr qsizetype kMaxMessage = 1024;
 constexpr int kTerminateWaitMs = 5000;
+
+QString NewPipeName() {
+    TGUID guid;
+    CreateRandomGUID(guid);
+    return guid.ToString();
+}
 } // namespace
 
 TThreadedConsoleAppRunner::TThreadedConsoleAppRunner()
     : TThreadEx(QStringLiteral("TThreadedConsoleAppRunner"), true, false),
-      fPipeName(QUuid::createUuid().toString(QUuid::WithBraces).toUpper()),
+      fPipeName(NewPipeName()),
       fWritePipe(std::make_unique<TNamedPipeClientSocket>()) {
     fTermEvent = std::make_unique<TFdEvent>(QStringLiteral("TThreadedConsoleAppRunner.fTermEvent@") +
                                             QString::number(reinterpret_cast<quintptr>(this)));

@@ -9,6 +9,10 @@
 #include "foundation/utils.exceptionhandler.h"
 #include "platform/datetime.h"
 #include "platform/exception.h"
+#include "platform/mainthread.h"
+#include "foundation/Ncl.Dialogs.h"
+#include "foundation/utils.exceptions.h"
+#include <thread>
 #include "sandbox.h"
 
 using namespace vellumite;
@@ -192,4 +196,38 @@ TEST_F(ExceptionHandlerTest, ApplicationEventIsOurs) {
     const int message = IndexOf(lines, "- Message -");
     EXPECT_EQ(lines[message + 1], "Exception EConvertError");
     EXPECT_EQ(lines[message + 2], "bad value at address 00000000");
+}
+
+TEST_F(ExceptionHandlerTest, ContinuableExceptionsAreReportedAndShownOnce) {
+    QStringList shown;
+    auto previous = SetMessageDlgHandler([&](const QString& text, TMsgDlgType, TMsgDlgButtons, int) {
+        shown << text;
+        return int(mrOk);
+    });
+    TCrashReportHooks::HandleContinuable(std::make_exception_ptr(EConvertError("lost value")));
+    TMainThreadQueue::ProcessPending();
+    SetMessageDlgHandler(previous);
+    EXPECT_EQ(shown, QStringList({"lost value"}));
+    const QStringList lines = ReadReport(Reports().value(0));
+    const int message = IndexOf(lines, "- Message -");
+    ASSERT_GT(message, 0);
+    EXPECT_EQ(lines[message + 1], "Exception EConvertError in module Vellumite at 0000000000000000.");
+    EXPECT_EQ(lines[message + 2], "lost value");
+}
+
+TEST_F(ExceptionHandlerTest, EscapingExceptionIsReportedAndEndsTheProcess) {
+    // Forked without re-running the program, so the child writes into this sandbox.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            TExceptionHandler::ReInit();
+            std::thread([] { throw EConvertError("escaped"); }).join();
+        },
+        ::testing::ExitedWithCode(1), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    ASSERT_EQ(Reports().size(), 1);
+    const QStringList lines = ReadReport(Reports()[0]);
+    EXPECT_TRUE(lines.contains("Source       : 3"));
+    EXPECT_TRUE(lines.contains("escaped"));
 }
