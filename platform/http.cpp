@@ -73,10 +73,13 @@ THttpResult Finish(QNetworkReply* reply, int timeoutMs, qint64 maxBody, const st
     return result;
 }
 
-THttpResult NoApplication() {
-    THttpResult r;
-    r.ErrorText = QStringLiteral("No application object");
-    return r;
+// False with the reason when no request can be made.
+bool CanRequest(const QUrl& url, THttpResult& refused) {
+    if (!QCoreApplication::instance())
+        refused.ErrorText = QStringLiteral("No application object");
+    else if (!THttpClient::IsWebAddress(url))
+        refused.ErrorText = QStringLiteral("Not a web address");
+    return refused.ErrorText.isEmpty();
 }
 
 } // namespace
@@ -88,24 +91,16 @@ bool THttpClient::IsWebAddress(const QUrl& aUrl) {
 }
 
 THttpResult THttpClient::Get(const QUrl& aUrl) {
-    if (!QCoreApplication::instance()) return NoApplication();
-    if (!IsWebAddress(aUrl)) {
-        THttpResult r;
-        r.ErrorText = QStringLiteral("Not a web address");
-        return r;
-    }
+    THttpResult refused;
+    if (!CanRequest(aUrl, refused)) return refused;
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(manager.get(MakeRequest(aUrl, fUserAgent)));
     return Finish(reply.get(), fTimeoutMs, fMaxBody, fAbort);
 }
 
 THttpResult THttpClient::PostForm(const QUrl& aUrl, const std::vector<std::pair<QString, QByteArray>>& aFields) {
-    if (!QCoreApplication::instance()) return NoApplication();
-    if (!IsWebAddress(aUrl)) {
-        THttpResult r;
-        r.ErrorText = QStringLiteral("Not a web address");
-        return r;
-    }
+    THttpResult refused;
+    if (!CanRequest(aUrl, refused)) return refused;
     QNetworkAccessManager manager;
     auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto& [name, value] : aFields) {
