@@ -98,6 +98,9 @@ TBezierQuadratic TrimQuadraticAtCircle(const TCoordinatePoint& S, const TCoordin
 // The cubic extended to 0..2 and cut at the circle of radius 50 around P3.
 TBezierCubic TrimCubicAtCircle(const TCoordinatePoint& P0, const TCoordinatePoint& P1, const TCoordinatePoint& P2,
                                const TCoordinatePoint& P3);
+inline TBezierCubic TrimCubicAtCircle(const TBezierCubic& c) {
+    return TrimCubicAtCircle(c.PointA, c.PointB, c.PointC, c.PointD);
+}
 
 // The point at distance x past Q on the ray from P through Q.
 TCoordinatePoint PointBeyond(const TCoordinatePoint& P, const TCoordinatePoint& Q, double x);
