@@ -1209,29 +1209,50 @@ QString TContour::ToPath(bool aSingleLine) const {
 
 TContour* TOutlineContours::Items(int32_t aIndex) const {
     if (aIndex < 0 || aIndex >= Count()) throw EArgumentOutOfRangeException("Argument out of range");
-    return fItems[aIndex].get();
+    return fItems[aIndex];
+}
+
+void TOutlineContours::CheckOwning(bool aOwning) const {
+    if (fOwnsObjects != aOwning)
+        throw EListError(aOwning ? QStringLiteral("The contour list does not own its contours")
+                                 : QStringLiteral("The contour list owns its contours"));
 }
 
 TContour* TOutlineContours::Add(std::unique_ptr<TContour> aContour) {
-    fItems.push_back(std::move(aContour));
-    return fItems.back().get();
+    CheckOwning(true);
+    fItems.reserve(fItems.size() + 1);
+    fItems.push_back(aContour.release());
+    return fItems.back();
 }
 
 void TOutlineContours::Insert(int32_t aIndex, std::unique_ptr<TContour> aContour) {
+    CheckOwning(true);
     if (aIndex < 0 || aIndex > Count()) throw EArgumentOutOfRangeException("Argument out of range");
-    fItems.insert(fItems.begin() + aIndex, std::move(aContour));
+    fItems.reserve(fItems.size() + 1);
+    fItems.insert(fItems.begin() + aIndex, aContour.release());
+}
+
+TContour* TOutlineContours::AddReference(TContour* aContour) {
+    CheckOwning(false);
+    fItems.push_back(aContour);
+    return aContour;
 }
 
 void TOutlineContours::Delete(int32_t aIndex) {
-    Items(aIndex);
+    TContour* contour = Items(aIndex);
     fItems.erase(fItems.begin() + aIndex);
+    if (fOwnsObjects) delete contour;
 }
 
 std::unique_ptr<TContour> TOutlineContours::Extract(int32_t aIndex) {
-    Items(aIndex);
-    std::unique_ptr<TContour> contour = std::move(fItems[aIndex]);
+    CheckOwning(true);
+    std::unique_ptr<TContour> contour(Items(aIndex));
     fItems.erase(fItems.begin() + aIndex);
     return contour;
+}
+
+void TOutlineContours::Clear() {
+    while (!fItems.empty()) Delete(Count() - 1);
 }
 
 TContour* TOutlineContours::AddDuplicateFrom(const TContour& aSource) {
@@ -1257,7 +1278,7 @@ void TOutlineContours::TransMatrix(const TCM& aTransformationMatrix) {
 }
 
 bool TOutlineContours::AllBezierCurves(TBezierCurve aValue) const {
-    return std::all_of(fItems.begin(), fItems.end(), [&](const auto& c) { return c->BezierCurve() == aValue; });
+    return std::all_of(fItems.begin(), fItems.end(), [&](const TContour* c) { return c->BezierCurve() == aValue; });
 }
 
 void TOutlineContours::SetAllBezierCurves(TBezierCurve aBezierCurve, double aTolerance) {

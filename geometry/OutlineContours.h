@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -585,23 +586,31 @@ struct TBoundingRects {
     void Init() { *this = TBoundingRects{}; }
 };
 
-// The owning list of the contours of one outline.
+// The list of the contours of one outline. A list made with the default constructor owns
+// its contours and frees them when they are deleted or the list is freed; a list made with
+// aOwnsObjects false only refers to contours that live elsewhere.
 class TOutlineContours {
 public:
-    TOutlineContours() = default;
+    explicit TOutlineContours(bool aOwnsObjects = true) : fOwnsObjects(aOwnsObjects) {}
     TOutlineContours(const TOutlineContours&) = delete;
     TOutlineContours& operator=(const TOutlineContours&) = delete;
-    virtual ~TOutlineContours() = default;
+    virtual ~TOutlineContours() { Clear(); }
 
+    bool OwnsObjects() const { return fOwnsObjects; }
     int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
     // Raise EArgumentOutOfRangeException for a bad position.
     TContour* Items(int32_t aIndex) const;
     TContour* operator[](int32_t aIndex) const { return Items(aIndex); }
+    // An owning list takes the contour over; a referring list raises EListError.
     TContour* Add(std::unique_ptr<TContour> aContour);
     void Insert(int32_t aIndex, std::unique_ptr<TContour> aContour);
+    // A referring list refers to the contour; an owning list raises EListError.
+    TContour* AddReference(TContour* aContour);
+    // Removes the contour at aIndex, freeing it when the list owns it.
     void Delete(int32_t aIndex);
+    // Hands the contour at aIndex to the caller; a referring list raises EListError.
     std::unique_ptr<TContour> Extract(int32_t aIndex);
-    void Clear() { fItems.clear(); }
+    void Clear();
 
     TContour* AddDuplicateFrom(const TContour& aSource);
     void AddContours(const TOutlineContours& aOutlineContours);
@@ -631,7 +640,10 @@ public:
     double CalculateMinDistanceBetweenContours(int32_t aIndex) const;
 
 private:
-    std::vector<std::unique_ptr<TContour>> fItems;
+    void CheckOwning(bool aOwning) const;
+
+    bool fOwnsObjects;
+    std::vector<TContour*> fItems;  // owned exactly when fOwnsObjects
 };
 
 // --- template definitions ---

@@ -63,6 +63,29 @@ TEST(ContourList, CopyAndAssign) {
     EXPECT_EQ(a[1]->Items(0)->Coordinate.X, 10);
 }
 
+TEST(ContourList, ReferringListLeavesContoursAlone) {
+    auto a = Square(0, 0, 10);
+    auto b = Square(20, 0, 10);
+    {
+        TOutlineContours refs(false);
+        EXPECT_FALSE(refs.OwnsObjects());
+        refs.AddReference(a.get());
+        refs.AddReference(b.get());
+        ExpectBox(refs.CalculateContourGlyfBoundings(), 0, 0, 30, 10);
+        refs.Delete(0);
+        EXPECT_EQ(refs.Count(), 1);
+        EXPECT_THROW(refs.Add(Square(0, 0, 1)), EListError);
+        EXPECT_THROW(refs.Extract(0), EListError);
+    }  // freeing the list frees no contour (ASan would report it)
+    EXPECT_EQ(a->Count(), 4);
+    EXPECT_EQ(b->Count(), 4);
+    TOutlineContours owner;
+    EXPECT_THROW(owner.AddReference(a.get()), EListError);
+    owner.Insert(0, Square(5, 5, 1));
+    EXPECT_THROW(owner.Insert(3, Square(5, 5, 1)), EArgumentOutOfRangeException);
+    EXPECT_EQ(owner.Count(), 1);
+}
+
 TEST(ContourList, BoxesOfEveryKind) {
     TOutlineContours list;
     list.Add(MakeContour(bcQuadraticTTF, {{0, 0}, {50, 100, false}, {100, 0}}));
