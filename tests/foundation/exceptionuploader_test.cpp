@@ -6,6 +6,11 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QThread>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 
 #include "foundation/utils.exceptionhandler.h"
 #include "foundation/utils.exceptionuploader.h"
@@ -249,4 +254,91 @@ TEST_F(UploaderTest, StoppingAbandonsASlowRequest) {
     EXPECT_LT(timer.elapsed(), 2000);
     release = true;
     EXPECT_EQ(Markers(), 0);
+}
+
+namespace {
+
+// A TLS server on 127.0.0.1 with a freshly made self-signed certificate; it accepts
+// one handshake attempt after another and records whether any completed.
+class TSelfSignedTlsServer {
+public:
+    explicit TSelfSignedTlsServer(const QString& folder) {
+        const QString key = folder + "/key.pem", cert = folder + "/cert.pem";
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                                  "-addext", "subjectAltName=IP:127.0.0.1", "-days", "1", "-keyout", key, "-out",
+                                  cert});
+        fMade = openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+        if (!fMade) return;
+        QFile k(key), c(cert);
+        k.open(QIODevice::ReadOnly);
+        c.open(QIODevice::ReadOnly);
+        fKey = QSslKey(k.readAll(), QSsl::Rsa);
+        fCert = QSslCertificate(c.readAll());
+        std::promise<quint16> port;
+        auto ready = port.get_future();
+        fThread = std::thread([this, &port] {
+            TDescriptorServer server;
+            server.listen(QHostAddress::LocalHost, 0);
+            port.set_value(server.serverPort());
+            while (!fStop) {
+                if (!server.waitForNewConnection(50)) continue;
+                for (qintptr descriptor : std::exchange(server.Descriptors, {})) {
+                    QSslSocket tls;
+                    tls.setSocketDescriptor(descriptor);
+                    tls.setLocalCertificate(fCert);
+                    tls.setPrivateKey(fKey);
+                    tls.startServerEncryption();
+                    if (tls.waitForEncrypted(5000)) fHandshakes++;
+                }
+            }
+        });
+        fPort = ready.get();
+    }
+    ~TSelfSignedTlsServer() {
+        fStop = true;
+        if (fThread.joinable()) fThread.join();
+    }
+    bool Made() const { return fMade; }
+    QUrl Url() const { return QUrl(QString("https://127.0.0.1:%1/error.php").arg(fPort)); }
+    const QSslCertificate& Certificate() const { return fCert; }
+    int Handshakes() const { return fHandshakes; }
+
+private:
+    // Hands the accepted connections over as bare descriptors.
+    struct TDescriptorServer : QTcpServer {
+        std::vector<qintptr> Descriptors;
+        void incomingConnection(qintptr descriptor) override { Descriptors.push_back(descriptor); }
+    };
+    bool fMade = false;
+    QSslKey fKey;
+    QSslCertificate fCert;
+    std::thread fThread;
+    quint16 fPort = 0;
+    std::atomic<bool> fStop{false};
+    std::atomic<int> fHandshakes{0};
+};
+
+} // namespace
+
+TEST_F(UploaderTest, HttpsPeersMustHaveATrustedCertificate) {
+    if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+    TSelfSignedTlsServer server(box.Path(""));
+    ASSERT_TRUE(server.Made()) << "openssl could not make a certificate";
+    WriteReport("a.dat", {"1"});
+    int uploaded = 0, answer = uaNotAsked;
+    TExceptionUploaderInstance::Scan(server.Url(), uploaded, answer, {});
+    EXPECT_EQ(answer, uaNoAnswer);
+    EXPECT_EQ(server.Handshakes(), 0);
+    EXPECT_EQ(Markers(), 0);
+
+    // Trusted, the same server gets its handshake: the refusal above was the check.
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificate(server.Certificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    answer = uaNotAsked;
+    TExceptionUploaderInstance::Scan(server.Url(), uploaded, answer, {});
+    QSslConfiguration::setDefaultConfiguration(saved);
+    EXPECT_GE(server.Handshakes(), 1);
 }
