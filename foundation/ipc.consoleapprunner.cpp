@@ -143,7 +143,12 @@ void TThreadedConsoleAppRunner::Run() {
 
     bool processEnded = false;
     for (;;) {
-        if (Terminated()) break;
+        if (Terminated()) {
+            // Asked to stop while the child was being started.
+            fCancelled = true;
+            fProcessInfo->Kill();
+            break;
+        }
         // Without a process descriptor the end is noticed by polling.
         const uint32_t timeout = fExtProcess->WaitFd() >= 0 ? 0xFFFFFFFFu : 50u;
         const int index = WaitForMultiple(fEventList, timeout);
