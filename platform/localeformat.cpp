@@ -2,16 +2,19 @@
 
 #include <QLocale>
 
+#include "platform/format.h"
+
 namespace vellumite {
 
 QString FloatToStrFixedLocal(double value, int decimals) {
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', decimals);
+    // The program's fixed-point rule, with the locale's decimal separator.
+    QString text = FloatToStrFixed(value, decimals);
+    text.replace(QLatin1Char('.'), LocaleDecimalSeparator());
+    return text;
 }
 
 QChar LocaleDecimalSeparator() {
-    const QString sep = QLocale::system().decimalPoint();
+    const QString sep = QLocale().decimalPoint();
     return sep.isEmpty() ? QLatin1Char('.') : sep.at(0);
 }
 
