@@ -1099,6 +1099,81 @@ bool TContour::RemoveRedundantPoints(bool AllowOnCurveDiagonals, bool AllowOffCu
     return DeleteReported(*this, points);
 }
 
+void TContour::CheckDuplicateKnots(int32_t aElementIndex, TPointSelection& aDuplicateKnots) const {
+    if (fBezierCurve != bcQuadraticTTF || Count() <= 2) return;
+    const TTrueTypePoint* a = Last();
+    for (int32_t i = 0; i < Count(); ++i) {
+        const TTrueTypePoint* b = fItems[i];
+        const TTrueTypePoint* c = RealPoint(i + 1);
+        const bool reported =
+            !b->OnCurve && (!a->OnCurve || !c->OnCurve) &&
+            (TIntersecting::SameRoundedPoint(b->Coordinate, a->Coordinate) ||
+             TIntersecting::SameRoundedPoint(b->Coordinate, c->Coordinate));
+        if (reported) aDuplicateKnots.AddSelection(aElementIndex, i);
+        else a = b;
+    }
+}
+
+bool TContour::FixDuplicateKnots() {
+    if (fBezierCurve != bcQuadraticTTF || Count() < 3) return false;
+    bool changed = false;
+    auto same = [](const TTrueTypePoint* p, const TTrueTypePoint* q) {
+        return TIntersecting::SameRoundedPoint(p->Coordinate, q->Coordinate);
+    };
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        TTrueTypePoint* a = RealPoint(i - 2);
+        TTrueTypePoint* b = RealPoint(i - 1);
+        TTrueTypePoint* c = RealPoint(i);
+        // An on-curve copy of B goes before the point at `at` (cyclic), between two of the
+        // three; the copy keeps B's place.
+        auto insertCopyOfB = [&](int32_t at) { InsertPoint(RealIndex(at), b->Coordinate, true); };
+        const TCoordinatePoint middle = Mid(a->Coordinate, c->Coordinate);
+        if (!b->OnCurve && !c->OnCurve && same(b, c)) {
+            if (!a->OnCurve) {
+                insertCopyOfB(i);
+                b->Coordinate = middle;
+            }
+            b->OnCurve = true;
+        } else if (!a->OnCurve && !b->OnCurve && same(a, b)) {
+            if (!c->OnCurve) {
+                insertCopyOfB(i - 1);
+                b->Coordinate = middle;
+            }
+            b->OnCurve = true;
+        } else if (!b->OnCurve && !c->OnCurve && same(a, b)) {
+            if (!a->OnCurve) insertCopyOfB(i - 1);
+            b->Coordinate = middle;
+            b->OnCurve = true;
+        } else if (!a->OnCurve && !b->OnCurve && same(b, c)) {
+            if (!c->OnCurve) insertCopyOfB(i);
+            b->Coordinate = middle;
+            b->OnCurve = true;
+        } else {
+            continue;
+        }
+        changed = true;
+    }
+    return changed;
+}
+
+bool TContour::EqualCoordinates(TCoordinateList* TheIntersectingPoints) const {
+    const int32_t n = Count();
+    if (n <= 3) return false;
+    bool found = false;
+    for (int32_t a = 0; a < n; ++a) {
+        for (int32_t b = a + 2; b < n; ++b) {
+            if (a == 0 && b == n - 1) continue;  // neighbours across the ring's seam
+            const TTrueTypePoint* p = fItems[a];
+            const TTrueTypePoint* q = fItems[b];
+            if (p->OnCurve && q->OnCurve && TIntersecting::SameRoundedPoint(p->Coordinate, q->Coordinate)) {
+                found = true;
+                if (TheIntersectingPoints) TheIntersectingPoints->AddCoordinateUnique(p->Coordinate);
+            }
+        }
+    }
+    return found;
+}
+
 // --- streams ---
 
 void TContour::ReadPoints(TStream& StreamData, int64_t aCount, int64_t aRecordSize, bool aProject) {

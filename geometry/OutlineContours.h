@@ -346,6 +346,14 @@ public:
     bool RemoveRedundantPoints(bool AllowOnCurveDiagonals, bool AllowOffCurveDiagonals,
                                double TheMaximumRedundantOnCurvePointDistance,
                                double TheMaximumRedundantOffCurvePointDistance);
+    // Off-curve points of a quadratic contour stacked on a neighbour (same rounded place)
+    // next to another off-curve point, reported as (aElementIndex, point index).
+    void CheckDuplicateKnots(int32_t aElementIndex, TPointSelection& aDuplicateKnots) const;
+    // Makes the implied points of such stacks explicit; true when anything changed.
+    bool FixDuplicateKnots();
+    // Two on-curve points that are not neighbours at one rounded place: the contour
+    // touches itself there. The places go to TheIntersectingPoints when given.
+    bool EqualCoordinates(TCoordinateList* TheIntersectingPoints) const;
 
     // --- segments ---
     // The segment that starts at point aIndex (cyclic); aIndex advances past it. The

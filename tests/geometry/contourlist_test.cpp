@@ -234,6 +234,49 @@ TEST(ContourList, RedundantPointChecks) {
     EXPECT_EQ(suspicious[0].PointIndex, 1);
 }
 
+TEST(ContourList, DuplicateKnots) {
+    auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {10, 10, false}, {10.2, 9.8, false}, {20, 0}});
+    TPointSelection knots;
+    c->CheckDuplicateKnots(4, knots);
+    ASSERT_EQ(knots.Count(), 1);
+    EXPECT_EQ(knots[0].ElementIndex, 4);
+    EXPECT_EQ(knots[0].PointIndex, 1);
+    auto cubic = MakeContour(bcCubicCFF, {{0, 0}, {10, 10, false}, {10.2, 9.8, false}, {20, 0}});
+    TPointSelection none;
+    cubic->CheckDuplicateKnots(0, none);
+    EXPECT_EQ(none.Count(), 0);
+    EXPECT_FALSE(cubic->FixDuplicateKnots());
+    EXPECT_TRUE(c->FixDuplicateKnots());
+    ASSERT_EQ(c->Count(), 4);
+    EXPECT_FALSE(c->Items(1)->OnCurve);
+    EXPECT_TRUE(c->Items(2)->OnCurve);
+    EXPECT_EQ(c->Items(2)->Coordinate.X, 10.2);
+    // Three off-curve points with the middle one stacked on its successor: the implied
+    // points become explicit and the drawn shape stays within half a unit.
+    auto run = MakeContour(bcQuadraticTTF, {{0, 0}, {10, 20, false}, {30, 20, false}, {30.3, 20.2, false}, {40, 0}});
+    EXPECT_TRUE(run->FixDuplicateKnots());
+    int on = 0;
+    for (int32_t i = 0; i < run->Count(); ++i) on += run->Items(i)->OnCurve;
+    EXPECT_GE(on, 3);
+    TPointSelection after;
+    run->CheckDuplicateKnots(0, after);
+    EXPECT_EQ(after.Count(), 0);
+}
+
+TEST(ContourList, EqualCoordinatesFindsSelfTouch) {
+    // A figure eight through (50, 50) twice, at indexes 1 and 5 of 8.
+    auto eight = MakeContour(bcQuadraticTTF, {{0, 0}, {50, 50}, {100, 100}, {100, 50}, {75, 40}, {50.2, 49.9}, {0, 100}, {-10, 40}});
+    TCoordinateList places;
+    EXPECT_TRUE(eight->EqualCoordinates(&places));
+    ASSERT_EQ(places.Count(), 1);
+    EXPECT_EQ(places[0].X, 50);
+    auto three = MakeContour(bcQuadraticTTF, {{0, 0}, {0, 0}, {0, 0}});
+    EXPECT_FALSE(three->EqualCoordinates(nullptr));
+    // Neighbours (also across the seam) do not count.
+    auto seam = MakeContour(bcQuadraticTTF, {{0, 0}, {50, 0}, {50, 50}, {0.2, 0.1}});
+    EXPECT_FALSE(seam->EqualCoordinates(nullptr));
+}
+
 TEST(ContourList, MinDistanceBetweenContours) {
     TOutlineContours list;
     list.Add(Square(0, 0, 100));
