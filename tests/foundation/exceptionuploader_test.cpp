@@ -342,3 +342,12 @@ TEST_F(UploaderTest, HttpsPeersMustHaveATrustedCertificate) {
     QSslConfiguration::setDefaultConfiguration(saved);
     EXPECT_GE(server.Handshakes(), 1);
 }
+
+TEST_F(UploaderTest, NoErrorFolderNothingToAsk) {
+    TLocalHttpServer server(Answering("Accept"));
+    QDir(Folder()).removeRecursively();
+    int uploaded = 0, answer = uaNotAsked;
+    TExceptionUploaderInstance::Scan(ServerUrl(server), uploaded, answer, {});
+    EXPECT_EQ(answer, uaNotAsked);
+    EXPECT_TRUE(server.Requests().empty());
+}
