@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/CoordinateList.h"
 #include "geometry/OutlineContours.h"
 
 namespace vellumite {
@@ -589,6 +590,462 @@ TIntersectingData TIntersecting::IntersectingBezierCubicWithCircle(const TBezier
     TIntersectingData data;
     CubicCircleSearch(data, TheBezier, 0, 1, aCircleMid, aCircleRadius);
     return data;
+}
+
+// --- match collectors ---
+
+bool TIntersectingMatchLineBezier::IsEqual(const TIntersectingMatchLineBezier& aOther) const {
+    return std::fabs(CrossT - aOther.CrossT) <= 0.01 && TIntersecting::SamePoint(CrossPoint, aOther.CrossPoint, 0.01);
+}
+
+bool TIntersectingMatchBeziers::IsEqual(const TIntersectingMatchBeziers& aOther) const {
+    return std::fabs(CrossT1 - aOther.CrossT1) <= 0.01 && std::fabs(CrossT2 - aOther.CrossT2) <= 0.01 &&
+           TIntersecting::SamePoint(CrossPoint, aOther.CrossPoint, 0.01);
+}
+
+void TIntersectingLineBezier::AddMatch(double aCrossT, const TCoordinatePoint& aCrossPoint) {
+    const TIntersectingMatchLineBezier n{aCrossPoint, aCrossT};
+    switch (Match.size()) {
+    case 0: Match.push_back(n); break;
+    case 1:
+        if (Exists(aCrossT, aCrossPoint)) {
+            // A repeated hit near the end keeps the larger parameter, near the start the smaller.
+            if ((aCrossT > 0.5) != (Match[0].CrossT > aCrossT)) Match[0] = n;
+        } else if (Match[0].CrossT > aCrossT) {
+            Match.insert(Match.begin(), n);
+        } else {
+            Match.push_back(n);
+        }
+        break;
+    case 2:
+        if (Match[0].CrossT > aCrossT) Match.insert(Match.begin(), n);
+        else if (aCrossT > Match[1].CrossT) Match.push_back(n);
+        else Match.insert(Match.begin() + 1, n);
+        break;
+    default:
+        if (Match[0].CrossT > aCrossT) Match[0] = n;
+        else if (aCrossT > Match[2].CrossT) Match[2] = n;
+        break;
+    }
+}
+
+bool TIntersectingLineBezier::Exists(double aCrossT, const TCoordinatePoint& aCrossPoint) const {
+    return std::any_of(Match.begin(), Match.end(), [&](const TIntersectingMatchLineBezier& m) {
+        return std::fabs(m.CrossT - aCrossT) <= 0.01 && TIntersecting::SamePointEx(m.CrossPoint, aCrossPoint);
+    });
+}
+
+void TIntersectingLineBezier::Exclude(const TCoordinateList* aExcludes) {
+    if (!aExcludes) return;
+    for (const TCoordinatePoint& p : *aExcludes)
+        for (int32_t i = static_cast<int32_t>(Match.size()) - 1; i >= 0; --i)
+            if (TIntersecting::SamePointEx(Match[i].CrossPoint, p)) Match.erase(Match.begin() + i);
+}
+
+namespace {
+
+inline bool AtZeroOrOne(double t) { return SameValueE7(t, 0) || SameValueE7(t, 1); }
+
+} // namespace
+
+void TIntersectingLineBezier::Consolidate(bool aOnlyHeadOrTail) {
+    if (Match.size() <= 1) return;
+    if (aOnlyHeadOrTail)
+        for (int32_t i = static_cast<int32_t>(Match.size()) - 1; i >= 0; --i)
+            if (!AtZeroOrOne(Match[i].CrossT)) Match.erase(Match.begin() + i);
+    if (Match.size() <= 1) return;
+    std::stable_sort(Match.begin(), Match.end(),
+                     [](const auto& a, const auto& b) { return a.CrossT < b.CrossT; });
+    for (int32_t i = static_cast<int32_t>(Match.size()) - 2; i >= 0; --i) {
+        if (Dist(Match[i].CrossPoint, Match[i + 1].CrossPoint) >= 0.5) continue;
+        if (Match[i].CrossT < 0.5) Match.erase(Match.begin() + i + 1);
+        else Match.erase(Match.begin() + i);
+    }
+}
+
+void TIntersectingBeziers::AddMatch(double aCrossT1, double aCrossT2, const TCoordinatePoint& aCrossPoint) {
+    Match.push_back({aCrossPoint, aCrossT1, aCrossT2, aCrossT1 * aCrossT2});
+}
+
+bool TIntersectingBeziers::Exists(double aCrossT1, double aCrossT2, const TCoordinatePoint& aCrossPoint) const {
+    return std::any_of(Match.begin(), Match.end(), [&](const TIntersectingMatchBeziers& m) {
+        return std::fabs(m.CrossT1 - aCrossT1) <= 0.01 && std::fabs(m.CrossT2 - aCrossT2) <= 0.01 &&
+               TIntersecting::SamePointEx(m.CrossPoint, aCrossPoint);
+    });
+}
+
+void TIntersectingBeziers::Exclude(const TCoordinateList* aExcludes) {
+    if (!aExcludes) return;
+    for (const TCoordinatePoint& p : *aExcludes)
+        for (int32_t i = static_cast<int32_t>(Match.size()) - 1; i >= 0; --i)
+            if (TIntersecting::SamePointEx(Match[i].CrossPoint, p)) Match.erase(Match.begin() + i);
+}
+
+void TIntersectingBeziers::Consolidate(bool aOnlyHeadOrTail) {
+    if (Match.size() <= 1) return;
+    if (aOnlyHeadOrTail)
+        for (int32_t i = static_cast<int32_t>(Match.size()) - 1; i >= 0; --i)
+            if (!AtZeroOrOne(Match[i].CrossT1) && !AtZeroOrOne(Match[i].CrossT2)) Match.erase(Match.begin() + i);
+    if (Match.size() <= 1) return;
+    std::stable_sort(Match.begin(), Match.end(), [](const auto& a, const auto& b) { return a.Score < b.Score; });
+    for (int32_t i = static_cast<int32_t>(Match.size()) - 2; i >= 0; --i) {
+        if (Dist(Match[i].CrossPoint, Match[i + 1].CrossPoint) >= 0.5) continue;
+        if (Match[i].Score < 0.25) Match.erase(Match.begin() + i + 1);
+        else Match.erase(Match.begin() + i);
+    }
+}
+
+// --- segment crossings ---
+
+bool TIntersecting::IntersectingLines(const TLineDouble& aLine1, const TLineDouble& aLine2,
+                                      const TCoordinateList* aExcludes, TCoordinatePoint& aCrossPoint) {
+    auto excluded = [&](const TCoordinatePoint& p) { return aExcludes && aExcludes->HasEqual(p); };
+    const TCoordinatePoint& p1 = aLine1.Point1;
+    const TCoordinatePoint& p2 = aLine1.Point2;
+    const TCoordinatePoint& p3 = aLine2.Point1;
+    const TCoordinatePoint& p4 = aLine2.Point2;
+    // A shared end point.
+    for (const TCoordinatePoint* p : {&p1, &p2}) {
+        if (excluded(*p)) continue;
+        if ((p->IsEqual(p3) && !excluded(p3)) || (p->IsEqual(p4) && !excluded(p4))) {
+            aCrossPoint = *p;
+            return true;
+        }
+    }
+    const TDoubleRect box1 = MakeBoundingBox(p1, p2);
+    const TDoubleRect box2 = MakeBoundingBox(p3, p4);
+    if (!OverlappingBoundingBoxesReal(BoundingBoxAddMargin(box1, 1e-7), box2)) return false;
+    TCoordinatePoint cross;
+    bool sameLine = false;
+    const bool meet = IntersectingFullLines(aLine1, aLine2, cross, sameLine);
+    if (!meet) return false;
+    const double o = (p2.X - p1.X) * (p4.Y - p3.Y) - (p2.Y - p1.Y) * (p4.X - p3.X);
+    if (!SameValueE7(o, 0)) {
+        if (!PointInRectMargin(box1, cross, 0.0001) || !PointInRectMargin(box2, cross, 0.0001)) return false;
+        if (excluded(cross)) return false;
+        aCrossPoint = cross;
+        return true;
+    }
+    // One line: the common part of the two segments, along x or, for a vertical
+    // segment, along y.
+    const bool alongY = std::fabs(p1.X - p2.X) < 0.001;
+    auto key = [&](const TCoordinatePoint& p) { return alongY ? p.Y : p.X; };
+    const TCoordinatePoint& low1 = key(p1) <= key(p2) ? p1 : p2;
+    const TCoordinatePoint& high1 = key(p1) <= key(p2) ? p2 : p1;
+    const TCoordinatePoint& low2 = key(p3) <= key(p4) ? p3 : p4;
+    const TCoordinatePoint& high2 = key(p3) <= key(p4) ? p4 : p3;
+    const TCoordinatePoint start = key(low1) >= key(low2) ? low1 : low2;
+    const TCoordinatePoint end = key(high1) <= key(high2) ? high1 : high2;
+    if (!(key(end) > key(start))) return false;
+    if (!excluded(start)) {
+        aCrossPoint = start;
+        return true;
+    }
+    if (!excluded(end)) {
+        aCrossPoint = end;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Every search gives up beyond this depth or after visiting this many pieces: enough
+// for any pair of finite curves, and a bound for coincident curves.
+constexpr int kMaxSearchDepth = 40;
+constexpr int kMaxSearchPieces = 200000;
+
+struct TSearchBudget {
+    int Pieces = 0;
+    bool Spent(int aDepth) { return aDepth > kMaxSearchDepth || ++Pieces > kMaxSearchPieces; }
+};
+
+inline bool Finite(const TCoordinatePoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
+inline bool Finite(const TLineDouble& l) { return Finite(l.Point1) && Finite(l.Point2); }
+inline bool Finite(const TBezierQuadratic& q) { return Finite(q.PointA) && Finite(q.PointB) && Finite(q.PointC); }
+inline bool Finite(const TBezierCubic& c) {
+    return Finite(c.PointA) && Finite(c.PointB) && Finite(c.PointC) && Finite(c.PointD);
+}
+
+// A point within 2e-7 of a segment.
+inline bool OnSegment(const TCoordinatePoint& p, const TLineDouble& aLine) {
+    return TIntersecting::DistancePointToLineEx(p, aLine) <= 2e-7;
+}
+
+TDoubleRect ControlBox(const TBezierQuadratic& q) { return TIntersecting::BezierGlyfBoundingBox(q); }
+TDoubleRect ControlBox(const TBezierCubic& c) { return TIntersecting::BezierCubicGlyfBoundingBox(c); }
+
+bool BoxBesideLine(const TDoubleRect& b, const TLineDouble& l) {
+    const double minX = std::min(l.Point1.X, l.Point2.X), maxX = std::max(l.Point1.X, l.Point2.X);
+    const double minY = std::min(l.Point1.Y, l.Point2.Y), maxY = std::max(l.Point1.Y, l.Point2.Y);
+    return b.Right < minX || b.Left > maxX || b.Bottom < minY || b.Top > maxY;
+}
+
+struct TQuadraticCurve {
+    using Curve = TBezierQuadratic;
+    static const TCoordinatePoint& Start(const Curve& c) { return c.PointA; }
+    static const TCoordinatePoint& End(const Curve& c) { return c.PointC; }
+    static bool IsFlat(const Curve& c, double dt) { return TIntersecting::Flat(c, dt); }
+    static void Split(const Curve& c, Curve& l, Curve& r) { TIntersecting::SubDivideBezier(c, l, r); }
+    static bool Straight(const Curve& c) { return IsStraightQuadratic(c); }
+    static bool MeetsLine(const Curve& c, const TLineDouble& l) {
+        return TIntersecting::OverlappingBoundingBoxAndLine(c, l);
+    }
+};
+
+struct TCubicCurve {
+    using Curve = TBezierCubic;
+    static const TCoordinatePoint& Start(const Curve& c) { return c.PointA; }
+    static const TCoordinatePoint& End(const Curve& c) { return c.PointD; }
+    static bool IsFlat(const Curve& c, double dt) { return TIntersecting::FlatCubic(c, dt); }
+    static void Split(const Curve& c, Curve& l, Curve& r) { TIntersecting::SubDivideBezierCubic(c, l, r); }
+    static bool Straight(const Curve& c) { return IsStraightCubic(c); }
+    static bool MeetsLine(const Curve& c, const TLineDouble& l) {
+        return TIntersecting::OverlappingBoundingBoxBezierCubicAndLine(c, l);
+    }
+};
+
+template <typename T>
+struct TLineCurveSearch {
+    const TCoordinateList* Excludes;
+    TIntersectingLineBezier& Result;
+    TSearchBudget Budget;
+
+    void Run(const typename T::Curve& piece, double t0, double t1, const TLineDouble& seg, int depth) {
+        if (Budget.Spent(depth)) return;
+        if (!T::MeetsLine(piece, seg)) return;
+        if (T::IsFlat(piece, t1 - t0)) {
+            if (SameValueE7(t0, 0) && OnSegment(T::Start(piece), seg)) Result.AddMatch(0, T::Start(piece));
+            if (SameValueE7(t1, 1) && OnSegment(T::End(piece), seg)) Result.AddMatch(1, T::End(piece));
+            TCoordinatePoint cross;
+            if (TIntersecting::IntersectingLines(seg, TLineDouble{T::Start(piece), T::End(piece)}, Excludes, cross))
+                Result.AddMatch((t0 + t1) / 2, cross);
+            return;
+        }
+        typename T::Curve left, right;
+        T::Split(piece, left, right);
+        const double tm = (t0 + t1) / 2;
+        const double dx = seg.Point2.X - seg.Point1.X, dy = seg.Point2.Y - seg.Point1.Y;
+        if (dx * dx + dy * dy < 0.01) {
+            Run(left, t0, tm, seg, depth + 1);
+            Run(right, tm, t1, seg, depth + 1);
+            return;
+        }
+        const TCoordinatePoint mid = TIntersecting::PointBetween(seg.Point1, seg.Point2);
+        const TLineDouble s1{seg.Point1, mid}, s2{mid, seg.Point2};
+        Run(left, t0, tm, s1, depth + 1);
+        Run(right, tm, t1, s2, depth + 1);
+        Run(right, tm, t1, s1, depth + 1);
+        Run(left, t0, tm, s2, depth + 1);
+    }
+};
+
+template <typename T>
+void LineCurveIntersection(const typename T::Curve& aCurve, const TLineDouble& aLine, const TCoordinateList* aExcludes,
+                           TIntersectingLineBezier& aResult) {
+    if (!Finite(aCurve) || !Finite(aLine)) return;
+    bool headOrTail = false;
+    if (T::Straight(aCurve)) {
+        const TCoordinatePoint& a = T::Start(aCurve);
+        const TCoordinatePoint& e = T::End(aCurve);
+        if ((a.IsEqual(aLine.Point1) && e.IsEqual(aLine.Point2)) || (a.IsEqual(aLine.Point2) && e.IsEqual(aLine.Point1)))
+            return;
+        if (OnSegment(a, aLine)) aResult.AddMatch(0, a);
+        if (OnSegment(e, aLine)) aResult.AddMatch(1, e);
+        aResult.Exclude(aExcludes);
+        if (aResult.FoundIt()) return;
+        headOrTail = true;
+    }
+    TLineCurveSearch<T> search{aExcludes, aResult, {}};
+    search.Run(aCurve, 0, 1, aLine, 0);
+    aResult.Consolidate(headOrTail);
+    aResult.Exclude(aExcludes);
+}
+
+template <typename T1, typename T2>
+struct TCurveCurveSearch {
+    const TCoordinateList* Excludes;
+    TIntersectingBeziers& Result;
+    TSearchBudget Budget;
+
+    void Run(const typename T1::Curve& q1, double s0, double s1, const typename T2::Curve& q2, double t0, double t1,
+             int depth) {
+        if (Budget.Spent(depth)) return;
+        if (!TIntersecting::OverlappingBoundingBoxesReal(TIntersecting::BoundingBoxAddMargin(ControlBox(q1), 1e-5),
+                                                         TIntersecting::BoundingBoxAddMargin(ControlBox(q2), 1e-5)))
+            return;
+        const bool flat1 = T1::IsFlat(q1, s1 - s0);
+        const double sm = (s0 + s1) / 2, tm = (t0 + t1) / 2;
+        const bool flat2 = T2::IsFlat(q2, t1 - t0);
+        if (!flat1) {
+            typename T1::Curve l1, r1;
+            T1::Split(q1, l1, r1);
+            if (!flat2) {
+                typename T2::Curve l2, r2;
+                T2::Split(q2, l2, r2);
+                Run(l1, s0, sm, l2, t0, tm, depth + 1);
+                Run(r1, sm, s1, l2, t0, tm, depth + 1);
+                Run(l1, s0, sm, r2, tm, t1, depth + 1);
+                Run(r1, sm, s1, r2, tm, t1, depth + 1);
+            } else {
+                Run(l1, s0, sm, q2, t0, t1, depth + 1);
+                Run(r1, sm, s1, q2, t0, t1, depth + 1);
+            }
+            return;
+        }
+        if (!flat2) {
+            typename T2::Curve l2, r2;
+            T2::Split(q2, l2, r2);
+            Run(q1, s0, s1, l2, t0, tm, depth + 1);
+            Run(q1, s0, s1, r2, tm, t1, depth + 1);
+            return;
+        }
+        const TCoordinatePoint& a1 = T1::Start(q1);
+        const TCoordinatePoint& c1 = T1::End(q1);
+        const TCoordinatePoint& a2 = T2::Start(q2);
+        const TCoordinatePoint& c2 = T2::End(q2);
+        const TLineDouble k1{a1, c1}, k2{a2, c2};
+        const bool start1 = SameValueE7(s0, 0), end1 = SameValueE7(s1, 1);
+        const bool start2 = SameValueE7(t0, 0), end2 = SameValueE7(t1, 1);
+        const bool atEnd2 = start2 || end2;
+        if (start1) {
+            if (start2 && a1.IsEqual(a2)) Result.AddMatch(0, 0, a1);
+            if (end2 && a1.IsEqual(c2)) Result.AddMatch(0, 1, a1);
+            if (!atEnd2 && OnSegment(a1, k2)) Result.AddMatch(0, tm, a1);
+        }
+        if (end1) {
+            if (start2 && c1.IsEqual(a2)) Result.AddMatch(1, 0, c1);
+            if (end2 && c1.IsEqual(c2)) Result.AddMatch(1, 1, c1);
+            if (!atEnd2 && OnSegment(c1, k2)) Result.AddMatch(1, tm, c1);
+        }
+        if (!start1 && !end1) {
+            if (start2 && OnSegment(a2, k1)) Result.AddMatch(sm, 0, a2);
+            if (end2 && OnSegment(c2, k1)) Result.AddMatch(sm, 1, c2);
+        }
+        TCoordinatePoint cross;
+        if (TIntersecting::IntersectingLines(k1, k2, Excludes, cross)) Result.AddMatch(sm, tm, cross);
+    }
+};
+
+template <typename T1, typename T2>
+void RunCurveCurve(const typename T1::Curve& c1, const typename T2::Curve& c2, const TCoordinateList* aExcludes,
+                   TIntersectingBeziers& aResult, bool aHeadOrTail) {
+    TCurveCurveSearch<T1, T2> search{aExcludes, aResult, {}};
+    search.Run(c1, 0, 1, c2, 0, 1, 0);
+    aResult.Consolidate(aHeadOrTail);
+    aResult.Exclude(aExcludes);
+}
+
+// Both straight with the same ends (either order): nothing to report. Sets aHeadOrTail
+// when both are straight otherwise.
+template <typename T1, typename T2>
+bool SameStraightCurves(const typename T1::Curve& c1, const typename T2::Curve& c2, bool& aHeadOrTail) {
+    aHeadOrTail = false;
+    if (!T1::Straight(c1) || !T2::Straight(c2)) return false;
+    const TCoordinatePoint& a1 = T1::Start(c1);
+    const TCoordinatePoint& e1 = T1::End(c1);
+    const TCoordinatePoint& a2 = T2::Start(c2);
+    const TCoordinatePoint& e2 = T2::End(c2);
+    if ((a1.IsEqual(a2) && e1.IsEqual(e2)) || (a1.IsEqual(e2) && e1.IsEqual(a2))) return true;
+    aHeadOrTail = true;
+    return false;
+}
+
+} // namespace
+
+void TIntersecting::IntersectingBezierWithDoubleLine(const TBezierQuadratic& aBezier, const TLineDouble& aLine,
+                                                     const TCoordinateList* aExcludes, TCoordinateList*,
+                                                     TIntersectingLineBezier& aIntersectingLineBezier) {
+    LineCurveIntersection<TQuadraticCurve>(aBezier, aLine, aExcludes, aIntersectingLineBezier);
+}
+
+void TIntersecting::IntersectingBezierCubicWithDoubleLine(const TBezierCubic& aBezier, const TLineDouble& aLine,
+                                                          const TCoordinateList* aExcludes, TCoordinateList*,
+                                                          TIntersectingLineBezier& aIntersectingLineBezier) {
+    LineCurveIntersection<TCubicCurve>(aBezier, aLine, aExcludes, aIntersectingLineBezier);
+}
+
+void TIntersecting::IntersectingBeziers(const TBezierQuadratic& aBezier1, const TBezierQuadratic& aBezier2,
+                                        const TCoordinateList* aExcludes, TCoordinateList*,
+                                        TIntersectingBeziers& aIntersectingBeziers) {
+    if (!Finite(aBezier1) || !Finite(aBezier2)) return;
+    bool headOrTail = false;
+    if (SameStraightCurves<TQuadraticCurve, TQuadraticCurve>(aBezier1, aBezier2, headOrTail)) return;
+    const auto& [a1, b1, c1] = aBezier1;
+    const auto& [a2, b2, c2] = aBezier2;
+    if (SamePointEx(c1, a2) && SamePointEx(b1, b2) && SamePointEx(a1, c2)) return;  // one is the other reversed
+    if ((SamePointEx(c1, c2) && aBezier1.Length() < 0.1 && aBezier2.Length() < 0.1) ||
+        (SamePointEx(a1, a2) && SamePointEx(b1, b2) && SamePointEx(c1, c2))) {
+        aIntersectingBeziers.AddMatch(1, 1, c1);
+        aIntersectingBeziers.Consolidate(headOrTail);
+        aIntersectingBeziers.Exclude(aExcludes);
+        return;
+    }
+    RunCurveCurve<TQuadraticCurve, TQuadraticCurve>(aBezier1, aBezier2, aExcludes, aIntersectingBeziers, headOrTail);
+}
+
+void TIntersecting::IntersectingBeziersCubic(const TBezierCubic& aBezier1, const TBezierCubic& aBezier2,
+                                             const TCoordinateList* aExcludes, TCoordinateList*,
+                                             TIntersectingBeziers& aIntersectingBeziers) {
+    if (!Finite(aBezier1) || !Finite(aBezier2)) return;
+    bool headOrTail = false;
+    if (SameStraightCurves<TCubicCurve, TCubicCurve>(aBezier1, aBezier2, headOrTail)) return;
+    const auto& [a1, b1, c1, d1] = aBezier1;
+    const auto& [a2, b2, c2, d2] = aBezier2;
+    if (SamePointEx(d1, a2) && SamePointEx(c1, b2) && SamePointEx(b1, c2) && SamePointEx(a1, d2)) return;
+    if (SamePointEx(a1, a2) && SamePointEx(b1, b2) && SamePointEx(c1, c2) && SamePointEx(d1, d2)) {
+        aIntersectingBeziers.AddMatch(1, 1, d1);
+        aIntersectingBeziers.Consolidate(headOrTail);
+        aIntersectingBeziers.Exclude(aExcludes);
+        return;
+    }
+    RunCurveCurve<TCubicCurve, TCubicCurve>(aBezier1, aBezier2, aExcludes, aIntersectingBeziers, headOrTail);
+}
+
+void TIntersecting::IntersectingBezierQuadraticCubic(const TBezierQuadratic& aBezier1, const TBezierCubic& aBezier2,
+                                                     const TCoordinateList* aExcludes, TCoordinateList*,
+                                                     TIntersectingBeziers& aIntersectingBeziers) {
+    if (!Finite(aBezier1) || !Finite(aBezier2)) return;
+    bool headOrTail = false;
+    if (SameStraightCurves<TQuadraticCurve, TCubicCurve>(aBezier1, aBezier2, headOrTail)) return;
+    RunCurveCurve<TQuadraticCurve, TCubicCurve>(aBezier1, aBezier2, aExcludes, aIntersectingBeziers, headOrTail);
+}
+
+bool TIntersecting::OverlappingBoundingBoxes(const TBezierQuadratic& TheBezier1, const TBezierQuadratic& TheBezier2) {
+    return OverlappingBoundingBoxesReal(BoundingBoxAddMargin(ControlBox(TheBezier1), 1e-5),
+                                        BoundingBoxAddMargin(ControlBox(TheBezier2), 1e-5));
+}
+
+bool TIntersecting::OverlappingBoundingBoxesCubic(const TBezierCubic& TheBezier1, const TBezierCubic& TheBezier2) {
+    return OverlappingBoundingBoxesReal(BoundingBoxAddMargin(ControlBox(TheBezier1), 1e-5),
+                                        BoundingBoxAddMargin(ControlBox(TheBezier2), 1e-5));
+}
+
+bool TIntersecting::OverlappingBoundingBoxesQuadraticCubic(const TBezierQuadratic& TheBezier1,
+                                                           const TBezierCubic& TheBezier2) {
+    return OverlappingBoundingBoxesReal(BoundingBoxAddMargin(ControlBox(TheBezier1), 1e-5),
+                                        BoundingBoxAddMargin(ControlBox(TheBezier2), 1e-5));
+}
+
+bool TIntersecting::OverlappingBoundingBoxAndLine(const TBezierQuadratic& TheBezier,
+                                                  const TLineDouble& TheLineDouble) {
+    return !BoxBesideLine(BoundingBoxAddMargin(ControlBox(TheBezier), 1e-5), TheLineDouble);
+}
+
+bool TIntersecting::OverlappingBoundingBoxBezierCubicAndLine(const TBezierCubic& TheBezier,
+                                                             const TLineDouble& TheLineDouble) {
+    return !BoxBesideLine(BoundingBoxAddMargin(ControlBox(TheBezier), 0.001), TheLineDouble);
+}
+
+bool TIntersecting::TouchingCrossAreas(const TCrossArea& aArea1, const TCrossArea& aArea2) {
+    const double a1 = PointAngleDegrees(aArea1.Point2, aArea1.Point1);
+    const double a2 = PointAngleDegrees(aArea1.Point2, aArea1.Point3);
+    const double b1 = PointAngleDegrees(aArea2.Point2, aArea2.Point1);
+    const double b2 = PointAngleDegrees(aArea2.Point2, aArea2.Point3);
+    if (SameAngle(a1, b1) || SameAngle(a1, b2) || SameAngle(a2, b1) || SameAngle(a2, b2)) return false;
+    const double lo = std::min(a1, a2), hi = std::max(a1, a2);
+    const int inside = (b1 >= lo && b1 <= hi ? 1 : 0) + (b2 >= lo && b2 <= hi ? 1 : 0);
+    return inside != 1;
 }
 
 } // namespace vellumite

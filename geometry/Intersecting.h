@@ -5,12 +5,14 @@
 // and the small predicates of outline clean-up. Every operation is static.
 
 #include <array>
+#include <vector>
 
 #include "geometry/BezierCurves.h"
 
 namespace vellumite {
 
 class TTrueTypePoint;
+class TCoordinateList;
 
 // dx^2 + dy^2 of two integer points, exact for any 32-bit coordinates.
 inline unsigned __int128 SquaredDistance(const TPoint& a, const TPoint& b) {
@@ -48,6 +50,50 @@ struct TIntersectingData {
     };
     int32_t NumberOfMatches = 0;
     std::array<TMatch, 4> Match{};
+};
+
+// One hit of a line with a curve; CrossT is the curve parameter.
+struct TIntersectingMatchLineBezier {
+    TCoordinatePoint CrossPoint;
+    double CrossT = 0;
+    // Parameters within 0.01 and points within 0.01 per axis.
+    bool IsEqual(const TIntersectingMatchLineBezier& aOther) const;
+};
+
+// One hit of two curves; Score = CrossT1 x CrossT2.
+struct TIntersectingMatchBeziers {
+    TCoordinatePoint CrossPoint;
+    double CrossT1 = 0;
+    double CrossT2 = 0;
+    double Score = 0;
+    bool IsEqual(const TIntersectingMatchBeziers& aOther) const;
+};
+
+// Collector of a line/curve search: at most three matches, kept sorted by CrossT.
+class TIntersectingLineBezier {
+public:
+    std::vector<TIntersectingMatchLineBezier> Match;
+
+    void AddMatch(double aCrossT, const TCoordinatePoint& aCrossPoint);
+    bool Exists(double aCrossT, const TCoordinatePoint& aCrossPoint) const;
+    // Deletes every match at a listed point (SamePointEx); a null list excludes nothing.
+    void Exclude(const TCoordinateList* aExcludes);
+    // With aOnlyHeadOrTail only hits at the curve's ends stay; hits closer than 0.5
+    // to each other are merged.
+    void Consolidate(bool aOnlyHeadOrTail);
+    bool FoundIt() const { return !Match.empty(); }
+};
+
+// Collector of a curve/curve search.
+class TIntersectingBeziers {
+public:
+    std::vector<TIntersectingMatchBeziers> Match;
+
+    void AddMatch(double aCrossT1, double aCrossT2, const TCoordinatePoint& aCrossPoint);
+    bool Exists(double aCrossT1, double aCrossT2, const TCoordinatePoint& aCrossPoint) const;
+    void Exclude(const TCoordinateList* aExcludes);
+    void Consolidate(bool aOnlyHeadOrTail);
+    bool FoundIt() const { return !Match.empty(); }
 };
 
 class TIntersecting {
@@ -154,6 +200,45 @@ public:
                                       TCoordinatePoint& TheCrossPoint);
     static bool IntersectingFullLines(const TLineDouble& line1, const TLineDouble& line2,
                                       TCoordinatePoint& TheCrossPoint, bool& SameLine);
+
+    // The crossing of two segments, honouring the exclusion list (points equal within
+    // 1e-7 are excluded); collinear overlapping segments give an end of their common part.
+    static bool IntersectingLines(const TLineDouble& aLine1, const TLineDouble& aLine2,
+                                  const TCoordinateList* aExcludes, TCoordinatePoint& aCrossPoint);
+
+    // Curve searches: the hits go to the collector, leaving out excluded points.
+    // aIntersectingPoints is accepted and not used. Non-finite coordinates give no hit;
+    // the subdivision is bounded in depth and in the number of pieces it visits.
+    static void IntersectingBezierWithDoubleLine(const TBezierQuadratic& aBezier, const TLineDouble& aLine,
+                                                 const TCoordinateList* aExcludes,
+                                                 TCoordinateList* aIntersectingPoints,
+                                                 TIntersectingLineBezier& aIntersectingLineBezier);
+    static void IntersectingBezierCubicWithDoubleLine(const TBezierCubic& aBezier, const TLineDouble& aLine,
+                                                      const TCoordinateList* aExcludes,
+                                                      TCoordinateList* aIntersectingPoints,
+                                                      TIntersectingLineBezier& aIntersectingLineBezier);
+    static void IntersectingBeziers(const TBezierQuadratic& aBezier1, const TBezierQuadratic& aBezier2,
+                                    const TCoordinateList* aExcludes, TCoordinateList* aIntersectingPoints,
+                                    TIntersectingBeziers& aIntersectingBeziers);
+    static void IntersectingBeziersCubic(const TBezierCubic& aBezier1, const TBezierCubic& aBezier2,
+                                         const TCoordinateList* aExcludes, TCoordinateList* aIntersectingPoints,
+                                         TIntersectingBeziers& aIntersectingBeziers);
+    static void IntersectingBezierQuadraticCubic(const TBezierQuadratic& aBezier1, const TBezierCubic& aBezier2,
+                                                 const TCoordinateList* aExcludes,
+                                                 TCoordinateList* aIntersectingPoints,
+                                                 TIntersectingBeziers& aIntersectingBeziers);
+
+    // Box pre-tests of the curve searches (control-point boxes grown by a small margin).
+    static bool OverlappingBoundingBoxes(const TBezierQuadratic& TheBezier1, const TBezierQuadratic& TheBezier2);
+    static bool OverlappingBoundingBoxesCubic(const TBezierCubic& TheBezier1, const TBezierCubic& TheBezier2);
+    static bool OverlappingBoundingBoxesQuadraticCubic(const TBezierQuadratic& TheBezier1,
+                                                       const TBezierCubic& TheBezier2);
+    static bool OverlappingBoundingBoxAndLine(const TBezierQuadratic& TheBezier, const TLineDouble& TheLineDouble);
+    static bool OverlappingBoundingBoxBezierCubicAndLine(const TBezierCubic& TheBezier,
+                                                         const TLineDouble& TheLineDouble);
+    // True when the second area's two directions lie both inside or both outside the
+    // angle of the first area's directions: the outlines touch without crossing.
+    static bool TouchingCrossAreas(const TCrossArea& aArea1, const TCrossArea& aArea2);
 
     // Curve points near the circle (deviation below 3), up to four, ordered by the
     // first two parameters.

@@ -384,6 +384,33 @@ public:
     // Smallest distance between the two outlines flattened into polygons; -1 unless
     // each flattens into exactly one polygon.
     double DistanceBetweenContours(const TContour& TheContour) const;
+    // Finds the interior extremes of the curve segments (all with Local, else those
+    // outside TheVisualGlyphBoundingBox) that have no on-curve point; with PerformMethod
+    // inserts on-curve points there. The found points go to TheIntersectingPoints.
+    bool InsertOnCurveExtremePoints(bool PerformMethod, TCoordinateList* TheIntersectingPoints, bool Local,
+                                    bool aRound, const TDoubleRect& TheVisualGlyphBoundingBox);
+
+    // --- crossings, inside tests, equality ---
+    // True when the outlines cross; crossings and touching points are collected in the
+    // lists that are given. Stops at the first crossing unless aFindAllIntersections.
+    bool OverlapsWithContourInternaly(const TContour& aContour, bool aFindAllIntersections,
+                                      TCoordinateList* aIntersectingPoints, TCoordinateList* aTouchingPoints) const;
+    bool SelfIntersecting(TCoordinateList* aIntersectingPoints) const;
+    // Even-odd inside test with a horizontal ray; the outline itself does not count.
+    bool PointInContourInternally(const TCoordinatePoint& aPoint, double aMargin) const;
+    // Inside, or on the outline within aMargin.
+    bool PointInContour(const TCoordinatePoint& aPoint, double aMargin) const;
+    // Same kind and the same rounded points from some start point, in either direction.
+    bool Equals(const TContour& OtherContour) const;
+
+    // --- point on outline, segment split and drag ---
+    bool PointOnOutline(const TCoordinatePoint& aPoint, double aMargin) const;
+    // Inserts an on-curve point where the outline passes within aMargin of aPos.
+    bool SplitContourSegmentAtPos(const TCoordinatePoint& aPos, double aMargin, int32_t& aPointIndex);
+    // Reshapes the segment hit at aPosStart so that it passes through aPosEnd.
+    bool PerformSegmentMove(const TCoordinatePoint& aPosStart, const TCoordinatePoint& aPosEnd, double aMargin);
+    // Splits the quadratic of points 0..2 (on, off, on) at TheT, 0.001 <= TheT <= 0.999.
+    void AddPoint(double TheT);
 
     // --- streams and text ---
     void SaveToProjectStream(TStream& StreamData) const;
@@ -494,6 +521,26 @@ public:
     TDoubleRect TheVisualGlyphBoundingBox{};
     bool aPointsRounded = false;
     int32_t ExtremesCount = 0;
+};
+
+// Walk state of the crossing test of two contours.
+class TContourIterationIntersecting {
+public:
+    TCoordinateList* TheIntersectingPoints = nullptr;  // not owned, may be absent
+    TCoordinateList* TouchingPoints = nullptr;         // not owned, may be absent
+    bool FindAllIntersections = false;
+    TContourSegment Segment;
+    const TContour* Contour = nullptr;
+    bool Intersecting = false;
+    bool SimilarCurve = false;
+
+    void Init() {
+        Intersecting = false;
+        SimilarCurve = false;
+    }
+    // Decides whether the two segments cross or only touch at aCrossPoint.
+    void ProcessMatch(const TCoordinatePoint& aCrossPoint, const TContourSegment& aSegment1,
+                      const TContourSegment& aSegment2);
 };
 
 class TContourIterationPointOnOutline {
