@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <QApplication>
+#include <atomic>
 
 #include "fontdata/GlobalDatamoduleNon.h"
 #include "foundation/utils.exceptions.h"
@@ -29,12 +30,21 @@ public:
     TServicesRunning& operator=(const TServicesRunning&) = delete;
 };
 
-// The software-update check at start-up: true when a downloaded installer was
-// started and the program must end. The update part hooks in here; until it
-// exists no update is ever pending.
-bool StartPendingUpdate() { return false; }
+// The software-update check at start-up; until the update part installs its own,
+// no update is ever pending.
+bool NoPendingUpdate() { return false; }
+std::atomic<TPendingUpdateStarter> gPendingUpdateStarter{&NoPendingUpdate};
+
+bool StartPendingUpdate() {
+    const TPendingUpdateStarter starter = gPendingUpdateStarter.load();
+    return starter && starter();
+}
 
 } // namespace
+
+void SetPendingUpdateStarter(TPendingUpdateStarter aStarter) {
+    gPendingUpdateStarter = aStarter ? aStarter : &NoPendingUpdate;
+}
 
 int RunApplication(int argc, char** argv) {
     TMainThreadQueue::SetMainThread();

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "platform/format.h"
-#include "platform/numeric.h"
 
 namespace vellumite {
 
@@ -24,8 +23,10 @@ QString BytesToText(uint64_t aCount) {
         unit = double(uint64_t(1) << 20);
     }
     const double x = static_cast<double>(aCount) / unit;
+    // Within one hundredth below the next whole number, that number is shown;
+    // otherwise the formatter rounds to the nearest one (halves away from zero).
     const double up = std::ceil(x);
-    const double shown = (up - x <= x / 100.0) ? up : static_cast<double>(Round(x));
+    const double shown = (up - x <= x / 100.0) ? up : x;
     return Format(QStringLiteral("%.*f ") + QString::fromLatin1(unitName), {0, shown});
 }
 

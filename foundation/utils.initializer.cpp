@@ -6,7 +6,7 @@
 
 namespace vellumite {
 
-TInitializerList::~TInitializerList() {
+TInitializerlist::~TInitializerlist() {
     if (fState != TInitializerState::isFinalized && fState != TInitializerState::isRegistering &&
         fState != TInitializerState::isRegistrationDone)
         TCrashReportHooks::StoreException(QStringLiteral("TUnitInitializer.Destroy : State != finalized"));
@@ -14,20 +14,20 @@ TInitializerList::~TInitializerList() {
     while (!fEntries.empty()) fEntries.pop_back();
 }
 
-void TInitializerList::Register(TInitializerProc aInitializerProc, int32_t aPriority) {
+void TInitializerlist::Register(TInitializerProc aInitializerProc, int32_t aPriority) {
     if (fState != TInitializerState::isRegistering)
         throw Exception(QStringLiteral(
             "TUnitInitializer.RegisterFinalizer : You are too late, register process already completed!\""));
     fEntries.push_back(std::make_unique<TInitializerEntry>(aPriority, aInitializerProc));
 }
 
-void TInitializerList::RegisterDone() {
+void TInitializerlist::RegisterDone() {
     if (fState != TInitializerState::isRegistering)
         throw Exception(QStringLiteral("TUnitInitializer.RegisterDone : Invalid State Change!\""));
     fState = TInitializerState::isRegistrationDone;
 }
 
-void TInitializerList::Initialize() {
+void TInitializerlist::Initialize() {
     if (fState != TInitializerState::isRegistering && fState != TInitializerState::isRegistrationDone)
         throw Exception(QStringLiteral("TUnitInitializer.Initialize : Already initialized!\""));
     fState = TInitializerState::isInitializing;
@@ -43,7 +43,7 @@ void TInitializerList::Initialize() {
     fState = TInitializerState::isInitialized;
 }
 
-void TInitializerList::Finalize() {
+void TInitializerlist::Finalize() {
     if (fState != TInitializerState::isInitialized)
         throw Exception(QStringLiteral("TUnitInitializer.Finalize : State != initialized!"));
     fState = TInitializerState::isFinalizing;
@@ -56,10 +56,17 @@ void TInitializerList::Finalize() {
     fState = TInitializerState::isFinalized;
 }
 
-TInitializerList& TUnitInitializer::List() {
+std::vector<int32_t> TInitializerlist::Priorities() const {
+    std::vector<int32_t> priorities;
+    priorities.reserve(fEntries.size());
+    for (const auto& entry : fEntries) priorities.push_back(entry->fPriority);
+    return priorities;
+}
+
+TInitializerlist& TUnitInitializer::List() {
     // Created on first registration, whichever unit registers first; it lives until
     // the program ends.
-    static TInitializerList list;
+    static TInitializerlist list;
     return list;
 }
 

@@ -37,13 +37,13 @@ public:
 
 // The entries and the state. TUnitInitializer works on the program's one list; a
 // test may run its own.
-class TInitializerList {
+class TInitializerlist {
 public:
-    TInitializerList() = default;
+    TInitializerlist() = default;
     // A list destroyed in another state than finalized reports
     // "TUnitInitializer.Destroy : State != finalized" through the error-report hook
     // and leaves the registered services as they are.
-    ~TInitializerList();
+    ~TInitializerlist();
 
     void Register(TInitializerProc aInitializerProc, int32_t aPriority);
     void RegisterDone();
@@ -51,6 +51,8 @@ public:
     void Finalize();
     TInitializerState State() const { return fState; }
     int Count() const { return static_cast<int>(fEntries.size()); }
+    // The entries' priorities in list order (sorted once Initialize has run).
+    std::vector<int32_t> Priorities() const;
 
 private:
     std::vector<std::unique_ptr<TInitializerEntry>> fEntries;
@@ -70,7 +72,7 @@ public:
     static void Finalize();
     static TInitializerState State();
 
-    static TInitializerList& List();
+    static TInitializerlist& List();
 
     // Registers the initialiser of a service unit: `Start` runs at Initialize and
     // `Stop` at Finalize (either may be none). Called from a static initialiser of

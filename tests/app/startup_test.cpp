@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "app/application.h"
+#include "foundation/utils.exceptionuploader.h"
 #include "foundation/utils.initializer.h"
 #include "foundation/utils.timermanager.h"
 #include "platform/namedmutex.h"
@@ -29,4 +30,48 @@ TEST(Startup, ASecondHolderOfTheNamedMutexIsNotRefused) {
     EXPECT_FALSE(second.Owned());
     first.Close();
     EXPECT_FALSE(QFile::exists(first.FileName()));
+}
+
+namespace {
+
+// What the pending-update check saw of the running program.
+bool gServicesRanAtUpdateCheck = false;
+
+bool StartAnInstaller() {
+    gServicesRanAtUpdateCheck = TUnitInitializer::State() == TInitializerState::isInitialized &&
+                                TTimerManager::Manager() != nullptr;
+    return true;
+}
+
+// Runs the program with a pending update; the result names the first thing that
+// was not as it should be (0: all well).
+int RunWithAPendingUpdate() {
+    SetPendingUpdateStarter(&StartAnInstaller);
+    char name[] = "vellumite";
+    char* argv[] = {name, nullptr};
+    if (RunApplication(1, argv) != 0) return 1;
+    if (!gServicesRanAtUpdateCheck) return 2;
+    // The program ended early, but every service was stopped: finalised, the timer
+    // thread and the uploader gone, the mutex released.
+    if (TUnitInitializer::State() != TInitializerState::isFinalized) return 3;
+    if (TTimerManager::Manager() != nullptr) return 4;
+    if (TExceptionUploader::State() != TSingletonState::ssFreed) return 5;
+    if (!TNamedMutex(QStringLiteral("QZVellumite")).Owned()) return 6;
+    return 0;
+}
+
+} // namespace
+
+TEST(Startup, APendingUpdateEndsTheProgramWithItsServicesStopped) {
+    // In a process of its own: the services start only once per process.
+    // A code of its own for success, so that a program that just exits 0 on the
+    // way does not pass.
+    constexpr int kAllWell = 77;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int result = RunWithAPendingUpdate();
+            std::exit(result == 0 ? kAllWell : result);
+        },
+        testing::ExitedWithCode(kAllWell), "");
 }

@@ -108,6 +108,8 @@ TEST(Bytes, BytesToText) {
     for (const TCase& c : {TCase{0, "0 bytes"}, {1, "1 byte"}, {2, "2 bytes"}, {1023, "1023 bytes"},
                            {1024, "1 KB"}, {1638, "2 KB"}, {1048575, "1024 KB"}, {1048576, "1 MB"},
                            {1073741824, "1 GB"}, {1288490189, "1 GB"}, {1610612736, "2 GB"},
+                           // Halves are formatted away from zero, not to even.
+                           {2560, "3 KB"}, {5ull << 19, "3 MB"}, {1536, "2 KB"},
                            {5ull << 40, "5120 GB"}})
         EXPECT_EQ(BytesToText(c.count), c.text) << c.count;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/foundation_test_util.h"
@@ -33,7 +34,7 @@ std::vector<int> Order(TInitializerEvent aEvent) {
 
 TEST(UnitInitializer, RunsByPriorityAndStopsInReverse) {
     gCalls.clear();
-    TInitializerList list;
+    TInitializerlist list;
     list.Register(&Proc<8>, 8);
     list.Register(&Proc<0>, 0);
     list.Register(&Proc<7>, 7);
@@ -50,7 +51,7 @@ TEST(UnitInitializer, RunsByPriorityAndStopsInReverse) {
 
 TEST(UnitInitializer, AFailingInitialiserDoesNotStopTheOthersAndIsStillFinalised) {
     gCalls.clear();
-    TInitializerList list;
+    TInitializerlist list;
     list.Register(&Failing, 3);
     list.Register(&Proc<5>, 5);
     list.Initialize();
@@ -61,7 +62,7 @@ TEST(UnitInitializer, AFailingInitialiserDoesNotStopTheOthersAndIsStillFinalised
 
 TEST(UnitInitializer, WrongStatesAreRefusedWithTheirTexts) {
     gCalls.clear();
-    TInitializerList list;
+    TInitializerlist list;
     EXPECT_EQ(MessageOf([&] { list.Finalize(); }), "TUnitInitializer.Finalize : State != initialized!");
     list.RegisterDone();
     EXPECT_EQ(MessageOf([&] { list.RegisterDone(); }), "TUnitInitializer.RegisterDone : Invalid State Change!\"");
@@ -78,14 +79,13 @@ TEST(UnitInitializer, WrongStatesAreRefusedWithTheirTexts) {
     EXPECT_TRUE(gCalls.empty());
 }
 
-TEST(UnitInitializer, TheProgramsServicesAreRegisteredAtStartUp) {
-    // The runtime's own units register while the program loads; nothing has started.
-    EXPECT_EQ(TUnitInitializer::State(), TInitializerState::isRegistering);
-    EXPECT_GE(TUnitInitializer::List().Count(), 3);
-}
-
 TEST(UnitInitializer, TheRuntimeServicesRegisterWithTheirPriorities) {
-    // The log client, thread manager, performance manager, garbage collector and
-    // timer manager are registered (the uploader registers in its own unit).
-    EXPECT_GE(TUnitInitializer::List().Count(), 5);
+    // While the program loads, the log client (0), thread manager (1), performance
+    // manager (2), garbage collector (6), timer manager (7) and crash-report
+    // uploader (8) register once each; nothing has started yet.
+    EXPECT_EQ(TUnitInitializer::State(), TInitializerState::isRegistering);
+    std::vector<int32_t> priorities = TUnitInitializer::List().Priorities();
+    std::sort(priorities.begin(), priorities.end());
+    for (const int32_t service : {0, 1, 2, 6, 7, 8})
+        EXPECT_EQ(std::count(priorities.begin(), priorities.end(), service), 1) << "priority " << service;
 }

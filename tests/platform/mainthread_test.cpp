@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -38,4 +40,28 @@ TEST(MainThreadQueue, ExceptionsReachTheCaller) {
     while (!done) TMainThreadQueue::WaitAndProcess(50);
     worker.join();
     EXPECT_TRUE(caught);
+}
+
+TEST(MainThreadQueue, TheQtEventLoopRunsSynchronizedCalls) {
+    // Nobody pumps the queue here: the event loop alone must run the call, or the
+    // worker stays blocked and the safety timer ends the loop.
+    int argc = 1;
+    char name[] = "test_platform";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    std::atomic<bool> ranOnMain{false};
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        TMainThreadQueue::Synchronize([&] { ranOnMain = TMainThreadQueue::IsMainThread(); });
+        returned = true;
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(10000, &app, &QCoreApplication::quit);
+    app.exec();
+    const bool ranInLoop = returned.load();
+    // Whatever happened, let the worker finish before the application is gone.
+    while (!returned) TMainThreadQueue::WaitAndProcess(50);
+    worker.join();
+    EXPECT_TRUE(ranInLoop);
+    EXPECT_TRUE(ranOnMain);
 }
