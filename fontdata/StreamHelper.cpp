@@ -155,7 +155,11 @@ QString TStreamHelper::ReadUTF16BEChars(uint32_t ByteLength) {
 }
 
 void TStreamHelper::WriteUTF16BEChars(const QString& s) {
-    const qsizetype n = s.size() % 65536;
+    // The units are counted in 16 bits: a longer text would lose its tail unnoticed.
+    if (s.size() > 65535)
+        throw EWriteError(Format(QStringLiteral("Text of %d characters is too long for a 16-bit character count"),
+                                 {static_cast<int64_t>(s.size())}));
+    const qsizetype n = s.size();
     QByteArray b(n * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = s.at(i).unicode();

@@ -87,6 +87,7 @@ public:
     // does not fit its 16-bit length field.
     void WriteUTF16BEString(const QString& s);
     QString ReadUTF16BEChars(uint32_t ByteLength);
+    // Raises EWriteError for a text of more than 65535 code units.
     void WriteUTF16BEChars(const QString& s);
     // Bytes in the system ANSI code page.
     QString ReadAnsiChars(int32_t Length);

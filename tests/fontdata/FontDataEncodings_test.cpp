@@ -104,6 +104,23 @@ TEST(FontDataEncodings, StandardEncoding) {
     for (int c : {127, 160, 176, 31, 252, 255, -3}) EXPECT_EQ(StandardEncodingToUnicode(c), -1) << c;
 }
 
+TEST(FontDataEncodings, StandardEncodingAgreesWithFontTools) {
+    // Every code of the Standard Encoding through its glyph name and the Adobe Glyph
+    // List; periodcentered is the one glyph this system reads as U+2219.
+    QString out;
+    ASSERT_TRUE(oracle::RunPython(QStringLiteral("from fontTools.encodings.StandardEncoding import StandardEncoding\n"
+                                                 "from fontTools.agl import toUnicode\n"
+                                                 "def cp(n):\n"
+                                                 "  if n == '.notdef': return -1\n"
+                                                 "  if n == 'periodcentered': return 0x2219\n"
+                                                 "  return ord(toUnicode(n))\n"
+                                                 "print(' '.join(str(cp(n)) for n in StandardEncoding))"),
+                                  out)) << out.toStdString();
+    const QStringList theirs = out.split(' ');
+    ASSERT_EQ(theirs.size(), 256);
+    for (int code = 0; code < 256; ++code) EXPECT_EQ(StandardEncodingToUnicode(code), theirs[code].toInt()) << code;
+}
+
 TEST(FontDataEncodings, LegacyCodePagesThroughIconv) {
     bool invalid = true;
     EXPECT_EQ(CodePageToUnicode(932, QByteArray::fromHex("82a0"), &invalid), QStringLiteral("\u3042"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <numbers>
 
 #include "fontdata/FontDataTypes.h"
@@ -145,6 +146,25 @@ TEST(FontDataTypes, LongDateTimeLimits) {
     // Local time and UTC convert back and forth.
     const TDateTime d = EncodeDateTime(2024, 6, 1, 12, 0, 0, 0);
     EXPECT_NEAR(UTCToLocalTime(LocalTimeToUTC(d)), d, 1e-9);
+}
+
+TEST(FontDataTypes, LocalTimeAndUTCInAZoneAheadOfUTC) {
+    // In a zone east of Greenwich, UTC is earlier than the wall clock, by the offset
+    // that holds on that day (summer time included).
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto text = [](TDateTime t) { return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), t); };
+    EXPECT_EQ(text(LocalTimeToUTC(EncodeDateTime(2024, 6, 1, 12, 0, 0, 0))), "2024-06-01 10:00:00");
+    EXPECT_EQ(text(LocalTimeToUTC(EncodeDateTime(2024, 1, 1, 0, 30, 0, 0))), "2023-12-31 23:30:00");
+    EXPECT_EQ(text(UTCToLocalTime(EncodeDateTime(2024, 6, 1, 12, 0, 0, 0))), "2024-06-01 14:00:00");
+    EXPECT_EQ(text(UTCToLocalTime(EncodeDateTime(2024, 1, 1, 12, 0, 0, 0))), "2024-01-01 13:00:00");
+    if (hadTz)
+        qputenv("TZ", oldTz);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(FontDataTypes, ByteSwapsAndTags) {

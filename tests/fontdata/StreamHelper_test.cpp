@@ -227,7 +227,11 @@ TEST(StreamHelper, TableTextsAndBlocks) {
     TStreamHelper wh(w);
     EXPECT_THROW(wh.WriteShortString(QByteArray(300, 'a')), EWriteError);
     EXPECT_THROW(wh.WriteUTF16BEString(QString(32768, 'a')), EWriteError);
+    EXPECT_THROW(wh.WriteUTF16BEChars(QString(65536, 'a')), EWriteError);  // counted in 16 bits it would write nothing
     EXPECT_EQ(w.Size(), 0);
+    wh.WriteUTF16BEChars(QString(65535, 'a'));
+    EXPECT_EQ(w.Size(), 2 * 65535);
+    w.Clear();
     wh.WriteShortString(QByteArray(255, 'a'));
     EXPECT_EQ(w.Size(), 256);
 
