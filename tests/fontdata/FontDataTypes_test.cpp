@@ -148,6 +148,29 @@ TEST(FontDataTypes, LongDateTimeLimits) {
     EXPECT_NEAR(UTCToLocalTime(LocalTimeToUTC(d)), d, 1e-9);
 }
 
+TEST(FontDataTypes, LongDateTimeAgreesWithFontTools) {
+    // fontTools' head-table timestamps count the same seconds from 1904-01-01.
+    struct Case { int y, mo, d, h, mi, s; };
+    const Case cases[] = {{1904, 1, 1, 0, 0, 1}, {1970, 1, 1, 0, 0, 0}, {2024, 2, 29, 13, 45, 7},
+                          {2038, 1, 19, 3, 14, 8}, {9999, 12, 31, 23, 59, 59}};
+    QStringList dates, ours, back;
+    for (const Case& c : cases) {
+        const TDateTime t = EncodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s, 0);
+        dates << QStringLiteral("'%1'").arg(FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), t));
+        ours << QString::number(DateTimeToLongDateTime(t));
+        back << FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), LongDateTimeToDateTime(DateTimeToLongDateTime(t)));
+    }
+    QString out;
+    ASSERT_TRUE(oracle::RunPython(QStringLiteral("import time\n"
+                                                 "from fontTools.misc.timeTools import timestampFromString\n"
+                                                 "for d in [%1]:\n"
+                                                 "  print(timestampFromString(time.asctime(time.strptime(d, '%Y-%m-%d %H:%M:%S'))))")
+                                      .arg(dates.join(',')),
+                                  out)) << out.toStdString();
+    EXPECT_EQ(out.split('\n'), ours);
+    for (int i = 0; i < dates.size(); ++i) EXPECT_EQ("'" + back[i] + "'", dates[i]);
+}
+
 TEST(FontDataTypes, LocalTimeAndUTCInAZoneAheadOfUTC) {
     // In a zone east of Greenwich, UTC is earlier than the wall clock, by the offset
     // that holds on that day (summer time included).

@@ -121,6 +121,29 @@ TEST(StreamHelper, BigEndianValuesAndTags) {
     EXPECT_TRUE(h.ReadBoolean());
 }
 
+TEST(StreamHelper, SixteenBitFieldsAtTheirLimits) {
+    struct Case { int32_t fword; uint32_t ufword; double f2dot14; QByteArray bytes; };
+    const Case cases[] = {
+        {-32768, 0, -2.0, QByteArray::fromHex("8000" "0000" "8000")},
+        {32767, 65535, 1.99993896484375, QByteArray::fromHex("7fff" "ffff" "7fff")},
+        {-1, 1, -1.0 / 16384, QByteArray::fromHex("ffff" "0001" "ffff")},
+        {0, 32768, 0.0, QByteArray::fromHex("0000" "8000" "0000")},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = Written([&](TStreamHelper& h) {
+            h.WriteFWordBE(c.fword);
+            h.WriteUFWordBE(c.ufword);
+            h.WriteF2Dot14BE(c.f2dot14);
+        });
+        EXPECT_EQ(bytes.toHex(), c.bytes.toHex()) << c.fword;
+        TMemoryStream s(bytes);
+        TStreamHelper h(s);
+        EXPECT_EQ(h.ReadFWordBE(), c.fword);
+        EXPECT_EQ(h.ReadUFWordBE(), c.ufword);
+        EXPECT_EQ(h.ReadF2Dot14BE(), c.f2dot14);
+    }
+}
+
 TEST(StreamHelper, ExhaustedStreams) {
     TMemoryStream s(QByteArray::fromHex("ab"));
     TStreamHelper h(s);
