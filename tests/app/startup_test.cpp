@@ -7,20 +7,43 @@
 #include "foundation/utils.initializer.h"
 #include "foundation/utils.timermanager.h"
 #include "platform/namedmutex.h"
+#include "startup_run.h"
 
 using namespace vellumite;
 
 TEST(Startup, RunsTheServicesAndStopsThemAgain) {
-    ASSERT_EQ(TUnitInitializer::State(), TInitializerState::isRegistering);
-    char name[] = "vellumite";
-    char* argv[] = {name, nullptr};
-    EXPECT_EQ(RunApplication(1, argv), 0);
+    const TStartupRun& run = StartupRun();
+    ASSERT_TRUE(run.RegisteringBefore);
+    EXPECT_EQ(run.ExitCode, 0);
     // Every service was started and finalised: the timer thread is gone and the
     // mutex released.
     EXPECT_EQ(TUnitInitializer::State(), TInitializerState::isFinalized);
     EXPECT_EQ(TTimerManager::Manager(), nullptr);
     TNamedMutex again(QStringLiteral("QZVellumite"));
     EXPECT_TRUE(again.Owned());
+}
+
+// Start-up creates the character-data globals and fills them before anything reads
+// them: glyph naming, vendors, blocks and shaping all depend on it.
+TEST(Startup, FillsTheCharacterDataGlobals) {
+    const TStartupProbe& p = StartupRun().Probe;
+    ASSERT_TRUE(p.Ran);
+    EXPECT_GT(p.UnicodeNames, 30000);
+    EXPECT_GT(p.Scripts, 1000);
+    EXPECT_GT(p.Blocks, 300);
+    EXPECT_GT(p.Planes, 5);
+    EXPECT_GT(p.Mirroring, 300);
+    EXPECT_GT(p.Joining, 500);
+    EXPECT_GE(p.Vendors, 8);
+    EXPECT_GT(p.AdobeGlyphs, 500);
+    EXPECT_GT(p.LegacyGlyphs, 0);
+    EXPECT_GT(p.ProductionGlyphs, 30000);
+    EXPECT_TRUE(p.ProductionSorted);
+    EXPECT_EQ(p.CyrillicA, "a-cyrl");
+    EXPECT_EQ(p.Vendor, "Ostrel-Hub / Made with Tessaline");
+    EXPECT_FALSE(p.UnknownA);
+    // The module went with the program: nothing points at freed lists.
+    EXPECT_TRUE(p.GlobalsClearedAfterwards);
 }
 
 TEST(Startup, ASecondHolderOfTheNamedMutexIsNotRefused) {

@@ -1,0 +1,57 @@
+#include "startup_run.h"
+
+#include "app/application.h"
+#include "fontdata/AdobeGlyphListUnit.h"
+#include "fontdata/FontVendors.h"
+#include "fontdata/GlyphNamesOfCodepoints.h"
+#include "fontdata/UnicodeScripts.h"
+#include "fontdata/UnicodeUnit4IC.h"
+#include "fontdata/utils.unicode.blocks.h"
+#include "fontdata/utils.unicode.names.h"
+#include "fontdata/utils.unicode.planes.h"
+#include "foundation/utils.initializer.h"
+#include "platform/mainthread.h"
+
+namespace vellumite {
+
+namespace {
+
+template <typename T> int CountOf(const T* list) { return list ? list->Count() : -1; }
+
+TStartupRun RunOnce() {
+    TStartupRun run;
+    run.RegisteringBefore = TUnitInitializer::State() == TInitializerState::isRegistering;
+    TMainThreadQueue::Queue([&run] {
+        TStartupProbe& p = run.Probe;
+        p.Ran = true;
+        p.UnicodeNames = CountOf(GlobalUnicodeNames);
+        p.Scripts = CountOf(GlobalUnicodeScripts);
+        p.Blocks = CountOf(GlobalUnicodeBlocks);
+        p.Planes = CountOf(GlobalUnicodePlanes);
+        p.Mirroring = CountOf(GlobalUnicodeOMPL);
+        p.Joining = CountOf(GlobalArabicShaping);
+        p.Vendors = CountOf(GlobalFontVendors);
+        p.AdobeGlyphs = CountOf(GlobalAdobeGlyphList);
+        p.LegacyGlyphs = CountOf(GlobalLegacyGlyphNames);
+        p.ProductionGlyphs = CountOf(GlobalNewGlyphNames);
+        p.ProductionSorted = GlobalNewGlyphNames && GlobalNewGlyphNames->SortedByCodepoint();
+        p.CyrillicA = GlyphNameForCodepoint(0x0430, QString());
+        p.Vendor = GlobalFontVendors ? GlobalFontVendors->GetVendor(QStringLiteral("QZ  ")) : QString();
+        p.UnknownA = IsUnknownCodepoint(0x41);
+    });
+    char name[] = "vellumite";
+    char* argv[] = {name, nullptr};
+    run.ExitCode = RunApplication(1, argv);
+    run.Probe.GlobalsClearedAfterwards = GlobalUnicodeNames == nullptr && GlobalNewGlyphNames == nullptr &&
+                                         GlobalFontVendors == nullptr && GlobalUnicodeBlocks == nullptr;
+    return run;
+}
+
+} // namespace
+
+const TStartupRun& StartupRun() {
+    static const TStartupRun run = RunOnce();
+    return run;
+}
+
+} // namespace vellumite
