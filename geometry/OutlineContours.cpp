@@ -860,6 +860,120 @@ TCoordinatePoint TContour::CalcCenter() const {
     return {x / Count(), y / Count()};
 }
 
+double TContour::CalcContourLength() const {
+    TContourIterationContourLength state;
+    IterateSegments([&](const TContourSegment& s, bool&) {
+        switch (s.SegmentType) {
+        case stLine: state.ContourLength += Dist(s.fPoint1, s.fPoint2); break;
+        case stQuadratic: state.ContourLength += QuadraticArcLength(s.ToBezierRecQuadratic()); break;
+        case stCubic: state.ContourLength += CubicArcLength(s.ToBezierRecCubic()); break;
+        default: break;
+        }
+    });
+    return state.ContourLength;
+}
+
+double TContour::CalcContourAngleInternal() {
+    DeleteRedundantPoints(0, 0);
+    if (Count() < 3) return 0;
+    TContourIterationContourDirection state;
+    state.Init();
+    IterateSegments([&](const TContourSegment& s, bool&) {
+        const TContourSegment next = s.GetNextSegment();
+        if (next.SegmentType == stUndefined) return;
+        if (s.SegmentType == stQuadratic || s.SegmentType == stCubic)
+            state.AddAngleComplete(AngleDeviation(s.AngleAtStart(), s.AngleAtEnd()));
+        state.AddAngleComplete(AngleDeviation(s.AngleAtEnd(), next.AngleAtStart()));
+    });
+    return state.ContourAngle;
+}
+
+namespace {
+
+// Out: the heading from the next point of the segment at the index back to that point;
+// In: the heading arriving there. False when no segment starts at the index.
+bool HeadingsAtIndex(const TContour& c, int32_t aIndex, double& Out, double& In) {
+    const TContourSegment s = c.GetSegmentAtIndex(aIndex);
+    if (s.SegmentType == stUndefined || s.SegmentType == stPoint) return false;
+    const TContourSegment q = s.GetPrevSegment();
+    Out = PointAngleDegrees(s.fPoint2, s.fPoint1);
+    In = PointAngleDegrees(q.PointBeforeLast(), q.LastPoint());
+    return true;
+}
+
+} // namespace
+
+double TContour::AngleAtIndex(int32_t aIndex) const {
+    double out = 0, in = 0;
+    if (!HeadingsAtIndex(*this, aIndex, out, in)) return 0;
+    double angle = in - out;
+    if (angle > 360) angle -= 360;
+    if (angle < 0) angle += 360;
+    return angle;
+}
+
+bool TContour::AlmostHorizontalOrVerticalAtIndex(int32_t aIndex) const {
+    double out = 0, in = 0;
+    if (!HeadingsAtIndex(*this, aIndex, out, in)) return false;
+    auto wrap = [](double a) {
+        if (a < -45) a += 360;
+        if (a > 315) a -= 360;
+        return a;
+    };
+    auto near = [](double a, double target) { return std::fabs(a - target) < 10; };
+    out = wrap(out);
+    in = wrap(in);
+    const bool horizontal = (near(out, 90) || near(out, 270)) && (near(in, 90) || near(in, 270));
+    const bool vertical = (near(out, 0) || near(out, 180)) && (near(in, 0) || near(in, 180));
+    return horizontal || vertical;
+}
+
+TInflectionItem TContour::FindFirstInflection() const {
+    TContourIterationFirstInflection state;
+    state.Inflection.Init();
+    IterateSegments([&](const TContourSegment& s, bool& abort) {
+        if (s.SegmentType != stCubic) return;
+        TExtremes found;
+        if (!CalcInflectionsCubic(s.ToBezierRecCubic(), found)) return;
+        state.Inflection.Found = true;
+        state.Inflection.Index = s.FirstIndex;
+        state.Inflection.T = found[0];
+        abort = true;
+    });
+    return state.Inflection;
+}
+
+void TContour::SplitCubicCurve(const TInflectionItem& aInflectionItem) {
+    if (Count() < 3) return;
+    TTrueTypePoint* originals[4];
+    for (int k = 0; k < 4; ++k) originals[k] = RealPoint(aInflectionItem.Index + k);
+    const auto parts = SplitCubic(originals[0]->Coordinate, originals[1]->Coordinate, originals[2]->Coordinate,
+                                  originals[3]->Coordinate, aInflectionItem.T);
+    int32_t at = IndexOf(originals[0]) + 1;
+    for (int k = 0; k < 7; ++k) InsertPoint(at++, ClampPoint(parts[k]), k == 0 || k == 3 || k == 6);
+    // In a three-point ring the segment ends where it starts: that point goes once.
+    for (int k = 0; k < 4; ++k) {
+        const int32_t index = IndexOf(originals[k]);
+        if (index >= 0) Delete(index);
+    }
+}
+
+int32_t TContour::DiverseCount() const {
+    const int32_t n = Count();
+    if (n == 0) return 0;
+    int32_t count = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (!fItems[i]->Coordinate.IsEqual(RealPoint(i - 1)->Coordinate)) ++count;
+    return count == 0 ? 1 : count;
+}
+
+bool TContour::OutOfBounds() const {
+    return std::any_of(fItems.begin(), fItems.end(), [](const TTrueTypePoint* p) {
+        const int64_t x = RoundValue(p->Coordinate.X), y = RoundValue(p->Coordinate.Y);
+        return x < -32768 || x > 32767 || y < -32768 || y > 32767;
+    });
+}
+
 double TContour::DistanceBetweenContours(const TContour& TheContour) const {
     auto flatten = [](TPolyPolyGon& poly, const TContour& contour) {
         poly.Origin = TPoint{0, 0};

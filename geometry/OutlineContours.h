@@ -200,6 +200,14 @@ protected:
 
 class TContour;
 
+// A found inflection: the cubic segment starting at Index and the curve parameter T.
+struct TInflectionItem {
+    bool Found = false;
+    int32_t Index = 0;
+    double T = 0;
+    void Init() { Found = false; }
+};
+
 // One segment of a contour, as a segment-wise walk hands it to its step. Points beyond
 // the segment's kind read as (0, 0). An implied end carries exactly [ttpfVirtual].
 struct TContourSegment {
@@ -381,6 +389,21 @@ public:
     TDoubleRect CalculateVisualBoundingBox() const;
     TDoubleRect VisualBoundingBoxSkewed(const TSkewRecord& aSkewRecord) const;
     TCoordinatePoint CalcCenter() const;
+    // Sum of the segment lengths (curves by their measured arc length).
+    double CalcContourLength() const;
+    // The total turning angle in degrees (about +360 clockwise). Deletes redundant points
+    // first, so it is run on copies.
+    double CalcContourAngleInternal();
+    // The angle of the outline at an on-curve point: 180 where it runs straight through.
+    double AngleAtIndex(int32_t aIndex) const;
+    bool AlmostHorizontalOrVerticalAtIndex(int32_t aIndex) const;
+    TInflectionItem FindFirstInflection() const;
+    // Splits the cubic segment at the item's parameter, inserting the on-curve point there.
+    void SplitCubicCurve(const TInflectionItem& aInflectionItem);
+    // Points that differ from their predecessor (at least 1 for a non-empty contour).
+    int32_t DiverseCount() const;
+    // Some rounded coordinate lies outside -32768..32767.
+    bool OutOfBounds() const;
     // Smallest distance between the two outlines flattened into polygons; -1 unless
     // each flattens into exactly one polygon.
     double DistanceBetweenContours(const TContour& TheContour) const;
@@ -447,13 +470,6 @@ TCoordinatePoint CollinearCounterpart(const TCoordinatePoint& A, const TCoordina
 int32_t PointSmoothness(const TCoordinatePoint& A, const TCoordinatePoint& B, const TCoordinatePoint& C);
 
 // --- records of the unit ---
-
-struct TInflectionItem {
-    bool Found = false;
-    int32_t Index = 0;
-    double T = 0;
-    void Init() { Found = false; }
-};
 
 struct TComparedContours {
     bool Valid = true;
