@@ -406,3 +406,41 @@ TEST(Contour, Boxes) {
     EXPECT_NEAR(box.Bottom, 50, 1e-9);
     EXPECT_NEAR(box.Left, 0, 1e-9);
 }
+
+TEST(Contour, DamagedStreamsNeverCrash) {
+    // Random bytes, and cut-off copies of good records: a load either works or raises a
+    // stream error; nothing is read past the bytes (ASan watches).
+    uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 24;
+    };
+    auto good = MakeContour(bcCubicCFF, {{1, 2}, {3, 4, false}, {5, 6, false}, {7, 8}});
+    TMemoryStream project, compact;
+    good->SaveToProjectStream(project);
+    good->SaveToStream(compact);
+    std::vector<QByteArray> inputs;
+    for (int n = 0; n < 200; ++n) {
+        QByteArray bytes;
+        const int size = int(next() % 64);
+        for (int k = 0; k < size; ++k) bytes.append(char(next()));
+        inputs.push_back(bytes);
+    }
+    for (int cut = 0; cut < project.Size(); ++cut) inputs.push_back(project.Bytes().left(cut));
+    for (int cut = 0; cut < compact.Size(); ++cut) inputs.push_back(compact.Bytes().left(cut));
+    int loaded = 0;
+    for (const QByteArray& bytes : inputs) {
+        for (int form = 0; form < 2; ++form) {
+            TMemoryStream in(bytes);
+            TContour c;
+            try {
+                if (form == 0) c.LoadFromProjectStream(in, 3);
+                else c.LoadFromStream(in);
+                ++loaded;
+                EXPECT_LE(int64_t(c.Count()) * 17, bytes.size());
+            } catch (const EStreamError&) {
+            }
+        }
+    }
+    EXPECT_GT(loaded, 0);
+}

@@ -178,3 +178,32 @@ TEST(SelectionLists, EqualAnchorSelections) {
     c.SortByIndex();
     EXPECT_FALSE(c[0].Mark);
 }
+
+TEST(SelectionLists, RandomBytesNeverCrash) {
+    uint32_t seed = 11;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 24;
+    };
+    for (int n = 0; n < 300; ++n) {
+        QByteArray bytes;
+        const int size = int(next() % 40);
+        for (int k = 0; k < size; ++k) bytes.append(char(next() % 4 == 0 ? next() : next() % 3));
+        auto attempt = [&](auto& list) {
+            TMemoryStream in(bytes);
+            try {
+                list.LoadFromStream(in);
+            } catch (const EStreamError&) {
+            }
+        };
+        TElementSelection e;
+        TContourSelection c;
+        TPointSelection p;
+        TAnchorSelection a;
+        attempt(e);
+        attempt(c);
+        attempt(p);
+        attempt(a);
+        EXPECT_LE(p.Count() * 8, bytes.size());
+    }
+}
