@@ -337,11 +337,11 @@ void TStreamHelper::PadToBoundary(uint8_t Alignment) {
 
 uint32_t TStreamHelper::TableChecksum(uint32_t Offset, uint32_t Length) {
     fStream.SetPosition(Offset);
+    // Words past the end of the stream count as 0: never loop over a length the
+    // stream does not hold.
+    const int64_t words = std::min<int64_t>(Length / 4, Remaining() / 4);
     uint32_t sum = 0;
-    for (uint32_t i = 0; i < Length / 4; ++i) {
-        if (Remaining() < 4) break;  // missing words count as 0
-        sum += ReadUInt32BE();
-    }
+    for (int64_t i = 0; i < words; ++i) sum += ReadUInt32BE();
     return sum;
 }
 
