@@ -12,9 +12,33 @@
 #include "foundation/utils.initializer.h"
 #include "platform/mainthread.h"
 
+#include <QByteArray>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 namespace vellumite {
 
 namespace {
+
+// The program's named mutex lives in the runtime folder. Each test process gets a
+// folder of its own, so test runs side by side on one machine do not see each
+// other's lock (the folder of a test process that runs one test alone included).
+struct TPrivateRuntimeFolder {
+    std::string Path;
+    TPrivateRuntimeFolder() {
+        char folder[] = "/tmp/vellumite-test-runtime-XXXXXX";
+        if (mkdtemp(folder)) {
+            Path = folder;
+            qputenv("XDG_RUNTIME_DIR", folder);
+        }
+    }
+    ~TPrivateRuntimeFolder() {
+        std::error_code ignored;
+        if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
+    }
+};
+const TPrivateRuntimeFolder gPrivateRuntimeFolder;
 
 template <typename T> int CountOf(const T* list) { return list ? list->Count() : -1; }
 
