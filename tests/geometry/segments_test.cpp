@@ -220,3 +220,64 @@ TEST(Segments, PullRoundAndSameLocation) {
     point.SegmentType = stPoint;
     EXPECT_FALSE(point.SameLocation());
 }
+
+TEST(Visitors, TurningAngleAndSmallOperations) {
+    TContourIterationContourDirection d;
+    d.Init();
+    for (double a : {0.0, 90.0, 180.0, -90.0}) d.AddAngle(a);
+    d.LastAngle = true;
+    d.AddAngle(0);
+    EXPECT_DOUBLE_EQ(d.ContourAngle, 360);
+    EXPECT_TRUE(d.Done);
+    d.AddAngle(90);  // ignored once done
+    EXPECT_DOUBLE_EQ(d.ContourAngle, 360);
+    TContourIterationContourDirection reversal;
+    reversal.Init();
+    reversal.AddAngle(0);
+    reversal.AddAngle(179.96);  // a reversal of about 180 degrees adds nothing
+    EXPECT_DOUBLE_EQ(reversal.ContourAngle, 0);
+    reversal.AddAngleComplete(12.5);
+    EXPECT_DOUBLE_EQ(reversal.ContourAngle, 12.5);
+
+    TContourIterationCheckRedundantPointsCubic check;
+    EXPECT_FALSE(check.ValidCheckLine);
+    check.ContourIndex = 3;
+    check.SetSuspiciousPoint(7);  // no list: only counted
+    TPointSelection list;
+    check.SuspiciousPoints = &list;
+    check.SetSuspiciousPoint(8);
+    EXPECT_EQ(check.SuspiciousPointCount, 2);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0].ElementIndex, 3);
+    EXPECT_EQ(list[0].PointIndex, 8);
+
+    TContourIterationExtremes extremes(bcCubicCFF);
+    EXPECT_EQ(extremes.Contour->BezierCurve(), bcCubicCFF);
+    extremes.PerformAddToContour({1, 1}, true);  // PerformMethod off: nothing
+    EXPECT_EQ(extremes.Contour->Count(), 0);
+    extremes.PerformMethod = true;
+    extremes.PerformAddToContour({1, 1}, false);
+    ASSERT_EQ(extremes.Contour->Count(), 1);
+    EXPECT_FALSE(extremes.Contour->Items(0)->OnCurve);
+    TCoordinateList points;
+    extremes.AddToExtremeList({2, 2});
+    extremes.ExtremePoints = &points;
+    extremes.AddToExtremeList({2, 2});
+    extremes.AddToExtremeList({2, 2});
+    EXPECT_EQ(extremes.ExtremesCount, 3);
+    EXPECT_EQ(points.Count(), 1);
+    TInflectionItem item;
+    item.Found = true;
+    item.Init();
+    EXPECT_FALSE(item.Found);
+    TComparedContours compared;
+    compared.Valid = false;
+    compared.Score = 3;
+    compared.Init();
+    EXPECT_TRUE(compared.Valid);
+    EXPECT_EQ(compared.Score, 0);
+    TSkewRecord skew;
+    skew.AngleX = std::atan(0.5);
+    TContourIterationBoundingSkewed skewed(skew);
+    EXPECT_NEAR(TransformPoint(skewed.fMatrix, {0, 10}).X, 5, 1e-12);
+}
