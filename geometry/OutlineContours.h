@@ -426,6 +426,28 @@ public:
     // Same kind and the same rounded points from some start point, in either direction.
     bool Equals(const TContour& OtherContour) const;
 
+    // --- normalisation ---
+    // Quadratic: every implied on-curve point inserted, flagged for deletion and virtual.
+    void FixOffOff();
+    // Cubic: a lone control is doubled, three off-curve points in a row get an on-curve one.
+    void ForceValidCurve();
+    // Every straight segment gets controls on its line (cubic ones flagged virtual).
+    void AddOffCurvesBetweenOnCurves();
+    // An off-curve first point gives way to point 1 or 2 when that is on-curve.
+    void StartWithON();
+    // The on-curve point with the lowest rounded Y (then the largest rounded X) first.
+    void StartWithOnAtBottomLeft();
+    void RoundCoordinates();
+    // Extends the corners of the points flagged ttpfExtendCorners past the corner point.
+    void ExtendCorners();
+
+    // --- deleting marked points ---
+    // Cubic: also marks the handles left without purpose by the points to delete.
+    void DeleteSelectedPointsPrepare();
+    // Deletes the points marked for deletion; with aSmart the curves around them are
+    // first refitted within aMargin. Lone cubic handles get a retracted partner.
+    void DeleteSelectedPointsPerform(bool aSmart, double aMargin);
+
     // --- point on outline, segment split and drag ---
     bool PointOnOutline(const TCoordinatePoint& aPoint, double aMargin) const;
     // Inserts an on-curve point where the outline passes within aMargin of aPos.
@@ -470,6 +492,47 @@ TCoordinatePoint CollinearCounterpart(const TCoordinatePoint& A, const TCoordina
 int32_t PointSmoothness(const TCoordinatePoint& A, const TCoordinatePoint& B, const TCoordinatePoint& C);
 
 // --- records of the unit ---
+
+// A single quadratic (control Control) that replaces the two quadratics P0, P1, P2 and
+// P2, P3, P4; Error is its distance from them.
+struct TJoinedQuadratic {
+    bool Valid = false;
+    double Error = 0;
+    TCoordinatePoint Control;
+};
+
+// A single cubic (controls Control1, Control2) that replaces P0..P3 and P3..P6.
+struct TJoinedCubic {
+    bool Valid = false;
+    double Error = 0;
+    TCoordinatePoint Control1;
+    TCoordinatePoint Control2;
+};
+
+// The control implied by both curves for one quadratic split at P2, without error check.
+TJoinedQuadratic EstimateJoinedQuadratic(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
+                                         const TCoordinatePoint& P2, const TCoordinatePoint& P3,
+                                         const TCoordinatePoint& P4);
+// The same with a shape check and an error measure; with aFallback the tangent
+// construction is tried when it fails.
+TJoinedQuadratic JoinQuadratics(const TCoordinatePoint& P0, const TCoordinatePoint& P1, const TCoordinatePoint& P2,
+                                const TCoordinatePoint& P3, const TCoordinatePoint& P4, bool aFallback);
+// The control at the crossing of the outer tangents.
+TJoinedQuadratic JoinQuadraticsByTangents(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
+                                          const TCoordinatePoint& P2, const TCoordinatePoint& P3,
+                                          const TCoordinatePoint& P4);
+// Searches the handle lengths of one cubic replacing the two; valid when its error is
+// below aMargin.
+TJoinedCubic JoinBezierCubics(const TCoordinatePoint& P0, const TCoordinatePoint& P1, const TCoordinatePoint& P2,
+                              const TCoordinatePoint& P3, const TCoordinatePoint& P4, const TCoordinatePoint& P5,
+                              const TCoordinatePoint& P6, bool aAllowExtremes, double aMargin);
+// Evaluates the candidate (P0, K1, K2, P6) and returns the better of it and aBest.
+TJoinedCubic GetJoinBezierCubicErrorInfo(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
+                                         const TCoordinatePoint& P2, const TCoordinatePoint& P3,
+                                         const TCoordinatePoint& P4, const TCoordinatePoint& P5,
+                                         const TCoordinatePoint& P6, const TCoordinatePoint& K1,
+                                         const TCoordinatePoint& K2, bool aAllowExtremes, double aMargin,
+                                         const TJoinedCubic& aBest);
 
 struct TComparedContours {
     bool Valid = true;
