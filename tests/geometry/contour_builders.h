@@ -35,6 +35,18 @@ inline void ExpectBox(const TDoubleRect& r, double l, double t, double rr, doubl
     EXPECT_NEAR(r.Bottom, b, tol);
 }
 
+// The contour holds exactly these points, in order.
+inline void ExpectPoints(const TContour& c, std::initializer_list<P> expected, double tol = 1e-9) {
+    ASSERT_EQ(c.Count(), int32_t(expected.size()));
+    int32_t i = 0;
+    for (const P& p : expected) {
+        EXPECT_NEAR(c[i]->Coordinate.X, p.x, tol) << "point " << i;
+        EXPECT_NEAR(c[i]->Coordinate.Y, p.y, tol) << "point " << i;
+        EXPECT_EQ(c[i]->OnCurve, p.on) << "point " << i;
+        ++i;
+    }
+}
+
 inline std::vector<TContourSegment> Segments(const TContour& c) {
     std::vector<TContourSegment> out;
     c.IterateSegments([&](const TContourSegment& s, bool&) { out.push_back(s); });

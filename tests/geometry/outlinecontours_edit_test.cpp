@@ -12,18 +12,8 @@ namespace vellumite {
 namespace {
 
 using testing::MakeContour;
+using testing::ExpectPoints;
 using testing::P;
-
-void ExpectPoints(const TContour& c, std::initializer_list<P> expected, double tol = 1e-9) {
-    ASSERT_EQ(c.Count(), int32_t(expected.size()));
-    int32_t i = 0;
-    for (const P& p : expected) {
-        EXPECT_NEAR(c[i]->Coordinate.X, p.x, tol) << "point " << i;
-        EXPECT_NEAR(c[i]->Coordinate.Y, p.y, tol) << "point " << i;
-        EXPECT_EQ(c[i]->OnCurve, p.on) << "point " << i;
-        ++i;
-    }
-}
 
 std::unique_ptr<TContour> Square() {
     return MakeContour(bcQuadraticTTF, {{0, 0}, {0, 100}, {100, 100}, {100, 0}});

@@ -10,18 +10,8 @@ namespace {
 
 using testing::ExpectBox;
 using testing::MakeContour;
+using testing::ExpectPoints;
 using testing::P;
-
-void ExpectPoints(const TContour& c, std::initializer_list<P> expected, double tol = 1e-9) {
-    ASSERT_EQ(c.Count(), int32_t(expected.size()));
-    int32_t i = 0;
-    for (const P& p : expected) {
-        EXPECT_NEAR(c[i]->Coordinate.X, p.x, tol) << "point " << i;
-        EXPECT_NEAR(c[i]->Coordinate.Y, p.y, tol) << "point " << i;
-        EXPECT_EQ(c[i]->OnCurve, p.on) << "point " << i;
-        ++i;
-    }
-}
 
 TEST(ContourBoxes, FullVisualAndOnCurve) {
     auto arch = MakeContour(bcQuadraticTTF, {{0, 0}, {50, 100, false}, {100, 0}});

@@ -11,18 +11,8 @@ namespace vellumite {
 namespace {
 
 using testing::MakeContour;
+using testing::ExpectPoints;
 using testing::P;
-
-void ExpectPoints(const TContour& c, std::initializer_list<P> expected, double tol = 1e-9) {
-    ASSERT_EQ(c.Count(), int32_t(expected.size()));
-    int32_t i = 0;
-    for (const P& p : expected) {
-        EXPECT_NEAR(c[i]->Coordinate.X, p.x, tol) << "point " << i;
-        EXPECT_NEAR(c[i]->Coordinate.Y, p.y, tol) << "point " << i;
-        EXPECT_EQ(c[i]->OnCurve, p.on) << "point " << i;
-        ++i;
-    }
-}
 
 TEST(Normalise, FixOffOffMakesImpliedPointsReal) {
     auto offs = MakeContour(bcQuadraticTTF, {{0, 0, false}, {100, 0, false}, {100, 100, false}, {0, 100, false}});
