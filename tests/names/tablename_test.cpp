@@ -288,6 +288,38 @@ TEST(NameTable, TooLargeIsRefusedAndWritesNothing)
     EXPECT_NO_THROW(s.SaveToStream(ms));
 }
 
+// The storage offset is count x 12 + 6 and must fit 16 bits: 5460 records do,
+// 5461 do not, whatever the texts.
+TEST(NameTable, StorageOffsetAtTheSixteenBitLimit)
+{
+    for (const int records : {5460, 5461}) {
+        TTableName t;
+        for (int i = 0; i < records; ++i)
+            t.SetNameString(3, 1, static_cast<uint16_t>(i / 500), static_cast<uint16_t>(i % 500), "");
+        TMemoryStream ms;
+        if (records == 5460) {
+            t.SaveToStream(ms);
+            const QByteArray b = ms.Bytes();
+            EXPECT_EQ(U16(b, 2), records);
+            EXPECT_EQ(U16(b, 4), records * 12 + 6);
+            EXPECT_EQ(b.size(), records * 12 + 6);
+            TTableName back;
+            TMemoryStream in(b);
+            back.LoadFromStream(in);
+            EXPECT_EQ(ModelNames(back).size(), static_cast<size_t>(records));
+        } else {
+            try {
+                t.SaveToStream(ms);
+                ADD_FAILURE() << "a storage offset beyond 16 bits was written";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(),
+                          "One or more naming fields too large. Check fields in Font Properties dialog.");
+            }
+            EXPECT_EQ(ms.Size(), 0);
+        }
+    }
+}
+
 TEST(NameTable, WrittenTableDecompilesInFontTools)
 {
     TTableName t;
