@@ -7,7 +7,9 @@
 // font engine's exception, name/text/code-point helpers, the legacy encodings and
 // the known-table and design-axis registries.
 //
-// The stream primitives over these types live in fontdata/StreamHelper.h.
+// The stream primitives over these types live in fontdata/StreamHelper.h, the shared
+// lists (integers, loca offsets, singles, design-space locations) in
+// fontdata/IntegerList.h.
 
 #include <QByteArray>
 #include <QString>
