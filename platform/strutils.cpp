@@ -1,5 +1,7 @@
 #include "platform/strutils.h"
 
+#include "platform/strtoint.h"
+
 namespace vellumite {
 
 namespace {
@@ -61,24 +63,8 @@ int32_t DecToIntDef(const QString& s, int32_t def) {
 }
 
 int32_t StrToIntDef(const QString& s, int32_t def) {
-    QString body = s;
-    bool negative = false;
-    if (body.startsWith(u'-') || body.startsWith(u'+')) {
-        negative = body.startsWith(u'-');
-        body = body.mid(1);
-    }
-    for (const char* prefix : {"$", "0x", "0X", "x", "X"}) {
-        const QString p = QString::fromLatin1(prefix);
-        if (body.startsWith(p)) {
-            const QString digits = body.mid(p.size());
-            // Two different defaults tell a failure from a value equal to one.
-            if (HexToIntDef(digits, 0) != HexToIntDef(digits, 1)) return def;
-            const uint32_t value = static_cast<uint32_t>(HexToIntDef(digits, 0));
-            return static_cast<int32_t>(negative ? 0u - value : value);
-        }
-    }
-    if (body.isEmpty() || body.startsWith(u'-') || body.startsWith(u'+')) return def;
-    return DecToIntDef(s, def);
+    int32_t value = 0;
+    return TryStrToInt(s, value) ? value : def;
 }
 
 } // namespace vellumite

@@ -20,9 +20,8 @@ int32_t HexToIntDef(const QString& s, int32_t def);
 // A decimal number with an optional sign, in the 32-bit range; `def` otherwise.
 int32_t DecToIntDef(const QString& s, int32_t def);
 
-// The runtime's integer parser: an optional sign, then a decimal number in the
-// 32-bit range or a hexadecimal one of at most eight digits after "$", "0x", "0X",
-// "x" or "X" (wrapping to 32 bits). `def` for anything else.
+// The runtime's integer parser (TryStrToInt, platform/strtoint.h) with `def` for a
+// text that is no number.
 int32_t StrToIntDef(const QString& s, int32_t def);
 
 } // namespace vellumite
