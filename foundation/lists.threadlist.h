@@ -91,13 +91,23 @@ public:
         CheckIndex(aIndex);
         return fList[static_cast<size_t>(aIndex)];
     }
+    // The old item is reported removed and the new one added.
     void SetItem(int aIndex, const T& aValue) {
         CheckIndex(aIndex);
+        const T old = fList[static_cast<size_t>(aIndex)];
         fList[static_cast<size_t>(aIndex)] = aValue;
+        Notify(*this, old, cnRemoved);
+        Notify(*this, aValue, cnAdded);
     }
     int Count() const { return static_cast<int>(fList.size()); }
+    // Shrinking reports each dropped item removed; growing adds default items.
     void SetCount(int aCount) {
         if (aCount < 0) OutOfRange();
+        while (Count() > aCount) {
+            const T item = fList.back();
+            fList.pop_back();
+            Notify(*this, item, cnRemoved);
+        }
         fList.resize(static_cast<size_t>(aCount));
     }
     void Sort(const std::function<int(const T&, const T&)>& AComparer) {

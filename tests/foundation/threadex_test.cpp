@@ -6,7 +6,10 @@
 #include "foundation/foundation_test_util.h"
 #include "foundation/threading.threadex.h"
 #include "foundation/threading.threadlist.h"
+#include "platform/datetime.h"
+#include "platform/format.h"
 #include "platform/mainthread.h"
+#include "platform/threads.h"
 
 using namespace vellumite;
 using threading::TThreadList;
@@ -222,4 +225,30 @@ TEST(ThreadEx, NamedEventsCarryOwnerClassFieldAndAddress) {
 TEST(ThreadEx, RaiseErrorOnAWorkerClassRaisesItsExceptionClass) {
     EXPECT_EQ(TThreadEx::ClassErrorClass().Name(), "EThreadExException");
     EXPECT_THROW(TObjectEx::RaiseErrorOf<TThreadEx>(QStringLiteral("x")), EThreadExException);
+}
+
+TEST(ThreadRegistry, OutputLinesShowStateAndBlockWithTheirTimes) {
+    SetClock([] { return EncodeDateTime(2026, 12, 14, 8, 5, 9, 42); });
+    uint32_t id = 0;
+    const int marker = 0;
+    std::thread probe([&] {
+        id = GetCurrentThreadId();
+        TThreadList::AddThread(&marker, id, QStringLiteral("Probe"));
+        // The same thread object is not added twice while it is not terminated.
+        TThreadList::AddThread(&marker, id, QStringLiteral("Probe again"));
+        TThreadList::SetThreadState(id, wsSleeping, QStringLiteral("Napping"));
+        TThreadList::SetThreadWaitState(true, QStringLiteral("Waiting for Godot"));
+    });
+    probe.join();
+    SetClock(nullptr);
+    QStringList lines;
+    TThreadList::Output(lines);
+    const QString expected = IntToHex(id, 8) +
+                             QStringLiteral(" : Probe - Sleeping (since 2026-12-14 08:05:09:042) : Napping"
+                                            " - Blocked (since 2026-12-14 08:05:09:042) : Waiting for Godot");
+    EXPECT_EQ(lines.count(expected), 1) << qPrintable(lines.join(u'\n'));
+    int probes = 0;
+    for (const QString& line : lines)
+        if (line.contains(QStringLiteral(" : Probe"))) ++probes;
+    EXPECT_EQ(probes, 1);
 }

@@ -160,10 +160,17 @@ TEST(GenericThreadList, ListOperationsAndRangeErrors) {
     EXPECT_EQ(MessageOf([&] { list.GetItem(2); }), "Argument out of range");
     EXPECT_EQ(MessageOf([&] { list.Delete(-1); }), "Argument out of range");
     EXPECT_EQ(MessageOf([&] { list.Insert(3, 0); }), "Argument out of range");
+    list.SetItem(1, 6);  // 9, 6: 5 removed, 6 added
+    EXPECT_EQ(list.GetItem(1), 6);
+    list.SetCount(4);  // 9, 6, 0, 0
+    EXPECT_EQ(list.GetItem(3), 0);
+    list.SetCount(1);  // 0, 0 and 6 removed
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(MessageOf([&] { list.SetCount(-1); }), "Argument out of range");
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(list.added, 4);
-    EXPECT_EQ(list.removed, 3);
+    EXPECT_EQ(list.added, 5);
+    EXPECT_EQ(list.removed, 6);
     EXPECT_EQ(list.extracted, 1);
     EXPECT_TRUE(list.TryAcquire());
     list.Acquire();  // re-entrant
