@@ -205,6 +205,9 @@ void TThreadedConsoleAppRunner::Run() {
 void TThreadedConsoleAppRunner::CleanUp() {
     Terminate();
     if (fWritePipe->Connected()) fWritePipe->Disconnect();
+    // A Write blocked on a child that no longer reads gives up (EPIPE) here, so it
+    // releases the lock the descriptors are closed under.
+    if (fReadPipeTx >= 0) ::shutdown(fReadPipeTx, SHUT_RDWR);
     {
         std::lock_guard<std::mutex> guard(fWriteBuffLock);
         fInputFd = -1;

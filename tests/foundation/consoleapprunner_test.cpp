@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <atomic>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 #include "foundation/ipc.consoleapprunner.h"
@@ -266,4 +268,27 @@ TEST(NamedPipeSocket, ReadsWritesAndBrokenPipe) {
     EXPECT_EQ(socket.SocketError(), "Broken pipe");
     socket.Disconnect();
     EXPECT_FALSE(socket.Connected());
+}
+
+TEST_F(ConsoleRunnerTest, WriteToAChildThatStopsReadingNeverBlocksTheEnd) {
+    // The child never reads its input and ends on its own; a large write from
+    // another thread must give up instead of holding the runner's clean-up.
+    TRecordingRunner runner;
+    runner.SetFileName(Script("deaf.sh", "echo up; exec sleep 0.3\n"));
+    runner.Start();
+    QElapsedTimer t;
+    t.start();
+    while (runner.Output().isEmpty() && t.elapsed() < 10000) QThread::msleep(5);
+    ASSERT_EQ(runner.Output(), "up\n");
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        runner.Write(QByteArray(16 << 20, 'x'));
+        written = true;
+    });
+    t.restart();
+    while (!(runner.Finished() && written) && t.elapsed() < 10000) QThread::msleep(5);
+    EXPECT_TRUE(runner.Finished());
+    EXPECT_TRUE(written);
+    writer.join();
+    EXPECT_EQ(runner.EndCode(), 0u);
 }
