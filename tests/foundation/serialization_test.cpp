@@ -323,3 +323,79 @@ TEST(Serialization, SampleListLayoutReadsBack) {
     EXPECT_EQ(d.ReadString(), "Title");
     EXPECT_EQ(d.ReadWideString(), "Text");
 }
+
+TEST(Serialization, WideningFollowsTheStoredSignedness) {
+    // Each stored value read as another type: zero-extended from unsigned tokens and
+    // from "m"/"s" wherever the table says so, sign-extended only where it says so.
+    using W = std::function<void(TBinarySerializer&)>;
+    using R = std::function<QString(TBinaryDeSerializer&)>;
+    auto n = [](auto v) { return QString::number(v); };
+    auto g = [](double v) { return QString::number(v, 'g', 17); };
+    const W m65535 = [](auto& s) { s.WriteWord(65535); };
+    const W sMinus2 = [](auto& s) { s.WriteSmallInt(-2); };
+    const W SMinus1 = [](auto& s) { s.WriteShortInt(-1); };
+    const W B200 = [](auto& s) { s.WriteByte(200); };
+    const W cMax = [](auto& s) { s.WriteCardinal(4294967295u); };
+    const W iMinus1 = [](auto& s) { s.WriteInteger(-1); };
+    const W IMinus5 = [](auto& s) { s.WriteInt64(-5); };
+    const W CMax = [](auto& s) { s.WriteUInt64(std::numeric_limits<uint64_t>::max()); };
+    const R integer = [&](auto& d) { return n(d.ReadInteger()); };
+    const R cardinal = [&](auto& d) { return n(d.ReadCardinal()); };
+    const R int64 = [&](auto& d) { return n(d.ReadInt64()); };
+    const R uint64 = [&](auto& d) { return n(d.ReadUInt64()); };
+    const R smallint = [&](auto& d) { return n(d.ReadSmallInt()); };
+    const R shortint = [&](auto& d) { return n(d.ReadShortInt()); };
+    const R byte = [&](auto& d) { return n(d.ReadByte()); };
+    const R word = [&](auto& d) { return n(d.ReadWord()); };
+    const R extended = [&](auto& d) { return g(d.ReadExtended()); };
+    const R single = [&](auto& d) { return g(d.ReadSingle()); };
+    struct Case {
+        const char* name;
+        W write;
+        R read;
+        QString expected;
+    } cases[] = {
+        {"m as Integer", m65535, integer, "65535"},
+        {"s as Integer", sMinus2, integer, "-2"},
+        {"c as Integer", cMax, integer, "-1"},
+        {"s as Cardinal", sMinus2, cardinal, "65534"},
+        {"S as Cardinal", SMinus1, cardinal, "255"},
+        {"i as Cardinal", iMinus1, cardinal, "4294967295"},
+        {"c as Int64", cMax, int64, "4294967295"},
+        {"i as Int64", iMinus1, int64, "-1"},
+        {"s as Int64", sMinus2, int64, "-2"},
+        {"m as Int64", m65535, int64, "65535"},
+        {"C as Int64", CMax, int64, "-1"},
+        {"i as UInt64", iMinus1, uint64, "4294967295"},
+        {"s as UInt64", sMinus2, uint64, "65534"},
+        {"S as UInt64", SMinus1, uint64, "255"},
+        {"I as UInt64", IMinus5, uint64, "18446744073709551611"},
+        {"B as SmallInt", B200, smallint, "200"},
+        {"S as SmallInt", SMinus1, smallint, "-1"},
+        {"m as SmallInt", m65535, smallint, "-1"},
+        {"B as ShortInt", B200, shortint, "-56"},
+        {"S as Byte", SMinus1, byte, "255"},
+        {"s as Word", sMinus2, word, "65534"},
+        {"S as Word", SMinus1, word, "255"},
+        {"c as Extended", cMax, extended, "4294967295"},
+        {"m as Extended", m65535, extended, "65535"},
+        {"s as Extended", sMinus2, extended, "-2"},
+        {"I as Extended", IMinus5, extended, "-5"},
+        {"C as Extended", CMax, extended, g(1.8446744073709552e19)},
+        {"c as Single", cMax, single, g(4294967296.0)},
+        {"S as Single", SMinus1, single, "-1"},
+        {"C as Single", CMax, single, g(double(1.8446744e19f))},
+    };
+    for (const Case& c : cases) {
+        TBinarySerializer s;
+        c.write(s);
+        const QByteArray bytes = s.GetBytes();
+        TBinaryDeSerializer d(bytes.constData(), bytes.size(), false);
+        EXPECT_EQ(c.read(d), c.expected) << c.name;
+        EXPECT_EQ(d.Remaining(), 0) << c.name;
+    }
+    // "W" is accepted by a string read though no writer emits it.
+    const QByteArray wide = Hex({'W', 4, 0, 0, 0, 'H', 0, 'i', 0, '|'});
+    TBinaryDeSerializer d(wide.constData(), wide.size(), false);
+    EXPECT_EQ(d.ReadString(), "Hi");
+}
