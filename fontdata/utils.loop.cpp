@@ -12,21 +12,6 @@ namespace {
 
 const char* const kDigitNames[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
 
-// Hexadecimal digits only; -1 when the text is empty, malformed or too large.
-int32_t ReadHex(const QString& s)
-{
-    if (s.isEmpty() || s.size() > 8)
-        return -1;
-    bool ok = false;
-    const uint32_t v = s.toUInt(&ok, 16);
-    if (!ok || v > 0x7FFFFFFFu)
-        return -1;
-    for (QChar c : s)
-        if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7F)
-            return -1;
-    return static_cast<int32_t>(v);
-}
-
 // Decimal digits only; -1 when the text is empty, malformed or too large.
 int32_t ReadDecimal(const QString& s)
 {
@@ -55,8 +40,8 @@ bool TryHexPrefix(TLoopInfo& Info, const QString& First, const QString& Last, in
     SplitGlyphNameAt(Last, n, b2, a2, s2);
     if (b1 != QLatin1String(prefix) || b2 != QLatin1String(prefix) || s1 != s2)
         return false;
-    const int32_t first = ReadHex(a1);
-    const int32_t last = ReadHex(a2);
+    const int32_t first = HexToIntDef(a1, -1);
+    const int32_t last = HexToIntDef(a2, -1);
     if (!IsValidCodeRange(first, last, allowSupplementary))
         return false;
     Info.vLoopType = ltHex;
