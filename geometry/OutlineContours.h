@@ -441,6 +441,9 @@ public:
     // Extends the corners of the points flagged ttpfExtendCorners past the corner point.
     void ExtendCorners();
 
+    // Reduces the points by curve refitting within aTolerance (2 or more points).
+    void OptimizeContour(double aTolerance, bool aForceOnCurveExtremePoints);
+
     // --- deleting marked points ---
     // Cubic: also marks the handles left without purpose by the points to delete.
     void DeleteSelectedPointsPrepare();

@@ -1,8 +1,12 @@
 #pragma once
-// TPolyPolyGon: flattens contours into integer polygons in device coordinates
-// (quadratic curves subdivided until flat) and measures the exact device-space box of a
-// contour. Points of all polygons live in one flat array grown in steps of 5000.
+// Two tools that work on a contour from outside. TOutlineOptimizer reduces the points
+// of a contour by cutting it into runs between corner and extreme points and refitting
+// each run with fewer curves within a tolerance. TPolyPolyGon flattens contours into
+// integer polygons in device coordinates (quadratic curves subdivided until flat) and
+// measures the exact device-space box of a contour; points of all polygons live in one
+// flat array grown in steps of 5000.
 
+#include <memory>
 #include <vector>
 
 #include "fontdata/FontDataTypes.h"
@@ -10,6 +14,51 @@
 namespace vellumite {
 
 class TContour;
+class TTrueTypePoint;
+
+// One run of a contour being optimised: copies of its points, starting and ending with
+// an on-curve point; consecutive runs share their boundary point.
+class TOutlineSegment {
+public:
+    explicit TOutlineSegment(TBezierCurve aBezierCurve);
+    virtual ~TOutlineSegment();
+    TOutlineSegment(const TOutlineSegment&) = delete;
+    TOutlineSegment& operator=(const TOutlineSegment&) = delete;
+
+    bool fFast = true;
+    TBezierCurve fBezierCurve;
+    std::unique_ptr<TContour> Points;  // an open point list of the run's curve kind
+
+    // Refits the run with fewer curves within aTolerance (clamped to 0.25 .. 500).
+    void OptimizeSegment(double aTolerance);
+    void AddFirst();
+    void AddPoint(const TTrueTypePoint& aPoint);
+    void AddSegment(const TOutlineSegment& aSegment);
+    // Copies of all points but the last; a run of fewer than 2 points adds nothing.
+    void AddToContour(TContour& aContour) const;
+    void Assign(const TOutlineSegment& aOutlineSegment);
+    bool IsEmpty() const;
+};
+
+class TOutlineOptimizer {
+public:
+    TOutlineOptimizer() = default;
+    virtual ~TOutlineOptimizer() = default;
+
+    std::vector<std::unique_ptr<TOutlineSegment>> Segments;
+    double Tolerance = 0;
+    // Cubic contours only: on-curve points at the extremes before cutting.
+    bool ForceOnCurveExtremePoints = false;
+
+    void OptimizeOutline(TContour& aContour);
+
+private:
+    void OptimizeQuadratic(TContour& aContour);
+    void OptimizeCubic(TContour& aContour);
+    // Merges the last run into the first (closed contours) and refits every run into
+    // the contour.
+    void RefitRuns(TContour& aContour);
+};
 
 class TPolyPolyGon {
 public:
