@@ -49,10 +49,10 @@ void TQzkPanel::UpdateErase() {
 
 void TQzkPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    PaintTo(painter);
+    Paint(painter);
 }
 
-void TQzkPanel::PaintTo(QPainter& painter) {
+void TQzkPanel::Paint(QPainter& painter) {
     QRect r = rect();
     Bevel(painter, r, BevelOuter, BevelWidth, palette());
     Frame3D(painter, r, Color, Color, BorderWidth);

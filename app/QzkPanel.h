@@ -28,7 +28,7 @@ public:
     bool DesignMode = false;
 
     // Draws the panel into a painter over the whole client rectangle.
-    void PaintTo(class QPainter& painter);
+    void Paint(class QPainter& painter);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -81,7 +81,7 @@ TEST(QzkPanel, PaintsOnlyBevelsUnlessAsked) {
     image.fill(QColor(0, 0, 255));
     {
         QPainter p(&image);
-        panel.PaintTo(p);
+        panel.Paint(p);
     }
     EXPECT_EQ(image.pixelColor(20, 15), QColor(0, 0, 255));   // the inside is left alone
     EXPECT_NE(image.pixelColor(0, 0), QColor(0, 0, 255));     // the bevel is drawn
@@ -93,7 +93,7 @@ TEST(QzkPanel, PaintsOnlyBevelsUnlessAsked) {
     image.fill(QColor(0, 0, 255));
     {
         QPainter p(&image);
-        panel.PaintTo(p);
+        panel.Paint(p);
     }
     EXPECT_EQ(image.pixelColor(3, 3), QColor(200, 10, 10));
 }
