@@ -36,6 +36,10 @@ TLoad LoadReport(const QString& fileName, QStringList& lines, QString& error) {
     }
     if (file.size() > kMaxReportBytes) return TLoad::TooLarge;
     const QByteArray bytes = file.read(kMaxReportBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return TLoad::Failed;
+    }
     if (bytes.size() > kMaxReportBytes) return TLoad::TooLarge;
     QString text;
     if (bytes.startsWith("\xFF\xFE")) {

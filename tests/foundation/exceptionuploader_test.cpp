@@ -351,3 +351,17 @@ TEST_F(UploaderTest, NoErrorFolderNothingToAsk) {
     EXPECT_EQ(answer, uaNotAsked);
     EXPECT_TRUE(server.Requests().empty());
 }
+
+TEST_F(UploaderTest, UnreadableReportIsMarkedAndLaterOnesStillGo) {
+    TLocalHttpServer server(Answering("Accept"));
+    // A report whose bytes cannot be read (even by root): reading the process's
+    // memory file from offset 0 fails.
+    ASSERT_TRUE(QFile::link("/proc/self/mem", Folder() + "a unreadable.dat"));
+    WriteReport("b fine.dat", {"1"});
+    int uploaded = 0, answer = uaNotAsked;
+    TExceptionUploaderInstance::Scan(ServerUrl(server), uploaded, answer, {});
+    EXPECT_TRUE(Marker("a unreadable.dat").startsWith("Error: ")) << Marker("a unreadable.dat").toStdString();
+    EXPECT_EQ(Marker("b fine.dat"), "Thanks\r\n");
+    EXPECT_EQ(uploaded, 1);
+    EXPECT_EQ(server.Requests().size(), 2u);
+}
