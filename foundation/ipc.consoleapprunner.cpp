@@ -116,6 +116,11 @@ void TThreadedConsoleAppRunner::Run() {
             fProcessInfo = std::move(process);
             fAppState = casRunning;
             started = true;
+        } else if (error == ENOENT || error == ENOTDIR) {
+            SetLastErrorFmt("%s not found", {bareName});
+        } else if (error == ENOEXEC) {
+            // Not a program this system can run: the system's text names the file.
+            SetLastErrorFmt("%s: %s", {bareName, errorText});
         } else {
             SetLastErrorFmt("(%d) %s", {error, errorText});
         }

@@ -8,6 +8,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/pipes.h"
+
 namespace vellumite {
 
 namespace {
@@ -53,8 +55,18 @@ bool TChildProcess::Start(const QString& aProgram, const QStringList& aArguments
     });
     fProcess->start();
     if (!fProcess->waitForStarted(-1)) {
+        // The process class names the failed system call and the system's text
+        // ("execvp: Exec format error"); the error number is the one with that text.
         aError = 0;
         aErrorText = fProcess->errorString();
+        const qsizetype colon = aErrorText.indexOf(QStringLiteral(": "));
+        const QString systemText = colon < 0 ? aErrorText : aErrorText.mid(colon + 2);
+        for (int error = 1; error < 256; ++error)
+            if (SysErrorMessage(error) == systemText) {
+                aError = error;
+                aErrorText = systemText;
+                break;
+            }
         return false;
     }
     fPidFd = PidFdOpen(pid_t(fProcess->processId()));

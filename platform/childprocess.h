@@ -19,8 +19,9 @@ public:
     TChildProcess(const TChildProcess&) = delete;
     TChildProcess& operator=(const TChildProcess&) = delete;
 
-    // Starts `aProgram` in `aWorkDir`. False with `aError` (a system error number or
-    // 0) and `aErrorText` when it could not be started.
+    // Starts `aProgram` in `aWorkDir`. False with `aError` (the system error number,
+    // or 0 when none is known) and `aErrorText` (the system's text) when it could not
+    // be started.
     bool Start(const QString& aProgram, const QStringList& aArguments, const QString& aWorkDir, int aStdIn,
                int aStdOut, int aStdErr, int& aError, QString& aErrorText);
     // The descriptor that becomes readable when the child ends (-1 when unknown).

@@ -92,6 +92,33 @@ TEST_F(ConsoleRunnerTest, MissingProgramIsNotFound) {
     EXPECT_EQ(runner.AppState(), casFailed);
 }
 
+TEST_F(ConsoleRunnerTest, ProgramsThatCannotStartNameTheCause) {
+    const QString garbage = Script("garbage.bin", "");
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x01\x02 not a program");  // no interpreter line, no executable header
+    }
+    const QString plain = Script("plain.sh", "echo hi\n");
+    QFile::setPermissions(plain, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    struct {
+        QString file, error;
+    } cases[] = {
+        {garbage, "garbage.bin: Exec format error"},
+        {plain, "(13) Permission denied"},
+        {box.Path("no/folder/tool"), "tool not found"},
+    };
+    for (const auto& c : cases) {
+        TRecordingRunner runner;
+        runner.SetFileName(c.file);
+        runner.Start();
+        ASSERT_TRUE(runner.WaitForEnd(10000)) << c.file.toStdString();
+        EXPECT_EQ(runner.EndText(), c.error);
+        EXPECT_EQ(runner.EndCode(), 4294967295u);
+        EXPECT_EQ(runner.AppState(), casFailed);
+    }
+}
+
 TEST_F(ConsoleRunnerTest, FailingProgramReportsItsExitCode) {
     TRecordingRunner runner;
     runner.SetFileName(Script("fail.sh", "exit 3\n"));
