@@ -29,6 +29,7 @@ struct TRecordedRequest {
 struct TResponse {
     int Status = 200;
     QByteArray Body;
+    QByteArray ExtraHeaders;  // further "Name: value\r\n" lines
 };
 
 // The process needs an application object for the network classes.
@@ -107,7 +108,7 @@ private:
         const TResponse response = fHandler(request);
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.Status) + " X\r\nContent-Type: text/plain\r\n" +
                          "Content-Length: " + QByteArray::number(response.Body.size()) +
-                         "\r\nConnection: close\r\n\r\n" + response.Body;
+                         "\r\nConnection: close\r\n" + response.ExtraHeaders + "\r\n" + response.Body;
         socket.write(out);
         socket.waitForBytesWritten(5000);
         socket.disconnectFromHost();
