@@ -427,7 +427,9 @@ void TContour::MoveRangeTo(TContour& aContour, int32_t aStart, int32_t aEnd) {
         moveRun(aStart, aEnd);
     } else {
         if (aStart >= Count() || aEnd < 0) RangeError();
-        moveRun(aStart, Count() - 1);
+        // The run wraps: the tail from aStart to the last point, then the head before
+        // aEnd, so the moved points stay one contiguous run of the ring.
+        moveRun(aStart, Count());
         moveRun(0, aEnd);
     }
 }

@@ -51,15 +51,21 @@ TEST(Contour, OwnershipMovesWithoutCopies) {
     c->MoveRangeTo(receiver, 1, 3);  // points 1 and 2
     EXPECT_EQ(Points(*c), (PV{{0, 0, true}, {3, 0, true}, {4, 0, true}}));
     EXPECT_EQ(Points(receiver), (PV{{1, 0, true}, {2, 0, true}}));
-    c->MoveRangeTo(receiver, 2, 1);  // wraps: from 2 up to the one before last, then 0 .. 0
-    EXPECT_EQ(Points(*c), (PV{{3, 0, true}, {4, 0, true}}));
-    EXPECT_EQ(receiver.Count(), 3);
+    c->MoveRangeTo(receiver, 2, 1);  // wraps: the last point, then point 0
+    EXPECT_EQ(Points(*c), (PV{{3, 0, true}}));
+    EXPECT_EQ(Points(receiver), (PV{{1, 0, true}, {2, 0, true}, {4, 0, true}, {0, 0, true}}));
     EXPECT_THROW(c->MoveRangeTo(receiver, 0, 9), EArgumentOutOfRangeException);
+    // A wrapping run leaves no point of the run behind: 3, 4, 0 move in ring order.
+    auto ring = MakeContour(bcQuadraticTTF, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
+    TContour run;
+    ring->MoveRangeTo(run, 3, 1);
+    EXPECT_EQ(Points(*ring), (PV{{1, 0, true}, {2, 0, true}}));
+    EXPECT_EQ(Points(run), (PV{{3, 0, true}, {4, 0, true}, {0, 0, true}}));
 
     // Extracting hands the point to the caller.
     std::unique_ptr<TTrueTypePoint> taken(receiver.ExtractAt(0));
     EXPECT_EQ(taken->Coordinate.X, 1);
-    EXPECT_EQ(receiver.Count(), 2);
+    EXPECT_EQ(receiver.Count(), 3);
 }
 
 TEST(Contour, AddingAndInserting) {

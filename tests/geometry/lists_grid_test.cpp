@@ -164,6 +164,12 @@ TEST(Polygons, FlatteningAndExactBox) {
     p2.xscale = p2.yscale = 1;
     p2.AddOutlines(*MakeContour(bcQuadraticTTF, {{5, 5}}), 1);
     EXPECT_EQ(p2.NumberOfPoints, 0);
+    // On-curve then off-curve: one curve back to the start, which adds only its start
+    // point; the lone point is taken back and no polygon is counted.
+    p2.AddOutlines(*MakeContour(bcQuadraticTTF, {{5, 5}, {40, 60, false}}), 1);
+    EXPECT_EQ(p2.NumberOfPoints, 0);
+    EXPECT_EQ(p2.NumberOfPolygons(), 0);
+    EXPECT_TRUE(p2.PolyCountsArray.empty());
     // A short curve (chord 0.5) adds only its start point.
     p2.MinScale = 0.1;
     p2.AddOutlines(*MakeContour(bcQuadraticTTF, {{0, 0}, {0.25, 3, false}, {0.5, 0}, {40, 0}}), 1);

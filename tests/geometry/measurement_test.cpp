@@ -93,11 +93,31 @@ TEST(Measurement, TurningAngle) {
 TEST(Measurement, AngleAtIndex) {
     auto straight = MakeContour(bcQuadraticTTF, {{0, 0}, {10, 0}, {20, 0}, {10, 10}});
     EXPECT_DOUBLE_EQ(straight->AngleAtIndex(1), 180);
+    // In - Out with Out the heading from the next point back to the corner, headings
+    // measured from +Y towards +X. The order (0,0), (100,0), (100,100), (0,100) runs
+    // counter-clockwise in the y-up plane (turning sum -360): every corner turns left and
+    // reads 270. Reversed it runs clockwise (+360) and every corner reads 90, the
+    // interior angle of a clockwise outline.
     auto square = MakeContour(bcQuadraticTTF, {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
-    // In - Out with Out the heading from the next point back to the corner.
-    EXPECT_DOUBLE_EQ(square->AngleAtIndex(0), 270);
+    TContour probe;
+    probe.Assign(*square);
+    ASSERT_NEAR(probe.CalcContourAngleInternal(), -360, 1e-9);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(square->AngleAtIndex(i), 270) << i;
     square->ChangeDirection();
-    EXPECT_DOUBLE_EQ(square->AngleAtIndex(0), 90);
+    probe.Assign(*square);
+    ASSERT_NEAR(probe.CalcContourAngleInternal(), 360, 1e-9);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(square->AngleAtIndex(i), 90) << i;
+    // A sharp right turn of a clockwise outline (45 degrees inside) and a left turn.
+    auto wedge = MakeContour(bcQuadraticTTF, {{0, 0}, {0, 100}, {100, 0}});
+    EXPECT_NEAR(wedge->AngleAtIndex(2), 45, 1e-9);
+    wedge->ChangeDirection();
+    EXPECT_NEAR(wedge->AngleAtIndex(1), 315, 1e-9);
+    // Four off-curve points: a quadratic contour runs smoothly through (0,0)'s segment,
+    // a cubic one has no segment there.
+    auto offQuad = MakeContour(bcQuadraticTTF, {{0, 0, false}, {100, 0, false}, {100, 100, false}, {0, 100, false}});
+    EXPECT_DOUBLE_EQ(offQuad->AngleAtIndex(0), 180);
+    auto offCubic = MakeContour(bcCubicCFF, {{0, 0, false}, {100, 0, false}, {100, 100, false}, {0, 100, false}});
+    EXPECT_EQ(offCubic->AngleAtIndex(0), 0);
     auto withControl = MakeContour(bcQuadraticTTF, {{0, 0}, {50, 100, false}, {100, 0}});
     EXPECT_EQ(withControl->AngleAtIndex(1), 0);  // an off-curve point
     EXPECT_TRUE(square->AlmostHorizontalOrVerticalAtIndex(0) == false);  // one horizontal, one vertical
