@@ -372,6 +372,7 @@ TEST(Contour, CompactFormRefusesMoreThan65535Points) {
     } catch (const EWriteError& e) {
         EXPECT_EQ(e.Message(), "A contour of 65536 points cannot be stored in the compact form (at most 65535)");
     }
+    EXPECT_EQ(s.Size(), 0);  // refused before a byte of the record is written
     TMemoryStream project;  // the project form counts in 32 bits
     big.SaveToProjectStream(project);
     project.SetPosition(0);
