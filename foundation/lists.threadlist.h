@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "foundation/utils.exceptions.h"
+#include "platform/genericlist.h"
 
 namespace vellumite {
 
-enum class TCollectionNotification { cnAdded, cnExtracted, cnRemoved };
+// The notifications are the shared list's (platform/genericlist.h).
 using enum TCollectionNotification;
 
 template <class T>
