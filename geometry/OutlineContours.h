@@ -264,6 +264,7 @@ struct TContourSegment {
 using TContourGetSegmentProc = std::function<void(const TContourSegment& aSegment, void* aData, bool& Abort)>;
 
 class TOutlineContours;
+class TContourPairs;
 
 // One contour: a cyclic list of owned outline points read as quadratic (TrueType) or
 // cubic (CFF) curves, open or closed. A new contour is empty, closed and owns its points.
@@ -425,6 +426,10 @@ public:
     bool PointInContour(const TCoordinatePoint& aPoint, double aMargin) const;
     // Same kind and the same rounded points from some start point, in either direction.
     bool Equals(const TContour& OtherContour) const;
+    // Same point count and the same on-curve role at every index.
+    bool CompatibleNodes(const TContour& aContour) const;
+    // Same curve kind.
+    bool CompatibleFlavour(const TContour& aContour) const { return fBezierCurve == aContour.BezierCurve(); }
 
     // --- normalisation ---
     // Quadratic: every implied on-curve point inserted, flagged for deletion and virtual.
@@ -772,6 +777,14 @@ public:
     bool VisualBoundingBoxRangeSkewed(TDoubleRect& aBoundingBox, int32_t aIndex, int32_t aCount,
                                       double aAngleX) const;
 
+    // The same glyph in another master: the empty set means compatible.
+    TInterpolationIssues Compatible(const TOutlineContours& aOutlineContours) const;
+    // The containment and crossing relation of the contours; the positions of every two
+    // crossing contours go to aSelection when given.
+    void FindContourPairs(TContourPairs& aPairs, TContourSelection* aSelection) const;
+    // Reorders the contours for SVG output: containing contours and holes before the
+    // contours they contain or cross.
+    void OrderBySVG();
     // One SVG path element for all contours.
     QString ToPath(bool aSingleLine, const QString& aFill) const;
     double CalculateMinDistanceBetweenContours(int32_t aIndex) const;

@@ -228,4 +228,11 @@ bool TContour::Equals(const TContour& OtherContour) const {
     return false;
 }
 
+bool TContour::CompatibleNodes(const TContour& aContour) const {
+    if (Count() != aContour.Count()) return false;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (fItems[i]->OnCurve != aContour[i]->OnCurve) return false;
+    return true;
+}
+
 } // namespace vellumite
