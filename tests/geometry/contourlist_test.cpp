@@ -139,13 +139,11 @@ TEST(ContourList, BoxesAgreeWithFontToolsPens) {
     const char* script = R"(
 import sys
 from fontTools.pens.boundsPen import BoundsPen, ControlBoundsPen
-from fontTools.pens.pointPen import SegmentToPointPen
 def draw(pen, lines):
     for line in lines:
         f = line.split()
         pts = [tuple(float(v) for v in p.split(',')) for p in f[1:]]
         cubic = f[0] == 'C'
-        pp = SegmentToPointPen(pen) if False else None
         # Walk like a glyph's contour: start at an on-curve point if there is one.
         n = len(pts)
         start = next((i for i, p in enumerate(pts) if p[2]), None)
