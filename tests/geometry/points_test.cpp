@@ -100,6 +100,15 @@ TEST(OutlinePoint, TransformAndMatrix) {
     p.Transform(0, 0, 2, 3, 5, 7, false);
     EXPECT_EQ(p.Coordinate.X, 2 * 3 + 7 * 4);
     EXPECT_EQ(p.Coordinate.Y, 3 * 4 + 5 * 3);
+    // A matrix by rows m0..m8: x' = m0 x + m1 y + m2, y' = m3 x + m4 y + m5; the bottom
+    // row takes no part (no projective divide).
+    TCM m;
+    const double values[9] = {2, 3, 5, 7, 11, 13, 17, 19, 23};
+    for (int i = 0; i < 9; ++i) m.M[i / 3][i % 3] = values[i];
+    p.Coordinate = {1, 10};
+    p.TransMatrix(m);
+    EXPECT_EQ(p.Coordinate.X, 2 * 1 + 3 * 10 + 5);
+    EXPECT_EQ(p.Coordinate.Y, 7 * 1 + 11 * 10 + 13);
 }
 
 TEST(OutlinePoint, CompactRecordIs17Bytes) {
