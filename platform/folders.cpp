@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -44,12 +45,21 @@ QString ExecutableFile() {
 
 bool ForcePrivateFolder(const QString& folder) {
     if (folder.isEmpty()) return false;
-    QDir dir(folder);
-    if (dir.exists()) return true;
+    const QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileInfo info(folder);
+    // A folder made earlier with wider rights is closed to others again.
+    if (info.isDir()) {
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (info.permissions() & others) QFile::setPermissions(folder, ownerOnly);
+        return true;
+    }
     // Parents are made the usual way; the folder itself is private to the user.
     const QString parent = QFileInfo(QDir::cleanPath(folder)).absolutePath();
     if (!QDir().mkpath(parent)) return false;
-    if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+    if (!QDir().mkdir(folder, ownerOnly))
         return QDir(folder).exists();
     return true;
 }

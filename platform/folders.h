@@ -22,8 +22,9 @@ QString TempFolder();
 // The running program file, with links resolved.
 QString ExecutableFile();
 
-// Creates the folder with its missing parents, readable only by the user when it is
-// created here. True when the folder exists afterwards.
+// Creates the folder with its missing parents; the folder itself is readable only by
+// the user (an existing one is closed to others). True when the folder exists
+// afterwards.
 bool ForcePrivateFolder(const QString& folder);
 
 } // namespace vellumite

@@ -103,6 +103,18 @@ TEST_F(ExceptionHandlerTest, ReportNameEncodingAndSections) {
     EXPECT_EQ(IndexOf(lines, "- Track Items -"), -1);
 }
 
+TEST_F(ExceptionHandlerTest, AnOpenErrorFolderIsClosedToOthers) {
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    QFile::setPermissions(Folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                        QFileDevice::ExeOther);
+    TExceptionHandler::StoreException("into an old folder");
+    ASSERT_EQ(Reports().size(), 1);
+    EXPECT_EQ(QFileInfo(Folder()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                   QFileDevice::ReadOther | QFileDevice::ExeOther),
+              0);
+}
+
 TEST_F(ExceptionHandlerTest, RepeatedPairsCountAndFrozenSource) {
     TExceptionHandler::StoreInfo("Page", "1");
     SetClock([] { return kNoon + 2.0 / kSecsPerDay; });
