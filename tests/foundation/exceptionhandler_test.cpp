@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <atomic>
 
+#include "foundation/threading.threadex.h"
 #include "foundation/utils.exceptionhandler.h"
 #include "platform/datetime.h"
 #include "platform/exception.h"
@@ -242,4 +243,49 @@ TEST_F(ExceptionHandlerTest, EscapingExceptionIsReportedAndEndsTheProcess) {
     const QStringList lines = ReadReport(Reports()[0]);
     EXPECT_TRUE(lines.contains("Source       : 3"));
     EXPECT_TRUE(lines.contains("escaped"));
+}
+
+namespace {
+
+// Reports from its own thread.
+class TReportingWorker final : public TThreadEx {
+public:
+    TReportingWorker() : TThreadEx(QStringLiteral("TReportingWorker"), true, false) {}
+    ~TReportingWorker() override {
+        Terminate();
+        WaitFor();
+    }
+
+protected:
+    void Execute() override { TExceptionHandler::StoreException("from a worker"); }
+};
+
+} // namespace
+
+TEST_F(ExceptionHandlerTest, EveryLabelIsThirteenWideAndTheWorkerIsNamed) {
+    auto worker = TThreadEx::New<TReportingWorker>();
+    worker->Start();
+    ASSERT_TRUE(worker->WaitFor(20000));
+    const QStringList lines = ReadReport(Reports().value(0));
+    const int message = IndexOf(lines, "- Message -");
+    ASSERT_GT(message, 0);
+    // Up to the message every line is a section title, empty, a monitor line, or
+    // a label padded to 13 characters followed by ": ".
+    const QRegularExpression labelled("^[A-Za-z0-9 ]{13}: ");
+    QStringList labels;
+    for (int i = 0; i < message; ++i) {
+        const QString& line = lines[i];
+        if (line.isEmpty() || (line.startsWith("- ") && line.endsWith(" -")) || line.startsWith("Monitor ")) continue;
+        EXPECT_TRUE(labelled.match(line).hasMatch()) << line.toStdString();
+        labels << line.left(13).trimmed();
+    }
+    for (const char* label : {"Total Disk C", "Free Disk C", "Up Time", "Monitors", "Name", "Version", "Path",
+                              "Module Path", "Hash", "Build date", "State", "Start Date", "Date", "Address", "Source",
+                              "Thread", "Error Count"})
+        EXPECT_TRUE(labels.contains(label)) << label;
+    EXPECT_TRUE(labels.contains("Language") || (labels.contains("Language Sys") && labels.contains("Language User")));
+    EXPECT_EQ(labels.count("Up Time"), 2);  // the system's, then the program's
+    const QString thread = lines.filter(QRegularExpression("^Thread       : ")).value(0);
+    EXPECT_TRUE(QRegularExpression("^Thread       : TReportingWorker\\.@\\d+ [0-9A-F]{8}$").match(thread).hasMatch())
+        << thread.toStdString();
 }
