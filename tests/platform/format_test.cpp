@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
+#include <cmath>
 
 #include "platform/format.h"
 #include "platform/numeric.h"
@@ -84,4 +86,9 @@ TEST(Numeric, RoundHalvesToEven) {
     for (const Case& c : cases) EXPECT_EQ(Round(c.value), c.expected) << c.value;
     EXPECT_EQ(Trunc(-2.7), -2);
     EXPECT_EQ(Trunc(2.7), 2);
+    EXPECT_EQ(Round(-9223372036854775808.0), INT64_MIN);
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 9223372036854775808.0, 1e300}) {
+        EXPECT_THROW(Round(bad), EInvalidOp) << bad;
+        EXPECT_THROW(Trunc(bad), EInvalidOp) << bad;
+    }
 }
