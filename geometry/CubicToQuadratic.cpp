@@ -118,17 +118,30 @@ bool TangentIntersection(const TBezierCubic& k, TCoordinatePoint& aPoint) {
     return TIntersecting::IntersectingFullLines({k.PointA, k.PointB}, {k.PointD, k.PointC}, aPoint);
 }
 
+const std::vector<std::vector<double>>& ApproximationSampleWindows() {
+    static const std::vector<std::vector<double>> windows = [] {
+        static const double kWindows[7][2] = {{0.2, 0.3},  {0.7, 0.8},   {0.45, 0.55}, {0, 0.2},
+                                              {0.3, 0.45}, {0.55, 0.7}, {0.8, 1}};
+        std::vector<std::vector<double>> out;
+        for (const auto& window : kWindows) {
+            std::vector<double> samples;
+            for (double t = window[0]; t <= window[1]; t += 0.02) samples.push_back(t);
+            out.push_back(std::move(samples));
+        }
+        return out;
+    }();
+    return windows;
+}
+
 double ApproximationError(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance) {
-    static const double kWindows[7][2] = {{0.2, 0.3}, {0.7, 0.8}, {0.45, 0.55}, {0, 0.2},
-                                          {0.3, 0.45}, {0.55, 0.7}, {0.8, 1}};
     double e = 0;
-    for (const auto& window : kWindows) {
-        for (double t = window[0]; t <= window[1] && e < aTolerance; t += 0.02) {
+    for (const std::vector<double>& window : ApproximationSampleWindows()) {
+        for (const double t : window) {
+            if (!(e < aTolerance)) return e;
             const TCoordinatePoint p = CubicPointAt(aCubic, t);
             const auto hit = TIntersecting::FindNearestPointOnBezierMargin(aQuadratic, p, 0, 1, aTolerance, {});
             e = hit.Found ? std::max(e, hit.Distance) : 9999;
         }
-        if (e >= aTolerance) break;
     }
     return e;
 }
@@ -158,7 +171,11 @@ void AppendCubicAsQuadratics(TContour& aContour, const TBezierCubic& aCubic, dou
 void AppendCubicAsQuadraticsRange(TContour& aContour, const TBezierCubic& aCubic, double tStart, double tEnd,
                                   int32_t depth, double aTolerance) {
     ++depth;
-    if (TIntersecting::FlatCubic(aCubic, tEnd - tStart) || depth > 20) {
+    const bool finite = std::isfinite(aCubic.PointB.X) && std::isfinite(aCubic.PointB.Y) &&
+                        std::isfinite(aCubic.PointC.X) && std::isfinite(aCubic.PointC.Y) &&
+                        std::isfinite(aCubic.PointD.X) && std::isfinite(aCubic.PointD.Y);
+    // A curve with a non-finite point cannot be fitted: its stretch becomes a line.
+    if (!finite || TIntersecting::FlatCubic(aCubic, tEnd - tStart) || depth > 20) {
         aContour.AddNewCoordinatePoint(aCubic.PointA, true);
         return;
     }
@@ -176,19 +193,37 @@ void AppendCubicAsQuadraticsRange(TContour& aContour, const TBezierCubic& aCubic
     // from the start. The search stops at kMaxPieces and keeps that many pieces.
     std::vector<TCoordinatePoint> controls;
     bool fitted = false;
-    for (int32_t n = 1; n <= kMaxPieces && !fitted; ++n) {
+    int32_t n = 1;
+    for (; n <= kMaxPieces && !fitted; ++n) {
         controls.clear();
         fitted = AllPiecesFit(aCubic, aTolerance, n, &controls);
     }
     if (!fitted) {
+        n = kMaxPieces;
         controls.clear();
         ForEachEqualPiece(aCubic, kMaxPieces, [&](const TBezierCubic& piece) {
             controls.push_back(FitQuadraticToCubic(piece, aTolerance).Control);
             return true;
         });
+    } else {
+        --n;
     }
+    // Between two pieces the implied midpoint of their controls stands in for the
+    // boundary. Where it lies more than a tenth of the tolerance from the real boundary
+    // the drawn outline would leave the tolerance (by several units on ordinary
+    // curves), so the boundary is stored as an on-curve point there.
+    std::vector<TCoordinatePoint> boundaries;
+    ForEachEqualPiece(aCubic, n, [&](const TBezierCubic& piece) {
+        boundaries.push_back(piece.PointD);
+        return true;
+    });
     aContour.AddNewCoordinatePoint(aCubic.PointA, true);
-    for (const TCoordinatePoint& c : controls) aContour.AddNewCoordinatePoint(c, false);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        aContour.AddNewCoordinatePoint(controls[i], false);
+        if (i + 1 >= controls.size() || i >= boundaries.size()) continue;
+        const TCoordinatePoint implied{(controls[i].X + controls[i + 1].X) / 2, (controls[i].Y + controls[i + 1].Y) / 2};
+        if (Dist(implied, boundaries[i]) > aTolerance / 10) aContour.AddNewCoordinatePoint(boundaries[i], true);
+    }
 }
 
 uint8_t CountQuadraticPieces(const TBezierCubic& aCubic, double aTolerance) {

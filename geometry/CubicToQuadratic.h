@@ -4,6 +4,8 @@
 // a cubic by quadratic pieces within a tolerance, which converting a cubic outline to
 // TrueType curves rests on.
 
+#include <vector>
+
 #include "geometry/BezierCurves.h"
 
 namespace vellumite {
@@ -36,6 +38,10 @@ bool TangentIntersection(const TBezierCubic& aCubic, TCoordinatePoint& aPoint);
 // The largest sampled distance from the cubic to the quadratic, or the first that
 // reached the tolerance, or 9999.
 double ApproximationError(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance);
+// The cubic parameters ApproximationError samples, window by window in its order: from
+// each window's lower end in steps of 0.02 accumulated in double precision, while the
+// parameter does not exceed the upper end (5, 6, 6, 11, 8, 8 and 10 samples).
+const std::vector<std::vector<double>>& ApproximationSampleWindows();
 TQuadraticFit FitQuadraticToCubic(const TBezierCubic& aCubic, double aTolerance);
 // Append the start and the controls of the quadratic pieces (never the cubic's end).
 void AppendCubicAsQuadratics(TContour& aContour, const TBezierCubic& aCubic, double aTolerance);

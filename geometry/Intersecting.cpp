@@ -437,9 +437,10 @@ bool TIntersecting::SolveCubic(double a, double b, double c, double d, TSolution
             aSolutions.push_back(-h + s);
         } else if (delta > 0) {
             const double r = std::sqrt(delta);
-            const double uArg = (r - q) / 2, vArg = (-q - r) / 2;
-            const double u = SameValueE7(uArg, 0) ? 0 : CubeRoot(uArg);
-            const double v = SameValueE7(vArg, 0) ? 0 : CubeRoot(vArg);
+            // The cube roots are taken of the exact values: a value within 1e-7 of 0 still
+            // has a cube root of up to 0.005, and dropping it moves the root by as much.
+            const double u = CubeRoot((r - q) / 2);
+            const double v = CubeRoot((-q - r) / 2);
             aSolutions.push_back(u + v + s);
         } else {
             const double rho = 2 * std::sqrt(-p / 3);
