@@ -1,9 +1,15 @@
-// Crossings of contours, self-crossings, the inside test, distances and equality.
+// Crossings of contours, self-crossings, the inside test (judged by fontTools'
+// PointInsidePen on random contours), distances and equality.
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <random>
+
 #include "contour_builders.h"
 #include "geometry/OutlineContours.h"
+#include "python_peer.h"
 
 namespace vellumite {
 namespace {
@@ -139,6 +145,87 @@ TEST(ContourEquals, StartPointDirectionAndRounding) {
     EXPECT_FALSE(square->Equals(*roles));
     TContour empty;
     EXPECT_FALSE(empty.Equals(empty));
+}
+
+} // namespace
+} // namespace vellumite
+
+namespace vellumite {
+namespace {
+
+// The contour as pen commands for fontTools: "M x y", "L x y", "Q x y x y", "C x y x y x y".
+QString PenCommands(const TContour& c) {
+    QStringList out;
+    auto xy = [](const TCoordinatePoint& p) { return QString::number(p.X, 'g', 17) + " " + QString::number(p.Y, 'g', 17); };
+    c.IterateSegments([&](const TContourSegment& s, bool&) {
+        if (s.fIsFirst) out << "M " + xy(s.fPoint1);
+        switch (s.SegmentType) {
+        case stLine: out << "L " + xy(s.fPoint2); break;
+        case stQuadratic: out << "Q " + xy(s.fPoint2) + " " + xy(s.fPoint3); break;
+        case stCubic: out << "C " + xy(s.fPoint2) + " " + xy(s.fPoint3) + " " + xy(s.fPoint4); break;
+        default: break;
+        }
+    });
+    return out.join(QLatin1Char(','));
+}
+
+TEST(PointInContourPeer, AgreesWithFontToolsPointInsidePen) {
+    std::mt19937 rng(424242);
+    std::uniform_real_distribution<double> coord(0, 1000);
+    std::vector<std::unique_ptr<TContour>> contours;
+    for (int k = 0; k < 12; ++k) {
+        const TBezierCurve kind = k % 3 == 2 ? bcCubicCFF : bcQuadraticTTF;
+        auto c = std::make_unique<TContour>(kind);
+        const int n = kind == bcCubicCFF ? 3 * (2 + k % 3) : 5 + k;
+        for (int i = 0; i < n; ++i) {
+            // Cubic contours: on, off, off; quadratic ones mix roles at random.
+            const bool on = kind == bcCubicCFF ? i % 3 == 0 : (k % 3 == 0 ? true : rng() % 2 == 0);
+            c->AddNewPointDouble(coord(rng), coord(rng), on);
+        }
+        if (kind == bcQuadraticTTF) c->Items(0)->OnCurve = true;
+        contours.push_back(std::move(c));
+    }
+    auto circle = std::make_unique<TContour>(bcQuadraticTTF);
+    circle->AsEllipse(500, 500, 400, 300);
+    contours.push_back(std::move(circle));
+    QString input;
+    std::vector<std::pair<size_t, TCoordinatePoint>> probes;
+    for (size_t k = 0; k < contours.size(); ++k) {
+        for (int i = 0; i < 40; ++i) {
+            const TCoordinatePoint p{coord(rng), coord(rng)};
+            // Points right on the outline are judged by the edge tests above.
+            if (contours[k]->PointOnOutline(p, 1)) continue;
+            probes.push_back({k, p});
+            input += PenCommands(*contours[k]) + "|" + QString::number(p.X, 'g', 17) + " " +
+                     QString::number(p.Y, 'g', 17) + "\n";
+        }
+    }
+    const QString script = QStringLiteral(R"PY(
+import sys
+from fontTools.pens.pointInsidePen import PointInsidePen
+for line in sys.stdin:
+    commands, point = line.strip().split('|')
+    x, y = (float(v) for v in point.split())
+    pen = PointInsidePen(None, (x, y), evenOdd=True)
+    for command in commands.split(','):
+        parts = command.split()
+        v = [float(t) for t in parts[1:]]
+        pts = [(v[i], v[i + 1]) for i in range(0, len(v), 2)]
+        {'M': pen.moveTo, 'L': pen.lineTo, 'Q': pen.qCurveTo, 'C': pen.curveTo}[parts[0]](*pts)
+    pen.closePath()
+    print(1 if pen.getResult() else 0)
+)PY");
+    const QStringList lines = testing::RunPython(script, input).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), int(probes.size()));
+    int inside = 0;
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const bool peer = lines[int(i)] == "1";
+        inside += peer ? 1 : 0;
+        EXPECT_EQ(contours[probes[i].first]->PointInContourInternally(probes[i].second, 0), peer)
+            << "contour " << probes[i].first << " point " << probes[i].second.X << "," << probes[i].second.Y;
+    }
+    EXPECT_GT(inside, 50);
+    EXPECT_GT(int(probes.size()) - inside, 50);
 }
 
 } // namespace
