@@ -10,7 +10,12 @@ namespace vellumite {
 
 namespace {
 
-inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+// Font-unit distances: the plain square root is exact enough and several times faster
+// than hypot, which guards against overflow that coordinates of this size never reach.
+inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) {
+    const double dx = a.X - b.X, dy = a.Y - b.Y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 // The runtime's default comparison of doubles: equal within max(1e-12, 1e-12 x the
 // smaller magnitude).

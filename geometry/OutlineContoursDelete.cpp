@@ -13,7 +13,9 @@ namespace {
 inline TCoordinatePoint Mid(const TCoordinatePoint& a, const TCoordinatePoint& b) {
     return {(a.X + b.X) / 2, (a.Y + b.Y) / 2};
 }
-inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) {
+    return TIntersecting::DistanceBetweenPoints(a, b);
+}
 inline TCoordinatePoint Lin(double a, const TCoordinatePoint& p, double b, const TCoordinatePoint& q) {
     return {a * p.X + b * q.X, a * p.Y + b * q.Y};
 }
