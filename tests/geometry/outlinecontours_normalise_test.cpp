@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "contour_builders.h"
 #include "geometry/OutlineContours.h"
@@ -191,6 +193,61 @@ TEST(JoinQuadratics, EstimatesAndChecks) {
     EXPECT_FALSE(EstimateJoinedQuadratic(s[0], s[2], s[2], s[3], s[4]).Valid);
     // A sharp corner is not joined even with the tangent fallback.
     EXPECT_FALSE(JoinQuadratics({0, 0}, {0, 50}, {0, 100}, {50, 100}, {100, 100}, true).Valid);
+}
+
+} // namespace
+} // namespace vellumite
+
+namespace vellumite {
+namespace {
+
+// The handles that deleting marked points leaves without purpose are marked too.
+TEST(DeleteSelectedPoints, PrepareMarksPurposelessHandles) {
+    struct Case {
+        std::initializer_list<testing::P> points;
+        int marked;                     // the point marked by the caller
+        std::vector<int> alsoMarked;    // marked by the preparation
+    };
+    const Case cases[] = {
+        // B on-curve, C a handle lying on D: C goes.
+        {{{0, 0}, {10, 0}, {20, 0}, {30, 10, false}, {30, 10}, {40, 0}}, 2, {3}},
+        // B and C handles with handles beyond them: both go.
+        {{{0, 0}, {0, 10, false}, {10, 20, false}, {20, 20}, {30, 20, false}, {40, 10, false}, {40, 0}}, 3, {2, 4}},
+        // B a handle lying on A, C on-curve: B goes.
+        {{{0, 0}, {0, 10, false}, {0, 10, false}, {20, 20}, {40, 0}, {20, -20}}, 3, {2}},
+        // Ordinary neighbours stay.
+        {{{0, 0}, {0, 100}, {100, 100}, {100, 0}}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        auto contour = testing::MakeContour(bcCubicCFF, c.points);
+        contour->Items(c.marked)->MarkForDeletion();
+        contour->DeleteSelectedPointsPrepare();
+        for (int32_t i = 0; i < contour->Count(); ++i) {
+            const bool expected =
+                i == c.marked || std::find(c.alsoMarked.begin(), c.alsoMarked.end(), i) != c.alsoMarked.end();
+            EXPECT_EQ(contour->Items(i)->Flags.Contains(ttpfMarkForDeletion), expected) << "point " << i;
+        }
+    }
+    auto quadratic = testing::MakeContour(bcQuadraticTTF, {{0, 0}, {0, 10, false}, {10, 20, false}, {20, 20}});
+    quadratic->Items(3)->MarkForDeletion();
+    quadratic->DeleteSelectedPointsPrepare();
+    EXPECT_FALSE(quadratic->Items(2)->Flags.Contains(ttpfMarkForDeletion));
+}
+
+TEST(DeleteSelectedPoints, CubicJointBetweenLineAndCurve) {
+    // A line (0, 0)-(50, 0) followed by the cubic (50, 0), (80, 0), (100, 20), (100, 50):
+    // deleting the joint refits the cubic's controls to start from (0, 0).
+    auto c = testing::MakeContour(bcCubicCFF,
+                                  {{0, 0}, {50, 0}, {80, 0, false}, {100, 20, false}, {100, 50}, {0, 50}});
+    c->InitFlags();
+    c->Items(1)->MarkForDeletion();
+    c->DeleteSelectedPointsPerform(true, 5);
+    ASSERT_EQ(c->Count(), 5);
+    EXPECT_FALSE(c->Items(1)->OnCurve);
+    EXPECT_FALSE(c->Items(2)->OnCurve);
+    // The first control stays on the line's direction.
+    EXPECT_NEAR(c->Items(1)->Coordinate.Y, 0, 1e-9);
+    EXPECT_GT(c->Items(1)->Coordinate.X, 50);
 }
 
 } // namespace
