@@ -11,7 +11,7 @@ namespace vellumite {
 namespace {
 
 inline TCoordinatePoint Mid(const TCoordinatePoint& a, const TCoordinatePoint& b) {
-    return {(a.X + b.X) / 2, (a.Y + b.Y) / 2};
+    return TIntersecting::PointBetween(a, b);
 }
 inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) {
     return TIntersecting::DistanceBetweenPoints(a, b);

@@ -12,7 +12,7 @@ namespace vellumite {
 namespace {
 
 inline TCoordinatePoint Mid(const TCoordinatePoint& a, const TCoordinatePoint& b) {
-    return {(a.X + b.X) / 2, (a.Y + b.Y) / 2};
+    return TIntersecting::PointBetween(a, b);
 }
 
 // p lies beyond both neighbours in X or in Y.

@@ -52,6 +52,20 @@ TEST(ContourCrossing, ContoursTouchingAtACornerDoNotCross) {
     EXPECT_TRUE(touch2.HasEqual({50, 100}));
 }
 
+TEST(ContourCrossing, CurvedContoursMeetingAtACornerTouch) {
+    // Two curved leaves whose tips meet at (100, 100), each on its own side.
+    auto lower = MakeContour(bcQuadraticTTF, {{0, 0}, {80, 20, false}, {100, 100}, {20, 80, false}});
+    auto upper = MakeContour(bcQuadraticTTF, {{100, 100}, {180, 120, false}, {200, 200}, {120, 180, false}});
+    TCoordinateList crossings, touching;
+    EXPECT_FALSE(lower->OverlapsWithContourInternaly(*upper, true, &crossings, &touching));
+    EXPECT_EQ(crossings.Count(), 0);
+    ASSERT_EQ(touching.Count(), 1);
+    EXPECT_TRUE(touching.HasEqual({100, 100}));
+    // A triangle whose corner edge runs into the leaf crosses it.
+    auto through = MakeContour(bcQuadraticTTF, {{100, 100}, {30, 60}, {150, 200}});
+    EXPECT_TRUE(lower->OverlapsWithContourInternaly(*through, true, nullptr, nullptr));
+}
+
 TEST(ContourCrossing, CurvedContoursCross) {
     auto circle = std::make_unique<TContour>(bcQuadraticTTF);
     circle->AsEllipse(0, 0, 50, 50);
