@@ -208,7 +208,7 @@ for line in sys.stdin:
         theirPoints += peer + 1;  // the start and the controls; the end starts the next curve
         ours += mine;
         theirs += peer;
-        EXPECT_LE(mine, 2 * peer + 2) << "cubic " << i;
+        EXPECT_LE(mine, peer + 1) << "cubic " << i;
     }
     const double ratio = double(ours) / theirs;
     std::cout << "pieces: ours " << ours << ", cu2qu " << theirs << ", ratio " << ratio << "; points: ours "
