@@ -317,7 +317,7 @@ TContourDirection TContourMSI::GetContourDirection() {
     if (FContourDirection == cdNotCalculated) {
         TContour temp(fBezierCurve);
         AssignTo(temp);
-        FContourDirection = MSIContourDirection(temp);
+        FContourDirection = temp.ContourDirection();
     }
     return FContourDirection;
 }
@@ -331,13 +331,13 @@ void TContourMSI::ChangeDirection() {
 double TContourMSI::CalcContourAngle() const {
     TContour temp(fBezierCurve);
     AssignTo(temp);
-    return MSIContourAngle(temp);
+    return temp.CalcContourAngleInternal();
 }
 
 double TContourMSI::CalcContourLength() const {
     TContour temp(fBezierCurve);
     AssignTo(temp);
-    return MSIContourLength(temp);
+    return temp.CalcContourLength();
 }
 
 void TContourMSI::StartWithOnCurve() {

@@ -1,8 +1,7 @@
 #pragma once
-// The curve questions the boolean-operation engine asks of plain contours and segments:
-// the crossings of two segments (with points to leave out), whether two paths that meet
-// at a point only touch there, and the turning sum, direction, length and on-outline
-// test of a contour.
+// The curve questions the boolean-operation engine asks of segments: the first crossing
+// of two segments (with points to leave out), whether two paths that meet at a point
+// only touch there, and whether a point lies on a segment.
 
 #include "geometry/CoordinateList.h"
 #include "geometry/OutlineContours.h"
@@ -25,29 +24,21 @@ bool MSIIntersectingLines(const TLineDouble& aLine1, const TLineDouble& aLine2, 
 // The first crossing of a curve with a segment, or of two curves, leaving out the points
 // of aExcludes and of aFound (within 0.001).
 TMSICrossing MSIIntersectingQuadraticLine(const TBezierQuadratic& aBezier, const TLineDouble& aLine,
-                                          const TCoordinateList& aExcludes, const TCoordinateList& aFound);
+                                          const TCoordinateList& aExcludes, TCoordinateList& aFound);
 TMSICrossing MSIIntersectingCubicLine(const TBezierCubic& aBezier, const TLineDouble& aLine,
-                                      const TCoordinateList& aExcludes, const TCoordinateList& aFound);
+                                      const TCoordinateList& aExcludes, TCoordinateList& aFound);
 TMSICrossing MSIIntersectingQuadratics(const TBezierQuadratic& aBezier1, const TBezierQuadratic& aBezier2,
-                                       const TCoordinateList& aExcludes, const TCoordinateList& aFound);
+                                       const TCoordinateList& aExcludes, TCoordinateList& aFound);
 TMSICrossing MSIIntersectingCubics(const TBezierCubic& aBezier1, const TBezierCubic& aBezier2,
-                                   const TCoordinateList& aExcludes, const TCoordinateList& aFound);
+                                   const TCoordinateList& aExcludes, TCoordinateList& aFound);
 // True when the two paths through the common Point2 only touch there.
 bool MSITouchingCrossAreas(const TCrossArea& aArea1, const TCrossArea& aArea2);
 
-// The summed turning angle of the contour's segments (about +360 clockwise); works on a
-// copy, whose redundant points it removes first.
-double MSIContourAngle(const TContour& aContour);
-double MSIContourLength(const TContour& aContour);
 // The distance under which a point counts as on an outline when no margin is given.
 constexpr double cMSIOnOutlineTolerance = 1e-6;
 // True when the point lies on the segment (of the given kind and points) within aMargin.
 bool MSIPointOnSegment(TSegmentType aType, const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2,
                        const TCoordinatePoint& aPoint3, const TCoordinatePoint& aPoint4, const TCoordinatePoint& aPoint,
                        double aMargin);
-// True when the point lies on the outline within aMargin (a tiny tolerance for 0).
-bool MSIPointOnOutline(const TContour& aContour, const TCoordinatePoint& aPoint, double aMargin);
-// The direction of a contour by the turning sum of a working copy (see ContourDirection).
-TContourDirection MSIContourDirection(const TContour& aContour);
 
 } // namespace vellumite

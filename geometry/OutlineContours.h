@@ -456,6 +456,26 @@ public:
     // first refitted within aMargin. Lone cubic handles get a retracted partner.
     void DeleteSelectedPointsPerform(bool aSmart, double aMargin);
 
+    // --- direction and nesting ---
+    // By the turning sum of a copy with its extremes inserted: cdClockwise at +180 and
+    // more, cdCounterClockwise at -180 and less, else cdUnknown.
+    TContourDirection ContourDirection() const;
+    // The direction of the contour untangled into simple loops: cdNotCalculated unless it
+    // is one loop that turns by more than 30 degrees.
+    TContourDirection ContourDirectionSure() const;
+    // Runs the way outer contours of its curve kind run: clockwise in quadratic outlines,
+    // counter-clockwise in cubic ones.
+    bool CommonDirection() const;
+    // Stores ContourDirection in ContourDirectionTmp.
+    void UpdateDirection();
+    // Lies inside aContour without crossing it.
+    bool InContour(const TContour& aContour) const;
+    // Full bounding box narrower and lower than 0.1.
+    bool IsTiny() const;
+    // Clockwise for a non-negative turning sum of a copy with its extremes, else
+    // counter-clockwise.
+    TContourDirection TryGetContourDirection() const;
+
     // --- point on outline, segment split and drag ---
     bool PointOnOutline(const TCoordinatePoint& aPoint, double aMargin) const;
     // Inserts an on-curve point where the outline passes within aMargin of aPos.

@@ -239,9 +239,12 @@ TEST(ContoursMSIConnections, LineThroughQuadraticSplitsItAtTheCrossing) {
     EXPECT_NEAR((*curve)[2]->Coordinate.X, 50, 1e-3);
     EXPECT_NEAR((*curve)[2]->Coordinate.Y, 50, 1e-3);
     // The halves' controls lie on the legs of the old control: the shape is kept.
-    EXPECT_NEAR((*curve)[1]->Coordinate.X, 25, 0.05);
-    EXPECT_NEAR((*curve)[1]->Coordinate.Y, 50, 0.1);
-    EXPECT_NEAR((*curve)[3]->Coordinate.X, 75, 0.05);
+    // (the crossing's curve parameter comes from the search, so only near 0.5)
+    const TCoordinatePoint L = (*curve)[1]->Coordinate, R = (*curve)[3]->Coordinate;
+    EXPECT_NEAR(L.Y, 2 * L.X, 1e-9);
+    EXPECT_NEAR(R.Y, 2 * (100 - R.X), 1e-9);
+    EXPECT_NEAR(L.X, 25, 0.5);
+    EXPECT_NEAR(R.X, 75, 0.5);
 }
 
 TEST(ContoursMSIConnections, MixedCurveKindsAreRefused) {
