@@ -398,48 +398,19 @@ TContourMSISegment TContourMSI::NextSegment(int32_t& aIndex) {
     }
     if (fBezierCurve == bcQuadraticTTF) {
         if (!P1->OnCurve) {
-            if (S->OnCurve && P2->OnCurve) {
-                s.SegmentType = stQuadratic;
-                s.fPoint1 = S->Coordinate;
-                s.fPoint2 = P1->Coordinate;
-                s.fPoint3 = P2->Coordinate;
-                s.LastIndex = RealIndex(i + 2);
-                s.PointMSIFirst = S;
-                s.PointMSILast = P2;
-                aIndex += 2;
-                return s;
-            }
-            if (S->OnCurve && !P2->OnCurve) {
-                s.SegmentType = stQuadratic;
-                s.fPoint1 = S->Coordinate;
-                s.fPoint2 = P1->Coordinate;
-                s.fPoint3 = TIntersecting::PointBetween(P1->Coordinate, P2->Coordinate);
-                s.VirtualPoints.Include(vpLast);
-                s.LastIndex = RealIndex(i + 1);
-                s.PointMSIFirst = S;
-                aIndex += 1;
-                return s;
-            }
-            if (!S->OnCurve && !P2->OnCurve) {
-                s.SegmentType = stQuadratic;
-                s.fPoint1 = TIntersecting::PointBetween(S->Coordinate, P1->Coordinate);
-                s.fPoint2 = P1->Coordinate;
-                s.fPoint3 = TIntersecting::PointBetween(P1->Coordinate, P2->Coordinate);
-                s.VirtualPoints.Include(vpFirst);
-                s.VirtualPoints.Include(vpLast);
-                s.LastIndex = RealIndex(i + 1);
-                aIndex += 1;
-                return s;
-            }
-            // off, off, on
+            // A control with its two ends; an off-curve neighbour implies the midpoint.
             s.SegmentType = stQuadratic;
-            s.fPoint1 = TIntersecting::PointBetween(S->Coordinate, P1->Coordinate);
+            s.fPoint1 = S->OnCurve ? S->Coordinate : TIntersecting::PointBetween(S->Coordinate, P1->Coordinate);
             s.fPoint2 = P1->Coordinate;
-            s.fPoint3 = P2->Coordinate;
-            s.VirtualPoints.Include(vpFirst);
-            s.LastIndex = RealIndex(i + 2);
-            s.PointMSILast = P2;
-            aIndex += 2;
+            s.fPoint3 = P2->OnCurve ? P2->Coordinate : TIntersecting::PointBetween(P1->Coordinate, P2->Coordinate);
+            if (!S->OnCurve) s.VirtualPoints.Include(vpFirst);
+            if (!P2->OnCurve) s.VirtualPoints.Include(vpLast);
+            s.PointMSIFirst = S->OnCurve ? S : nullptr;
+            s.PointMSILast = P2->OnCurve ? P2 : nullptr;
+            const int32_t advance = P2->OnCurve ? 2 : 1;
+            s.LastIndex = RealIndex(i + advance);
+            if (!P2->OnCurve) s.LastIndex = RealIndex(i + 1);
+            aIndex += advance;
             return s;
         }
     } else if (S->OnCurve && !P1->OnCurve && !P2->OnCurve && P3->OnCurve) {
@@ -525,6 +496,29 @@ private:
     double fY;
 };
 
+// B has the edge P0, P1 (in either order) somewhere.
+bool HasEdge(const TContourMSI& B, const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1) {
+    for (int32_t j = 0; j < B.Count(); ++j) {
+        const TTrueTypePointMSI* B0 = B.RealPoint(j);
+        const TTrueTypePointMSI* B1 = B.RealPoint(j + 1);
+        if ((P0->IsEqual(*B0) && P1->IsEqual(*B1)) || (P0->IsEqual(*B1) && P1->IsEqual(*B0))) return true;
+    }
+    return false;
+}
+
+// B has the curve P0, P1, P2 (in either direction) somewhere.
+bool HasCurve(const TContourMSI& B, const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1,
+              const TTrueTypePointMSI* P2) {
+    for (int32_t j = 0; j < B.Count(); ++j) {
+        const TTrueTypePointMSI* B0 = B.RealPoint(j);
+        const TTrueTypePointMSI* B1 = B.RealPoint(j + 1);
+        const TTrueTypePointMSI* B2 = B.RealPoint(j + 2);
+        if (!P1->IsEqual(*B1)) continue;
+        if ((P0->IsEqual(*B0) && P2->IsEqual(*B2)) || (P2->IsEqual(*B0) && P0->IsEqual(*B2))) return true;
+    }
+    return false;
+}
+
 bool LessOrEqual(double a, double b) { return a < b || std::fabs(a - b) <= 1e-7; }
 bool StrictlyLess(double a, double b) { return a < b && std::fabs(a - b) > 1e-7; }
 
@@ -593,24 +587,12 @@ TPointLocation TContourMSI::PointLocationHalfWayAfterPoint(const TContourMSI& aO
 TOverlapStatus TContourMSI::ClassifyAgainst(const TContourMSI& B) const {
     TOverlapStatus result = osNone;
     const int32_t n = Count();
-    const int32_t m = B.Count();
     int32_t i = 0;
     while (i < n) {
         const TTrueTypePointMSI* P0 = RealPoint(i);
         const TTrueTypePointMSI* P1 = RealPoint(i + 1);
         const TTrueTypePointMSI* P2 = RealPoint(i + 2);
-        bool shared = false;
-        for (int32_t j = 0; j < m && !shared; ++j) {
-            const TTrueTypePointMSI* B0 = B.RealPoint(j);
-            const TTrueTypePointMSI* B1 = B.RealPoint(j + 1);
-            if (P1->OnCurve) {
-                shared = (P0->IsEqual(*B0) && P1->IsEqual(*B1)) || (P0->IsEqual(*B1) && P1->IsEqual(*B0));
-            } else {
-                const TTrueTypePointMSI* B2 = B.RealPoint(j + 2);
-                shared = (P0->IsEqual(*B0) && P1->IsEqual(*B1) && P2->IsEqual(*B2)) ||
-                         (P2->IsEqual(*B0) && P1->IsEqual(*B1) && P0->IsEqual(*B2));
-            }
-        }
+        const bool shared = P1->OnCurve ? HasEdge(B, P0, P1) : HasCurve(B, P0, P1, P2);
         if (shared) {
             ++i;
             continue;
@@ -648,17 +630,10 @@ TOverlapStatus TContourMSI::OverlapStatus(const TContourMSI& B) const {
 
 bool TContourMSI::LiesInside(const TContourMSI& B) const {
     const int32_t n = Count();
-    const int32_t m = B.Count();
     for (int32_t i = 0; i < n; ++i) {
         const TTrueTypePointMSI* P0 = RealPoint(i);
         const TTrueTypePointMSI* P1 = RealPoint(i + 1);
-        bool shared = false;
-        for (int32_t j = 0; j < m && !shared; ++j) {
-            const TTrueTypePointMSI* B0 = B.RealPoint(j);
-            const TTrueTypePointMSI* B1 = B.RealPoint(j + 1);
-            shared = (P0->IsEqual(*B0) && P1->IsEqual(*B1)) || (P0->IsEqual(*B1) && P1->IsEqual(*B0));
-        }
-        if (shared) continue;
+        if (HasEdge(B, P0, P1)) continue;
         const TCoordinatePoint M = P1->OnCurve ? TIntersecting::PointBetween(P0->Coordinate, P1->Coordinate)
                                                : MidCurve(P0->Coordinate, P1->Coordinate, RealPoint(i + 2)->Coordinate);
         if (!B.PointInContour(M.X, M.Y)) return false;
