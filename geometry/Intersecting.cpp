@@ -781,6 +781,13 @@ inline bool OnSegment(const TCoordinatePoint& p, const TLineDouble& aLine) {
 TDoubleRect ControlBox(const TBezierQuadratic& q) { return TIntersecting::BezierGlyfBoundingBox(q); }
 TDoubleRect ControlBox(const TBezierCubic& c) { return TIntersecting::BezierCubicGlyfBoundingBox(c); }
 
+// The control-point boxes, each grown by 1e-5, overlap or touch.
+template <typename C1, typename C2>
+bool ControlBoxesOverlap(const C1& c1, const C2& c2) {
+    return TIntersecting::OverlappingBoundingBoxesReal(TIntersecting::BoundingBoxAddMargin(ControlBox(c1), 1e-5),
+                                                       TIntersecting::BoundingBoxAddMargin(ControlBox(c2), 1e-5));
+}
+
 bool BoxBesideLine(const TDoubleRect& b, const TLineDouble& l) {
     const double minX = std::min(l.Point1.X, l.Point2.X), maxX = std::max(l.Point1.X, l.Point2.X);
     const double minY = std::min(l.Point1.Y, l.Point2.Y), maxY = std::max(l.Point1.Y, l.Point2.Y);
@@ -877,9 +884,7 @@ struct TCurveCurveSearch {
     void Run(const typename T1::Curve& q1, double s0, double s1, const typename T2::Curve& q2, double t0, double t1,
              int depth) {
         if (Budget.Spent(depth)) return;
-        if (!TIntersecting::OverlappingBoundingBoxesReal(TIntersecting::BoundingBoxAddMargin(ControlBox(q1), 1e-5),
-                                                         TIntersecting::BoundingBoxAddMargin(ControlBox(q2), 1e-5)))
-            return;
+        if (!ControlBoxesOverlap(q1, q2)) return;
         const bool flat1 = T1::IsFlat(q1, s1 - s0);
         const double sm = (s0 + s1) / 2, tm = (t0 + t1) / 2;
         const bool flat2 = T2::IsFlat(q2, t1 - t0);
@@ -1018,19 +1023,16 @@ void TIntersecting::IntersectingBezierQuadraticCubic(const TBezierQuadratic& aBe
 }
 
 bool TIntersecting::OverlappingBoundingBoxes(const TBezierQuadratic& TheBezier1, const TBezierQuadratic& TheBezier2) {
-    return OverlappingBoundingBoxesReal(BoundingBoxAddMargin(ControlBox(TheBezier1), 1e-5),
-                                        BoundingBoxAddMargin(ControlBox(TheBezier2), 1e-5));
+    return ControlBoxesOverlap(TheBezier1, TheBezier2);
 }
 
 bool TIntersecting::OverlappingBoundingBoxesCubic(const TBezierCubic& TheBezier1, const TBezierCubic& TheBezier2) {
-    return OverlappingBoundingBoxesReal(BoundingBoxAddMargin(ControlBox(TheBezier1), 1e-5),
-                                        BoundingBoxAddMargin(ControlBox(TheBezier2), 1e-5));
+    return ControlBoxesOverlap(TheBezier1, TheBezier2);
 }
 
 bool TIntersecting::OverlappingBoundingBoxesQuadraticCubic(const TBezierQuadratic& TheBezier1,
                                                            const TBezierCubic& TheBezier2) {
-    return OverlappingBoundingBoxesReal(BoundingBoxAddMargin(ControlBox(TheBezier1), 1e-5),
-                                        BoundingBoxAddMargin(ControlBox(TheBezier2), 1e-5));
+    return ControlBoxesOverlap(TheBezier1, TheBezier2);
 }
 
 bool TIntersecting::OverlappingBoundingBoxAndLine(const TBezierQuadratic& TheBezier,
