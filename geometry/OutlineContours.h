@@ -266,6 +266,20 @@ using TContourGetSegmentProc = std::function<void(const TContourSegment& aSegmen
 class TOutlineContours;
 class TContourPairs;
 
+// Result of comparing two contours: point i of the first matches point StartIndex + i
+// (SameDirection) or StartIndex - i of the second; a lower Score is a better match.
+struct TComparedContours {
+    bool Valid = true;
+    bool SameDirection = true;
+    int32_t StartIndex = 0;
+    double Score = 0;
+    void Init() { *this = TComparedContours{}; }
+    // Sum of the distances of matched points, each relative to its contour's reference
+    // point; -1 when the first contour is empty or the counts differ.
+    double DistanceSum(const TContour& aContour1, const TContour& aContour2, const TCoordinatePoint& aReference1,
+                       const TCoordinatePoint& aReference2) const;
+};
+
 // One contour: a cyclic list of owned outline points read as quadratic (TrueType) or
 // cubic (CFF) curves, open or closed. A new contour is empty, closed and owns its points.
 class TContour : public TPointObjectList<TTrueTypePoint> {
@@ -430,6 +444,10 @@ public:
     bool CompatibleNodes(const TContour& aContour) const;
     // Same curve kind.
     bool CompatibleFlavour(const TContour& aContour) const { return fBezierCurve == aContour.BezierCurve(); }
+    // Fewer than one edge in six turned by about a right angle against aContour's edge.
+    bool CompatibleAngles(const TContour& aContour) const;
+    // The start point and direction of aContour that fit this contour best.
+    TComparedContours CompareEx(const TContour& aContour) const;
 
     // --- normalisation ---
     // Quadratic: every implied on-curve point inserted, flagged for deletion and virtual.
@@ -562,13 +580,7 @@ TJoinedCubic GetJoinBezierCubicErrorInfo(const TCoordinatePoint& P0, const TCoor
                                          const TCoordinatePoint& K2, bool aAllowExtremes, double aMargin,
                                          const TJoinedCubic& aBest);
 
-struct TComparedContours {
-    bool Valid = true;
-    bool SameDirection = true;
-    int32_t StartIndex = 0;
-    double Score = 0;
-    void Init() { *this = TComparedContours{}; }
-};
+
 
 // --- walk state objects of the segment-wise algorithms ---
 
@@ -799,6 +811,9 @@ public:
 
     // The same glyph in another master: the empty set means compatible.
     TInterpolationIssues Compatible(const TOutlineContours& aOutlineContours) const;
+    // The same glyph in another master (at least as many contours): leaves start-point,
+    // direction and swap advice in this list's contours and reports the weightiest kind.
+    TInterpolationIssuesExtended CompatibleExtended(const TOutlineContours& aOutlineContours);
     // The containment and crossing relation of the contours; the positions of every two
     // crossing contours go to aSelection when given.
     void FindContourPairs(TContourPairs& aPairs, TContourSelection* aSelection) const;

@@ -102,4 +102,58 @@ void TOutlineContours::OrderBySVG() {
     }
 }
 
+TInterpolationIssuesExtended TOutlineContours::CompatibleExtended(const TOutlineContours& aOutlineContours) {
+    bool swap = false, direction = false, start = false;
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i) {
+        TContour& a = *fItems[i];
+        const TContour& b = *aOutlineContours[i];
+        a.RecommendedStartPoint = 0;
+        a.RecommendedChangeDirection = false;
+        a.RecommendedSwap = false;
+        const TComparedContours c0 = a.CompareEx(b);
+        if (c0.Valid) {
+            if (!c0.SameDirection) {
+                a.RecommendedChangeDirection = true;
+                direction = true;
+            }
+            if (c0.StartIndex != 0) {
+                a.RecommendedStartPoint = c0.StartIndex;
+                start = true;
+            }
+        }
+        for (int32_t j = 0; j < n; ++j) {
+            if (j == i) continue;
+            const TContour& aj = *fItems[j];
+            const TContour& bj = *aOutlineContours[j];
+            const TComparedContours c1 = a.CompareEx(bj);
+            if (!c1.Valid || !c0.Valid) continue;
+            const TComparedContours c2 = aj.CompareEx(b);
+            const TComparedContours c3 = aj.CompareEx(bj);
+            if (!c2.Valid || !c3.Valid) {
+                a.RecommendedSwap = true;
+                swap = true;
+                continue;
+            }
+            if (!((c0.Score + c3.Score) * 2 > c1.Score + c2.Score)) continue;
+            // Matched against each other's counterparts the two contours fit better than
+            // in place: compare the distance sums about the pairs' common centres.
+            const TCoordinatePoint cA = TIntersecting::PointBetween(a.CalcCenter(), aj.CalcCenter());
+            const TCoordinatePoint cB = TIntersecting::PointBetween(b.CalcCenter(), bj.CalcCenter());
+            const double d0 = c0.DistanceSum(a, b, cA, cB);
+            const double d3 = c3.DistanceSum(aj, bj, cA, cB);
+            const double d1 = c1.DistanceSum(a, bj, cA, cB);
+            const double d2 = c2.DistanceSum(aj, b, cA, cB);
+            if (d0 > (d1 + d2) / 2 && d3 > (d1 + d2) / 2) {
+                a.RecommendedSwap = true;
+                swap = true;
+            }
+        }
+    }
+    if (swap) return TInterpolationIssuesExtended{lciOutlineContourSwapped};
+    if (direction) return TInterpolationIssuesExtended{lciOutlineContourDirection};
+    if (start) return TInterpolationIssuesExtended{lciOutlineContourStart};
+    return {};
+}
+
 } // namespace vellumite
