@@ -129,6 +129,13 @@ TEST(PointInContour, CurvedOutlines) {
     EXPECT_FALSE(cubic->PointInContourInternally({48, -48}, 0));
     // The contour is left as it was.
     EXPECT_EQ(cubic->Count(), 12);
+    // A curve rising to its end at the contour's top point (400, 330), where the outline
+    // turns back down: level with it the ray only touches the outline.
+    auto peak = MakeContour(bcQuadraticTTF, {{100, 290}, {80, 260, false}, {400, 330}, {200, 310, false}, {40, 90},
+                                             {200, 270, false}, {260, 150}});
+    EXPECT_FALSE(peak->PointInContourInternally({85, 330}, 0));
+    EXPECT_FALSE(peak->PointInContourInternally({345, 330}, 0));
+    EXPECT_TRUE(peak->PointInContourInternally({270, 300}, 0));
 }
 
 TEST(DistanceBetweenContours, SquaresAndEmptyContours) {
@@ -183,6 +190,67 @@ QString PenCommands(const TContour& c) {
     return out.join(QLatin1Char(','));
 }
 
+const char* const kInsideScript = R"PY(
+import sys
+from fontTools.pens.pointInsidePen import PointInsidePen
+for line in sys.stdin:
+    commands, point = line.strip().split('|')
+    x, y = (float(v) for v in point.split())
+    pen = PointInsidePen(None, (x, y), evenOdd=True)
+    for command in commands.split(','):
+        parts = command.split()
+        v = [float(t) for t in parts[1:]]
+        pts = [(v[i], v[i + 1]) for i in range(0, len(v), 2)]
+        {'M': pen.moveTo, 'L': pen.lineTo, 'Q': pen.qCurveTo, 'C': pen.curveTo}[parts[0]](*pts)
+    pen.closePath()
+    print(1 if pen.getResult() else 0)
+)PY";
+
+// Asks fontTools about every probe and compares with our inside test.
+void ExpectInsideAgreement(const std::vector<std::unique_ptr<TContour>>& contours,
+                           const std::vector<std::pair<size_t, TCoordinatePoint>>& probes, int aMinEach) {
+    QString input;
+    for (const auto& [k, p] : probes)
+        input += PenCommands(*contours[k]) + "|" + QString::number(p.X, 'g', 17) + " " + QString::number(p.Y, 'g', 17) +
+                 "\n";
+    const QStringList lines = testing::RunPython(kInsideScript, input).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), int(probes.size()));
+    int inside = 0;
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const bool peer = lines[int(i)] == "1";
+        inside += peer ? 1 : 0;
+        EXPECT_EQ(contours[probes[i].first]->PointInContourInternally(probes[i].second, 0), peer)
+            << "contour " << probes[i].first << " point " << probes[i].second.X << "," << probes[i].second.Y;
+    }
+    EXPECT_GE(inside, aMinEach);
+    EXPECT_GE(int(probes.size()) - inside, aMinEach);
+}
+
+TEST(PointInContourPeer, LevelWithVerticesAgreesWithFontTools) {
+    // Whole-number polygons probed exactly level with their vertices, where the vertex and
+    // turning-point rules decide. (fontTools' pen counts a quadratic curve that only
+    // touches the ray at its end as a crossing, so curved outlines are left to the rule
+    // tests above.)
+    std::mt19937 rng(777);
+    std::uniform_int_distribution<int> coord(0, 40);
+    std::vector<std::unique_ptr<TContour>> contours;
+    std::vector<std::pair<size_t, TCoordinatePoint>> probes;
+    for (int k = 0; k < 20; ++k) {
+        auto c = std::make_unique<TContour>(bcQuadraticTTF);
+        const int n = 4 + k % 6;
+        for (int i = 0; i < n; ++i) c->AddNewPoint(coord(rng) * 10, coord(rng) * 10, true);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < 6; ++j) {
+                const TCoordinatePoint p{coord(rng) * 10 + 5.0, c->Items(i)->Coordinate.Y};
+                if (c->PointOnOutline(p, 0.5)) continue;
+                probes.push_back({contours.size(), p});
+            }
+        }
+        contours.push_back(std::move(c));
+    }
+    ExpectInsideAgreement(contours, probes, 30);
+}
+
 TEST(PointInContourPeer, AgreesWithFontToolsPointInsidePen) {
     std::mt19937 rng(424242);
     std::uniform_real_distribution<double> coord(0, 1000);
@@ -202,7 +270,6 @@ TEST(PointInContourPeer, AgreesWithFontToolsPointInsidePen) {
     auto circle = std::make_unique<TContour>(bcQuadraticTTF);
     circle->AsEllipse(500, 500, 400, 300);
     contours.push_back(std::move(circle));
-    QString input;
     std::vector<std::pair<size_t, TCoordinatePoint>> probes;
     for (size_t k = 0; k < contours.size(); ++k) {
         for (int i = 0; i < 40; ++i) {
@@ -210,36 +277,9 @@ TEST(PointInContourPeer, AgreesWithFontToolsPointInsidePen) {
             // Points right on the outline are judged by the edge tests above.
             if (contours[k]->PointOnOutline(p, 1)) continue;
             probes.push_back({k, p});
-            input += PenCommands(*contours[k]) + "|" + QString::number(p.X, 'g', 17) + " " +
-                     QString::number(p.Y, 'g', 17) + "\n";
         }
     }
-    const QString script = QStringLiteral(R"PY(
-import sys
-from fontTools.pens.pointInsidePen import PointInsidePen
-for line in sys.stdin:
-    commands, point = line.strip().split('|')
-    x, y = (float(v) for v in point.split())
-    pen = PointInsidePen(None, (x, y), evenOdd=True)
-    for command in commands.split(','):
-        parts = command.split()
-        v = [float(t) for t in parts[1:]]
-        pts = [(v[i], v[i + 1]) for i in range(0, len(v), 2)]
-        {'M': pen.moveTo, 'L': pen.lineTo, 'Q': pen.qCurveTo, 'C': pen.curveTo}[parts[0]](*pts)
-    pen.closePath()
-    print(1 if pen.getResult() else 0)
-)PY");
-    const QStringList lines = testing::RunPython(script, input).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), int(probes.size()));
-    int inside = 0;
-    for (size_t i = 0; i < probes.size(); ++i) {
-        const bool peer = lines[int(i)] == "1";
-        inside += peer ? 1 : 0;
-        EXPECT_EQ(contours[probes[i].first]->PointInContourInternally(probes[i].second, 0), peer)
-            << "contour " << probes[i].first << " point " << probes[i].second.X << "," << probes[i].second.Y;
-    }
-    EXPECT_GT(inside, 50);
-    EXPECT_GT(int(probes.size()) - inside, 50);
+    ExpectInsideAgreement(contours, probes, 50);
 }
 
 } // namespace
