@@ -75,12 +75,17 @@ void TContourIterationIntersecting::ProcessMatch(const TCoordinatePoint& aCrossP
     const bool touching = BuildCrossArea(aCrossPoint, aSegment1, area1) &&
                           BuildCrossArea(aCrossPoint, aSegment2, area2) &&
                           TIntersecting::TouchingCrossAreas(area1, area2);
+    // One meeting point found from both sides comes out of the two searches a few ulps
+    // apart: it is listed once (within 1e-7).
+    auto addOnce = [&](TCoordinateList* aList) {
+        if (aList && !aList->HasEqual(aCrossPoint)) aList->Add(aCrossPoint);
+    };
     if (touching) {
-        if (TouchingPoints) TouchingPoints->AddCoordinateUnique(aCrossPoint);
+        addOnce(TouchingPoints);
         return;
     }
     Intersecting = true;
-    if (TheIntersectingPoints) TheIntersectingPoints->AddCoordinateUnique(aCrossPoint);
+    addOnce(TheIntersectingPoints);
 }
 
 bool TContour::OverlapsWithContourInternaly(const TContour& aContour, bool aFindAllIntersections,

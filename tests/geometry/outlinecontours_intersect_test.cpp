@@ -284,3 +284,66 @@ TEST(PointInContourPeer, AgreesWithFontToolsPointInsidePen) {
 
 } // namespace
 } // namespace vellumite
+
+namespace vellumite {
+namespace {
+
+TEST(SelfIntersectingPeer, CrossingsOfRandomPolygonsAgreeWithFontTools) {
+    std::mt19937 rng(31337);
+    std::uniform_real_distribution<double> coord(0, 1000);
+    std::vector<std::unique_ptr<TContour>> polygons;
+    QString input;
+    for (int k = 0; k < 40; ++k) {
+        auto c = std::make_unique<TContour>(bcQuadraticTTF);
+        const int n = 4 + k % 6;
+        QStringList v;
+        for (int i = 0; i < n; ++i) {
+            c->AddNewPointDouble(coord(rng), coord(rng), true);
+            v << QString::number(c->Items(i)->Coordinate.X, 'g', 17) << QString::number(c->Items(i)->Coordinate.Y, 'g', 17);
+        }
+        input += v.join(QLatin1Char(' ')) + "\n";
+        polygons.push_back(std::move(c));
+    }
+    // Every two edges that are not neighbours, crossing strictly inside both.
+    const QString script = QStringLiteral(R"PY(
+import sys
+from fontTools.misc.bezierTools import lineLineIntersections
+for line in sys.stdin:
+    v = [float(x) for x in line.split()]
+    p = [(v[i], v[i + 1]) for i in range(0, len(v), 2)]
+    n = len(p)
+    edges = [(p[i], p[(i + 1) % n]) for i in range(n)]
+    out = []
+    for i in range(n):
+        for j in range(i + 2, n):
+            if i == 0 and j == n - 1:
+                continue
+            for x in lineLineIntersections(*edges[i], *edges[j]):
+                if 1e-9 < x.t1 < 1 - 1e-9 and 1e-9 < x.t2 < 1 - 1e-9:
+                    out.append('%r %r' % x.pt)
+    print(';'.join(out))
+)PY");
+    const QStringList lines = testing::RunPython(script, input).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), int(polygons.size()));
+    int crossings = 0;
+    for (size_t k = 0; k < polygons.size(); ++k) {
+        std::vector<TCoordinatePoint> peer;
+        for (const QString& item : lines[int(k)].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList xy = item.split(QLatin1Char(' '));
+            peer.push_back({xy[0].toDouble(), xy[1].toDouble()});
+        }
+        TCoordinateList ours;
+        EXPECT_EQ(polygons[k]->SelfIntersecting(&ours), !peer.empty()) << "polygon " << k;
+        ASSERT_EQ(ours.Count(), int(peer.size())) << "polygon " << k;
+        for (const auto& p : peer) {
+            bool found = false;
+            for (const auto& q : ours) found = found || TIntersecting::DistanceBetweenPoints(p, q) < 1e-6;
+            EXPECT_TRUE(found) << "polygon " << k << " crossing " << p.X << "," << p.Y;
+        }
+        crossings += int(peer.size());
+    }
+    EXPECT_GT(crossings, 40);
+}
+
+} // namespace
+} // namespace vellumite
