@@ -347,3 +347,98 @@ for line in sys.stdin:
 
 } // namespace
 } // namespace vellumite
+
+namespace vellumite {
+namespace {
+
+TEST(SelfIntersectingPeer, CurvedContoursAgreeWithFontTools) {
+    std::mt19937 rng(2718);
+    std::uniform_real_distribution<double> coord(0, 1000);
+    std::vector<std::unique_ptr<TContour>> contours;
+    QString input;
+    for (int k = 0; k < 40; ++k) {
+        const TBezierCurve kind = k % 2 ? bcCubicCFF : bcQuadraticTTF;
+        auto c = std::make_unique<TContour>(kind);
+        const int n = kind == bcCubicCFF ? 3 * (2 + k % 3) : 2 * (2 + k % 4);
+        for (int i = 0; i < n; ++i)
+            c->AddNewPointDouble(coord(rng), coord(rng), kind == bcCubicCFF ? i % 3 == 0 : i % 2 == 0);
+        input += PenCommands(*c) + "\n";
+        contours.push_back(std::move(c));
+    }
+    // Every two segments: their crossings away from the segments' ends ("near" marks a
+    // contour whose crossings come too close to an end or to each other to judge).
+    const QString script = QStringLiteral(R"PY(
+import sys, math
+from fontTools.misc.bezierTools import segmentSegmentIntersections
+for line in sys.stdin:
+    segs, cur = [], None
+    for command in line.strip().split(','):
+        parts = command.split()
+        v = [float(t) for t in parts[1:]]
+        pts = [(v[i], v[i + 1]) for i in range(0, len(v), 2)]
+        if parts[0] == 'M':
+            cur = pts[0]
+            start = cur
+            continue
+        segs.append([cur] + pts)
+        cur = pts[-1]
+    if cur != start:
+        segs.append([cur, start])
+    found, near = [], False
+    for i in range(len(segs)):
+        for j in range(i + 1, len(segs)):
+            for x in segmentSegmentIntersections(segs[i], segs[j]):
+                if not (0 <= x.t1 <= 1 and 0 <= x.t2 <= 1):
+                    continue
+                if min(x.t1, 1 - x.t1, x.t2, 1 - x.t2) < 0.01:
+                    # a shared end; a crossing grazing an end elsewhere is not judged
+                    if all(math.dist(x.pt, s[0]) > 0.5 for s in segs):
+                        near = True
+                    continue
+                if any(math.dist(x.pt, f) < 0.5 for f in found):
+                    continue
+                found.append(x.pt)
+    for x in found:
+        for s in segs:
+            if math.dist(x, s[0]) < 2:
+                near = True
+    for a in range(len(found)):
+        for b in range(a + 1, len(found)):
+            if math.dist(found[a], found[b]) < 2:
+                near = True
+    print(('near ' if near else 'ok ') + ';'.join('%r %r' % p for p in found))
+)PY");
+    const QStringList lines = testing::RunPython(script, input).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), int(contours.size()));
+    int judged = 0, crossings = 0;
+    for (size_t k = 0; k < contours.size(); ++k) {
+        const QString& line = lines[int(k)];
+        if (line.startsWith(QLatin1String("near"))) continue;
+        std::vector<TCoordinatePoint> peer;
+        for (const QString& item : line.mid(3).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList xy = item.split(QLatin1Char(' '));
+            peer.push_back({xy[0].toDouble(), xy[1].toDouble()});
+        }
+        TCoordinateList ours;
+        contours[k]->SelfIntersecting(&ours);
+        ++judged;
+        crossings += int(peer.size());
+        for (const auto& p : peer) {
+            bool found = false;
+            for (const auto& q : ours) found = found || TIntersecting::DistanceBetweenPoints(p, q) <= 0.5;
+            EXPECT_TRUE(found) << "contour " << k << ": fontTools' crossing " << p.X << "," << p.Y << " not found";
+        }
+        for (const auto& q : ours) {
+            bool found = false;
+            for (const auto& p : peer) found = found || TIntersecting::DistanceBetweenPoints(p, q) <= 0.5;
+            EXPECT_TRUE(found) << "contour " << k << ": our crossing " << q.X << "," << q.Y << " not in fontTools' set";
+        }
+    }
+    EXPECT_GE(judged, 25);
+    EXPECT_GT(crossings, 30);
+    RecordProperty("judged", judged);
+    RecordProperty("crossings", crossings);
+}
+
+} // namespace
+} // namespace vellumite
