@@ -265,6 +265,27 @@ using TContourGetSegmentProc = std::function<void(const TContourSegment& aSegmen
 
 class TOutlineContours;
 class TContourPairs;
+class TIntegerList;
+
+// What the editor's selected-point transform does and repairs; bit number = ordinal.
+enum class TPointAction : uint8_t {
+    paKeepG1,             // keep tangent continuity at smooth points next to a moved handle
+    paKeepC1,             // keep symmetric handles symmetric
+    paKeepOnInLine,       // keep on-curve points and handles on their tangent lines (cubic)
+    paMoveForceG1,        // force collinear handles at the moved points
+    paMoveForceC1,        // force symmetric handles at the moved points
+    paSetForceG1,         // force tangent continuity at nearly straight points
+    paForceAlign,         // align nearly horizontal or vertical points exactly
+    paSetForceHarmonize,  // accepted; no effect here
+    paSetForceRound,      // round the moved points to whole units
+    paSet,                // the handles of a selected on-curve point get no repair flags
+    paSetPosX,            // set X of the selected points
+    paSetPosY,            // set Y of the selected points
+    paSetOnCurve,         // make selected off-curve points on-curve
+    paSetOffCurve,        // make selected on-curve points off-curve
+};
+using enum TPointAction;
+using TPointActions = TEnumSet<TPointAction, uint16_t>;
 
 // Result of comparing two contours: point i of the first matches point StartIndex + i
 // (SameDirection) or StartIndex - i of the second; a lower Score is a better match.
@@ -474,6 +495,20 @@ public:
     // first refitted within aMargin. Lone cubic handles get a retracted partner.
     void DeleteSelectedPointsPerform(bool aSmart, double aMargin);
 
+    // --- transformation and conversion ---
+    // Marks the repair flags around the selection (nothing below 3 points).
+    void TransformSelectedPointsPrepare(TPointActions aActions);
+    // Moves (or sets) the selected points and repairs their neighbours per the flags.
+    void TransformSelectedPointsPerform(double aOffsetX, double aOffsetY, TPointActions aActions);
+    // Records per segment the quadratic pieces needed, as the maximum over all calls
+    // (one shared list for the corresponding contour of every master).
+    void CompatConvertToQuadraticInit(TIntegerList& aMaxSegments, double aTolerance);
+    // Converts to quadratic with exactly the recorded pieces per segment.
+    void CompatConvertToQuadraticApply(TIntegerList& aMaxSegments, double aTolerance);
+    // Offsets the outline by SizeX horizontally and SizeY vertically along the edge
+    // normals, repairing the corners (bevel or cut).
+    void ChangeThickness(int32_t SizeX, int32_t SizeY);
+
     // --- direction and nesting ---
     // By the turning sum of a copy with its extremes inserted: cdClockwise at +180 and
     // more, cdCounterClockwise at -180 and less, else cdUnknown.
@@ -579,7 +614,6 @@ TJoinedCubic GetJoinBezierCubicErrorInfo(const TCoordinatePoint& P0, const TCoor
                                          const TCoordinatePoint& P6, const TCoordinatePoint& K1,
                                          const TCoordinatePoint& K2, bool aAllowExtremes, double aMargin,
                                          const TJoinedCubic& aBest);
-
 
 
 // --- walk state objects of the segment-wise algorithms ---

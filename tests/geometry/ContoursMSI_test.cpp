@@ -23,11 +23,6 @@ std::unique_ptr<TContour> Square(double x0, double y0, double x1, double y1, boo
     return MakeContour(bcQuadraticTTF, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
 }
 
-std::set<std::pair<double, double>> Corners(const TContour& c) {
-    std::set<std::pair<double, double>> out;
-    for (int32_t i = 0; i < c.Count(); ++i) out.insert({c[i]->Coordinate.X, c[i]->Coordinate.Y});
-    return out;
-}
 
 std::vector<std::pair<double, double>> Points(const TContour& c) {
     std::vector<std::pair<double, double>> out;

@@ -123,8 +123,11 @@ TEST(ContourDirection, AgreesWithFreeTypeOrientation) {
         outline.contours = &end;
         const FT_Orientation expected = FT_Outline_Get_Orientation(&outline);
         const TContourDirection ours = contour.ContourDirection();
-        if (expected == FT_ORIENTATION_TRUETYPE) EXPECT_EQ(ours, cdClockwise) << round;
-        else if (expected == FT_ORIENTATION_POSTSCRIPT) EXPECT_EQ(ours, cdCounterClockwise) << round;
+        if (expected == FT_ORIENTATION_TRUETYPE) {
+            EXPECT_EQ(ours, cdClockwise) << round;
+        } else if (expected == FT_ORIENTATION_POSTSCRIPT) {
+            EXPECT_EQ(ours, cdCounterClockwise) << round;
+        }
     }
 }
 #endif
