@@ -30,6 +30,14 @@ double SquaredDistance(const TCoordinatePoint& a, const TCoordinatePoint& b) {
     return dx * dx + dy * dy;
 }
 
+// How far contour B may grow while the crossings with A are inserted: every segment
+// pair can cross several times and every crossing adds up to three points, so the
+// limit is generous; it only stops a connection that does not converge.
+int32_t GrowthLimit(int64_t aCountA, int64_t aCountB) {
+    const int64_t limit = aCountA + aCountB + 12 * aCountA * aCountB;
+    return static_cast<int32_t>(std::min<int64_t>(limit, 4000000));
+}
+
 // The box of all points of a working contour, widened a little.
 TDoubleRect MSIPointBox(const TContourMSI& c) {
     if (c.Count() == 0) return {};
@@ -308,7 +316,7 @@ bool TContourMSIList::SplitSelfIntersectingContour(int32_t Index) {
         pending.pop_back();
         if (idx < 0 || idx >= Count()) continue;
         TContourMSI* A = Get(idx);
-        if (!PrepairConnectionsBetweenTwoContours(A, A, 2 * A->Count(), false)) {
+        if (!PrepairConnectionsBetweenTwoContours(A, A, GrowthLimit(A->Count(), A->Count()), false)) {
             if (first) return false;
             continue;
         }
@@ -807,7 +815,7 @@ bool TContourMSIList::PerformCutThroughContours(const TLineDouble& TheCutLine, T
     K->AddNewPoint(TheCutLine.Point1, true);
     K->AddNewPoint(TheCutLine.Point2, true);
     for (int32_t c = Count() - 1; c >= 0; --c)
-        if (!PrepairConnectionsBetweenTwoContours(K.get(), Get(c), 2 * Get(c)->Count(), true)) return false;
+        if (!PrepairConnectionsBetweenTwoContours(K.get(), Get(c), GrowthLimit(2, Get(c)->Count()), true)) return false;
     for (int32_t i = 0; i < Count(); ++i) {
         if (Get(i)->NumberOfConnectionsWithContour(K.get()) == 0) continue;
         for (int32_t j = i + 1; j < Count(); ++j) {
@@ -1160,7 +1168,7 @@ bool TContourMSIManager::OverlapAdd(TOutlineContours& aSource, TMSIOperation aOp
         for (int32_t j = i + 1; j < W.Count(); ++j) {
             // Contours whose boxes are apart have nothing to connect.
             if (!TIntersecting::OverlappingBoundingBoxesReal(MSIPointBox(*W[i]), MSIPointBox(*W[j]))) continue;
-            if (!W.PrepairConnectionsBetweenTwoContours(W[i], W[j], W[i]->Count() + W[j]->Count(), false))
+            if (!W.PrepairConnectionsBetweenTwoContours(W[i], W[j], GrowthLimit(W[i]->Count(), W[j]->Count()), false))
                 return false;
         }
     TContourMSIList R(fTimeout);
