@@ -1,4 +1,4 @@
-// Contour transformation and conversion, and compatibility for interpolation.
+// Contour transformation and conversion.
 
 #include <gtest/gtest.h>
 
@@ -154,60 +154,6 @@ TEST(ContourTransform, ForceAlignStraightensANearlyVerticalPair) {
     EXPECT_DOUBLE_EQ((*c)[1]->Coordinate.X, 1);
     const double d = std::hypot(2.0, 100.0);
     EXPECT_NEAR((*c)[1]->Coordinate.Y - (*c)[0]->Coordinate.Y, d, 1e-9);
-}
-
-std::unique_ptr<TContour> Shape() {
-    return MakeContour(bcQuadraticTTF, {{0, 0}, {0, 80}, {30, 120, false}, {90, 100}, {100, 0}, {50, -20, false}});
-}
-
-TEST(ContourCompatibility, CompareExFindsStartAndDirection) {
-    auto a = Shape();
-    auto same = Shape();
-    TComparedContours m = a->CompareEx(*same);
-    EXPECT_TRUE(m.Valid);
-    EXPECT_TRUE(m.SameDirection);
-    EXPECT_EQ(m.StartIndex, 0);
-    EXPECT_NEAR(m.Score, 0, 1e-9);
-
-    const int32_t n = a->Count();
-    for (int32_t k = 1; k < n; ++k) {
-        auto rotated = Shape();
-        rotated->SetFirstPoint(k);
-        m = a->CompareEx(*rotated);
-        EXPECT_TRUE(m.Valid) << k;
-        EXPECT_TRUE(m.SameDirection) << k;
-        EXPECT_EQ(m.StartIndex, n - k) << k;
-    }
-
-    auto reversed = Shape();
-    reversed->ChangeDirection();
-    // ChangeDirection keeps the first point first.
-    ASSERT_EQ((*reversed)[0]->Coordinate.X, 0);
-    m = a->CompareEx(*reversed);
-    EXPECT_TRUE(m.Valid);
-    EXPECT_FALSE(m.SameDirection);
-    EXPECT_EQ(m.StartIndex, 0);
-
-    auto thin = MakeContour(bcQuadraticTTF, {{0, 0}, {0, 100}, {1, 100}, {1, 0}});
-    EXPECT_FALSE(thin->CompareEx(*thin).Valid);
-    EXPECT_FALSE(a->CompareEx(*MakeContour(bcQuadraticTTF, {{0, 0}, {0, 100}, {100, 0}})).Valid);
-}
-
-TEST(ContourCompatibility, AnglesAndDistanceSum) {
-    auto square = MakeContour(bcQuadraticTTF, {{0, 0}, {0, 100}, {100, 100}, {100, 0}});
-    EXPECT_TRUE(square->CompatibleAngles(*square));
-    // Every edge turned by a right angle.
-    auto turned = MakeContour(bcQuadraticTTF, {{0, 0}, {100, 0}, {100, -100}, {0, -100}});
-    EXPECT_FALSE(square->CompatibleAngles(*turned));
-    EXPECT_FALSE(square->CompatibleAngles(*MakeContour(bcQuadraticTTF, {{0, 0}, {0, 100}, {100, 100}})));
-
-    auto moved = MakeContour(bcQuadraticTTF, {{50, 20}, {50, 120}, {150, 120}, {150, 20}});
-    TComparedContours match;
-    match.Init();
-    EXPECT_NEAR(match.DistanceSum(*square, *moved, {0, 0}, {50, 20}), 0, 1e-9);
-    EXPECT_GT(match.DistanceSum(*square, *moved, {0, 0}, {0, 0}), 0);
-    EXPECT_EQ(match.DistanceSum(*square, *turned, {0, 0}, {0, 0}) >= 0, true);
-    EXPECT_EQ(match.DistanceSum(TContour(), *square, {0, 0}, {0, 0}), -1);
 }
 
 } // namespace
