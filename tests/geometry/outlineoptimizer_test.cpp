@@ -61,7 +61,7 @@ TEST(OptimizeContour, TracedOutlineLosesMostPointsAndKeepsItsShape) {
     EXPECT_LT(blob->Count(), 300);
     EXPECT_GT(blob->Count(), 8);
     for (int32_t i = 0; i < original->Count(); i += 7)
-        EXPECT_TRUE(blob->PointOnOutline(original->Items(i)->Coordinate, 3)) << i;
+        EXPECT_TRUE(blob->PointOnOutline(original->Items(i)->Coordinate, 1.5)) << i;
     auto cubicBlob = TracedBlob(400, bcCubicCFF);
     const auto cubicOriginal = TracedBlob(400, bcCubicCFF);
     cubicBlob->OptimizeContour(1, false);
