@@ -168,11 +168,6 @@ TEST(ContourEquals, StartPointDirectionAndRounding) {
     EXPECT_FALSE(empty.Equals(empty));
 }
 
-} // namespace
-} // namespace vellumite
-
-namespace vellumite {
-namespace {
 
 // The contour as pen commands for fontTools: "M x y", "L x y", "Q x y x y", "C x y x y x y".
 QString PenCommands(const TContour& c) {
@@ -282,11 +277,6 @@ TEST(PointInContourPeer, AgreesWithFontToolsPointInsidePen) {
     ExpectInsideAgreement(contours, probes, 50);
 }
 
-} // namespace
-} // namespace vellumite
-
-namespace vellumite {
-namespace {
 
 TEST(SelfIntersectingPeer, CrossingsOfRandomPolygonsAgreeWithFontTools) {
     std::mt19937 rng(31337);
@@ -345,11 +335,6 @@ for line in sys.stdin:
     EXPECT_GT(crossings, 40);
 }
 
-} // namespace
-} // namespace vellumite
-
-namespace vellumite {
-namespace {
 
 TEST(SelfIntersectingPeer, CurvedContoursAgreeWithFontTools) {
     std::mt19937 rng(2718);

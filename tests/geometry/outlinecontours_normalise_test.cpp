@@ -195,11 +195,6 @@ TEST(JoinQuadratics, EstimatesAndChecks) {
     EXPECT_FALSE(JoinQuadratics({0, 0}, {0, 50}, {0, 100}, {50, 100}, {100, 100}, true).Valid);
 }
 
-} // namespace
-} // namespace vellumite
-
-namespace vellumite {
-namespace {
 
 // The handles that deleting marked points leaves without purpose are marked too.
 TEST(DeleteSelectedPoints, PrepareMarksPurposelessHandles) {
