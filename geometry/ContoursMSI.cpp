@@ -568,13 +568,23 @@ bool TContourMSI::PointOnOutline(const TCoordinatePoint& aPoint, double aMargin)
 }
 
 TCoordinatePoint TContourMSI::HalfWayAfterPoint(int32_t Index) const {
+    // The middle of the stretch from point Index to the next one, on the outline itself:
+    // a stretch that ends or starts at a control is half of its curve, whose middle is the
+    // curve point at t = 1/4 or 3/4. (The middle of the chord would stray from the curve
+    // by its sagitta, enough to misplace a stretch of two contours that run close.)
     const TTrueTypePointMSI* P = RealPoint(Index);
     const TTrueTypePointMSI* N = RealPoint(Index + 1);
-    const TTrueTypePointMSI* B = RealPoint(Index - 1);
-    const TTrueTypePointMSI* NN = RealPoint(Index + 2);
-    const TCoordinatePoint H1 = P->OnCurve ? P->Coordinate : MidCurve(B->Coordinate, P->Coordinate, N->Coordinate);
-    const TCoordinatePoint H2 = N->OnCurve ? N->Coordinate : MidCurve(P->Coordinate, N->Coordinate, NN->Coordinate);
-    return TIntersecting::PointBetween(H1, H2);
+    if (P->OnCurve && !N->OnCurve) {
+        const TTrueTypePointMSI* NN = RealPoint(Index + 2);
+        const TCoordinatePoint end = NN->OnCurve ? NN->Coordinate : TIntersecting::PointBetween(N->Coordinate, NN->Coordinate);
+        return QuadraticPointAt(P->Coordinate, N->Coordinate, end, 0.25);
+    }
+    if (!P->OnCurve && N->OnCurve) {
+        const TTrueTypePointMSI* B = RealPoint(Index - 1);
+        const TCoordinatePoint start = B->OnCurve ? B->Coordinate : TIntersecting::PointBetween(B->Coordinate, P->Coordinate);
+        return QuadraticPointAt(start, P->Coordinate, N->Coordinate, 0.75);
+    }
+    return TIntersecting::PointBetween(P->Coordinate, N->Coordinate);
 }
 
 TPointLocation TContourMSI::PointLocationHalfWayAfterPoint(const TContourMSI& aOtherContour,
