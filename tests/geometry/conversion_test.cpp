@@ -140,10 +140,13 @@ TEST(CubicToQuadratic, Fitting) {
     TContour fixed;
     AppendQuadraticPieces(fixed, round, 1, pieces);
     EXPECT_EQ(fixed.Count(), 1 + pieces);
-    // A vanishing tolerance ends with a bounded number of pieces instead of running on.
+    // A vanishing tolerance would take pieces down to 0.1 units, each count refitted from
+    // the start: the search stops at 256 pieces (the start, 256 controls and at most 255
+    // stored boundaries).
     TContour many;
-    AppendCubicAsQuadratics(many, round, 0);
-    EXPECT_LE(many.Count(), 1 + 256);
+    AppendCubicAsQuadratics(many, round, 1e-9);
+    EXPECT_GT(many.Count(), 256);
+    EXPECT_LE(many.Count(), 1 + 256 + 255);
 }
 
 namespace {

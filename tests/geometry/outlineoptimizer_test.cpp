@@ -115,5 +115,36 @@ TEST(OutlineSegment, ShortRunsAndToleranceClamp) {
     EXPECT_EQ(target.Count(), 0);
 }
 
+TEST(OutlineSegment, ToleranceBelowTheFloorActsAsTheFloor) {
+    // Two quadratics that would be the halves of (0, 0), (100, 0), (100, 100) but for their
+    // joint, pushed off that curve by `offset`: joining them errs by about that much.
+    struct Case {
+        double offset, tolerance;
+        bool joined;
+    };
+    const Case cases[] = {
+        {0.15, 0.1, true},    // 0.1 counts as 0.25
+        {0.15, 0.25, true},
+        {0.3, 0.1, false},    // the floor is no higher than 0.25
+        {0.3, 0.25, false},
+        {0.3, 0.5, true},
+    };
+    for (const Case& c : cases) {
+        const double d = c.offset / std::sqrt(2.0);
+        TOutlineSegment run(bcQuadraticTTF);
+        for (const P& p : {P{0, 0}, P{50, 0, false}, P{75 + d, 25 - d}, P{100, 50, false}, P{100, 100}}) {
+            TTrueTypePoint point;
+            point.Coordinate = {p.x, p.y};
+            point.OnCurve = p.on;
+            run.AddPoint(point);
+        }
+        run.OptimizeSegment(c.tolerance);
+        const bool joined = run.Points->Count() == 3;
+        EXPECT_EQ(joined, c.joined) << "offset " << c.offset << ", tolerance " << c.tolerance << ": "
+                                    << run.Points->Count() << " points";
+        if (joined) EXPECT_TRUE(run.Points->Items(1)->Coordinate.IsEqual({100, 0}));
+    }
+}
+
 } // namespace
 } // namespace vellumite

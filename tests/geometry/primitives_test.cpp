@@ -271,6 +271,22 @@ TEST(Primitives, NearestPoints) {
     EXPECT_FALSE(TIntersecting::FindNearestPointOnLine({{5, 5}, {5, 5}}, {50, 2}, -1, {}).Found);
 }
 
+TEST(Primitives, PointsOnAQuadraticAreFoundOnIt) {
+    // The stationary-distance cubic of a point lying on the curve has tiny cube-root
+    // arguments; their roots (cbrt(1e-7) is about 0.005) decide where the root lands.
+    const TBezierQuadratic curves[] = {{{0, 0}, {50, 100}, {100, 0}}, {{0, 0}, {300, 500}, {600, 0}},
+                                       {{10, 20}, {400, -300}, {900, 700}}};
+    for (const TBezierQuadratic& q : curves) {
+        for (int k = 0; k <= 20; ++k) {
+            const double t = k / 20.0;
+            const auto hit = TIntersecting::FindNearestPointOnBezier(q, QuadraticPointAt(q, t), 0, 1, {});
+            ASSERT_TRUE(hit.Found) << t;
+            EXPECT_LT(hit.Distance, 1e-6) << "t " << t << " of the curve to (" << q.PointC.X << ", " << q.PointC.Y
+                                          << ")";
+        }
+    }
+}
+
 TEST(Primitives, CleanUpPredicates) {
     // The on-curve point sits on the midpoint of its off-curve neighbours.
     EXPECT_TRUE(TIntersecting::IsRedundantOnBetweenOffs(Pt(0, 0, true), Pt(40, 40, false), Pt(60, 50, true),
