@@ -219,10 +219,14 @@ TEST(ContourList, RedundantPointChecks) {
     EXPECT_TRUE(q6->CheckRedundantPoints(0, nullptr, nullptr, false, true, 0, 0.6));
     auto two = MakeContour(bcQuadraticTTF, {{0, 0}, {0, 50}});
     EXPECT_FALSE(two->CheckRedundantPoints(0, nullptr, nullptr, true, true, 10, 10));
-    // Deleting never removes the last point: a run that closes on itself.
-    auto line = MakeContour(bcQuadraticTTF, {{0, 0}, {0, 50}, {0, 100}, {0, 50}});
-    line->DeleteRedundantPoints(0, 0);
-    EXPECT_GE(line->Count(), 1);
+    // Deleting never removes the last point: three points at one place are all reported
+    // (a run that closes on itself), one stays.
+    auto stack = MakeContour(bcQuadraticTTF, {{7, 7}, {7, 7}, {7, 7}});
+    TPointSelection all;
+    EXPECT_TRUE(stack->CheckRedundantPoints(0, &all, nullptr, true, true, 0, 0));
+    EXPECT_EQ(all.Count(), 3);
+    EXPECT_TRUE(stack->DeleteRedundantPoints(0, 0));
+    EXPECT_EQ(stack->Count(), 1);
     // A control doubling back beyond the curve's end is suspicious, not redundant.
     auto back = MakeContour(bcQuadraticTTF, {{0, 0}, {150, 0.2, false}, {100, 0}, {100, 100}});
     TPointSelection suspicious;
