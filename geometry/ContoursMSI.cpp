@@ -492,9 +492,39 @@ public:
         AddCurve(right, m, b);
     }
 
+    void AddCubic(const TBezierCubic& c, double a, double b) {
+        const double ys[4] = {c.PointA.Y, c.PointB.Y, c.PointC.Y, c.PointD.Y};
+        bool allBelow = true, allAbove = true;
+        for (double y : ys) {
+            allBelow = allBelow && LessThanValue(y, fY);
+            allAbove = allAbove && GreaterThanValue(y, fY);
+        }
+        if (allBelow || allAbove || TIntersecting::FlatCubic(c, b - a) || b - a < 1.0 / 4096) {
+            AddEdge(c.PointA, c.PointD);
+            return;
+        }
+        AddPoint(c.PointA);
+        TBezierCubic left, right;
+        TIntersecting::SubDivideBezierCubic(c, left, right);
+        const double m = (a + b) / 2;
+        AddCubic(left, a, m);
+        AddCubic(right, m, b);
+    }
+
 private:
     double fY;
 };
+
+// The cubic segment that starts at index i of a cubic contour (on, off, off, on).
+bool CubicAt(const TContourMSI& c, int32_t i) {
+    return c.BezierCurve() == bcCubicCFF && c.RealPoint(i)->OnCurve && !c.RealPoint(i + 1)->OnCurve &&
+           !c.RealPoint(i + 2)->OnCurve && c.RealPoint(i + 3)->OnCurve;
+}
+
+TBezierCubic CubicOf(const TContourMSI& c, int32_t i) {
+    return {c.RealPoint(i)->Coordinate, c.RealPoint(i + 1)->Coordinate, c.RealPoint(i + 2)->Coordinate,
+            c.RealPoint(i + 3)->Coordinate};
+}
 
 // B has the edge P0, P1 (in either order) somewhere.
 bool HasEdge(const TContourMSI& B, const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1) {
@@ -519,6 +549,17 @@ bool HasCurve(const TContourMSI& B, const TTrueTypePointMSI* P0, const TTrueType
     return false;
 }
 
+// B has the cubic P0..P3 (in either direction) somewhere.
+bool HasCubic(const TContourMSI& B, const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1,
+              const TTrueTypePointMSI* P2, const TTrueTypePointMSI* P3) {
+    for (int32_t j = 0; j < B.Count(); ++j) {
+        const TTrueTypePointMSI* b[4] = {B.RealPoint(j), B.RealPoint(j + 1), B.RealPoint(j + 2), B.RealPoint(j + 3)};
+        if (P0->IsEqual(*b[0]) && P1->IsEqual(*b[1]) && P2->IsEqual(*b[2]) && P3->IsEqual(*b[3])) return true;
+        if (P3->IsEqual(*b[0]) && P2->IsEqual(*b[1]) && P1->IsEqual(*b[2]) && P0->IsEqual(*b[3])) return true;
+    }
+    return false;
+}
+
 bool LessOrEqual(double a, double b) { return a < b || std::fabs(a - b) <= 1e-7; }
 bool StrictlyLess(double a, double b) { return a < b && std::fabs(a - b) > 1e-7; }
 
@@ -533,7 +574,11 @@ bool TContourMSI::PointInContour(double X, double Y) const {
         const TTrueTypePointMSI* P = RealPoint(i);
         const TTrueTypePointMSI* Q = RealPoint(i + 1);
         const TTrueTypePointMSI* R = RealPoint(i + 2);
-        if (Q->OnCurve) {
+        // Cubic segments are flattened as the cubics they are.
+        if (CubicAt(*this, i)) {
+            polygon.AddCubic(CubicOf(*this, i), 0, 1);
+            i += 3;
+        } else if (Q->OnCurve) {
             polygon.AddEdge(P->Coordinate, Q->Coordinate);
             i += 1;
         } else {
@@ -574,6 +619,19 @@ TCoordinatePoint TContourMSI::HalfWayAfterPoint(int32_t Index) const {
     // by its sagitta, enough to misplace a stretch of two contours that run close.)
     const TTrueTypePointMSI* P = RealPoint(Index);
     const TTrueTypePointMSI* N = RealPoint(Index + 1);
+    if (fBezierCurve == bcCubicCFF && (!P->OnCurve || !N->OnCurve)) {
+        // A third of a cubic segment: its middle is the curve point at 1/6, 1/2 or 5/6.
+        int32_t start = Index;
+        while (!RealPoint(start)->OnCurve && start > Index - 3) --start;
+        const TTrueTypePointMSI* p0 = RealPoint(start);
+        const TTrueTypePointMSI* p1 = RealPoint(start + 1);
+        const TTrueTypePointMSI* p2 = RealPoint(start + 2);
+        const TTrueTypePointMSI* p3 = RealPoint(start + 3);
+        if (p0->OnCurve && !p1->OnCurve && !p2->OnCurve && p3->OnCurve) {
+            const double t = (2 * (Index - start) + 1) / 6.0;
+            return CubicPointAt(p0->Coordinate, p1->Coordinate, p2->Coordinate, p3->Coordinate, t);
+        }
+    }
     if (P->OnCurve && !N->OnCurve) {
         const TTrueTypePointMSI* NN = RealPoint(Index + 2);
         const TCoordinatePoint end = NN->OnCurve ? NN->Coordinate : TIntersecting::PointBetween(N->Coordinate, NN->Coordinate);
@@ -596,12 +654,31 @@ TPointLocation TContourMSI::PointLocationHalfWayAfterPoint(const TContourMSI& aO
 
 TOverlapStatus TContourMSI::ClassifyAgainst(const TContourMSI& B) const {
     TOverlapStatus result = osNone;
+    auto Locate = [&](const TCoordinatePoint& M) {
+        if (B.PointOnOutline(M, 0)) return;
+        if (B.PointInContour(M.X, M.Y)) {
+            if (result == osNone) result = osInside;
+            else if (result == osOutside) result = osOverlapping;
+        } else {
+            if (result == osNone) result = osOutside;
+            else if (result == osInside) result = osOverlapping;
+        }
+    };
     const int32_t n = Count();
     int32_t i = 0;
     while (i < n) {
         const TTrueTypePointMSI* P0 = RealPoint(i);
         const TTrueTypePointMSI* P1 = RealPoint(i + 1);
         const TTrueTypePointMSI* P2 = RealPoint(i + 2);
+        if (CubicAt(*this, i)) {
+            // A cubic segment is one stretch, shared when B has the same four points.
+            if (!HasCubic(B, P0, P1, P2, RealPoint(i + 3))) {
+                const TBezierCubic c = CubicOf(*this, i);
+                Locate(CubicPointAt(c, 0.5));
+            }
+            i += 3;
+            continue;
+        }
         const bool shared = P1->OnCurve ? HasEdge(B, P0, P1) : HasCurve(B, P0, P1, P2);
         if (shared) {
             ++i;
@@ -615,14 +692,7 @@ TOverlapStatus TContourMSI::ClassifyAgainst(const TContourMSI& B) const {
             M = MidCurve(P0->Coordinate, P1->Coordinate, P2->Coordinate);
             i += 2;
         }
-        if (B.PointOnOutline(M, 0)) continue;
-        if (B.PointInContour(M.X, M.Y)) {
-            if (result == osNone) result = osInside;
-            else if (result == osOutside) result = osOverlapping;
-        } else {
-            if (result == osNone) result = osOutside;
-            else if (result == osInside) result = osOverlapping;
-        }
+        Locate(M);
     }
     return result;
 }
@@ -643,6 +713,13 @@ bool TContourMSI::LiesInside(const TContourMSI& B) const {
     for (int32_t i = 0; i < n; ++i) {
         const TTrueTypePointMSI* P0 = RealPoint(i);
         const TTrueTypePointMSI* P1 = RealPoint(i + 1);
+        if (CubicAt(*this, i)) {
+            if (HasCubic(B, P0, P1, RealPoint(i + 2), RealPoint(i + 3))) continue;
+            const TCoordinatePoint M = CubicPointAt(CubicOf(*this, i), 0.5);
+            if (!B.PointInContour(M.X, M.Y)) return false;
+            continue;
+        }
+        if (fBezierCurve == bcCubicCFF && !P0->OnCurve) continue;  // inside a cubic, judged at its start
         if (HasEdge(B, P0, P1)) continue;
         const TCoordinatePoint M = P1->OnCurve ? TIntersecting::PointBetween(P0->Coordinate, P1->Coordinate)
                                                : MidCurve(P0->Coordinate, P1->Coordinate, RealPoint(i + 2)->Coordinate);

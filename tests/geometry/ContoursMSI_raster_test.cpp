@@ -60,9 +60,9 @@ QImage Edges(const QPainterPath& aPath) {
 }
 
 // A clockwise (Y up) shape: ellipse or rectangle, turned about its centre.
-std::unique_ptr<TContour> RandomShape(std::mt19937& rng) {
+std::unique_ptr<TContour> RandomShape(std::mt19937& rng, TBezierCurve aKind) {
     std::uniform_real_distribution<double> centre(250, 750), size(80, 300), angle(0, 180);
-    auto c = std::make_unique<TContour>(bcQuadraticTTF);
+    auto c = std::make_unique<TContour>(aKind);
     const double cx = centre(rng), cy = centre(rng), rx = size(rng), ry = size(rng);
     if (std::bernoulli_distribution(0.5)(rng)) {
         c->AsEllipse(cx, cy, rx, ry);
@@ -104,22 +104,23 @@ int WrongPixels(const TOutlineContours& aSource, const TOutlineContours& aResult
     return wrong;
 }
 
-TEST(ContoursMSIRaster, UnionOfOverlappingShapesCoversTheirNonZeroArea) {
-    std::mt19937 rng(20261214);
+// Rounds of the union whose raster differs from the input's; every round must run.
+std::vector<int> FailedRounds(TBezierCurve aKind, int aRounds, uint32_t aSeed) {
+    std::mt19937 rng(aSeed);
     std::uniform_int_distribution<int> shapes(2, 4);
     // The budget never decides here: the clock stands still.
     SetTickSource([] { return uint64_t(1000); });
     int compared = 0;
     std::vector<int> failed;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < aRounds; ++round) {
         TOutlineContours source;
         const int n = shapes(rng);
         for (int i = 0; i < n; ++i) {
-            auto shape = RandomShape(rng);
+            auto shape = RandomShape(rng, aKind);
             source.Add(std::move(shape));
             // Now and then a turned copy of the same shape.
             if (std::bernoulli_distribution(0.2)(rng)) {
-                auto copy = std::make_unique<TContour>();
+                auto copy = std::make_unique<TContour>(aKind);
                 copy->Assign(*source[source.Count() - 1]);
                 const TCoordinatePoint centre = copy->CalcCenter();
                 const double a = 0.4;
@@ -133,7 +134,7 @@ TEST(ContoursMSIRaster, UnionOfOverlappingShapesCoversTheirNonZeroArea) {
         }
         TOutlineContours original;
         original.Assign(source);
-        TContourMSIManager manager(bcQuadraticTTF, 0);
+        TContourMSIManager manager(aKind, 0);
         bool ok = false;
         try {
             ok = manager.OverlapAdd(source, opUnion);
@@ -141,16 +142,26 @@ TEST(ContoursMSIRaster, UnionOfOverlappingShapesCoversTheirNonZeroArea) {
             ADD_FAILURE() << "round " << round << ": " << e.Message().toStdString();
             continue;
         }
-        ASSERT_TRUE(ok) << round;
+        EXPECT_TRUE(ok) << round;
         if (WrongPixels(original, manager.OutlineContours()) != 0) failed.push_back(round);
         ++compared;
     }
     SetTickSource({});
-    EXPECT_EQ(compared, 300);
+    EXPECT_EQ(compared, aRounds);
+    return failed;
+}
+
+TEST(ContoursMSIRaster, UnionOfOverlappingShapesCoversTheirNonZeroArea) {
+    const std::vector<int> failed = FailedRounds(bcQuadraticTTF, 300, 20261214);
     // Known weakness: where an ellipse touches a straight edge almost tangentially the
     // crossings found at the touch are not exactly on both outlines, and the traced
     // pieces around them go wrong. With this seed that is rounds 161 and 218.
     EXPECT_LE(failed.size(), 2u) << ::testing::PrintToString(failed);
+}
+
+TEST(ContoursMSIRaster, UnionOfOverlappingCubicShapes) {
+    const std::vector<int> failed = FailedRounds(bcCubicCFF, 100, 4711);
+    EXPECT_TRUE(failed.empty()) << ::testing::PrintToString(failed);
 }
 
 } // namespace
