@@ -118,6 +118,14 @@ bool TContour::InsertOnCurveExtremePoints(bool PerformMethod, TCoordinateList* T
         default: break;
         }
     });
+    // On a closed ring the last curve may end at the implied point the first curve started
+    // with and already appended: it is not appended a second time.
+    if (fClosed && lastVirtual && state.Contour->Count() >= 2) {
+        TContour& built = *state.Contour;
+        if (built.Last()->OnCurve && built.First()->OnCurve &&
+            built.Last()->Coordinate.IsEqual(built.First()->Coordinate))
+            built.Delete(built.Count() - 1);
+    }
     // An open contour has no closing segment: its points after the last segment's
     // start and controls follow as they are.
     if (!fClosed && Count() > 0 && PerformMethod) {

@@ -65,6 +65,19 @@ TEST(InsertOnCurveExtremePoints, CubicCircleAndRounding) {
     EXPECT_FALSE(round.InsertOnCurveExtremePoints(true, nullptr, true, false, {}));
 }
 
+TEST(InsertOnCurveExtremePoints, ImpliedEndsAreMadeExplicitOnce) {
+    // A diamond of four off-curve points: every curve runs between implied midpoints and
+    // has an extreme inside, so each implied point ends one curve and starts the next
+    // (across the ring's seam too) and is listed once.
+    auto diamond =
+        MakeContour(bcQuadraticTTF, {{0, 0, false}, {100, 100, false}, {200, 0, false}, {100, -100, false}});
+    EXPECT_TRUE(diamond->InsertOnCurveExtremePoints(true, nullptr, true, false, {}));
+    ExpectPoints(*diamond, {{50, 50}, {75, 75, false}, {100, 75}, {125, 75, false}, {150, 50}, {175, 25, false},
+                            {175, 0}, {175, -25, false}, {150, -50}, {125, -75, false}, {100, -75},
+                            {75, -75, false}, {50, -50}, {25, -25, false}, {25, 0}, {25, 25, false}});
+    EXPECT_EQ(diamond->DiverseCount(), diamond->Count());
+}
+
 TEST(InsertOnCurveExtremePoints, ImpliedExtremeAndOpenContour) {
     // Off-curve square: the implied midpoints (50, 0), (100, 50)... are the extremes,
     // reported and made explicit.
