@@ -612,7 +612,9 @@ void TContourMSIList::ApplyOperation(TMSIOperation TheOperation) {
     for (int32_t i = S.Count() - 1; i >= 0; --i) {
         const int32_t u = S[i]->UnitedDirection;
         if (TheOperation == opIntersection && u >= -1 && u <= 1) S.Delete(i);
-        else if (TheOperation == opExclusion && (u < -1 || u > 1)) S.Delete(i);
+        // Exclusion keeps what an odd number of contours cover: a piece covered twice is
+        // no area, and where it lies inside a piece covered once it becomes a hole.
+        else if (TheOperation == opExclusion) S[i]->UnitedDirection = u % 2 == 0 ? 0 : 1;
     }
     S.CalculateElementDepth2();
     for (TContourMSI* c : S.ContourList)

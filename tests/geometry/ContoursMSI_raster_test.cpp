@@ -159,6 +159,47 @@ TEST(ContoursMSIRaster, UnionOfOverlappingShapesCoversTheirNonZeroArea) {
     EXPECT_LE(failed.size(), 2u) << ::testing::PrintToString(failed);
 }
 
+// Two overlapping shapes intersected and excluded: the result covers the pixels inside
+// both, respectively inside exactly one.
+TEST(ContoursMSIRaster, IntersectionAndExclusionOfTwoShapes) {
+    SetTickSource([] { return uint64_t(1000); });
+    std::mt19937 rng(99);
+    std::vector<int> failed;
+    for (int round = 0; round < 150; ++round) {
+        const TMSIOperation op = round % 2 ? opExclusion : opIntersection;
+        TOutlineContours a, b, source;
+        a.Add(RandomShape(rng, bcQuadraticTTF));
+        b.Add(RandomShape(rng, bcQuadraticTTF));
+        source.AddDuplicateFrom(*a[0]);
+        source.AddDuplicateFrom(*b[0]);
+        TContourMSIManager manager(bcQuadraticTTF, 0);
+        try {
+            EXPECT_TRUE(manager.OverlapAdd(source, op));
+        } catch (const Exception& e) {
+            ADD_FAILURE() << "round " << round << ": " << e.Message().toStdString();
+            continue;
+        }
+        const QPainterPath pa = PathOf(a), pb = PathOf(b), result = PathOf(manager.OutlineContours());
+        const QImage ia = Fill(pa, Qt::WindingFill), ib = Fill(pb, Qt::WindingFill);
+        const QImage got = Fill(result, Qt::OddEvenFill);
+        const QImage ea = Edges(pa), eb = Edges(pb), er = Edges(result);
+        int wrong = 0;
+        for (int y = 0; y < cSize; ++y)
+            for (int x = 0; x < cSize; ++x) {
+                if (ea.constScanLine(y)[x] || eb.constScanLine(y)[x] || er.constScanLine(y)[x]) continue;
+                const bool inA = ia.constScanLine(y)[x] > 127, inB = ib.constScanLine(y)[x] > 127;
+                const bool want = op == opIntersection ? (inA && inB) : (inA != inB);
+                if (want != (got.constScanLine(y)[x] > 127)) ++wrong;
+            }
+        if (wrong) failed.push_back(round);
+    }
+    SetTickSource({});
+    // Known weakness: when one outline passes within a unit of the other's on-curve point,
+    // the crossing inserted next to that point leaves a sliver that the tracer mishandles
+    // (round 30 of this seed: the small lens of two ellipses is lost).
+    EXPECT_LE(failed.size(), 1u) << ::testing::PrintToString(failed);
+}
+
 TEST(ContoursMSIRaster, UnionOfOverlappingCubicShapes) {
     const std::vector<int> failed = FailedRounds(bcCubicCFF, 100, 4711);
     EXPECT_TRUE(failed.empty()) << ::testing::PrintToString(failed);

@@ -374,6 +374,15 @@ TEST(ContoursMSIOperations, SquareWithHoleKeepsItsHole) {
     EXPECT_TRUE(i.contours.empty());
 }
 
+TEST(ContoursMSIOperations, ExclusionOfNestedSquaresLeavesARing) {
+    auto x = RunOperation(Two(Square(0, 0, 100, 100), Square(25, 25, 75, 75)), opExclusion);
+    ASSERT_TRUE(x.ok);
+    ASSERT_EQ(x.contours.size(), 2u);
+    std::set<std::vector<std::pair<double, double>>> got;
+    for (auto& c : x.contours) got.insert(Canonical(*c));
+    EXPECT_EQ(got, (std::set{Canonical(*Square(0, 0, 100, 100)), Canonical(*Square(25, 25, 75, 75, false))}));
+}
+
 TEST(ContoursMSIOperations, EqualSquares) {
     auto u = RunOperation(Two(Square(0, 0, 10, 10), Square(0, 0, 10, 10)), opUnion);
     ASSERT_EQ(u.contours.size(), 1u);
