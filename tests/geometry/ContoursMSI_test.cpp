@@ -534,6 +534,43 @@ TEST(ContoursMSICut, LineThroughOverlappingSquaresRaisesE8138) {
     }
 }
 
+TEST(ContoursMSISelection, JoinContoursDropsTheLaterOfTwoOppositeEquals) {
+    TContourMSIList J(0);
+    TContourMSI* first = J.Add(*Square(0, 0, 10, 10));
+    J.Add(*Square(0, 0, 10, 10, false));
+    J.JoinContours();
+    ASSERT_EQ(J.Count(), 1);
+    EXPECT_EQ(J[0], first);
+}
+
+TEST(ContoursMSISelection, JoinContoursMergesPiecesAlongASharedEdge) {
+    TContourMSIList J(0);
+    J.Add(*Square(0, 0, 10, 10));
+    J.Add(*Square(10, 0, 20, 10));
+    J.JoinContours();
+    ASSERT_EQ(J.Count(), 1);
+    TContour joined;
+    J[0]->AssignTo(joined);
+    joined.RemoveRedundantPoints(false, false, 0, 0);
+    EXPECT_EQ(Canonical(joined), Canonical(*Square(0, 0, 20, 10)));
+}
+
+TEST(ContoursMSISelection, RemovalHelpers) {
+    TContourMSIList L(0);
+    L.Add(*Square(0, 0, 10, 10));
+    L.Add(*Square(0, 0, 10, 10, false));
+    L.Add(*Square(0, 0, 10, 10));
+    L.RemoveDuplicates();  // same direction only
+    EXPECT_EQ(L.Count(), 2);
+    TContourMSIList O(0);
+    O.Add(*Square(0, 0, 10, 10));
+    O.Add(*Square(3, 3, 13, 13, false));
+    O.Add(*Square(50, 50, 60, 60));
+    O.RemoveOverlappingContours();  // the crossing pair of opposite directions goes
+    ASSERT_EQ(O.Count(), 1);
+    EXPECT_TRUE(O[0]->PointInContour(55, 55));
+}
+
 TEST(ContoursMSISelection, SplitAndLocationWinding) {
     TContourMSIList L(0);
     L.Add(*Square(0, 0, 10, 10));
