@@ -118,6 +118,25 @@ TEST(ContourThickness, SharpSpikeIsBevelled) {
     EXPECT_EQ(c->Count(), 4);
 }
 
+TEST(ContourThickness, NarrowNotchIsCutWhereItsOffsetEdgesCross) {
+    // A notch of 10 degrees, 400 deep, into the top of a box.
+    auto c = MakeContour(bcQuadraticTTF,
+                         {{0, 0}, {0, 500}, {465, 500}, {500, 100}, {535, 500}, {1000, 500}, {1000, 0}});
+    ASSERT_FALSE(c->SelfIntersecting(nullptr));
+    auto grown = std::make_unique<TContour>();
+    grown->Assign(*c);
+    grown->ChangeThickness(10, 10);
+    // Without the cut the two offset edges of the notch would cross each other.
+    EXPECT_FALSE(grown->SelfIntersecting(nullptr)) << grown->ToPath(true).toStdString();
+    EXPECT_LT(grown->Count(), c->Count() + 2);
+    // The notch now ends where the two edges, each moved by 10, meet.
+    const double tipY = 100 + 10 / std::sin(std::atan(35.0 / 400));
+    bool tip = false;
+    for (int32_t i = 0; i < grown->Count(); ++i)
+        tip |= std::fabs((*grown)[i]->Coordinate.X - 500) < 1e-6 && std::fabs((*grown)[i]->Coordinate.Y - tipY) < 1e-6;
+    EXPECT_TRUE(tip) << grown->ToPath(true).toStdString();
+}
+
 TEST(ContourTransform, SetPositionX) {
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {0, 100}, {100, 100}, {100, 0}});
     (*c)[1]->Flags.Include(ttpfSelected);
