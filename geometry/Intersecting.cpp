@@ -611,6 +611,21 @@ bool TIntersectingMatchBeziers::IsEqual(const TIntersectingMatchBeziers& aOther)
 
 void TIntersectingLineBezier::AddMatch(double aCrossT, const TCoordinatePoint& aCrossPoint) {
     const TIntersectingMatchLineBezier n{aCrossPoint, aCrossT};
+    // Neighbouring flat pieces report one crossing twice, a few ulps or a piece width
+    // apart. With two or three matches held such a repeat would take a slot of its own and
+    // push a distinct crossing out; it is merged at once instead, keeping the match that
+    // the consolidation would keep (the smaller parameter in the curve's first half, the
+    // larger in its second).
+    if (Match.size() >= 2) {
+        for (TIntersectingMatchLineBezier& m : Match) {
+            if (std::fabs(m.CrossT - aCrossT) > 0.01 || Dist(m.CrossPoint, aCrossPoint) >= 0.5) continue;
+            const bool keepLower = std::min(m.CrossT, aCrossT) < 0.5;
+            if (keepLower ? aCrossT < m.CrossT : aCrossT > m.CrossT) m = n;
+            std::stable_sort(Match.begin(), Match.end(),
+                             [](const auto& a, const auto& b) { return a.CrossT < b.CrossT; });
+            return;
+        }
+    }
     switch (Match.size()) {
     case 0: Match.push_back(n); break;
     case 1:

@@ -103,6 +103,34 @@ TEST(LineBezierCollector, RepeatedHitKeepsTheParameterNearerTheEnd) {
     EXPECT_DOUBLE_EQ(nearStart.Match[0].CrossT, 0.095);
 }
 
+TEST(LineBezierCollector, RepeatedReportDoesNotPushOutACrossing) {
+    // The first crossing comes back from the neighbouring piece after the last one was
+    // found: it must not take the third slot that the middle crossing needs.
+    TIntersectingLineBezier c;
+    c.AddMatch(0.1, {1, 0});
+    c.AddMatch(0.9, {9, 0});
+    c.AddMatch(0.1001, {1.002, 0});
+    c.AddMatch(0.5, {5, 0});
+    c.Consolidate(false);
+    ASSERT_EQ(c.Match.size(), 3u);
+    EXPECT_DOUBLE_EQ(c.Match[0].CrossT, 0.1);
+    EXPECT_DOUBLE_EQ(c.Match[1].CrossT, 0.5);
+    EXPECT_DOUBLE_EQ(c.Match[2].CrossT, 0.9);
+    // The same in a real search: an S-shaped cubic across a nearly level line, where the
+    // crossing near the start is reported twice. The three crossings are fontTools'.
+    const TBezierCubic s{{0, 0},
+                         {324.45560656738337, 100.8483890117339},
+                         {320.71512104409516, -100.8483890117339},
+                         {484.80946616746087, 1.5682032335146845}};
+    TIntersectingLineBezier hits;
+    TIntersecting::IntersectingBezierCubicWithDoubleLine(s, L(-50, 3.3321739424443386, 900, -9.6245567410630457),
+                                                         nullptr, nullptr, hits);
+    ASSERT_EQ(hits.Match.size(), 3u);
+    const TCoordinatePoint expected[3] = {{8.30419, 2.53698}, {306.667, -1.53228}, {475.816, -3.83926}};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT(TIntersecting::DistanceBetweenPoints(hits.Match[i].CrossPoint, expected[i]), 0.5) << i;
+}
+
 TEST(LineBezierCollector, ConsolidateMergesCloseHitsAndFiltersHeadOrTail) {
     TIntersectingLineBezier c;
     c.AddMatch(0.2, {2, 0});
