@@ -618,7 +618,7 @@ void TIntersectingLineBezier::AddMatch(double aCrossT, const TCoordinatePoint& a
     // larger in its second).
     if (Match.size() >= 2) {
         for (TIntersectingMatchLineBezier& m : Match) {
-            if (std::fabs(m.CrossT - aCrossT) > 0.01 || Dist(m.CrossPoint, aCrossPoint) >= 0.5) continue;
+            if (!(std::fabs(m.CrossT - aCrossT) <= 0.01 && Dist(m.CrossPoint, aCrossPoint) < 0.5)) continue;
             const bool keepLower = std::min(m.CrossT, aCrossT) < 0.5;
             if (keepLower ? aCrossT < m.CrossT : aCrossT > m.CrossT) m = n;
             std::stable_sort(Match.begin(), Match.end(),
