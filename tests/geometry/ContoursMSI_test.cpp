@@ -353,6 +353,27 @@ TEST(ContoursMSIOperations, TwoOverlappingSquares) {
     EXPECT_EQ(pieces, (std::set{aMinusB, bMinusA}));
 }
 
+TEST(ContoursMSIOperations, CubicOutlinesKeepTheirCounterClockwiseOuters) {
+    // CFF outlines run counter-clockwise; the union of two such circles is one contour
+    // running the same way, with cubic curves.
+    TOutlineContours source;
+    for (double cx : {0.0, 150.0}) {
+        auto c = std::make_unique<TContour>(bcCubicCFF);
+        c->AsEllipse(cx, 0, 100, 100);
+        if (c->ContourDirection() == cdClockwise) c->ChangeDirection();
+        source.Add(std::move(c));
+    }
+    TContourMSIManager manager(bcCubicCFF, 0);
+    ASSERT_TRUE(manager.OverlapAdd(source, opUnion));
+    ASSERT_EQ(manager.OutlineContours().Count(), 1);
+    const TContour& u = *manager.OutlineContours()[0];
+    EXPECT_EQ(u.BezierCurve(), bcCubicCFF);
+    EXPECT_EQ(u.ContourDirection(), cdCounterClockwise);
+    const TDoubleRect box = u.CalculateVisualBoundingBox();
+    EXPECT_NEAR(box.Left, -100, 1e-6);
+    EXPECT_NEAR(box.Right, 250, 1e-6);
+}
+
 TEST(ContoursMSIOperations, DisjointSquares) {
     auto u = RunOperation(Two(Square(0, 0, 10, 10), Square(20, 0, 30, 10)), opUnion);
     ASSERT_TRUE(u.ok);
