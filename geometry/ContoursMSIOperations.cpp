@@ -51,6 +51,27 @@ void FreeLoose(TContourMSI* aContour) {
     if (aContour->RefCount == 0) delete aContour;
 }
 
+// The parameter of the curve point nearest X, searched near t. The crossing finders give
+// the parameter of the flat piece the crossing was found on, which can be off by the
+// piece's length; splitting there would leave the control points of the two halves
+// pointing past X (a tiny hook where a curve meets a line almost tangentially).
+double ParameterOfPoint(const TContourMSISegment& s, const TCoordinatePoint& X, double t) {
+    auto at = [&](double u) {
+        return s.SegmentType == stQuadratic ? QuadraticPointAt(s.fPoint1, s.fPoint2, s.fPoint3, u)
+                                            : CubicPointAt(s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, u);
+    };
+    auto dist = [&](double u) { return SquaredDistance(at(u), X); };
+    double a = std::max(0.0, t - 1.0 / 32), b = std::min(1.0, t + 1.0 / 32);
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    for (int k = 0; k < 60; ++k) {
+        const double c = b - g * (b - a), d = a + g * (b - a);
+        if (dist(c) < dist(d)) b = d;
+        else a = c;
+    }
+    const double best = (a + b) / 2;
+    return dist(best) < dist(t) ? best : t;
+}
+
 // The state of intersecting one segment of contour A with all segments of contour B.
 class TContourMSIIterationIntersecting {
 public:
@@ -156,14 +177,14 @@ public:
         switch (s.SegmentType) {
         case stLine: contour->Insert(first + 1, point); break;
         case stQuadratic: {
-            const auto parts = SplitQuadratic(s.fPoint1, s.fPoint2, s.fPoint3, t);
+            const auto parts = SplitQuadratic(s.fPoint1, s.fPoint2, s.fPoint3, ParameterOfPoint(s, X, t));
             aControls[0]->Coordinate = parts[3];
             contour->Insert(first + 1, offPoint(parts[1]));
             contour->Insert(first + 2, point);
             break;
         }
         case stCubic: {
-            const auto parts = SplitCubic(s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, t);
+            const auto parts = SplitCubic(s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, ParameterOfPoint(s, X, t));
             aControls[0]->Coordinate = parts[4];
             aControls[1]->Coordinate = parts[5];
             contour->Insert(first + 1, offPoint(parts[1]));

@@ -152,11 +152,10 @@ std::vector<int> FailedRounds(TBezierCurve aKind, int aRounds, uint32_t aSeed) {
 }
 
 TEST(ContoursMSIRaster, UnionOfOverlappingShapesCoversTheirNonZeroArea) {
+    // Rounds 161 and 218 of this seed have an ellipse meeting a straight edge almost
+    // tangentially, just after one of its on-curve points.
     const std::vector<int> failed = FailedRounds(bcQuadraticTTF, 300, 20261214);
-    // Known weakness: where an ellipse touches a straight edge almost tangentially the
-    // crossings found at the touch are not exactly on both outlines, and the traced
-    // pieces around them go wrong. With this seed that is rounds 161 and 218.
-    EXPECT_LE(failed.size(), 2u) << ::testing::PrintToString(failed);
+    EXPECT_TRUE(failed.empty()) << ::testing::PrintToString(failed);
 }
 
 // Two overlapping shapes intersected and excluded: the result covers the pixels inside
@@ -194,10 +193,8 @@ TEST(ContoursMSIRaster, IntersectionAndExclusionOfTwoShapes) {
         if (wrong) failed.push_back(round);
     }
     SetTickSource({});
-    // Known weakness: when one outline passes within a unit of the other's on-curve point,
-    // the crossing inserted next to that point leaves a sliver that the tracer mishandles
-    // (round 30 of this seed: the small lens of two ellipses is lost).
-    EXPECT_LE(failed.size(), 1u) << ::testing::PrintToString(failed);
+    // Round 30 of this seed: one outline passes within a unit of the other's on-curve point.
+    EXPECT_TRUE(failed.empty()) << ::testing::PrintToString(failed);
 }
 
 TEST(ContoursMSIRaster, UnionOfOverlappingCubicShapes) {
