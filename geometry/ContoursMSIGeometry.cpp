@@ -8,14 +8,17 @@ namespace vellumite {
 
 namespace {
 
-// Distance from a point to a curve: the best of 64 samples, refined by golden-section
-// search around it.
+TCoordinatePoint CurvePointAt(TSegmentType aType, const TCoordinatePoint& p1, const TCoordinatePoint& p2,
+                              const TCoordinatePoint& p3, const TCoordinatePoint& p4, double t) {
+    return aType == stQuadratic ? QuadraticPointAt(p1, p2, p3, t) : CubicPointAt(p1, p2, p3, p4, t);
+}
+
+// Distance from a point to a curve: the best of 64 samples, refined around it.
 double CurveDistance(TSegmentType aType, const TCoordinatePoint& p1, const TCoordinatePoint& p2,
                      const TCoordinatePoint& p3, const TCoordinatePoint& p4, const TCoordinatePoint& aPoint) {
-    auto at = [&](double t) {
-        return aType == stQuadratic ? QuadraticPointAt(p1, p2, p3, t) : CubicPointAt(p1, p2, p3, p4, t);
+    auto dist = [&](double t) {
+        return TIntersecting::DistanceBetweenPoints(CurvePointAt(aType, p1, p2, p3, p4, t), aPoint);
     };
-    auto dist = [&](double t) { return TIntersecting::DistanceBetweenPoints(at(t), aPoint); };
     const int n = 64;
     int best = 0;
     double bestD = dist(0);
@@ -26,17 +29,28 @@ double CurveDistance(TSegmentType aType, const TCoordinatePoint& p1, const TCoor
             best = i;
         }
     }
-    double a = std::max(0.0, double(best - 1) / n), b = std::min(1.0, double(best + 1) / n);
+    const double t = MSINearestCurveParameter(aType, p1, p2, p3, p4, aPoint, std::max(0.0, double(best - 1) / n),
+                                              std::min(1.0, double(best + 1) / n));
+    return std::min(bestD, dist(t));
+}
+
+} // namespace
+
+double MSINearestCurveParameter(TSegmentType aType, const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2,
+                                const TCoordinatePoint& aPoint3, const TCoordinatePoint& aPoint4,
+                                const TCoordinatePoint& aPoint, double aFrom, double aTo) {
+    auto dist = [&](double t) {
+        return TIntersecting::DistanceBetweenPoints(CurvePointAt(aType, aPoint1, aPoint2, aPoint3, aPoint4, t), aPoint);
+    };
+    double a = aFrom, b = aTo;
     const double g = (std::sqrt(5.0) - 1) / 2;
     for (int k = 0; k < 60; ++k) {
         const double c = b - g * (b - a), d = a + g * (b - a);
         if (dist(c) < dist(d)) b = d;
         else a = c;
     }
-    return std::min(bestD, dist((a + b) / 2));
+    return (a + b) / 2;
 }
-
-} // namespace
 
 bool MSIIntersectingLines(const TLineDouble& aLine1, const TLineDouble& aLine2, const TCoordinateList& aExcludes,
                           TCoordinatePoint& aCrossPoint) {

@@ -34,6 +34,12 @@ TMSICrossing MSIIntersectingCubics(const TBezierCubic& aBezier1, const TBezierCu
 // True when the two paths through the common Point2 only touch there.
 bool MSITouchingCrossAreas(const TCrossArea& aArea1, const TCrossArea& aArea2);
 
+// The parameter in [aFrom, aTo] of the point of a quadratic or cubic segment nearest
+// aPoint (golden-section search; the distance must have one minimum in the range).
+double MSINearestCurveParameter(TSegmentType aType, const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2,
+                                const TCoordinatePoint& aPoint3, const TCoordinatePoint& aPoint4,
+                                const TCoordinatePoint& aPoint, double aFrom, double aTo);
+
 // The distance under which a point counts as on an outline when no margin is given.
 constexpr double cMSIOnOutlineTolerance = 1e-6;
 // True when the point lies on the segment (of the given kind and points) within aMargin.

@@ -56,19 +56,13 @@ void FreeLoose(TContourMSI* aContour) {
 // piece's length; splitting there would leave the control points of the two halves
 // pointing past X (a tiny hook where a curve meets a line almost tangentially).
 double ParameterOfPoint(const TContourMSISegment& s, const TCoordinatePoint& X, double t) {
-    auto at = [&](double u) {
-        return s.SegmentType == stQuadratic ? QuadraticPointAt(s.fPoint1, s.fPoint2, s.fPoint3, u)
-                                            : CubicPointAt(s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, u);
+    const double best = MSINearestCurveParameter(s.SegmentType, s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, X,
+                                                 std::max(0.0, t - 1.0 / 32), std::min(1.0, t + 1.0 / 32));
+    auto dist = [&](double u) {
+        const TCoordinatePoint p = s.SegmentType == stQuadratic ? QuadraticPointAt(s.fPoint1, s.fPoint2, s.fPoint3, u)
+                                                                : CubicPointAt(s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, u);
+        return SquaredDistance(p, X);
     };
-    auto dist = [&](double u) { return SquaredDistance(at(u), X); };
-    double a = std::max(0.0, t - 1.0 / 32), b = std::min(1.0, t + 1.0 / 32);
-    const double g = (std::sqrt(5.0) - 1) / 2;
-    for (int k = 0; k < 60; ++k) {
-        const double c = b - g * (b - a), d = a + g * (b - a);
-        if (dist(c) < dist(d)) b = d;
-        else a = c;
-    }
-    const double best = (a + b) / 2;
     return dist(best) < dist(t) ? best : t;
 }
 

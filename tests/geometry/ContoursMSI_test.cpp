@@ -233,13 +233,39 @@ TEST(ContoursMSIConnections, LineThroughQuadraticSplitsItAtTheCrossing) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ((*curve)[i]->OnCurve, pattern[i]) << i;
     EXPECT_NEAR((*curve)[2]->Coordinate.X, 50, 1e-3);
     EXPECT_NEAR((*curve)[2]->Coordinate.Y, 50, 1e-3);
-    // The halves' controls lie on the legs of the old control: the shape is kept.
-    // (the crossing's curve parameter comes from the search, so only near 0.5)
+    // The halves' controls lie on the legs of the old control, split at the crossing.
     const TCoordinatePoint L = (*curve)[1]->Coordinate, R = (*curve)[3]->Coordinate;
-    EXPECT_NEAR(L.Y, 2 * L.X, 1e-9);
-    EXPECT_NEAR(R.Y, 2 * (100 - R.X), 1e-9);
-    EXPECT_NEAR(L.X, 25, 0.5);
-    EXPECT_NEAR(R.X, 75, 0.5);
+    EXPECT_NEAR(L.X, 25, 1e-6);
+    EXPECT_NEAR(L.Y, 50, 1e-6);
+    EXPECT_NEAR(R.X, 75, 1e-6);
+    EXPECT_NEAR(R.Y, 50, 1e-6);
+}
+
+// A line that crosses a curve a fraction of a unit after its start: the curve is split
+// at the crossing point itself, so its first part ends where its control says it does
+// (splitting at the parameter of the flat piece the crossing was found on left a hook
+// that the crossing was found on again, and the traced pieces went wrong).
+TEST(ContoursMSIConnections, CrossingJustAfterACurveStartSplitsTheCurveThere) {
+    const TCoordinatePoint P0{0, 0}, C{28, 40}, P2{94, 35};
+    TContourMSIList W(0);
+    TContourMSI* curve = W.Add(*MakeContour(bcQuadraticTTF, {{P0.X, P0.Y}, {C.X, C.Y, false}, {P2.X, P2.Y}}));
+    const double slope = 0.4228, lift = 0.05;  // passes 0.05 above the curve's start
+    TContourMSI* line = W.Add(
+        *MakeContour(bcQuadraticTTF, {{-300, -300 * slope + lift}, {300, 300 * slope + lift}, {300, -300}}));
+    ASSERT_TRUE(W.PrepairConnectionsBetweenTwoContours(line, curve, 40, false));
+    // The line crosses the curve twice: once near its start, once before its end.
+    int32_t crossings = 0;
+    for (int32_t i = 0; i < curve->Count(); ++i)
+        if ((*curve)[i]->OnCurve && (*curve)[i]->CrossContourPointList.Count() > 0) ++crossings;
+    EXPECT_EQ(crossings, 2);
+    ASSERT_FALSE((*curve)[1]->OnCurve);
+    ASSERT_TRUE((*curve)[2]->OnCurve);
+    const TCoordinatePoint c1 = (*curve)[1]->Coordinate, X = (*curve)[2]->Coordinate;
+    EXPECT_LT(X.X, 0.2);
+    // The first part's control is the old control's leg shortened to the parameter of X
+    // (X itself is found on a flattened piece, so it is off the curve by a few 1e-4).
+    const double t = TIntersecting::DistanceBetweenPoints(P0, c1) / TIntersecting::DistanceBetweenPoints(P0, C);
+    EXPECT_LT(TIntersecting::DistanceBetweenPoints(QuadraticPointAt(P0, C, P2, t), X), 0.005);
 }
 
 TEST(ContoursMSIConnections, MixedCurveKindsAreRefused) {
