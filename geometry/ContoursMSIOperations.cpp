@@ -209,8 +209,13 @@ public:
         Controls(S1, c1);
         Controls(S2, c2);
         TTrueTypePointMSI* p1 = PointAt(S1, c1, X, t1, false);
-        TTrueTypePointMSI* p2 = PointAt(S2, c2, X, t2, aExactEnd2);
-        if (!p1 || !p2 || p1 == p2 || p1->IsConnectedWithPoint(p2)) return;
+        if (!p1) return;
+        // Connected points coincide exactly (tracing finds one from the other by its
+        // coordinates): where the crossing fell on S1's end point, S2 takes that point, and
+        // a new point of S1 takes the end point of S2 that the crossing fell on.
+        TTrueTypePointMSI* p2 = PointAt(S2, c2, p1->Coordinate, t2, aExactEnd2);
+        if (!p2 || p1 == p2 || p1->IsConnectedWithPoint(p2)) return;
+        if (p1 != S1.PointMSILast) p1->Coordinate = p2->Coordinate;
         p1->ConnectToOtherContour(S2.Source, p2);
         p2->ConnectToOtherContour(S1.Source, p1);
         ProcessMatch(X, S1, S2);

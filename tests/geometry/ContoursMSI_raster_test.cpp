@@ -197,6 +197,51 @@ TEST(ContoursMSIRaster, IntersectionAndExclusionOfTwoShapes) {
     EXPECT_TRUE(failed.empty()) << ::testing::PrintToString(failed);
 }
 
+// Two ellipses (one a turned copy of the other) and a rectangle whose edge passes where
+// the ellipses cross, so three outlines cross within a thousandth of a unit.
+TEST(ContoursMSIRaster, ThreeOutlinesCrossingAtAlmostOnePoint) {
+    auto quadratic = [](std::initializer_list<std::pair<double, double>> aPoints) {
+        auto c = std::make_unique<TContour>(bcQuadraticTTF);
+        bool on = true;
+        for (const auto& [x, y] : aPoints) {
+            c->AddNewCoordinatePoint({x, y}, on);
+            on = !on;
+        }
+        return c;
+    };
+    TOutlineContours source;
+    source.Add(quadratic({{558.639065, 170.942513}, {457.644754, 149.335266}, {370.505591, 207.558639},
+                          {283.366428, 265.782012}, {261.127353, 369.729544}, {238.888278, 473.677076},
+                          {294.576640, 562.457712}, {350.265002, 651.238347}, {451.259313, 672.845595},
+                          {552.253625, 694.452842}, {639.392787, 636.229469}, {726.531950, 578.006095},
+                          {748.771025, 474.058564}, {771.010100, 370.111032}, {715.321738, 281.330396},
+                          {659.633376, 192.549761}}));
+    source.Add(quadratic({{652.125972, 211.660201}, {567.518310, 152.429571}, {464.584577, 172.123260},
+                          {361.650843, 191.816950}, {300.688223, 278.898663}, {239.725603, 365.980377},
+                          {256.445173, 469.438827}, {273.164743, 572.897277}, {357.772406, 632.127907},
+                          {442.380068, 691.358537}, {545.313801, 671.664847}, {648.247535, 651.971158},
+                          {709.210155, 564.889444}, {770.172775, 477.807731}, {753.453205, 374.349281},
+                          {736.733635, 270.890831}}));
+    auto box = std::make_unique<TContour>(bcQuadraticTTF);
+    for (const auto& p : {TCoordinatePoint{114.122058, 441.183653}, TCoordinatePoint{114.122058, 657.605267},
+                          TCoordinatePoint{658.278797, 657.605267}, TCoordinatePoint{658.278797, 441.183653}})
+        box->AddNewCoordinatePoint(p, true);
+    source.Add(std::move(box));
+    TOutlineContours original;
+    original.Assign(source);
+    TContourMSIManager manager(bcQuadraticTTF, 0);
+    SetTickSource([] { return uint64_t(1000); });
+    bool ok = false;
+    try {
+        ok = manager.OverlapAdd(source, opUnion);
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message().toStdString();
+    }
+    SetTickSource({});
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(WrongPixels(original, manager.OutlineContours()), 0);
+}
+
 TEST(ContoursMSIRaster, UnionOfOverlappingCubicShapes) {
     const std::vector<int> failed = FailedRounds(bcCubicCFF, 100, 4711);
     EXPECT_TRUE(failed.empty()) << ::testing::PrintToString(failed);
