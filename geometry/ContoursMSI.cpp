@@ -1,4 +1,5 @@
 #include "geometry/ContoursMSI.h"
+#include "geometry/SegmentNeighbours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,17 +133,11 @@ double TContourMSISegment::AngleAtEnd() const {
 }
 
 TContourMSISegment TContourMSISegment::GetNextSegment() const {
-    const int32_t step = SegmentType == stCubic ? 3 : 1;
-    TContourMSISegment next = Source->SegmentAt(FirstIndex + step);
-    if (next.SegmentType == stUndefined) next = Source->SegmentAt(FirstIndex + step + 1);
-    return next;
+    return NextSegmentOf(*this, [this](int32_t i) { return Source->SegmentAt(i); });
 }
 
 TContourMSISegment TContourMSISegment::GetPrevSegment() const {
-    TContourMSISegment prev = Source->SegmentAt(FirstIndex - 1);
-    if (prev.SegmentType == stUndefined) prev = Source->SegmentAt(FirstIndex - 2);
-    if (prev.SegmentType == stUndefined) prev = Source->SegmentAt(FirstIndex - 3);
-    return prev;
+    return PrevSegmentOf(*this, [this](int32_t i) { return Source->SegmentAt(i); });
 }
 
 int32_t TContourMSISegment::OffsetFromFirstIndex(int32_t aOffset) const {

@@ -1,4 +1,5 @@
 #include "geometry/OutlineContours.h"
+#include "geometry/SegmentNeighbours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,17 +199,11 @@ bool TContourSegment::SameLocation() const {
 }
 
 TContourSegment TContourSegment::GetNextSegment() const {
-    const int32_t start = FirstIndex + (SegmentType == stCubic ? 3 : 1);
-    TContourSegment next = Source->GetSegmentAtIndex(start);
-    if (next.SegmentType == stUndefined) next = Source->GetSegmentAtIndex(start + 1);
-    return next;
+    return NextSegmentOf(*this, [this](int32_t i) { return Source->GetSegmentAtIndex(i); });
 }
 
 TContourSegment TContourSegment::GetPrevSegment() const {
-    TContourSegment prev = Source->GetSegmentAtIndex(FirstIndex - 1);
-    if (prev.SegmentType == stUndefined) prev = Source->GetSegmentAtIndex(FirstIndex - 2);
-    if (prev.SegmentType == stUndefined) prev = Source->GetSegmentAtIndex(FirstIndex - 3);
-    return prev;
+    return PrevSegmentOf(*this, [this](int32_t i) { return Source->GetSegmentAtIndex(i); });
 }
 
 int32_t TContourSegment::OffsetFromFirstIndex(int32_t aOffset) const {
