@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <atomic>
 
-#include "fontdata/GlobalDatamoduleNon.h"
-#include "foundation/utils.exceptions.h"
-#include "foundation/utils.initializer.h"
+#include "fontdata/global_data_module.h"
+#include "foundation/exceptions.h"
+#include "foundation/unit_initializer.h"
 #include "platform/mainthread.h"
 #include "platform/namedmutex.h"
 

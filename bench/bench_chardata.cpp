@@ -2,10 +2,10 @@
 // character table and the lookups that shaping and naming make per character.
 #include <benchmark/benchmark.h>
 
-#include "fontdata/CarriedData.h"
-#include "fontdata/QzkResourceInline.h"
-#include "fontdata/UnicodeScripts.h"
-#include "fontdata/utils.unicode.names.h"
+#include "fontdata/carried_data.h"
+#include "fontdata/resource_inline.h"
+#include "fontdata/unicode_scripts.h"
+#include "fontdata/unicode_names.h"
 
 using namespace vellumite;
 

@@ -4,9 +4,9 @@
 // character-selection text form users type.
 #include <benchmark/benchmark.h>
 
-#include "fontdata/CharacterUnit.h"
-#include "fontdata/IntegerList.h"
-#include "fontdata/StreamHelper.h"
+#include "fontdata/character_selection.h"
+#include "fontdata/integer_list.h"
+#include "fontdata/stream_helper.h"
 
 using namespace vellumite;
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "foundation/streams.substream.h"
+#include "foundation/sub_stream.h"
 #include "platform/streams.h"
 
 using namespace vellumite;

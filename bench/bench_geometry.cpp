@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
-#include "geometry/DynamicIntegerArrayUnit.h"
-#include "geometry/OutlineContours.h"
+#include "geometry/integer_grid.h"
+#include "geometry/outline_contours.h"
 
 using namespace vellumite;
 

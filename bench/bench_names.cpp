@@ -3,12 +3,12 @@
 // font import and generation make.
 #include <benchmark/benchmark.h>
 
-#include "fontdata/AdobeGlyphListUnit.h"
-#include "fontdata/CarriedGlyphNames.h"
-#include "fontdata/ProductionGlyphNames.h"
-#include "fontdata/TableName.h"
-#include "fontdata/UnicodeScripts.h"
-#include "fontdata/utils.unicode.names.h"
+#include "fontdata/adobe_glyph_list.h"
+#include "fontdata/carried_glyph_names.h"
+#include "fontdata/production_glyph_names.h"
+#include "fontdata/table_name.h"
+#include "fontdata/unicode_scripts.h"
+#include "fontdata/unicode_names.h"
 
 using namespace vellumite;
 

@@ -1,7 +1,7 @@
 # The glyph-name lists: "glyphlist.dat" (the Adobe Glyph List For New Fonts that
 # fontTools ships) and "glyphnameslegacy.dat", generated at build time and carried
 # inside the program as the stored values of their components
-# (fontdata/CarriedGlyphNames.h).
+# (fontdata/carried_glyph_names.h).
 # Debian's own Python, which has python3-fonttools.
 find_program(VELLUMITE_SYSTEM_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(VELLUMITE_GLYPHNAMES_OUT

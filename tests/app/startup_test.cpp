@@ -3,9 +3,9 @@
 #include <QFile>
 
 #include "app/application.h"
-#include "foundation/utils.exceptionuploader.h"
-#include "foundation/utils.initializer.h"
-#include "foundation/utils.timermanager.h"
+#include "foundation/exception_uploader.h"
+#include "foundation/unit_initializer.h"
+#include "foundation/timer_manager.h"
 #include "platform/namedmutex.h"
 #include "startup_run.h"
 

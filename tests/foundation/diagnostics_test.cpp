@@ -7,9 +7,9 @@
 #include <atomic>
 #include <thread>
 
-#include "foundation/debug.logging.h"
+#include "foundation/log_client.h"
 #include "foundation/foundation_test_util.h"
-#include "foundation/utils.performancemanager.h"
+#include "foundation/performance_manager.h"
 
 using namespace vellumite;
 

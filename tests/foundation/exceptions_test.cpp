@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "foundation/debug.logging.h"
-#include "foundation/utils.exceptions.h"
+#include "foundation/log_client.h"
+#include "foundation/exceptions.h"
 
 using namespace vellumite;
 

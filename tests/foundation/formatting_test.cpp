@@ -5,13 +5,13 @@
 #include <QLocale>
 #include <QPainter>
 
-#include "foundation/GlobalUnit.h"
-#include "foundation/ValueFormat.h"
-#include "foundation/datetime.unix.h"
-#include "foundation/metrics.bytes.h"
-#include "foundation/utils.color.h"
-#include "foundation/utils.platformwrappers.h"
-#include "foundation/utils.random.h"
+#include "foundation/measurement_units.h"
+#include "foundation/value_format.h"
+#include "foundation/unix_time.h"
+#include "foundation/byte_counts.h"
+#include "foundation/colors.h"
+#include "foundation/platform_wrappers.h"
+#include "foundation/random_utils.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
 #include "platform/random.h"

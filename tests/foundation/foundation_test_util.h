@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-#include "foundation/utils.exceptions.h"
+#include "foundation/exceptions.h"
 
 namespace vellumite::test {
 

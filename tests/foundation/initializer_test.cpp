@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/foundation_test_util.h"
-#include "foundation/utils.initializer.h"
+#include "foundation/unit_initializer.h"
 
 using namespace vellumite;
 using vellumite::test::MessageOf;

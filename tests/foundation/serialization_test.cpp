@@ -4,8 +4,8 @@
 #include <functional>
 #include <limits>
 
-#include "foundation/utils.readerwriter.h"
-#include "foundation/utils.serialization.h"
+#include "foundation/binary_reader_writer.h"
+#include "foundation/binary_serialization.h"
 
 using namespace vellumite;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/foundation_test_util.h"
-#include "foundation/oop.patterns.singleton.h"
+#include "foundation/singleton.h"
 
 using namespace vellumite;
 using vellumite::test::MessageOf;

@@ -6,10 +6,10 @@
 #include <numeric>
 #include <vector>
 
-#include "foundation/CompressUnit.h"
+#include "foundation/compression.h"
 #include "foundation/foundation_test_util.h"
-#include "foundation/streams.streamguard.h"
-#include "foundation/streams.substream.h"
+#include "foundation/stream_guard.h"
+#include "foundation/sub_stream.h"
 
 using namespace vellumite;
 using vellumite::test::MessageOf;

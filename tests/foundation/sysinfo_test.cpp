@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "foundation/sysinfo.memory.h"
-#include "foundation/utils.meminifileex.h"
+#include "foundation/memory_info.h"
+#include "foundation/mem_ini_file_ex.h"
 
 using namespace vellumite;
 

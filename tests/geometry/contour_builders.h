@@ -9,7 +9,7 @@
 #include <memory>
 #include <tuple>
 
-#include "geometry/OutlineContours.h"
+#include "geometry/outline_contours.h"
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

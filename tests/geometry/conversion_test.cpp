@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "contour_builders.h"
-#include "geometry/CubicToQuadratic.h"
+#include "geometry/cubic_to_quadratic.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;

@@ -9,8 +9,8 @@
 #include <limits>
 #include <random>
 
-#include "geometry/CoordinateList.h"
-#include "geometry/Intersecting.h"
+#include "geometry/coordinate_list.h"
+#include "geometry/curve_intersections.h"
 #include "python_peer.h"
 
 namespace vellumite {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "contour_builders.h"
-#include "geometry/CoordinateList.h"
-#include "geometry/DynamicIntegerArrayUnit.h"
-#include "geometry/PolyPolyGonUnit.h"
+#include "geometry/coordinate_list.h"
+#include "geometry/integer_grid.h"
+#include "geometry/poly_polygon.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/OutlineContours.h"
+#include "geometry/outline_contours.h"
 
 using namespace vellumite;
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "contour_builders.h"
-#include "geometry/Intersecting.h"
+#include "geometry/curve_intersections.h"
 #include "python_peer.h"
 
 using namespace vellumite;

@@ -1,0 +1,124 @@
+// Curve fitting on the roads of font conversion and tracing: cubic-to-quadratic
+// conversion of a few thousand random cubics beside fontTools' cu2qu on the same curves
+// (run from bench/cu2qu_reference.py), and point reduction of a traced contour of a
+// thousand points.
+#include <benchmark/benchmark.h>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "geometry/cubic_to_quadratic.h"
+#include "geometry/outline_contours.h"
+
+using namespace vellumite;
+
+namespace {
+
+constexpr int kCubics = 3000;
+constexpr double kTolerance = 1.0;
+
+// 64-bit linear congruential generator; bench/cu2qu_reference.py repeats it.
+struct TLcg {
+    uint64_t State = 0x853C49E6748FEA9BULL;
+    double Next() {
+        State = State * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(State >> 11) * (1.0 / double(uint64_t(1) << 53)) * 1000.0;
+    }
+};
+
+std::vector<TBezierCubic> RandomCubics() {
+    TLcg rng;
+    std::vector<TBezierCubic> out;
+    for (int i = 0; i < kCubics; ++i) {
+        TCoordinatePoint p[4];
+        for (auto& q : p) {
+            q.X = rng.Next();
+            q.Y = rng.Next();
+        }
+        out.push_back({p[0], p[1], p[2], p[3]});
+    }
+    return out;
+}
+
+// A wobbly blob traced along whole-number pixels: on-curve points only.
+std::unique_ptr<TContour> TracedBlob(int n) {
+    auto c = std::make_unique<TContour>(bcQuadraticTTF);
+    for (int i = 0; i < n; ++i) {
+        const double a = -2 * M_PI * i / n;
+        const double r = 400 + 40 * std::sin(3 * a);
+        c->AddNewPointDouble(std::round(500 + r * std::cos(a)), std::round(500 + r * std::sin(a)), true);
+    }
+    return c;
+}
+
+} // namespace
+
+static void BM_CubicToQuadratic(benchmark::State& state) {
+    const std::vector<TBezierCubic> cubics = RandomCubics();
+    int64_t pieces = 0;
+    for (auto _ : state) {
+        TContour contour(bcQuadraticTTF);
+        for (const TBezierCubic& k : cubics) AppendCubicAsQuadratics(contour, k, kTolerance);
+        pieces = 0;
+        for (int32_t i = 0; i < contour.Count(); ++i) pieces += contour[i]->OnCurve ? 0 : 1;
+        benchmark::DoNotOptimize(contour.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * kCubics);
+    state.counters["controls"] = double(pieces);
+}
+BENCHMARK(BM_CubicToQuadratic)->Unit(benchmark::kMillisecond);
+
+// The same cubics through fontTools' cu2qu, timed inside the interpreter.
+static void BM_Cu2quFontTools(benchmark::State& state) {
+    // The script lives in bench/ of the source tree, beside this file or beside the
+    // build folder of the executable.
+    namespace fs = std::filesystem;
+    fs::path script = fs::path(__FILE__).parent_path() / "cu2qu_reference.py";
+    std::error_code ec;
+    if (!fs::exists(script, ec))
+        script = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bench" / "cu2qu_reference.py";
+    for (auto _ : state) {
+        QProcess process;
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      {QString::fromStdString(script.string()), QString::number(kCubics), QString::number(kTolerance),
+                       QStringLiteral("3")});
+        if (!process.waitForFinished(300000) || process.exitCode() != 0) {
+            state.SkipWithError("fontTools' cu2qu is not available");
+            return;
+        }
+        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+        state.SetIterationTime(lines.value(0).toDouble());
+        state.counters["pieces"] = lines.value(1).toDouble();
+    }
+    state.SetItemsProcessed(state.iterations() * kCubics);
+}
+BENCHMARK(BM_Cu2quFontTools)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+static void BM_CountQuadraticPieces(benchmark::State& state) {
+    const std::vector<TBezierCubic> cubics = RandomCubics();
+    for (auto _ : state)
+        for (const TBezierCubic& k : cubics) benchmark::DoNotOptimize(CountQuadraticPieces(k, kTolerance));
+    state.SetItemsProcessed(state.iterations() * kCubics);
+}
+BENCHMARK(BM_CountQuadraticPieces)->Unit(benchmark::kMillisecond);
+
+static void BM_OptimizeTracedContour(benchmark::State& state) {
+    const auto original = TracedBlob(static_cast<int>(state.range(0)));
+    int32_t after = 0;
+    for (auto _ : state) {
+        TContour c(bcQuadraticTTF);
+        c.Assign(*original);
+        c.OptimizeContour(1, false);
+        after = c.Count();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["points_after"] = double(after);
+}
+BENCHMARK(BM_OptimizeTracedContour)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,353 @@
+#include "fontdata/adobe_glyph_list.h"
+
+#include <algorithm>
+#include "fontdata/font_data_types.h"
+#include "platform/codepages.h"
+#include "platform/format.h"
+#include "platform/strtoint.h"
+#include "platform/textlines.h"
+
+namespace vellumite {
+
+TGlyphNames* GlobalAdobeGlyphList = nullptr;
+TGlyphNames* GlobalNewGlyphNames = nullptr;
+TLegacyGlyphNameList* GlobalLegacyGlyphNames = nullptr;
+
+namespace {
+
+const char* const kGlyphListHeader1 = "# Unicode - Postscript Name mapping";
+const char* const kGlyphListHeader2 = "# Based on Adobe Glyph List For New Fonts v1.1 located at";
+const char* const kGlyphListHeader3 = "# https://github.com/adobe-type-tools/agl-aglfn";
+
+// Writes lines as system-ANSI text with CR LF line ends.
+void WriteAnsiLines(const QString& fileName, const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& line : lines) {
+        out += UnicodeToAnsi(line);
+        out += "\r\n";
+    }
+    TFileStream fs(fileName, fmCreate);
+    fs.WriteBuffer(out);
+}
+
+QString EntryLine(const TGlyphName& e)
+{
+    return Format(QStringLiteral("%.4x;%s"), {e.Codepoint, e.GlyphName});
+}
+
+bool IsHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+int HexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u <= u'9')
+        return u - u'0';
+    return (u | 0x20) - u'a' + 10;
+}
+
+QString UpperAsciiLetters(const QString& s)
+{
+    QString r = s;
+    for (QChar& c : r)
+        if (c.unicode() >= u'a' && c.unicode() <= u'z')
+            c = QChar(c.unicode() - 32);
+    return r;
+}
+
+} // namespace
+
+// The lines of a file, or none when it cannot be read.
+static QStringList FileLines(const QString& aFilename, TTextDefaultEncoding aEncoding)
+{
+    try {
+        return ReadTextFileLines(aFilename, aEncoding);
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+// ---- TGlyphNames
+
+void TGlyphNames::Clear()
+{
+    fGlyphNames.clear();
+    fNameIndex.clear();
+    fNameIndexValid = true;
+}
+
+void TGlyphNames::RebuildNameIndex()
+{
+    fNameIndex.clear();
+    fNameIndex.reserve(static_cast<qsizetype>(fGlyphNames.size()));
+    for (size_t i = fGlyphNames.size(); i-- > 0;)
+        fNameIndex.insert(fGlyphNames[i]->GlyphName, static_cast<int>(i));  // walking back, the first one wins
+    fNameIndexValid = true;
+}
+
+void TGlyphNames::AddName(int32_t aCodepoint, const QString& aName, bool aOverride)
+{
+    if (aOverride) {
+        if (TGlyphName* item = GetItemByCodepoint(aCodepoint)) {
+            item->GlyphName = aName;
+            fNameIndexValid = false;
+            return;
+        }
+    }
+    fGlyphNames.push_back(std::make_unique<TGlyphName>(aCodepoint, aName));
+    fSortedByCodepoint = false;
+    if (fNameIndexValid && !fNameIndex.contains(aName))
+        fNameIndex.insert(aName, static_cast<int>(fGlyphNames.size()) - 1);
+}
+
+TGlyphName* TGlyphNames::GetItem(int aIndex) const
+{
+    if (aIndex < 0 || aIndex >= GetCount())
+        throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    return fGlyphNames[static_cast<size_t>(aIndex)].get();
+}
+
+int TGlyphNames::FindCodepoint(int32_t aCodepoint) const
+{
+    int lo = 0, hi = GetCount() - 1, found = -1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int32_t cp = fGlyphNames[static_cast<size_t>(mid)]->Codepoint;
+        if (cp < aCodepoint) {
+            lo = mid + 1;
+        } else {
+            if (cp == aCodepoint)
+                found = mid;  // keep looking to the left for the first equal entry
+            hi = mid - 1;
+        }
+    }
+    return found;
+}
+
+TGlyphName* TGlyphNames::GetItemByCodepoint(int32_t aCodepoint) const
+{
+    if (fSortedByCodepoint) {
+        const int i = FindCodepoint(aCodepoint);
+        return i >= 0 ? fGlyphNames[static_cast<size_t>(i)].get() : nullptr;
+    }
+    for (const auto& item : fGlyphNames)
+        if (item->Codepoint == aCodepoint)
+            return item.get();
+    return nullptr;
+}
+
+QString TGlyphNames::GetGlyphName(int32_t aCodepoint) const
+{
+    const TGlyphName* item = GetItemByCodepoint(aCodepoint);
+    return item ? item->GlyphName : QString();
+}
+
+QString TGlyphNames::GetGlyphNameEx(int32_t TheCharacterMapping) const
+{
+    QString name = GetGlyphName(TheCharacterMapping);
+    if (name.isEmpty() && IsValidCodepoint(TheCharacterMapping))
+        name = Format(QStringLiteral("u%.4x"), {TheCharacterMapping});
+    return name;
+}
+
+int32_t TGlyphNames::GetUnicodeValueBasic(const QString& GlyphName) const
+{
+    if (fNameIndexValid) {
+        const auto it = fNameIndex.constFind(GlyphName);
+        return it == fNameIndex.constEnd() ? -1 : fGlyphNames[static_cast<size_t>(*it)]->Codepoint;
+    }
+    for (const auto& item : fGlyphNames)
+        if (item->GlyphName == GlyphName)
+            return item->Codepoint;
+    return -1;
+}
+
+int32_t TGlyphNames::GetUnicodeValue(const QString& GlyphName) const
+{
+    int32_t value = GetUnicodeValueBasic(GlyphName);
+    if (value != -1)
+        return value;
+    if (TryStrToInt(GlyphName, value))
+        return value;
+    if (GlyphName.startsWith(QLatin1String("0x")))
+        return -1;
+    const qsizetype n = GlyphName.size();
+    if (n >= 5 && (GlyphName[0] == QLatin1Char('u') || GlyphName[0] == QLatin1Char('U'))) {
+        qsizetype start = 1;
+        if (n >= 7 && (GlyphName[1] == QLatin1Char('n') || GlyphName[1] == QLatin1Char('N')) &&
+            (GlyphName[2] == QLatin1Char('i') || GlyphName[2] == QLatin1Char('I')))
+            start = 3;
+        int64_t acc = 0;
+        for (qsizetype i = start; i < n; ++i) {
+            if (!IsHexDigit(GlyphName[i]))
+                return -1;
+            acc = acc * 16 + HexDigitValue(GlyphName[i]);
+            if (acc > 0x10FFFF)
+                acc = 0x110000;  // too large whatever follows
+        }
+        if (n - start >= 4 && acc >= 1 && IsValidCodepoint(static_cast<int32_t>(acc)))
+            return static_cast<int32_t>(acc);
+        return -1;
+    }
+    return -1;
+}
+
+int32_t TGlyphNames::SearchPartOfName(const QString& SearchString, int32_t PreviousUnicodeValue, bool MatchCase,
+                                      bool FindWholeWordsOnly, bool SearchBackward) const
+{
+    if (fGlyphNames.empty())
+        return -1;
+    const QString needle = MatchCase ? SearchString : UpperAsciiLetters(SearchString);
+    auto matches = [&](const TGlyphName& e) {
+        const QString name = MatchCase ? e.GlyphName : UpperAsciiLetters(e.GlyphName);
+        return FindWholeWordsOnly ? name == needle : name.contains(needle);
+    };
+    if (!SearchBackward) {
+        for (const auto& e : fGlyphNames)
+            if (e->Codepoint > PreviousUnicodeValue && matches(*e))
+                return e->Codepoint;
+    } else {
+        for (auto it = fGlyphNames.rbegin(); it != fGlyphNames.rend(); ++it)
+            if ((*it)->Codepoint < PreviousUnicodeValue && matches(**it))
+                return (*it)->Codepoint;
+    }
+    return -1;
+}
+
+void TGlyphNames::LoadFromStrings(const QStringList& aLines, bool aOverride)
+{
+    for (const QString& line : aLines) {
+        QString rest = line;
+        const QString first = ExtractToken(rest, QStringLiteral(";"));
+        if (first.isEmpty() || first.startsWith(QLatin1Char('#')))
+            continue;
+        int32_t cp;
+        if (!TryStrToInt(QLatin1Char('$') + first, cp) || cp < 0)
+            continue;
+        const QString name = ExtractToken(rest, QStringLiteral(";"));
+        AddName(cp, name, aOverride);
+    }
+    fSortedByCodepoint = false;
+    if (!fNameIndexValid)
+        RebuildNameIndex();
+}
+
+void TGlyphNames::LoadFromFile(const QString& TheFilename)
+{
+    Clear();
+    LoadFromStrings(FileLines(TheFilename, TTextDefaultEncoding::Ansi), false);
+}
+
+void TGlyphNames::OverrideFromFile(const QString& aFilename)
+{
+    LoadFromStrings(FileLines(aFilename, TTextDefaultEncoding::Utf8), true);
+}
+
+void TGlyphNames::LoadFromStream(TStream& StreamData)
+{
+    Clear();
+    LoadFromStrings(ReadTextLines(StreamData, TTextDefaultEncoding::Utf8), false);
+}
+
+void TGlyphNames::SaveToFile(const QString& TheFilename)
+{
+    SortByCodepoint();
+    QStringList lines{QString::fromLatin1(kGlyphListHeader1), QString::fromLatin1(kGlyphListHeader2),
+                      QString::fromLatin1(kGlyphListHeader3)};
+    for (const auto& e : fGlyphNames)
+        lines.append(EntryLine(*e));
+    try {
+        WriteAnsiLines(TheFilename, lines);
+    } catch (const Exception&) {
+        // a list that cannot be saved is simply not saved
+    }
+}
+
+void TGlyphNames::SaveDupesToFile(const QString& TheFilename)
+{
+    if (fGlyphNames.size() < 2)
+        return;
+    SortByGlyphName();
+    QStringList lines;
+    for (size_t i = 1; i < fGlyphNames.size(); ++i) {
+        if (fGlyphNames[i - 1]->GlyphName == fGlyphNames[i]->GlyphName) {
+            lines.append(EntryLine(*fGlyphNames[i - 1]));
+            lines.append(EntryLine(*fGlyphNames[i]));
+        }
+    }
+    if (lines.isEmpty())
+        lines.append(QStringLiteral("No dupes!"));
+    WriteAnsiLines(TheFilename, lines);
+}
+
+void TGlyphNames::SortByCodepoint()
+{
+    if (fSortedByCodepoint)
+        return;
+    fSortedByCodepoint = true;
+    std::stable_sort(fGlyphNames.begin(), fGlyphNames.end(),
+                     [](const auto& a, const auto& b) { return a->Codepoint < b->Codepoint; });
+    RebuildNameIndex();
+}
+
+void TGlyphNames::SortByGlyphName()
+{
+    fSortedByCodepoint = false;
+    std::stable_sort(fGlyphNames.begin(), fGlyphNames.end(),
+                     [](const auto& a, const auto& b) { return a->GlyphName < b->GlyphName; });
+    RebuildNameIndex();
+}
+
+// ---- TLegacyGlyphNameList
+
+TLegacyGlyphName* TLegacyGlyphNameList::Items(int aIndex) const
+{
+    if (aIndex < 0 || aIndex >= Count())
+        throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    return fItems[static_cast<size_t>(aIndex)].get();
+}
+
+void TLegacyGlyphNameList::LoadFromStrings(const QStringList& aLines)
+{
+    Clear();
+    for (const QString& line : aLines) {
+        QString rest = line;
+        const QString newName = ExtractToken(rest, QStringLiteral(";"));
+        if (newName.isEmpty() || newName.startsWith(QLatin1Char('#')))
+            continue;
+        const QString oldName = ExtractToken(rest, QStringLiteral(";"));
+        if (oldName.isEmpty())
+            continue;
+        fItems.push_back(std::make_unique<TLegacyGlyphName>(newName, oldName));
+    }
+}
+
+void TLegacyGlyphNameList::LoadFromFile(const QString& aFilename)
+{
+    LoadFromStrings(FileLines(aFilename, TTextDefaultEncoding::Ansi));
+}
+
+void TLegacyGlyphNameList::LoadFromStream(TStream& aStreamData)
+{
+    LoadFromStrings(ReadTextLines(aStreamData, TTextDefaultEncoding::Utf8));
+}
+
+TLegacyGlyphName* TLegacyGlyphNameList::FindByOldName(const QString& aOldGlyphName) const
+{
+    for (const auto& e : fItems)
+        if (e->GlyphNameOld == aOldGlyphName)
+            return e.get();
+    return nullptr;
+}
+
+QString TLegacyGlyphNameList::GetNewGlyphName(const QString& aOldGlyphName) const
+{
+    const TLegacyGlyphName* e = FindByOldName(aOldGlyphName);
+    return e ? e->GlyphNameNew : QString();
+}
+
+} // namespace vellumite

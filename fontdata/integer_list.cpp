@@ -1,0 +1,291 @@
+#include "fontdata/integer_list.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "fontdata/stream_helper.h"
+#include "foundation/value_format.h"
+#include "platform/numeric.h"
+
+namespace vellumite {
+
+namespace {
+
+[[noreturn]] void RaiseReadError() { throw EReadError(QStringLiteral("Stream read error")); }
+
+// Checks a count read from a stream against the bytes that are left.
+void CheckCount(TStreamHelper& h, int64_t count, int64_t itemSize) {
+    if (count < 0 || count * itemSize > h.Remaining()) RaiseReadError();
+}
+
+int32_t ClampToInt32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Counts first, then the first difference at a precision of 1e-5.
+template <typename L> int32_t CompareLocations(const L& a, const L& b) {
+    if (a.Count() != b.Count()) return a.Count() - b.Count();
+    for (int32_t i = 0; i < a.Count(); ++i) {
+        const int64_t d = Round((static_cast<double>(a[i]) - static_cast<double>(b[i])) * 100000);
+        if (d != 0) return ClampToInt32(d);
+    }
+    return 0;
+}
+
+} // namespace
+
+// --- TIntegerList ------------------------------------------------------------
+
+void TIntegerList::Notify(const int32_t& item, TCollectionNotification action) {
+    TList<int32_t>::Notify(item, action);
+    fChanged = true;
+}
+
+void TIntegerList::LoadFromStream(TStream& aStream) {
+    Clear();
+    TStreamHelper h(aStream);
+    const int32_t count = h.ReadInteger();
+    CheckCount(h, count, 4);
+    for (int32_t i = 0; i < count; ++i) Add(h.ReadInteger());
+}
+
+void TIntegerList::LoadFromStreamZX13(TStream& aStream) {
+    Clear();
+    TStreamHelper h(aStream);
+    if (h.Remaining() < 4) RaiseReadError();
+    const uint32_t count = h.ReadUInt32BE();
+    CheckCount(h, count, 4);
+    for (uint32_t i = 0; i < count; ++i) Add(static_cast<int32_t>(h.ReadUInt32BE()));
+}
+
+void TIntegerList::SaveToStream(TStream& aStream) const {
+    TStreamHelper h(aStream);
+    h.WriteInteger(Count());
+    for (int32_t v : *this) h.WriteInteger(v);
+}
+
+bool TIntegerList::Matches(const TIntegerList& aList) const {
+    if (Count() != aList.Count()) return false;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (Items(i) != aList.Items(i)) return false;
+    return true;
+}
+
+void TIntegerList::Swap(int32_t aIndex1, int32_t aIndex2) {
+    const int32_t a = Items(aIndex1), b = Items(aIndex2);
+    SetItem(aIndex1, b);
+    SetItem(aIndex2, a);
+}
+
+void TIntegerList::AddUnique(int32_t aValue) {
+    if (IndexOf(aValue) < 0) Add(aValue);
+}
+
+bool TIntegerList::AllZero() const {
+    for (int32_t v : *this)
+        if (v != 0) return false;
+    return true;
+}
+
+void TIntegerList::Assign(const TIntegerList& aList) {
+    if (&aList == this) return;
+    Clear();
+    for (int32_t v : aList) Add(v);
+}
+
+QString TIntegerList::ToLogString() const {
+    QString s;
+    for (int32_t v : *this) s += QString::number(v) + QStringLiteral(" | ");
+    return s;
+}
+
+// --- TOffsets ----------------------------------------------------------------
+
+TOffsets::TOffsets() : fOffsets16(std::make_unique<TIntegerList>()) {}
+
+int64_t TOffsets::GetSize() const { return static_cast<int64_t>(Count()) * (fFormat == ofuint16 ? 2 : 4); }
+
+void TOffsets::Finalize() {
+    fFormat = ofuint16;
+    fOffsets16->Clear();
+    if (IsEmpty()) return;
+    if (static_cast<uint32_t>(Last()) >= 0x20000u) {
+        fFormat = ofuint32;
+        return;
+    }
+    int64_t carry = 0;
+    for (int32_t o : *this) {
+        const int64_t e = (o + carry + 1) & ~int64_t(1);
+        fOffsets16->Add(ClampToInt32(e));
+        carry = e - o;
+    }
+    if (fOffsets16->Last() >= 0x20000) {
+        fFormat = ofuint32;
+        fOffsets16->Clear();
+    }
+}
+
+void TOffsets::LoadFromFontStream(TStream& aStream, int32_t aCount, TOffsetFormat aFormat) {
+    if (aFormat != ofuint16 && aFormat != ofuint32) return;
+    if (aCount < 0) return;
+    TStreamHelper h(aStream);
+    const int64_t n = static_cast<int64_t>(aCount) + 1;
+    CheckCount(h, n, aFormat == ofuint16 ? 2 : 4);
+    for (int64_t i = 0; i < n; ++i) {
+        if (aFormat == ofuint16)
+            Add(static_cast<int32_t>(h.ReadUInt16BE()) * 2);
+        else
+            Add(static_cast<int32_t>(h.ReadUInt32BE()));
+    }
+}
+
+void TOffsets::SaveToFontStream(TStream& aStream) const {
+    TStreamHelper h(aStream);
+    if (fFormat == ofuint16) {
+        for (int32_t v : *fOffsets16) h.WriteUInt16BE(static_cast<uint32_t>(v / 2));
+    } else {
+        for (int32_t v : *this) h.WriteUInt32BE(static_cast<uint32_t>(v));
+    }
+}
+
+// --- TSingleList -------------------------------------------------------------
+
+void TSingleList::AddUnique(double aValue) {
+    const float v = static_cast<float>(aValue);
+    if (IndexOf(v) < 0) Add(v);
+}
+
+void TSingleList::Assign(const TSingleList& aSrc) {
+    if (&aSrc == this) return;
+    Clear();
+    for (float v : aSrc) Add(v);
+}
+
+// --- TVarTuple ---------------------------------------------------------------
+
+void TVarTuple::Assign(const TVarTuple& aVarTuple) {
+    if (&aVarTuple == this) return;
+    Clear();
+    for (double v : aVarTuple) Add(v);
+}
+
+double TVarTuple::Distance(const TVarTuple& aVarTuple) const {
+    double sum = 0;
+    for (int32_t i = 0; i < Count(); ++i) {
+        const double d = Items(i) - aVarTuple.Items(i);
+        sum += d * d;
+    }
+    return std::sqrt(sum);
+}
+
+double TVarTuple::DistanceToDefault() const {
+    double sum = 0;
+    for (double v : *this) sum += v * v;
+    return std::sqrt(sum);
+}
+
+bool TVarTuple::Equals(const TVarTuple& aOther) const {
+    if (Count() != aOther.Count()) return false;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (!SameValueE4(Items(i), aOther.Items(i))) return false;
+    return true;
+}
+
+bool TVarTuple::IsDefault() const {
+    for (double v : *this)
+        if (!SameValueE4(v, 0)) return false;
+    return true;
+}
+
+bool TVarTuple::OnAxis() const {
+    int off = 0;
+    for (double v : *this)
+        if (!SameValueE4(v, 0)) ++off;
+    return off <= 1;
+}
+
+QString TVarTuple::ToLogString() const {
+    QString s;
+    for (double v : *this) s += FloatToValueText(v, true) + QStringLiteral(" | ");
+    return s;
+}
+
+void TVarTuple::LoadFromStream(TStream& StreamData, int32_t aAxisCount) {
+    Clear();
+    TStreamHelper h(StreamData);
+    CheckCount(h, std::max(aAxisCount, 0), 2);
+    for (int32_t i = 0; i < aAxisCount; ++i) Add(h.ReadF2Dot14BE());
+}
+
+void TVarTuple::SaveToStream(TStream& StreamData) const {
+    TStreamHelper h(StreamData);
+    for (double v : *this) h.WriteF2Dot14BE(v);
+}
+
+void TVarTuple::LoadFromStreamExOld(TStream& StreamData) {
+    const int32_t count = TStreamHelper(StreamData).ReadInteger();
+    LoadFromStream(StreamData, count < 0 ? 0 : count);
+}
+
+void TVarTuple::LoadFromStreamEx2(TStream& StreamData) {
+    Clear();
+    TStreamHelper h(StreamData);
+    const int32_t count = h.ReadInteger();
+    CheckCount(h, std::max(count, 0), 8);
+    for (int32_t i = 0; i < count; ++i) Add(h.ReadDouble());
+}
+
+void TVarTuple::SaveToStreamEx2(TStream& StreamData) const {
+    TStreamHelper h(StreamData);
+    h.WriteInteger(Count());
+    for (double v : *this) h.WriteDouble(v);
+}
+
+int32_t CompareVarTuples(const TVarTuple& a, const TVarTuple& b) { return CompareLocations(a, b); }
+
+// --- TVarCoordinates ---------------------------------------------------------
+
+bool TVarCoordinates::Equals(const TVarCoordinates& aOther) const {
+    if (Count() != aOther.Count()) return false;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (!SameValueE4(Items(i), aOther.Items(i))) return false;
+    return true;
+}
+
+bool TVarCoordinates::Less(const TVarCoordinates& aVarCoordinates) const {
+    if (Count() != aVarCoordinates.Count()) return true;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (LessThanValue(Items(i), aVarCoordinates.Items(i))) return true;
+    return false;
+}
+
+bool TVarCoordinates::More(const TVarCoordinates& aVarCoordinates) const {
+    if (Count() != aVarCoordinates.Count()) return true;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (GreaterThanValue(Items(i), aVarCoordinates.Items(i))) return true;
+    return false;
+}
+
+void TVarCoordinates::LoadFromStreamZX14(TStream& aStream) {
+    Clear();
+    TStreamHelper h(aStream);
+    const int32_t count = h.ReadInteger();
+    CheckCount(h, std::max(count, 0), 4);
+    for (int32_t i = 0; i < count; ++i) Add(h.ReadSingle());
+}
+
+void TVarCoordinates::SaveToStreamZX14(TStream& aStream) const {
+    TStreamHelper h(aStream);
+    h.WriteInteger(Count());
+    for (float v : *this) h.WriteSingle(v);
+}
+
+void TVarCoordinates::SaveToFontStream(TStream& aStream) const {
+    TStreamHelper h(aStream);
+    for (float v : *this) h.WriteFixedDoubleBE(v);
+}
+
+int32_t CompareVarCoordinates(const TVarCoordinates& a, const TVarCoordinates& b) { return CompareLocations(a, b); }
+
+} // namespace vellumite

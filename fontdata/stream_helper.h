@@ -1,0 +1,152 @@
+#pragma once
+// The stream primitives through which every font table and every record of the
+// program's own streams is read and written. Font data is big-endian (names ending
+// in BE, the tag, PANOSE and the WOFF2 forms); the program's own records are
+// little-endian.
+//
+// Short streams: the big-endian readers give 0 for a value the stream cannot
+// deliver in full (callers check offsets and lengths against the size first);
+// the 8-bit readers and the little-endian readers of the program's own records
+// raise EReadError, as do ReadString and ReadBlockBE when the stream holds fewer
+// bytes than their count announces.
+//
+// Usage: TStreamHelper(stream).ReadUInt16BE(), or keep one helper per stream.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+#include "fontdata/font_data_types.h"
+#include "platform/streams.h"
+
+namespace vellumite {
+
+// searchRange, entrySelector and rangeShift of a binary-searched array.
+struct SearchRangeHeader {
+    uint16_t searchRange = 0;
+    uint16_t entrySelector = 0;
+    uint16_t rangeShift = 0;
+    bool operator==(const SearchRangeHeader&) const = default;
+};
+
+// The header for N items of ItemSize bytes.
+SearchRangeHeader CalcSearchRange(uint32_t N, uint32_t ItemSize);
+
+class TStreamHelper {
+public:
+    explicit TStreamHelper(TStream& aStream) : fStream(aStream) {}
+    TStream& Stream() const { return fStream; }
+
+    // Single bytes.
+    uint8_t ReadUInt8();
+    void WriteUInt8(uint32_t v);
+    int8_t ReadInt8();
+    void WriteInt8(int32_t v);
+    void WriteByteArg(int32_t v);
+    uint8_t ReadByte();
+    void WriteByte(uint8_t v);
+    bool ReadBoolean();
+    void WriteBoolean(bool v);
+
+    // Big-endian values of font tables.
+    int16_t ReadInt16BE();
+    void WriteInt16BE(int32_t v);
+    // 0 when the stream holds fewer than two more bytes.
+    uint16_t ReadUInt16BE();
+    void WriteUInt16BE(uint32_t v);
+    int16_t ReadFWordBE() { return ReadInt16BE(); }
+    void WriteFWordBE(int32_t v) { WriteInt16BE(v); }
+    uint16_t ReadUFWordBE() { return ReadUInt16BE(); }
+    void WriteUFWordBE(uint32_t v) { WriteUInt16BE(v); }
+    uint32_t ReadUInt24BE();
+    void WriteUInt24BE(uint32_t v);
+    int32_t ReadInt32BE();
+    void WriteInt32BE(int32_t v);
+    uint32_t ReadUInt32BE();
+    void WriteUInt32BE(uint32_t v);
+    // N <= 1 uses one byte, 2 and 3 use two and three, N >= 4 four.
+    uint32_t ReadUIntNBE(int32_t ByteCount);
+    void WriteUIntNBE(uint32_t v, int32_t ByteCount);
+    int64_t ReadInt64BE();
+    void WriteInt64BE(int64_t v);
+    uint32_t ReadFixedBE() { return ReadUInt32BE(); }
+    void WriteFixedBE(uint32_t v) { WriteUInt32BE(v); }
+    void WriteFixedDoubleBE(double v) { WriteUInt32BE(DoubleToFixed(v)); }
+    double ReadF2Dot14BE() { return F2Dot14ToDouble(ReadUInt16BE()); }
+    void WriteF2Dot14BE(double v) { WriteUInt16BE(DoubleToF2Dot14(v)); }
+    // Always a tag of four bytes; bytes past the end of the stream are 0.
+    TTag ReadTag();
+    // A shorter tag is padded with spaces.
+    void WriteTag(const TTag& tag);
+    TPanose ReadPanose();
+    void WritePanose(const TPanose& p);
+
+    // Texts of font tables.
+    QString ReadUTF16BEString();
+    // Raises EWriteError for a text of more than 32767 code units, whose byte length
+    // does not fit its 16-bit length field.
+    void WriteUTF16BEString(const QString& s);
+    QString ReadUTF16BEChars(uint32_t ByteLength);
+    // Raises EWriteError for a text of more than 65535 code units.
+    void WriteUTF16BEChars(const QString& s);
+    // Bytes in the system ANSI code page.
+    QString ReadAnsiChars(int32_t Length);
+    void WriteAnsiChars(const QString& s);
+    // A length byte and that many 8-bit characters; raises EWriteError for more
+    // than 255 bytes.
+    QByteArray ReadShortString();
+    void WriteShortString(const QByteArray& s);
+    // A uint32 byte count and the bytes.
+    void ReadBlockBE(TMemoryStream& Target);
+    void WriteBlockBE(TStream& Source);
+
+    // WOFF2 variable-length integers.
+    void Write255UInt16(uint32_t v);
+    void WriteUIntBase128(uint32_t v);
+
+    // Little-endian values of the program's own records (EReadError when short).
+    int16_t ReadSmallInt();
+    void WriteSmallInt(int16_t v);
+    uint16_t ReadWord();
+    void WriteWord(uint16_t v);
+    int32_t ReadInteger();
+    void WriteInteger(int32_t v);
+    uint32_t ReadCardinal();
+    void WriteCardinal(uint32_t v);
+    uint32_t ReadColor() { return ReadCardinal(); }
+    void WriteColor(uint32_t v) { WriteCardinal(v); }
+    int64_t ReadInt64();
+    void WriteInt64(int64_t v);
+    float ReadSingle();
+    void WriteSingle(float v);
+    double ReadDouble();
+    void WriteDouble(double v);
+    TCoordinatePoint ReadCoordinatePoint();
+    void WriteCoordinatePoint(const TCoordinatePoint& p);
+    TDoubleRect ReadDoubleRect();
+    TCM ReadMatrix();
+    void WriteMatrix(const TCM& m);
+    // An int32 count of UTF-16 code units, then the units (little-endian).
+    QString ReadString();
+    void WriteString(const QString& s);
+
+    // Zero bytes until the position is a multiple of Alignment (0 and 1: nothing).
+    void PadToBoundary(uint8_t Alignment);
+    // The sum of the Length div 4 big-endian words from Offset, modulo 2^32.
+    uint32_t TableChecksum(uint32_t Offset, uint32_t Length);
+    // For two memory streams: equal sizes and equal bytes.
+    bool SameMemoryContent(TStream& Other);
+
+    // Bytes left from the position to the end.
+    int64_t Remaining();
+
+private:
+    // Reads exactly `count` bytes or zero-fills the buffer and answers false.
+    bool ReadOrZero(void* buffer, int64_t count);
+    uint64_t ReadBE(int count);
+    void WriteBE(uint64_t v, int count);
+
+    TStream& fStream;
+};
+
+} // namespace vellumite

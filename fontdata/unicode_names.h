@@ -1,0 +1,132 @@
+#pragma once
+// The Unicode character table ("UnicodeData.txt"): name, general category,
+// combining class, bidirectional class, decomposition and simple case mappings of
+// every listed code point, the canonical decompositions built from it, canonical
+// ordering and the Arabic mark reordering of mark sequences.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fontdata/integer_list.h"
+#include "fontdata/unicode_categories.h"
+#include "platform/streams.h"
+
+namespace vellumite {
+
+class TUnicodeMapping {
+public:
+    virtual ~TUnicodeMapping() = default;
+
+    int32_t UnicodeValue = 0;
+    QString UnicodeName;
+    int32_t CanonicalCombiningClass = 0;
+    TGeneralCategory GeneralCategory = gcUppercaseLetter;
+    TBidiClass BidiClass = bcUnknown;
+    TDecompositionType DecompositionType = dtNone;
+    int32_t DecompositionMapping1 = 0;
+    int32_t DecompositionMapping2 = 0;
+    int32_t DecompositionMapping3 = 0;
+    int32_t DecompositionMapping4 = 0;
+    int32_t UppercaseMapping = 0;
+    int32_t LowercaseMapping = 0;
+
+    bool IsControl() const { return GeneralCategory == gcControl; }
+    bool IsLowerCase() const { return GeneralCategory == gcLowercaseLetter; }
+    bool RequiresPositiveAW() const;
+    bool RequiresZeroAW() const { return GeneralCategory == gcNonspacingMark; }
+};
+
+class TUnicodeNames;
+
+// The complete canonical decomposition of one composed character.
+class TCanonical {
+public:
+    explicit TCanonical(int32_t aUnicodeValue) : fUnicodeValue(aUnicodeValue) {}
+    virtual ~TCanonical() = default;
+
+    int32_t UnicodeValue() const { return fUnicodeValue; }
+    const TIntegerList& Mappings() const { return fMappings; }
+    TIntegerList& Mappings() { return fMappings; }
+    // Puts the mappings in canonical order by the classes of `names`.
+    void Reorder(const TUnicodeNames& names);
+
+private:
+    int32_t fUnicodeValue;
+    TIntegerList fMappings;
+};
+
+// Every canonical decomposition, longest first.
+class TCanonicals {
+public:
+    int Count() const { return static_cast<int>(fItems.size()); }
+    TCanonical* Items(int index) const { return fItems.at(static_cast<size_t>(index)).get(); }
+    void Add(std::unique_ptr<TCanonical> item) { fItems.push_back(std::move(item)); }
+    void Clear() { fItems.clear(); }
+
+    // The decomposition of a composed character, or nullptr.
+    TCanonical* ByCodePoint(int32_t aCodePoint) const;
+    // The first decomposition (longest first) that is a prefix of `aCodepoints`.
+    TCanonical* Find(const TIntegerList& aCodepoints) const;
+    void SortByCount();
+
+private:
+    std::vector<std::unique_ptr<TCanonical>> fItems;
+};
+
+class TUnicodeNames {
+public:
+    TUnicodeNames();
+    virtual ~TUnicodeNames();
+    TUnicodeNames(const TUnicodeNames&) = delete;
+    TUnicodeNames& operator=(const TUnicodeNames&) = delete;
+
+    int Count() const { return static_cast<int>(fItems.size()); }
+    TUnicodeMapping* Items(int index) const { return fItems.at(static_cast<size_t>(index)).get(); }
+    TCanonicals& Canonicals() const { return *fCanonicals; }
+
+    // Raises EFOpenError for a file that cannot be opened.
+    void LoadFromFile(const QString& Filename);
+    void LoadFromStream(TStream& fsData);
+
+    TUnicodeMapping* GetUnicodeCodePointInfo(int32_t Index) const;
+    TUnicodeMapping* UnicodeCodePointInfo(int32_t Index) const { return GetUnicodeCodePointInfo(Index); }
+    QString GetUnicode(int32_t Index) const;
+    QString Unicode(int32_t Index) const { return GetUnicode(Index); }
+    QString GetCharacterDescription(int64_t aCharMapping, bool aIsSymbol) const;
+    QString GetCharacterGeneralCategory(int64_t aCharMapping, bool aIsSymbol) const;
+    int32_t SearchPartOfName(const QString& SearchString, int64_t PreviousUnicodeValue,
+                             bool MatchCase, bool FindWholeWordsOnly, bool SearchBackward) const;
+    void SortByUnicodeCodePoint();
+    // The combining class of a code point, 0 when it has no entry.
+    int32_t CombiningClassOf(int32_t codePoint) const;
+
+private:
+    void LoadFromLines(const QStringList& lines);
+    void BuildCanonicals();
+    void Expand(int32_t codePoint, TIntegerList& out, int depth) const;
+
+    std::vector<std::unique_ptr<TUnicodeMapping>> fItems;
+    std::unique_ptr<TCanonicals> fCanonicals;
+};
+
+// The process-wide character table, created and filled at start-up.
+extern TUnicodeNames* GlobalUnicodeNames;
+
+bool IsBlankCodepoint(int32_t CodePoint);
+TGeneralCategory GeneralCategoryFromAbbreviation(const QString& Text);
+QString GeneralCategoryDescription(TGeneralCategory Category);
+
+// Canonical ordering in place, by the classes of `names` (the global table when
+// none is given).
+void SortByCombiningClass(TIntegerList& List, const TUnicodeNames* names = nullptr);
+// Arabic mark transient reordering of a base followed by its marks, in place.
+// Raises EArgumentOutOfRangeException for an empty list.
+void ReorderArabicMarks(TIntegerList& List, const TUnicodeNames* names = nullptr);
+void MoveShaddaFirst(TIntegerList& List, const TUnicodeNames* names = nullptr);
+void MoveModifierCombiningMarks(TIntegerList& List, int32_t CombiningClass,
+                                const TUnicodeNames* names = nullptr);
+bool IsModifierCombiningMark(int32_t CodePoint);
+
+} // namespace vellumite

@@ -1,0 +1,80 @@
+#include "fontdata/unicode_scripts.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "fontdata/font_data_types.h"
+#include "fontdata/opentype_script_tags.h"
+#include "platform/strutils.h"
+#include "platform/textlines.h"
+
+namespace vellumite {
+
+TUnicodeScripts* GlobalUnicodeScripts = nullptr;
+
+TUnicodeScripts::TUnicodeScripts() : fScripts(std::make_unique<TScriptList>()) {}
+
+TUnicodeScripts::~TUnicodeScripts() = default;
+
+void TUnicodeScripts::LoadFromFile(const QString& FileName) {
+    QStringList lines;
+    if (QFileInfo(FileName).isFile()) lines = ReadTextFileLines(FileName);
+    LoadFromStrings(lines);
+}
+
+void TUnicodeScripts::LoadFromStream(TStream& Stream) { LoadFromStrings(ReadTextLines(Stream)); }
+
+void TUnicodeScripts::LoadFromStrings(const QStringList& Lines) {
+    fItems.clear();
+    for (QString rest : Lines) {
+        QString head = ExtractField(rest, QStringLiteral(";"));
+        if (head.isEmpty() || head.startsWith(u'#')) continue;
+        const QString startText = ExtractField(head, QStringLiteral(".."));
+        const int32_t start = HexToIntDef(Trim(startText), -1);
+        const QString endText = Trim(head);
+        const int32_t end = endText.isEmpty() ? start : HexToIntDef(endText, -1);
+        const QString name = Trim(ExtractField(rest, QStringLiteral("#")));
+        if (start < 0 || end < start) continue;
+        auto range = std::make_unique<TUnicodeScript>();
+        range->StartCode = start;
+        range->EndCode = end;
+        if (name == QLatin1String("Phags_Pa")) range->Name = QStringLiteral("Phags-Pa");
+        else range->Name = QString(name).replace(u'_', u' ');
+        range->Script = ScriptTagFromUnicodeScriptName(name);
+        AddScriptTag(range->Script);
+        fItems.push_back(std::move(range));
+    }
+    SortByUnicodeCodePoint();
+}
+
+TUnicodeScript* TUnicodeScripts::GetScriptBlock(int32_t CodePoint) const {
+    int low = 0, high = Count() - 1;
+    while (high >= low) {
+        const int middle = (low + high) / 2;
+        TUnicodeScript* r = fItems[static_cast<size_t>(middle)].get();
+        if (CodePoint < r->StartCode) high = middle - 1;
+        else if (CodePoint > r->EndCode) low = middle + 1;
+        else return r;
+    }
+    return nullptr;
+}
+
+uint32_t TUnicodeScripts::GetScript(int32_t CodePoint) const {
+    const TUnicodeScript* r = GetScriptBlock(CodePoint);
+    return r ? r->Script : 0;
+}
+
+void TUnicodeScripts::AddScriptTag(uint32_t Tag) {
+    for (int i = 0; i < fScripts->Count(); ++i)
+        if (fScripts->Items(i)->Script == Tag) return;
+    auto item = std::make_unique<TUnicodeScriptItem>();
+    item->Script = Tag;
+    fScripts->Add(std::move(item));
+}
+
+void TUnicodeScripts::SortByUnicodeCodePoint() {
+    std::stable_sort(fItems.begin(), fItems.end(),
+                     [](const auto& a, const auto& b) { return a->StartCode < b->StartCode; });
+}
+
+} // namespace vellumite

@@ -1,0 +1,853 @@
+#include "geometry/contour_boolean.h"
+#include "geometry/segment_neighbours.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/contour_boolean_geometry.h"
+#include "platform/datetime.h"
+
+namespace vellumite {
+
+const char* const cMSIErrorTooComplex31 = "Operation failed: too many or too complex contours. [Error E8131]";
+const char* const cMSIErrorTooComplex32 = "Operation failed: too many or too complex contours. [Error E8132]";
+const char* const cMSIErrorJoinTooComplex = "Operation failed, contours too complex. [Error E8137]";
+const char* const cMSIErrorCutOverlapping =
+    "This operation is not allowed on intersecting contours. Please change the contours so they no longer "
+    "overlap, and try again. [Error E8138]";
+const char* const cMSIErrorTimeout = "Operation failed: too many or too complex contours. [Error E8140]";
+const char* const cMSIErrorIllegalMidpoint = "Illegal midpoint call!";
+const char* const cMSIErrorMixedCurves = "Cannot combine cubic with quadratic curves";
+
+namespace {
+
+[[noreturn]] void Raise(const char* aMessage) { throw Exception(QString::fromUtf8(aMessage)); }
+
+TCoordinatePoint MidCurve(const TCoordinatePoint& A, const TCoordinatePoint& C, const TCoordinatePoint& B) {
+    return QuadraticPointAt(A, C, B, 0.5);
+}
+
+} // namespace
+
+// --- stopwatch and budget ---
+
+TMSIStopwatch::TMSIStopwatch() : fStart(TickCount64()) {}
+
+void TMSIStopwatch::Restart() { fStart = TickCount64(); }
+
+int64_t TMSIStopwatch::ElapsedMilliseconds() const { return static_cast<int64_t>(TickCount64() - fStart); }
+
+uint64_t ClampMSITimeout(uint64_t aTimeout) { return (aTimeout == 0 || aTimeout > 4999) ? 5000 : aTimeout; }
+
+void CheckMSITimeout(const TMSIStopwatch& aStopwatch, uint64_t aTimeout) {
+    const int64_t elapsed = aStopwatch.ElapsedMilliseconds();
+    if (elapsed >= 0 && static_cast<uint64_t>(elapsed) > aTimeout) Raise(cMSIErrorTimeout);
+}
+
+// --- points and connections ---
+
+void TCrossPointList::Add(TContourMSI* aContour, TTrueTypePointMSI* aPoint) {
+    auto item = std::make_unique<TCrossContourPointItem>();
+    item->Contour = aContour;
+    item->Point = aPoint;
+    TheList.push_back(std::move(item));
+}
+
+void TTrueTypePointMSI::ConnectToOtherContour(TContourMSI* aContour, TTrueTypePointMSI* aPoint) {
+    CrossContourPointList.Add(aContour, aPoint);
+}
+
+bool TTrueTypePointMSI::IsConnectedWithPoint(const TTrueTypePointMSI* aPoint) const {
+    for (const auto& item : CrossContourPointList.TheList)
+        if (item->Point == aPoint) return true;
+    return false;
+}
+
+void TTrueTypePointMSI::Unconnect(const TTrueTypePointMSI* aPoint) {
+    for (int32_t i = CrossContourPointList.Count() - 1; i >= 0; --i)
+        if (CrossContourPointList.Get(i)->Point == aPoint) CrossContourPointList.Delete(i);
+}
+
+// --- segments ---
+
+TBezierQuadratic TContourMSISegment::ToBezierRecQuadratic() const {
+    if (SegmentType != stQuadratic) Raise("Wrong bezier curver type");
+    return {fPoint1, fPoint2, fPoint3};
+}
+
+TBezierCubic TContourMSISegment::ToBezierRecCubic() const {
+    if (SegmentType != stCubic) Raise("Wrong bezier curver type");
+    return {fPoint1, fPoint2, fPoint3, fPoint4};
+}
+
+TCoordinatePoint TContourMSISegment::LastPoint() const {
+    switch (SegmentType) {
+    case stPoint: return fPoint1;
+    case stLine: return fPoint2;
+    case stQuadratic: return fPoint3;
+    case stCubic: return fPoint4;
+    default: return {};
+    }
+}
+
+TCoordinatePoint TContourMSISegment::PointBeforeLast() const {
+    switch (SegmentType) {
+    case stPoint:
+    case stLine: return fPoint1;
+    case stQuadratic: return fPoint2;
+    case stCubic: return fPoint3;
+    default: return {};
+    }
+}
+
+TCoordinatePoint TContourMSISegment::PointCloseToStart() const {
+    switch (SegmentType) {
+    case stLine: return fPoint2;
+    case stQuadratic: return PointNearQuadraticStart(ToBezierRecQuadratic());
+    case stCubic: return PointNearCubicStart(ToBezierRecCubic());
+    default: return {};
+    }
+}
+
+TCoordinatePoint TContourMSISegment::PointCloseToEnd() const {
+    switch (SegmentType) {
+    case stPoint:
+    case stLine: return fPoint1;
+    case stQuadratic: return PointNearQuadraticEnd(ToBezierRecQuadratic());
+    case stCubic: return PointNearCubicEnd(ToBezierRecCubic());
+    default: return {};
+    }
+}
+
+double TContourMSISegment::AngleAtStart() const {
+    if (SegmentType == stUndefined) return 0;
+    TCoordinatePoint p = Point2();
+    if (p.IsEqual(Point1())) p = PointCloseToStart();
+    return PointAngleDegrees(p, Point1());
+}
+
+double TContourMSISegment::AngleAtEnd() const {
+    TCoordinatePoint p = PointBeforeLast();
+    if (LastPoint().IsEqual(p)) p = PointCloseToEnd();
+    return PointAngleDegrees(p, LastPoint());
+}
+
+TContourMSISegment TContourMSISegment::GetNextSegment() const {
+    return NextSegmentOf(*this, [this](int32_t i) { return Source->SegmentAt(i); });
+}
+
+TContourMSISegment TContourMSISegment::GetPrevSegment() const {
+    return PrevSegmentOf(*this, [this](int32_t i) { return Source->SegmentAt(i); });
+}
+
+int32_t TContourMSISegment::OffsetFromFirstIndex(int32_t aOffset) const {
+    const int32_t n = Source->Count();
+    return n == 0 ? 0 : (FirstIndex + aOffset) % n;
+}
+
+bool TContourMSISegment::SameLocation() const {
+    switch (SegmentType) {
+    case stLine: return fPoint1.IsEqual(fPoint2);
+    case stQuadratic: return fPoint1.IsEqual(fPoint2) && fPoint1.IsEqual(fPoint3) && fPoint2.IsEqual(fPoint3);
+    case stCubic:
+        return fPoint1.IsEqual(fPoint2) && fPoint1.IsEqual(fPoint3) && fPoint1.IsEqual(fPoint4) &&
+               fPoint2.IsEqual(fPoint3) && fPoint2.IsEqual(fPoint4) && fPoint3.IsEqual(fPoint4);
+    default: return false;
+    }
+}
+
+void TContourMSISegment::RoundAll() {
+    const bool quadratic = SegmentType == stQuadratic;
+    if (SegmentType >= stPoint && !(quadratic && VirtualPoints.Contains(vpFirst))) fPoint1 = fPoint1.Round();
+    if (SegmentType >= stLine) {
+        if (SegmentType == stLine) fPoint2 = fPoint2.Round();
+        else fPoint2 = fPoint2.Round();
+    }
+    if (SegmentType == stQuadratic && !VirtualPoints.Contains(vpLast)) fPoint3 = fPoint3.Round();
+    if (SegmentType == stCubic) {
+        fPoint3 = fPoint3.Round();
+        fPoint4 = fPoint4.Round();
+    }
+}
+
+void TContourMSISegment::RoundAllIncludingVirtual() {
+    if (SegmentType >= stPoint) fPoint1 = fPoint1.Round();
+    if (SegmentType >= stLine) fPoint2 = fPoint2.Round();
+    if (SegmentType >= stQuadratic) fPoint3 = fPoint3.Round();
+    if (SegmentType == stCubic) fPoint4 = fPoint4.Round();
+}
+
+void TContourMSISegment::Pull() {
+    if (SegmentType == stQuadratic) {
+        const TCoordinatePoint m = TIntersecting::PointBetween(fPoint1, fPoint3);
+        fPoint2 = TIntersecting::PointBetween(fPoint2, m);
+    } else if (SegmentType == stCubic) {
+        const TCoordinatePoint m = TIntersecting::PointBetween(fPoint1, fPoint4);
+        fPoint2 = TIntersecting::PointBetween(fPoint2, m);
+        fPoint3 = TIntersecting::PointBetween(fPoint3, m);
+    }
+}
+
+// --- working contour: model ---
+
+TContourMSI::TContourMSI(TBezierCurve aBezierCurve)
+    : TPointObjectList<TTrueTypePointMSI>(aBezierCurve), TheProcessedContours(std::make_unique<TContourMSIList>(0)) {}
+
+TContourMSI::~TContourMSI() {
+    Clear();
+    TheProcessedContours.reset();
+}
+
+void TContourMSI::Notify(TTrueTypePointMSI* aItem, TCollectionNotification aAction) {
+    if (aAction == TCollectionNotification::cnAdded) {
+        ++aItem->RefCount;
+    } else if (aAction == TCollectionNotification::cnRemoved) {
+        if (aItem->RefCount <= 1) delete aItem;
+        else --aItem->RefCount;
+    }
+}
+
+TTrueTypePointMSI* TContourMSI::AddNewPoint(const TCoordinatePoint& aPoint, bool OnCurve) {
+    auto* point = new TTrueTypePointMSI();
+    point->Coordinate = aPoint;
+    point->OnCurve = OnCurve;
+    Add(point);
+    return point;
+}
+
+void TContourMSI::Assign(const TContour& Source) {
+    Clear();
+    fBezierCurve = Source.BezierCurve();
+    for (int32_t i = 0; i < Source.Count(); ++i) AddNewPoint(Source[i]->Coordinate, Source[i]->OnCurve);
+    if (fBezierCurve == bcQuadraticTTF) {
+        InsertImpliedPoints();
+        RemoveAdjacentPoints();
+    }
+    StartWithOnCurve();
+}
+
+void TContourMSI::AssignTo(TContour& aContour) const {
+    // An empty contour of this kind, assigned, sets the kind without converting.
+    TContour empty(fBezierCurve);
+    empty.SetClosed(aContour.Closed());
+    aContour.Assign(empty);
+    for (const TTrueTypePointMSI* point : fItems)
+        if (!point->IsVirtual()) aContour.AddNewPointDouble(point->Coordinate.X, point->Coordinate.Y, point->OnCurve);
+}
+
+void TContourMSI::BasicCopy(const TContourMSI& Source) {
+    if (&Source == this) return;
+    std::vector<TTrueTypePointMSI*> points = Source.fItems;
+    // Hold the points while this contour releases its own (they may be the same objects).
+    for (TTrueTypePointMSI* p : points) ++p->RefCount;
+    Clear();
+    for (TTrueTypePointMSI* p : points) Add(p);
+    for (TTrueTypePointMSI* p : points) --p->RefCount;
+}
+
+void TContourMSI::ListCopy(const TContourMSI& Source) {
+    fBezierCurve = Source.fBezierCurve;
+    BasicCopy(Source);
+}
+
+namespace {
+bool SameCycle(const std::vector<TTrueTypePointMSI*>& a, const std::vector<TTrueTypePointMSI*>& b,
+               bool aBothDirections) {
+    const size_t n = a.size();
+    if (n == 0 || n != b.size()) return false;
+    for (size_t r = 0; r < n; ++r) {
+        bool forward = true;
+        for (size_t i = 0; i < n && forward; ++i) forward = a[i]->IsEqual(*b[(r + i) % n]);
+        if (forward) return true;
+        if (!aBothDirections) continue;
+        bool backward = true;
+        for (size_t i = 0; i < n && backward; ++i) backward = a[i]->IsEqual(*b[(n + r - i) % n]);
+        if (backward) return true;
+    }
+    return false;
+}
+} // namespace
+
+bool TContourMSI::IsEqual(const TContourMSI& OtherContour) const { return SameCycle(fItems, OtherContour.fItems, true); }
+
+bool TContourMSI::IsEqualSameDirection(const TContourMSI& OtherContour) const {
+    return SameCycle(fItems, OtherContour.fItems, false);
+}
+
+void TContourMSI::RemoveAdjacentPoints() {
+    if (Count() < 2) return;
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        if (Count() < 2) break;
+        if (RealPoint(i)->IsEqual(*RealPoint(i + 1))) Delete(i);
+    }
+}
+
+int32_t TContourMSI::GetIndexOfEqualPointByPoint(const TTrueTypePointMSI* aPoint) const {
+    for (int32_t i = 0; i < Count(); ++i)
+        if (fItems[i]->IsEqual(*aPoint)) return i;
+    return -1;
+}
+
+int32_t TContourMSI::GetIndexOfEqualPoint(const TContourMSI& aContour, int32_t aIndex, bool aOnlyOncurve) const {
+    if (!aContour.ValidIndex(aIndex)) return -1;
+    const TTrueTypePointMSI* point = aContour.fItems[aIndex];
+    if (aOnlyOncurve && !point->OnCurve) return -1;
+    const bool self = &aContour == this;
+    for (int32_t i = 0; i < Count(); ++i) {
+        if (self && i == aIndex) continue;
+        if (fItems[i]->IsEqual(*point)) return i;
+    }
+    return -1;
+}
+
+int32_t TContourMSI::NumberOfConnectionsWithContour(const TContourMSI* aContour) const {
+    int32_t result = 0;
+    for (const TTrueTypePointMSI* point : fItems)
+        for (const auto& item : point->CrossContourPointList.TheList)
+            if (item->Contour == aContour) ++result;
+    return result;
+}
+
+TContourDirection TContourMSI::GetContourDirection() {
+    if (FContourDirection == cdNotCalculated) {
+        TContour temp(fBezierCurve);
+        AssignTo(temp);
+        FContourDirection = temp.ContourDirection();
+    }
+    return FContourDirection;
+}
+
+void TContourMSI::ChangeDirection() {
+    Reverse();
+    if (FContourDirection == cdClockwise) FContourDirection = cdCounterClockwise;
+    else if (FContourDirection == cdCounterClockwise) FContourDirection = cdClockwise;
+}
+
+double TContourMSI::CalcContourAngle() const {
+    TContour temp(fBezierCurve);
+    AssignTo(temp);
+    return temp.CalcContourAngleInternal();
+}
+
+double TContourMSI::CalcContourLength() const {
+    TContour temp(fBezierCurve);
+    AssignTo(temp);
+    return temp.CalcContourLength();
+}
+
+void TContourMSI::StartWithOnCurve() {
+    if (Count() >= 2 && !fItems[0]->OnCurve && fItems[1]->OnCurve) SetFirstPoint(1);
+}
+
+void TContourMSI::InsertImpliedPoints() {
+    if (fBezierCurve != bcQuadraticTTF || Count() < 2) return;
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        const int32_t n = Count();
+        TTrueTypePointMSI* a = fItems[i];
+        TTrueTypePointMSI* b = fItems[(i + 1) % n];
+        if (a->OnCurve || b->OnCurve) continue;
+        auto* mid = new TTrueTypePointMSI();
+        mid->Coordinate = TIntersecting::PointBetween(a->Coordinate, b->Coordinate);
+        mid->OnCurve = true;
+        mid->MarkVirtual();
+        Insert(i + 1, mid);
+    }
+}
+
+void TContourMSI::ClearConnections() {
+    for (TTrueTypePointMSI* point : fItems) point->CrossContourPointList.Clear();
+}
+
+// --- working contour: segments ---
+
+TContourMSISegment TContourMSI::NextSegment(int32_t& aIndex) {
+    TContourMSISegment s;
+    s.Source = this;
+    const int32_t n = Count();
+    if (n == 0) {
+        ++aIndex;
+        return s;
+    }
+    if (n == 1) {
+        s.SegmentType = stPoint;
+        s.fPoint1 = fItems[0]->Coordinate;
+        s.PointMSIFirst = fItems[0];
+        ++aIndex;
+        return s;
+    }
+    const int32_t i = aIndex;
+    TTrueTypePointMSI* S = RealPoint(i);
+    TTrueTypePointMSI* P1 = RealPoint(i + 1);
+    TTrueTypePointMSI* P2 = RealPoint(i + 2);
+    TTrueTypePointMSI* P3 = RealPoint(i + 3);
+    s.FirstIndex = RealIndex(i);
+    if (S->OnCurve && P1->OnCurve) {
+        s.SegmentType = stLine;
+        s.fPoint1 = S->Coordinate;
+        s.fPoint2 = P1->Coordinate;
+        s.LastIndex = RealIndex(i + 1);
+        s.PointMSIFirst = S;
+        s.PointMSILast = P1;
+        aIndex += 1;
+        return s;
+    }
+    if (fBezierCurve == bcQuadraticTTF) {
+        if (!P1->OnCurve) {
+            // A control with its two ends; an off-curve neighbour implies the midpoint.
+            s.SegmentType = stQuadratic;
+            s.fPoint1 = S->OnCurve ? S->Coordinate : TIntersecting::PointBetween(S->Coordinate, P1->Coordinate);
+            s.fPoint2 = P1->Coordinate;
+            s.fPoint3 = P2->OnCurve ? P2->Coordinate : TIntersecting::PointBetween(P1->Coordinate, P2->Coordinate);
+            if (!S->OnCurve) s.VirtualPoints.Include(vpFirst);
+            if (!P2->OnCurve) s.VirtualPoints.Include(vpLast);
+            s.PointMSIFirst = S->OnCurve ? S : nullptr;
+            s.PointMSILast = P2->OnCurve ? P2 : nullptr;
+            const int32_t advance = P2->OnCurve ? 2 : 1;
+            s.LastIndex = RealIndex(i + advance);
+            if (!P2->OnCurve) s.LastIndex = RealIndex(i + 1);
+            aIndex += advance;
+            return s;
+        }
+    } else if (S->OnCurve && !P1->OnCurve && !P2->OnCurve && P3->OnCurve) {
+        s.SegmentType = stCubic;
+        s.fPoint1 = S->Coordinate;
+        s.fPoint2 = P1->Coordinate;
+        s.fPoint3 = P2->Coordinate;
+        s.fPoint4 = P3->Coordinate;
+        s.LastIndex = RealIndex(i + 3);
+        s.PointMSIFirst = S;
+        s.PointMSILast = P3;
+        aIndex += 3;
+        return s;
+    }
+    s = TContourMSISegment{};
+    s.Source = this;
+    s.FirstIndex = RealIndex(i);
+    aIndex += 1;
+    return s;
+}
+
+TContourMSISegment TContourMSI::SegmentAt(int32_t aIndex) {
+    int32_t index = aIndex < 0 ? aIndex + Count() : aIndex;
+    return NextSegment(index);
+}
+
+void TContourMSI::IterateSegments(const TContourMSIGetSegmentProc& aCallback, void* Data) {
+    IterateSegmentRange(0, Count() - 1, aCallback, Data);
+}
+
+void TContourMSI::IterateSegmentRange(int32_t aFrom, int32_t aTo, const TContourMSIGetSegmentProc& aCallback,
+                                      void* Data) {
+    if (aFrom >= Count() || aTo < aFrom) return;
+    int32_t index = aFrom;
+    bool abort = false;
+    while (index <= aTo && !abort) {
+        const TContourMSISegment segment = NextSegment(index);
+        if (segment.SegmentType != stUndefined) aCallback(segment, Data, abort);
+    }
+}
+
+// --- working contour: point location and overlap ---
+
+namespace {
+
+// The polygon of a contour flattened for a crossing test at height Y.
+class TFlatPolygon {
+public:
+    explicit TFlatPolygon(double aY) : fY(aY) {}
+    std::vector<TCoordinatePoint> Points;
+
+    void AddPoint(const TCoordinatePoint& p) {
+        if (!Points.empty()) {
+            const TCoordinatePoint& last = Points.back();
+            const TCoordinatePoint& first = Points.front();
+            if (std::fabs(p.X - last.X) <= 1e-4 && std::fabs(p.Y - last.Y) <= 1e-4) return;
+            if (std::fabs(p.X - first.X) <= 1e-4 && std::fabs(p.Y - first.Y) <= 1e-4) return;
+        }
+        Points.push_back(p);
+    }
+    void AddEdge(const TCoordinatePoint& a, const TCoordinatePoint& b) {
+        AddPoint(a);
+        AddPoint(b);
+    }
+    void AddCurve(const TBezierQuadratic& q, double a, double b) {
+        const bool allBelow = LessThanValue(q.PointA.Y, fY) && LessThanValue(q.PointB.Y, fY) &&
+                              LessThanValue(q.PointC.Y, fY);
+        const bool allAbove = GreaterThanValue(q.PointA.Y, fY) && GreaterThanValue(q.PointB.Y, fY) &&
+                              GreaterThanValue(q.PointC.Y, fY);
+        if (allBelow || allAbove || TIntersecting::Flat(q, b - a)) {
+            AddEdge(q.PointA, q.PointC);
+            return;
+        }
+        AddPoint(q.PointA);
+        TBezierQuadratic left, right;
+        TIntersecting::SubDivideBezier(q, left, right);
+        const double m = (a + b) / 2;
+        AddCurve(left, a, m);
+        AddCurve(right, m, b);
+    }
+
+    void AddCubic(const TBezierCubic& c, double a, double b) {
+        const double ys[4] = {c.PointA.Y, c.PointB.Y, c.PointC.Y, c.PointD.Y};
+        bool allBelow = true, allAbove = true;
+        for (double y : ys) {
+            allBelow = allBelow && LessThanValue(y, fY);
+            allAbove = allAbove && GreaterThanValue(y, fY);
+        }
+        if (allBelow || allAbove || TIntersecting::FlatCubic(c, b - a) || b - a < 1.0 / 4096) {
+            AddEdge(c.PointA, c.PointD);
+            return;
+        }
+        AddPoint(c.PointA);
+        TBezierCubic left, right;
+        TIntersecting::SubDivideBezierCubic(c, left, right);
+        const double m = (a + b) / 2;
+        AddCubic(left, a, m);
+        AddCubic(right, m, b);
+    }
+
+private:
+    double fY;
+};
+
+// The cubic segment that starts at index i of a cubic contour (on, off, off, on).
+bool CubicAt(const TContourMSI& c, int32_t i) {
+    return c.BezierCurve() == bcCubicCFF && c.RealPoint(i)->OnCurve && !c.RealPoint(i + 1)->OnCurve &&
+           !c.RealPoint(i + 2)->OnCurve && c.RealPoint(i + 3)->OnCurve;
+}
+
+TBezierCubic CubicOf(const TContourMSI& c, int32_t i) {
+    return {c.RealPoint(i)->Coordinate, c.RealPoint(i + 1)->Coordinate, c.RealPoint(i + 2)->Coordinate,
+            c.RealPoint(i + 3)->Coordinate};
+}
+
+// B has the edge P0, P1 (in either order) somewhere.
+bool HasEdge(const TContourMSI& B, const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1) {
+    for (int32_t j = 0; j < B.Count(); ++j) {
+        const TTrueTypePointMSI* B0 = B.RealPoint(j);
+        const TTrueTypePointMSI* B1 = B.RealPoint(j + 1);
+        if ((P0->IsEqual(*B0) && P1->IsEqual(*B1)) || (P0->IsEqual(*B1) && P1->IsEqual(*B0))) return true;
+    }
+    return false;
+}
+
+// B has the curve P0, P1, P2 (in either direction) somewhere.
+bool HasCurve(const TContourMSI& B, const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1,
+              const TTrueTypePointMSI* P2) {
+    for (int32_t j = 0; j < B.Count(); ++j) {
+        const TTrueTypePointMSI* B0 = B.RealPoint(j);
+        const TTrueTypePointMSI* B1 = B.RealPoint(j + 1);
+        const TTrueTypePointMSI* B2 = B.RealPoint(j + 2);
+        if (!P1->IsEqual(*B1)) continue;
+        if ((P0->IsEqual(*B0) && P2->IsEqual(*B2)) || (P2->IsEqual(*B0) && P0->IsEqual(*B2))) return true;
+    }
+    return false;
+}
+
+// B has the cubic P0..P3 (in either direction) somewhere.
+bool HasCubic(const TContourMSI& B, const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1,
+              const TTrueTypePointMSI* P2, const TTrueTypePointMSI* P3) {
+    for (int32_t j = 0; j < B.Count(); ++j) {
+        const TTrueTypePointMSI* b[4] = {B.RealPoint(j), B.RealPoint(j + 1), B.RealPoint(j + 2), B.RealPoint(j + 3)};
+        if (P0->IsEqual(*b[0]) && P1->IsEqual(*b[1]) && P2->IsEqual(*b[2]) && P3->IsEqual(*b[3])) return true;
+        if (P3->IsEqual(*b[0]) && P2->IsEqual(*b[1]) && P1->IsEqual(*b[2]) && P0->IsEqual(*b[3])) return true;
+    }
+    return false;
+}
+
+bool LessOrEqual(double a, double b) { return a < b || std::fabs(a - b) <= 1e-7; }
+bool StrictlyLess(double a, double b) { return a < b && std::fabs(a - b) > 1e-7; }
+
+} // namespace
+
+bool TContourMSI::PointInContour(double X, double Y) const {
+    const int32_t n = Count();
+    if (n == 0) return false;
+    TFlatPolygon polygon(Y);
+    int32_t i = 0;
+    while (i < n) {
+        const TTrueTypePointMSI* P = RealPoint(i);
+        const TTrueTypePointMSI* Q = RealPoint(i + 1);
+        const TTrueTypePointMSI* R = RealPoint(i + 2);
+        // Cubic segments are flattened as the cubics they are.
+        if (CubicAt(*this, i)) {
+            polygon.AddCubic(CubicOf(*this, i), 0, 1);
+            i += 3;
+        } else if (Q->OnCurve) {
+            polygon.AddEdge(P->Coordinate, Q->Coordinate);
+            i += 1;
+        } else {
+            polygon.AddCurve({P->Coordinate, Q->Coordinate, R->Coordinate}, 0, 1);
+            i += 2;
+        }
+    }
+    bool result = false;
+    const auto& pts = polygon.Points;
+    const size_t m = pts.size();
+    for (size_t k = 0; k < m; ++k) {
+        const TCoordinatePoint& p = pts[k];
+        const TCoordinatePoint& q = pts[(k + 1) % m];
+        const bool counts = (LessOrEqual(p.Y, Y) && StrictlyLess(Y, q.Y)) || (LessOrEqual(q.Y, Y) && StrictlyLess(Y, p.Y));
+        if (counts && StrictlyLess(X - p.X, (q.X - p.X) * (Y - p.Y) / (q.Y - p.Y))) result = !result;
+    }
+    return result;
+}
+
+bool TContourMSI::PointOnOutline(const TCoordinatePoint& aPoint, double aMargin) const {
+    // Measured on the working contour's own segments: the same curves as on a plain copy
+    // (an implied point lies on its curve), without copying the contour for every query.
+    if (Count() < 2) return false;
+    const double margin = std::max(aMargin, cMSIOnOutlineTolerance);
+    auto* self = const_cast<TContourMSI*>(this);
+    int32_t index = 0;
+    while (index < Count()) {
+        const TContourMSISegment s = self->NextSegment(index);
+        if (MSIPointOnSegment(s.SegmentType, s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, aPoint, margin)) return true;
+    }
+    return false;
+}
+
+TCoordinatePoint TContourMSI::HalfWayAfterPoint(int32_t Index) const {
+    // The middle of the stretch from point Index to the next one, on the outline itself:
+    // a stretch that ends or starts at a control is half of its curve, whose middle is the
+    // curve point at t = 1/4 or 3/4. (The middle of the chord would stray from the curve
+    // by its sagitta, enough to misplace a stretch of two contours that run close.)
+    const TTrueTypePointMSI* P = RealPoint(Index);
+    const TTrueTypePointMSI* N = RealPoint(Index + 1);
+    if (fBezierCurve == bcCubicCFF && (!P->OnCurve || !N->OnCurve)) {
+        // A third of a cubic segment: its middle is the curve point at 1/6, 1/2 or 5/6.
+        int32_t start = Index;
+        while (!RealPoint(start)->OnCurve && start > Index - 3) --start;
+        const TTrueTypePointMSI* p0 = RealPoint(start);
+        const TTrueTypePointMSI* p1 = RealPoint(start + 1);
+        const TTrueTypePointMSI* p2 = RealPoint(start + 2);
+        const TTrueTypePointMSI* p3 = RealPoint(start + 3);
+        if (p0->OnCurve && !p1->OnCurve && !p2->OnCurve && p3->OnCurve) {
+            const double t = (2 * (Index - start) + 1) / 6.0;
+            return CubicPointAt(p0->Coordinate, p1->Coordinate, p2->Coordinate, p3->Coordinate, t);
+        }
+    }
+    if (P->OnCurve && !N->OnCurve) {
+        const TTrueTypePointMSI* NN = RealPoint(Index + 2);
+        const TCoordinatePoint end = NN->OnCurve ? NN->Coordinate : TIntersecting::PointBetween(N->Coordinate, NN->Coordinate);
+        return QuadraticPointAt(P->Coordinate, N->Coordinate, end, 0.25);
+    }
+    if (!P->OnCurve && N->OnCurve) {
+        const TTrueTypePointMSI* B = RealPoint(Index - 1);
+        const TCoordinatePoint start = B->OnCurve ? B->Coordinate : TIntersecting::PointBetween(B->Coordinate, P->Coordinate);
+        return QuadraticPointAt(start, P->Coordinate, N->Coordinate, 0.75);
+    }
+    return TIntersecting::PointBetween(P->Coordinate, N->Coordinate);
+}
+
+TPointLocation TContourMSI::PointLocationHalfWayAfterPoint(const TContourMSI& aOtherContour,
+                                                           int32_t aPointIndex) const {
+    const TCoordinatePoint h = aOtherContour.HalfWayAfterPoint(aPointIndex);
+    if (PointOnOutline(h, 0)) return plOnContour;
+    return PointInContour(h.X, h.Y) ? plInside : plOutside;
+}
+
+TOverlapStatus TContourMSI::ClassifyAgainst(const TContourMSI& B) const {
+    TOverlapStatus result = osNone;
+    auto Locate = [&](const TCoordinatePoint& M) {
+        if (B.PointOnOutline(M, 0)) return;
+        if (B.PointInContour(M.X, M.Y)) {
+            if (result == osNone) result = osInside;
+            else if (result == osOutside) result = osOverlapping;
+        } else {
+            if (result == osNone) result = osOutside;
+            else if (result == osInside) result = osOverlapping;
+        }
+    };
+    const int32_t n = Count();
+    int32_t i = 0;
+    while (i < n) {
+        const TTrueTypePointMSI* P0 = RealPoint(i);
+        const TTrueTypePointMSI* P1 = RealPoint(i + 1);
+        const TTrueTypePointMSI* P2 = RealPoint(i + 2);
+        if (CubicAt(*this, i)) {
+            // A cubic segment is one stretch, shared when B has the same four points.
+            if (!HasCubic(B, P0, P1, P2, RealPoint(i + 3))) {
+                const TBezierCubic c = CubicOf(*this, i);
+                Locate(CubicPointAt(c, 0.5));
+            }
+            i += 3;
+            continue;
+        }
+        const bool shared = P1->OnCurve ? HasEdge(B, P0, P1) : HasCurve(B, P0, P1, P2);
+        if (shared) {
+            ++i;
+            continue;
+        }
+        TCoordinatePoint M;
+        if (P1->OnCurve) {
+            M = TIntersecting::PointBetween(P0->Coordinate, P1->Coordinate);
+            i += 1;
+        } else {
+            M = MidCurve(P0->Coordinate, P1->Coordinate, P2->Coordinate);
+            i += 2;
+        }
+        Locate(M);
+    }
+    return result;
+}
+
+TOverlapStatus TContourMSI::OverlapStatus(const TContourMSI& B) const {
+    if (Count() == 0 || B.Count() == 0) return osNotOverlapping;
+    if (IsEqual(B)) return osEqual;
+    const TOverlapStatus a = ClassifyAgainst(B);
+    if (a == osOverlapping || a == osInside) return a;
+    const TOverlapStatus b = B.ClassifyAgainst(*this);
+    if (b == osInside) return osOutside;
+    if (b == osOutside) return osNotOverlapping;
+    return a == osNone ? osNotOverlapping : a;
+}
+
+bool TContourMSI::LiesInside(const TContourMSI& B) const {
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i) {
+        const TTrueTypePointMSI* P0 = RealPoint(i);
+        const TTrueTypePointMSI* P1 = RealPoint(i + 1);
+        if (CubicAt(*this, i)) {
+            if (HasCubic(B, P0, P1, RealPoint(i + 2), RealPoint(i + 3))) continue;
+            const TCoordinatePoint M = CubicPointAt(CubicOf(*this, i), 0.5);
+            if (!B.PointInContour(M.X, M.Y)) return false;
+            continue;
+        }
+        if (fBezierCurve == bcCubicCFF && !P0->OnCurve) continue;  // inside a cubic, judged at its start
+        if (HasEdge(B, P0, P1)) continue;
+        const TCoordinatePoint M = P1->OnCurve ? TIntersecting::PointBetween(P0->Coordinate, P1->Coordinate)
+                                               : MidCurve(P0->Coordinate, P1->Coordinate, RealPoint(i + 2)->Coordinate);
+        if (!B.PointInContour(M.X, M.Y)) return false;
+    }
+    return true;
+}
+
+double TContourMSI::TurnAngle(const TCoordinatePoint& A, const TCoordinatePoint& B, const TCoordinatePoint& C) {
+    return TurnAngleDegrees(A, B, C);
+}
+
+double TContourMSI::CalcTurningAngle() const {
+    struct TPt {
+        TCoordinatePoint C;
+        bool On;
+    };
+    std::vector<TPt> T;
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i) {
+        const TTrueTypePointMSI* p = fItems[i];
+        const TTrueTypePointMSI* prev = RealPoint(i - 1);
+        if (!p->OnCurve && !prev->OnCurve)
+            T.push_back({TIntersecting::PointBetween(prev->Coordinate, p->Coordinate), true});
+        T.push_back({p->Coordinate, p->OnCurve});
+    }
+    for (int32_t k = static_cast<int32_t>(T.size()) - 1; k >= 0; --k) {
+        if (T[k].On) continue;
+        const int32_t m = static_cast<int32_t>(T.size());
+        const TCoordinatePoint A = T[(k - 1 + m) % m].C;
+        const TCoordinatePoint B = T[(k + 1) % m].C;
+        const TCoordinatePoint control = T[k].C;
+        T[k] = {QuadraticPointAt(A, control, B, 0.5), true};
+        std::vector<TPt> after, before;
+        for (int32_t s = 21; s <= 39; ++s) after.push_back({QuadraticPointAt(A, control, B, s * 0.025), true});
+        for (int32_t s = 1; s <= 19; ++s) before.push_back({QuadraticPointAt(A, control, B, s * 0.025), true});
+        T.insert(T.begin() + k + 1, after.begin(), after.end());
+        T.insert(T.begin() + k, before.begin(), before.end());
+    }
+    const size_t m = T.size();
+    if (m <= 2) return 0;
+    TCoordinatePoint a = T[0].C, b = T[1].C;
+    double sum = 0;
+    for (size_t s = 2; s < m + 2; ++s) {
+        const TCoordinatePoint& c = T[s % m].C;
+        if (c.IsEqual(b)) continue;
+        sum += TurnAngle(a, b, c);
+        a = b;
+        b = c;
+    }
+    return sum;
+}
+
+// --- working lists ---
+
+TContourMSIList::TContourMSIList(uint64_t aTimeout) : fTimeout(ClampMSITimeout(aTimeout)) {}
+
+TContourMSIList::~TContourMSIList() { Clear(); }
+
+void TContourMSIList::Add(TContourMSI* Value) {
+    ++Value->RefCount;
+    ContourList.push_back(Value);
+}
+
+TContourMSI* TContourMSIList::Add(const TContour& aContour) {
+    auto* contour = new TContourMSI(aContour.BezierCurve());
+    contour->Assign(aContour);
+    Add(contour);
+    return contour;
+}
+
+void TContourMSIList::Append(const TContourMSIList& Source) {
+    const std::vector<TContourMSI*> items = Source.ContourList;
+    for (TContourMSI* c : items) Add(c);
+}
+
+namespace {
+void Release(TContourMSI* aContour) {
+    if (aContour->RefCount <= 1) delete aContour;
+    else --aContour->RefCount;
+}
+} // namespace
+
+void TContourMSIList::Delete(int32_t Index) {
+    TContourMSI* contour = ContourList.at(Index);
+    ContourList.erase(ContourList.begin() + Index);
+    Release(contour);
+}
+
+void TContourMSIList::Clear() {
+    std::vector<TContourMSI*> items;
+    items.swap(ContourList);
+    for (TContourMSI* c : items) Release(c);
+}
+
+int32_t TContourMSIList::IndexOf(const TContourMSI* aContour) const {
+    for (int32_t i = 0; i < Count(); ++i)
+        if (ContourList[i] == aContour) return i;
+    return -1;
+}
+
+void TContourMSIList::ListCopy(const TContourMSIList& Source) {
+    if (&Source == this) return;
+    std::vector<TContourMSI*> items = Source.ContourList;
+    for (TContourMSI* c : items) ++c->RefCount;
+    Clear();
+    for (TContourMSI* c : items) Add(c);
+    for (TContourMSI* c : items) Release(c);
+}
+
+void TContourMSIList::MoveTo(int32_t Index, TContourMSIList& aTarget) {
+    TContourMSI* contour = ContourList.at(Index);
+    aTarget.Add(contour);
+    Delete(Index);
+}
+
+bool TContourMSIList::Contains(const TTrueTypePointMSI* Value) const {
+    for (const TContourMSI* c : ContourList)
+        if (c->IndexOf(Value) >= 0) return true;
+    return false;
+}
+
+void TContourMSIList::AddToContours(TOutlineContours& TheOutlineContours) const {
+    for (const TContourMSI* c : ContourList) {
+        auto contour = std::make_unique<TContour>(c->BezierCurve());
+        for (int32_t i = 0; i < c->Count(); ++i) {
+            const TTrueTypePointMSI* p = (*c)[i];
+            if (!p->IsVirtual()) contour->AddNewPointDouble(p->Coordinate.X, p->Coordinate.Y, p->OnCurve);
+        }
+        TheOutlineContours.Add(std::move(contour));
+    }
+}
+
+void TContourMSIList::CheckTimeout() const { CheckMSITimeout(fStopwatch, fTimeout); }
+
+} // namespace vellumite

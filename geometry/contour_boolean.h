@@ -1,0 +1,296 @@
+#pragma once
+// The boolean-operation engine of the outline code: union, intersection and exclusion of
+// the closed contours of one outline, overlap removal, and cutting contours along a
+// line. The engine works on its own working copies: points that know their coincident
+// points on other contours (connections), contours that share point objects, and lists
+// that share contour objects. Points and contours are reference counted: a point lives
+// while some working contour holds it, a contour while some working list holds it.
+//
+// Every operation runs on the calling thread under a time budget in milliseconds (0 and
+// anything above 4999 mean 5000). The budget is read from the injectable tick counter of
+// the platform (SetTickSource), so tests can drive it.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "geometry/outline_contours.h"
+
+namespace vellumite {
+
+class TContourMSI;
+class TContourMSIList;
+class TTrueTypePointMSI;
+
+// Messages of the engine; each ends in its error code.
+extern const char* const cMSIErrorTooComplex31;  // E8131
+extern const char* const cMSIErrorTooComplex32;  // E8132
+extern const char* const cMSIErrorJoinTooComplex;  // E8137
+extern const char* const cMSIErrorCutOverlapping;  // E8138
+extern const char* const cMSIErrorTimeout;  // E8140
+extern const char* const cMSIErrorIllegalMidpoint;
+extern const char* const cMSIErrorMixedCurves;
+
+// Elapsed whole milliseconds since creation, on the platform's tick counter.
+class TMSIStopwatch {
+public:
+    TMSIStopwatch();
+    void Restart();
+    int64_t ElapsedMilliseconds() const;
+
+private:
+    uint64_t fStart = 0;
+};
+
+// 0 and anything above 4999 give 5000.
+uint64_t ClampMSITimeout(uint64_t aTimeout);
+// Raises the E8140 error when the stopwatch has run beyond the budget.
+void CheckMSITimeout(const TMSIStopwatch& aStopwatch, uint64_t aTimeout);
+
+// One connection: a coincident point on a contour. Refers to both without owning them.
+class TCrossContourPointItem {
+public:
+    TContourMSI* Contour = nullptr;
+    TTrueTypePointMSI* Point = nullptr;
+};
+
+class TCrossPointList {
+public:
+    void Add(TContourMSI* aContour, TTrueTypePointMSI* aPoint);
+    TCrossContourPointItem* Get(int32_t Index) const { return TheList.at(Index).get(); }
+    int32_t Count() const { return static_cast<int32_t>(TheList.size()); }
+    void Delete(int32_t Index) { TheList.erase(TheList.begin() + Index); }
+    void Clear() { TheList.clear(); }
+
+    std::vector<std::unique_ptr<TCrossContourPointItem>> TheList;
+};
+
+// A working point: an outline point with its connections and a walk mark.
+class TTrueTypePointMSI : public TTrueTypePoint {
+public:
+    int32_t RefCount = 0;  // working contours holding this object
+    TCrossPointList CrossContourPointList;
+    int32_t AlreadyWalked = 0;
+
+    void ConnectToOtherContour(TContourMSI* aContour, TTrueTypePointMSI* aPoint);
+    bool IsConnectedWithPoint(const TTrueTypePointMSI* aPoint) const;
+    void Unconnect(const TTrueTypePointMSI* aPoint);
+};
+
+// One segment of a working contour, built on demand.
+struct TContourMSISegment {
+    TCoordinatePoint fPoint1;
+    TCoordinatePoint fPoint2;
+    TCoordinatePoint fPoint3;
+    TCoordinatePoint fPoint4;
+    TContourMSI* Source = nullptr;
+    TSegmentType SegmentType = stUndefined;
+    TVirtualPoints VirtualPoints;
+    int32_t FirstIndex = 0;
+    int32_t LastIndex = 0;
+    TTrueTypePointMSI* PointMSIFirst = nullptr;
+    TTrueTypePointMSI* PointMSILast = nullptr;
+
+    TCoordinatePoint Point1() const { return SegmentType >= stPoint ? fPoint1 : TCoordinatePoint{}; }
+    TCoordinatePoint Point2() const { return SegmentType >= stLine ? fPoint2 : TCoordinatePoint{}; }
+    TCoordinatePoint Point3() const { return SegmentType >= stQuadratic ? fPoint3 : TCoordinatePoint{}; }
+    TCoordinatePoint Point4() const { return SegmentType == stCubic ? fPoint4 : TCoordinatePoint{}; }
+
+    TLineDouble ToLine() const { return {Point1(), Point2()}; }
+    // Raise "Wrong bezier curver type" for a segment of another type.
+    TBezierQuadratic ToBezierRecQuadratic() const;
+    TBezierCubic ToBezierRecCubic() const;
+    TCoordinatePoint LastPoint() const;
+    TCoordinatePoint PointBeforeLast() const;
+    TCoordinatePoint PointCloseToStart() const;
+    TCoordinatePoint PointCloseToEnd() const;
+    double AngleAtStart() const;
+    double AngleAtEnd() const;
+    bool PointIsFirst(const TCoordinatePoint& aPoint) const { return Point1().IsEqual(aPoint); }
+    bool PointIsLast(const TCoordinatePoint& aPoint) const { return LastPoint().IsEqual(aPoint); }
+    bool PointIsFirstOrLast(const TCoordinatePoint& aPoint) const { return PointIsFirst(aPoint) || PointIsLast(aPoint); }
+    TContourMSISegment GetNextSegment() const;
+    TContourMSISegment GetPrevSegment() const;
+    // True when the segment runs across the end of its contour; aIndex is not used.
+    bool IsLastIndex(int32_t aIndex) const { return LastIndex <= FirstIndex; }
+    int32_t OffsetFromFirstIndex(int32_t aOffset) const;
+    bool SameLocation() const;
+    void RoundAll();
+    void RoundAllIncludingVirtual();
+    void Pull();
+};
+
+// The per-segment callback of a segment walk; setting Abort stops the walk.
+using TContourMSIGetSegmentProc = std::function<void(const TContourMSISegment& aSegment, void* aData, bool& Abort)>;
+
+enum class TPointLocation : uint8_t { plInside, plOutside, plOnContour };
+using enum TPointLocation;
+
+// `osNone` is the "nothing tested" answer of ClassifyAgainst.
+enum class TOverlapStatus : uint8_t { osNotOverlapping, osOverlapping, osEqual, osInside, osOutside, osNone };
+using enum TOverlapStatus;
+
+// A working contour: always closed; shares its point objects with other working contours.
+class TContourMSI : public TPointObjectList<TTrueTypePointMSI> {
+public:
+    explicit TContourMSI(TBezierCurve aBezierCurve);
+    ~TContourMSI() override;
+
+    int32_t RefCount = 0;  // working lists holding this contour
+    TContourDirection FContourDirection = cdNotCalculated;
+    std::unique_ptr<TContourMSIList> TheProcessedContours;
+    bool IsWanted = true;
+    bool IsValidElementaryContour = false;
+    int32_t ElementDepth = 0;
+    int32_t ElementDepth2 = 0;
+    int32_t UnitedDirection = 0;
+
+    void SetBezierCurveKind(TBezierCurve aBezierCurve) { fBezierCurve = aBezierCurve; }
+
+    // --- model ---
+    void Assign(const TContour& Source);
+    void AssignTo(TContour& aContour) const;
+    void BasicCopy(const TContourMSI& Source);
+    void ListCopy(const TContourMSI& Source);
+    bool IsEqual(const TContourMSI& OtherContour) const;
+    bool IsEqualSameDirection(const TContourMSI& OtherContour) const;
+    void RemoveAdjacentPoints();
+    int32_t GetIndexOfEqualPointByPoint(const TTrueTypePointMSI* aPoint) const;
+    int32_t GetIndexOfEqualPoint(const TContourMSI& aContour, int32_t aIndex, bool aOnlyOncurve) const;
+    int32_t NumberOfConnectionsWithContour(const TContourMSI* aContour) const;
+    TContourDirection GetContourDirection();
+    void ChangeDirection();
+    double CalcContourAngle() const;
+    double CalcContourLength() const;
+    void StartWithOnCurve();
+    void InsertImpliedPoints();
+    void ClearConnections();
+    // Appends a new working point (coordinate and role only).
+    TTrueTypePointMSI* AddNewPoint(const TCoordinatePoint& aPoint, bool OnCurve);
+
+    // --- segments ---
+    TContourMSISegment NextSegment(int32_t& aIndex);
+    TContourMSISegment SegmentAt(int32_t aIndex);
+    void IterateSegments(const TContourMSIGetSegmentProc& aCallback, void* Data);
+    void IterateSegmentRange(int32_t aFrom, int32_t aTo, const TContourMSIGetSegmentProc& aCallback, void* Data);
+
+    // --- point location and overlap ---
+    bool PointInContour(double X, double Y) const;
+    bool PointOnOutline(const TCoordinatePoint& aPoint, double aMargin) const;
+    TCoordinatePoint HalfWayAfterPoint(int32_t Index) const;
+    TPointLocation PointLocationHalfWayAfterPoint(const TContourMSI& aOtherContour, int32_t aPointIndex) const;
+    TOverlapStatus ClassifyAgainst(const TContourMSI& Other) const;
+    TOverlapStatus OverlapStatus(const TContourMSI& TheOtherContour) const;
+    bool LiesInside(const TContourMSI& Other) const;
+    double CalcTurningAngle() const;
+    static double TurnAngle(const TCoordinatePoint& A, const TCoordinatePoint& B, const TCoordinatePoint& C);
+
+protected:
+    void Notify(TTrueTypePointMSI* aItem, TCollectionNotification aAction) override;
+};
+
+// An ordered list of working contours holding references, not copies.
+class TContourMSIList {
+public:
+    explicit TContourMSIList(uint64_t aTimeout);
+    TContourMSIList(const TContourMSIList&) = delete;
+    TContourMSIList& operator=(const TContourMSIList&) = delete;
+    ~TContourMSIList();
+
+    uint64_t Timeout() const { return fTimeout; }
+    void Add(TContourMSI* Value);
+    // A new working copy of aContour.
+    TContourMSI* Add(const TContour& aContour);
+    void Append(const TContourMSIList& Source);
+    void Delete(int32_t Index);
+    void Clear();
+    TContourMSI* Get(int32_t Index) const { return ContourList.at(Index); }
+    TContourMSI* operator[](int32_t Index) const { return Get(Index); }
+    int32_t Count() const { return static_cast<int32_t>(ContourList.size()); }
+    int32_t IndexOf(const TContourMSI* aContour) const;
+    bool ContainsContour(const TContourMSI* aContour) const { return IndexOf(aContour) >= 0; }
+    void ListCopy(const TContourMSIList& Source);
+    bool Contains(const TTrueTypePointMSI* Value) const;
+    void AddToContours(TOutlineContours& TheOutlineContours) const;
+    void CheckTimeout() const;
+    TMSIStopwatch& Stopwatch() { return fStopwatch; }
+
+    // --- crossings ---
+    bool PrepairConnectionsBetweenTwoContours(TContourMSI* aContourA, TContourMSI* aContourB, int32_t aMaxCount,
+                                              bool aOpen);
+    bool SplitSelfIntersectingContours();
+    bool SplitSelfIntersectingContour(int32_t Index);
+
+    // --- pieces and result ---
+    void RemoveEqualContours();
+    void CalculateUnitedDirections(const TContourMSIList& TheInitialContourMSIList);
+    void ApplyOperation(TMSIOperation TheOperation);
+    void CalculateElementDepth2();
+    TContourMSI* GetParentContour(const TContourMSI* TheContour) const;
+    void JoinContours();
+    bool JoinTwoContours(TContourMSI* A, TContourMSI* B);
+
+    // --- cutting and further selection routines ---
+    bool PerformCutThroughContours(const TLineDouble& TheCutLine, TContourMSIList& TheNewContourMSIList);
+    bool CutThroughContour(int32_t Index, TContourMSI* TheCutContour, TContourMSIList& TheNewContourMSIList);
+    int32_t GetLocationUnitedDirection(const TCoordinatePoint& TheLocation);
+    void PerformOperation(const TContourMSIList& TheInitialContourMSIList, TMSIOperation TheOperation);
+    void PerformActualOperation(const TContourMSIList& TheInitialContourMSIList, TMSIOperation TheOperation);
+    void RemoveDuplicates();
+    void RemoveOverlappingContours();
+    void MarkUnwantedContours();
+    void RemoveUnwantedOriginals(const TContourMSIList& TheInitialContourMSIList);
+    void RemoveUnwantedContours(TContourMSI* TheContourMSIA, TContourMSI* TheContourMSIB, TMSIOperation TheOperation);
+    void Split(int32_t aContourIndex, int32_t aPointIndex1, int32_t aPointIndex2);
+
+    std::vector<TContourMSI*> ContourList;
+
+private:
+    bool JoinAlongSharedEdges(TContourMSI* A, TContourMSI* B);
+    bool WalkJoin(int32_t x, TContourMSI* X, TContourMSI* Y, TContourMSI* N, int32_t& counter, bool switched);
+    void SplitAtRepeatedPoints(TContourMSI* N, TContourMSI* A);
+    // Moves (releases from this list, adds to aTarget) the contour at Index.
+    void MoveTo(int32_t Index, TContourMSIList& aTarget);
+
+    uint64_t fTimeout = 5000;
+    TMSIStopwatch fStopwatch;
+};
+
+// The entry of one boolean operation or cut.
+class TContourMSIManager {
+public:
+    TContourMSIManager(TBezierCurve aBezierCurve, uint64_t aTimeout);
+    TContourMSIManager(const TContourMSIManager&) = delete;
+    TContourMSIManager& operator=(const TContourMSIManager&) = delete;
+    ~TContourMSIManager();
+
+    uint64_t Timeout() const { return fTimeout; }
+    TOutlineContours& OutlineContours() { return *fOutlineContours; }
+
+    // Unites, intersects or excludes all contours of aSource into OutlineContours.
+    // Before anything else the redundant points of aSource's own contours are removed in
+    // place; callers rely on that clean-up, which stays even when the operation fails.
+    // False for an empty source or when connecting two contours failed (then nothing is
+    // added). Raises the engine's errors (E8131, E8132, E8137, E8140, ...).
+    bool OverlapAdd(TOutlineContours& aSource, TMSIOperation aOperation);
+    // Cut aSource along the line; the redundant points of the source contours are removed
+    // in place first, as by OverlapAdd.
+    bool CutThroughContour(TContour& aSource, const TLineDouble& aCutLine);
+    bool CutThroughContours(TOutlineContours& aSource, const TLineDouble& aCutLine);
+    void CheckTimeout() const;
+
+    // --- tracing ---
+    void WalkContours(TContourMSIList& W, TContourMSIList& R);
+    bool TraceContour(TContourMSI* aHome, TContourMSI* aOther, TContourMSI* aPiece, int32_t aStart,
+                      TContourMSIList& aQueue);
+
+private:
+    void CleanResult();
+
+    uint64_t fTimeout = 5000;
+    TMSIStopwatch fStopwatch;
+    TBezierCurve fBezierCurve;
+    std::unique_ptr<TOutlineContours> fOutlineContours;
+};
+
+} // namespace vellumite

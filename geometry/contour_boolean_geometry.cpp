@@ -1,0 +1,131 @@
+#include "geometry/contour_boolean_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vellumite {
+
+namespace {
+
+TCoordinatePoint CurvePointAt(TSegmentType aType, const TCoordinatePoint& p1, const TCoordinatePoint& p2,
+                              const TCoordinatePoint& p3, const TCoordinatePoint& p4, double t) {
+    return aType == stQuadratic ? QuadraticPointAt(p1, p2, p3, t) : CubicPointAt(p1, p2, p3, p4, t);
+}
+
+// Distance from a point to a curve: the best of 64 samples, refined around it.
+double CurveDistance(TSegmentType aType, const TCoordinatePoint& p1, const TCoordinatePoint& p2,
+                     const TCoordinatePoint& p3, const TCoordinatePoint& p4, const TCoordinatePoint& aPoint) {
+    auto dist = [&](double t) {
+        return TIntersecting::DistanceBetweenPoints(CurvePointAt(aType, p1, p2, p3, p4, t), aPoint);
+    };
+    const int n = 64;
+    int best = 0;
+    double bestD = dist(0);
+    for (int i = 1; i <= n; ++i) {
+        const double d = dist(double(i) / n);
+        if (d < bestD) {
+            bestD = d;
+            best = i;
+        }
+    }
+    const double t = MSINearestCurveParameter(aType, p1, p2, p3, p4, aPoint, std::max(0.0, double(best - 1) / n),
+                                              std::min(1.0, double(best + 1) / n));
+    return std::min(bestD, dist(t));
+}
+
+} // namespace
+
+double MSINearestCurveParameter(TSegmentType aType, const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2,
+                                const TCoordinatePoint& aPoint3, const TCoordinatePoint& aPoint4,
+                                const TCoordinatePoint& aPoint, double aFrom, double aTo) {
+    auto dist = [&](double t) {
+        return TIntersecting::DistanceBetweenPoints(CurvePointAt(aType, aPoint1, aPoint2, aPoint3, aPoint4, t), aPoint);
+    };
+    double a = aFrom, b = aTo;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    for (int k = 0; k < 60; ++k) {
+        const double c = b - g * (b - a), d = a + g * (b - a);
+        if (dist(c) < dist(d)) b = d;
+        else a = c;
+    }
+    return (a + b) / 2;
+}
+
+bool MSIIntersectingLines(const TLineDouble& aLine1, const TLineDouble& aLine2, const TCoordinateList& aExcludes,
+                          TCoordinatePoint& aCrossPoint) {
+    return TIntersecting::IntersectingLines(aLine1, aLine2, &aExcludes, aCrossPoint);
+}
+
+namespace {
+TMSICrossing First(const TIntersectingLineBezier& aResult) {
+    TMSICrossing r;
+    if (!aResult.FoundIt()) return r;
+    r.Found = true;
+    r.CrossPoint = aResult.Match.front().CrossPoint;
+    r.CrossT = aResult.Match.front().CrossT;
+    return r;
+}
+TMSICrossing First(const TIntersectingBeziers& aResult) {
+    TMSICrossing r;
+    if (!aResult.FoundIt()) return r;
+    r.Found = true;
+    r.CrossPoint = aResult.Match.front().CrossPoint;
+    r.CrossT1 = aResult.Match.front().CrossT1;
+    r.CrossT2 = aResult.Match.front().CrossT2;
+    return r;
+}
+} // namespace
+
+TMSICrossing MSIIntersectingQuadraticLine(const TBezierQuadratic& aBezier, const TLineDouble& aLine,
+                                          const TCoordinateList& aExcludes, TCoordinateList& aFound) {
+    TIntersectingLineBezier result;
+    TIntersecting::IntersectingBezierWithDoubleLine(aBezier, aLine, &aExcludes, &aFound, result);
+    return First(result);
+}
+
+TMSICrossing MSIIntersectingCubicLine(const TBezierCubic& aBezier, const TLineDouble& aLine,
+                                      const TCoordinateList& aExcludes, TCoordinateList& aFound) {
+    TIntersectingLineBezier result;
+    TIntersecting::IntersectingBezierCubicWithDoubleLine(aBezier, aLine, &aExcludes, &aFound, result);
+    return First(result);
+}
+
+TMSICrossing MSIIntersectingQuadratics(const TBezierQuadratic& aBezier1, const TBezierQuadratic& aBezier2,
+                                       const TCoordinateList& aExcludes, TCoordinateList& aFound) {
+    TIntersectingBeziers result;
+    TIntersecting::IntersectingBeziers(aBezier1, aBezier2, &aExcludes, &aFound, result);
+    return First(result);
+}
+
+TMSICrossing MSIIntersectingCubics(const TBezierCubic& aBezier1, const TBezierCubic& aBezier2,
+                                   const TCoordinateList& aExcludes, TCoordinateList& aFound) {
+    TIntersectingBeziers result;
+    TIntersecting::IntersectingBeziersCubic(aBezier1, aBezier2, &aExcludes, &aFound, result);
+    return First(result);
+}
+
+bool MSITouchingCrossAreas(const TCrossArea& aArea1, const TCrossArea& aArea2) {
+    return TIntersecting::TouchingCrossAreas(aArea1, aArea2);
+}
+
+bool MSIPointOnSegment(TSegmentType aType, const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2,
+                       const TCoordinatePoint& aPoint3, const TCoordinatePoint& aPoint4, const TCoordinatePoint& aPoint,
+                       double aMargin) {
+    const int used = aType == stLine ? 2 : (aType == stQuadratic ? 3 : (aType == stCubic ? 4 : 0));
+    if (used == 0) return false;
+    const TCoordinatePoint* pts[4] = {&aPoint1, &aPoint2, &aPoint3, &aPoint4};
+    double l = aPoint1.X, r = aPoint1.X, b = aPoint1.Y, t = aPoint1.Y;
+    for (int i = 1; i < used; ++i) {
+        l = std::min(l, pts[i]->X);
+        r = std::max(r, pts[i]->X);
+        b = std::min(b, pts[i]->Y);
+        t = std::max(t, pts[i]->Y);
+    }
+    if (aPoint.X < l - aMargin || aPoint.X > r + aMargin || aPoint.Y < b - aMargin || aPoint.Y > t + aMargin)
+        return false;
+    if (aType == stLine) return TIntersecting::DistancePointToLineEx(aPoint, {aPoint1, aPoint2}) <= aMargin;
+    return CurveDistance(aType, aPoint1, aPoint2, aPoint3, aPoint4, aPoint) <= aMargin;
+}
+
+} // namespace vellumite

@@ -1,0 +1,1232 @@
+// The boolean-operation pipeline of the working contours: inserting and connecting the
+// crossing points of two contours, splitting self-crossing contours, tracing the
+// elementary pieces, their winding numbers, selecting and joining them, cutting along a
+// line, and the manager's entry points.
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/contour_boolean.h"
+#include "geometry/contour_boolean_geometry.h"
+
+namespace vellumite {
+
+namespace {
+
+[[noreturn]] void Raise(const char* aMessage) { throw Exception(QString::fromUtf8(aMessage)); }
+
+constexpr int32_t cMaxQueuedPieces = 400;
+constexpr int32_t cMaxTraceLength = 20500;
+constexpr int32_t cMaxJoinSteps = 20500;
+
+int32_t DirectionSign(TContourDirection aDirection) {
+    if (aDirection == cdClockwise) return 1;
+    if (aDirection == cdCounterClockwise) return -1;
+    return 0;
+}
+
+double SquaredDistance(const TCoordinatePoint& a, const TCoordinatePoint& b) {
+    const double dx = a.X - b.X, dy = a.Y - b.Y;
+    return dx * dx + dy * dy;
+}
+
+// How far contour B may grow while the crossings with A are inserted: every segment
+// pair can cross several times and every crossing adds up to three points, so the
+// limit is generous; it only stops a connection that does not converge.
+int32_t GrowthLimit(int64_t aCountA, int64_t aCountB) {
+    const int64_t limit = aCountA + aCountB + 12 * aCountA * aCountB;
+    return static_cast<int32_t>(std::min<int64_t>(limit, 4000000));
+}
+
+// The box of all points of a working contour, widened a little.
+TDoubleRect MSIPointBox(const TContourMSI& c) {
+    if (c.Count() == 0) return {};
+    TDoubleRect r = TIntersecting::MakeBoundingBoxFromSinglePoint(c[0]->Coordinate);
+    for (int32_t i = 1; i < c.Count(); ++i) r = TIntersecting::MergeBoundingBoxAndPoint(r, c[i]->Coordinate);
+    return TIntersecting::BoundingBoxAddMargin(r, 0.01);
+}
+
+// Deletes a contour that no list holds (a piece that was never added).
+void FreeLoose(TContourMSI* aContour) {
+    if (aContour->RefCount == 0) delete aContour;
+}
+
+// The parameter of the curve point nearest X, searched near t. The crossing finders give
+// the parameter of the flat piece the crossing was found on, which can be off by the
+// piece's length; splitting there would leave the control points of the two halves
+// pointing past X (a tiny hook where a curve meets a line almost tangentially).
+double ParameterOfPoint(const TContourMSISegment& s, const TCoordinatePoint& X, double t) {
+    const double best = MSINearestCurveParameter(s.SegmentType, s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, X,
+                                                 std::max(0.0, t - 1.0 / 32), std::min(1.0, t + 1.0 / 32));
+    auto dist = [&](double u) {
+        const TCoordinatePoint p = s.SegmentType == stQuadratic ? QuadraticPointAt(s.fPoint1, s.fPoint2, s.fPoint3, u)
+                                                                : CubicPointAt(s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, u);
+        return SquaredDistance(p, X);
+    };
+    return dist(best) < dist(t) ? best : t;
+}
+
+// The state of intersecting one segment of contour A with all segments of contour B.
+class TContourMSIIterationIntersecting {
+public:
+    TCoordinateList TheIntersectingPoints;
+    TCoordinateList TouchingPoints;
+    TContourMSISegment Segment;
+    bool Intersecting = false;
+    bool SimilarCurve = false;
+    // A point was inserted into the contour of Segment, so Segment no longer describes it.
+    bool SegmentChanged = false;
+
+    void Init() {
+        TheIntersectingPoints.Clear();
+        TouchingPoints.Clear();
+        Intersecting = false;
+        SimilarCurve = false;
+        SegmentChanged = false;
+    }
+
+    bool EqualUnconnected(const TContourMSISegment& aSegment) {
+        TTrueTypePointMSI* mine[2] = {Segment.PointMSIFirst, Segment.PointMSILast};
+        TTrueTypePointMSI* theirs[2] = {aSegment.PointMSIFirst, aSegment.PointMSILast};
+        for (TTrueTypePointMSI* a : mine)
+            for (TTrueTypePointMSI* b : theirs) {
+                if (!a || !b || a == b) continue;
+                if (a->IsEqual(*b) && !a->IsConnectedWithPoint(b)) {
+                    a->ConnectToOtherContour(aSegment.Source, b);
+                    b->ConnectToOtherContour(Segment.Source, a);
+                }
+            }
+        return true;
+    }
+
+    static bool CrossArea(const TContourMSISegment& s, const TCoordinatePoint& X, TCrossArea& area) {
+        area.Point2 = X;
+        if (s.SegmentType == stLine) {
+            if (s.PointIsFirst(X)) {
+                area.Point1 = s.GetPrevSegment().PointCloseToEnd();
+                area.Point3 = s.Point2();
+            } else if (s.PointIsLast(X)) {
+                area.Point1 = s.PointCloseToEnd();
+                area.Point3 = s.GetNextSegment().PointCloseToStart();
+            } else {
+                area.Point1 = s.Point1();
+                area.Point3 = s.Point2();
+            }
+            return true;
+        }
+        if (s.SegmentType == stQuadratic || s.SegmentType == stCubic) {
+            if (s.PointIsFirst(X)) {
+                area.Point1 = s.GetPrevSegment().PointCloseToEnd();
+                area.Point3 = s.PointCloseToStart();
+                return true;
+            }
+            if (s.PointIsLast(X)) {
+                area.Point1 = s.PointCloseToEnd();
+                area.Point3 = s.GetNextSegment().PointCloseToStart();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void ProcessMatch(const TCoordinatePoint& aCrossPoint, const TContourMSISegment& aSegment1,
+                      const TContourMSISegment& aSegment2) {
+        TCrossArea area1, area2;
+        bool touching = false;
+        if (CrossArea(aSegment1, aCrossPoint, area1) && CrossArea(aSegment2, aCrossPoint, area2))
+            touching = MSITouchingCrossAreas(area1, area2);
+        if (touching) {
+            if (!TouchingPoints.HasEqual(aCrossPoint)) TouchingPoints.Add(aCrossPoint);
+        } else {
+            Intersecting = true;
+            if (!TheIntersectingPoints.HasEqual(aCrossPoint)) TheIntersectingPoints.Add(aCrossPoint);
+        }
+    }
+
+    // The point of segment s at X: its last point when it lies there, else a new point
+    // inserted after its first point (a curve is split at parameter t).
+    TTrueTypePointMSI* PointAt(const TContourMSISegment& s, TTrueTypePointMSI* const* aControls,
+                               const TCoordinatePoint& X, double t, bool aExactEnd) {
+        if (s.PointMSILast) {
+            const bool atEnd = aExactEnd ? s.PointMSILast->Coordinate.IsEqual(X)
+                                         : TIntersecting::SamePointEx(s.PointMSILast->Coordinate, X);
+            if (atEnd) {
+                s.PointMSILast->MarkReal();
+                return s.PointMSILast;
+            }
+        }
+        TContourMSI* contour = s.Source;
+        int32_t first = s.PointMSIFirst ? contour->IndexOf(s.PointMSIFirst) : contour->RealIndex(s.FirstIndex);
+        if (first < 0) first = contour->RealIndex(s.FirstIndex);
+        auto* point = new TTrueTypePointMSI();
+        point->Coordinate = X;
+        point->OnCurve = true;
+        auto offPoint = [](const TCoordinatePoint& c) {
+            auto* p = new TTrueTypePointMSI();
+            p->Coordinate = c;
+            return p;
+        };
+        if (s.PointMSIFirst) s.PointMSIFirst->MarkReal();
+        if (s.PointMSILast) s.PointMSILast->MarkReal();
+        switch (s.SegmentType) {
+        case stLine: contour->Insert(first + 1, point); break;
+        case stQuadratic: {
+            const auto parts = SplitQuadratic(s.fPoint1, s.fPoint2, s.fPoint3, ParameterOfPoint(s, X, t));
+            aControls[0]->Coordinate = parts[3];
+            contour->Insert(first + 1, offPoint(parts[1]));
+            contour->Insert(first + 2, point);
+            break;
+        }
+        case stCubic: {
+            const auto parts = SplitCubic(s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, ParameterOfPoint(s, X, t));
+            aControls[0]->Coordinate = parts[4];
+            aControls[1]->Coordinate = parts[5];
+            contour->Insert(first + 1, offPoint(parts[1]));
+            contour->Insert(first + 2, offPoint(parts[2]));
+            contour->Insert(first + 3, point);
+            break;
+        }
+        default: delete point; return nullptr;
+        }
+        if (contour == Segment.Source) SegmentChanged = true;
+        return point;
+    }
+
+    static void Controls(const TContourMSISegment& s, TTrueTypePointMSI** aControls) {
+        aControls[0] = aControls[1] = nullptr;
+        if (s.SegmentType == stQuadratic) aControls[0] = s.Source->RealPoint(s.FirstIndex + 1);
+        if (s.SegmentType == stCubic) {
+            aControls[0] = s.Source->RealPoint(s.FirstIndex + 1);
+            aControls[1] = s.Source->RealPoint(s.FirstIndex + 2);
+        }
+    }
+
+    // Inserts the crossing X into both segments and connects the two points.
+    void Connect(const TContourMSISegment& S1, const TContourMSISegment& S2, const TCoordinatePoint& X, double t1,
+                 double t2, bool aExactEnd2) {
+        TTrueTypePointMSI* c1[2];
+        TTrueTypePointMSI* c2[2];
+        Controls(S1, c1);
+        Controls(S2, c2);
+        TTrueTypePointMSI* p1 = PointAt(S1, c1, X, t1, false);
+        if (!p1) return;
+        // Connected points coincide exactly (tracing finds one from the other by its
+        // coordinates): where the crossing fell on S1's end point, S2 takes that point, and
+        // a new point of S1 takes the end point of S2 that the crossing fell on.
+        TTrueTypePointMSI* p2 = PointAt(S2, c2, p1->Coordinate, t2, aExactEnd2);
+        if (!p2 || p1 == p2 || p1->IsConnectedWithPoint(p2)) return;
+        if (p1 != S1.PointMSILast) p1->Coordinate = p2->Coordinate;
+        p1->ConnectToOtherContour(S2.Source, p2);
+        p2->ConnectToOtherContour(S1.Source, p1);
+        ProcessMatch(X, S1, S2);
+    }
+
+    void ConnectLineLine(const TContourMSISegment& S1, const TContourMSISegment& S2, const TCoordinateList& aEx) {
+        TCoordinatePoint X;
+        if (MSIIntersectingLines(S1.ToLine(), S2.ToLine(), aEx, X) && !TheIntersectingPoints.HasEqual(X))
+            Connect(S1, S2, X, 0, 0, false);
+    }
+    void ConnectLineQuadratic(const TContourMSISegment& L, const TContourMSISegment& Q, const TCoordinateList& aEx) {
+        const TMSICrossing c = MSIIntersectingQuadraticLine(Q.ToBezierRecQuadratic(), L.ToLine(), aEx, TheIntersectingPoints);
+        if (c.Found) Connect(L, Q, c.CrossPoint, 0, c.CrossT, true);
+    }
+    void ConnectLineCubic(const TContourMSISegment& L, const TContourMSISegment& C, const TCoordinateList& aEx) {
+        const TMSICrossing c = MSIIntersectingCubicLine(C.ToBezierRecCubic(), L.ToLine(), aEx, TheIntersectingPoints);
+        if (c.Found) Connect(L, C, c.CrossPoint, 0, c.CrossT, false);
+    }
+    void ConnectQuadraticQuadratic(const TContourMSISegment& S1, const TContourMSISegment& S2,
+                                   const TCoordinateList& aEx) {
+        const TMSICrossing c = MSIIntersectingQuadratics(S1.ToBezierRecQuadratic(), S2.ToBezierRecQuadratic(), aEx,
+                                                         TheIntersectingPoints);
+        if (c.Found) Connect(S1, S2, c.CrossPoint, c.CrossT1, c.CrossT2, false);
+    }
+    void ConnectCubicCubic(const TContourMSISegment& S1, const TContourMSISegment& S2, const TCoordinateList& aEx) {
+        const TMSICrossing c =
+            MSIIntersectingCubics(S1.ToBezierRecCubic(), S2.ToBezierRecCubic(), aEx, TheIntersectingPoints);
+        if (c.Found) Connect(S1, S2, c.CrossPoint, c.CrossT1, c.CrossT2, false);
+    }
+
+    // One segment SB of contour B against the current segment of A.
+    // The box of the segment's points (the curve lies inside it).
+    static TDoubleRect Box(const TContourMSISegment& s) {
+        TDoubleRect r = TIntersecting::MakeBoundingBoxFromSinglePoint(s.fPoint1);
+        if (s.SegmentType >= stLine) r = TIntersecting::MergeBoundingBoxAndPoint(r, s.fPoint2);
+        if (s.SegmentType >= stQuadratic) r = TIntersecting::MergeBoundingBoxAndPoint(r, s.fPoint3);
+        if (s.SegmentType == stCubic) r = TIntersecting::MergeBoundingBoxAndPoint(r, s.fPoint4);
+        return TIntersecting::BoundingBoxAddMargin(r, 0.01);
+    }
+
+    TDoubleRect SegmentBox{};
+
+    void ConnectSegmentPair(const TContourMSISegment& SB, bool& Abort) {
+        const TContourMSISegment& SA = Segment;
+        // Segments whose boxes are apart can neither cross nor share a point.
+        if (!TIntersecting::OverlappingBoundingBoxesReal(SegmentBox, Box(SB))) return;
+        TCoordinateList excludes;
+        if (SA.Source == SB.Source) {
+            if (SA.FirstIndex == SB.FirstIndex) return;
+            if (SA.FirstIndex == SB.LastIndex) excludes.AddCoordinateUnique(SA.Point1());
+            if (SA.LastIndex == SB.FirstIndex) excludes.AddCoordinateUnique(SA.LastPoint());
+        }
+        EqualUnconnected(SB);
+        if (SA.PointMSIFirst) excludes.AddCoordinateUnique(SA.Point1());
+        if (SB.PointMSIFirst) excludes.AddCoordinateUnique(SB.Point1());
+        const TSegmentType a = SA.SegmentType, b = SB.SegmentType;
+        if (a == stLine) {
+            if (b == stLine) ConnectLineLine(SA, SB, excludes);
+            else if (b == stQuadratic) ConnectLineQuadratic(SA, SB, excludes);
+            else if (b == stCubic) ConnectLineCubic(SA, SB, excludes);
+        } else if (a == stQuadratic) {
+            if (b == stLine) ConnectLineQuadratic(SB, SA, excludes);
+            else if (b == stQuadratic) ConnectQuadraticQuadratic(SB, SA, excludes);
+            else if (b == stCubic) Raise(cMSIErrorMixedCurves);
+        } else if (a == stCubic) {
+            if (b == stLine) ConnectLineCubic(SB, SA, excludes);
+            else if (b == stQuadratic) Raise(cMSIErrorMixedCurves);
+            else if (b == stCubic) ConnectCubicCubic(SB, SA, excludes);
+        }
+        Abort = Intersecting || SegmentChanged;
+    }
+};
+
+} // namespace
+
+// --- crossings ---
+
+bool TContourMSIList::PrepairConnectionsBetweenTwoContours(TContourMSI* aContourA, TContourMSI* aContourB,
+                                                           int32_t aMaxCount, bool aOpen) {
+    TContourMSIIterationIntersecting state;
+    int32_t index = 0;
+    while (index < aContourA->Count()) {
+        CheckTimeout();
+        const int32_t start = index;
+        const TContourMSISegment segment = aContourA->NextSegment(index);
+        if (aOpen && index >= aContourA->Count()) break;
+        if (segment.SegmentType == stLine || segment.SegmentType == stQuadratic || segment.SegmentType == stCubic) {
+            state.Init();
+            state.Segment = segment;
+            state.SegmentBox = TContourMSIIterationIntersecting::Box(segment);
+            aContourB->IterateSegments(
+                [&](const TContourMSISegment& sb, void*, bool& abort) { state.ConnectSegmentPair(sb, abort); }, nullptr);
+            // The segment changed: intersect its first part again with fresh segments.
+            if (state.Intersecting || state.SegmentChanged) index = start;
+        }
+        // A contour that keeps growing does not converge.
+        if (aContourB->Count() > aMaxCount || aContourA->Count() > 2 * aMaxCount + 4) return false;
+    }
+    return true;
+}
+
+bool TContourMSIList::SplitSelfIntersectingContours() {
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (i < Count() && !SplitSelfIntersectingContour(i)) return false;
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (Get(i)->Count() < 3) Delete(i);
+    for (TContourMSI* c : ContourList) c->ClearConnections();
+    return true;
+}
+
+bool TContourMSIList::SplitSelfIntersectingContour(int32_t Index) {
+    // Work list of contour indexes instead of recursion: each split appends two loops,
+    // which are examined in turn (the later loop first).
+    std::vector<int32_t> pending{Index};
+    bool first = true;
+    while (!pending.empty()) {
+        const int32_t idx = pending.back();
+        pending.pop_back();
+        if (idx < 0 || idx >= Count()) continue;
+        TContourMSI* A = Get(idx);
+        if (!PrepairConnectionsBetweenTwoContours(A, A, GrowthLimit(A->Count(), A->Count()), false)) {
+            if (first) return false;
+            continue;
+        }
+        first = false;
+        const int32_t n = A->Count();
+        int32_t i = 0, j = -1;
+        for (; i < n; ++i) {
+            j = A->GetIndexOfEqualPoint(*A, i, true);
+            if (j >= 0) break;
+        }
+        if (j < 0) continue;
+        auto* loop1 = new TContourMSI(A->BezierCurve());
+        auto* loop2 = new TContourMSI(A->BezierCurve());
+        for (int32_t k = i; k != j; k = A->NextIndex(k)) loop1->Add((*A)[k]);
+        for (int32_t k = j; k != i; k = A->NextIndex(k)) loop2->Add((*A)[k]);
+        loop1->InsertImpliedPoints();
+        loop2->InsertImpliedPoints();
+        Add(loop1);
+        Add(loop2);
+        Delete(idx);
+        const int32_t last = Count() - 1;
+        pending.push_back(last - 1);
+        pending.push_back(last);
+    }
+    return true;
+}
+
+// --- tracing ---
+
+void TContourMSIManager::WalkContours(TContourMSIList& W, TContourMSIList& R) {
+    for (int32_t c = 0; c < W.Count(); ++c) {
+        TContourMSI* C = W[c];
+        bool keep = true;
+        TContourMSIList Q(fTimeout);
+        for (int32_t p = 0; p < C->Count(); ++p) {
+            TTrueTypePointMSI* point = (*C)[p];
+            for (int32_t k = 0; k < point->CrossContourPointList.Count(); ++k) {
+                TContourMSI* X = point->CrossContourPointList.Get(k)->Contour;
+                if (X == C || C->TheProcessedContours->ContainsContour(X)) continue;
+                if (TraceContour(C, X, new TContourMSI(fBezierCurve), p, Q)) keep = false;
+            }
+        }
+        while (Q.Count() > 0) {
+            if (Q.Count() > cMaxQueuedPieces) Raise(cMSIErrorTooComplex31);
+            TContourMSI* D = Q[0];
+            bool found = false;
+            for (int32_t p = 0; p < D->Count(); ++p) {
+                CheckTimeout();
+                TTrueTypePointMSI* point = (*D)[p];
+                if (point->CrossContourPointList.Count() == 0) continue;
+                TContourMSI* X = point->CrossContourPointList.Get(0)->Contour;
+                if (X == D || D->TheProcessedContours->ContainsContour(X)) continue;
+                if (TraceContour(D, X, new TContourMSI(fBezierCurve), p, Q)) found = true;
+            }
+            if (!found) R.Add(D);
+            Q.Delete(0);
+            Q.RemoveEqualContours();
+        }
+        if (keep) {
+            auto* copy = new TContourMSI(C->BezierCurve());
+            copy->ListCopy(*C);
+            R.Add(copy);
+        }
+    }
+}
+
+bool TContourMSIManager::TraceContour(TContourMSI* aHome, TContourMSI* aOther, TContourMSI* aPiece, int32_t aStart,
+                                      TContourMSIList& aQueue) {
+    TContourMSI* H = aHome;
+    TContourMSI* O = aOther;
+    TContourMSI* P = aPiece;
+    // The piece belongs to this call until the queue takes it; an error frees it too.
+    struct TLooseGuard {
+        TContourMSI*& piece;
+        ~TLooseGuard() {
+            if (piece) FreeLoose(piece);
+        }
+    } guard{P};
+    P->TheProcessedContours->Append(*H->TheProcessedContours);
+    P->TheProcessedContours->Add(O);
+    bool traced = false;
+    int32_t idx = aStart;
+    bool skip = true;
+
+    // False when the trace turned back on itself.
+    auto append = [&](TTrueTypePointMSI* X) {
+        if (P->Count() == 0) {
+            P->Add(X);
+            return true;
+        }
+        if (P->Count() > 1 && X->OnCurve && (*P)[P->Count() - 2]->IsEqual(*X)) return false;
+        if (!P->Last()->IsEqual(*X)) P->Add(X);
+        return true;
+    };
+    auto drop = [&]() { return false; };  // the guard frees the piece
+
+    while (true) {
+        TTrueTypePointMSI* X = (*H)[idx];
+        if (!append(X)) return drop();
+        bool found = false;
+        int32_t sidx = 0;
+        bool backward = false;
+        if (!skip && X->CrossContourPointList.Count() > 0) {
+            for (int32_t k = 0; k < X->CrossContourPointList.Count(); ++k) {
+                const TCrossContourPointItem* item = X->CrossContourPointList.Get(k);
+                if (item->Contour != O) continue;
+                const int32_t j = O->IndexOf(item->Point);
+                if (j < 0) continue;
+                const TPointLocation lin = H->PointLocationHalfWayAfterPoint(*O, O->PreviousIndex(j));
+                const TPointLocation lout = H->PointLocationHalfWayAfterPoint(*O, j);
+                if (lin == plInside && lout == plInside) {
+                    if (found) Raise(cMSIErrorTooComplex32);
+                    found = true;
+                    sidx = j;
+                    const TCoordinatePoint before = P->Count() >= 2 ? (*P)[P->Count() - 2]->Coordinate : P->Last()->Coordinate;
+                    backward = SquaredDistance(before, O->RealPoint(j + 1)->Coordinate) >
+                               SquaredDistance(before, O->RealPoint(j - 1)->Coordinate);
+                } else if (lin == plInside && !found) {
+                    found = true;
+                    sidx = j;
+                    backward = true;
+                } else if (lout == plInside && !found) {
+                    found = true;
+                    sidx = j;
+                    backward = false;
+                }
+            }
+        }
+        if (!found) {
+            idx = H->NextIndex(idx);
+            skip = false;
+        } else {
+            traced = true;
+            skip = true;
+            TContourMSI* S = O;
+            while (true) {
+                TTrueTypePointMSI* SX = (*S)[sidx];
+                bool back = false;
+                if (!skip && SX->CrossContourPointList.Count() > 0 && H->GetIndexOfEqualPoint(*S, sidx, true) >= 0) {
+                    for (int32_t k = 0; k < SX->CrossContourPointList.Count(); ++k) {
+                        const TCrossContourPointItem* item = SX->CrossContourPointList.Get(k);
+                        const TContourMSI* C = item->Contour;
+                        const TPointLocation lb = C->PointLocationHalfWayAfterPoint(*S, S->PreviousIndex(sidx));
+                        const TPointLocation la = C->PointLocationHalfWayAfterPoint(*S, sidx);
+                        if ((lb == plInside) != (la == plInside)) {
+                            const int32_t h = H->GetIndexOfEqualPointByPoint(item->Point);
+                            if (h < 0) Raise(cMSIErrorIllegalMidpoint);
+                            idx = h;
+                            back = true;
+                        }
+                    }
+                }
+                if (SX->IsEqual(*P->First())) {
+                    aQueue.Add(P);
+                    P = nullptr;
+                    return true;
+                }
+                if (back) {
+                    skip = true;
+                    backward = false;
+                } else {
+                    sidx = backward ? S->PreviousIndex(sidx) : S->NextIndex(sidx);
+                    skip = false;
+                }
+                if (P->Count() > H->Count() + O->Count()) return drop();
+                if (!append(SX)) return drop();
+                if (back) break;
+            }
+        }
+        X = (*H)[idx];
+        if (P->Count() > cMaxTraceLength) return drop();
+        if (X->IsEqual(*P->First())) {
+            if (traced) {
+                aQueue.Add(P);
+                P = nullptr;
+                return true;
+            }
+            return drop();
+        }
+    }
+}
+
+void TContourMSIList::RemoveEqualContours() {
+    int32_t i = Count() - 1;
+    while (i >= 1) {
+        for (int32_t k = i - 1; k >= 0; --k) {
+            if (Get(i)->IsEqual(*Get(k))) {
+                Delete(k);
+                --i;
+            }
+        }
+        --i;
+    }
+}
+
+void TContourMSIList::CalculateUnitedDirections(const TContourMSIList& T) {
+    TContourMSIList S(fTimeout);
+    S.ListCopy(*this);
+    for (TContourMSI* c : S.ContourList) c->IsValidElementaryContour = false;
+    int32_t a = 1;
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (int32_t e = S.Count() - 1; e >= 0; --e) {
+            TContourMSI* E = S[e];
+            if (E->IsValidElementaryContour) continue;
+            int32_t n = 0, equalIndex = -1;
+            bool apart = true, enclosed = false;
+            for (int32_t k = 0; k < T.Count(); ++k) {
+                CheckTimeout();
+                const TOverlapStatus s = E->OverlapStatus(*T[k]);
+                if (s != osNotOverlapping) apart = false;
+                if (s == osEqual) {
+                    enclosed = true;
+                    equalIndex = k;
+                    n += DirectionSign(T[k]->GetContourDirection());
+                } else if (s == osInside) {
+                    enclosed = true;
+                    n += DirectionSign(T[k]->GetContourDirection());
+                }
+            }
+            if (apart || enclosed) {
+                if (equalIndex >= 0) {
+                    T[equalIndex]->IsValidElementaryContour = true;
+                    T[equalIndex]->ElementDepth = a;
+                }
+                E->UnitedDirection = n;
+                E->ElementDepth = a;
+                changed = true;
+            }
+            E->IsValidElementaryContour = apart || enclosed;
+        }
+        ++a;
+    }
+    for (int32_t i = S.Count() - 1; i >= 0; --i)
+        if (!S[i]->IsValidElementaryContour) S.Delete(i);
+    ListCopy(S);
+}
+
+void TContourMSIList::CalculateElementDepth2() {
+    for (TContourMSI* c : ContourList) {
+        int32_t depth = 0;
+        for (TContourMSI* other : ContourList) {
+            if (other == c) continue;
+            const TOverlapStatus s = c->OverlapStatus(*other);
+            if (s == osEqual || s == osInside) ++depth;
+        }
+        c->ElementDepth2 = depth;
+    }
+}
+
+TContourMSI* TContourMSIList::GetParentContour(const TContourMSI* TheContour) const {
+    TContourMSI* candidate = nullptr;
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        TContourMSI* Q = Get(i);
+        if (Q == TheContour) continue;
+        if (TheContour->OverlapStatus(*Q) == osInside && (!candidate || Q->OverlapStatus(*candidate) == osInside))
+            candidate = Q;
+    }
+    return candidate;
+}
+
+namespace {
+
+void DeleteMarked(TContourMSIList& aList) {
+    for (int32_t i = aList.Count() - 1; i >= 0; --i)
+        if (aList[i]->ElementDepth2 == -1) aList.Delete(i);
+}
+
+int32_t MaxDepth2(const TContourMSIList& aList) {
+    int32_t m = 0;
+    for (const TContourMSI* c : aList.ContourList) m = std::max(m, c->ElementDepth2);
+    return m;
+}
+
+// An outer piece: no winding means no area; otherwise the piece runs clockwise for a
+// positive winding and counter-clockwise for a negative one.
+void OrientOuter(TContourMSI* E) {
+    if (E->UnitedDirection == 0) {
+        E->ElementDepth2 = -1;
+    } else if (E->UnitedDirection > 0 && E->GetContourDirection() == cdCounterClockwise) {
+        E->ChangeDirection();
+    } else if (E->UnitedDirection < 0 && E->GetContourDirection() == cdClockwise) {
+        E->ChangeDirection();
+    }
+}
+
+} // namespace
+
+void TContourMSIList::ApplyOperation(TMSIOperation TheOperation) {
+    TContourMSIList S(fTimeout);
+    S.ListCopy(*this);
+    for (int32_t i = S.Count() - 1; i >= 0; --i) {
+        const int32_t u = S[i]->UnitedDirection;
+        if (TheOperation == opIntersection && u >= -1 && u <= 1) S.Delete(i);
+        // Exclusion keeps what an odd number of contours cover: a piece covered twice is
+        // no area, and where it lies inside a piece covered once it becomes a hole.
+        else if (TheOperation == opExclusion) S[i]->UnitedDirection = u % 2 == 0 ? 0 : 1;
+    }
+    S.CalculateElementDepth2();
+    for (TContourMSI* c : S.ContourList)
+        if (c->GetContourDirection() == cdCounterClockwise) c->ChangeDirection();
+    const int32_t m = MaxDepth2(S);
+    for (int32_t d = m; d >= 0; --d) {
+        for (int round = 0; round < 3; ++round) {
+            TContourMSIList temp(fTimeout);
+            for (int32_t i = S.Count() - 1; i >= 0; --i) {
+                const TContourMSI* c = S[i];
+                const int32_t u = c->UnitedDirection;
+                const bool match = round == 0 ? u < 0 : (round == 1 ? u == 0 : u > 0);
+                if (c->ElementDepth2 == d && match) S.MoveTo(i, temp);
+            }
+            temp.JoinContours();
+            S.Append(temp);
+        }
+    }
+    for (int32_t i = 0; i < S.Count(); ++i)
+        for (int32_t j = i + 1; j < S.Count(); ++j) {
+            TContourMSI* a = S[i];
+            TContourMSI* b = S[j];
+            if (a->ElementDepth2 >= 0 && b->ElementDepth2 >= 0 && a->IsEqual(*b)) {
+                if (a->ElementDepth2 > b->ElementDepth2) b->ElementDepth2 = -1;
+                else a->ElementDepth2 = -1;
+            }
+        }
+    DeleteMarked(S);
+    S.CalculateElementDepth2();
+    const int32_t m2 = MaxDepth2(S);
+    for (int32_t i = S.Count() - 1; i >= 0; --i)
+        if (S[i]->ElementDepth2 == 0) OrientOuter(S[i]);
+    DeleteMarked(S);
+    for (int32_t v = 1; v <= m2; ++v) {
+        for (int32_t i = S.Count() - 1; i >= 0; --i) {
+            TContourMSI* E = S[i];
+            if (E->ElementDepth2 != v) continue;
+            TContourMSI* parent = S.GetParentContour(E);
+            if (!parent || parent->UnitedDirection == 0) {
+                OrientOuter(E);
+            } else if (parent->UnitedDirection > 0) {
+                if (E->UnitedDirection == 0) {
+                    if (E->GetContourDirection() == cdClockwise) E->ChangeDirection();
+                } else {
+                    E->ElementDepth2 = -1;
+                }
+            } else {
+                if (E->UnitedDirection == 0) {
+                    if (E->GetContourDirection() == cdCounterClockwise) E->ChangeDirection();
+                } else {
+                    E->ElementDepth2 = -1;
+                }
+            }
+        }
+        DeleteMarked(S);
+    }
+    ListCopy(S);
+}
+
+void TContourMSIList::JoinContours() {
+    if (Count() == 0) return;
+    TContourMSIList T(fTimeout);
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        if (i >= Count()) continue;
+        T.Clear();
+        TContourMSI* c = Get(i);
+        if (T.JoinTwoContours(c, c)) {
+            Delete(i);
+            Append(T);
+        }
+    }
+    if (Count() <= 1) return;
+    TContourMSIList F(fTimeout);
+    int32_t rounds = 0;
+    while (Count() > 1) {
+        if (++rounds > cMaxJoinSteps) Raise(cMSIErrorJoinTooComplex);
+        const int32_t last = Count() - 1;
+        TContourMSI* L = Get(last);
+        bool happened = false;
+        for (int32_t i = last - 1; i >= 0 && !happened; --i) {
+            T.Clear();
+            TContourMSI* other = Get(i);
+            if (L->IsEqual(*other) && L->GetContourDirection() != other->GetContourDirection()) {
+                Delete(last);
+                happened = true;
+            } else if (T.JoinTwoContours(L, other)) {
+                Delete(last);
+                Delete(i);
+                happened = true;
+            }
+        }
+        if (happened) Append(T);
+        else MoveTo(last, F);
+        T.Clear();
+    }
+    Append(F);
+}
+
+bool TContourMSIList::JoinTwoContours(TContourMSI* A, TContourMSI* B) {
+    for (int32_t i = 0; i < A->Count(); ++i) (*A)[i]->AlreadyWalked = 0;
+    for (int32_t i = 0; i < B->Count(); ++i) (*B)[i]->AlreadyWalked = 0;
+    if (A->Count() < 2 || B->Count() < 2) return false;
+    const bool r1 = JoinAlongSharedEdges(A, B);
+    const bool r2 = JoinAlongSharedEdges(B, A);
+    return r1 || r2;
+}
+
+bool TContourMSIList::JoinAlongSharedEdges(TContourMSI* A, TContourMSI* B) {
+    bool result = false;
+    const int32_t nB = B->Count();
+    for (int32_t i = 0; i < A->Count(); ++i) {
+        const int32_t k = B->GetIndexOfEqualPoint(*A, i, true);
+        const int32_t kNext = B->GetIndexOfEqualPoint(*A, A->NextIndex(i), false);
+        const int32_t kPrev = B->GetIndexOfEqualPoint(*A, A->PreviousIndex(i), false);
+        if (k < 0 || kNext < 0 || (nB + k - kNext) % nB != 1 || (*B)[k]->AlreadyWalked != 0) continue;
+        if (kPrev >= 0 && (nB + kPrev - k) % nB == 1) continue;
+        auto owned = std::make_unique<TContourMSI>(A->BezierCurve());
+        TContourMSI* N = owned.get();
+        N->UnitedDirection = A->UnitedDirection > 0 ? 1 : (A->UnitedDirection < 0 ? -1 : 0);
+        N->ElementDepth = A->ElementDepth;
+        N->ElementDepth2 = A->ElementDepth2;
+        int32_t counter = 0;
+        if (WalkJoin(k, B, A, N, counter, true)) {
+            SplitAtRepeatedPoints(owned.release(), A);
+            result = true;
+        }
+    }
+    return result;
+}
+
+bool TContourMSIList::WalkJoin(int32_t x, TContourMSI* X, TContourMSI* Y, TContourMSI* N, int32_t& counter,
+                               bool switched) {
+    // A loop rather than recursion: a walk can take tens of thousands of steps.
+    bool crossedOver = false;
+    while (true) {
+        ++counter;
+        if (counter > N->Count() + 100) return false;  // the join is dropped
+        if (counter > cMaxJoinSteps) Raise(cMSIErrorJoinTooComplex);
+        TTrueTypePointMSI* point = (*X)[x];
+        if (N->Count() < 2) {
+            N->Add(point);
+        } else {
+            if (N->First()->IsEqual(*point)) return crossedOver;
+            if (!N->Last()->IsEqual(*point)) N->Add(point);
+        }
+        point->AlreadyWalked = 1;
+        const int32_t y = Y->GetIndexOfEqualPoint(*X, x, true);
+        const int32_t xNext = X->NextIndex(x);
+        const int32_t yNext = Y->GetIndexOfEqualPoint(*X, xNext, false);
+        if (y >= 0 && yNext >= 0 && !switched && yNext == Y->PreviousIndex(y)) {
+            crossedOver = true;
+            std::swap(X, Y);
+            x = y;
+            switched = true;
+        } else {
+            x = xNext;
+            switched = false;
+        }
+    }
+}
+
+void TContourMSIList::SplitAtRepeatedPoints(TContourMSI* N, TContourMSI* A) {
+    auto withValues = [](const TContourMSI* from) {
+        auto* c = new TContourMSI(from->BezierCurve());
+        c->UnitedDirection = from->UnitedDirection;
+        c->ElementDepth = from->ElementDepth;
+        c->ElementDepth2 = from->ElementDepth2;
+        return c;
+    };
+    int32_t i = 0;
+    while (i != N->Count()) {
+        const int32_t j = N->GetIndexOfEqualPoint(*N, i, true);
+        if (j < 0) {
+            ++i;
+            continue;
+        }
+        TContourMSI* N1 = withValues(N);
+        TContourMSI* N2 = withValues(N);
+        for (int32_t k = i; k != j; k = N->NextIndex(k)) N1->Add((*N)[k]);
+        for (int32_t k = j; k != i; k = N->NextIndex(k)) N2->Add((*N)[k]);
+        N->BasicCopy(*N1);
+        i = 0;
+        TContourMSI* N3 = withValues(N);
+        N3->BasicCopy(*N2);
+        if (A->GetContourDirection() != N3->GetContourDirection()) N3->UnitedDirection = A->UnitedDirection == 0 ? 1 : 0;
+        delete N1;
+        delete N2;
+        SplitAtRepeatedPoints(N3, A);
+    }
+    Add(N);
+    const TContourDirection a = A->GetContourDirection();
+    const TContourDirection n = N->GetContourDirection();
+    if (a != cdUnknown && n != cdUnknown && a != n) N->UnitedDirection = A->UnitedDirection == 0 ? 1 : 0;
+}
+
+// --- cutting along a line ---
+
+bool TContourMSIList::PerformCutThroughContours(const TLineDouble& TheCutLine, TContourMSIList& TheNewContourMSIList) {
+    auto K = std::make_unique<TContourMSI>(bcQuadraticTTF);
+    K->AddNewPoint(TheCutLine.Point1, true);
+    K->AddNewPoint(TheCutLine.Point2, true);
+    for (int32_t c = Count() - 1; c >= 0; --c)
+        if (!PrepairConnectionsBetweenTwoContours(K.get(), Get(c), GrowthLimit(2, Get(c)->Count()), true)) return false;
+    for (int32_t i = 0; i < Count(); ++i) {
+        if (Get(i)->NumberOfConnectionsWithContour(K.get()) == 0) continue;
+        for (int32_t j = i + 1; j < Count(); ++j) {
+            if (Get(j)->NumberOfConnectionsWithContour(K.get()) == 0) continue;
+            if (Get(i)->OverlapStatus(*Get(j)) == osOverlapping) Raise(cMSIErrorCutOverlapping);
+        }
+    }
+    if (K->Count() > 1) {
+        if (K->Last()->CrossContourPointList.Count() == 0) K->Delete(K->Count() - 1);
+        if (K->Count() > 0 && K->First()->CrossContourPointList.Count() == 0) K->Delete(0);
+    }
+    bool result = false;
+    for (int32_t index = Count() - 1; index >= 0; --index)
+        if (CutThroughContour(index, K.get(), TheNewContourMSIList)) result = true;
+    // The pieces keep the points of the cut line they hold; drop the connections that
+    // lead to it before it goes.
+    for (TContourMSI* c : ContourList)
+        for (int32_t i = 0; i < c->Count(); ++i) {
+            TTrueTypePointMSI* p = (*c)[i];
+            for (int32_t k = p->CrossContourPointList.Count() - 1; k >= 0; --k)
+                if (p->CrossContourPointList.Get(k)->Contour == K.get()) p->CrossContourPointList.Delete(k);
+        }
+    K->ClearConnections();
+    return result;
+}
+
+bool TContourMSIList::CutThroughContour(int32_t Index, TContourMSI* K, TContourMSIList& TheNewContourMSIList) {
+    TContourMSI* C = Get(Index);
+    if (C->Count() == 0) return false;
+    bool cut = false;
+    auto findStart = [&](int32_t from) {
+        for (int32_t p = from; p < C->Count(); ++p) {
+            const TTrueTypePointMSI* point = (*C)[p];
+            const int32_t connections = point->CrossContourPointList.Count();
+            if (connections == 0) continue;
+            cut = true;
+            if (point->AlreadyWalked < 2 * connections) return p;
+        }
+        return -1;
+    };
+    int32_t s = findStart(0);
+    while (s >= 0) {
+        auto* N = new TContourMSI(C->BezierCurve());
+        TheNewContourMSIList.Add(N);
+        TContourMSI* cur = C;
+        int32_t idx = s;
+        bool forward = true;
+        int32_t outCount = 0, crossings = 0, lastK = -1;
+        bool closed = false;
+        while (true) {
+            TTrueTypePointMSI* X = (*cur)[idx];
+            N->Add(X);
+            ++X->AlreadyWalked;
+            if (N->Count() > 1 && X->CrossContourPointList.Count() > 0) {
+                const TCrossContourPointItem* item = nullptr;
+                for (int32_t k = 0; k < X->CrossContourPointList.Count(); ++k) {
+                    item = X->CrossContourPointList.Get(k);
+                    if (item->Contour == C) break;
+                }
+                TContourMSI* D = item->Contour;
+                const int32_t k = D->IndexOf(item->Point);
+                ++crossings;
+                if (k >= 0 && D == K) {
+                    const int32_t lastIndex = K->Count() - 1;
+                    const bool atEnd = k == 0 || k == lastIndex;
+                    const bool passOver = atEnd && lastK >= 0 && std::abs(k - lastK) == 1 && crossings % 2 == 1;
+                    if (!passOver) {
+                        int32_t u1 = 0, u2 = 0;
+                        TCoordinatePoint h1, h2;
+                        if (k > 0) {
+                            h1 = K->HalfWayAfterPoint(k - 1);
+                            u1 = GetLocationUnitedDirection(h1);
+                        }
+                        if (k < lastIndex) {
+                            h2 = K->HalfWayAfterPoint(k);
+                            u2 = GetLocationUnitedDirection(h2);
+                        }
+                        bool turn = true;
+                        bool dirForward = true;
+                        if (u1 != 0 && u2 != 0) {
+                            if (C->PointInContour(h1.X, h1.Y)) dirForward = false;
+                            if (C->PointInContour(h2.X, h2.Y)) dirForward = true;
+                        } else if (u1 != 0) {
+                            dirForward = false;
+                        } else if (u2 != 0) {
+                            dirForward = true;
+                        } else {
+                            turn = false;
+                        }
+                        if (turn) {
+                            if (k == 0) dirForward = true;
+                            else if (k == lastIndex) dirForward = false;
+                            if (X->IsEqual(*N->First())) closed = true;
+                            cur = K;
+                            idx = k;
+                            forward = dirForward;
+                            lastK = k;
+                            ++(*cur)[idx]->AlreadyWalked;
+                        }
+                    }
+                } else if (k >= 0) {
+                    if (D != C && !closed && C->PointInContour(X->Coordinate.X, X->Coordinate.Y) &&
+                        !X->Coordinate.IsEqual(K->First()->Coordinate) && !X->Coordinate.IsEqual(K->Last()->Coordinate)) {
+                        ++outCount;
+                    } else {
+                        cur = D;
+                        idx = k;
+                        forward = true;
+                        ++(*cur)[idx]->AlreadyWalked;
+                    }
+                }
+            }
+            idx = forward ? cur->NextIndex(idx) : cur->PreviousIndex(idx);
+            if (N->Count() > cMaxTraceLength) outCount = 2;
+            if (outCount > 1) break;
+            if (N->Count() >= 2 && cur == C && X->IsEqual(*N->First())) break;
+        }
+        // A piece that closes on an equal point of the cut line does not repeat it.
+        if (N->Count() >= 2 && N->Last()->Coordinate.IsEqual(N->First()->Coordinate)) N->Delete(N->Count() - 1);
+        if (outCount > 1) TheNewContourMSIList.Delete(TheNewContourMSIList.IndexOf(N));
+        s = findStart(s + 1);
+    }
+    if (!cut) {
+        auto* copy = new TContourMSI(C->BezierCurve());
+        copy->ListCopy(*C);
+        TheNewContourMSIList.Add(copy);
+    }
+    return cut;
+}
+
+int32_t TContourMSIList::GetLocationUnitedDirection(const TCoordinatePoint& TheLocation) {
+    int32_t result = 0;
+    for (TContourMSI* c : ContourList)
+        if (c->PointInContour(TheLocation.X, TheLocation.Y)) result += DirectionSign(c->GetContourDirection());
+    return result;
+}
+
+// --- further selection routines ---
+
+void TContourMSIList::PerformOperation(const TContourMSIList& TheInitialContourMSIList, TMSIOperation TheOperation) {
+    // Iterative over the deferred pieces: each round handles one nesting level.
+    TContourMSIList result(fTimeout);
+    TContourMSIList S(fTimeout);
+    S.ListCopy(*this);
+    Clear();
+    auto isCw = [](double A) { return A >= 180 && A <= 540; };
+    auto isCcw = [](double A) { return A >= -540 && A <= -180; };
+    int32_t guard = 0;
+    while (S.Count() > 0 && guard++ < 10000) {
+        TContourMSIList K2(fTimeout), D(fTimeout);
+        for (int32_t i = S.Count() - 1; i >= 0; --i) {
+            TContourMSI* p = S[i];
+            bool insideOther = false;
+            for (int32_t j = 0; j < S.Count() && !insideOther; ++j)
+                if (j != i && p->LiesInside(*S[j])) insideOther = true;
+            if (!(isCw(p->CalcTurningAngle()) && !insideOther)) S.MoveTo(i, D);
+        }
+        K2.Append(S);
+        S.Clear();
+        S.Append(D);
+        D.Clear();
+        for (int32_t i = S.Count() - 1; i >= 0; --i) {
+            const double A = S[i]->CalcTurningAngle();
+            if (!isCw(A) && !isCcw(A)) S.Delete(i);
+        }
+        for (int32_t i = S.Count() - 1; i >= 0; --i) {
+            if (!isCw(S[i]->CalcTurningAngle())) continue;
+            bool insideCcw = false;
+            for (int32_t j = 0; j < S.Count() && !insideCcw; ++j)
+                if (j != i && isCcw(S[j]->CalcTurningAngle()) && S[i]->LiesInside(*S[j])) insideCcw = true;
+            if (!insideCcw) S.Delete(i);
+        }
+        for (int32_t i = S.Count() - 1; i >= 0; --i) {
+            if (!isCcw(S[i]->CalcTurningAngle())) continue;
+            bool insideCw = false;
+            for (int32_t j = 0; j < S.Count() && !insideCw; ++j)
+                if (j != i && isCw(S[j]->CalcTurningAngle()) && S[i]->LiesInside(*S[j])) insideCw = true;
+            if (insideCw) S.MoveTo(i, D);
+        }
+        for (int32_t i = S.Count() - 1; i >= 0; --i)
+            if (isCw(S[i]->CalcTurningAngle())) S.MoveTo(i, D);
+        result.Append(K2);
+        result.Append(S);
+        S.ListCopy(D);
+    }
+    ListCopy(result);
+}
+
+void TContourMSIList::PerformActualOperation(const TContourMSIList& T, TMSIOperation TheOperation) {
+    TContourMSIList S(fTimeout);
+    S.ListCopy(*this);
+    for (TContourMSI* c : S.ContourList) c->IsValidElementaryContour = false;
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (int32_t e = S.Count() - 1; e >= 0; --e) {
+            TContourMSI* E = S[e];
+            if (E->IsValidElementaryContour) continue;
+            int32_t n = 0;
+            bool valid = E->GetContourDirection() != cdUnknown;
+            for (int32_t k = 0; k < T.Count() && valid; ++k) {
+                const TOverlapStatus s = E->OverlapStatus(*T[k]);
+                if (s == osOverlapping) valid = false;
+                else if (s == osOutside) valid = T[k]->IsValidElementaryContour;
+                else if (s == osEqual || s == osInside) n += DirectionSign(T[k]->GetContourDirection());
+            }
+            if (valid) {
+                E->UnitedDirection = n;
+                changed = true;
+            }
+            E->IsValidElementaryContour = valid;
+        }
+    }
+    for (int32_t i = S.Count() - 1; i >= 0; --i)
+        if (!S[i]->IsValidElementaryContour) S.Delete(i);
+    ListCopy(S);
+}
+
+void TContourMSIList::RemoveDuplicates() {
+    int32_t i = Count() - 1;
+    while (i >= 1) {
+        for (int32_t k = i - 1; k >= 0; --k)
+            if (Get(i)->IsEqualSameDirection(*Get(k))) {
+                Delete(k);
+                --i;
+            }
+        --i;
+    }
+}
+
+void TContourMSIList::RemoveOverlappingContours() {
+    if (Count() <= 1) return;
+    for (int32_t i = 0; i < Count(); ++i)
+        for (int32_t j = i + 1; j < Count(); ++j) {
+            TContourMSI* a = Get(i);
+            TContourMSI* b = Get(j);
+            const TContourDirection da = a->GetContourDirection(), db = b->GetContourDirection();
+            const bool opposite = (da == cdClockwise && db == cdCounterClockwise) ||
+                                  (da == cdCounterClockwise && db == cdClockwise);
+            if (opposite && a->OverlapStatus(*b) == osOverlapping) a->IsWanted = b->IsWanted = false;
+        }
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (!Get(i)->IsWanted) Delete(i);
+}
+
+void TContourMSIList::MarkUnwantedContours() {
+    for (int32_t i = 0; i < Count(); ++i)
+        for (int32_t j = i + 1; j < Count() && Get(i)->IsWanted; ++j)
+            if (Get(i)->NumberOfConnectionsWithContour(Get(j)) > 1) Get(i)->IsWanted = Get(j)->IsWanted = false;
+}
+
+void TContourMSIList::RemoveUnwantedOriginals(const TContourMSIList& TheInitialContourMSIList) {
+    if (Count() == 0) return;
+    for (const TContourMSI* original : TheInitialContourMSIList.ContourList) {
+        if (original->IsWanted) continue;
+        for (int32_t i = Count() - 1; i >= 0; --i)
+            if (Get(i)->IsEqual(*original)) Delete(i);
+    }
+}
+
+void TContourMSIList::RemoveUnwantedContours(TContourMSI* A, TContourMSI* B, TMSIOperation TheOperation) {
+    const double angleA = A->CalcTurningAngle(), angleB = B->CalcTurningAngle();
+    const bool same = (angleA >= 180 && angleB >= 180) || (angleA <= -180 && angleB <= -180);
+    TContourMSIList P(fTimeout), Q(fTimeout);
+    for (TContourMSI* c : ContourList) {
+        if (A->LiesInside(*c) && B->LiesInside(*c)) P.Add(c);
+        else Q.Add(c);
+    }
+    for (int32_t pi = P.Count() - 1; pi >= 0; --pi) {
+        TContourMSI* p = P[pi];
+        for (int32_t qi = Q.Count() - 1; qi >= 0; --qi) {
+            TContourMSI* q = Q[qi];
+            if (!q->LiesInside(*p)) continue;
+            const bool a = A->LiesInside(*q), b = B->LiesInside(*q);
+            bool keep = true;
+            if (a && b) {
+                keep = false;
+            } else if (a != b) {
+                keep = q->LiesInside(*A) && q->LiesInside(*B) && !same;
+            } else {
+                const bool c = q->LiesInside(*A), e = q->LiesInside(*B);
+                if (c && e) {
+                    keep = !same;
+                    if (keep) {
+                        const double pa = p->CalcTurningAngle(), qa = q->CalcTurningAngle();
+                        if ((pa >= 180 && qa >= 180) || (pa <= -180 && qa <= -180)) q->ChangeDirection();
+                    }
+                } else if (c != e) {
+                    keep = false;
+                }
+            }
+            if (!keep) Q.Delete(qi);
+        }
+    }
+    Clear();
+    Append(P);
+    Append(Q);
+}
+
+void TContourMSIList::Split(int32_t aContourIndex, int32_t aPointIndex1, int32_t aPointIndex2) {
+    TContourMSI* C = Get(aContourIndex);
+    auto* first = new TContourMSI(C->BezierCurve());
+    auto* second = new TContourMSI(C->BezierCurve());
+    const int32_t i1 = C->RealIndex(aPointIndex1), i2 = C->RealIndex(aPointIndex2);
+    for (int32_t k = i1;; k = C->NextIndex(k)) {
+        first->Add((*C)[k]);
+        if (k == i2) break;
+    }
+    for (int32_t k = i2;; k = C->NextIndex(k)) {
+        second->Add((*C)[k]);
+        if (k == i1) break;
+    }
+    Add(first);
+    Add(second);
+    // The two take the place of the contour.
+    ContourList.pop_back();
+    ContourList.pop_back();
+    ContourList.insert(ContourList.begin() + aContourIndex + 1, {first, second});
+    Delete(aContourIndex);
+}
+
+// --- the manager ---
+
+TContourMSIManager::TContourMSIManager(TBezierCurve aBezierCurve, uint64_t aTimeout)
+    : fTimeout(ClampMSITimeout(aTimeout)), fBezierCurve(aBezierCurve),
+      fOutlineContours(std::make_unique<TOutlineContours>()) {}
+
+TContourMSIManager::~TContourMSIManager() = default;
+
+void TContourMSIManager::CheckTimeout() const { CheckMSITimeout(fStopwatch, fTimeout); }
+
+void TContourMSIManager::CleanResult() {
+    fOutlineContours->RemoveRedundantPoints(false, false, 0, 0);
+    for (int32_t i = fOutlineContours->Count() - 1; i >= 0; --i)
+        if (fOutlineContours->Items(i)->Count() < 3) fOutlineContours->Delete(i);
+}
+
+bool TContourMSIManager::OverlapAdd(TOutlineContours& aSource, TMSIOperation aOperation) {
+    if (aSource.Count() == 0) return false;
+    aSource.RemoveRedundantPoints(false, false, 0, 0);
+    TContourMSIList W(fTimeout);
+    for (int32_t i = 0; i < aSource.Count(); ++i) {
+        const TContour& source = *aSource[i];
+        if (source.Count() == 0) continue;
+        TContourMSI* working = W.Add(source);
+        working->InsertImpliedPoints();
+    }
+    if (!W.SplitSelfIntersectingContours()) return false;
+    for (int32_t i = 0; i < W.Count(); ++i)
+        for (int32_t j = i + 1; j < W.Count(); ++j) {
+            // Contours whose boxes are apart have nothing to connect.
+            if (!TIntersecting::OverlappingBoundingBoxesReal(MSIPointBox(*W[i]), MSIPointBox(*W[j]))) continue;
+            if (!W.PrepairConnectionsBetweenTwoContours(W[i], W[j], GrowthLimit(W[i]->Count(), W[j]->Count()), false))
+                return false;
+        }
+    TContourMSIList R(fTimeout);
+    WalkContours(W, R);
+    R.RemoveEqualContours();
+    R.CalculateUnitedDirections(W);
+    R.ApplyOperation(aOperation);
+    R.AddToContours(*fOutlineContours);
+    CleanResult();
+    return true;
+}
+
+bool TContourMSIManager::CutThroughContour(TContour& aSource, const TLineDouble& aCutLine) {
+    if (aSource.Count() <= 1) return false;
+    aSource.RemoveRedundantPoints(false, false, 0, 0);
+    if (aSource.Count() <= 1) return false;
+    TContourMSIList W(fTimeout);
+    W.Add(aSource);
+    TContourMSIList pieces(fTimeout);
+    W.PerformCutThroughContours(aCutLine, pieces);
+    pieces.AddToContours(*fOutlineContours);
+    CleanResult();
+    return true;
+}
+
+bool TContourMSIManager::CutThroughContours(TOutlineContours& aSource, const TLineDouble& aCutLine) {
+    if (aSource.Count() == 0) return false;
+    aSource.RemoveRedundantPoints(false, false, 0, 0);
+    TContourMSIList W(fTimeout);
+    for (int32_t i = 0; i < aSource.Count(); ++i)
+        if (aSource[i]->Count() > 0) W.Add(*aSource[i]);
+    TContourMSIList pieces(fTimeout);
+    const bool result = W.PerformCutThroughContours(aCutLine, pieces);
+    pieces.AddToContours(*fOutlineContours);
+    CleanResult();
+    return result;
+}
+
+} // namespace vellumite

@@ -1,0 +1,252 @@
+#pragma once
+// TIntersecting: the stateless toolbox of curve mathematics under the contour code:
+// tolerance tests, distances, boxes, flatness, subdivision, curve extremes, nearest
+// points, the cubic solver, the crossing of two infinite lines, curve/circle meetings
+// and the small predicates of outline clean-up. Every operation is static.
+
+#include <array>
+#include <vector>
+
+#include "geometry/bezier_curves.h"
+
+namespace vellumite {
+
+class TTrueTypePoint;
+class TCoordinateList;
+
+// dx^2 + dy^2 of two integer points, exact for any 32-bit coordinates.
+inline unsigned __int128 SquaredDistance(const TPoint& a, const TPoint& b) {
+    const uint64_t dx = static_cast<uint64_t>(a.X > b.X ? int64_t(a.X) - b.X : int64_t(b.X) - a.X);
+    const uint64_t dy = static_cast<uint64_t>(a.Y > b.Y ? int64_t(a.Y) - b.Y : int64_t(b.Y) - a.Y);
+    return static_cast<unsigned __int128>(dx) * dx + static_cast<unsigned __int128>(dy) * dy;
+}
+
+struct TNearestPointOnLineResult {
+    bool Found = false;
+    TCoordinatePoint PointOnCurve;
+    double Distance = 0;
+};
+
+struct TNearestPointOnBezierQuadraticResult {
+    bool Found = false;
+    TCoordinatePoint PointOnCurve;
+    double TPossible = 0;  // curve parameter
+    double Distance = 0;
+};
+
+struct TNearestPointOnBezierCubicResult {
+    bool Found = false;
+    TCoordinatePoint PointOnCurve;
+    double T = 0;  // curve parameter
+    double Distance = 0;
+};
+
+// Result of a curve/circle search: up to four meetings, the first NumberOfMatches valid.
+struct TIntersectingData {
+    struct TMatch {
+        double T = 0;          // curve parameter
+        double Deviation = 0;  // | distance to the centre - radius |
+        TCoordinatePoint Point;
+    };
+    int32_t NumberOfMatches = 0;
+    std::array<TMatch, 4> Match{};
+};
+
+// One hit of a line with a curve; CrossT is the curve parameter.
+struct TIntersectingMatchLineBezier {
+    TCoordinatePoint CrossPoint;
+    double CrossT = 0;
+    // Parameters within 0.01 and points within 0.01 per axis.
+    bool IsEqual(const TIntersectingMatchLineBezier& aOther) const;
+};
+
+// One hit of two curves; Score = CrossT1 x CrossT2.
+struct TIntersectingMatchBeziers {
+    TCoordinatePoint CrossPoint;
+    double CrossT1 = 0;
+    double CrossT2 = 0;
+    double Score = 0;
+    bool IsEqual(const TIntersectingMatchBeziers& aOther) const;
+};
+
+// Collector of a line/curve search: at most three matches, kept sorted by CrossT.
+class TIntersectingLineBezier {
+public:
+    std::vector<TIntersectingMatchLineBezier> Match;
+
+    void AddMatch(double aCrossT, const TCoordinatePoint& aCrossPoint);
+    bool Exists(double aCrossT, const TCoordinatePoint& aCrossPoint) const;
+    // Deletes every match at a listed point (SamePointEx); a null list excludes nothing.
+    void Exclude(const TCoordinateList* aExcludes);
+    // With aOnlyHeadOrTail only hits at the curve's ends stay; hits closer than 0.5
+    // to each other are merged.
+    void Consolidate(bool aOnlyHeadOrTail);
+    bool FoundIt() const { return !Match.empty(); }
+};
+
+// Collector of a curve/curve search.
+class TIntersectingBeziers {
+public:
+    std::vector<TIntersectingMatchBeziers> Match;
+
+    void AddMatch(double aCrossT1, double aCrossT2, const TCoordinatePoint& aCrossPoint);
+    bool Exists(double aCrossT1, double aCrossT2, const TCoordinatePoint& aCrossPoint) const;
+    void Exclude(const TCoordinateList* aExcludes);
+    void Consolidate(bool aOnlyHeadOrTail);
+    bool FoundIt() const { return !Match.empty(); }
+};
+
+class TIntersecting {
+public:
+    TIntersecting() = delete;
+
+    // Equality and rounding.
+    static bool SameValueEx(double aValue1, double aValue2);                                   // within 0.001
+    static bool SamePoint(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2, double aMargin);  // strict
+    static bool SamePointEx(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2);  // margin 0.001
+    static bool SamePointIntersecting(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2);  // 1e-7
+    static bool SameRoundedValue(double aValue1, double aValue2);
+    static bool SameRoundedPoint(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2);
+    static bool SameAngle(double aDeg1, double aDeg2);
+    static bool ValueBetween(double aValue, double aMin, double aMax, bool aIncludeMinAndMax);
+    static TCoordinatePoint RoundPoint(const TCoordinatePoint& aPoint);
+
+    // Points and distances.
+    static double DistanceBetweenPoints(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2);
+    // Integer points; the differences and their squares are formed in 64 bits and more,
+    // so no coordinate pair overflows.
+    static double DistanceBetweenPoints(const TPoint& aPoint1, const TPoint& aPoint2);
+    static double MaxHorVerDistanceBetweenPoints(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2);
+    static TCoordinatePoint PointBetween(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2);
+    static TCoordinatePoint PointBetweenEx(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2,
+                                           double aT);
+    static TCoordinatePoint PointExtended(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2);
+    static double LineLength(const TLineDouble& TheLine);
+    // Distance to the infinite line through the two points.
+    static double DistancePointToLine(const TCoordinatePoint& ThePoint, const TLineDouble& TheLine);
+    static double DistancePointToLine(const TCoordinatePoint& ThePoint, const TCoordinatePoint& aLinePoint1,
+                                      const TCoordinatePoint& aLinePoint2);
+    static double DistancePointToLine(const TCoordinatePoint& aLinePoint, double aLineAngle,
+                                      const TCoordinatePoint& aPoint);
+    // Distance to the segment.
+    static double DistancePointToLineEx(const TCoordinatePoint& aPoint, const TLineDouble& aLine);
+    static TCoordinatePoint ClosestPointOnLine(const TCoordinatePoint& aLinePoint, double aLineAngle,
+                                               const TCoordinatePoint& aPoint);
+    static TCoordinatePoint ClosestPointOnLine(const TLineDouble& aLine, const TCoordinatePoint& aPoint);
+
+    // Boxes.
+    static TDoubleRect MakeBoundingBox(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2);
+    static TDoubleRect MakeBoundingBoxFromSinglePoint(const TCoordinatePoint& aPoint);
+    static TDoubleRect MergeBoundingBoxes(const TDoubleRect& aBB1, const TDoubleRect& aBB2);
+    static TDoubleRect MergeBoundingBoxAndPoint(const TDoubleRect& aBB, const TCoordinatePoint& aPoint);
+    static TDoubleRect BoundingBoxAddMargin(const TDoubleRect& aRect, double aMargin);
+    static TCoordinatePoint ForcePointInBoundingBox(const TDoubleRect& aBB, const TCoordinatePoint& aPoint);
+    static TDoubleRect BezierGlyfBoundingBox(const TBezierQuadratic& TheBezier);
+    static TDoubleRect BezierCubicGlyfBoundingBox(const TBezierCubic& TheBezier);
+    static TDoubleRect MakeBoundingBoxFromQuadratic(const TBezierQuadratic& aBezier);
+    static TDoubleRect MakeBoundingBoxFromCubic(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2,
+                                                const TCoordinatePoint& aPoint3, const TCoordinatePoint& aPoint4);
+    static bool PointInRect(const TDoubleRect& TheRect, const TCoordinatePoint& ThePoint);
+    static bool PointInRectMargin(const TDoubleRect& TheRect, const TCoordinatePoint& ThePoint, double Margin);
+    static bool PointOnBoundingRect(const TDoubleRect& aRect, const TCoordinatePoint& aPoint, double aMargin);
+    static bool SegmentInRect(const TLineDouble& aLine, const TDoubleRect& aRect, TLineDouble& aSegment);
+    static TLineDouble GetDiagonalGuidelineSegment(const TDoubleRect& vRect, const TLineDouble& TheLineD);
+    // False only when one box lies entirely beside, above or below the other.
+    static bool OverlappingBoundingBoxesReal(const TDoubleRect& aBB1, const TDoubleRect& aBB2);
+
+    // Curves.
+    static void SubDivideBezier(const TBezierQuadratic& TheBezier, TBezierQuadratic& TheBezierLeft,
+                                TBezierQuadratic& TheBezierRight);
+    static void SubDivideBezierCubic(const TBezierCubic& TheBezier, TBezierCubic& TheBezierLeft,
+                                     TBezierCubic& TheBezierRight);
+    static bool Flat(const TBezierQuadratic& TheBezier, double aTDiff);
+    static bool FlatCubic(const TBezierCubic& TheBezierCubic, double aTDiff);
+    static void CalcExtremesQuadratic(TExtremes& vExtremes, const TBezierQuadratic& aBezier);
+    static void CalcExtremesCubic(TExtremes& vExtremes, const TCoordinatePoint& aPoint1,
+                                  const TCoordinatePoint& aPoint2, const TCoordinatePoint& aPoint3,
+                                  const TCoordinatePoint& aPoint4);
+    static bool IsInflection(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2,
+                             const TCoordinatePoint& aPoint3, const TCoordinatePoint& aPoint4,
+                             const TCoordinatePoint& aPoint5);
+    static bool IsLocalTopOrBottomLL(const TLineDouble& line1, const TLineDouble& line2,
+                                     const TCoordinatePoint& TheCrossPoint);
+    static bool IsRedundantOnBetweenOffs(const TTrueTypePoint& aPoint1, const TTrueTypePoint& aPoint2,
+                                         const TTrueTypePoint& aPoint3, const TTrueTypePoint& aPoint4,
+                                         const TTrueTypePoint& aPoint5);
+    // Real roots of a t^3 + b t^2 + c t + d = 0 into aSolutions (cleared first).
+    static bool SolveCubic(double a, double b, double c, double d, TSolutions& aSolutions);
+
+    // Nearest points. Each search starts from the given record and returns it or a
+    // better hit.
+    static TNearestPointOnLineResult FindNearestPointOnLine(const TLineDouble& TheLineDouble,
+                                                            const TCoordinatePoint& aPoint, double aMargin,
+                                                            const TNearestPointOnLineResult& aStart);
+    static TNearestPointOnBezierQuadraticResult FindNearestPointOnBezierMargin(
+        const TBezierQuadratic& TheBezier, const TCoordinatePoint& aPoint, double TStart, double TEnd,
+        double aMargin, const TNearestPointOnBezierQuadraticResult& aStart);
+    static TNearestPointOnBezierQuadraticResult FindNearestPointOnBezier(
+        const TBezierQuadratic& TheBezier, const TCoordinatePoint& aPoint, double TStart, double TEnd,
+        const TNearestPointOnBezierQuadraticResult& aStart);
+    static TNearestPointOnBezierCubicResult FindNearestPointOnBezierCubicMargin(
+        const TBezierCubic& TheBezier, const TCoordinatePoint& aPoint, double TStart, double TEnd, double aMargin,
+        const TNearestPointOnBezierCubicResult& aStart);
+    static TNearestPointOnBezierCubicResult FindNearestPointOnBezierCubic(
+        const TBezierCubic& TheBezier, const TCoordinatePoint& aPoint, double TStart, double TEnd,
+        const TNearestPointOnBezierCubicResult& aStart);
+
+    // The crossing of two infinite lines; false for parallel lines (then the result
+    // is SameLine, with the cross point at line2's first point).
+    static bool IntersectingFullLines(const TLineDouble& line1, const TLineDouble& line2,
+                                      TCoordinatePoint& TheCrossPoint);
+    static bool IntersectingFullLines(const TLineDouble& line1, const TLineDouble& line2,
+                                      TCoordinatePoint& TheCrossPoint, bool& SameLine);
+
+    // The crossing of two segments, honouring the exclusion list (points equal within
+    // 1e-7 are excluded); collinear overlapping segments give an end of their common part.
+    static bool IntersectingLines(const TLineDouble& aLine1, const TLineDouble& aLine2,
+                                  const TCoordinateList* aExcludes, TCoordinatePoint& aCrossPoint);
+
+    // Curve searches: the hits go to the collector, leaving out excluded points.
+    // aIntersectingPoints is accepted and not used. Non-finite coordinates give no hit;
+    // the subdivision is bounded in depth and in the number of pieces it visits.
+    static void IntersectingBezierWithDoubleLine(const TBezierQuadratic& aBezier, const TLineDouble& aLine,
+                                                 const TCoordinateList* aExcludes,
+                                                 TCoordinateList* aIntersectingPoints,
+                                                 TIntersectingLineBezier& aIntersectingLineBezier);
+    static void IntersectingBezierCubicWithDoubleLine(const TBezierCubic& aBezier, const TLineDouble& aLine,
+                                                      const TCoordinateList* aExcludes,
+                                                      TCoordinateList* aIntersectingPoints,
+                                                      TIntersectingLineBezier& aIntersectingLineBezier);
+    static void IntersectingBeziers(const TBezierQuadratic& aBezier1, const TBezierQuadratic& aBezier2,
+                                    const TCoordinateList* aExcludes, TCoordinateList* aIntersectingPoints,
+                                    TIntersectingBeziers& aIntersectingBeziers);
+    static void IntersectingBeziersCubic(const TBezierCubic& aBezier1, const TBezierCubic& aBezier2,
+                                         const TCoordinateList* aExcludes, TCoordinateList* aIntersectingPoints,
+                                         TIntersectingBeziers& aIntersectingBeziers);
+    static void IntersectingBezierQuadraticCubic(const TBezierQuadratic& aBezier1, const TBezierCubic& aBezier2,
+                                                 const TCoordinateList* aExcludes,
+                                                 TCoordinateList* aIntersectingPoints,
+                                                 TIntersectingBeziers& aIntersectingBeziers);
+
+    // Box pre-tests of the curve searches (control-point boxes grown by a small margin).
+    static bool OverlappingBoundingBoxes(const TBezierQuadratic& TheBezier1, const TBezierQuadratic& TheBezier2);
+    static bool OverlappingBoundingBoxesCubic(const TBezierCubic& TheBezier1, const TBezierCubic& TheBezier2);
+    static bool OverlappingBoundingBoxesQuadraticCubic(const TBezierQuadratic& TheBezier1,
+                                                       const TBezierCubic& TheBezier2);
+    static bool OverlappingBoundingBoxAndLine(const TBezierQuadratic& TheBezier, const TLineDouble& TheLineDouble);
+    static bool OverlappingBoundingBoxBezierCubicAndLine(const TBezierCubic& TheBezier,
+                                                         const TLineDouble& TheLineDouble);
+    // True when the second area's two directions lie both inside or both outside the
+    // angle of the first area's directions: the outlines touch without crossing.
+    static bool TouchingCrossAreas(const TCrossArea& aArea1, const TCrossArea& aArea2);
+
+    // Curve points near the circle (deviation below 3), up to four, ordered by the
+    // first two parameters.
+    static TIntersectingData IntersectingBezierWithCircle(const TBezierQuadratic& TheBezier,
+                                                          const TCoordinatePoint& aCircleMid, double aCircleRadius);
+    static TIntersectingData IntersectingBezierCubicWithCircle(const TBezierCubic& TheBezier,
+                                                               const TCoordinatePoint& aCircleMid,
+                                                               double aCircleRadius);
+};
+
+} // namespace vellumite

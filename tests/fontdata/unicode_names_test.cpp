@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "fontdata/unicode_names.h"
+#include "platform/streams.h"
+
+using namespace vellumite;
+
+namespace {
+
+const char* const kUnicodeData = "/usr/share/unicode/UnicodeData.txt";
+
+// The character table of the real Debian file, loaded once for all tests.
+const TUnicodeNames& Real() {
+    static TUnicodeNames* names = [] {
+        auto* n = new TUnicodeNames;
+        n->LoadFromFile(QString::fromLatin1(kUnicodeData));
+        return n;
+    }();
+    return *names;
+}
+
+std::unique_ptr<TUnicodeNames> FromText(const char* text) {
+    auto names = std::make_unique<TUnicodeNames>();
+    TMemoryStream stream{QByteArray(text)};
+    names->LoadFromStream(stream);
+    return names;
+}
+
+} // namespace
+
+TEST(UnicodeNames, LatinCapitalA) {
+    const TUnicodeMapping* a = Real().GetUnicodeCodePointInfo(0x41);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->UnicodeName, "LATIN CAPITAL LETTER A");
+    EXPECT_EQ(a->GeneralCategory, gcUppercaseLetter);
+    EXPECT_EQ(a->CanonicalCombiningClass, 0);
+    EXPECT_EQ(a->BidiClass, bcLeftToRight);
+    EXPECT_EQ(a->DecompositionType, dtNone);
+    EXPECT_EQ(a->DecompositionMapping1, 0);
+    EXPECT_EQ(a->DecompositionMapping2, 0);
+    EXPECT_EQ(a->UppercaseMapping, -1);
+    EXPECT_EQ(a->LowercaseMapping, 0x61);
+    EXPECT_TRUE(a->RequiresPositiveAW());
+    EXPECT_FALSE(a->IsLowerCase());
+}
+
+TEST(UnicodeNames, ControlNamesCarryTheirOldName) {
+    EXPECT_EQ(Real().GetUnicode(0), "<control> [NULL]");
+    EXPECT_TRUE(Real().GetUnicodeCodePointInfo(0)->IsControl());
+    EXPECT_EQ(Real().GetUnicode(-1), "");
+}
+
+TEST(UnicodeNames, RangesAreNotExpanded) {
+    const TUnicodeMapping* first = Real().GetUnicodeCodePointInfo(0x4E00);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->UnicodeName.contains(">"));
+    EXPECT_EQ(first->UnicodeName, "<CJK Ideograph, First>");
+    EXPECT_EQ(Real().GetUnicodeCodePointInfo(0x4E01), nullptr);
+    EXPECT_EQ(Real().GetUnicodeCodePointInfo(0xAC01), nullptr);
+    const TUnicodeMapping* last = Real().GetUnicodeCodePointInfo(0x9FFF);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->UnicodeName, "<CJK Ideograph, Last>");
+}
+
+TEST(UnicodeNames, SortedByCodePoint) {
+    const TUnicodeNames& n = Real();
+    ASSERT_GT(n.Count(), 30000);
+    for (int i = 1; i < n.Count(); ++i)
+        ASSERT_LT(n.Items(i - 1)->UnicodeValue, n.Items(i)->UnicodeValue);
+}
+
+TEST(UnicodeNames, CanonicalDecompositions) {
+    const TCanonical* aring = Real().Canonicals().ByCodePoint(0xC5);
+    ASSERT_NE(aring, nullptr);
+    EXPECT_EQ(aring->Mappings().ToArray(), (std::vector<int32_t>{0x41, 0x30A}));
+    const TCanonical* angstrom = Real().Canonicals().ByCodePoint(0x212B);
+    ASSERT_NE(angstrom, nullptr);
+    EXPECT_EQ(angstrom->Mappings().ToArray(), (std::vector<int32_t>{0x41, 0x30A, -1}));
+    // Longest first: the three-point decomposition of U+01FA wins over U+00C5.
+    const TCanonical* found = Real().Canonicals().Find({0x41, 0x30A, 0x301});
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->UnicodeValue(), 0x1FA);
+    const TCanonicals& c = Real().Canonicals();
+    for (int i = 1; i < c.Count(); ++i)
+        ASSERT_GE(c.Items(i - 1)->Mappings().Count(), c.Items(i)->Mappings().Count());
+}
+
+TEST(UnicodeNames, LineFields) {
+    const auto n = FromText(
+        "# a comment line\n"
+        "2067;RIGHT-TO-LEFT ISOLATE;Cf;0;RLI;;;;;N;;;;;\n"
+        "00B2;SUPERSCRIPT TWO;No;0;EN;<super> 0032;;2;2;N;SUPERSCRIPT DIGIT TWO;;;;\n"
+        "FB4F;HEBREW LIGATURE ALEF LAMED;Lo;0;R;<compat> 05D0 05DC;;;;N;;;;;\n"
+        "0301;COMBINING ACUTE ACCENT;Mn;230;NSM;;;;;N;NON-SPACING ACUTE;;;;\n"
+        "0041;A;Xx;abc;QQ;;;;;N;;;;0061;\n"
+        "ZZZZ;BROKEN;Lu;0;L;;;;;N;;;;;\n"
+        "0042;SELF;Lu;0;L;0042 0301;;;;N;;;;;\n");
+    ASSERT_EQ(n->Count(), 6);
+    EXPECT_EQ(n->GetUnicodeCodePointInfo(0x2067)->BidiClass, bcRightToLeftIsolate);
+    const TUnicodeMapping* sup = n->GetUnicodeCodePointInfo(0xB2);
+    EXPECT_EQ(sup->DecompositionType, dtSuperscript);
+    EXPECT_EQ(sup->DecompositionMapping1, 0);
+    const TUnicodeMapping* lig = n->GetUnicodeCodePointInfo(0xFB4F);
+    EXPECT_EQ(lig->DecompositionType, dtCompatibility);
+    EXPECT_EQ(lig->DecompositionMapping1, 0x5D0);
+    EXPECT_EQ(lig->DecompositionMapping2, 0x5DC);
+    EXPECT_EQ(lig->DecompositionMapping3, -1);
+    EXPECT_EQ(lig->DecompositionMapping4, -1);
+    EXPECT_TRUE(n->GetUnicodeCodePointInfo(0x301)->RequiresZeroAW());
+    const TUnicodeMapping* odd = n->GetUnicodeCodePointInfo(0x41);
+    EXPECT_EQ(odd->GeneralCategory, gcUnassigned);
+    EXPECT_EQ(odd->BidiClass, bcUnknown);
+    EXPECT_EQ(odd->CanonicalCombiningClass, -1);
+    EXPECT_EQ(odd->LowercaseMapping, 0x61);
+    // A decomposition that starts with the character itself stores nothing.
+    EXPECT_EQ(n->GetUnicodeCodePointInfo(0x42)->DecompositionMapping1, 0);
+}
+
+TEST(UnicodeNames, CyclicDecompositionsEnd) {
+    const auto n = FromText("0100;X;Lu;0;L;0101 0301;;;;N;;;;;\n"
+                                     "0101;Y;Lu;0;L;0100 0301;;;;N;;;;;\n");
+    ASSERT_EQ(n->Canonicals().Count(), 2);
+    EXPECT_LE(n->Canonicals().Items(0)->Mappings().Count(), 40);
+}
+
+TEST(UnicodeNames, CategoryTable) {
+    EXPECT_EQ(GeneralCategoryFromAbbreviation("Lu"), gcUppercaseLetter);
+    EXPECT_EQ(GeneralCategoryFromAbbreviation("Cn"), gcUnassigned);
+    EXPECT_EQ(GeneralCategoryFromAbbreviation("lu"), gcUnassigned);
+    EXPECT_EQ(GeneralCategoryFromAbbreviation("Zl"), gcLineSeparator);
+    EXPECT_EQ(GeneralCategoryDescription(gcLineSeparator), "U+2028 LINE SEPARATOR only");
+    EXPECT_EQ(GeneralCategoryDescription(TGeneralCategory(30)), "");
+    EXPECT_EQ(Real().GetCharacterGeneralCategory(0x41, false), "an uppercase letter");
+    EXPECT_EQ(Real().GetCharacterGeneralCategory(0x41, true), "");
+}
+
+TEST(UnicodeNames, Descriptions) {
+    EXPECT_EQ(Real().GetCharacterDescription(0x41, false), "Latin capital letter A");
+    EXPECT_EQ(Real().GetCharacterDescription(0xF041, true), "Latin capital letter A");
+    EXPECT_EQ(Real().GetCharacterDescription(0xF080, true), "Euro sign");
+    EXPECT_EQ(Real().GetCharacterDescription(0x0378, false), "");
+    EXPECT_EQ(Real().GetCharacterDescription(-5, false), "");
+}
+
+TEST(UnicodeNames, SearchPartOfName) {
+    const TUnicodeNames& n = Real();
+    EXPECT_EQ(n.SearchPartOfName("latin capital letter a", -1, false, true, false), 0x41);
+    EXPECT_EQ(n.SearchPartOfName("latin capital letter a", -1, true, true, false), -1);
+    EXPECT_EQ(n.SearchPartOfName("CAPITAL LETTER B", 0x41, false, false, false), 0x42);
+    EXPECT_EQ(n.SearchPartOfName("LATIN CAPITAL LETTER A", 0x42, false, true, true), 0x41);
+    EXPECT_EQ(n.SearchPartOfName("LATIN CAPITAL LETTER A", 0x41, false, true, true), -1);
+    TUnicodeNames empty;
+    EXPECT_EQ(empty.SearchPartOfName("A", -1, false, false, false), -1);
+}
+
+TEST(UnicodeNames, CanonicalOrdering) {
+    // acute (230) before cedilla (202) are swapped; a base never moves.
+    TIntegerList list{0x41, 0x301, 0x327};
+    SortByCombiningClass(list, &Real());
+    EXPECT_EQ(list.ToArray(), (std::vector<int32_t>{0x41, 0x327, 0x301}));
+    TIntegerList blocked{0x301, 0x41, 0x327};
+    SortByCombiningClass(blocked, &Real());
+    EXPECT_EQ(blocked.ToArray(), (std::vector<int32_t>{0x301, 0x41, 0x327}));
+}
+
+TEST(UnicodeNames, ArabicMarkReordering) {
+    TIntegerList list{0x628, 0x64E, 0x651, 0x654};
+    ReorderArabicMarks(list, &Real());
+    EXPECT_EQ(list.ToArray(), (std::vector<int32_t>{0x628, 0x654, 0x651, 0x64E}));
+    TIntegerList shaddas{0x628, 0x64E, 0x651, 0x650, 0x651};
+    MoveShaddaFirst(shaddas, &Real());
+    EXPECT_EQ(shaddas.ToArray(), (std::vector<int32_t>{0x651, 0x651, 0x628, 0x64E, 0x650}));
+    TIntegerList empty;
+    EXPECT_THROW(ReorderArabicMarks(empty, &Real()), EArgumentOutOfRangeException);
+    EXPECT_TRUE(IsModifierCombiningMark(0x8F3));
+    EXPECT_FALSE(IsModifierCombiningMark(0x651));
+}
+
+TEST(UnicodeNames, BlankCodepoints) {
+    for (int32_t c : {0x20, 0x00, 0x7F, 0xA0, 0x2011, 0xFE0F, 0x200B, 0x3164, 0xFFFD, 0x2063})
+        EXPECT_TRUE(IsBlankCodepoint(c)) << std::hex << c;
+    for (int32_t c : {0x41, 0x2010, 0x2064 + 1, 0xFE10})
+        EXPECT_FALSE(IsBlankCodepoint(c)) << std::hex << c;
+}
+
+TEST(UnicodeNames, MissingFileRaises) {
+    TUnicodeNames n;
+    EXPECT_THROW(n.LoadFromFile("/nonexistent/UnicodeData.txt"), EFOpenError);
+}

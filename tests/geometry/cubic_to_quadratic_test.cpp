@@ -1,0 +1,222 @@
+// Cubic-to-quadratic approximation: the sample schedule of the error measure, piece
+// counts, random cubics checked by dense sampling, and piece counts against fontTools'
+// cu2qu.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <random>
+
+#include "contour_builders.h"
+#include "geometry/cubic_to_quadratic.h"
+#include "geometry/outline_contours.h"
+#include "python_peer.h"
+
+namespace vellumite {
+namespace {
+
+using testing::RunPython;
+
+TEST(CubicToQuadraticSamples, ScheduleOfTheErrorMeasure) {
+    const auto& windows = ApproximationSampleWindows();
+    ASSERT_EQ(windows.size(), 7u);
+    const size_t expected[7] = {5, 6, 6, 11, 8, 8, 10};
+    size_t total = 0;
+    for (size_t w = 0; w < 7; ++w) {
+        EXPECT_EQ(windows[w].size(), expected[w]) << "window " << w;
+        total += windows[w].size();
+    }
+    EXPECT_EQ(total, 54u);
+    EXPECT_DOUBLE_EQ(windows[0].front(), 0.2);
+    EXPECT_NEAR(windows[0].back(), 0.28, 1e-12);
+    EXPECT_DOUBLE_EQ(windows[6].front(), 0.8);
+    EXPECT_NEAR(windows[6].back(), 0.98, 1e-12);
+    // The parameters are accumulated, not multiplied: the steps carry the rounding of
+    // repeated additions of 0.02, which decides whether a window's upper end is sampled.
+    double t = 0;
+    for (size_t k = 0; k < windows[3].size(); ++k, t += 0.02) EXPECT_EQ(windows[3][k], t);
+    EXPECT_LE(windows[3].back(), 0.2);  // the eleventh step reaches 0.2 without passing it
+    double u = 0.2;
+    for (int k = 0; k < 5; ++k) u += 0.02;
+    EXPECT_GT(u, 0.3);  // so the first window stops at five samples
+}
+
+TEST(CubicToQuadraticSamples, ErrorStopsAtTheTolerance) {
+    const TBezierCubic k{{0, 0}, {0, 100}, {100, 100}, {100, 0}};
+    // The quadratic through the same ends with the tangents' crossing as control misses
+    // the cubic by several units: the first sample beyond the tolerance ends the measure.
+    const TBezierQuadratic far{{0, 0}, {50, 200}, {100, 0}};
+    EXPECT_EQ(ApproximationError(far, k, 1), 9999);
+    const TBezierCubic elevated = QuadraticToCubic({0, 0}, {50, 100}, {100, 0});
+    EXPECT_LT(ApproximationError({{0, 0}, {50, 100}, {100, 0}}, elevated, 1), 1e-6);
+}
+
+TEST(CubicToQuadraticPieces, Counts) {
+    const TBezierCubic elevated = QuadraticToCubic({0, 0}, {300, 500}, {600, 0});
+    EXPECT_EQ(CountQuadraticPieces(elevated, 0.5), 1);
+    const TQuadraticFit fit = FitQuadraticToCubic(elevated, 0.5);
+    EXPECT_TRUE(fit.Accepted);
+    EXPECT_NEAR(fit.Control.X, 300, 1e-9);
+    EXPECT_NEAR(fit.Control.Y, 500, 1e-9);
+    // A quarter circle of radius 1000 needs more pieces for a smaller tolerance.
+    const double k = 0.5522847498 * 1000;
+    const TBezierCubic quarter{{0, 1000}, {k, 1000}, {1000, k}, {1000, 0}};
+    const int coarse = CountQuadraticPieces(quarter, 5);
+    const int fine = CountQuadraticPieces(quarter, 0.25);
+    EXPECT_GE(coarse, 1);
+    EXPECT_GT(fine, coarse);
+    EXPECT_LE(fine, 20);
+    EXPECT_EQ(CountQuadraticPieces(quarter, 1e-6), 21);
+    // Pieces shorter than 0.1 are always accepted.
+    EXPECT_EQ(CountQuadraticPieces({{0, 0}, {0.01, 0.02}, {0.03, 0.02}, {0.04, 0}}, 1e-6), 1);
+    TContour appended(bcQuadraticTTF);
+    AppendQuadraticPieces(appended, quarter, 0.25, fine);
+    EXPECT_EQ(appended.Count(), fine + 1);
+    EXPECT_TRUE(appended.First()->OnCurve);
+}
+
+TEST(CubicToQuadraticPieces, SplitAtTheInflectionAndBoundedSearch) {
+    const TBezierCubic s{{0, 0}, {100, 200}, {0, -200}, {100, 0}};
+    TContour c(bcQuadraticTTF);
+    AppendCubicAsQuadratics(c, s, 1);
+    bool middle = false;
+    for (int32_t i = 1; i < c.Count(); ++i)
+        middle = middle || (c[i]->OnCurve && c[i]->Coordinate.IsEqual(CubicPointAt(s, 0.5)));
+    EXPECT_TRUE(middle);
+    // A long curve with a tiny tolerance and a curve with a non-finite point both end.
+    const auto start = std::chrono::steady_clock::now();
+    TContour tiny(bcQuadraticTTF);
+    AppendCubicAsQuadratics(tiny, {{0, 0}, {0, 30000}, {30000, 30000}, {30000, 0}}, 1e-9);
+    EXPECT_GT(tiny.Count(), 1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TContour bad(bcQuadraticTTF);
+    AppendCubicAsQuadratics(bad, {{0, 0}, {nan, 1}, {2, 2}, {3, 0}}, 1);
+    EXPECT_EQ(bad.Count(), 1);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 120.0);
+}
+
+// --- random cubics ---
+
+std::vector<TBezierCubic> RandomCubics(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> coord(0, 1000);
+    std::vector<TBezierCubic> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back({{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)},
+                       {coord(rng), coord(rng)}});
+    return out;
+}
+
+// The quadratic pieces (and lines) of a converted cubic, its end appended.
+std::vector<TBezierQuadratic> ConvertedPieces(const TBezierCubic& k, double tolerance) {
+    TContour c(bcQuadraticTTF);
+    AppendCubicAsQuadratics(c, k, tolerance);
+    c.AddNewCoordinatePoint(k.PointD, true);
+    c.SetClosed(false);
+    std::vector<TBezierQuadratic> pieces;
+    c.IterateSegments([&](const TContourSegment& s, bool&) {
+        if (s.SegmentType == stQuadratic) pieces.push_back(s.ToBezierRecQuadratic());
+        else if (s.SegmentType == stLine)
+            pieces.push_back({s.fPoint1, TIntersecting::PointBetween(s.fPoint1, s.fPoint2), s.fPoint2});
+    });
+    return pieces;
+}
+
+double DistanceToPieces(const TCoordinatePoint& p, const std::vector<TBezierQuadratic>& pieces) {
+    double best = std::numeric_limits<double>::max();
+    for (const auto& q : pieces) {
+        const auto r = TIntersecting::FindNearestPointOnBezierMargin(q, p, 0, 1, 1e9, {});
+        if (r.Found) best = std::min(best, r.Distance);
+    }
+    return best;
+}
+
+TEST(CubicToQuadraticRandom, PiecesStayWithinTheToleranceByDenseSampling) {
+    // Every fitted piece, sampled 200 times along its stretch of the cubic, lies within
+    // the tolerance of its quadratic.
+    const double tolerance = 1;
+    double worstPiece = 0;
+    int fitted = 0;
+    for (const TBezierCubic& k : RandomCubics(300, 7)) {
+        const int n = CountQuadraticPieces(k, tolerance);
+        if (n > 20) continue;
+        ++fitted;
+        TBezierCubic rest = k;
+        for (int r = n; r >= 1; --r) {
+            TBezierCubic piece = rest;
+            if (r > 1) {
+                const auto parts = SplitCubic(rest, 1.0 / r);
+                piece = {parts[0], parts[1], parts[2], parts[3]};
+                rest = {parts[3], parts[4], parts[5], parts[6]};
+            }
+            const TQuadraticFit fit = FitQuadraticToCubic(piece, tolerance);
+            ASSERT_TRUE(fit.Accepted);
+            const std::vector<TBezierQuadratic> quadratic{{piece.PointA, fit.Control, piece.PointD}};
+            for (int i = 0; i <= 200; ++i)
+                worstPiece = std::max(worstPiece, DistanceToPieces(CubicPointAt(piece, i / 200.0), quadratic));
+        }
+    }
+    EXPECT_GE(fitted, 250);
+    // The fit samples 54 parameters per piece; between them a piece may stray a little.
+    EXPECT_LE(worstPiece, tolerance * 1.1);
+    // The converted chain as drawn, implied boundaries included.
+    double worstChain = 0;
+    for (const TBezierCubic& k : RandomCubics(100, 7)) {
+        const auto pieces = ConvertedPieces(k, tolerance);
+        ASSERT_FALSE(pieces.empty());
+        for (int i = 0; i <= 200; ++i)
+            worstChain = std::max(worstChain, DistanceToPieces(CubicPointAt(k, i / 200.0), pieces));
+    }
+    EXPECT_LE(worstChain, tolerance * 1.1);
+    std::cout << "worst deviation: fitted pieces " << worstPiece << ", drawn chain " << worstChain << "\n";
+    RecordProperty("worst_piece_deviation", std::to_string(worstPiece));
+    RecordProperty("worst_chain_deviation", std::to_string(worstChain));
+}
+
+TEST(CubicToQuadraticRandom, PieceCountsAgainstCu2qu) {
+    const auto cubics = RandomCubics(300, 11);
+    const double tolerance = 1;
+    QString input;
+    for (const auto& k : cubics) {
+        QStringList v;
+        for (const auto& p : {k.PointA, k.PointB, k.PointC, k.PointD})
+            v << QString::number(p.X, 'g', 17) << QString::number(p.Y, 'g', 17);
+        input += v.join(QLatin1Char(' ')) + "\n";
+    }
+    const QString script = QStringLiteral(R"PY(
+import sys
+from fontTools.cu2qu import curve_to_quadratic
+for line in sys.stdin:
+    v = [float(x) for x in line.split()]
+    curve = [(v[i], v[i + 1]) for i in range(0, 8, 2)]
+    print(len(curve_to_quadratic(curve, %1)) - 2)
+)PY").arg(tolerance);
+    const QStringList lines = RunPython(script, input).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), int(cubics.size()));
+    int ours = 0, theirs = 0, ourPoints = 0, theirPoints = 0;
+    for (size_t i = 0; i < cubics.size(); ++i) {
+        const int mine = int(ConvertedPieces(cubics[i], tolerance).size());
+        const int peer = lines[int(i)].toInt();
+        TContour points(bcQuadraticTTF);
+        AppendCubicAsQuadratics(points, cubics[i], tolerance);
+        ourPoints += points.Count();
+        theirPoints += peer + 1;  // the start and the controls; the end starts the next curve
+        ours += mine;
+        theirs += peer;
+        EXPECT_LE(mine, peer + 1) << "cubic " << i;
+    }
+    const double ratio = double(ours) / theirs;
+    std::cout << "pieces: ours " << ours << ", cu2qu " << theirs << ", ratio " << ratio << "; points: ours "
+              << ourPoints << ", cu2qu " << theirPoints << ", ratio " << double(ourPoints) / theirPoints << "\n";
+    RecordProperty("point_ratio", std::to_string(double(ourPoints) / theirPoints));
+    RecordProperty("piece_ratio", std::to_string(ratio));
+    EXPECT_LE(ratio, 1.5);
+}
+
+} // namespace
+} // namespace vellumite
