@@ -1,0 +1,393 @@
+#include "generator/bitmap_tracer.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+#include "foundation/colors.h"
+#include "generator/traced_curve_fitting.h"
+#include "geometry/integer_grid.h"
+#include "geometry/outline_contours.h"
+#include "platform/exception.h"
+#include "platform/numeric.h"
+
+namespace vellumite {
+
+namespace {
+
+const QString kTooComplex = QStringLiteral("Image is too complex. The operation is cancelled.");
+
+// Corner flags of an ink cell after the corner step; bit value 1 marks ink.
+constexpr int32_t kInk = 1;
+constexpr int32_t kTopLeft = 2;
+constexpr int32_t kTopRight = 8;
+constexpr int32_t kBottomRight = 32;
+constexpr int32_t kBottomLeft = 128;
+constexpr int32_t kStateFlag[4] = {kTopLeft, kTopRight, kBottomRight, kBottomLeft};
+
+// Smoothing kernels for radius 1 (weights sum 17) and 2 (sum 84).
+constexpr int32_t kKernel1[3][3] = {{1, 2, 1}, {2, 5, 2}, {1, 2, 1}};
+constexpr int32_t kKernel2[5][5] = {
+    {1, 2, 4, 2, 1}, {2, 4, 6, 4, 2}, {4, 6, 8, 6, 4}, {2, 4, 6, 4, 2}, {1, 2, 4, 2, 1}};
+
+int32_t KernelWeight(int32_t aRadius, int32_t dx, int32_t dy) {
+    if (aRadius == 1) return kKernel1[dy + 1][dx + 1];
+    if (aRadius == 2) return kKernel2[dy + 2][dx + 2];
+    return 1;  // other radii: a box filter
+}
+
+std::unique_ptr<TDynamicIntegerArray> NewGrid(int32_t W, int32_t H, int32_t aOutside) {
+    auto grid = std::make_unique<TDynamicIntegerArray>(W, H, 0);
+    grid->SetAllowOutOfBoundingBox(true);
+    grid->SetOutOfBoundingValue(aOutside);
+    return grid;
+}
+
+} // namespace
+
+TBitmapToContours::TBitmapToContours() = default;
+TBitmapToContours::~TBitmapToContours() = default;
+
+void TBitmapToContours::DoProgress(const QString& aAction, int32_t aValue) {
+    if (Terminated()) return;
+    if (aAction == ProgressAction && aValue == ProgressValue) return;
+    ProgressAction = aAction;
+    ProgressValue = aValue;
+    if (FOnProgress) FOnProgress(aAction, aValue);
+}
+
+void TBitmapToContours::DoFinished(TOutlineContours& aContours) {
+    if (FFinishedGeneratingContours) FFinishedGeneratingContours(this, aContours);
+}
+
+bool TBitmapToContours::PrepareGrid(const QImage& aBitmap) {
+    const int32_t W = FSourceWidth, H = FSourceHeight;
+    TDynamicIntegerArray& grid = *TheDynamicIntegerArray;
+
+    DoProgress(QStringLiteral("Analyze Image"), 1);
+    const QImage image = aBitmap.format() == QImage::Format_ARGB32 ? aBitmap
+                                                                     : aBitmap.convertToFormat(QImage::Format_ARGB32);
+    for (int32_t y = 0; y < H; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            const int32_t L = AlphaColorLightness(static_cast<TAlphaColor>(row[x]));
+            grid.SetValue(x, y, FInvertBitmap ? 255 - L : L);
+        }
+    }
+    if (Terminated()) return false;
+
+    DoProgress(QStringLiteral("Smooth Image"), 3);
+    const int32_t t = FInvertBitmap ? 255 - FThreshold : FThreshold;
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) grid.SetValue(x, y, grid.GetValue(x, y) > t ? 255 : 0);
+    if (FSmoothFilter <= 0) {
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) grid.SetValue(x, y, grid.GetValue(x, y) != 255 ? 1 : 0);
+    } else {
+        const int32_t r = FSmoothFilter;
+        grid.SetOutOfBoundingValue(255);  // outside counts as paper while smoothing
+        auto smoothed = NewGrid(W, H, 0);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                int64_t sum = 0, weights = 0;
+                for (int32_t dy = -r; dy <= r; ++dy)
+                    for (int32_t dx = -r; dx <= r; ++dx) {
+                        const int32_t w = KernelWeight(r, dx, dy);
+                        sum += int64_t(w) * grid.GetValue(x + dx, y + dy);
+                        weights += w;
+                    }
+                smoothed->SetValue(x, y, sum / weights < 95 ? 1 : 0);
+            }
+        TheDynamicIntegerArray = std::move(smoothed);
+    }
+    if (Terminated()) return false;
+
+    DoProgress(QStringLiteral("Erode or Dilate"), 5);
+    TDynamicIntegerArray& cells = *TheDynamicIntegerArray;
+    const bool grow = FErode > 0;
+    for (int32_t pass = 0; pass < std::abs(FErode); ++pass) {
+        // Mark (bit value 2) the neighbours inside the image of every source cell.
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                const bool ink = (cells.GetValue(x, y) & kInk) != 0;
+                if (ink != grow) continue;
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx) {
+                        if (dx == 0 && dy == 0) continue;
+                        const int32_t nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
+                        cells.SetValue(nx, ny, cells.GetValue(nx, ny) | 2);
+                    }
+            }
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                const int32_t v = cells.GetValue(x, y);
+                const bool marked = (v & 2) != 0;
+                if (grow)
+                    cells.SetValue(x, y, marked ? 1 : (v & kInk));
+                else
+                    cells.SetValue(x, y, marked ? 0 : 1);
+            }
+        if (Terminated()) return false;
+    }
+    return !Terminated();
+}
+
+void TBitmapToContours::MarkCorners() {
+    const int32_t W = FSourceWidth, H = FSourceHeight;
+    const TDynamicIntegerArray& cells = *TheDynamicIntegerArray;
+    auto marked = NewGrid(W, H, 0);
+    auto paper = [&](int32_t x, int32_t y) { return cells.GetValue(x, y) <= 0; };
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+            const int32_t v = cells.GetValue(x, y);
+            if (v <= 0) {
+                marked->SetValue(x, y, v);
+                continue;
+            }
+            int32_t flags = kInk;
+            if (paper(x - 1, y - 1) || paper(x, y - 1) || paper(x - 1, y)) flags += kTopLeft;
+            if (paper(x, y - 1) || paper(x + 1, y - 1) || paper(x + 1, y)) flags += kTopRight;
+            if (paper(x, y + 1) || paper(x + 1, y + 1) || paper(x + 1, y)) flags += kBottomRight;
+            if (paper(x - 1, y) || paper(x - 1, y + 1) || paper(x, y + 1)) flags += kBottomLeft;
+            marked->SetValue(x, y, flags);
+        }
+    TheDynamicIntegerArray = std::move(marked);
+}
+
+void TBitmapToContours::FollowContours(TTracedContours& aContours) {
+    const int32_t W = FSourceWidth, H = FSourceHeight;
+    TDynamicIntegerArray& cells = *TheDynamicIntegerArray;
+    // Every corner flag is cleared once, so no walk can take more steps than that.
+    const int64_t stepLimit = 4 * int64_t(W) * int64_t(H) + 8;
+    for (int32_t y0 = 0; y0 <= H - 2; ++y0)
+        for (int32_t x0 = 0; x0 <= W - 2; ++x0) {
+            const int32_t start = cells.GetValue(x0, y0);
+            if (start <= 1) continue;
+            const int32_t startState = (start & kTopLeft)    ? 0
+                                       : (start & kTopRight) ? 1
+                                       : (start & kBottomLeft) ? 3
+                                                               : 2;
+            TTracedContour contour;
+            int32_t x = x0, y = y0, state = startState;
+            for (int64_t steps = 0;; ++steps) {
+                if (steps > stepLimit) throw EArgumentException(kTooComplex);
+                static const int32_t kDx[4] = {0, 1, 1, 0};
+                static const int32_t kDy[4] = {0, 0, 1, 1};
+                const TCoordinatePoint p{double(x + kDx[state]), double(y + kDy[state])};
+                const bool repeat = !contour.empty() && ((contour.back().Coordinate.X == p.X &&
+                                                          contour.back().Coordinate.Y == p.Y) ||
+                                                         (contour.front().Coordinate.X == p.X &&
+                                                          contour.front().Coordinate.Y == p.Y));
+                if (!repeat) contour.push_back({p});
+                if (x == x0 && y == y0 && state == startState && contour.size() > 1) break;
+                const int32_t rest = cells.GetValue(x, y) - kStateFlag[state];
+                cells.SetValue(x, y, rest);
+                const bool last = rest < 1;
+                switch (state) {
+                case 0:
+                    if (cells.GetValue(x, y - 1) >= 1) { --y; state = 3; } else state = 1;
+                    break;
+                case 1:
+                    if (cells.GetValue(x + 1, y) >= 1) { ++x; state = 0; } else state = 2;
+                    break;
+                case 2:
+                    if (cells.GetValue(x, y + 1) >= 1) { ++y; state = 1; } else state = 3;
+                    break;
+                default:
+                    if (cells.GetValue(x - 1, y) >= 1) { --x; state = 2; } else state = 0;
+                    break;
+                }
+                if (last) break;
+            }
+            aContours.push_back(std::move(contour));
+        }
+}
+
+void TBitmapToContours::CalculateGlyphCoordinates(TOutlineContours& aContours) {
+    const double M = FMultiplier;
+    const double W = FSourceWidth, H = FSourceHeight;
+    TCM scale{};
+    scale.M[0][0] = M;
+    scale.M[1][1] = M;
+    scale.M[2][2] = 1;
+    for (int32_t i = 0; i < aContours.Count(); ++i) aContours.Items(i)->TransMatrix(scale);
+
+    TDoubleRect box = aContours.CalculateContourVisualBoundings();
+    if (box.Top > box.Bottom) std::swap(box.Top, box.Bottom);
+    if (box.Left > box.Right) std::swap(box.Left, box.Right);
+    FCountoursBoundingRectangle = box;
+
+    TDoubleRect reference{};
+    if (FBitmapPositionType == bptContours) {
+        reference = {box.Left, H * M - box.Bottom, box.Right, H * M - box.Top};
+    } else {
+        reference = {0, 0, (W - 1) * M, (H - 1) * M};
+    }
+    double originX = reference.Left, originY = reference.Bottom;
+    switch (FBitmapPositionOrigin) {
+    case bpoMidTop: case bpoMidMid: case bpoMidBottom: originX = (reference.Left + reference.Right) / 2; break;
+    case bpoRightTop: case bpoRightMid: case bpoRightBottom: originX = reference.Right; break;
+    default: break;
+    }
+    switch (FBitmapPositionOrigin) {
+    case bpoLeftMid: case bpoMidMid: case bpoRightMid: originY = (reference.Top + reference.Bottom) / 2; break;
+    case bpoLeftBottom: case bpoMidBottom: case bpoRightBottom: originY = reference.Top; break;
+    default: break;
+    }
+    // x' = GlyphPosition.X + x - originX, y' = GlyphPosition.Y + (H·M - y) - originY
+    TCM place{};
+    place.M[0][0] = 1;
+    place.M[0][2] = FGlyphPosition.X - originX;
+    place.M[1][1] = -1;
+    place.M[1][2] = FGlyphPosition.Y + H * M - originY;
+    place.M[2][2] = 1;
+    for (int32_t i = 0; i < aContours.Count(); ++i) aContours.Items(i)->TransMatrix(place);
+}
+
+bool TBitmapToContours::Trace(const QImage& aBitmap) {
+    if (!PrepareGrid(aBitmap)) return false;
+
+    DoProgress(QStringLiteral("Retrieving Contours"), 7);
+    MarkCorners();
+    if (Terminated()) return false;
+    DoProgress(QStringLiteral("Retrieving Contours"), 8);
+    TTracedContours traced;
+    FollowContours(traced);
+    TheDynamicIntegerArray.reset();
+    if (Terminated()) return false;
+
+    if (FPixelTrace) {
+        for (const TTracedContour& contour : traced) {
+            TContour* out = TheContourList->Add(std::make_unique<TContour>(bcQuadraticTTF));
+            for (const TAdvancedTrueTypePoint& p : contour)
+                out->AddNewPointDouble(p.Coordinate.X, p.Coordinate.Y, true);
+        }
+    } else {
+        traced.erase(std::remove_if(traced.begin(), traced.end(),
+                                    [&](const TTracedContour& c) {
+                                        const auto count = int64_t(c.size());
+                                        return count < FMinimumPointsInCountour || count > FMaximumPointsInCountour;
+                                    }),
+                     traced.end());
+        DoProgress(QStringLiteral("Retrieving Contours"), 9);
+        MarkTracedAnchors(traced);
+        if (Terminated()) return false;
+        DoProgress(QStringLiteral("Retrieving Contours"), 10);
+        auto fitted = std::make_unique<TOutlineContours>();
+        FitTracedContours(
+            traced, FSmoothFilter, *fitted,
+            [&](int32_t aValue) { DoProgress(QStringLiteral("Retrieving Contours"), aValue); },
+            [&] { return Terminated(); });
+        TheContourList = std::move(fitted);
+        if (Terminated()) return false;
+    }
+
+    DoProgress(QStringLiteral("Clean up contours"), 99);
+    TheContourList->RemoveRedundantPoints(true, true, 0, 0);
+    if (Terminated()) return false;
+    DoProgress(QStringLiteral("Calculate Glyph Coordinates"), 100);
+    CalculateGlyphCoordinates(*TheContourList);
+    return !Terminated();
+}
+
+void TBitmapToContours::ExecuteWithoutMultiThreadingEx(const QImage& TheSourceBitmap) {
+    FSourceWidth = TheSourceBitmap.width();
+    FSourceHeight = TheSourceBitmap.height();
+    try {
+        TheContourList = std::make_unique<TOutlineContours>();
+        TheDynamicIntegerArray = NewGrid(FSourceWidth, FSourceHeight, 0);
+        if (Trace(TheSourceBitmap)) DoFinished(*TheContourList);
+    } catch (const std::exception&) {
+        DoProgress(kTooComplex, 100);
+    }
+    TheDynamicIntegerArray.reset();
+    TheContourList.reset();
+}
+
+bool TBitmapToContours::ResizeSource() {
+    if (FConversionBitmapOrg.isNull()) return false;
+    const int64_t W = Round(fResize * FConversionBitmapOrg.width());
+    const int64_t H = Round(fResize * FConversionBitmapOrg.height());
+    // A cell image is small; a size beyond what a page could hold is refused.
+    if (W <= 0 || H <= 0 || W * H > int64_t(1) << 28) return false;
+    TheSourceBitmap2 = QImage(int(W), int(H), QImage::Format_ARGB32);
+    TheSourceBitmap2.fill(Qt::transparent);
+    QPainter painter(&TheSourceBitmap2);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setOpacity(1.0);
+    painter.drawImage(QRect(0, 0, int(W), int(H)), FConversionBitmapOrg);
+    painter.end();
+    return true;
+}
+
+void TBitmapToContours::ExecuteWithoutMultiThreading() {
+    DoProgress(QStringLiteral("Start Generating"), 0);
+    try {
+        TheContourList = std::make_unique<TOutlineContours>();
+        bool finished = true;
+        if (ResizeSource()) {
+            FSourceWidth = TheSourceBitmap2.width();
+            FSourceHeight = TheSourceBitmap2.height();
+            TheDynamicIntegerArray = NewGrid(FSourceWidth, FSourceHeight, 0);
+            finished = Trace(TheSourceBitmap2);
+        }
+        if (finished && !Terminated()) DoFinished(*TheContourList);
+    } catch (const std::exception&) {
+        DoProgress(kTooComplex, 100);
+    }
+    TheDynamicIntegerArray.reset();
+    TheContourList.reset();
+}
+
+const QImage& TBitmapToContours::PreviewContours() {
+    try {
+        if (ResizeSource()) {
+            FSourceWidth = TheSourceBitmap2.width();
+            FSourceHeight = TheSourceBitmap2.height();
+            TheDynamicIntegerArray = NewGrid(FSourceWidth, FSourceHeight, 0);
+            if (PrepareGrid(TheSourceBitmap2)) {
+                ThePreviewBitmap2 = QImage(FSourceWidth, FSourceHeight, QImage::Format_ARGB32);
+                for (int32_t y = 0; y < FSourceHeight; ++y) {
+                    auto* row = reinterpret_cast<QRgb*>(ThePreviewBitmap2.scanLine(y));
+                    for (int32_t x = 0; x < FSourceWidth; ++x)
+                        row[x] = (TheDynamicIntegerArray->GetValue(x, y) & kInk) ? 0xFF000000u : 0xFFFFFFFFu;
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        DoProgress(kTooComplex, 100);
+    }
+    TheDynamicIntegerArray.reset();
+    return ThePreviewBitmap2;
+}
+
+TBitmapToContoursThread::TBitmapToContoursThread(bool aSuspended)
+    : TThreadEx(QStringLiteral("TBitmapToContours"), aSuspended, false),
+      fTracer(std::make_unique<TBitmapToContours>()) {}
+
+TBitmapToContoursThread::~TBitmapToContoursThread() {
+    Terminate();
+    WaitFor();
+}
+
+void TBitmapToContoursThread::SignalTerminate() { fTracer->Terminate(); }
+
+void TBitmapToContoursThread::Execute() {
+    TBitmapToContours& tracer = *fTracer;
+    const TNotifyBitmapToContoursEvent progress = tracer.OnProgress();
+    const TFinishedGeneratingContours finished = tracer.FinishedGeneratingContours();
+    if (progress)
+        tracer.SetOnProgress([progress](const QString& aAction, int32_t aValue) {
+            TThreadEx::Synchronize([&] { progress(aAction, aValue); });
+        });
+    if (finished)
+        tracer.SetFinishedGeneratingContours([finished](void* aSender, TOutlineContours& aContours) {
+            TThreadEx::Synchronize([&] { finished(aSender, aContours); });
+        });
+    tracer.ExecuteWithoutMultiThreading();
+    tracer.SetOnProgress(progress);
+    tracer.SetFinishedGeneratingContours(finished);
+}
+
+} // namespace vellumite

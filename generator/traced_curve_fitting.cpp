@@ -1,0 +1,278 @@
+#include "generator/traced_curve_fitting.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/curve_intersections.h"
+#include "geometry/outline_contours.h"
+#include "platform/exception.h"
+#include "platform/numeric.h"
+
+namespace vellumite {
+
+namespace {
+
+// Cyclic index arithmetic over n points.
+int32_t Wrap(int64_t aIndex, int32_t n) {
+    const int64_t r = aIndex % n;
+    return static_cast<int32_t>(r < 0 ? r + n : r);
+}
+
+double Coord(const TAdvancedTrueTypePoint& p, bool aAlongX) { return aAlongX ? p.Coordinate.X : p.Coordinate.Y; }
+
+// One marking pass along x or y.
+void MarkAlong(TTracedContour& P, bool aAlongX) {
+    const int32_t n = static_cast<int32_t>(P.size());
+    if (n < 2) return;
+    auto c = [&](int64_t i) { return Coord(P[Wrap(i, n)], aAlongX); };
+    // A closed pixel outline always changes in both directions; a contour that never
+    // changes has no runs to mark.
+    bool changes = false;
+    for (int32_t i = 1; i < n && !changes; ++i) changes = c(i) != c(0);
+    if (!changes) return;
+
+    int32_t i = 0;
+    int32_t stop = 0;
+    bool stopSet = false;
+    // Each round either steps once or passes a whole run, so 2n rounds cover the ring.
+    for (int64_t round = 0; round <= 2 * int64_t(n) + 2; ++round) {
+        if (c(i - 1) == c(i)) {
+            i = Wrap(i + 1, n);
+        } else {
+            const int32_t s = i;
+            int32_t steps = 0;
+            do {
+                i = Wrap(i + 1, n);
+                ++steps;
+            } while (c(i) == c(s) && steps < n);
+            const int32_t f = i;
+            const int32_t e = Wrap(f - 1, n);
+            const int32_t m = Wrap(e - s, n);
+            if (!stopSet) {
+                stop = s;
+                stopSet = true;
+            }
+            const bool extreme = c(s - 1) == c(f);
+            if (extreme || m >= 4) {
+                int32_t t = 0;
+                for (int64_t j = s - 1; t < n && c(j) == c(s - 1); --j) ++t;
+                int32_t v = 0;
+                for (int64_t j = f; v < n && c(j) == c(f); ++j) ++v;
+                const int32_t C = (3 * (t - 1)) / 2;
+                const int32_t D = (3 * (v - 1)) / 2;
+                const bool marks = extreme || (m > 0 && (double(t) / m < 0.2 || double(v) / m < 0.2));
+                if (marks) {
+                    if (C + D > m) {
+                        P[Wrap(s + ((3 * int64_t(m) * t) / 2) / (C + D), n)].IsOncurve = true;
+                    } else {
+                        P[Wrap(int64_t(s) + C, n)].IsOncurve = true;
+                        P[Wrap(int64_t(e) - D, n)].IsOncurve = true;
+                    }
+                }
+            }
+        }
+        if (stopSet && i == stop) break;
+    }
+}
+
+double Dist2(const TCoordinatePoint& a, const TCoordinatePoint& b) {
+    const double dx = a.X - b.X, dy = a.Y - b.Y;
+    return dx * dx + dy * dy;
+}
+
+TCoordinatePoint Quadratic(const TCoordinatePoint& S, const TCoordinatePoint& C, const TCoordinatePoint& E,
+                           double t) {
+    const double u = 1 - t;
+    return {u * u * S.X + 2 * t * u * C.X + t * t * E.X, u * u * S.Y + 2 * t * u * C.Y + t * t * E.Y};
+}
+
+// Measures how well the quadratic with control aCandidate follows the interior points.
+TTracedSegmentFit Evaluate(const TTracedContour& P, int32_t aStart, int32_t aEnd, const TCoordinatePoint& aCandidate,
+                           int32_t aSmoothFilter) {
+    const int32_t n = static_cast<int32_t>(P.size());
+    const TCoordinatePoint S = P[aStart].Coordinate;
+    const TCoordinatePoint E = P[aEnd].Coordinate;
+    TTracedSegmentFit fit;
+    const double left = double(Round(std::min(S.X, E.X))), right = double(Round(std::max(S.X, E.X)));
+    const double low = double(Round(std::min(S.Y, E.Y))), high = double(Round(std::max(S.Y, E.Y)));
+    const TCoordinatePoint C{std::clamp(aCandidate.X, left, right), std::clamp(aCandidate.Y, low, high)};
+    fit.Control = C;
+
+    const double length = std::sqrt(Dist2(S, C)) + std::sqrt(Dist2(C, E));
+    const int64_t samples = std::min<int64_t>(5 * (Round(length) + 20) + 1, 1000);
+    const int32_t k = Wrap(int64_t(aEnd) - aStart, n) - 1;
+    int64_t step = 0;  // the curve is sampled at t = step / samples
+    double weighted = 0, run = 0;
+    for (int32_t j = 1; j <= k; ++j) {
+        const TCoordinatePoint& Q = P[Wrap(int64_t(aStart) + j, n)].Coordinate;
+        if (step > samples) throw EArgumentException(QStringLiteral("No curve parameter left to sample"));
+        double d = Dist2(Q, Quadratic(S, C, E, double(step) / samples));
+        while (step < samples) {
+            const double next = Dist2(Q, Quadratic(S, C, E, double(step + 1) / samples));
+            if (!(next < d)) break;
+            d = next;
+            ++step;
+        }
+        fit.MaxDeviation = std::max(fit.MaxDeviation, d);
+        run = d < 0.1 ? 0 : run + d;
+        fit.MaxRunDeviation = std::max(fit.MaxRunDeviation, run);
+        double w = d;
+        if (j == 1 || j == k) w *= 3;
+        if (j == 2 || j == k - 1) w *= 2;
+        weighted += w;
+    }
+    fit.MeanError = weighted / (double(k + 1) * double(k + 1));
+    fit.Straight = (S.X == C.X && C.X == E.X) || (S.Y == C.Y && C.Y == E.Y);
+    fit.Acceptable = fit.MeanError <= 0.45 && fit.MaxDeviation <= aSmoothFilter / 4.0 + 1.45 &&
+                     fit.MaxRunDeviation <= 500;
+    return fit;
+}
+
+} // namespace
+
+void MarkTracedAnchors(TTracedContours& aContours) {
+    for (TTracedContour& contour : aContours) {
+        MarkAlong(contour, true);
+        MarkAlong(contour, false);
+    }
+}
+
+TTracedSegmentFit FitTracedSegment(const TTracedContour& P, int32_t aStart, int32_t aEnd, int32_t aSmoothFilter) {
+    const int32_t n = static_cast<int32_t>(P.size());
+    const TCoordinatePoint S = P[aStart].Coordinate;
+    const TCoordinatePoint E = P[aEnd].Coordinate;
+    const int32_t span = Wrap(int64_t(aEnd) - aStart, n);
+    const bool adjacent = span == 1;
+
+    // The interior point farthest from the line through S and E.
+    double farthest = 0;
+    int32_t farthestIndex = -1;
+    for (int32_t j = 1; j < span; ++j) {
+        const int32_t index = Wrap(int64_t(aStart) + j, n);
+        const double d = (S.X == E.X && S.Y == E.Y) ? std::sqrt(Dist2(P[index].Coordinate, S))
+                                                    : TIntersecting::DistancePointToLine(P[index].Coordinate, S, E);
+        if (d > farthest) {
+            farthest = d;
+            farthestIndex = index;
+        }
+    }
+    if (farthestIndex < 0) {
+        TTracedSegmentFit fit;
+        fit.Straight = true;
+        fit.Control = {double(Round(S.X)), double(Round(S.Y))};
+        fit.Acceptable = !adjacent;
+        return fit;
+    }
+
+    TCoordinatePoint best{double(Round(P[farthestIndex].Coordinate.X)), double(Round(P[farthestIndex].Coordinate.Y))};
+    TTracedSegmentFit bestFit = Evaluate(P, aStart, aEnd, best, aSmoothFilter);
+    static const int kDirections[8][2] = {{1, 1}, {0, 1}, {1, 0}, {-1, 1}, {1, -1}, {-1, 0}, {0, -1}, {-1, -1}};
+    for (double h = (span + 1) / 2.0; h >= 0.2; h /= 2) {
+        const TCoordinatePoint centre = best;
+        for (const auto& dir : kDirections) {
+            const TCoordinatePoint probe{centre.X + h * dir[0], centre.Y + h * dir[1]};
+            try {
+                const TTracedSegmentFit probeFit = Evaluate(P, aStart, aEnd, probe, aSmoothFilter);
+                if (probeFit.MeanError < bestFit.MeanError) {
+                    bestFit = probeFit;
+                    best = probe;
+                }
+            } catch (const Exception&) {
+                // a probe that cannot be evaluated is dropped
+            }
+        }
+    }
+    if (adjacent) bestFit.Acceptable = false;
+    return bestFit;
+}
+
+void FitTracedContours(const TTracedContours& aContours, int32_t aSmoothFilter, TOutlineContours& aResult,
+                       const std::function<void(int32_t)>& aProgress, const std::function<bool()>& aTerminated) {
+    if (aContours.empty()) return;
+    int64_t total = 0;
+    for (const TTracedContour& contour : aContours) total += int64_t(contour.size());
+    int64_t finished = 0;
+    for (const TTracedContour& P : aContours) {
+        TContour* out = aResult.Add(std::make_unique<TContour>(bcQuadraticTTF));
+        const int32_t n = static_cast<int32_t>(P.size());
+        if (n == 0) continue;
+        int32_t first = 0;
+        for (int32_t i = 0; i < n; ++i)
+            if (P[i].IsOncurve) {
+                first = i;
+                break;
+            }
+        auto nextMarked = [&](int32_t aFrom) {
+            for (int32_t j = 1; j < n; ++j) {
+                const int32_t index = Wrap(int64_t(aFrom) + j, n);
+                if (index == first) return first;
+                if (P[index].IsOncurve) return index;
+            }
+            return first;
+        };
+        auto emitOn = [&](int32_t aIndex) {
+            out->AddNewPointDouble(P[aIndex].Coordinate.X, P[aIndex].Coordinate.Y, true);
+        };
+
+        int32_t cur = first;
+        do {
+            const int32_t start = cur;
+            int32_t end = nextMarked(start);
+            int32_t len = Wrap(int64_t(end) - start + 1, n);
+            if (len <= 1) {
+                emitOn(start);
+                cur = end;
+            } else {
+                bool haveBest = false;
+                TTracedSegmentFit best;
+                int32_t bestEnd = end;
+                TTracedSegmentFit fit = FitTracedSegment(P, start, end, aSmoothFilter);
+                if (fit.Acceptable) {
+                    best = fit;
+                    haveBest = true;
+                } else {
+                    if (len > 2) {
+                        len /= 2;
+                        end = Wrap(int64_t(end) - len, n);
+                    } else {
+                        len = 0;
+                    }
+                    fit = FitTracedSegment(P, start, end, aSmoothFilter);
+                    bestEnd = end;
+                    if (fit.Acceptable) {
+                        best = fit;
+                        haveBest = true;
+                    }
+                    while (len >= 1) {
+                        const int32_t step = (len + 1) / 2;
+                        len -= step;
+                        if (fit.Acceptable || end == Wrap(int64_t(start) + 1, n))
+                            end = Wrap(int64_t(end) + step, n);
+                        else
+                            end = Wrap(int64_t(end) - step, n);
+                        fit = FitTracedSegment(P, start, end, aSmoothFilter);
+                        if (fit.Acceptable) {
+                            best = fit;
+                            haveBest = true;
+                            bestEnd = end;
+                        }
+                    }
+                }
+                cur = bestEnd;
+                // Without an acceptable fit the segment, the closing one included, is
+                // a straight line to bestEnd.
+                emitOn(start);
+                if (haveBest && !best.Straight) out->AddNewPointDouble(best.Control.X, best.Control.Y, false);
+                if (cur == start) cur = Wrap(int64_t(start) + 1, n);  // a search that found no end moves on
+            }
+            if (cur != first && aProgress)
+                aProgress(static_cast<int32_t>(
+                    11 + Round(88.0 * double(finished + Wrap(int64_t(cur) - first, n)) / double(total))));
+            if (aTerminated && aTerminated()) return;
+        } while (cur != first);
+        finished += n;
+        if (aTerminated && aTerminated()) return;
+    }
+}
+
+} // namespace vellumite

@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "generator/bitmap_tracer.h"
+#include "generator/traced_curve_fitting.h"
+#include "geometry/outline_contours.h"
+
+using namespace vellumite;
+
+namespace {
+
+// A white image with the listed pixels black.
+QImage Cells(int W, int H, const std::vector<std::pair<int, int>>& aInk) {
+    QImage image(W, H, QImage::Format_ARGB32);
+    image.fill(0xFFFFFFFFu);
+    for (const auto& [x, y] : aInk) image.setPixel(x, y, 0xFF000000u);
+    return image;
+}
+
+struct TPointRecord {
+    double X, Y;
+    bool OnCurve;
+};
+using TContourRecords = std::vector<std::vector<TPointRecord>>;
+
+struct TTraceResult {
+    bool Fired = false;
+    TContourRecords Contours;
+    std::vector<std::pair<QString, int>> Progress;
+};
+
+TTraceResult Trace(TBitmapToContours& tracer, const QImage& image) {
+    TTraceResult result;
+    tracer.SetOnProgress([&](const QString& a, int32_t v) { result.Progress.emplace_back(a, v); });
+    tracer.SetFinishedGeneratingContours([&](void*, TOutlineContours& list) {
+        result.Fired = true;
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const TContour& c = *list.Items(i);
+            std::vector<TPointRecord> points;
+            for (int32_t j = 0; j < c.Count(); ++j)
+                points.push_back({c.Items(j)->Coordinate.X, c.Items(j)->Coordinate.Y, c.Items(j)->OnCurve});
+            result.Contours.push_back(points);
+        }
+    });
+    tracer.ExecuteWithoutMultiThreadingEx(image);
+    return result;
+}
+
+// Pixel corners land at (x, H - y) with these settings.
+void UnitPlacement(TBitmapToContours& tracer) {
+    tracer.SetMultiplier(1);
+    tracer.SetBitmapPositionType(bptImage);
+    tracer.SetBitmapPositionOrigin(bpoLeftBottom);
+}
+
+double SignedArea(const std::vector<TPointRecord>& c) {
+    double a = 0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const auto& p = c[i];
+        const auto& q = c[(i + 1) % c.size()];
+        a += p.X * q.Y - q.X * p.Y;
+    }
+    return a / 2;
+}
+
+// The contours as a filled path (quadratic curves with implied on-curve points).
+QPainterPath ToPath(const TContourRecords& contours) {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const auto& c : contours) {
+        const int n = int(c.size());
+        if (n < 2) continue;
+        int first = 0;
+        while (first < n && !c[first].OnCurve) ++first;
+        if (first == n) continue;
+        path.moveTo(c[first].X, c[first].Y);
+        QPointF control;
+        bool haveControl = false;
+        for (int k = 1; k <= n; ++k) {
+            const TPointRecord& p = c[(first + k) % n];
+            const QPointF pt(p.X, p.Y);
+            if (p.OnCurve) {
+                if (haveControl) {
+                    path.quadTo(control, pt);
+                } else {
+                    path.lineTo(pt);
+                }
+                haveControl = false;
+            } else {
+                if (haveControl) {
+                    const QPointF mid = (control + pt) / 2;
+                    path.quadTo(control, mid);
+                }
+                control = pt;
+                haveControl = true;
+            }
+        }
+        path.closeSubpath();
+    }
+    return path;
+}
+
+// Rasterises glyph-space contours (y up, image height H) back into image space.
+QImage Rasterise(const TContourRecords& contours, int W, int H) {
+    QImage image(W, H, QImage::Format_ARGB32);
+    image.fill(0xFFFFFFFFu);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setTransform(QTransform(1, 0, 0, -1, 0, H));
+    painter.fillPath(ToPath(contours), Qt::black);
+    return image;
+}
+
+bool IsInk(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
+
+} // namespace
+
+TEST(BitmapTracer, BlankCellFiresWithAnEmptyList) {
+    TBitmapToContours tracer;
+    UnitPlacement(tracer);
+    const TTraceResult r = Trace(tracer, Cells(20, 20, {}));
+    EXPECT_TRUE(r.Fired);
+    EXPECT_TRUE(r.Contours.empty());
+}
+
+TEST(BitmapTracer, SinglePixelIsFourCornersThenDroppedByTheMinimum) {
+    TBitmapToContours tracer;
+    UnitPlacement(tracer);
+    tracer.SetPixelTrace(true);
+    TTraceResult r = Trace(tracer, Cells(10, 10, {{3, 4}}));
+    ASSERT_EQ(r.Contours.size(), 1u);
+    // (x, y), (x+1, y), (x+1, y+1), (x, y+1) in pixel corners, y flipped: H - y.
+    const std::vector<std::pair<double, double>> expected = {{3, 6}, {4, 6}, {4, 5}, {3, 5}};
+    ASSERT_EQ(r.Contours[0].size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.Contours[0][i].X, expected[i].first) << i;
+        EXPECT_EQ(r.Contours[0][i].Y, expected[i].second) << i;
+    }
+    tracer.SetPixelTrace(false);
+    r = Trace(tracer, Cells(10, 10, {{3, 4}}));
+    EXPECT_TRUE(r.Fired);
+    EXPECT_TRUE(r.Contours.empty());
+}
+
+TEST(BitmapTracer, RegionsAndHoles) {
+    TBitmapToContours tracer;
+    UnitPlacement(tracer);
+    tracer.SetPixelTrace(true);
+    // Pixels touching only at a corner are separate regions.
+    TTraceResult r = Trace(tracer, Cells(8, 8, {{2, 2}, {3, 3}}));
+    EXPECT_EQ(r.Contours.size(), 2u);
+
+    // A ring: the outer outline is clockwise with y up, the hole counter-clockwise.
+    std::vector<std::pair<int, int>> ring;
+    for (int y = 2; y <= 6; ++y)
+        for (int x = 2; x <= 6; ++x)
+            if (x == 2 || x == 6 || y == 2 || y == 6) ring.emplace_back(x, y);
+    r = Trace(tracer, Cells(10, 10, ring));
+    ASSERT_EQ(r.Contours.size(), 2u);
+    EXPECT_LT(SignedArea(r.Contours[0]), 0);
+    EXPECT_GT(SignedArea(r.Contours[1]), 0);
+    EXPECT_DOUBLE_EQ(std::abs(SignedArea(r.Contours[0])), 25);
+    EXPECT_DOUBLE_EQ(std::abs(SignedArea(r.Contours[1])), 9);
+
+    // Ink on the border is closed along the border; a region lying only in the last
+    // row or column starts no contour.
+    r = Trace(tracer, Cells(6, 6, {{0, 0}, {1, 0}, {0, 1}}));
+    ASSERT_EQ(r.Contours.size(), 1u);
+    EXPECT_DOUBLE_EQ(std::abs(SignedArea(r.Contours[0])), 3);
+    r = Trace(tracer, Cells(6, 6, {{5, 2}, {2, 5}, {3, 5}}));
+    EXPECT_TRUE(r.Contours.empty());
+}
+
+TEST(BitmapTracer, PixelTraceRasterisesBackPixelForPixel) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        const int W = 40, H = 30;
+        QImage image(W, H, QImage::Format_ARGB32);
+        image.fill(0xFFFFFFFFu);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        for (int k = 0; k < 6; ++k) {
+            std::uniform_int_distribution<int> px(0, W - 8), py(0, H - 8), size(1, 8);
+            painter.drawEllipse(px(random), py(random), size(random), size(random));
+        }
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPoint(W / 2, H / 2), 3, 2);
+        painter.end();
+        // The last row and column start no contour: keep them blank.
+        for (int y = 0; y < H; ++y) image.setPixel(W - 1, y, 0xFFFFFFFFu);
+        for (int x = 0; x < W; ++x) image.setPixel(x, H - 1, 0xFFFFFFFFu);
+
+        TBitmapToContours tracer;
+        UnitPlacement(tracer);
+        tracer.SetPixelTrace(true);
+        const TTraceResult r = Trace(tracer, image);
+        const QImage back = Rasterise(r.Contours, W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                ASSERT_EQ(IsInk(back, x, y), IsInk(image, x, y)) << "round " << round << " at " << x << "," << y;
+    }
+}
+
+TEST(BitmapTracer, SmoothingKernelsAndTheirCut) {
+    // The centre pixel of a 5x5 ink block with some of its window turned to paper:
+    // it stays ink while the paper weight w gives 255·w / (sum of weights) < 95.
+    struct Case {
+        int Filter;
+        std::vector<std::pair<int, int>> Paper;  // offsets from the centre
+        bool Ink;
+    };
+    const std::vector<Case> cases = {
+        {1, {{-1, 0}, {1, 0}, {-1, -1}, {1, -1}}, true},            // w = 6 → 90
+        {1, {{-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}}, false},  // w = 7 → 105
+        {1, {{0, 0}}, true},                                        // w = 5 → 75: the centre itself
+        // Radius 2: the two rows above weigh 10 + 18 = 28; two more cells reach 31 (→ 94,
+        // ink) or 32 (→ 97, paper).
+        {2, {{-2, -2}, {-1, -2}, {0, -2}, {1, -2}, {2, -2}, {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {-2, 1},
+             {-2, 2}},
+         true},
+        {2, {{-2, -2}, {-1, -2}, {0, -2}, {1, -2}, {2, -2}, {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {-2, 1},
+             {2, 1}},
+         false},
+    };
+    for (const Case& c : cases) {
+        QImage image(11, 11, QImage::Format_ARGB32);
+        image.fill(0xFF000000u);
+        for (const auto& [dx, dy] : c.Paper) image.setPixel(5 + dx, 5 + dy, 0xFFFFFFFFu);
+        TBitmapToContours tracer;
+        tracer.ConversionBitmapOrg() = image;
+        tracer.SetResize(1);
+        tracer.SetSmoothFilter(c.Filter);
+        const QImage& preview = tracer.PreviewContours();
+        ASSERT_EQ(preview.size(), image.size());
+        EXPECT_EQ(IsInk(preview, 5, 5), c.Ink) << "filter " << c.Filter << ", " << c.Paper.size() << " paper cells";
+    }
+}
+
+TEST(BitmapTracer, GrowingAndShrinking) {
+    // A 7x7 block with a one-pixel hole in the middle.
+    std::vector<std::pair<int, int>> block;
+    for (int y = 2; y <= 8; ++y)
+        for (int x = 2; x <= 8; ++x)
+            if (!(x == 5 && y == 5)) block.emplace_back(x, y);
+    TBitmapToContours tracer;
+    tracer.ConversionBitmapOrg() = Cells(11, 11, block);
+    tracer.SetResize(1);
+    tracer.SetErode(-1);
+    QImage preview = tracer.PreviewContours();
+    EXPECT_TRUE(IsInk(preview, 5, 5));   // the hole is filled
+    EXPECT_FALSE(IsInk(preview, 2, 5));  // the outer ring is gone
+    EXPECT_TRUE(IsInk(preview, 3, 3));
+    EXPECT_FALSE(IsInk(preview, 4, 4));  // next to the old hole, so it had a paper neighbour
+    tracer.SetErode(1);
+    preview = tracer.PreviewContours();
+    EXPECT_TRUE(IsInk(preview, 1, 1));
+    EXPECT_TRUE(IsInk(preview, 5, 5));
+    EXPECT_FALSE(IsInk(preview, 0, 0));
+}
+
+TEST(BitmapTracer, NineOriginsTwoPositionTypes) {
+    // W 10, H 8, M 2, one ink pixel at (3, 2): scaled corners x 6..8, y 4..6 (y down),
+    // which flip to 10..12. The table gives the origin for each case.
+    struct Case {
+        TBitmapPositionType Type;
+        TBitmapPositionOrigin Origin;
+        double OriginX, OriginY;
+    };
+    const std::vector<Case> cases = {
+        {bptImage, bpoLeftTop, 0, 14},      {bptImage, bpoMidTop, 9, 14},      {bptImage, bpoRightTop, 18, 14},
+        {bptImage, bpoLeftMid, 0, 7},       {bptImage, bpoMidMid, 9, 7},       {bptImage, bpoRightMid, 18, 7},
+        {bptImage, bpoLeftBottom, 0, 0},    {bptImage, bpoMidBottom, 9, 0},    {bptImage, bpoRightBottom, 18, 0},
+        {bptContours, bpoLeftTop, 6, 12},   {bptContours, bpoMidTop, 7, 12},   {bptContours, bpoRightTop, 8, 12},
+        {bptContours, bpoLeftMid, 6, 11},   {bptContours, bpoMidMid, 7, 11},   {bptContours, bpoRightMid, 8, 11},
+        {bptContours, bpoLeftBottom, 6, 10}, {bptContours, bpoMidBottom, 7, 10}, {bptContours, bpoRightBottom, 8, 10},
+    };
+    for (const Case& c : cases) {
+        TBitmapToContours tracer;
+        tracer.SetPixelTrace(true);
+        tracer.SetMultiplier(2);
+        tracer.SetGlyphPosition({100, -50});
+        tracer.SetBitmapPositionType(c.Type);
+        tracer.SetBitmapPositionOrigin(c.Origin);
+        const TTraceResult r = Trace(tracer, Cells(10, 8, {{3, 2}}));
+        ASSERT_EQ(r.Contours.size(), 1u);
+        // The first point is the pixel's top-left corner (6, 4) → y' = 16 - 4 = 12.
+        EXPECT_DOUBLE_EQ(r.Contours[0][0].X, 100 + 6 - c.OriginX) << int(c.Type) << "/" << int(c.Origin);
+        EXPECT_DOUBLE_EQ(r.Contours[0][0].Y, -50 + 12 - c.OriginY) << int(c.Type) << "/" << int(c.Origin);
+        EXPECT_DOUBLE_EQ(tracer.CountoursBoundingRectangle().Left, 6);
+        EXPECT_DOUBLE_EQ(tracer.CountoursBoundingRectangle().Top, 4);
+        EXPECT_DOUBLE_EQ(tracer.CountoursBoundingRectangle().Right, 8);
+        EXPECT_DOUBLE_EQ(tracer.CountoursBoundingRectangle().Bottom, 6);
+    }
+}
+
+TEST(BitmapTracer, MultiplierZeroCollapsesOntoTheGlyphPosition) {
+    TBitmapToContours tracer;
+    tracer.SetPixelTrace(true);
+    tracer.SetGlyphPosition({7, 9});
+    const TTraceResult r = Trace(tracer, Cells(10, 10, {{3, 3}, {4, 3}, {3, 4}}));
+    ASSERT_TRUE(r.Fired);
+    for (const auto& c : r.Contours)
+        for (const auto& p : c) {
+            EXPECT_EQ(p.X, 7);
+            EXPECT_EQ(p.Y, 9);
+        }
+}
+
+TEST(BitmapTracer, ProgressAndStopping) {
+    std::vector<std::pair<int, int>> square;
+    for (int y = 2; y < 12; ++y)
+        for (int x = 2; x < 12; ++x) square.emplace_back(x, y);
+    TBitmapToContours tracer;
+    UnitPlacement(tracer);
+    TTraceResult r = Trace(tracer, Cells(16, 16, square));
+    ASSERT_GE(r.Progress.size(), 8u);
+    EXPECT_EQ(r.Progress.front(), std::make_pair(QStringLiteral("Analyze Image"), 1));
+    EXPECT_EQ(r.Progress[1], std::make_pair(QStringLiteral("Smooth Image"), 3));
+    EXPECT_EQ(r.Progress[2], std::make_pair(QStringLiteral("Erode or Dilate"), 5));
+    EXPECT_EQ(r.Progress[3], std::make_pair(QStringLiteral("Retrieving Contours"), 7));
+    EXPECT_EQ(r.Progress.back(), std::make_pair(QStringLiteral("Calculate Glyph Coordinates"), 100));
+    for (size_t i = 1; i < r.Progress.size(); ++i) EXPECT_NE(r.Progress[i], r.Progress[i - 1]);
+
+    tracer.Terminate();
+    r = Trace(tracer, Cells(16, 16, square));
+    EXPECT_FALSE(r.Fired);
+}
+
+TEST(TracedCurveFitting, AxisParallelSquareKeepsItsCorners) {
+    std::vector<std::pair<int, int>> square;
+    for (int y = 3; y < 23; ++y)
+        for (int x = 4; x < 24; ++x) square.emplace_back(x, y);
+    TBitmapToContours tracer;
+    UnitPlacement(tracer);
+    const TTraceResult r = Trace(tracer, Cells(30, 30, square));
+    ASSERT_EQ(r.Contours.size(), 1u);
+    ASSERT_EQ(r.Contours[0].size(), 4u);
+    for (const auto& p : r.Contours[0]) {
+        EXPECT_TRUE(p.OnCurve);
+        EXPECT_TRUE(p.X == 4 || p.X == 24);
+        EXPECT_TRUE(p.Y == 30 - 3 || p.Y == 30 - 23);
+    }
+}
+
+TEST(TracedCurveFitting, DiscsBecomeFewCurvesCloseToTheInk) {
+    for (int radius : {6, 15, 40}) {
+        const int W = 2 * radius + 12, H = W;
+        QImage image(W, H, QImage::Format_ARGB32);
+        image.fill(0xFFFFFFFFu);
+        QPainter painter(&image);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QPointF(W / 2.0, H / 2.0), radius, radius);
+        painter.end();
+        TBitmapToContours tracer;
+        UnitPlacement(tracer);
+        tracer.SetPixelTrace(true);
+        const size_t staircase = Trace(tracer, image).Contours.at(0).size();
+        tracer.SetPixelTrace(false);
+        const TTraceResult r = Trace(tracer, image);
+        ASSERT_EQ(r.Contours.size(), 1u) << radius;
+        const auto& c = r.Contours[0];
+        int offCurve = 0;
+        for (const auto& p : c) offCurve += p.OnCurve ? 0 : 1;
+        EXPECT_GT(offCurve, 0) << radius;
+        // fewer points than the staircase's corners
+        EXPECT_LT(c.size() * 2, staircase) << radius;
+        // The outline stays within about one pixel of the ink: pixels whose whole
+        // 3x3 neighbourhood agrees in the image must agree in the rasterised result.
+        const QImage back = Rasterise(r.Contours, W, H);
+        for (int y = 1; y < H - 1; ++y)
+            for (int x = 1; x < W - 1; ++x) {
+                bool uniform = true;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) uniform &= IsInk(image, x + dx, y + dy) == IsInk(image, x, y);
+                if (uniform) {
+                    ASSERT_EQ(IsInk(back, x, y), IsInk(image, x, y)) << radius << " at " << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST(TracedCurveFitting, AnchorMarkingAndSingleAnchors) {
+    // A 2x8 staircase-free bar: long straight runs keep both ends.
+    TTracedContours contours(1);
+    const std::vector<std::pair<int, int>> bar = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0},
+                                                  {6, 1}, {5, 1}, {4, 1}, {3, 1}, {2, 1}, {1, 1}, {0, 1}};
+    for (const auto& [x, y] : bar) contours[0].push_back({{double(x), double(y)}});
+    MarkTracedAnchors(contours);
+    std::vector<int> marked;
+    for (size_t i = 0; i < contours[0].size(); ++i)
+        if (contours[0][i].IsOncurve) marked.push_back(int(i));
+    // x: the short vertical ends are extremes (both points); y: the long top and
+    // bottom edges are extremes between long neighbours, one point placed in the middle.
+    EXPECT_EQ(marked, (std::vector<int>{0, 3, 6, 7, 10, 13}));
+
+    // No anchor at all: the contour becomes a single on-curve point.
+    TTracedContours plain(1);
+    for (const auto& [x, y] : bar) plain[0].push_back({{double(x), double(y)}});
+    TOutlineContours out;
+    FitTracedContours(plain, 0, out, nullptr, nullptr);
+    ASSERT_EQ(out.Count(), 1);
+    EXPECT_EQ(out.Items(0)->Count(), 1);
+
+    // Neighbouring anchors give a straight line; a fit from a point to the next is
+    // never acceptable.
+    EXPECT_FALSE(FitTracedSegment(contours[0], 0, 1, 0).Acceptable);
+    const TTracedSegmentFit straight = FitTracedSegment(contours[0], 0, 6, 0);
+    EXPECT_TRUE(straight.Acceptable);
+    EXPECT_TRUE(straight.Straight);
+}
