@@ -160,8 +160,10 @@ void TBitmapToContours::FollowContours(TTracedContours& aContours) {
     TDynamicIntegerArray& cells = *TheDynamicIntegerArray;
     // Every corner flag is cleared once, so no walk can take more steps than that.
     const int64_t stepLimit = 4 * int64_t(W) * int64_t(H) + 8;
-    for (int32_t y0 = 0; y0 <= H - 2; ++y0)
-        for (int32_t x0 = 0; x0 <= W - 2; ++x0) {
+    // Every pixel can start a contour, those of the last row and column included:
+    // ink written up to the edge of a cell is kept.
+    for (int32_t y0 = 0; y0 < H; ++y0)
+        for (int32_t x0 = 0; x0 < W; ++x0) {
             const int32_t start = cells.GetValue(x0, y0);
             if (start <= 1) continue;
             const int32_t startState = (start & kTopLeft)    ? 0

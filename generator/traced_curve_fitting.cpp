@@ -192,10 +192,24 @@ void FitTracedContours(const TTracedContours& aContours, int32_t aSmoothFilter, 
     int64_t total = 0;
     for (const TTracedContour& contour : aContours) total += int64_t(contour.size());
     int64_t finished = 0;
-    for (const TTracedContour& P : aContours) {
+    for (const TTracedContour& traced : aContours) {
         TContour* out = aResult.Add(std::make_unique<TContour>(bcQuadraticTTF));
-        const int32_t n = static_cast<int32_t>(P.size());
+        const int32_t n = static_cast<int32_t>(traced.size());
         if (n == 0) continue;
+        // A contour with fewer than two anchors would shrink to a single point: two
+        // opposite points anchor it instead, so a dot stays a dot-shaped outline.
+        int32_t anchors = 0;
+        for (const TAdvancedTrueTypePoint& p : traced) anchors += p.IsOncurve ? 1 : 0;
+        TTracedContour anchored;
+        if (anchors < 2 && n > 2) {
+            anchored = traced;
+            int32_t a = 0;
+            while (a < n && !anchored[a].IsOncurve) ++a;
+            if (a == n) a = 0;
+            anchored[a].IsOncurve = true;
+            anchored[Wrap(int64_t(a) + n / 2, n)].IsOncurve = true;
+        }
+        const TTracedContour& P = anchored.empty() ? traced : anchored;
         int32_t first = 0;
         for (int32_t i = 0; i < n; ++i)
             if (P[i].IsOncurve) {

@@ -35,7 +35,8 @@ TTracedSegmentFit FitTracedSegment(const TTracedContour& aContour, int32_t aStar
                                    int32_t aSmoothFilter);
 
 // Replaces the staircase between anchors by quadratic curves: one quadratic contour
-// per traced contour is added to aResult. aProgress receives values 11..99;
+// per traced contour is added to aResult. A contour with fewer than two anchors is
+// anchored at its first point and the point half way round. aProgress receives values 11..99;
 // aTerminated is polled after every emitted segment and every contour.
 void FitTracedContours(const TTracedContours& aContours, int32_t aSmoothFilter, TOutlineContours& aResult,
                        const std::function<void(int32_t)>& aProgress, const std::function<bool()>& aTerminated);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 
 #include <cmath>
 #include <random>
@@ -169,13 +171,13 @@ TEST(BitmapTracer, RegionsAndHoles) {
     EXPECT_DOUBLE_EQ(std::abs(SignedArea(r.Contours[0])), 25);
     EXPECT_DOUBLE_EQ(std::abs(SignedArea(r.Contours[1])), 9);
 
-    // Ink on the border is closed along the border; a region lying only in the last
-    // row or column starts no contour.
+    // Ink on the border is closed along the border, in the last row and column too.
     r = Trace(tracer, Cells(6, 6, {{0, 0}, {1, 0}, {0, 1}}));
     ASSERT_EQ(r.Contours.size(), 1u);
     EXPECT_DOUBLE_EQ(std::abs(SignedArea(r.Contours[0])), 3);
-    r = Trace(tracer, Cells(6, 6, {{5, 2}, {2, 5}, {3, 5}}));
-    EXPECT_TRUE(r.Contours.empty());
+    r = Trace(tracer, Cells(6, 6, {{5, 2}, {2, 5}, {3, 5}, {5, 5}}));
+    ASSERT_EQ(r.Contours.size(), 3u);
+    EXPECT_DOUBLE_EQ(std::abs(SignedArea(r.Contours[1])), 2);
 }
 
 TEST(BitmapTracer, PixelTraceRasterisesBackPixelForPixel) {
@@ -195,9 +197,9 @@ TEST(BitmapTracer, PixelTraceRasterisesBackPixelForPixel) {
         painter.setBrush(Qt::white);
         painter.drawEllipse(QPoint(W / 2, H / 2), 3, 2);
         painter.end();
-        // The last row and column start no contour: keep them blank.
-        for (int y = 0; y < H; ++y) image.setPixel(W - 1, y, 0xFFFFFFFFu);
-        for (int x = 0; x < W; ++x) image.setPixel(x, H - 1, 0xFFFFFFFFu);
+        // Ink reaching the last row and column.
+        for (int y = H / 2; y < H; ++y) image.setPixel(W - 1, y, 0xFF000000u);
+        for (int x = 0; x < W / 3; ++x) image.setPixel(x, H - 1, 0xFF000000u);
 
         TBitmapToContours tracer;
         UnitPlacement(tracer);
@@ -403,13 +405,16 @@ TEST(TracedCurveFitting, AnchorMarkingAndSingleAnchors) {
     // bottom edges are extremes between long neighbours, one point placed in the middle.
     EXPECT_EQ(marked, (std::vector<int>{0, 3, 6, 7, 10, 13}));
 
-    // No anchor at all: the contour becomes a single on-curve point.
+    // No anchor at all: the contour is anchored at two opposite points rather than
+    // shrinking to a single point, and keeps its extent.
     TTracedContours plain(1);
     for (const auto& [x, y] : bar) plain[0].push_back({{double(x), double(y)}});
     TOutlineContours out;
     FitTracedContours(plain, 0, out, nullptr, nullptr);
     ASSERT_EQ(out.Count(), 1);
-    EXPECT_EQ(out.Items(0)->Count(), 1);
+    EXPECT_GE(out.Items(0)->Count(), 2);
+    const TDoubleRect box = out.CalculateContourGlyfBoundings();
+    EXPECT_DOUBLE_EQ(std::abs(box.Right - box.Left), 6);
 
     // Neighbouring anchors give a straight line; a fit from a point to the next is
     // never acceptable.
@@ -417,4 +422,68 @@ TEST(TracedCurveFitting, AnchorMarkingAndSingleAnchors) {
     const TTracedSegmentFit straight = FitTracedSegment(contours[0], 0, 6, 0);
     EXPECT_TRUE(straight.Acceptable);
     EXPECT_TRUE(straight.Straight);
+}
+
+namespace {
+
+// Fonts need a GUI application; the program's tests share one.
+void EnsureGuiApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "test_generator";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+}
+
+// A glyph of DejaVu Sans drawn black on white at aPixels pixels per em.
+QImage RenderGlyph(QChar aChar, int aPixels) {
+    EnsureGuiApplication();
+    const QString path = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    QRawFont font(path, aPixels);
+    if (!font.isValid()) return {};
+    const QList<quint32> glyphs = font.glyphIndexesForString(QString(aChar));
+    QPainterPath outline = font.pathForGlyph(glyphs.value(0));
+    const QRectF box = outline.boundingRect();
+    const int W = int(box.width()) + 16, H = int(box.height()) + 16;
+    QImage image(W, H, QImage::Format_ARGB32);
+    image.fill(0xFFFFFFFFu);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(8 - box.left(), 8 - box.top());
+    painter.fillPath(outline, Qt::black);
+    return image;
+}
+
+} // namespace
+
+TEST(TracedCurveFitting, RenderedGlyphsAreFollowedClosely) {
+    for (const QChar ch : QStringLiteral("agS8&Qe")) {
+        for (int pixels : {200, 400}) {
+            const QImage image = RenderGlyph(ch, pixels);
+            if (image.isNull()) GTEST_SKIP() << "DejaVu Sans is not installed";
+            const int W = image.width(), H = image.height();
+            TBitmapToContours tracer;
+            UnitPlacement(tracer);
+            tracer.SetThreshold(127);
+            tracer.SetPixelTrace(true);
+            size_t staircase = 0;
+            for (const auto& c : Trace(tracer, image).Contours) staircase += c.size();
+            tracer.SetPixelTrace(false);
+            const TTraceResult r = Trace(tracer, image);
+            size_t points = 0;
+            for (const auto& c : r.Contours) points += c.size();
+            const QImage back = Rasterise(r.Contours, W, H);
+            int64_t both = 0, either = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const bool a = qGray(image.pixel(x, y)) <= 127, b = IsInk(back, x, y);
+                    both += a && b;
+                    either += a || b;
+                }
+            const double iou = double(both) / double(either);
+            EXPECT_GE(iou, 0.97) << QString(ch).toStdString() << " at " << pixels;
+            // The staircase here counts its corners only (straight runs already merged).
+            EXPECT_LE(points * 5, staircase) << QString(ch).toStdString() << " at " << pixels;
+        }
+    }
 }
