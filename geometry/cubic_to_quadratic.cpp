@@ -1,5 +1,6 @@
 #include "geometry/cubic_to_quadratic.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/curve_intersections.h"
@@ -133,25 +134,104 @@ const std::vector<std::vector<double>>& ApproximationSampleWindows() {
     return windows;
 }
 
+namespace {
+
+// The distance from a point to a quadratic: the nearest of its ends and of the roots of
+// the derivative of the squared distance (a cubic equation), exactly.
+double DistanceToQuadratic(const TBezierQuadratic& q, const TCoordinatePoint& p) {
+    const TCoordinatePoint &A = q.PointA, &B = q.PointB, &C = q.PointC;
+    const TCoordinatePoint d1{B.X - A.X, B.Y - A.Y};
+    const TCoordinatePoint d2{A.X - 2 * B.X + C.X, A.Y - 2 * B.Y + C.Y};
+    const TCoordinatePoint dp{A.X - p.X, A.Y - p.Y};
+    auto dot = [](const TCoordinatePoint& u, const TCoordinatePoint& v) { return u.X * v.X + u.Y * v.Y; };
+    double best = std::min(Dist(A, p), Dist(C, p));
+    TSolutions roots;
+    TIntersecting::SolveCubic(dot(d2, d2), 3 * dot(d1, d2), 2 * dot(d1, d1) + dot(dp, d2), dot(dp, d1), roots);
+    for (const double t : roots)
+        if (t > 0 && t < 1) best = std::min(best, Dist(QuadraticPointAt(q, t), p));
+    return best;
+}
+
+// The cubic sampled at 65 evenly spaced parameters, to start nearest-point searches.
+struct TCubicSamples {
+    static constexpr int kSteps = 64;
+    TCoordinatePoint Points[kSteps + 1];
+    explicit TCubicSamples(const TBezierCubic& k) {
+        for (int i = 0; i <= kSteps; ++i) Points[i] = CubicPointAt(k, double(i) / kSteps);
+    }
+};
+
+// An upper bound of the distance from a point to the cubic: the nearest sample, then a
+// golden-section search between its neighbours. A search that ends on a local minimum
+// only overstates the distance, so a fit judged by it is never accepted wrongly.
+double DistanceToCubic(const TBezierCubic& k, const TCubicSamples& samples, const TCoordinatePoint& p) {
+    int best = 0;
+    double bestD = Dist(samples.Points[0], p);
+    for (int i = 1; i <= TCubicSamples::kSteps; ++i) {
+        const double d = Dist(samples.Points[i], p);
+        if (d < bestD) {
+            bestD = d;
+            best = i;
+        }
+    }
+    double a = double(std::max(best - 1, 0)) / TCubicSamples::kSteps;
+    double b = double(std::min(best + 1, TCubicSamples::kSteps)) / TCubicSamples::kSteps;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double fc = Dist(CubicPointAt(k, c), p), fd = Dist(CubicPointAt(k, d), p);
+    for (int step = 0; step < 32; ++step) {
+        if (fc < fd) {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - g * (b - a);
+            fc = Dist(CubicPointAt(k, c), p);
+        } else {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + g * (b - a);
+            fd = Dist(CubicPointAt(k, d), p);
+        }
+    }
+    return std::min({bestD, fc, fd});
+}
+
+} // namespace
+
 double ApproximationError(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance) {
+    // Both ways: every sample of the cubic must lie near the quadratic, and every sample
+    // of the quadratic near the cubic. One way alone misses a quadratic that overshoots
+    // (its control far out past a cubic that nearly turns back on itself): the cubic's
+    // points all lie near some part of it while a long stretch of it lies far from the
+    // cubic.
     double e = 0;
     for (const std::vector<double>& window : ApproximationSampleWindows()) {
         for (const double t : window) {
             if (!(e < aTolerance)) return e;
-            const TCoordinatePoint p = CubicPointAt(aCubic, t);
-            const auto hit = TIntersecting::FindNearestPointOnBezierMargin(aQuadratic, p, 0, 1, aTolerance, {});
-            e = hit.Found ? std::max(e, hit.Distance) : 9999;
+            const double d = DistanceToQuadratic(aQuadratic, CubicPointAt(aCubic, t));
+            e = d < aTolerance ? std::max(e, d) : 9999;
+        }
+    }
+    if (!(e < aTolerance)) return e;
+    const TCubicSamples samples(aCubic);
+    for (const std::vector<double>& window : ApproximationSampleWindows()) {
+        for (const double t : window) {
+            if (!(e < aTolerance)) return e;
+            const double d = DistanceToCubic(aCubic, samples, QuadraticPointAt(aQuadratic, t));
+            e = d < aTolerance ? std::max(e, d) : 9999;
         }
     }
     return e;
 }
 
 TQuadraticFit FitQuadraticToCubic(const TBezierCubic& k, double aTolerance) {
+    // A fit is accepted only within the tolerance, measured both ways.
     const double length = Dist(k.PointA, k.PointB) + Dist(k.PointB, k.PointC) + Dist(k.PointC, k.PointD);
     TCoordinatePoint x;
     if (TangentIntersection(k, x)) {
         const double e = ApproximationError({k.PointA, x, k.PointD}, k, aTolerance);
-        if (e < 10) return {true, x, e};
+        if (e < aTolerance) return {true, x, e};
     }
     const TCoordinatePoint s = QuadraticControlFromStart(k), f = QuadraticControlFromEnd(k);
     TCoordinatePoint control{(s.X + f.X) / 2, (s.Y + f.Y) / 2};
@@ -161,7 +241,7 @@ TQuadraticFit FitQuadraticToCubic(const TBezierCubic& k, double aTolerance) {
     if (TIntersecting::SameValueEx(k.PointC.X, k.PointD.X) || TIntersecting::SameValueEx(k.PointC.Y, k.PointD.Y))
         control = f;
     const double e = ApproximationError({k.PointA, control, k.PointD}, k, aTolerance);
-    return {e < 10, control, e};
+    return {e < aTolerance, control, e};
 }
 
 void AppendCubicAsQuadratics(TContour& aContour, const TBezierCubic& aCubic, double aTolerance) {

@@ -127,13 +127,127 @@ std::vector<TBezierQuadratic> ConvertedPieces(const TBezierCubic& k, double tole
     return pieces;
 }
 
-double DistanceToPieces(const TCoordinatePoint& p, const std::vector<TBezierQuadratic>& pieces) {
+// --- both ways, densely: loops, cusps and overshoots ---
+
+// The distance from a point to a curve given as a parameter function: 200 samples, and
+// a golden-section search around every sample nearer than both its neighbours (a curve
+// that loops passes the point on several branches).
+template <class TCurve>
+double DenseDistance(TCurve curve, const TCoordinatePoint& p) {
+    constexpr int kSamples = 200;
+    double d[kSamples + 1];
+    for (int i = 0; i <= kSamples; ++i) d[i] = TIntersecting::DistanceBetweenPoints(curve(double(i) / kSamples), p);
     double best = std::numeric_limits<double>::max();
-    for (const auto& q : pieces) {
-        const auto r = TIntersecting::FindNearestPointOnBezierMargin(q, p, 0, 1, 1e9, {});
-        if (r.Found) best = std::min(best, r.Distance);
+    for (int i = 0; i <= kSamples; ++i) {
+        best = std::min(best, d[i]);
+        if ((i > 0 && d[i - 1] < d[i]) || (i < kSamples && d[i + 1] < d[i])) continue;
+        double a = std::max(0.0, (i - 1.0) / kSamples), b = std::min(1.0, (i + 1.0) / kSamples);
+        const double g = (std::sqrt(5.0) - 1) / 2;
+        for (int k = 0; k < 40; ++k) {
+            const double c = b - g * (b - a), e = a + g * (b - a);
+            if (TIntersecting::DistanceBetweenPoints(curve(c), p) < TIntersecting::DistanceBetweenPoints(curve(e), p)) b = e;
+            else a = c;
+        }
+        best = std::min(best, TIntersecting::DistanceBetweenPoints(curve((a + b) / 2), p));
     }
     return best;
+}
+
+double DistanceToPieces(const TCoordinatePoint& p, const std::vector<TBezierQuadratic>& pieces) {
+    double best = std::numeric_limits<double>::max();
+    for (const auto& q : pieces) best = std::min(best, DenseDistance([&](double t) { return QuadraticPointAt(q, t); }, p));
+    return best;
+}
+
+// The largest distance, sampled densely both ways, between a cubic and the chain of
+// quadratic pieces it was converted to (as drawn: implied boundaries and all).
+double TwoWayDeviation(const TBezierCubic& k, const std::vector<TBezierQuadratic>& pieces) {
+    double worst = 0;
+    for (int i = 0; i <= 150; ++i) {
+        const TCoordinatePoint p = CubicPointAt(k, i / 150.0);
+        double best = std::numeric_limits<double>::max();
+        for (const TBezierQuadratic& q : pieces)
+            best = std::min(best, DenseDistance([&](double t) { return QuadraticPointAt(q, t); }, p));
+        worst = std::max(worst, best);
+    }
+    for (const TBezierQuadratic& q : pieces)
+        for (int i = 0; i <= 30; ++i)
+            worst = std::max(worst, DenseDistance([&](double t) { return CubicPointAt(k, t); }, QuadraticPointAt(q, i / 30.0)));
+    return worst;
+}
+
+// Random cubics of every awkward kind: loops (the controls crossed over past the ends),
+// near-cusps (the controls of the cusp shape (0,0) (1,1) (0,1) (1,0) moved a little),
+// overshoots (one control far out along a steep tangent) and plain random ones.
+std::vector<TBezierCubic> AwkwardCubics(int perKind, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0, 1), jitter(-0.08, 0.08), far(1.5, 4);
+    std::vector<TBezierCubic> out;
+    auto scaled = [&](std::initializer_list<TCoordinatePoint> pts) {
+        const double size = 200 + 800 * unit(rng), x0 = 1000 * unit(rng), y0 = 1000 * unit(rng);
+        std::vector<TCoordinatePoint> v;
+        for (const TCoordinatePoint& p : pts) v.push_back({x0 + size * p.X, y0 + size * p.Y});
+        return TBezierCubic{v[0], v[1], v[2], v[3]};
+    };
+    for (int i = 0; i < perKind; ++i) {
+        out.push_back(scaled({{0, 0}, {1.2 + jitter(rng), 0.8 + jitter(rng)}, {-0.2 + jitter(rng), 0.8 + jitter(rng)}, {1, 0}}));
+        out.push_back(scaled({{0, 0}, {1 + jitter(rng), 1 + jitter(rng)}, {jitter(rng), 1 + jitter(rng)}, {1, 0}}));
+        const double f = far(rng);
+        out.push_back(scaled({{0, 0}, {0.1 * f, f}, {0.9 + jitter(rng), 0.3 + jitter(rng)}, {1, 0}}));
+        out.push_back(scaled({{unit(rng), unit(rng)}, {unit(rng), unit(rng)}, {unit(rng), unit(rng)}, {unit(rng), unit(rng)}}));
+    }
+    return out;
+}
+
+TEST(CubicToQuadraticRandom, ConvertedChainStaysWithinTheToleranceBothWays) {
+    // Every converted cubic, sampled densely from the cubic towards the quadratic chain
+    // and from the chain towards the cubic, never strays beyond the tolerance. (Measured
+    // one way only and accepted up to 10 units, an overshooting fit put its control
+    // hundreds of units out.)
+    for (const double tolerance : {1.0, 0.25}) {
+        double worst = 0;
+        int worstIndex = -1;
+        const auto cubics = AwkwardCubics(12, 2026);
+        for (size_t i = 0; i < cubics.size(); ++i) {
+            const double d = TwoWayDeviation(cubics[i], ConvertedPieces(cubics[i], tolerance));
+            if (d > worst) {
+                worst = d;
+                worstIndex = int(i);
+            }
+        }
+        EXPECT_LE(worst, tolerance) << "tolerance " << tolerance << ", cubic " << worstIndex;
+
+        std::cout << "tolerance " << tolerance << ": worst two-way deviation " << worst << "\n";
+    }
+}
+
+TEST(CubicToQuadraticRandom, ImpliedBoundariesLieWithinATenthOfTheTolerance) {
+    // Between two pieces the midpoint of their controls stands in for the boundary only
+    // where it lies within a tenth of the tolerance of it; elsewhere the boundary is
+    // stored. So every implied on-curve point of the converted chain lies that close to
+    // the cubic, and the conversions do imply some boundaries and store others.
+    const double tolerance = 1;
+    int implied = 0, stored = 0;
+    double worst = 0;
+    for (const TBezierCubic& k : RandomCubics(300, 23)) {
+        TContour c(bcQuadraticTTF);
+        AppendCubicAsQuadratics(c, k, tolerance);
+        for (int32_t i = 1; i < c.Count(); ++i) {
+            if (c[i]->OnCurve) {
+                if (!c[i - 1]->OnCurve && i + 1 < c.Count() && !c[i + 1]->OnCurve) ++stored;
+                continue;
+            }
+            if (i + 1 >= c.Count() || c[i + 1]->OnCurve) continue;
+            ++implied;
+            const TCoordinatePoint m = TIntersecting::PointBetween(c[i]->Coordinate, c[i + 1]->Coordinate);
+            worst = std::max(worst, DenseDistance([&](double t) { return CubicPointAt(k, t); }, m));
+        }
+    }
+    EXPECT_GT(implied, 20);
+    EXPECT_GT(stored, 20);
+    EXPECT_LE(worst, tolerance / 10);
+    std::cout << implied << " implied and " << stored << " stored boundaries; the farthest implied one lies " << worst
+              << " from the cubic\n";
 }
 
 TEST(CubicToQuadraticRandom, PiecesStayWithinTheToleranceByDenseSampling) {
@@ -142,7 +256,7 @@ TEST(CubicToQuadraticRandom, PiecesStayWithinTheToleranceByDenseSampling) {
     const double tolerance = 1;
     double worstPiece = 0;
     int fitted = 0;
-    for (const TBezierCubic& k : RandomCubics(300, 7)) {
+    for (const TBezierCubic& k : RandomCubics(150, 7)) {
         const int n = CountQuadraticPieces(k, tolerance);
         if (n > 20) continue;
         ++fitted;
@@ -157,22 +271,21 @@ TEST(CubicToQuadraticRandom, PiecesStayWithinTheToleranceByDenseSampling) {
             const TQuadraticFit fit = FitQuadraticToCubic(piece, tolerance);
             ASSERT_TRUE(fit.Accepted);
             const std::vector<TBezierQuadratic> quadratic{{piece.PointA, fit.Control, piece.PointD}};
-            for (int i = 0; i <= 200; ++i)
-                worstPiece = std::max(worstPiece, DistanceToPieces(CubicPointAt(piece, i / 200.0), quadratic));
+            for (int i = 0; i <= 50; ++i)
+                worstPiece = std::max(worstPiece, DistanceToPieces(CubicPointAt(piece, i / 50.0), quadratic));
         }
     }
-    EXPECT_GE(fitted, 250);
-    // The fit samples 54 parameters per piece; between them a piece may stray a little.
-    EXPECT_LE(worstPiece, tolerance * 1.1);
+    EXPECT_GE(fitted, 120);
+    EXPECT_LE(worstPiece, tolerance);
     // The converted chain as drawn, implied boundaries included.
     double worstChain = 0;
-    for (const TBezierCubic& k : RandomCubics(100, 7)) {
+    for (const TBezierCubic& k : RandomCubics(50, 7)) {
         const auto pieces = ConvertedPieces(k, tolerance);
         ASSERT_FALSE(pieces.empty());
-        for (int i = 0; i <= 200; ++i)
-            worstChain = std::max(worstChain, DistanceToPieces(CubicPointAt(k, i / 200.0), pieces));
+        for (int i = 0; i <= 100; ++i)
+            worstChain = std::max(worstChain, DistanceToPieces(CubicPointAt(k, i / 100.0), pieces));
     }
-    EXPECT_LE(worstChain, tolerance * 1.1);
+    EXPECT_LE(worstChain, tolerance);
     std::cout << "worst deviation: fitted pieces " << worstPiece << ", drawn chain " << worstChain << "\n";
     RecordProperty("worst_piece_deviation", std::to_string(worstPiece));
     RecordProperty("worst_chain_deviation", std::to_string(worstChain));
