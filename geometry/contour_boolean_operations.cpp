@@ -66,6 +66,76 @@ double ParameterOfPoint(const TContourMSISegment& s, const TCoordinatePoint& X, 
     return dist(best) < dist(t) ? best : t;
 }
 
+TCoordinatePoint SegmentPointAt(const TContourMSISegment& s, double u) {
+    return s.SegmentType == stQuadratic ? QuadraticPointAt(s.fPoint1, s.fPoint2, s.fPoint3, u)
+                                        : CubicPointAt(s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, u);
+}
+
+TCoordinatePoint SegmentTangentAt(const TContourMSISegment& s, double u) {
+    const TCoordinatePoint &a = s.fPoint1, &b = s.fPoint2, &c = s.fPoint3, &d = s.fPoint4;
+    if (s.SegmentType == stQuadratic)
+        return {2 * ((1 - u) * (b.X - a.X) + u * (c.X - b.X)), 2 * ((1 - u) * (b.Y - a.Y) + u * (c.Y - b.Y))};
+    const double w0 = 3 * (1 - u) * (1 - u), w1 = 6 * u * (1 - u), w2 = 3 * u * u;
+    return {w0 * (b.X - a.X) + w1 * (c.X - b.X) + w2 * (d.X - c.X), w0 * (b.Y - a.Y) + w1 * (c.Y - b.Y) + w2 * (d.Y - c.Y)};
+}
+
+bool IsCurve(const TContourMSISegment& s) { return s.SegmentType == stQuadratic || s.SegmentType == stCubic; }
+
+// The crossing finders work on flattened pieces, so their point lies off the curves by
+// up to about 1e-3. Newton's method moves it onto the curves themselves (a crossing with a
+// line onto the curve and the line; one of two curves onto both), so that the halves of
+// a curve split there lie on the curve. A crossing where Newton's method does not settle
+// close by (the curves touch rather than cross) stays as it was found. Each curve is
+// then split at the parameter of its point nearest the crossing (PointAt).
+void RefineCrossing(const TContourMSISegment& S1, const TContourMSISegment& S2, TCoordinatePoint& X, double t1,
+                    double t2) {
+    const bool c1 = IsCurve(S1), c2 = IsCurve(S2);
+    if (!c1 && !c2) return;
+    auto cross = [](const TCoordinatePoint& a, const TCoordinatePoint& b) { return a.X * b.Y - a.Y * b.X; };
+    if (c1 != c2) {
+        const TContourMSISegment& L = c1 ? S2 : S1;
+        const TContourMSISegment& C = c1 ? S1 : S2;
+        const double t = c1 ? t1 : t2;
+        const TCoordinatePoint d{L.fPoint2.X - L.fPoint1.X, L.fPoint2.Y - L.fPoint1.Y};
+        const double length = std::hypot(d.X, d.Y);
+        if (length == 0) return;
+        const TCoordinatePoint n{d.X / length, d.Y / length};
+        const double u0 = ParameterOfPoint(C, X, t);
+        double u = u0;
+        for (int k = 0; k < 12; ++k) {
+            const TCoordinatePoint p = SegmentPointAt(C, u);
+            const double g = cross(n, {p.X - L.fPoint1.X, p.Y - L.fPoint1.Y});
+            const double dg = cross(n, SegmentTangentAt(C, u));
+            if (std::fabs(g) < 1e-11) break;
+            if (dg == 0) return;
+            u -= g / dg;
+            if (!(u >= 0 && u <= 1) || std::fabs(u - u0) > 1.0 / 32) return;
+        }
+        const TCoordinatePoint p = SegmentPointAt(C, u);
+        if (std::fabs(cross(n, {p.X - L.fPoint1.X, p.Y - L.fPoint1.Y})) > 1e-9 || SquaredDistance(p, X) > 1e-4) return;
+        X = p;
+        return;
+    }
+    const double u0 = ParameterOfPoint(S1, X, t1), v0 = ParameterOfPoint(S2, X, t2);
+    double u = u0, v = v0;
+    for (int k = 0; k < 12; ++k) {
+        const TCoordinatePoint p = SegmentPointAt(S1, u), q = SegmentPointAt(S2, v);
+        const TCoordinatePoint f{p.X - q.X, p.Y - q.Y};
+        if (std::fabs(f.X) + std::fabs(f.Y) < 1e-11) break;
+        const TCoordinatePoint a = SegmentTangentAt(S1, u), b = SegmentTangentAt(S2, v);
+        // Solve a du - b dv = -f.
+        const double det = cross(b, a);
+        if (det == 0) return;
+        const double du = cross(b, f) / det * -1, dv = cross(a, f) / det * -1;
+        u += du;
+        v += dv;
+        if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1) || std::fabs(u - u0) > 1.0 / 32 || std::fabs(v - v0) > 1.0 / 32) return;
+    }
+    const TCoordinatePoint p = SegmentPointAt(S1, u), q = SegmentPointAt(S2, v);
+    if (SquaredDistance(p, q) > 1e-18 || SquaredDistance(p, X) > 1e-4) return;
+    X = p;
+}
+
 // The state of intersecting one segment of contour A with all segments of contour B.
 class TContourMSIIterationIntersecting {
 public:
@@ -202,8 +272,9 @@ public:
     }
 
     // Inserts the crossing X into both segments and connects the two points.
-    void Connect(const TContourMSISegment& S1, const TContourMSISegment& S2, const TCoordinatePoint& X, double t1,
+    void Connect(const TContourMSISegment& S1, const TContourMSISegment& S2, TCoordinatePoint X, double t1,
                  double t2, bool aExactEnd2) {
+        RefineCrossing(S1, S2, X, t1, t2);
         TTrueTypePointMSI* c1[2];
         TTrueTypePointMSI* c2[2];
         Controls(S1, c1);
@@ -633,8 +704,9 @@ void TContourMSIList::ApplyOperation(TMSIOperation TheOperation) {
         const int32_t u = S[i]->UnitedDirection;
         if (TheOperation == opIntersection && u >= -1 && u <= 1) S.Delete(i);
         // Exclusion keeps what an odd number of contours cover: a piece covered twice is
-        // no area, and where it lies inside a piece covered once it becomes a hole.
-        else if (TheOperation == opExclusion) S[i]->UnitedDirection = u % 2 == 0 ? 0 : 1;
+        // no area, and where it lies inside a piece covered once it becomes a hole. An odd
+        // winding keeps its sign, so counter-clockwise outlines stay counter-clockwise.
+        else if (TheOperation == opExclusion) S[i]->UnitedDirection = u % 2 == 0 ? 0 : (u > 0 ? 1 : -1);
     }
     S.CalculateElementDepth2();
     for (TContourMSI* c : S.ContourList)
@@ -845,6 +917,7 @@ bool TContourMSIList::PerformCutThroughContours(const TLineDouble& TheCutLine, T
             if (Get(i)->OverlapStatus(*Get(j)) == osOverlapping) Raise(cMSIErrorCutOverlapping);
         }
     }
+    TMSIFrozenPoints frozen;
     if (K->Count() > 1) {
         if (K->Last()->CrossContourPointList.Count() == 0) K->Delete(K->Count() - 1);
         if (K->Count() > 0 && K->First()->CrossContourPointList.Count() == 0) K->Delete(0);
@@ -1186,13 +1259,31 @@ bool TContourMSIManager::OverlapAdd(TOutlineContours& aSource, TMSIOperation aOp
         working->InsertImpliedPoints();
     }
     if (!W.SplitSelfIntersectingContours()) return false;
-    for (int32_t i = 0; i < W.Count(); ++i)
-        for (int32_t j = i + 1; j < W.Count(); ++j) {
-            // Contours whose boxes are apart have nothing to connect.
-            if (!TIntersecting::OverlappingBoundingBoxesReal(MSIPointBox(*W[i]), MSIPointBox(*W[j]))) continue;
-            if (!W.PrepairConnectionsBetweenTwoContours(W[i], W[j], GrowthLimit(W[i]->Count(), W[j]->Count()), false))
-                return false;
+    // Contours whose boxes are apart have nothing to connect. Inserting crossings never
+    // widens a box (the halves of a split curve lie in the hull of its points), so the
+    // boxes are taken once and the pairs found by a sweep along x; they are connected in
+    // the order of their indexes, as pair by pair.
+    std::vector<TDoubleRect> boxes;
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < W.Count(); ++i) {
+        boxes.push_back(MSIPointBox(*W[i]));
+        order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return boxes[a].Left < boxes[b].Left; });
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    for (size_t a = 0; a < order.size(); ++a)
+        for (size_t b = a + 1; b < order.size() && boxes[order[b]].Left <= boxes[order[a]].Right; ++b) {
+            const int32_t i = std::min(order[a], order[b]), j = std::max(order[a], order[b]);
+            if (TIntersecting::OverlappingBoundingBoxesReal(boxes[i], boxes[j])) pairs.push_back({i, j});
         }
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [i, j] : pairs) {
+        if (!TIntersecting::OverlappingBoundingBoxesReal(MSIPointBox(*W[i]), MSIPointBox(*W[j]))) continue;
+        if (!W.PrepairConnectionsBetweenTwoContours(W[i], W[j], GrowthLimit(W[i]->Count(), W[j]->Count()), false))
+            return false;
+    }
+    // From here on no point moves: contours keep their boxes, stretches and answers.
+    TMSIFrozenPoints frozen;
     TContourMSIList R(fTimeout);
     WalkContours(W, R);
     R.RemoveEqualContours();

@@ -242,6 +242,101 @@ TEST(ContoursMSIRaster, ThreeOutlinesCrossingAtAlmostOnePoint) {
     EXPECT_EQ(WrongPixels(original, manager.OutlineContours()), 0);
 }
 
+// The signed area of an outline (Y up: counter-clockwise contours count positive),
+// from its flattened subpaths.
+double SignedArea(const TOutlineContours& aContours) {
+    double area = 0;
+    for (const QPolygonF& polygon : PathOf(aContours).toSubpathPolygons()) {
+        for (int i = 0; i < polygon.size(); ++i) {
+            const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+            area += a.x() * b.y() - b.x() * a.y();
+        }
+    }
+    return -area / 2 / (cScale * cScale);  // PathOf turns Y down
+}
+
+// Three shapes at a time, all clockwise or all counter-clockwise, most rounds with
+// pixels covered by all three: union keeps the pixels any covers, intersection those
+// covered at least twice, exclusion those covered an odd number of times. The result
+// runs the way its input did: its signed area has the input's sign.
+TEST(ContoursMSIRaster, ThreeDeepInputsOfEitherDirection) {
+    SetTickSource([] { return uint64_t(1000); });
+    std::mt19937 rng(1213);
+    std::vector<std::string> failed;
+    int threeDeep = 0;
+    const TMSIOperation ops[3] = {opUnion, opIntersection, opExclusion};
+    for (int round = 0; round < 90; ++round) {
+        const TMSIOperation op = ops[round % 3];
+        const bool counterClockwise = (round / 3) % 2 == 1;
+        TOutlineContours shapes[3], source;
+        for (auto& shape : shapes) {
+            shape.Add(RandomShape(rng, bcQuadraticTTF));
+            if (counterClockwise) shape[0]->ChangeDirection();
+            source.AddDuplicateFrom(*shape[0]);
+        }
+        TContourMSIManager manager(bcQuadraticTTF, 0);
+        try {
+            EXPECT_TRUE(manager.OverlapAdd(source, op)) << round;
+        } catch (const Exception& e) {
+            ADD_FAILURE() << "round " << round << ": " << e.Message().toStdString();
+            continue;
+        }
+        QImage fills[3], edges[3];
+        for (int k = 0; k < 3; ++k) {
+            fills[k] = Fill(PathOf(shapes[k]), Qt::WindingFill);
+            edges[k] = Edges(PathOf(shapes[k]));
+        }
+        const QPainterPath result = PathOf(manager.OutlineContours());
+        const QImage got = Fill(result, Qt::OddEvenFill), resultEdges = Edges(result);
+        int wrong = 0, covered = 0;
+        bool deep = false;
+        for (int y = 0; y < cSize; ++y)
+            for (int x = 0; x < cSize; ++x) {
+                if (edges[0].constScanLine(y)[x] || edges[1].constScanLine(y)[x] || edges[2].constScanLine(y)[x] ||
+                    resultEdges.constScanLine(y)[x])
+                    continue;
+                int count = 0;
+                for (const QImage& f : fills) count += f.constScanLine(y)[x] > 127;
+                deep = deep || count == 3;
+                const bool want = op == opUnion ? count > 0 : (op == opIntersection ? count >= 2 : count % 2 == 1);
+                const bool have = got.constScanLine(y)[x] > 127;
+                covered += have;
+                if (want != have) ++wrong;
+            }
+        threeDeep += deep;
+        const double area = SignedArea(manager.OutlineContours());
+        const bool signOk = covered == 0 || (counterClockwise ? area > 0 : area < 0);
+        if (wrong || !signOk)
+            failed.push_back("round " + std::to_string(round) + ": " + std::to_string(wrong) + " wrong pixels, signed area " +
+                             std::to_string(area));
+    }
+    SetTickSource({});
+    EXPECT_GE(threeDeep, 20);
+    EXPECT_TRUE(failed.empty()) << ::testing::PrintToString(failed);
+}
+
+// Excluding counter-clockwise (cubic) outlines gives counter-clockwise outlines, as
+// their union does: odd windings keep their sign.
+TEST(ContoursMSIRaster, ExclusionKeepsTheDirectionOfCounterClockwiseOutlines) {
+    SetTickSource([] { return uint64_t(1000); });
+    for (const TMSIOperation op : {opUnion, opExclusion}) {
+        TOutlineContours source;
+        for (const double x : {0.0, 300.0}) {
+            auto c = std::make_unique<TContour>(bcCubicCFF);
+            c->AsEllipse(350 + x, 500, 250, 200);
+            if (c->ContourDirection() == cdClockwise) c->ChangeDirection();
+            source.Add(std::move(c));
+        }
+        TContourMSIManager manager(bcCubicCFF, 0);
+        ASSERT_TRUE(manager.OverlapAdd(source, op));
+        ASSERT_GE(manager.OutlineContours().Count(), 1);
+        EXPECT_GT(SignedArea(manager.OutlineContours()), 0) << int(op);
+        for (int32_t i = 0; i < manager.OutlineContours().Count(); ++i)
+            EXPECT_EQ(manager.OutlineContours()[i]->ContourDirection(), cdCounterClockwise) << int(op) << " contour " << i;
+    }
+    SetTickSource({});
+}
+
 TEST(ContoursMSIRaster, UnionOfOverlappingCubicShapes) {
     const std::vector<int> failed = FailedRounds(bcCubicCFF, 100, 4711);
     EXPECT_TRUE(failed.empty()) << ::testing::PrintToString(failed);
