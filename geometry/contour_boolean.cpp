@@ -2,6 +2,7 @@
 #include "geometry/segment_neighbours.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "geometry/contour_boolean_geometry.h"
@@ -188,10 +189,63 @@ void TContourMSISegment::Pull() {
     }
 }
 
+// --- frozen points and what contours keep meanwhile ---
+
+namespace {
+
+// Per thread: how many frozen-point scopes are open, and the generation of the current
+// outermost one (what a contour kept under another generation is stale).
+thread_local int32_t gFrozenDepth = 0;
+thread_local uint64_t gFrozenGeneration = 0;
+std::atomic<uint64_t> gNextGeneration{1};
+std::atomic<uint64_t> gNextContourId{1};
+
+// One stretch of a contour as the crossing-number test flattens it.
+enum class TStretchKind : uint8_t { skEdge, skQuadratic, skCubic };
+struct TStretch {
+    TStretchKind Kind;
+    TCoordinatePoint P[4];
+};
+
+// Point-lookup cells of 1e-6 units: two points equal within 1e-7 lie in the same cell or
+// in neighbouring ones.
+constexpr double cCell = 1e-6;
+int64_t CellOf(double v) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int64_t>(std::floor(std::clamp(v / cCell, -4e18, 4e18)));
+}
+uint64_t CellKey(int64_t x, int64_t y) {
+    return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t>(y) + 0x632BE59BD9B4E019ULL);
+}
+
+} // namespace
+
+TMSIFrozenPoints::TMSIFrozenPoints() {
+    if (gFrozenDepth++ == 0) gFrozenGeneration = gNextGeneration.fetch_add(1);
+}
+
+TMSIFrozenPoints::~TMSIFrozenPoints() {
+    if (--gFrozenDepth == 0) gFrozenGeneration = 0;
+}
+
+struct TContourMSI::TShape {
+    uint64_t Generation = 0;
+    uint64_t Revision = 0;
+    TBox Box;
+    std::vector<TStretch> Stretches;  // as PointInContour flattens them
+    std::vector<TContourMSISegment> Segments;  // as PointOnOutline measures them
+    bool HaveSegments = false;
+    std::vector<std::pair<uint64_t, int32_t>> Cells;  // (cell key, point index), sorted
+    bool HaveCells = false;
+    // Answers of ClassifyAgainst: other contour's id -> (its revision, the answer).
+    std::unordered_map<uint64_t, std::pair<uint64_t, TOverlapStatus>> Classified;
+};
+
 // --- working contour: model ---
 
 TContourMSI::TContourMSI(TBezierCurve aBezierCurve)
-    : TPointObjectList<TTrueTypePointMSI>(aBezierCurve), TheProcessedContours(std::make_unique<TContourMSIList>(0)) {}
+    : TPointObjectList<TTrueTypePointMSI>(aBezierCurve), TheProcessedContours(std::make_unique<TContourMSIList>(0)),
+      fId(gNextContourId.fetch_add(1)) {}
 
 TContourMSI::~TContourMSI() {
     Clear();
@@ -199,6 +253,7 @@ TContourMSI::~TContourMSI() {
 }
 
 void TContourMSI::Notify(TTrueTypePointMSI* aItem, TCollectionNotification aAction) {
+    ++fRevision;
     if (aAction == TCollectionNotification::cnAdded) {
         ++aItem->RefCount;
     } else if (aAction == TCollectionNotification::cnRemoved) {
@@ -268,9 +323,24 @@ bool SameCycle(const std::vector<TTrueTypePointMSI*>& a, const std::vector<TTrue
 }
 } // namespace
 
-bool TContourMSI::IsEqual(const TContourMSI& OtherContour) const { return SameCycle(fItems, OtherContour.fItems, true); }
+namespace {
+// Boxes of equal point rings differ by no more than the equality tolerance per side.
+bool SameBox(const TContourMSI::TBox& a, const TContourMSI::TBox& b) {
+    const double e = 2e-7;
+    return std::fabs(a.Left - b.Left) <= e && std::fabs(a.Right - b.Right) <= e && std::fabs(a.Bottom - b.Bottom) <= e &&
+           std::fabs(a.Top - b.Top) <= e;
+}
+} // namespace
+
+bool TContourMSI::IsEqual(const TContourMSI& OtherContour) const {
+    if (Count() != OtherContour.Count()) return false;
+    if (Shape() && OtherContour.Shape() && !SameBox(Box(), OtherContour.Box())) return false;
+    return SameCycle(fItems, OtherContour.fItems, true);
+}
 
 bool TContourMSI::IsEqualSameDirection(const TContourMSI& OtherContour) const {
+    if (Count() != OtherContour.Count()) return false;
+    if (Shape() && OtherContour.Shape() && !SameBox(Box(), OtherContour.Box())) return false;
     return SameCycle(fItems, OtherContour.fItems, false);
 }
 
@@ -283,9 +353,9 @@ void TContourMSI::RemoveAdjacentPoints() {
 }
 
 int32_t TContourMSI::GetIndexOfEqualPointByPoint(const TTrueTypePointMSI* aPoint) const {
-    for (int32_t i = 0; i < Count(); ++i)
-        if (fItems[i]->IsEqual(*aPoint)) return i;
-    return -1;
+    thread_local std::vector<int32_t> at;
+    EqualPointIndexes(*aPoint, at);
+    return at.empty() ? -1 : at.front();
 }
 
 int32_t TContourMSI::GetIndexOfEqualPoint(const TContourMSI& aContour, int32_t aIndex, bool aOnlyOncurve) const {
@@ -293,10 +363,10 @@ int32_t TContourMSI::GetIndexOfEqualPoint(const TContourMSI& aContour, int32_t a
     const TTrueTypePointMSI* point = aContour.fItems[aIndex];
     if (aOnlyOncurve && !point->OnCurve) return -1;
     const bool self = &aContour == this;
-    for (int32_t i = 0; i < Count(); ++i) {
-        if (self && i == aIndex) continue;
-        if (fItems[i]->IsEqual(*point)) return i;
-    }
+    thread_local std::vector<int32_t> at;
+    EqualPointIndexes(*point, at);
+    for (const int32_t i : at)
+        if (!(self && i == aIndex)) return i;
     return -1;
 }
 
@@ -319,6 +389,7 @@ TContourDirection TContourMSI::GetContourDirection() {
 
 void TContourMSI::ChangeDirection() {
     Reverse();
+    ++fRevision;
     if (FContourDirection == cdClockwise) FContourDirection = cdCounterClockwise;
     else if (FContourDirection == cdCounterClockwise) FContourDirection = cdClockwise;
 }
@@ -336,7 +407,10 @@ double TContourMSI::CalcContourLength() const {
 }
 
 void TContourMSI::StartWithOnCurve() {
-    if (Count() >= 2 && !fItems[0]->OnCurve && fItems[1]->OnCurve) SetFirstPoint(1);
+    if (Count() >= 2 && !fItems[0]->OnCurve && fItems[1]->OnCurve) {
+        SetFirstPoint(1);
+        ++fRevision;
+    }
 }
 
 void TContourMSI::InsertImpliedPoints() {
@@ -454,8 +528,9 @@ namespace {
 // The polygon of a contour flattened for a crossing test at height Y.
 class TFlatPolygon {
 public:
-    explicit TFlatPolygon(double aY) : fY(aY) {}
-    std::vector<TCoordinatePoint> Points;
+    // aPoints is cleared and filled; one buffer serves every test on a thread.
+    TFlatPolygon(double aY, std::vector<TCoordinatePoint>& aPoints) : Points(aPoints), fY(aY) { Points.clear(); }
+    std::vector<TCoordinatePoint>& Points;
 
     void AddPoint(const TCoordinatePoint& p) {
         if (!Points.empty()) {
@@ -521,38 +596,26 @@ TBezierCubic CubicOf(const TContourMSI& c, int32_t i) {
             c.RealPoint(i + 3)->Coordinate};
 }
 
-// B has the edge P0, P1 (in either order) somewhere.
-bool HasEdge(const TContourMSI& B, const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1) {
-    for (int32_t j = 0; j < B.Count(); ++j) {
-        const TTrueTypePointMSI* B0 = B.RealPoint(j);
-        const TTrueTypePointMSI* B1 = B.RealPoint(j + 1);
-        if ((P0->IsEqual(*B0) && P1->IsEqual(*B1)) || (P0->IsEqual(*B1) && P1->IsEqual(*B0))) return true;
+// The stretches of a contour as the crossing-number test flattens them.
+void CollectStretches(const TContourMSI& c, std::vector<TStretch>& aStretches) {
+    const int32_t n = c.Count();
+    int32_t i = 0;
+    while (i < n) {
+        const TTrueTypePointMSI* P = c.RealPoint(i);
+        const TTrueTypePointMSI* Q = c.RealPoint(i + 1);
+        // Cubic segments are flattened as the cubics they are.
+        if (CubicAt(c, i)) {
+            const TBezierCubic k = CubicOf(c, i);
+            aStretches.push_back({TStretchKind::skCubic, {k.PointA, k.PointB, k.PointC, k.PointD}});
+            i += 3;
+        } else if (Q->OnCurve) {
+            aStretches.push_back({TStretchKind::skEdge, {P->Coordinate, Q->Coordinate, {}, {}}});
+            i += 1;
+        } else {
+            aStretches.push_back({TStretchKind::skQuadratic, {P->Coordinate, Q->Coordinate, c.RealPoint(i + 2)->Coordinate, {}}});
+            i += 2;
+        }
     }
-    return false;
-}
-
-// B has the curve P0, P1, P2 (in either direction) somewhere.
-bool HasCurve(const TContourMSI& B, const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1,
-              const TTrueTypePointMSI* P2) {
-    for (int32_t j = 0; j < B.Count(); ++j) {
-        const TTrueTypePointMSI* B0 = B.RealPoint(j);
-        const TTrueTypePointMSI* B1 = B.RealPoint(j + 1);
-        const TTrueTypePointMSI* B2 = B.RealPoint(j + 2);
-        if (!P1->IsEqual(*B1)) continue;
-        if ((P0->IsEqual(*B0) && P2->IsEqual(*B2)) || (P2->IsEqual(*B0) && P0->IsEqual(*B2))) return true;
-    }
-    return false;
-}
-
-// B has the cubic P0..P3 (in either direction) somewhere.
-bool HasCubic(const TContourMSI& B, const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1,
-              const TTrueTypePointMSI* P2, const TTrueTypePointMSI* P3) {
-    for (int32_t j = 0; j < B.Count(); ++j) {
-        const TTrueTypePointMSI* b[4] = {B.RealPoint(j), B.RealPoint(j + 1), B.RealPoint(j + 2), B.RealPoint(j + 3)};
-        if (P0->IsEqual(*b[0]) && P1->IsEqual(*b[1]) && P2->IsEqual(*b[2]) && P3->IsEqual(*b[3])) return true;
-        if (P3->IsEqual(*b[0]) && P2->IsEqual(*b[1]) && P1->IsEqual(*b[2]) && P0->IsEqual(*b[3])) return true;
-    }
-    return false;
 }
 
 bool LessOrEqual(double a, double b) { return a < b || std::fabs(a - b) <= 1e-7; }
@@ -560,25 +623,124 @@ bool StrictlyLess(double a, double b) { return a < b && std::fabs(a - b) > 1e-7;
 
 } // namespace
 
+TContourMSI::TBox TContourMSI::Box() const {
+    if (const TShape* shape = Shape()) return shape->Box;
+    return PointBox(*this);
+}
+
+TContourMSI::TBox TContourMSI::PointBox(const TContourMSI& c) {
+    const auto& fItems = c.fItems;
+    TBox box;
+    if (fItems.empty()) return box;
+    box = {fItems[0]->Coordinate.X, fItems[0]->Coordinate.X, fItems[0]->Coordinate.Y, fItems[0]->Coordinate.Y};
+    for (const TTrueTypePointMSI* p : fItems) {
+        box.Left = std::min(box.Left, p->Coordinate.X);
+        box.Right = std::max(box.Right, p->Coordinate.X);
+        box.Bottom = std::min(box.Bottom, p->Coordinate.Y);
+        box.Top = std::max(box.Top, p->Coordinate.Y);
+    }
+    return box;
+}
+
+const TContourMSI::TShape* TContourMSI::Shape() const {
+    if (gFrozenDepth == 0) return nullptr;
+    if (fShape && fShape->Generation == gFrozenGeneration && fShape->Revision == fRevision) return fShape.get();
+    fShape.reset();
+    auto shape = std::make_unique<TShape>();
+    shape->Box = PointBox(*this);
+    shape->Generation = gFrozenGeneration;
+    shape->Revision = fRevision;
+    CollectStretches(*this, shape->Stretches);
+    fShape = std::move(shape);
+    return fShape.get();
+}
+
+void TContourMSI::EqualPointIndexes(const TTrueTypePointMSI& aPoint, std::vector<int32_t>& aIndexes) const {
+    aIndexes.clear();
+    const TShape* shape = Shape();
+    if (!shape) {
+        for (int32_t i = 0; i < Count(); ++i)
+            if (fItems[i]->IsEqual(aPoint)) aIndexes.push_back(i);
+        return;
+    }
+    if (!shape->HaveCells) {
+        auto& cells = fShape->Cells;
+        cells.reserve(fItems.size());
+        for (int32_t i = 0; i < Count(); ++i)
+            cells.push_back({CellKey(CellOf(fItems[i]->Coordinate.X), CellOf(fItems[i]->Coordinate.Y)), i});
+        std::sort(cells.begin(), cells.end());
+        fShape->HaveCells = true;
+    }
+    const TCoordinatePoint& c = aPoint.Coordinate;
+    const int64_t x0 = CellOf(c.X - 1e-7), x1 = CellOf(c.X + 1e-7);
+    const int64_t y0 = CellOf(c.Y - 1e-7), y1 = CellOf(c.Y + 1e-7);
+    for (int64_t x = x0; x <= x1; ++x)
+        for (int64_t y = y0; y <= y1; ++y) {
+            const uint64_t key = CellKey(x, y);
+            auto it = std::lower_bound(shape->Cells.begin(), shape->Cells.end(), std::pair<uint64_t, int32_t>{key, INT32_MIN});
+            for (; it != shape->Cells.end() && it->first == key; ++it)
+                if (fItems[it->second]->IsEqual(aPoint)) aIndexes.push_back(it->second);
+        }
+    std::sort(aIndexes.begin(), aIndexes.end());
+    aIndexes.erase(std::unique(aIndexes.begin(), aIndexes.end()), aIndexes.end());
+}
+
+// This contour has the edge P0, P1 (in either order) somewhere.
+bool TContourMSI::HasEdge(const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1) const {
+    thread_local std::vector<int32_t> at;
+    EqualPointIndexes(*P0, at);
+    for (const int32_t j : at)
+        if (P1->IsEqual(*RealPoint(j + 1)) || P1->IsEqual(*RealPoint(j - 1))) return true;
+    return false;
+}
+
+// This contour has the curve P0, P1, P2 (in either direction) somewhere.
+bool TContourMSI::HasCurve(const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1,
+                           const TTrueTypePointMSI* P2) const {
+    thread_local std::vector<int32_t> at;
+    EqualPointIndexes(*P1, at);
+    for (const int32_t k : at) {
+        const TTrueTypePointMSI* B0 = RealPoint(k - 1);
+        const TTrueTypePointMSI* B2 = RealPoint(k + 1);
+        if ((P0->IsEqual(*B0) && P2->IsEqual(*B2)) || (P2->IsEqual(*B0) && P0->IsEqual(*B2))) return true;
+    }
+    return false;
+}
+
+// This contour has the cubic P0..P3 (in either direction) somewhere.
+bool TContourMSI::HasCubic(const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1, const TTrueTypePointMSI* P2,
+                           const TTrueTypePointMSI* P3) const {
+    thread_local std::vector<int32_t> at;
+    EqualPointIndexes(*P0, at);
+    for (const int32_t j : at)
+        if (P1->IsEqual(*RealPoint(j + 1)) && P2->IsEqual(*RealPoint(j + 2)) && P3->IsEqual(*RealPoint(j + 3)))
+            return true;
+    EqualPointIndexes(*P3, at);
+    for (const int32_t j : at)
+        if (P2->IsEqual(*RealPoint(j + 1)) && P1->IsEqual(*RealPoint(j + 2)) && P0->IsEqual(*RealPoint(j + 3)))
+            return true;
+    return false;
+}
+
 bool TContourMSI::PointInContour(double X, double Y) const {
     const int32_t n = Count();
     if (n == 0) return false;
-    TFlatPolygon polygon(Y);
-    int32_t i = 0;
-    while (i < n) {
-        const TTrueTypePointMSI* P = RealPoint(i);
-        const TTrueTypePointMSI* Q = RealPoint(i + 1);
-        const TTrueTypePointMSI* R = RealPoint(i + 2);
-        // Cubic segments are flattened as the cubics they are.
-        if (CubicAt(*this, i)) {
-            polygon.AddCubic(CubicOf(*this, i), 0, 1);
-            i += 3;
-        } else if (Q->OnCurve) {
-            polygon.AddEdge(P->Coordinate, Q->Coordinate);
-            i += 1;
-        } else {
-            polygon.AddCurve({P->Coordinate, Q->Coordinate, R->Coordinate}, 0, 1);
-            i += 2;
+    const TShape* shape = Shape();
+    // Beyond the box of the points no edge, or every edge, crosses the ray to the right
+    // of the point: an even count either way.
+    if (shape && shape->Box.Outside({X, Y}, 1e-3)) return false;
+    thread_local std::vector<TStretch> local;
+    if (!shape) {
+        local.clear();
+        CollectStretches(*this, local);
+    }
+    thread_local std::vector<TCoordinatePoint> buffer;
+    TFlatPolygon polygon(Y, buffer);
+    for (const TStretch& s : shape ? shape->Stretches : local) {
+        switch (s.Kind) {
+        case TStretchKind::skCubic: polygon.AddCubic({s.P[0], s.P[1], s.P[2], s.P[3]}, 0, 1); break;
+        case TStretchKind::skEdge: polygon.AddEdge(s.P[0], s.P[1]); break;
+        case TStretchKind::skQuadratic: polygon.AddCurve({s.P[0], s.P[1], s.P[2]}, 0, 1); break;
         }
     }
     bool result = false;
@@ -586,7 +748,7 @@ bool TContourMSI::PointInContour(double X, double Y) const {
     const size_t m = pts.size();
     for (size_t k = 0; k < m; ++k) {
         const TCoordinatePoint& p = pts[k];
-        const TCoordinatePoint& q = pts[(k + 1) % m];
+        const TCoordinatePoint& q = pts[k + 1 == m ? 0 : k + 1];
         const bool counts = (LessOrEqual(p.Y, Y) && StrictlyLess(Y, q.Y)) || (LessOrEqual(q.Y, Y) && StrictlyLess(Y, p.Y));
         if (counts && StrictlyLess(X - p.X, (q.X - p.X) * (Y - p.Y) / (q.Y - p.Y))) result = !result;
     }
@@ -599,6 +761,19 @@ bool TContourMSI::PointOnOutline(const TCoordinatePoint& aPoint, double aMargin)
     if (Count() < 2) return false;
     const double margin = std::max(aMargin, cMSIOnOutlineTolerance);
     auto* self = const_cast<TContourMSI*>(this);
+    const TShape* shape = Shape();
+    if (shape) {
+        // Every segment lies in the box of the points.
+        if (shape->Box.Outside(aPoint, margin)) return false;
+        if (!shape->HaveSegments) {
+            int32_t index = 0;
+            while (index < Count()) fShape->Segments.push_back(self->NextSegment(index));
+            fShape->HaveSegments = true;
+        }
+        for (const TContourMSISegment& s : shape->Segments)
+            if (MSIPointOnSegment(s.SegmentType, s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, aPoint, margin)) return true;
+        return false;
+    }
     int32_t index = 0;
     while (index < Count()) {
         const TContourMSISegment s = self->NextSegment(index);
@@ -648,6 +823,19 @@ TPointLocation TContourMSI::PointLocationHalfWayAfterPoint(const TContourMSI& aO
 }
 
 TOverlapStatus TContourMSI::ClassifyAgainst(const TContourMSI& B) const {
+    // The same pairs are asked about again and again while the pieces are classified.
+    if (!Shape()) return ClassifyAgainstUncached(B);
+    TShape* shape = fShape.get();
+    const auto known = shape->Classified.find(B.fId);
+    if (known != shape->Classified.end() && known->second.first == B.fRevision) return known->second.second;
+    const TOverlapStatus result = ClassifyAgainstUncached(B);
+    shape->Classified[B.fId] = {B.fRevision, result};
+    return result;
+}
+
+TOverlapStatus TContourMSI::ClassifyAgainstUncached(const TContourMSI& B) const {
+    // Apart from B's box every stretch of this contour lies outside B.
+    if (Shape() && B.Shape() && Box().Apart(B.Box(), 1e-3)) return Count() > 0 ? osOutside : osNone;
     TOverlapStatus result = osNone;
     auto Locate = [&](const TCoordinatePoint& M) {
         if (B.PointOnOutline(M, 0)) return;
@@ -667,14 +855,14 @@ TOverlapStatus TContourMSI::ClassifyAgainst(const TContourMSI& B) const {
         const TTrueTypePointMSI* P2 = RealPoint(i + 2);
         if (CubicAt(*this, i)) {
             // A cubic segment is one stretch, shared when B has the same four points.
-            if (!HasCubic(B, P0, P1, P2, RealPoint(i + 3))) {
+            if (!B.HasCubic(P0, P1, P2, RealPoint(i + 3))) {
                 const TBezierCubic c = CubicOf(*this, i);
                 Locate(CubicPointAt(c, 0.5));
             }
             i += 3;
             continue;
         }
-        const bool shared = P1->OnCurve ? HasEdge(B, P0, P1) : HasCurve(B, P0, P1, P2);
+        const bool shared = P1->OnCurve ? B.HasEdge(P0, P1) : B.HasCurve(P0, P1, P2);
         if (shared) {
             ++i;
             continue;
@@ -694,6 +882,8 @@ TOverlapStatus TContourMSI::ClassifyAgainst(const TContourMSI& B) const {
 
 TOverlapStatus TContourMSI::OverlapStatus(const TContourMSI& B) const {
     if (Count() == 0 || B.Count() == 0) return osNotOverlapping;
+    // Contours whose boxes are apart share no point and neither holds the other.
+    if (Shape() && B.Shape() && Box().Apart(B.Box(), 1e-3)) return osNotOverlapping;
     if (IsEqual(B)) return osEqual;
     const TOverlapStatus a = ClassifyAgainst(B);
     if (a == osOverlapping || a == osInside) return a;
@@ -709,13 +899,13 @@ bool TContourMSI::LiesInside(const TContourMSI& B) const {
         const TTrueTypePointMSI* P0 = RealPoint(i);
         const TTrueTypePointMSI* P1 = RealPoint(i + 1);
         if (CubicAt(*this, i)) {
-            if (HasCubic(B, P0, P1, RealPoint(i + 2), RealPoint(i + 3))) continue;
+            if (B.HasCubic(P0, P1, RealPoint(i + 2), RealPoint(i + 3))) continue;
             const TCoordinatePoint M = CubicPointAt(CubicOf(*this, i), 0.5);
             if (!B.PointInContour(M.X, M.Y)) return false;
             continue;
         }
         if (fBezierCurve == bcCubicCFF && !P0->OnCurve) continue;  // inside a cubic, judged at its start
-        if (HasEdge(B, P0, P1)) continue;
+        if (B.HasEdge(P0, P1)) continue;
         const TCoordinatePoint M = P1->OnCurve ? TIntersecting::PointBetween(P0->Coordinate, P1->Coordinate)
                                                : MidCurve(P0->Coordinate, P1->Coordinate, RealPoint(i + 2)->Coordinate);
         if (!B.PointInContour(M.X, M.Y)) return false;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry/outline_contours.h"
@@ -130,6 +131,19 @@ using enum TPointLocation;
 enum class TOverlapStatus : uint8_t { osNotOverlapping, osOverlapping, osEqual, osInside, osOutside, osNone };
 using enum TOverlapStatus;
 
+// While one of these lives on a thread, the coordinates of the working points on that
+// thread stand still (the crossings are all in place), so every working contour keeps
+// what it has worked out about itself: its box, its stretches, its points by location
+// and its answers about other contours. A contour that gains, loses or reorders points
+// drops what it kept; outside such a scope nothing is kept.
+class TMSIFrozenPoints {
+public:
+    TMSIFrozenPoints();
+    ~TMSIFrozenPoints();
+    TMSIFrozenPoints(const TMSIFrozenPoints&) = delete;
+    TMSIFrozenPoints& operator=(const TMSIFrozenPoints&) = delete;
+};
+
 // A working contour: always closed; shares its point objects with other working contours.
 class TContourMSI : public TPointObjectList<TTrueTypePointMSI> {
 public:
@@ -185,8 +199,39 @@ public:
     double CalcTurningAngle() const;
     static double TurnAngle(const TCoordinatePoint& A, const TCoordinatePoint& B, const TCoordinatePoint& C);
 
+    // The box of all points (a curve lies inside the box of its points).
+    struct TBox {
+        double Left = 0, Right = 0, Bottom = 0, Top = 0;
+        bool Apart(const TBox& aOther, double aMargin) const {
+            return aOther.Left > Right + aMargin || aOther.Right < Left - aMargin || aOther.Bottom > Top + aMargin ||
+                   aOther.Top < Bottom - aMargin;
+        }
+        bool Outside(const TCoordinatePoint& aPoint, double aMargin) const {
+            return aPoint.X < Left - aMargin || aPoint.X > Right + aMargin || aPoint.Y < Bottom - aMargin ||
+                   aPoint.Y > Top + aMargin;
+        }
+    };
+    TBox Box() const;
+    static TBox PointBox(const TContourMSI& aContour);
+
 protected:
     void Notify(TTrueTypePointMSI* aItem, TCollectionNotification aAction) override;
+
+private:
+    struct TShape;
+    // What this contour keeps while the points stand still; nullptr outside such a scope.
+    const TShape* Shape() const;
+    // The indexes of the points equal (IsEqual) to aPoint, in rising order.
+    void EqualPointIndexes(const TTrueTypePointMSI& aPoint, std::vector<int32_t>& aIndexes) const;
+    bool HasEdge(const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1) const;
+    bool HasCurve(const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1, const TTrueTypePointMSI* P2) const;
+    bool HasCubic(const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1, const TTrueTypePointMSI* P2,
+                  const TTrueTypePointMSI* P3) const;
+    TOverlapStatus ClassifyAgainstUncached(const TContourMSI& Other) const;
+
+    const uint64_t fId;
+    uint64_t fRevision = 0;  // grows with every change of the point list
+    mutable std::unique_ptr<TShape> fShape;
 };
 
 // An ordered list of working contours holding references, not copies.

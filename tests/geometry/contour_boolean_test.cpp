@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <set>
 
 #include "contour_builders.h"
@@ -266,6 +267,95 @@ TEST(ContoursMSIConnections, CrossingJustAfterACurveStartSplitsTheCurveThere) {
     // (X itself is found on a flattened piece, so it is off the curve by a few 1e-4).
     const double t = TIntersecting::DistanceBetweenPoints(P0, c1) / TIntersecting::DistanceBetweenPoints(P0, C);
     EXPECT_LT(TIntersecting::DistanceBetweenPoints(QuadraticPointAt(P0, C, P2, t), X), 0.005);
+}
+
+// The distance from a point to a curve: the nearest of 2000 samples, refined.
+double DistanceToCurve(const std::function<TCoordinatePoint(double)>& curve, const TCoordinatePoint& p) {
+    int best = 0;
+    double bestD = 1e300;
+    for (int i = 0; i <= 2000; ++i) {
+        const double d = TIntersecting::DistanceBetweenPoints(curve(i / 2000.0), p);
+        if (d < bestD) {
+            bestD = d;
+            best = i;
+        }
+    }
+    double a = std::max(0.0, (best - 1) / 2000.0), b = std::min(1.0, (best + 1) / 2000.0);
+    for (int k = 0; k < 80; ++k) {
+        const double c = a + (b - a) / 3, d = b - (b - a) / 3;
+        if (TIntersecting::DistanceBetweenPoints(curve(c), p) < TIntersecting::DistanceBetweenPoints(curve(d), p)) b = d;
+        else a = c;
+    }
+    return std::min(bestD, TIntersecting::DistanceBetweenPoints(curve((a + b) / 2), p));
+}
+
+// The largest distance of the curve pieces of a working contour from the one curve they
+// were split from, each piece sampled 50 times.
+double PiecesOffTheCurve(TContourMSI& c, const std::function<TCoordinatePoint(double)>& original) {
+    double worst = 0;
+    int32_t index = 0;
+    while (index < c.Count()) {
+        const TContourMSISegment s = c.NextSegment(index);
+        if (s.SegmentType != stQuadratic && s.SegmentType != stCubic) continue;
+        for (int i = 0; i <= 50; ++i) {
+            const TCoordinatePoint p = s.SegmentType == stQuadratic
+                                           ? QuadraticPointAt(s.fPoint1, s.fPoint2, s.fPoint3, i / 50.0)
+                                           : CubicPointAt(s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, i / 50.0);
+            worst = std::max(worst, DistanceToCurve(original, p));
+        }
+    }
+    return worst;
+}
+
+// A curve split where a line or another curve crosses it is split at the parameter of
+// the crossing point itself: both halves lie on the old curve, and the point they share
+// is the point the other contour got. (Split at the parameter of the flat piece the
+// crossing was found on, the halves meet off the curve and bend away from it.)
+TEST(ContoursMSIConnections, CurvesSplitAtCrossingsKeepTheirShape) {
+    struct TCase {
+        const char* name;
+        TBezierCurve kind;
+        std::vector<P> curve;  // on, off(, off), on: one curve closed by a line
+        std::vector<P> other;
+    };
+    const std::vector<TCase> cases = {
+        {"line through a cubic", bcCubicCFF, {{0, 0}, {130, 410, false}, {520, 380, false}, {700, 30}},
+         {{-50, 150}, {800, 260}, {800, 600}, {-50, 600}}},
+        {"lines through a cubic at a slant", bcCubicCFF, {{0, 0}, {100, 600, false}, {600, -200, false}, {700, 300}},
+         {{-50, 40}, {750, 170}, {380, -300}}},
+        {"line through a quadratic", bcQuadraticTTF, {{0, 0}, {333, 517, false}, {700, 30}},
+         {{-50, 150}, {800, 191}, {800, 600}, {-50, 600}}},
+        {"two cubics", bcCubicCFF, {{0, 0}, {130, 410, false}, {520, 380, false}, {700, 30}},
+         {{-20, 330}, {200, -100, false}, {530, -60, false}, {720, 270}}},
+        {"two quadratics", bcQuadraticTTF, {{0, 0}, {333, 517, false}, {700, 30}},
+         {{-20, 330}, {350, -190, false}, {720, 270}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TContourMSIList W(0);
+        auto build = [&](const std::vector<P>& pts) {
+            auto contour = std::make_unique<TContour>(c.kind);
+            for (const P& p : pts) contour->AddNewPointDouble(p.x, p.y, p.on);
+            return W.Add(*contour);
+        };
+        TContourMSI* curve = build(c.curve);
+        TContourMSI* other = build(c.other);
+        std::vector<TCoordinatePoint> k;
+        for (const P& p : c.curve) k.push_back({p.x, p.y});
+        const auto original = [&](double t) {
+            return k.size() == 3 ? QuadraticPointAt(k[0], k[1], k[2], t) : CubicPointAt(k[0], k[1], k[2], k[3], t);
+        };
+        const int32_t before = curve->Count();
+        ASSERT_TRUE(W.PrepairConnectionsBetweenTwoContours(other, curve, 200, false));
+        ASSERT_GT(curve->Count(), before) << "the curve was not split";
+        EXPECT_LE(PiecesOffTheCurve(*curve, original), 1e-6);
+        // Each crossing is one point on both contours.
+        for (int32_t i = 0; i < curve->Count(); ++i) {
+            const TTrueTypePointMSI* p = (*curve)[i];
+            for (int32_t j = 0; j < p->CrossContourPointList.Count(); ++j)
+                EXPECT_EQ(p->CrossContourPointList.Get(j)->Point->Coordinate, p->Coordinate);
+        }
+    }
 }
 
 TEST(ContoursMSIConnections, MixedCurveKindsAreRefused) {
