@@ -330,6 +330,9 @@ public:
                       TContourMSIList& aQueue);
 
 private:
+    bool OverlapAddOnce(TOutlineContours& aSource, TMSIOperation aOperation, bool aRepeated);
+    // Two contours of the result overlap.
+    bool ResultOverlaps() const;
     void CleanResult();
 
     uint64_t fTimeout = 5000;

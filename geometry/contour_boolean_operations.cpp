@@ -1249,6 +1249,10 @@ void TContourMSIManager::CleanResult() {
 }
 
 bool TContourMSIManager::OverlapAdd(TOutlineContours& aSource, TMSIOperation aOperation) {
+    return OverlapAddOnce(aSource, aOperation, false);
+}
+
+bool TContourMSIManager::OverlapAddOnce(TOutlineContours& aSource, TMSIOperation aOperation, bool aRepeated) {
     if (aSource.Count() == 0) return false;
     aSource.RemoveRedundantPoints(false, false, 0, 0);
     TContourMSIList W(fTimeout);
@@ -1291,7 +1295,28 @@ bool TContourMSIManager::OverlapAdd(TOutlineContours& aSource, TMSIOperation aOp
     R.ApplyOperation(aOperation);
     R.AddToContours(*fOutlineContours);
     CleanResult();
+    // Where contours share stretches of their outlines (a stem edge that runs along
+    // another contour's edge), a traced piece can span areas of different winding, and a
+    // union then leaves a contour that still overlaps another. Their union, once more,
+    // removes that overlap: the first result covers the same area under the non-zero
+    // rule, and its contours share far fewer stretches.
+    if (aOperation == opUnion && !aRepeated && ResultOverlaps()) {
+        TOutlineContours again;
+        again.Assign(*fOutlineContours);
+        fOutlineContours->Clear();
+        return OverlapAddOnce(again, aOperation, true);
+    }
     return true;
+}
+
+bool TContourMSIManager::ResultOverlaps() const {
+    TContourMSIList L(fTimeout);
+    for (int32_t i = 0; i < fOutlineContours->Count(); ++i) L.Add(*fOutlineContours->Items(i))->InsertImpliedPoints();
+    TMSIFrozenPoints frozen;
+    for (int32_t i = 0; i < L.Count(); ++i)
+        for (int32_t j = i + 1; j < L.Count(); ++j)
+            if (L[i]->OverlapStatus(*L[j]) == osOverlapping) return true;
+    return false;
 }
 
 bool TContourMSIManager::CutThroughContour(TContour& aSource, const TLineDouble& aCutLine) {
