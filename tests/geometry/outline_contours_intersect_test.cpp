@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iostream>
+
 #include <QStringList>
 
 #include <random>
@@ -148,6 +151,26 @@ TEST(DistanceBetweenContours, SquaresAndEmptyContours) {
     list.Add(Square(110, 0, 210, 100));
     list.Add(Square(0, 103, 100, 200));
     EXPECT_DOUBLE_EQ(list.CalculateMinDistanceBetweenContours(0), 3);
+}
+
+// Curved contours: the distance of their flattened outlines against the exact distance
+// of the circles, for pairs facing each other at odd angles (so that the nearest points
+// fall between the points of a coarse flattening).
+TEST(DistanceBetweenContours, CirclesAgainstTheirExactDistance) {
+    double worst = 0;
+    for (int k = 0; k < 12; ++k) {
+        const double angle = 0.37 + k * 0.53, r1 = 300, r2 = 170 + 9 * k, gap = 40 + 7 * k;
+        const double d = r1 + r2 + gap;
+        TContour a, b;
+        a.AsEllipse(1000, 1000, r1, r1);
+        b.AsEllipse(1000 + d * std::cos(angle), 1000 + d * std::sin(angle), r2, r2);
+        // The quadratic arcs of an ellipse stray from the circle by a few thousandths of
+        // its radius; the flattened points are whole units.
+        const double found = a.DistanceBetweenContours(b);
+        worst = std::max(worst, std::fabs(found - gap));
+        EXPECT_NEAR(found, gap, 3) << "pair " << k;
+    }
+    std::cout << "largest difference from the exact distance: " << worst << "\n";
 }
 
 TEST(ContourEquals, StartPointDirectionAndRounding) {
