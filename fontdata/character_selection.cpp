@@ -80,6 +80,7 @@ QString TCharacterSelection::ParseCharacters(const QString& aText) {
         const QString context = text.left(16);
         const int32_t v = ParseCodepointToken(text);
         if (!IsValidCodepoint(v)) return ParseError(v, text, context);
+        if (Count() >= kMaxSelectionCount) return ErrorText("Too many characters [%s].", {context});
         if (text.isEmpty()) {
             Add(v);
             break;
@@ -98,6 +99,10 @@ QString TCharacterSelection::ParseCharacters(const QString& aText) {
             const int32_t w = ParseCodepointToken(text);
             if (!IsValidCodepoint(w)) return ParseError(w, text, context);
             if (w < v) return ErrorText("Invalid end of range [%s].", {context});
+            // Selections come from files too: a list longer than there are code points
+            // is refused before it is expanded.
+            if (int64_t(Count()) + (int64_t(w) - v + 1) > kMaxSelectionCount)
+                return ErrorText("Too many characters [%s].", {context});
             for (int32_t c = v; c <= w; ++c) Add(c);
             QString rest = text;
             RemoveLeadingSpaces(rest);

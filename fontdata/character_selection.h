@@ -14,12 +14,17 @@ VELLUMITE_DECLARE_EXCEPTION(ECharacterSelectionException, Exception);
 
 class TCharacterSelection : public TIntegerList {
 public:
+    // The longest list the text form is expanded into: as many items as there are
+    // code points.
+    static constexpr int32_t kMaxSelectionCount = 0x110000;
+
     using TIntegerList::TIntegerList;
 
     // Every code point of aInput above U+0020, in order (surrogate pairs combined).
     void AssignStringEx(const QString& aInput);
     // Parses the text form; raises ECharacterSelectionException with the parser's
-    // message (the list then holds what was parsed before the error).
+    // message (the list then holds what was parsed before the error). A text that
+    // would give more than kMaxSelectionCount items fails with "Too many characters".
     void AssignCharactersEx(const QString& aInput);
     // The same without raising; True when the text parsed without error.
     bool TryAssignCharactersEx(const QString& aInput);

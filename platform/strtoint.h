@@ -10,5 +10,8 @@
 namespace vellumite {
 
 bool TryStrToInt(const QString& s, int32_t& value);
+// The same for 64 bits: decimal values must fit a signed 64-bit integer, hexadecimal
+// values may use all 64 bits.
+bool TryStrToInt64(const QString& s, int64_t& value);
 
 } // namespace vellumite

@@ -49,3 +49,31 @@ TEST(StrToInt, RuntimeRules)
         EXPECT_EQ(StrToIntDef(QString::fromLatin1(c.text), -7), c.ok ? c.value : -7) << c.text;
     }
 }
+
+TEST(StrToInt, SixtyFourBits)
+{
+    struct Case64 {
+        const char* text;
+        bool ok;
+        int64_t value;
+    };
+    const Case64 cases[] = {
+        {"4294967303", true, 4294967303LL},
+        {"9223372036854775807", true, INT64_MAX},
+        {"9223372036854775808", false, 0},
+        {"-9223372036854775808", true, INT64_MIN},
+        {"-9223372036854775809", false, 0},
+        {"$FFFFFFFFFFFFFFFF", true, -1},
+        {"$10000000000000000", false, 0},
+        {"$80000007", true, 0x80000007LL},
+        {" -$10", true, -16},
+        {"", false, 0},
+        {"12 ", false, 0},
+    };
+    for (const Case64& c : cases) {
+        int64_t value = 12345;
+        EXPECT_EQ(TryStrToInt64(QString::fromLatin1(c.text), value), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(value, c.value) << c.text;
+    }
+}

@@ -1,0 +1,384 @@
+#include "generator/template_location.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "geometry/curve_intersections.h"
+#include "platform/numeric.h"
+
+namespace vellumite {
+
+// ---------------------------------------------------------------------------
+// TBlackAndWhiteGrid
+
+void TBlackAndWhiteGrid::SetWidth(int32_t value)
+{
+    FWidth = value;
+    Resize();
+}
+
+void TBlackAndWhiteGrid::SetHeight(int32_t value)
+{
+    FHeight = value;
+    Resize();
+}
+
+void TBlackAndWhiteGrid::SetSize(int32_t width, int32_t height)
+{
+    FWidth = width;
+    FHeight = height;
+    Resize();
+}
+
+void TBlackAndWhiteGrid::Resize()
+{
+    if (FWidth <= 0 || FHeight <= 0) {
+        fWordsPerRow = 0;
+        Grid.clear();
+        Grid.shrink_to_fit();
+        return;
+    }
+    TBitmap32::CheckSize(FWidth, FHeight);
+    fWordsPerRow = (FWidth + 31) / 32;
+    Grid.resize(size_t(fWordsPerRow) * size_t(FHeight));
+}
+
+void TBlackAndWhiteGrid::Clear(TColor32 FillColor)
+{
+    std::fill(Grid.begin(), Grid.end(), FillColor == clBlack32 ? 0u : 0xFFFFFFFFu);
+}
+
+TColor32 TBlackAndWhiteGrid::GetPixelS(int32_t X, int32_t Y) const
+{
+    if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return FOuterColor;
+    return GetPixel(X, Y);
+}
+
+void TBlackAndWhiteGrid::SetPixelS(int32_t X, int32_t Y, TColor32 Value)
+{
+    if (X >= 0 && Y >= 0 && X < FWidth && Y < FHeight) SetPixel(X, Y, Value);
+}
+
+void TBlackAndWhiteGrid::ToBitmap(TBitmap32& bitmap) const
+{
+    bitmap.SetSize(FWidth, FHeight);
+    for (int32_t y = 0; y < FHeight; ++y)
+        for (int32_t x = 0; x < FWidth; ++x) bitmap.SetPixel(x, y, GetPixel(x, y));
+}
+
+// ---------------------------------------------------------------------------
+// Tracing
+
+namespace {
+
+struct TOffset {
+    int32_t dx, dy;
+};
+
+// The 36 offsets with 0 < dx^2 + dy^2 <= 10, row by row, dx rising.
+constexpr auto MakeOffsets()
+{
+    std::array<TOffset, 36> offsets{};
+    size_t n = 0;
+    for (int32_t dy = -3; dy <= 3; ++dy)
+        for (int32_t dx = -3; dx <= 3; ++dx) {
+            const int32_t d = dx * dx + dy * dy;
+            if (d > 0 && d <= 10) offsets[n++] = {dx, dy};
+        }
+    return offsets;
+}
+constexpr std::array<TOffset, 36> kOffsets = MakeOffsets();
+
+// The pixels still to be traced: a set bit is a dark pixel not yet taken into a set.
+// Same word layout as TBlackAndWhiteGrid.
+class TPendingInk {
+public:
+    TPendingInk(const TBitmap32& page, int32_t limit)
+        : fWidth(page.Width()), fHeight(page.Height()), fWordsPerRow((page.Width() + 31) / 32),
+          fBits(size_t(fWordsPerRow) * size_t(fHeight), 0u)
+    {
+        for (int32_t y = 0; y < fHeight; ++y) {
+            const TColor32* row = page.ScanLine(y);
+            uint32_t* words = fBits.data() + size_t(y) * size_t(fWordsPerRow);
+            for (int32_t x = 0; x < fWidth; ++x)
+                if (PixelLuminance(row[x]) < limit) words[x >> 5] |= 1u << (x & 31);
+        }
+        fDark = fBits;
+    }
+    bool Pending(int32_t x, int32_t y) const { return (fBits[Index(x, y)] >> (x & 31)) & 1u; }
+    void Take(int32_t x, int32_t y) { fBits[Index(x, y)] &= ~(1u << (x & 31)); }
+    // Every dark pixel pending again.
+    void Reset() { fBits = fDark; }
+    int32_t Width() const { return fWidth; }
+    int32_t Height() const { return fHeight; }
+    int32_t WordsPerRow() const { return fWordsPerRow; }
+    uint32_t Word(int32_t wordX, int32_t y) const { return fBits[size_t(y) * size_t(fWordsPerRow) + size_t(wordX)]; }
+
+private:
+    size_t Index(int32_t x, int32_t y) const { return size_t(y) * size_t(fWordsPerRow) + size_t(x >> 5); }
+    int32_t fWidth, fHeight, fWordsPerRow;
+    std::vector<uint32_t> fBits;
+    std::vector<uint32_t> fDark;
+};
+
+// The flood fill over the pending ink. The work stack holds packed positions (one
+// 32-bit word each); every pixel enters it at most once. With a grid, every pixel of
+// the set is also marked black there.
+TInkComponent Trace(TPendingInk& ink, TBlackAndWhiteGrid* grid, int32_t seedX, int32_t seedY,
+                    std::vector<uint32_t>& stack)
+{
+    const int32_t w = ink.Width(), h = ink.Height();
+    // The central quarter, 0.25 W <= x <= 0.75 W and 0.25 H <= y <= 0.75 H, as whole pixels.
+    const int32_t cx0 = int32_t(std::ceil(0.25 * w)), cx1 = int32_t(std::floor(0.75 * w));
+    const int32_t cy0 = int32_t(std::ceil(0.25 * h)), cy1 = int32_t(std::floor(0.75 * h));
+
+    TInkComponent result;
+    result.SeedX = seedX;
+    result.SeedY = seedY;
+    result.Count = 1;
+    result.MinX = result.MaxX = seedX;
+    result.MinY = result.MaxY = seedY;
+    int64_t count = 1;
+
+    stack.clear();
+    ink.Take(seedX, seedY);
+    if (grid) grid->SetBlack(seedX, seedY);
+    uint32_t current = uint32_t(seedY) * uint32_t(w) + uint32_t(seedX);
+    bool haveCurrent = true;
+    while (haveCurrent) {
+        const int32_t x = int32_t(current % uint32_t(w)), y = int32_t(current / uint32_t(w));
+        const bool inner = x >= 3 && y >= 3 && x < w - 3 && y < h - 3;
+        for (const TOffset& o : kOffsets) {
+            const int32_t nx = x + o.dx, ny = y + o.dy;
+            if (!inner && (nx < 0 || ny < 0 || nx >= w || ny >= h)) continue;
+            if (!ink.Pending(nx, ny)) continue;
+            ink.Take(nx, ny);
+            if (grid) grid->SetBlack(nx, ny);
+            stack.push_back(uint32_t(ny) * uint32_t(w) + uint32_t(nx));
+            ++count;
+            result.MinX = std::min(result.MinX, nx);
+            result.MaxX = std::max(result.MaxX, nx);
+            result.MinY = std::min(result.MinY, ny);
+            result.MaxY = std::max(result.MaxY, ny);
+            if (nx >= cx0 && nx <= cx1 && ny >= cy0 && ny <= cy1) result.TouchesCentre = true;
+        }
+        haveCurrent = !stack.empty();
+        if (haveCurrent) {
+            current = stack.back();
+            stack.pop_back();
+        }
+    }
+    result.Count = int32_t(std::min<int64_t>(count, INT32_MAX));
+    return result;
+}
+
+} // namespace
+
+int32_t TTemplateLocator::BlackThresholdCorners() const
+{
+    return Threshold < 200 ? (Threshold + 200) / 2 : Threshold + 1;
+}
+
+uint8_t TTemplateLocator::CalcInkThreshold(const TBitmap32& page)
+{
+    const int32_t w = page.Width(), h = page.Height();
+    if (w <= 0 || h <= 0) return 128;
+    // Round(0.75 W) reaches W itself for the narrowest pages: stay inside.
+    const int32_t x0 = int32_t(Round(0.25 * w)), x1 = std::min<int32_t>(int32_t(Round(0.75 * w)), w - 1);
+    const int32_t y0 = int32_t(Round(0.25 * h)), y1 = std::min<int32_t>(int32_t(Round(0.75 * h)), h - 1);
+    int64_t nLight = 0, sumLight = 0, nLightColoured = 0, nMid = 0, nMidColoured = 0;
+    for (int32_t y = y0; y <= y1; ++y) {
+        const TColor32* row = page.ScanLine(y);
+        for (int32_t x = x0; x <= x1; ++x) {
+            const TColor32 c = row[x];
+            const int32_t r = RedComponent(c), g = GreenComponent(c), b = BlueComponent(c);
+            const int32_t l = PixelLuminance(c);
+            const bool coloured = std::abs(r - g) > 32 || std::abs(r - b) > 32 || std::abs(b - g) > 32;
+            if (l > 160) {
+                ++nLight;
+                sumLight += l;
+                if (coloured) ++nLightColoured;
+            } else if (l > 80) {
+                ++nMid;
+                if (coloured) ++nMidColoured;
+            }
+        }
+    }
+    if (nLight == 0) return 128;
+    const int64_t avg = sumLight / nLight;
+    if (avg < 224) return 130;
+    const bool test = double(nLightColoured) / double(nLight) > 0.01 && nMid > 0;
+    const bool strong = nMid > 0 && double(nMidColoured) / double(nMid) > 0.5;
+    if (avg <= 239) return test ? (strong ? 150 : 140) : 170;
+    return test ? (strong ? 170 : 150) : 200;
+}
+
+TInkComponent TTemplateLocator::TraceComponent(const TBitmap32& page, TBlackAndWhiteGrid& grid, int32_t x, int32_t y,
+                                               int32_t limit)
+{
+    // The pending ink is every dark pixel still white in the grid.
+    TPendingInk ink(page, limit);
+    for (int32_t yy = 0; yy < page.Height() && yy < grid.Height(); ++yy)
+        for (int32_t xx = 0; xx < page.Width() && xx < grid.Width(); ++xx)
+            if (!grid.IsWhite(xx, yy)) ink.Take(xx, yy);
+    std::vector<uint32_t> stack;
+    if (grid.Width() != page.Width() || grid.Height() != page.Height()) return TInkComponent{x, y, 0};
+    return Trace(ink, &grid, x, y, stack);
+}
+
+TInkComponent TTemplateLocator::LocateFrame(TBitmap32& page, TBlackAndWhiteGrid& grid)
+{
+    TInkComponent best{};
+    page.SetOuterColor(clWhite32);
+    const int32_t w = page.Width(), h = page.Height();
+    if (w < 1 || h < 1) return best;
+    if (Threshold == -1) Threshold = CalcInkThreshold(page);
+    grid.SetSize(w, h);
+    grid.Clear(clWhite32);
+    const int32_t limit = BlackThresholdCorners();
+    TPendingInk ink(page, limit);
+    std::vector<uint32_t> stack;
+    // Columns left to right, each from top to bottom; the first pixel of a set met in
+    // this order is its seed, and of two sets of equal size the earlier one is kept.
+    for (int32_t wordX = 0; wordX < ink.WordsPerRow(); ++wordX) {
+        const int32_t xEnd = std::min(w, wordX * 32 + 32);
+        for (int32_t x = wordX * 32; x < xEnd; ++x) {
+            if (IsStopped()) return TInkComponent{};
+            const uint32_t bit = 1u << (x & 31);
+            for (int32_t y = 0; y < h; ++y) {
+                if (!(ink.Word(wordX, y) & bit)) continue;
+                const TInkComponent c = Trace(ink, nullptr, x, y, stack);
+                if (c.Count > best.Count && (c.MaxX - c.MinX) > 0.5 * w && (c.MaxY - c.MinY) > 0.5 * h &&
+                    c.TouchesCentre)
+                    best = c;
+            }
+        }
+    }
+    if (IsStopped() || best.Count <= 0) return TInkComponent{};
+    grid.Clear(clWhite32);
+    ink.Reset();
+    return Trace(ink, &grid, best.SeedX, best.SeedY, stack);
+}
+
+// ---------------------------------------------------------------------------
+// Corners
+
+TCornerPoint TTemplateLocator::FindCorner(TFrameCornerKind kind, const TBlackAndWhiteGrid& grid, int32_t radius,
+                                          int32_t depth, int32_t limit)
+{
+    TCornerPoint answer;
+    const int32_t w = grid.Width(), h = grid.Height();
+    if (w < 1 || h < 1) return answer;
+    const int32_t side = 2 * radius + 1;
+    const double needed = 0.8 * double(side) * double(side);
+    auto start = [&](int32_t d, int32_t& x, int32_t& y) {
+        switch (kind) {
+        case TFrameCornerKind::fcTopLeft: x = d, y = 0; break;
+        case TFrameCornerKind::fcBottomLeft: x = d, y = h - 1; break;
+        case TFrameCornerKind::fcTopRight: x = w - 1 - d, y = 0; break;
+        case TFrameCornerKind::fcBottomRight: x = w - 1 - d, y = h - 1; break;
+        }
+    };
+    auto darkAt = [&](int32_t x, int32_t y) { return PixelLuminance(grid.GetPixelS(x, y)) < limit; };
+    int32_t d = 0, x = 0, y = 0, hitDiagonal = -1, bestCount = 0;
+    start(0, x, y);
+    while ((!answer.Found || d == hitDiagonal) && d <= depth) {
+        int32_t count = 0;
+        for (int32_t dy = -radius; dy <= radius; ++dy)
+            for (int32_t dx = -radius; dx <= radius; ++dx)
+                if (darkAt(x + dx, y + dy)) ++count;
+        if (count > needed) {
+            if (!answer.Found) {
+                answer = {true, x, y};
+                hitDiagonal = d;
+                bestCount = count;
+            } else if (d == hitDiagonal && count > bestCount) {
+                answer = {true, x, y};
+                bestCount = count;
+            }
+        }
+        bool next = false;
+        switch (kind) {
+        case TFrameCornerKind::fcTopLeft:
+            if (x > 0) --x, ++y; else next = true;
+            break;
+        case TFrameCornerKind::fcBottomLeft:
+            if (x > 0) --x, --y; else next = true;
+            break;
+        case TFrameCornerKind::fcTopRight:
+            if (x < w - 1) ++x, ++y; else next = true;
+            break;
+        case TFrameCornerKind::fcBottomRight:
+            if (x < w - 1) ++x, --y; else next = true;
+            break;
+        }
+        if (next) {
+            ++d;
+            start(d, x, y);
+        }
+    }
+    return answer;
+}
+
+TFrameCorners TTemplateLocator::FindFrameCorners(const TBitmap32& page, TBlackAndWhiteGrid& grid, double h,
+                                                 int32_t limit)
+{
+    TFrameCorners corners;
+    grid.SetOuterColor(clWhite32);
+    if (grid.Width() < 1 || grid.Height() < 1) return corners;
+    const int32_t depth = int32_t(Round(0.7 * std::max(grid.Width(), grid.Height())));
+    corners.TopLeft = FindCorner(TFrameCornerKind::fcTopLeft, grid, 0, depth, limit);
+    corners.BottomLeft = FindCorner(TFrameCornerKind::fcBottomLeft, grid, 0, depth, limit);
+    corners.TopRight = FindCorner(TFrameCornerKind::fcTopRight, grid, 0, depth, limit);
+    corners.BottomRight = FindCorner(TFrameCornerKind::fcBottomRight, grid, 0, depth, limit);
+    corners.Found = corners.TopLeft.Found && corners.BottomLeft.Found && corners.TopRight.Found &&
+                    corners.BottomRight.Found;
+    if (!corners.Found) return corners;
+
+    auto point = [](const TCornerPoint& c) { return CoordinatePoint(c.X, c.Y); };
+    constexpr double kDegrees = 57.29577951308232;
+    const double left = PointAngle(point(corners.TopLeft), point(corners.BottomLeft)) * kDegrees;
+    const double right = PointAngle(point(corners.TopRight), point(corners.BottomRight)) * kDegrees;
+    const double top = PointAngle(point(corners.TopLeft), point(corners.TopRight)) * kDegrees - 90;
+    const double bottom = PointAngle(point(corners.BottomLeft), point(corners.BottomRight)) * kDegrees - 90;
+    const double mean = (left + right + top + bottom) / 4;
+    corners.MaxDeviation = std::max({std::fabs(mean - top), std::fabs(mean - bottom), std::fabs(mean - right),
+                                     std::fabs(mean - left)});
+
+    // The refined frame: from the bottom of the header band, a thousandth of the width
+    // in on the left and right.
+    const TFrameCorners outer = corners;
+    auto refine = [&](double fx, double fy, TCornerPoint& target) {
+        TCoordinatePoint p;
+        if (!MapTemplatePoint(outer, fx, fy, p)) return;
+        target.X = int32_t(Round(p.X));
+        target.Y = int32_t(Round(p.Y));
+    };
+    refine(0.001, h, corners.TopLeft);
+    refine(0.999, h, corners.TopRight);
+    refine(0.001, 1.0, corners.BottomLeft);
+    refine(0.999, 1.0, corners.BottomRight);
+    return corners;
+}
+
+bool TTemplateLocator::MapTemplatePoint(const TFrameCorners& corners, double X, double Y, TCoordinatePoint& result)
+{
+    auto point = [](const TCornerPoint& c) { return CoordinatePoint(c.X, c.Y); };
+    const TCoordinatePoint tl = point(corners.TopLeft), bl = point(corners.BottomLeft);
+    const TCoordinatePoint tr = point(corners.TopRight), br = point(corners.BottomRight);
+    auto lerp = [](const TCoordinatePoint& a, const TCoordinatePoint& b, double t) {
+        return CoordinatePoint(a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t);
+    };
+    const TLineDouble across{lerp(tl, bl, Y), lerp(tr, br, Y)};
+    const TLineDouble down{lerp(tl, tr, X), lerp(bl, br, X)};
+    TCoordinatePoint cross;
+    if (!TIntersecting::IntersectingFullLines(across, down, cross) || !std::isfinite(cross.X) || !std::isfinite(cross.Y)) {
+        if (OnError) OnError(kErrorNoIntersection);
+        return false;
+    }
+    result = cross;
+    return true;
+}
+
+} // namespace vellumite

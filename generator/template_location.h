@@ -1,0 +1,146 @@
+#pragma once
+// Finding the printed template in a page image: the ink threshold, the frame (the
+// largest connected set of dark pixels that spans more than half the page both ways
+// and reaches into its central quarter), its four outer corners, the skew test, and
+// the mapping from template fractions to page pixels that cell cutting uses.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "fontdata/font_data_types.h"
+#include "platform/bitmap32.h"
+
+namespace vellumite {
+
+// A one-bit-per-pixel image: a set bit is white, a clear bit black. Rows of
+// (Width + 31) div 32 words of 32 bits; pixel (X, Y) is bit X mod 32 of word X div 32.
+class TBlackAndWhiteGrid {
+public:
+    TBlackAndWhiteGrid() = default;
+    virtual ~TBlackAndWhiteGrid() = default;
+
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
+    // Resizing leaves the bits undefined until Clear; a size of 0 or less frees them.
+    void SetWidth(int32_t value);
+    void SetHeight(int32_t value);
+    void SetSize(int32_t width, int32_t height);
+    // All black for opaque black, all white for any other colour.
+    void Clear(TColor32 FillColor);
+
+    TColor32 OuterColor() const { return FOuterColor; }
+    void SetOuterColor(TColor32 value) { FOuterColor = value; }
+
+    // No bounds check.
+    TColor32 GetPixel(int32_t X, int32_t Y) const { return IsWhite(X, Y) ? clWhite32 : clBlack32; }
+    void SetPixel(int32_t X, int32_t Y, TColor32 Value)
+    {
+        if (Value == clBlack32)
+            SetBlack(X, Y);
+        else
+            Grid[WordIndex(X, Y)] |= 1u << (X & 31);
+    }
+    // The outer colour outside the grid; writes outside do nothing.
+    TColor32 GetPixelS(int32_t X, int32_t Y) const;
+    void SetPixelS(int32_t X, int32_t Y, TColor32 Value);
+
+    // Bit access for the fast paths.
+    int32_t WordsPerRow() const { return fWordsPerRow; }
+    bool IsWhite(int32_t X, int32_t Y) const { return (Grid[WordIndex(X, Y)] >> (X & 31)) & 1u; }
+    void SetBlack(int32_t X, int32_t Y) { Grid[WordIndex(X, Y)] &= ~(1u << (X & 31)); }
+    std::vector<uint32_t>& Words() { return Grid; }
+    const std::vector<uint32_t>& Words() const { return Grid; }
+
+    // The grid as a 32-bit bitmap, for inspection.
+    void ToBitmap(TBitmap32& bitmap) const;
+
+private:
+    size_t WordIndex(int32_t X, int32_t Y) const { return size_t(Y) * size_t(fWordsPerRow) + size_t(X >> 5); }
+    void Resize();
+
+    int32_t FHeight = 0;
+    int32_t FWidth = 0;
+    int32_t fWordsPerRow = 0;
+    std::vector<uint32_t> Grid;
+    TColor32 FOuterColor = clWhite32;
+};
+
+// One connected set of dark pixels.
+struct TInkComponent {
+    int32_t SeedX = 0;
+    int32_t SeedY = 0;
+    int32_t Count = 0;
+    int32_t MinX = 0;
+    int32_t MaxX = 0;
+    int32_t MinY = 0;
+    int32_t MaxY = 0;
+    bool TouchesCentre = false;
+};
+
+struct TCornerPoint {
+    bool Found = false;
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+
+// The frame's corners in image coordinates (y downward).
+struct TFrameCorners {
+    bool Found = false;
+    // Degrees: the largest difference between a side's angle and the mean of all four.
+    double MaxDeviation = 0;
+    TCornerPoint TopLeft, BottomLeft, TopRight, BottomRight;
+};
+
+enum class TFrameCornerKind { fcTopLeft, fcBottomLeft, fcTopRight, fcBottomRight };
+
+// Error codes of page analysis that these steps report.
+enum : int32_t {
+    kErrorNoFrame = 2,
+    kErrorCornerMissing = 3,
+    kErrorSkewed = 8,
+    kErrorNoIntersection = 9,
+};
+
+// The largest side-angle deviation, in degrees, with which a page is still accepted.
+constexpr double kMaxSideAngleDeviation = 0.75;
+
+// Luminance of a pixel on the 0..255 scale.
+inline int32_t PixelLuminance(TColor32 c)
+{
+    return int32_t((61u * RedComponent(c) + 174u * GreenComponent(c) + 21u * BlueComponent(c)) >> 8);
+}
+
+// The page-location steps of the template-to-font worker.
+class TTemplateLocator {
+public:
+    // The ink threshold on the 0..255 luminance scale; -1 asks for the automatic one,
+    // which LocateFrame then stores here.
+    int32_t Threshold = -1;
+    // Polled between columns of the frame scan: true when the run was stopped or failed.
+    std::function<bool()> Stopped;
+    // Receives the error codes above (mapping failures).
+    std::function<void(int32_t code)> OnError;
+
+    // The darkness limit for frame finding: a pixel is dark when its luminance is below it.
+    int32_t BlackThresholdCorners() const;
+
+    static uint8_t CalcInkThreshold(const TBitmap32& page);
+    // The frame; on return the grid (resized to the page) holds exactly its pixels as
+    // black. Count 0 when not found.
+    TInkComponent LocateFrame(TBitmap32& page, TBlackAndWhiteGrid& grid);
+    // The flood fill from one dark pixel, connecting pixels up to two pixels apart.
+    TInkComponent TraceComponent(const TBitmap32& page, TBlackAndWhiteGrid& grid, int32_t x, int32_t y, int32_t limit);
+    // Corners, skew measure and the refined frame below the header band (fraction h).
+    TFrameCorners FindFrameCorners(const TBitmap32& page, TBlackAndWhiteGrid& grid, double h, int32_t limit);
+    static TCornerPoint FindCorner(TFrameCornerKind kind, const TBlackAndWhiteGrid& grid, int32_t radius, int32_t depth,
+                                   int32_t limit);
+    // The page point of the template fractions X (across) and Y (down); false, with
+    // error 9 reported, when the two mapping lines do not meet.
+    bool MapTemplatePoint(const TFrameCorners& corners, double X, double Y, TCoordinatePoint& result);
+
+private:
+    bool IsStopped() const { return Stopped && Stopped(); }
+};
+
+} // namespace vellumite

@@ -1,0 +1,75 @@
+#pragma once
+// A 32-bit ARGB bitmap (0xAARRGGBB, rows top to bottom, no padding) with the size
+// limits that pictures from outside are held to.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace vellumite {
+
+using TColor32 = uint32_t;
+
+constexpr TColor32 clBlack32 = 0xFF000000u;
+constexpr TColor32 clWhite32 = 0xFFFFFFFFu;
+
+VELLUMITE_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
+
+inline uint8_t RedComponent(TColor32 c) { return uint8_t(c >> 16); }
+inline uint8_t GreenComponent(TColor32 c) { return uint8_t(c >> 8); }
+inline uint8_t BlueComponent(TColor32 c) { return uint8_t(c); }
+inline TColor32 Color32(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 0xFF)
+{
+    return (TColor32(a) << 24) | (TColor32(r) << 16) | (TColor32(g) << 8) | TColor32(b);
+}
+
+class TBitmap32 {
+public:
+    // The largest bitmap made: about a Letter page scanned at 1200 dpi.
+    static constexpr int64_t MaxPixels = 150'000'000;
+    static constexpr int32_t MaxSide = 40'000;
+
+    TBitmap32() = default;
+    TBitmap32(int32_t width, int32_t height) { SetSize(width, height); }
+    virtual ~TBitmap32() = default;
+
+    int32_t Width() const { return fWidth; }
+    int32_t Height() const { return fHeight; }
+    bool Empty() const { return fWidth <= 0 || fHeight <= 0; }
+    // Raises EInvalidGraphic for a negative size or one beyond the limits; contents
+    // are undefined until Clear.
+    void SetSize(int32_t width, int32_t height);
+    void Clear(TColor32 color);
+
+    TColor32 OuterColor() const { return fOuterColor; }
+    void SetOuterColor(TColor32 color) { fOuterColor = color; }
+
+    // No bounds check.
+    TColor32 Pixel(int32_t x, int32_t y) const { return fBits[size_t(y) * size_t(fWidth) + size_t(x)]; }
+    void SetPixel(int32_t x, int32_t y, TColor32 c) { fBits[size_t(y) * size_t(fWidth) + size_t(x)] = c; }
+    // The outer colour outside the bitmap; writes outside do nothing.
+    TColor32 PixelS(int32_t x, int32_t y) const
+    {
+        return x < 0 || y < 0 || x >= fWidth || y >= fHeight ? fOuterColor : Pixel(x, y);
+    }
+    void SetPixelS(int32_t x, int32_t y, TColor32 c)
+    {
+        if (x >= 0 && y >= 0 && x < fWidth && y < fHeight) SetPixel(x, y, c);
+    }
+    TColor32* ScanLine(int32_t y) { return fBits.data() + size_t(y) * size_t(fWidth); }
+    const TColor32* ScanLine(int32_t y) const { return fBits.data() + size_t(y) * size_t(fWidth); }
+    TColor32* Bits() { return fBits.data(); }
+    const TColor32* Bits() const { return fBits.data(); }
+
+    // Throws EInvalidGraphic when a bitmap of that size may not be made.
+    static void CheckSize(int64_t width, int64_t height);
+
+private:
+    int32_t fWidth = 0;
+    int32_t fHeight = 0;
+    TColor32 fOuterColor = 0;
+    std::vector<TColor32> fBits;
+};
+
+} // namespace vellumite
