@@ -113,6 +113,7 @@ public:
     int32_t Width() const { return fWidth; }
     int32_t Height() const { return fHeight; }
     int32_t WordsPerRow() const { return fWordsPerRow; }
+    uint32_t* Data() { return fBits.data(); }
     uint32_t Word(int32_t wordX, int32_t y) const { return fBits[size_t(y) * size_t(fWordsPerRow) + size_t(wordX)]; }
 
 private:
@@ -132,44 +133,55 @@ TInkComponent Trace(TPendingInk& ink, TBlackAndWhiteGrid* grid, int32_t seedX, i
     // The central quarter, 0.25 W <= x <= 0.75 W and 0.25 H <= y <= 0.75 H, as whole pixels.
     const int32_t cx0 = int32_t(std::ceil(0.25 * w)), cx1 = int32_t(std::floor(0.75 * w));
     const int32_t cy0 = int32_t(std::ceil(0.25 * h)), cy1 = int32_t(std::floor(0.75 * h));
+    const size_t stride = size_t(ink.WordsPerRow());
+    uint32_t* pending = ink.Data();
+    uint32_t* marks = grid ? grid->Words().data() : nullptr;
 
     TInkComponent result;
     result.SeedX = seedX;
     result.SeedY = seedY;
-    result.Count = 1;
-    result.MinX = result.MaxX = seedX;
-    result.MinY = result.MaxY = seedY;
+    int32_t minX = seedX, maxX = seedX, minY = seedY, maxY = seedY;
+    bool centre = false;
     int64_t count = 1;
 
     stack.clear();
-    ink.Take(seedX, seedY);
-    if (grid) grid->SetBlack(seedX, seedY);
+    auto take = [&](int32_t x, int32_t y) {
+        const size_t index = size_t(y) * stride + size_t(x >> 5);
+        const uint32_t mask = ~(1u << (x & 31));
+        pending[index] &= mask;
+        if (marks) marks[index] &= mask;
+    };
+    take(seedX, seedY);
     uint32_t current = uint32_t(seedY) * uint32_t(w) + uint32_t(seedX);
-    bool haveCurrent = true;
-    while (haveCurrent) {
+    for (;;) {
         const int32_t x = int32_t(current % uint32_t(w)), y = int32_t(current / uint32_t(w));
         const bool inner = x >= 3 && y >= 3 && x < w - 3 && y < h - 3;
         for (const TOffset& o : kOffsets) {
             const int32_t nx = x + o.dx, ny = y + o.dy;
             if (!inner && (nx < 0 || ny < 0 || nx >= w || ny >= h)) continue;
-            if (!ink.Pending(nx, ny)) continue;
-            ink.Take(nx, ny);
-            if (grid) grid->SetBlack(nx, ny);
+            const size_t index = size_t(ny) * stride + size_t(nx >> 5);
+            const uint32_t bit = 1u << (nx & 31);
+            if (!(pending[index] & bit)) continue;
+            pending[index] &= ~bit;
+            if (marks) marks[index] &= ~bit;
             stack.push_back(uint32_t(ny) * uint32_t(w) + uint32_t(nx));
             ++count;
-            result.MinX = std::min(result.MinX, nx);
-            result.MaxX = std::max(result.MaxX, nx);
-            result.MinY = std::min(result.MinY, ny);
-            result.MaxY = std::max(result.MaxY, ny);
-            if (nx >= cx0 && nx <= cx1 && ny >= cy0 && ny <= cy1) result.TouchesCentre = true;
+            if (nx < minX) minX = nx;
+            if (nx > maxX) maxX = nx;
+            if (ny < minY) minY = ny;
+            if (ny > maxY) maxY = ny;
+            if (nx >= cx0 && nx <= cx1 && ny >= cy0 && ny <= cy1) centre = true;
         }
-        haveCurrent = !stack.empty();
-        if (haveCurrent) {
-            current = stack.back();
-            stack.pop_back();
-        }
+        if (stack.empty()) break;
+        current = stack.back();
+        stack.pop_back();
     }
     result.Count = int32_t(std::min<int64_t>(count, INT32_MAX));
+    result.MinX = minX;
+    result.MaxX = maxX;
+    result.MinY = minY;
+    result.MaxY = maxY;
+    result.TouchesCentre = centre;
     return result;
 }
 
@@ -372,8 +384,14 @@ bool TTemplateLocator::MapTemplatePoint(const TFrameCorners& corners, double X, 
     };
     const TLineDouble across{lerp(tl, bl, Y), lerp(tr, br, Y)};
     const TLineDouble down{lerp(tl, tr, X), lerp(bl, br, X)};
+    // A line of no length, or two parallel lines, has no crossing.
+    const double ax = across.Point2.X - across.Point1.X, ay = across.Point2.Y - across.Point1.Y;
+    const double dx = down.Point2.X - down.Point1.X, dy = down.Point2.Y - down.Point1.Y;
+    const double det = ax * dy - ay * dx;
+    const bool parallel = std::fabs(det) <= 1e-12 * std::hypot(ax, ay) * std::hypot(dx, dy) || det == 0;
     TCoordinatePoint cross;
-    if (!TIntersecting::IntersectingFullLines(across, down, cross) || !std::isfinite(cross.X) || !std::isfinite(cross.Y)) {
+    if (parallel || !TIntersecting::IntersectingFullLines(across, down, cross) || !std::isfinite(cross.X) ||
+        !std::isfinite(cross.Y)) {
         if (OnError) OnError(kErrorNoIntersection);
         return false;
     }

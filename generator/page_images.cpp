@@ -1,0 +1,141 @@
+#include "generator/page_images.h"
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/images.h"
+#include "platform/numeric.h"
+#include "platform/random.h"
+#include "platform/streams.h"
+
+namespace vellumite {
+
+namespace {
+
+void PutLittleEndian32(QByteArray& bytes, int offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = char(uint8_t(value >> (8 * i)));
+}
+
+// Attempts at a free temporary name before giving up.
+constexpr int kMaxTempNameAttempts = 100000;
+
+} // namespace
+
+QByteArray EncodeBitmapAs(const TBitmap32& bitmap, int32_t format, int32_t dpi)
+{
+    QByteArray bytes;
+    switch (format) {
+    case ifBMP:
+        bytes = EncodeBitmap(bitmap, "bmp");
+        // The resolution fields of the information header, in pixels per metre.
+        if (dpi >= 0 && bytes.size() >= 46) {
+            const uint32_t ppm = uint32_t(Round(dpi / 2.54 * 100));
+            PutLittleEndian32(bytes, 38, ppm);
+            PutLittleEndian32(bytes, 42, ppm);
+        }
+        break;
+    case ifGIF:
+        bytes = EncodeGif(bitmap, QByteArray("Vellumite Template"));
+        break;
+    case ifJPEG:
+        bytes = EncodeBitmap(bitmap, "jpeg", 85);
+        // The unit and densities of the JFIF header the encoder writes first.
+        if (dpi >= 0 && bytes.size() >= 18 && bytes.mid(6, 5) == QByteArray("JFIF\0", 5)) {
+            const uint16_t d = uint16_t(std::min(dpi, 65535));
+            bytes[13] = 1;
+            bytes[14] = char(d >> 8);
+            bytes[15] = char(d & 0xFF);
+            bytes[16] = char(d >> 8);
+            bytes[17] = char(d & 0xFF);
+        }
+        break;
+    case ifPNG:
+        bytes = EncodeBitmap(bitmap, "png");
+        break;
+    default:
+        break;
+    }
+    return bytes;
+}
+
+void SaveBitmap32As(const TBitmap32& bitmap, const QString& fileName, int32_t format, int32_t dpi)
+{
+    if (format < ifBMP || format > ifPNG) return;
+    const QByteArray bytes = EncodeBitmapAs(bitmap, format, dpi);
+    TFileStream stream(fileName, fmCreate);
+    stream.WriteBuffer(bytes);
+}
+
+// ---------------------------------------------------------------------------
+
+TMPPage::~TMPPage()
+{
+    Clear();
+}
+
+void TMPPage::Clear()
+{
+    if (!FValid) return;
+    FValid = false;
+    RemoveFile(FTmpFilename);
+}
+
+void TMPPage::SaveTemp(const TBitmap32& TheImage)
+{
+    const QString folder = TempFolder();
+    QString name;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt >= kMaxTempNameAttempts)
+            throw EFCreateError(QStringLiteral("Cannot create a temporary file in \"%1\".").arg(folder));
+        name = folder + QStringLiteral("/VY%1.png").arg(10000 + Random32() % 80000);
+        // Exclusive creation: a name taken by anyone, even between test and use, is skipped.
+        if (CreateFileExclusive(name)) break;
+    }
+    try {
+        SaveBitmap32As(TheImage, name, ifPNG, -1);
+    } catch (...) {
+        RemoveFile(name);
+        throw;
+    }
+    FTmpFilename = name;
+    FChanged = false;
+    FValid = true;
+    FWidth = TheImage.Width();
+    FHeight = TheImage.Height();
+}
+
+// ---------------------------------------------------------------------------
+
+void TMPPages::Clear()
+{
+    ThePages.clear();
+    ItemIndex = -1;
+}
+
+void TMPPages::SetCount(int32_t n)
+{
+    Clear();
+    for (int32_t i = 0; i < n; ++i) ThePages.push_back(std::make_unique<TMPPage>());
+    if (!ThePages.empty()) ItemIndex = 0;
+}
+
+TMPPage* TMPPages::GetItem(int32_t Index) const
+{
+    if (Index < 0 || Index >= Count()) throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    return ThePages[size_t(Index)].get();
+}
+
+bool TMPPages::Valid() const
+{
+    return !ThePages.empty() && ThePages.front()->Valid();
+}
+
+bool TMPPages::AllValid() const
+{
+    if (ThePages.empty()) return false;
+    for (const auto& page : ThePages)
+        if (!page->Valid()) return false;
+    return true;
+}
+
+} // namespace vellumite

@@ -1,0 +1,84 @@
+#pragma once
+// The pages of a completed template while the user collects them, each kept as a
+// temporary PNG file, and the saving of page images as BMP, GIF, JPEG or PNG with the
+// print resolution written into BMP and JPEG files.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/bitmap32.h"
+
+namespace vellumite {
+
+// Image file formats.
+enum : int32_t {
+    ifBMP = 0,
+    ifGIF = 1,
+    ifJPEG = 2,
+    ifPNG = 3,
+};
+
+// Writes the bitmap (as 24-bit colour) in the format; dpi >= 0 is written into BMP and
+// JPEG files, -1 leaves the encoder's own resolution. Another format writes nothing.
+// File errors raise the stream exceptions.
+void SaveBitmap32As(const TBitmap32& bitmap, const QString& fileName, int32_t format, int32_t dpi);
+// The encoded bytes that SaveBitmap32As writes; empty for an unknown format.
+QByteArray EncodeBitmapAs(const TBitmap32& bitmap, int32_t format, int32_t dpi);
+
+class TMPPage {
+public:
+    TMPPage() = default;
+    virtual ~TMPPage();
+    TMPPage(const TMPPage&) = delete;
+    TMPPage& operator=(const TMPPage&) = delete;
+
+    // Deletes the temporary file of a valid page; the other fields stay.
+    void Clear();
+    void Modified() { FChanged = true; }
+    // Stores the image in a new temporary PNG file, created exclusively under a name
+    // not yet taken.
+    void SaveTemp(const TBitmap32& TheImage);
+
+    const QString& OrgFilename() const { return FOrgFilename; }
+    void SetOrgFilename(const QString& value) { FOrgFilename = value; }
+    const QString& TmpFilename() const { return FTmpFilename; }
+    bool Changed() const { return FChanged; }
+    bool Valid() const { return FValid; }
+    int32_t Height() const { return FHeight; }
+    int32_t Width() const { return FWidth; }
+
+private:
+    QString FOrgFilename;
+    QString FTmpFilename;
+    bool FChanged = false;
+    bool FValid = false;
+    int32_t FHeight = 0;
+    int32_t FWidth = 0;
+};
+
+class TMPPages {
+public:
+    TMPPages() = default;
+    virtual ~TMPPages() = default;
+    TMPPages(const TMPPages&) = delete;
+    TMPPages& operator=(const TMPPages&) = delete;
+
+    void Clear();
+    int32_t Count() const { return static_cast<int32_t>(ThePages.size()); }
+    // Clears, then appends n empty pages; ItemIndex 0 when there is one.
+    void SetCount(int32_t n);
+    // Raises EArgumentOutOfRangeException outside 0..Count-1.
+    TMPPage* GetItem(int32_t Index) const;
+    TMPPage* Pages(int32_t Index) const { return GetItem(Index); }
+    bool Valid() const;
+    bool AllValid() const;
+
+    int32_t ItemIndex = -1;
+
+private:
+    std::vector<std::unique_ptr<TMPPage>> ThePages;
+};
+
+} // namespace vellumite

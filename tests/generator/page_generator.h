@@ -1,0 +1,79 @@
+#pragma once
+// Test pages: a template page printed at a chosen resolution on Letter or A4, with
+// "handwriting" (glyphs of handwriting fonts rendered by FreeType) written into chosen
+// cells on the template's guide lines, then degraded like a real scan (rotation, blur,
+// noise, grey paper, JPEG). The ground truth (frame and grid corners, cell boxes,
+// baselines, code points, source glyph bitmaps) comes with every page.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <utility>
+#include <vector>
+
+#include "fontdata/font_data_types.h"
+#include "generator/font_template.h"
+#include "generator/template_page_drawing.h"
+#include "platform/bitmap32.h"
+
+namespace vellumite::testing {
+
+// A GUI application object for text drawing, made once.
+void EnsureGuiApplication();
+
+// The first handwriting font installed, or empty.
+QString HandwritingFontPath();
+
+struct TPageSpec {
+    int32_t Dpi = 300;
+    bool A4 = false;
+    int32_t Page = 1;
+    bool GuideLines = false;
+    // Cells (column, row) to write into; WriteAll writes every cell with a character.
+    std::vector<std::pair<int32_t, int32_t>> Cells;
+    bool WriteAll = false;
+    QString FontPath;  // empty: HandwritingFontPath()
+    TColor32 Ink = Color32(25, 30, 110);
+    // Degradation.
+    double RotationDegrees = 0;
+    int32_t BlurPasses = 0;       // 3 x 3 box blurs
+    int32_t NoiseAmplitude = 0;   // uniform noise +- this many levels
+    uint8_t Paper = 255;          // grey level of the paper
+    int32_t JpegQuality = -1;     // -1: no JPEG round trip
+    uint32_t Seed = 1;
+};
+
+struct TCellTruth {
+    int32_t Column = 0, Row = 0;
+    int32_t CodePoint = -1;
+    // Corners of the cell in page pixels: top-left, top-right, bottom-right, bottom-left.
+    TCoordinatePoint Box[4];
+    // The baseline's ends (left, right) in page pixels.
+    TCoordinatePoint Baseline[2];
+    bool Written = false;
+    int32_t GlyphWidth = 0, GlyphHeight = 0;
+    QByteArray GlyphBitmap;  // 8-bit coverage, rows top to bottom
+};
+
+struct TGeneratedPage {
+    TBitmap32 Image;
+    // Outer corners of the printed frame's stroke, in pixel coordinates (a pixel's
+    // centre at +0.5): top-left, bottom-left, top-right, bottom-right.
+    TCoordinatePoint FrameCorners[4];
+    // Corners of the grid's line centres: top-left, bottom-left, top-right, bottom-right.
+    TCoordinatePoint GridCorners[4];
+    std::vector<TCellTruth> Cells;
+    TTemplatePageLayout Layout;
+    double PixelsPerUnit = 0;
+    QJsonObject Truth() const;
+};
+
+TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSpec& spec);
+
+// Output files.
+void WritePng(const TBitmap32& image, const QString& fileName);
+// A baseline TIFF, uncompressed RGB, one image per page.
+void WriteMultiPageTiff(const std::vector<const TBitmap32*>& pages, const QString& fileName, int32_t dpi);
+void WriteTruthJson(const TGeneratedPage& page, const QString& fileName);
+
+} // namespace vellumite::testing

@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "generator/template_location.h"
+#include "page_generator.h"
+
+namespace vellumite {
+namespace {
+
+using testing::GeneratePage;
+using testing::TPageSpec;
+
+TBitmap32 Filled(int32_t w, int32_t h, TColor32 c)
+{
+    TBitmap32 b(w, h);
+    b.Clear(c);
+    return b;
+}
+
+TColor32 Grey(uint8_t v)
+{
+    return Color32(v, v, v);
+}
+
+// ---------------------------------------------------------------------------
+// The automatic threshold
+
+// A 40 x 40 page: every pixel `base`, every tenth replaced by `every10`, every 50th by
+// `every50` (when given); the central region sees the same mixture.
+TBitmap32 Mixture(TColor32 base, TColor32 every10, bool use10, TColor32 every50, bool use50)
+{
+    TBitmap32 b = Filled(40, 40, base);
+    for (int32_t i = 0; i < 1600; ++i) {
+        if (use50 && i % 50 == 7)
+            b.Bits()[i] = every50;
+        else if (use10 && i % 10 == 3)
+            b.Bits()[i] = every10;
+    }
+    return b;
+}
+
+TEST(InkThreshold, Table)
+{
+    const TColor32 colouredLight = Color32(255, 200, 255);  // luminance 217, coloured
+    const TColor32 colouredMid = Color32(200, 100, 100);    // luminance 123, coloured
+    const TColor32 greyMid = Grey(130);                     // luminance 130, not coloured
+    EXPECT_EQ(PixelLuminance(colouredLight), 217);
+    EXPECT_EQ(PixelLuminance(colouredMid), 123);
+    const struct {
+        const char* what;
+        TBitmap32 page;
+        int expected;
+    } cases[] = {
+        {"dark photograph", Filled(40, 40, Grey(150)), 128},
+        {"pure white", Filled(40, 40, clWhite32), 200},
+        {"average 230, no colour", Filled(40, 40, Grey(230)), 170},
+        {"average 220", Filled(40, 40, Grey(220)), 130},
+        {"average 223", Filled(40, 40, Grey(223)), 130},
+        {"average 224", Filled(40, 40, Grey(224)), 170},
+        {"average 239", Filled(40, 40, Grey(239)), 170},
+        {"average 240", Filled(40, 40, Grey(240)), 200},
+        {"245, coloured, coloured mid-tones", Mixture(Grey(248), colouredLight, true, colouredMid, true), 170},
+        {"245, coloured, grey mid-tones", Mixture(Grey(248), colouredLight, true, greyMid, true), 150},
+        {"245, coloured, no mid-tones", Mixture(Grey(248), colouredLight, true, 0, false), 200},
+        {"230, coloured, coloured mid-tones", Mixture(Grey(232), colouredLight, true, colouredMid, true), 150},
+        {"230, coloured, grey mid-tones", Mixture(Grey(232), colouredLight, true, greyMid, true), 140},
+        {"230, no colour, coloured mid-tones", Mixture(Grey(232), Grey(230), true, colouredMid, true), 170},
+        // Dark pixels are not counted at all.
+        {"white with black text", Mixture(clWhite32, clBlack32, true, 0, false), 200},
+        // A difference of exactly 32 is not colour.
+        {"difference 32", Mixture(Grey(248), Color32(255, 223, 255), true, colouredMid, true), 200},
+        {"difference 33", Mixture(Grey(248), Color32(255, 222, 255), true, colouredMid, true), 170},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TTemplateLocator::CalcInkThreshold(c.page), c.expected) << c.what;
+}
+
+TEST(InkThreshold, OnlyTheCentralRegionCounts)
+{
+    // A black border outside the central quarter changes nothing.
+    TBitmap32 page = Filled(100, 100, clWhite32);
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 100; ++x)
+            if (x < 24 || x > 76 || y < 24 || y > 76) page.SetPixel(x, y, Grey(200));
+    EXPECT_EQ(TTemplateLocator::CalcInkThreshold(page), 200);
+    // One grey row just inside the region changes the average.
+    for (int32_t x = 0; x < 100; ++x) page.SetPixel(x, 25, Grey(100));
+    for (int32_t y = 26; y <= 75; ++y)
+        for (int32_t x = 25; x <= 75; ++x) page.SetPixel(x, y, Grey(230));
+    EXPECT_EQ(TTemplateLocator::CalcInkThreshold(page), 170);
+    // Tiny pages stay inside themselves.
+    EXPECT_EQ(TTemplateLocator::CalcInkThreshold(Filled(1, 1, clWhite32)), 200);
+    EXPECT_EQ(TTemplateLocator::CalcInkThreshold(Filled(2, 3, clWhite32)), 200);
+}
+
+TEST(InkThreshold, BlackThresholdCorners)
+{
+    TTemplateLocator l;
+    const struct {
+        int32_t threshold, expected;
+    } cases[] = {{130, 165}, {170, 185}, {199, 199}, {200, 201}, {255, 256}, {131, 165}};
+    for (const auto& c : cases) {
+        l.Threshold = c.threshold;
+        EXPECT_EQ(l.BlackThresholdCorners(), c.expected) << c.threshold;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Tracing
+
+TEST(TraceComponent, GapsOfTwoPixelsAreBridgedThreeSplit)
+{
+    const struct {
+        int32_t gap, dy;
+        int32_t expected;
+    } cases[] = {
+        {0, 0, 100}, {1, 0, 99}, {2, 0, 98}, {3, 0, 50},  // along a line
+        {2, 1, 98},                                       // offset (3, 1): distance^2 10
+        {2, 2, 50},                                       // offset (3, 2): 13
+        {1, 3, 50},                                       // offset (2, 3): 13
+    };
+    for (const auto& c : cases) {
+        TBitmap32 page = Filled(120, 20, clWhite32);
+        // Pixels 0..49 on row 5; the second half from 50 + gap on row 5 + dy.
+        int32_t n = 0;
+        for (int32_t x = 0; x < 50; ++x) page.SetPixel(x + 5, 5, clBlack32), ++n;
+        for (int32_t x = 50 + c.gap; x < 100; ++x) page.SetPixel(x + 5, 5 + c.dy, clBlack32), ++n;
+        TBlackAndWhiteGrid grid;
+        grid.SetSize(120, 20);
+        grid.Clear(clWhite32);
+        TTemplateLocator l;
+        const TInkComponent ink = l.TraceComponent(page, grid, 5, 5, 128);
+        const int32_t d2 = (c.gap + 1) * (c.gap + 1) + c.dy * c.dy;
+        EXPECT_EQ(ink.Count, d2 <= 10 ? n : 50) << c.gap << " " << c.dy;
+        EXPECT_EQ(ink.MinX, 5);
+        EXPECT_EQ(ink.MaxX, d2 <= 10 ? 104 : 54);
+        // Every traced pixel is black in the grid, nothing else.
+        int32_t black = 0;
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 120; ++x)
+                if (!grid.IsWhite(x, y)) ++black;
+        EXPECT_EQ(black, ink.Count);
+    }
+}
+
+TEST(LocateFrame, LargestQualifyingSetWins)
+{
+    TBitmap32 page = Filled(200, 200, clWhite32);
+    auto rect = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        for (int32_t x = x0; x <= x1; ++x) page.SetPixel(x, y0, clBlack32), page.SetPixel(x, y1, clBlack32);
+        for (int32_t y = y0; y <= y1; ++y) page.SetPixel(x0, y, clBlack32), page.SetPixel(x1, y, clBlack32);
+    };
+    rect(20, 20, 180, 180);    // the frame: 640 pixels
+    rect(2, 2, 12, 190);       // tall but narrow: does not span half the width
+    for (int32_t y = 60; y < 140; ++y)
+        for (int32_t x = 60; x < 140; ++x) page.SetPixel(x, y, clBlack32);  // big blob, spans less than half
+    TBlackAndWhiteGrid grid;
+    TTemplateLocator l;
+    l.Threshold = 130;
+    // The frame alone stays outside the central quarter, the blob spans too little and
+    // the narrow set too little of the width: nothing qualifies.
+    TInkComponent frame = l.LocateFrame(page, grid);
+    EXPECT_EQ(frame.Count, 0);
+    // A line across joins frame and blob into one set reaching the centre.
+    for (int32_t x = 20; x <= 180; ++x) page.SetPixel(x, 100, clBlack32);
+    frame = l.LocateFrame(page, grid);
+    EXPECT_EQ(frame.Count, 640 + 80 * 80 + 79);
+    EXPECT_EQ(frame.SeedX, 20);
+    EXPECT_EQ(frame.SeedY, 20);
+    EXPECT_TRUE(frame.TouchesCentre);
+    // The grid holds exactly the frame.
+    int32_t black = 0;
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 200; ++x) black += grid.IsWhite(x, y) ? 0 : 1;
+    EXPECT_EQ(black, frame.Count);
+    EXPECT_TRUE(grid.IsWhite(2, 100));
+}
+
+TEST(LocateFrame, AutomaticThresholdIsStored)
+{
+    TBitmap32 page = Filled(50, 50, clWhite32);
+    TBlackAndWhiteGrid grid;
+    TTemplateLocator l;
+    EXPECT_EQ(l.LocateFrame(page, grid).Count, 0);
+    EXPECT_EQ(l.Threshold, 200);
+}
+
+TEST(LocateFrame, StopEndsTheScan)
+{
+    TBitmap32 page = Filled(50, 50, clBlack32);
+    TBlackAndWhiteGrid grid;
+    TTemplateLocator l;
+    l.Stopped = [] { return true; };
+    EXPECT_EQ(l.LocateFrame(page, grid).Count, 0);
+}
+
+TEST(LocateFrame, AllBlackPageIsOneSet)
+{
+    // Every pixel of a large dark page enters the work stack once, as one word.
+    TBitmap32 page = Filled(800, 1200, Grey(10));
+    TBlackAndWhiteGrid grid;
+    TTemplateLocator l;
+    const TInkComponent frame = l.LocateFrame(page, grid);
+    EXPECT_EQ(l.Threshold, 128);
+    EXPECT_EQ(frame.Count, 800 * 1200);
+    EXPECT_EQ(frame.SeedX, 0);
+    EXPECT_EQ(frame.SeedY, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Corners
+
+TEST(FindCorner, PixelInTheVeryCorner)
+{
+    TBlackAndWhiteGrid grid;
+    grid.SetSize(30, 20);
+    grid.Clear(clWhite32);
+    grid.SetPixel(0, 0, clBlack32);
+    grid.SetPixel(29, 19, clBlack32);
+    grid.SetPixel(3, 17, clBlack32);  // bottom-left on diagonal 3+2 = 5
+    grid.SetPixel(5, 15, clBlack32);  // on diagonal 5+4 = 9
+    grid.SetPixel(25, 1, clBlack32);  // top-right on diagonal 4 + 1 = 5
+    grid.SetPixel(26, 2, clBlack32);  // same diagonal (3 + 2): nearer the top wins
+    const TCornerPoint tl = TTemplateLocator::FindCorner(TFrameCornerKind::fcTopLeft, grid, 0, 21, 128);
+    EXPECT_TRUE(tl.Found);
+    EXPECT_EQ(tl.X, 0);
+    EXPECT_EQ(tl.Y, 0);
+    const TCornerPoint br = TTemplateLocator::FindCorner(TFrameCornerKind::fcBottomRight, grid, 0, 21, 128);
+    EXPECT_EQ(br.X, 29);
+    EXPECT_EQ(br.Y, 19);
+    const TCornerPoint bl = TTemplateLocator::FindCorner(TFrameCornerKind::fcBottomLeft, grid, 0, 21, 128);
+    EXPECT_EQ(bl.X, 3);
+    EXPECT_EQ(bl.Y, 17);
+    const TCornerPoint tr = TTemplateLocator::FindCorner(TFrameCornerKind::fcTopRight, grid, 0, 21, 128);
+    EXPECT_TRUE(tr.Found);
+    EXPECT_EQ(tr.X, 25);
+    EXPECT_EQ(tr.Y, 1);
+    // Beyond the depth nothing is found.
+    const TCornerPoint none = TTemplateLocator::FindCorner(TFrameCornerKind::fcBottomLeft, grid, 0, 4, 128);
+    EXPECT_FALSE(none.Found);
+}
+
+TFrameCorners Corners(double tlx, double tly, double blx, double bly, double trx, double try_, double brx, double bry)
+{
+    TFrameCorners c;
+    c.Found = true;
+    c.TopLeft = {true, int32_t(tlx), int32_t(tly)};
+    c.BottomLeft = {true, int32_t(blx), int32_t(bly)};
+    c.TopRight = {true, int32_t(trx), int32_t(try_)};
+    c.BottomRight = {true, int32_t(brx), int32_t(bry)};
+    return c;
+}
+
+TEST(MapTemplatePoint, BilinearFramesAndParallelLines)
+{
+    TTemplateLocator l;
+    int32_t error = 0;
+    l.OnError = [&](int32_t code) { error = code; };
+    TCoordinatePoint p;
+    const TFrameCorners square = Corners(100, 200, 100, 1200, 900, 200, 900, 1200);
+    ASSERT_TRUE(l.MapTemplatePoint(square, 0.25, 0.5, p));
+    EXPECT_NEAR(p.X, 300, 1e-9);
+    EXPECT_NEAR(p.Y, 700, 1e-9);
+    // A trapezoid: the point lies on both interpolated lines.
+    const TFrameCorners trapezoid = Corners(0, 0, 100, 1000, 1000, 0, 900, 1000);
+    ASSERT_TRUE(l.MapTemplatePoint(trapezoid, 0.0, 0.5, p));
+    EXPECT_NEAR(p.X, 50, 1e-9);
+    EXPECT_NEAR(p.Y, 500, 1e-9);
+    EXPECT_EQ(error, 0);
+    // All four corners on one line: the mapping lines do not meet.
+    const TFrameCorners flat = Corners(0, 0, 0, 0, 100, 0, 100, 0);
+    EXPECT_FALSE(l.MapTemplatePoint(flat, 0.5, 0.5, p));
+    EXPECT_EQ(error, kErrorNoIntersection);
+}
+
+// A rectangle outline of pixels between four given corners (lines two pixels wide).
+void DrawQuad(TBitmap32& page, const TCoordinatePoint (&c)[4])
+{
+    auto line = [&](const TCoordinatePoint& a, const TCoordinatePoint& b) {
+        const int32_t steps = int32_t(std::ceil(std::max(std::fabs(b.X - a.X), std::fabs(b.Y - a.Y)))) * 2;
+        for (int32_t i = 0; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            const int32_t x = int32_t(std::lround(a.X + (b.X - a.X) * t)), y = int32_t(std::lround(a.Y + (b.Y - a.Y) * t));
+            for (int32_t d = 0; d < 2; ++d) page.SetPixelS(x + d, y, clBlack32), page.SetPixelS(x, y + d, clBlack32);
+        }
+    };
+    line(c[0], c[2]);  // top
+    line(c[1], c[3]);  // bottom
+    line(c[0], c[1]);  // left
+    line(c[2], c[3]);  // right
+    // A cross through the middle reaches the central quarter.
+    line({(c[0].X + c[1].X) / 2, (c[0].Y + c[1].Y) / 2}, {(c[2].X + c[3].X) / 2, (c[2].Y + c[3].Y) / 2});
+}
+
+TEST(FindFrameCorners, SkewTest)
+{
+    const double k = M_PI / 180;
+    // Left and right sides leaning 1 degree in opposite directions.
+    const TCoordinatePoint leaning[4] = {{100, 100}, {100 - 800 * std::tan(k), 900}, {700, 100}, {700 + 800 * std::tan(k), 900}};
+    // A frame turned by 5 degrees about its centre.
+    TCoordinatePoint turned[4];
+    const TCoordinatePoint plain[4] = {{150, 150}, {150, 850}, {650, 150}, {650, 850}};
+    for (int i = 0; i < 4; ++i) {
+        const double dx = plain[i].X - 400, dy = plain[i].Y - 500;
+        turned[i] = {400 + dx * std::cos(5 * k) - dy * std::sin(5 * k), 500 + dx * std::sin(5 * k) + dy * std::cos(5 * k)};
+    }
+    const struct {
+        const TCoordinatePoint* corners;
+        bool accepted;
+    } cases[] = {{leaning, false}, {turned, true}, {plain, true}};
+    for (const auto& c : cases) {
+        TBitmap32 page = Filled(800, 1000, clWhite32);
+        TCoordinatePoint q[4] = {c.corners[0], c.corners[1], c.corners[2], c.corners[3]};
+        DrawQuad(page, q);
+        TBlackAndWhiteGrid grid;
+        TTemplateLocator l;
+        ASSERT_GT(l.LocateFrame(page, grid).Count, 0);
+        const TFrameCorners corners = l.FindFrameCorners(page, grid, 0.0625, l.BlackThresholdCorners());
+        ASSERT_TRUE(corners.Found);
+        EXPECT_EQ(corners.MaxDeviation < kMaxSideAngleDeviation, c.accepted) << corners.MaxDeviation;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Generated pages
+
+struct ScanCase {
+    int32_t dpi;
+    bool a4;
+    double rotation;
+    int32_t blur, noise, jpeg;
+    uint8_t paper;
+};
+
+void ExpectLocated(const TFontTemplate& t, const ScanCase& c, int32_t page = 1)
+{
+    TPageSpec spec;
+    spec.Dpi = c.dpi;
+    spec.A4 = c.a4;
+    spec.Page = page;
+    spec.RotationDegrees = c.rotation;
+    spec.BlurPasses = c.blur;
+    spec.NoiseAmplitude = c.noise;
+    spec.JpegQuality = c.jpeg;
+    spec.Paper = c.paper;
+    spec.WriteAll = true;
+    spec.Seed = uint32_t(c.dpi + c.rotation * 100);
+    auto generated = GeneratePage(t, spec);
+    const std::string what = std::to_string(c.dpi) + (c.a4 ? " A4 " : " Letter ") + std::to_string(c.rotation) +
+                             " blur " + std::to_string(c.blur) + " noise " + std::to_string(c.noise) + " jpeg " +
+                             std::to_string(c.jpeg);
+    TBlackAndWhiteGrid grid;
+    TTemplateLocator l;
+    const TInkComponent frame = l.LocateFrame(generated.Image, grid);
+    ASSERT_GT(frame.Count, 0) << what;
+    const int32_t limit = l.BlackThresholdCorners();
+    const int32_t depth = int32_t(std::lround(0.7 * std::max(grid.Width(), grid.Height())));
+    const TFrameCornerKind kinds[4] = {TFrameCornerKind::fcTopLeft, TFrameCornerKind::fcBottomLeft,
+                                       TFrameCornerKind::fcTopRight, TFrameCornerKind::fcBottomRight};
+    for (int i = 0; i < 4; ++i) {
+        const TCornerPoint found = TTemplateLocator::FindCorner(kinds[i], grid, 0, depth, limit);
+        ASSERT_TRUE(found.Found) << what;
+        // The pixel's centre against the stroke's outer corner.
+        EXPECT_NEAR(found.X + 0.5, generated.FrameCorners[i].X, 2.0) << what << " corner " << i;
+        EXPECT_NEAR(found.Y + 0.5, generated.FrameCorners[i].Y, 2.0) << what << " corner " << i;
+    }
+    const TFrameCorners corners = l.FindFrameCorners(generated.Image, grid, t.PageHeader(), limit);
+    ASSERT_TRUE(corners.Found) << what;
+    EXPECT_LT(corners.MaxDeviation, kMaxSideAngleDeviation) << what;
+    // The refined corners against the same mapping of the true outer corners.
+    TFrameCorners truth;
+    auto at = [](const TCoordinatePoint& p) { return TCornerPoint{true, int32_t(std::lround(p.X)), int32_t(std::lround(p.Y))}; };
+    truth.TopLeft = at(generated.FrameCorners[0]);
+    truth.BottomLeft = at(generated.FrameCorners[1]);
+    truth.TopRight = at(generated.FrameCorners[2]);
+    truth.BottomRight = at(generated.FrameCorners[3]);
+    TCoordinatePoint expected;
+    ASSERT_TRUE(l.MapTemplatePoint(truth, 0.001, t.PageHeader(), expected));
+    EXPECT_NEAR(corners.TopLeft.X, expected.X, 2.5) << what;
+    EXPECT_NEAR(corners.TopLeft.Y, expected.Y, 2.5) << what;
+    ASSERT_TRUE(l.MapTemplatePoint(truth, 0.999, 1.0, expected));
+    EXPECT_NEAR(corners.BottomRight.X, expected.X, 2.5) << what;
+    EXPECT_NEAR(corners.BottomRight.Y, expected.Y, 2.5) << what;
+}
+
+TFontTemplate& BasicTemplate()
+{
+    static TFontTemplates list;
+    if (list.Count() == 0) list.AddBuiltInTemplates();
+    return *list.GetItem(0);
+}
+
+TEST(GeneratedPages, CornersAt300Dpi)
+{
+    const ScanCase cases[] = {
+        {300, false, 0.0, 0, 0, -1, 255},
+        {300, false, 3.0, 1, 12, 70, 235},
+        {300, true, -3.0, 1, 12, 70, 235},
+        {300, true, -0.7, 0, 10, 70, 235},
+    };
+    for (const auto& c : cases) ExpectLocated(BasicTemplate(), c);
+}
+
+TEST(GeneratedPages, CornersAt600Dpi)
+{
+    const ScanCase cases[] = {
+        {600, false, -2.5, 1, 10, 70, 240},
+        {600, true, 3.0, 1, 10, 70, 240},
+    };
+    for (const auto& c : cases) ExpectLocated(BasicTemplate(), c);
+}
+
+TEST(GeneratedPages, OtherBuiltInTemplates)
+{
+    TFontTemplates list;
+    list.AddBuiltInTemplates();
+    ExpectLocated(*list.GetItem(3), {300, false, -1.0, 1, 10, 70, 240}, 4);
+}
+
+} // namespace
+} // namespace vellumite
