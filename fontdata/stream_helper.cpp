@@ -337,11 +337,18 @@ void TStreamHelper::PadToBoundary(uint8_t Alignment) {
 
 uint32_t TStreamHelper::TableChecksum(uint32_t Offset, uint32_t Length) {
     fStream.SetPosition(Offset);
-    // Words past the end of the stream count as 0: never loop over a length the
-    // stream does not hold.
-    const int64_t words = std::min<int64_t>(Length / 4, Remaining() / 4);
+    // Bytes past the end of the stream count as 0: never loop over a length the
+    // stream does not hold. A last partial word is padded with zero bytes.
+    const int64_t bytes = std::min<int64_t>(Length, std::max<int64_t>(Remaining(), 0));
     uint32_t sum = 0;
-    for (int64_t i = 0; i < words; ++i) sum += ReadUInt32BE();
+    for (int64_t i = 0; i < bytes / 4; ++i) sum += ReadUInt32BE();
+    const int rest = static_cast<int>(bytes % 4);
+    if (rest > 0) {
+        uint8_t tail[4] = {0, 0, 0, 0};
+        fStream.ReadBuffer(tail, rest);
+        sum += (static_cast<uint32_t>(tail[0]) << 24) | (static_cast<uint32_t>(tail[1]) << 16) |
+               (static_cast<uint32_t>(tail[2]) << 8) | tail[3];
+    }
     return sum;
 }
 

@@ -132,7 +132,9 @@ public:
 
     // Zero bytes until the position is a multiple of Alignment (0 and 1: nothing).
     void PadToBoundary(uint8_t Alignment);
-    // The sum of the Length div 4 big-endian words from Offset, modulo 2^32.
+    // The sum of the big-endian words of Length bytes from Offset, modulo 2^32; a
+    // length that is not a multiple of 4 ends in a word padded with zero bytes, and
+    // bytes past the end of the stream count as 0.
     uint32_t TableChecksum(uint32_t Offset, uint32_t Length);
     // For two memory streams: equal sizes and equal bytes.
     bool SameMemoryContent(TStream& Other);

@@ -414,13 +414,11 @@ void TExtendedNameFieldList::CalculateOffsets()
 
 TTableName::TTableName(const TTag& TheTableTag) : TFontTable(TheTableTag)
 {
-    if (!(TheTableTag == TTag("name")))
-        RaiseFontExceptionFmt(QStringLiteral("Creating Fonttable %s with tag %s"),
-                              {QStringLiteral("TTableName"), TheTableTag.ToQString()});
+    CheckTableTag(TTag("name"), "TTableName");
     NameList = std::make_unique<TNameList>();
 }
 
-void TTableName::ReadTable(TStream& StreamData, bool aLight)
+void TTableName::ReadTable(TTableWindow& StreamData, bool aLight)
 {
     Clear();
     TStreamHelper h(StreamData);
@@ -465,17 +463,18 @@ void TTableName::ReadTable(TStream& StreamData, bool aLight)
     }
 }
 
-void TTableName::LoadFromStream(TStream& StreamData)
+void TTableName::LoadFromWindow(TTableWindow& StreamData)
 {
     ReadTable(StreamData, false);
 }
 
 void TTableName::LoadFromStreamLight(TStream& StreamData)
 {
-    ReadTable(StreamData, true);
+    TTableWindow window(StreamData, 0, StreamData.Size(), fTableTag);
+    ReadTable(window, true);
 }
 
-void TTableName::SaveToStream(TStream& StreamData)
+void TTableName::SaveToStream(TStream& StreamData) const
 {
     TExtendedNameFieldList fields(*NameList);
     fields.CalculateOffsets();

@@ -179,13 +179,13 @@ public:
     explicit TTableName(const TTag& TheTableTag = TTag("name"));
     ~TTableName() override = default;
 
-    void LoadFromStream(TStream& StreamData) override;
-    // Keeps only the names a font list needs (IDs 1, 2, 4, 6, 16, 17), without warnings.
+    // Keeps only the names a font list needs (IDs 1, 2, 4, 6, 16, 17), without warnings;
+    // like LoadFromStream it reads the whole of StreamData as the table.
     void LoadFromStreamLight(TStream& StreamData);
     // Raises Exception "One or more naming fields too large. Check fields in Font
     // Properties dialog." when an offset or length does not fit 16 bits; the stream is
     // then left as it was.
-    void SaveToStream(TStream& StreamData) override;
+    void SaveToStream(TStream& StreamData) const override;
 
     void Clear() { NameList->Clear(); }
     TNamePlatformList* AddPlatform(uint16_t PlatformID, int16_t PlatformSpecificEncodingID)
@@ -230,8 +230,11 @@ public:
 
     std::unique_ptr<TNameList> NameList;
 
+protected:
+    void LoadFromWindow(TTableWindow& StreamData) override;
+
 private:
-    void ReadTable(TStream& StreamData, bool aLight);
+    void ReadTable(TTableWindow& StreamData, bool aLight);
 };
 
 } // namespace vellumite

@@ -1,27 +1,21 @@
 #pragma once
-// A table kept as its raw bytes and written back unchanged.
-#include "platform/streams.h"
+// A table kept as its raw bytes and written back unchanged, with the project record
+// of those bytes.
 #include "fontdata/table_base.h"
+#include "platform/streams.h"
 
 namespace vellumite {
 
-class TTableStream : public TFontTable {
+class TTableStream : public TStreamTable {
 public:
-    explicit TTableStream(const TTag& aTableTag);
+    using TStreamTable::TStreamTable;
 
-    // Copies the whole of aStream, from its first byte, whatever its position.
-    void LoadFromStream(TStream& aStream) override;
-    // Writes the bytes at aStream's position; an empty table writes nothing.
-    void SaveToStream(TStream& aStream) override;
     // The project record: an int32 byte count, then the bytes. Raises EReadError
-    // when the stream ends before the announced bytes.
+    // when the stream ends before the announced bytes, keeping what was read.
     void LoadFromStreamEx(TStream& aStream);
-    void SaveToStreamEx(TStream& aStream);
+    void SaveToStreamEx(TStream& aStream) const;
 
-    TMemoryStream& Stream() { return *fStream; }
-
-private:
-    std::unique_ptr<TMemoryStream> fStream;
+    TMemoryStream& Stream() const { return MemoryStream(); }
 };
 
 } // namespace vellumite

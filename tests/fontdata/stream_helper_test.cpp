@@ -287,14 +287,17 @@ TEST(StreamHelper, PaddingAndChecksum) {
 
     TMemoryStream c(QByteArray::fromHex("00000001" "00000002" "ff"));
     TStreamHelper ch(c);
-    EXPECT_EQ(ch.TableChecksum(0, 5), 1u);  // only whole words
+    EXPECT_EQ(ch.TableChecksum(0, 5), 1u);  // the fifth byte is 0
+    EXPECT_EQ(ch.TableChecksum(0, 9), 0xFF000003u);  // a partial word is padded with zeros
+    EXPECT_EQ(ch.TableChecksum(8, 1), 0xFF000000u);
     EXPECT_EQ(ch.TableChecksum(0, 0), 0u);
     EXPECT_EQ(ch.TableChecksum(4, 4), 2u);
-    EXPECT_EQ(ch.TableChecksum(0, 0xFFFFFFFC), 3u);  // words past the end count as 0
+    EXPECT_EQ(ch.TableChecksum(0, 0xFFFFFFFC), 0xFF000003u);  // bytes past the end count as 0
 
     // Wrap-around agrees with fontTools.
     QByteArray data;
     for (int i = 0; i < 64; ++i) data.append(static_cast<char>(0xF0 + i % 16)).append(static_cast<char>(i * 37));
+    data.append(static_cast<char>(0x7F));  // a partial last word
     TMemoryStream d(data);
     const uint32_t ours = TStreamHelper(d).TableChecksum(0, static_cast<uint32_t>(data.size()));
     QString out;
