@@ -53,6 +53,22 @@ struct TLongMetrics {
         }
     }
 
+    void Append(TList& aList, int32_t aAdvance, int32_t aBearing) const
+    {
+        auto entry = std::make_unique<TEntry>();
+        (*entry).*Advance = static_cast<uint16_t>(aAdvance);
+        (*entry).*Bearing = static_cast<int16_t>(aBearing);
+        aList.push_back(std::move(entry));
+    }
+
+    // Raises FontException aName for an index outside the list.
+    TEntry& At(const TList& aList, int aIndex, const char* aName) const
+    {
+        if (aIndex < 0 || static_cast<size_t>(aIndex) >= aList.size())
+            RaiseFontException(QString::fromLatin1(aName));
+        return *aList[static_cast<size_t>(aIndex)];
+    }
+
     void Write(TStream& aStream, const TList& aList) const
     {
         const size_t n = Count(aList);
@@ -95,10 +111,7 @@ uint16_t TTableHmtx::CalculatedNumberOfHMetrics() const
 
 void TTableHmtx::AddHorizontalMetrics(int32_t LeftSideBearing, int32_t AdvanceWidth)
 {
-    auto entry = std::make_unique<THmtxMetrics>();
-    entry->advanceWidth = static_cast<uint16_t>(AdvanceWidth);
-    entry->leftSideBearing = static_cast<int16_t>(LeftSideBearing);
-    HmtxMetricsList.push_back(std::move(entry));
+    kHmtx.Append(HmtxMetricsList, AdvanceWidth, LeftSideBearing);
 }
 
 void TTableHmtx::Add(std::unique_ptr<THmtxMetrics> HmtxMetrics)
@@ -130,9 +143,7 @@ void TTableHmtx::Swap(int Index1, int Index2)
 
 THmtxMetrics& TTableHmtx::Entry(int Index, const char* aName) const
 {
-    if (Index < 0 || Index >= Count())
-        RaiseFontException(QString::fromLatin1(aName));
-    return *HmtxMetricsList[static_cast<size_t>(Index)];
+    return kHmtx.At(HmtxMetricsList, Index, aName);
 }
 
 uint16_t TTableHmtx::GetHorizontalMetricsWidth(int Index) const
@@ -203,17 +214,12 @@ uint16_t TTableVmtx::CalculatedNumberOfVMetrics() const
 
 void TTableVmtx::AddVerticalMetrics(int32_t TopSideBearing, int32_t AdvanceHeight)
 {
-    auto entry = std::make_unique<TVmtxMetrics>();
-    entry->advanceHeight = static_cast<uint16_t>(AdvanceHeight);
-    entry->topSideBearing = static_cast<int16_t>(TopSideBearing);
-    VmtxMetricsList.push_back(std::move(entry));
+    kVmtx.Append(VmtxMetricsList, AdvanceHeight, TopSideBearing);
 }
 
 TVmtxMetrics& TTableVmtx::Entry(int Index, const char* aName) const
 {
-    if (Index < 0 || Index >= Count())
-        RaiseFontException(QString::fromLatin1(aName));
-    return *VmtxMetricsList[static_cast<size_t>(Index)];
+    return kVmtx.At(VmtxMetricsList, Index, aName);
 }
 
 uint16_t TTableVmtx::GetVerticalMetricsHeight(int Index) const

@@ -134,15 +134,11 @@ void TTablePost::SaveToStream(TStream& aStream) const
         RaiseFontExceptionFmt(QStringLiteral("The post table cannot hold %d glyph names"), {count});
     TTableWriter writer(aStream);
     const TFixedRec written = TFixedRec::FromRaw(count != 0 ? 0x00020000 : 0x00030000);
+    Header(*this, writer);
+    // The version follows the names held, not the version read.
+    writer.SetOffset(0);
     writer(written);
-    writer(fItalicAngle);
-    writer(fUnderlinePosition);
-    writer(fUnderlineThickness);
-    writer(fIsFixedPitch);
-    writer(fMinMemType42);
-    writer(fMaxMemType42);
-    writer(fMinMemType1);
-    writer(fMaxMemType1);
+    writer.SetOffset(kHeaderSize);
     if (count == 0)
         return;
     writer(static_cast<uint16_t>(count));

@@ -3,6 +3,7 @@
 #include "fontdata/stream_helper.h"
 #include "fontdata/table_base.h"
 #include "fontdata/table_hinting.h"
+#include "fontdata/table_name.h"
 #include "fontdata/table_stream.h"
 #include "fontdata/table_unknown.h"
 
@@ -138,6 +139,38 @@ TEST(TableBase, CopyFromTakesCountOrWholeSource)
     source.SetPosition(190);
     EXPECT_THROW(t.CopyFrom(source, 20), EReadError);
     EXPECT_EQ(t.MemoryStream().Bytes(), bytes.mid(190));
+}
+
+} // namespace
+} // namespace vellumite
+
+namespace vellumite {
+namespace {
+
+// The name table reads its strings from its own bytes only: a record whose string
+// lies in the next table's bytes is skipped.
+TEST(TableBase, NameTableStringsComeFromItsOwnBytes)
+{
+    const QByteArray name = QByteArray::fromHex("0000" "0002" "001E"
+                                                "0003000104090001" "0004" "0004"  // past the table's end
+                                                "0003000104090002" "0004" "0000") +
+                            QByteArray::fromHex("00410042");
+    const QByteArray font = QByteArray("HEAD") + name + QByteArray::fromHex("0058005900");
+    TMemoryStream file(font);
+    TTableName t;
+    t.LoadFromStream(file, 4, name.size());
+    QString text;
+    ASSERT_EQ(t.GetPlatformCount(), 1);
+    const TNameLanguageList* language = t.Platforms(0)->Get(0);
+    EXPECT_TRUE(language->GetNameString(2, text));
+    EXPECT_EQ(text, "AB");
+    EXPECT_FALSE(language->GetNameString(1, text));
+    // Read from the whole file the same record finds the neighbour's "XY".
+    TTableName whole;
+    TMemoryStream shifted(name + QByteArray::fromHex("00580059"));
+    whole.LoadFromStream(shifted);
+    EXPECT_TRUE(whole.Platforms(0)->Get(0)->GetNameString(1, text));
+    EXPECT_EQ(text, "XY");
 }
 
 } // namespace
