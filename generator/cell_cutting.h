@@ -1,0 +1,94 @@
+#pragma once
+// Cutting the written cells out of a located page: the geometry of a page's cells
+// (margins, insets, scale, minimum contour size), the nine page points of a cell,
+// the cut through the inner quadrilateral with the strokes that run on into the band
+// before the printed cell lines, and the smoothing filters applied to the cut.
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "fontdata/font_data_types.h"
+#include "generator/bitmap_tracer.h"
+#include "generator/template_location.h"
+#include "platform/bitmap32.h"
+
+namespace vellumite {
+
+class TFontTemplate;
+
+// The smoothing filter applied to every cut cell.
+enum TSmoothType : uint8_t { stNone, stSmooth, stSuper, stExtreme };
+
+// What one page's cells share, computed once from its refined frame corners.
+struct TPageCellGeometry {
+    int32_t Cols = 0;
+    int32_t Rows = 0;
+    // Left and right inset of the inner quadrilateral, in fractions of the grid width.
+    double Margin = 0.008;
+    // Distance in pixels between the refined top-left and bottom-left corners.
+    double GridHeight = 0;
+    // Font units per cell pixel, before the tracer's factor of 1.5.
+    double Scale = 0;
+    int32_t MinimumPoints = 0;
+    // The caption band kept out of the cut, in fractions of the grid.
+    double InsetLeft = 0, InsetTop = 0, InsetRight = 0, InsetBottom = 0;
+};
+
+// aFontGenerationScale is the percentage of the application settings (100 = normal).
+TPageCellGeometry PageCellGeometry(const TFontTemplate& aTemplate, const TFrameCorners& aCorners,
+                                   int32_t aFontGenerationScale);
+
+// The nine points of a cell as template fractions (x across, y down): the outer
+// quadrilateral A B C D just inside the printed lines, the inner one E F G H, and the
+// baseline point. The signature cell reaches from its first column to the grid's
+// right edge.
+struct TCellPoints {
+    TCoordinatePoint A, B, C, D, E, F, G, H, Base;
+};
+TCellPoints CellFractions(const TPageCellGeometry& aGeometry, const TFontTemplate& aTemplate, int32_t Column,
+                          int32_t Row, bool aSignature);
+// The same points in page pixels; false (error 9 reported) when a mapping fails.
+bool MapCellPoints(TTemplateLocator& aLocator, const TFrameCorners& aCorners, const TCellPoints& aFractions,
+                   TCellPoints& aPagePoints);
+// How many pixels the middle of the cell's outer bottom edge lies below the baseline.
+int32_t CellBaselineOffset(const TCellPoints& aPagePoints);
+
+// Fills aCell with the page pixels inside the inner quadrilateral, follows strokes
+// into the outer band and applies the filter. aLeft and aTop receive the page
+// position of the cell's top-left pixel.
+void CutCell(TBitmap32& aCell, const TBitmap32& aPage, const TBlackAndWhiteGrid& aFrameGrid,
+             const TCellPoints& aPagePoints, int32_t aThreshold, TSmoothType aFilter, int32_t& aLeft, int32_t& aTop);
+
+// A polygon with integer vertices and the non-zero winding rule.
+class TPolygonRegion {
+public:
+    TPolygonRegion(std::initializer_list<TPoint> aPoints);
+    bool Contains(int32_t X, int32_t Y) const;
+
+private:
+    std::vector<TPoint> fPoints;
+};
+
+// Ink cut off at the inner boundary is followed into the band inside aOuter; the
+// pixels of the printed frame and grid lines (black in aFrameGrid) are never taken.
+// Taken pixels are painted dark green ($FF007F00).
+void CompleteStrokes(TBitmap32& aCell, const TBitmap32& aPage, const TBlackAndWhiteGrid& aFrameGrid, int32_t aLeft,
+                     int32_t aTop, const TPolygonRegion& aOuter, int32_t aThreshold);
+
+// aSource → aCell (same size; both read white outside): pure black and white.
+void FilterCell(TBitmap32& aSource, TBitmap32& aCell, int32_t aThreshold, TSmoothType aFilter);
+
+// Traces a cut cell with the generator's tracer settings: threshold 159, no
+// smoothing, Multiplier = Scale × 1.5, the bottom-left pixel corner at the origin and
+// the outline moved down by the baseline offset, so the baseline falls on y = 0.
+// aFinished receives the contours (not called when the cell fails to trace).
+void TraceCellContours(const TBitmap32& aCell, const TPageCellGeometry& aGeometry, int32_t aBaselineOffset,
+                       const TFinishedGeneratingContours& aFinished);
+
+enum class TMorphologyMode { mmGrow, mmShrink };
+// Grow: a light pixel turns black with at least aCount dark neighbours. Shrink: a dark
+// pixel turns white with at least aCount light neighbours.
+void MorphologyStep(TMorphologyMode aMode, const TBitmap32& aFrom, TBitmap32& aTo, int32_t aThreshold, int32_t aCount);
+
+} // namespace vellumite
