@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "geometry/curve_intersections.h"
 #include "geometry/outline_contours.h"
@@ -87,8 +88,12 @@ TCoordinatePoint Quadratic(const TCoordinatePoint& S, const TCoordinatePoint& C,
 }
 
 // Measures how well the quadratic with control aCandidate follows the interior points.
+// The weighted sum only grows, so once it reaches aGiveUpAt (a mean error the caller
+// already has) the candidate cannot win: the result is then marked with an infinite
+// MeanError and nothing else is meaningful.
 TTracedSegmentFit Evaluate(const TTracedContour& P, int32_t aStart, int32_t aEnd, const TCoordinatePoint& aCandidate,
-                           int32_t aSmoothFilter) {
+                           int32_t aSmoothFilter,
+                           double aGiveUpAt = std::numeric_limits<double>::infinity()) {
     const int32_t n = static_cast<int32_t>(P.size());
     const TCoordinatePoint S = P[aStart].Coordinate;
     const TCoordinatePoint E = P[aEnd].Coordinate;
@@ -103,6 +108,7 @@ TTracedSegmentFit Evaluate(const TTracedContour& P, int32_t aStart, int32_t aEnd
     const int32_t k = Wrap(int64_t(aEnd) - aStart, n) - 1;
     int64_t step = 0;  // the curve is sampled at t = step / samples
     double weighted = 0, run = 0;
+    const double giveUp = aGiveUpAt * (double(k + 1) * double(k + 1));
     for (int32_t j = 1; j <= k; ++j) {
         const TCoordinatePoint& Q = P[Wrap(int64_t(aStart) + j, n)].Coordinate;
         if (step > samples) throw EArgumentException(QStringLiteral("No curve parameter left to sample"));
@@ -120,6 +126,10 @@ TTracedSegmentFit Evaluate(const TTracedContour& P, int32_t aStart, int32_t aEnd
         if (j == 1 || j == k) w *= 3;
         if (j == 2 || j == k - 1) w *= 2;
         weighted += w;
+        if (weighted >= giveUp) {
+            fit.MeanError = std::numeric_limits<double>::infinity();
+            return fit;
+        }
     }
     fit.MeanError = weighted / (double(k + 1) * double(k + 1));
     fit.Straight = (S.X == C.X && C.X == E.X) || (S.Y == C.Y && C.Y == E.Y);
@@ -172,7 +182,7 @@ TTracedSegmentFit FitTracedSegment(const TTracedContour& P, int32_t aStart, int3
         for (const auto& dir : kDirections) {
             const TCoordinatePoint probe{centre.X + h * dir[0], centre.Y + h * dir[1]};
             try {
-                const TTracedSegmentFit probeFit = Evaluate(P, aStart, aEnd, probe, aSmoothFilter);
+                const TTracedSegmentFit probeFit = Evaluate(P, aStart, aEnd, probe, aSmoothFilter, bestFit.MeanError);
                 if (probeFit.MeanError < bestFit.MeanError) {
                     bestFit = probeFit;
                     best = probe;
