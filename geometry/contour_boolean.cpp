@@ -228,12 +228,44 @@ TMSIFrozenPoints::~TMSIFrozenPoints() {
     if (--gFrozenDepth == 0) gFrozenGeneration = 0;
 }
 
+namespace {
+
+// Horizontal bands over a box, each listing (in rising order) the items whose heights,
+// widened by cBandMargin, reach into it.
+constexpr double cBandMargin = 1e-3;
+struct TBands {
+    double Bottom = 0, Step = 1;
+    std::vector<std::vector<int32_t>> Items;
+    template <class TRange>
+    void Build(const TContourMSI::TBox& aBox, int32_t aCount, TRange&& range) {
+        const int32_t bands = std::clamp(aCount / 4, 1, 512);
+        Bottom = aBox.Bottom - cBandMargin;
+        Step = std::max((aBox.Top - aBox.Bottom + 2 * cBandMargin) / bands, 1e-9);
+        Items.assign(bands, {});
+        for (int32_t i = 0; i < aCount; ++i) {
+            double low, high;
+            range(i, low, high);
+            const int32_t a = Band(low - cBandMargin), b = Band(high + cBandMargin);
+            for (int32_t k = a; k <= b; ++k) Items[k].push_back(i);
+        }
+    }
+    int32_t Band(double y) const {
+        const double k = std::floor((y - Bottom) / Step);
+        if (!(k >= 0)) return 0;
+        return k >= double(Items.size()) ? int32_t(Items.size()) - 1 : int32_t(k);
+    }
+};
+
+} // namespace
+
 struct TContourMSI::TShape {
     uint64_t Generation = 0;
     uint64_t Revision = 0;
     TBox Box;
     std::vector<TStretch> Stretches;  // as PointInContour flattens them
+    TBands StretchBands;
     std::vector<TContourMSISegment> Segments;  // as PointOnOutline measures them
+    TBands SegmentBands;
     bool HaveSegments = false;
     std::vector<std::pair<uint64_t, int32_t>> Cells;  // (cell key, point index), sorted
     bool HaveCells = false;
@@ -651,6 +683,16 @@ const TContourMSI::TShape* TContourMSI::Shape() const {
     shape->Generation = gFrozenGeneration;
     shape->Revision = fRevision;
     CollectStretches(*this, shape->Stretches);
+    const auto& stretches = shape->Stretches;
+    shape->StretchBands.Build(shape->Box, int32_t(stretches.size()), [&](int32_t i, double& low, double& high) {
+        const TStretch& s = stretches[i];
+        const int used = s.Kind == TStretchKind::skEdge ? 2 : (s.Kind == TStretchKind::skQuadratic ? 3 : 4);
+        low = high = s.P[0].Y;
+        for (int k = 1; k < used; ++k) {
+            low = std::min(low, s.P[k].Y);
+            high = std::max(high, s.P[k].Y);
+        }
+    });
     fShape = std::move(shape);
     return fShape.get();
 }
@@ -736,12 +778,20 @@ bool TContourMSI::PointInContour(double X, double Y) const {
     }
     thread_local std::vector<TCoordinatePoint> buffer;
     TFlatPolygon polygon(Y, buffer);
-    for (const TStretch& s : shape ? shape->Stretches : local) {
+    auto add = [&](const TStretch& s) {
         switch (s.Kind) {
         case TStretchKind::skCubic: polygon.AddCubic({s.P[0], s.P[1], s.P[2], s.P[3]}, 0, 1); break;
         case TStretchKind::skEdge: polygon.AddEdge(s.P[0], s.P[1]); break;
         case TStretchKind::skQuadratic: polygon.AddCurve({s.P[0], s.P[1], s.P[2]}, 0, 1); break;
         }
+    };
+    if (shape) {
+        // Only the stretches that reach the height of the point: a run of stretches left
+        // out lies wholly above or wholly below it (its neighbours share its ends), so the
+        // edge that stands in for it does not cross the ray.
+        for (const int32_t i : shape->StretchBands.Items[shape->StretchBands.Band(Y)]) add(shape->Stretches[i]);
+    } else {
+        for (const TStretch& s : local) add(s);
     }
     bool result = false;
     const auto& pts = polygon.Points;
@@ -767,11 +817,31 @@ bool TContourMSI::PointOnOutline(const TCoordinatePoint& aPoint, double aMargin)
         if (shape->Box.Outside(aPoint, margin)) return false;
         if (!shape->HaveSegments) {
             int32_t index = 0;
-            while (index < Count()) fShape->Segments.push_back(self->NextSegment(index));
+            auto& segments = fShape->Segments;
+            while (index < Count()) segments.push_back(self->NextSegment(index));
+            fShape->SegmentBands.Build(shape->Box, int32_t(segments.size()), [&](int32_t i, double& low, double& high) {
+                const TContourMSISegment& s = segments[i];
+                low = high = s.fPoint1.Y;
+                const TCoordinatePoint* more[3] = {&s.fPoint2, &s.fPoint3, &s.fPoint4};
+                const int used = s.SegmentType == stLine ? 1 : (s.SegmentType == stQuadratic ? 2 : (s.SegmentType == stCubic ? 3 : 0));
+                for (int k = 0; k < used; ++k) {
+                    low = std::min(low, more[k]->Y);
+                    high = std::max(high, more[k]->Y);
+                }
+            });
             fShape->HaveSegments = true;
         }
+        auto on = [&](const TContourMSISegment& s) {
+            return MSIPointOnSegment(s.SegmentType, s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, aPoint, margin);
+        };
+        // A segment lies within the heights of its points.
+        if (margin < cBandMargin) {
+            for (const int32_t i : shape->SegmentBands.Items[shape->SegmentBands.Band(aPoint.Y)])
+                if (on(shape->Segments[i])) return true;
+            return false;
+        }
         for (const TContourMSISegment& s : shape->Segments)
-            if (MSIPointOnSegment(s.SegmentType, s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4, aPoint, margin)) return true;
+            if (on(s)) return true;
         return false;
     }
     int32_t index = 0;
