@@ -1,17 +1,21 @@
 // Curve fitting on the roads of font conversion and tracing: cubic-to-quadratic
 // conversion of a few thousand random cubics beside fontTools' cu2qu on the same curves
-// (run from bench/cu2qu_reference.py), and point reduction of a traced contour of a
-// thousand points.
+// (run from bench/cu2qu_reference.py; the summary prints both times and total points, on-
+// curve points included), and point reduction of a traced contour of a thousand points.
 #include <benchmark/benchmark.h>
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "geometry/cubic_to_quadratic.h"
@@ -58,25 +62,18 @@ std::unique_ptr<TContour> TracedBlob(int n) {
     return c;
 }
 
-} // namespace
 
-static void BM_CubicToQuadratic(benchmark::State& state) {
-    const std::vector<TBezierCubic> cubics = RandomCubics();
-    int64_t pieces = 0;
-    for (auto _ : state) {
-        TContour contour(bcQuadraticTTF);
-        for (const TBezierCubic& k : cubics) AppendCubicAsQuadratics(contour, k, kTolerance);
-        pieces = 0;
-        for (int32_t i = 0; i < contour.Count(); ++i) pieces += contour[i]->OnCurve ? 0 : 1;
-        benchmark::DoNotOptimize(contour.Count());
-    }
-    state.SetItemsProcessed(state.iterations() * kCubics);
-    state.counters["controls"] = double(pieces);
+
+// Ours: every cubic's start and controls, and the boundaries stored on the curve.
+int64_t ConvertAll(const std::vector<TBezierCubic>& aCubics) {
+    TContour contour(bcQuadraticTTF);
+    for (const TBezierCubic& k : aCubics) AppendCubicAsQuadratics(contour, k, kTolerance);
+    return contour.Count();
 }
-BENCHMARK(BM_CubicToQuadratic)->Unit(benchmark::kMillisecond);
 
-// The same cubics through fontTools' cu2qu, timed inside the interpreter.
-static void BM_Cu2quFontTools(benchmark::State& state) {
+// fontTools' cu2qu on the same cubics, timed inside the interpreter: (seconds, points),
+// or a negative time when it is not available.
+std::pair<double, double> Cu2qu() {
     // The script lives in bench/ of the source tree, beside this file or beside the
     // build folder of the executable.
     namespace fs = std::filesystem;
@@ -84,22 +81,66 @@ static void BM_Cu2quFontTools(benchmark::State& state) {
     std::error_code ec;
     if (!fs::exists(script, ec))
         script = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bench" / "cu2qu_reference.py";
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/python3"),
+                  {QString::fromStdString(script.string()), QString::number(kCubics), QString::number(kTolerance),
+                   QStringLiteral("3")});
+    if (!process.waitForFinished(300000) || process.exitCode() != 0) return {-1, 0};
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    return {lines.value(0).toDouble(), lines.value(2).toDouble()};
+}
+
+} // namespace
+
+static void BM_CubicToQuadratic(benchmark::State& state) {
+    const std::vector<TBezierCubic> cubics = RandomCubics();
+    int64_t points = 0;
+    for (auto _ : state) points = ConvertAll(cubics);
+    state.SetItemsProcessed(state.iterations() * kCubics);
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_CubicToQuadratic)->Unit(benchmark::kMillisecond);
+
+// The same cubics through fontTools' cu2qu, timed inside the interpreter.
+static void BM_Cu2quFontTools(benchmark::State& state) {
     for (auto _ : state) {
-        QProcess process;
-        process.start(QStringLiteral("/usr/bin/python3"),
-                      {QString::fromStdString(script.string()), QString::number(kCubics), QString::number(kTolerance),
-                       QStringLiteral("3")});
-        if (!process.waitForFinished(300000) || process.exitCode() != 0) {
+        const auto [seconds, points] = Cu2qu();
+        if (seconds < 0) {
             state.SkipWithError("fontTools' cu2qu is not available");
             return;
         }
-        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
-        state.SetIterationTime(lines.value(0).toDouble());
-        state.counters["pieces"] = lines.value(1).toDouble();
+        state.SetIterationTime(seconds);
+        state.counters["points"] = points;
     }
     state.SetItemsProcessed(state.iterations() * kCubics);
 }
 BENCHMARK(BM_Cu2quFontTools)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The two side by side: time and total points (on-curve included), and their ratios.
+static void BM_CubicToQuadraticSummary(benchmark::State& state) {
+    const std::vector<TBezierCubic> cubics = RandomCubics();
+    for (auto _ : state) {
+        double best = 1e300;
+        int64_t points = 0;
+        for (int r = 0; r < 3; ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            points = ConvertAll(cubics);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        const auto [seconds, theirs] = Cu2qu();
+        std::printf("\n  %d random cubics at tolerance %g: ours %.1f ms and %lld points, cu2qu %.1f ms and %.0f points;"
+                    " time ratio %.3f, point ratio %.3f\n\n",
+                    kCubics, kTolerance, best * 1000, static_cast<long long>(points), seconds * 1000, theirs,
+                    best / seconds, double(points) / theirs);
+        state.counters["ms_ours"] = best * 1000;
+        state.counters["ms_cu2qu"] = seconds * 1000;
+        state.counters["points_ours"] = double(points);
+        state.counters["points_cu2qu"] = theirs;
+        state.counters["time_ratio"] = best / seconds;
+        state.counters["point_ratio"] = double(points) / theirs;
+    }
+}
+BENCHMARK(BM_CubicToQuadraticSummary)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_CountQuadraticPieces(benchmark::State& state) {
     const std::vector<TBezierCubic> cubics = RandomCubics();

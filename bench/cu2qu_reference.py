@@ -3,7 +3,8 @@
 
 Usage: cu2qu_reference.py COUNT TOLERANCE REPEATS
 Prints the best time in seconds for converting all cubics once, then the total number
-of quadratic pieces.
+of quadratic pieces, then the total number of points (each cubic's start, on-curve, and
+its controls; the end starts the next curve).
 """
 import sys
 import time
@@ -36,11 +37,13 @@ def main():
     pieces = 0
     for _ in range(repeats):
         start = time.perf_counter()
-        pieces = sum(len(curve_to_quadratic(c, tolerance)) - 2 for c in curves)
+        splines = [curve_to_quadratic(c, tolerance) for c in curves]
         elapsed = time.perf_counter() - start
         best = elapsed if best is None else min(best, elapsed)
+        pieces = sum(len(s) - 2 for s in splines)
     print(best)
     print(pieces)
+    print(pieces + len(curves))
 
 
 if __name__ == "__main__":

@@ -152,49 +152,64 @@ double DistanceToQuadratic(const TBezierQuadratic& q, const TCoordinatePoint& p)
     return best;
 }
 
-// The cubic sampled at 65 evenly spaced parameters, to start nearest-point searches.
+// The cubic sampled at 33 evenly spaced parameters, to start nearest-point searches;
+// taken on first use.
 struct TCubicSamples {
-    static constexpr int kSteps = 64;
+    static constexpr int kSteps = 32;
+    const TBezierCubic& Cubic;
+    bool Taken = false;
     TCoordinatePoint Points[kSteps + 1];
-    explicit TCubicSamples(const TBezierCubic& k) {
-        for (int i = 0; i <= kSteps; ++i) Points[i] = CubicPointAt(k, double(i) / kSteps);
+    explicit TCubicSamples(const TBezierCubic& k) : Cubic(k) {}
+    const TCoordinatePoint& operator[](int i) {
+        if (!Taken) {
+            for (int k = 0; k <= kSteps; ++k) Points[k] = CubicPointAt(Cubic, double(k) / kSteps);
+            Taken = true;
+        }
+        return Points[i];
     }
 };
 
-// An upper bound of the distance from a point to the cubic: the nearest sample, then a
-// golden-section search between its neighbours. A search that ends on a local minimum
-// only overstates the distance, so a fit judged by it is never accepted wrongly.
-double DistanceToCubic(const TBezierCubic& k, const TCubicSamples& samples, const TCoordinatePoint& p) {
+// The distance from p to the cubic point that Newton's method reaches from parameter t
+// (on the squared distance), never more than the distance at t itself.
+double NewtonDistance(const TBezierCubic& k, const TCoordinatePoint& p, double t) {
+    const TCoordinatePoint &A = k.PointA, &B = k.PointB, &C = k.PointC, &D = k.PointD;
+    double best = Dist(CubicPointAt(k, t), p);
+    for (int step = 0; step < 6; ++step) {
+        const double u = 1 - t;
+        const TCoordinatePoint q = CubicPointAt(k, t);
+        const TCoordinatePoint d1{3 * (u * u * (B.X - A.X) + 2 * u * t * (C.X - B.X) + t * t * (D.X - C.X)),
+                                  3 * (u * u * (B.Y - A.Y) + 2 * u * t * (C.Y - B.Y) + t * t * (D.Y - C.Y))};
+        const TCoordinatePoint d2{6 * (u * (C.X - 2 * B.X + A.X) + t * (D.X - 2 * C.X + B.X)),
+                                  6 * (u * (C.Y - 2 * B.Y + A.Y) + t * (D.Y - 2 * C.Y + B.Y))};
+        const TCoordinatePoint r{q.X - p.X, q.Y - p.Y};
+        const double f = r.X * d1.X + r.Y * d1.Y;
+        const double df = d1.X * d1.X + d1.Y * d1.Y + r.X * d2.X + r.Y * d2.Y;
+        if (!(df > 0)) break;
+        t = std::clamp(t - f / df, 0.0, 1.0);
+        best = std::min(best, Dist(CubicPointAt(k, t), p));
+    }
+    return best;
+}
+
+// An upper bound of the distance from a point to the cubic: the distance to a point of
+// the cubic found by Newton's method, first from the parameter the point came from, and
+// when that is not within aEnough, from the nearest of the samples. A search that ends
+// on a local minimum only overstates the distance, so a fit judged by it is never
+// accepted wrongly.
+double DistanceToCubic(const TBezierCubic& k, TCubicSamples& samples, const TCoordinatePoint& p, double t,
+                       double aEnough) {
+    const double near = NewtonDistance(k, p, t);
+    if (near < aEnough) return near;
     int best = 0;
-    double bestD = Dist(samples.Points[0], p);
+    double bestD = Dist(samples[0], p);
     for (int i = 1; i <= TCubicSamples::kSteps; ++i) {
-        const double d = Dist(samples.Points[i], p);
+        const double d = Dist(samples[i], p);
         if (d < bestD) {
             bestD = d;
             best = i;
         }
     }
-    double a = double(std::max(best - 1, 0)) / TCubicSamples::kSteps;
-    double b = double(std::min(best + 1, TCubicSamples::kSteps)) / TCubicSamples::kSteps;
-    const double g = (std::sqrt(5.0) - 1) / 2;
-    double c = b - g * (b - a), d = a + g * (b - a);
-    double fc = Dist(CubicPointAt(k, c), p), fd = Dist(CubicPointAt(k, d), p);
-    for (int step = 0; step < 32; ++step) {
-        if (fc < fd) {
-            b = d;
-            d = c;
-            fd = fc;
-            c = b - g * (b - a);
-            fc = Dist(CubicPointAt(k, c), p);
-        } else {
-            a = c;
-            c = d;
-            fc = fd;
-            d = a + g * (b - a);
-            fd = Dist(CubicPointAt(k, d), p);
-        }
-    }
-    return std::min({bestD, fc, fd});
+    return std::min(near, NewtonDistance(k, p, double(best) / TCubicSamples::kSteps));
 }
 
 } // namespace
@@ -214,11 +229,11 @@ double ApproximationError(const TBezierQuadratic& aQuadratic, const TBezierCubic
         }
     }
     if (!(e < aTolerance)) return e;
-    const TCubicSamples samples(aCubic);
+    TCubicSamples samples(aCubic);
     for (const std::vector<double>& window : ApproximationSampleWindows()) {
         for (const double t : window) {
             if (!(e < aTolerance)) return e;
-            const double d = DistanceToCubic(aCubic, samples, QuadraticPointAt(aQuadratic, t));
+            const double d = DistanceToCubic(aCubic, samples, QuadraticPointAt(aQuadratic, t), t, aTolerance);
             e = d < aTolerance ? std::max(e, d) : 9999;
         }
     }
