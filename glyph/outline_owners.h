@@ -1,0 +1,91 @@
+#pragma once
+// What the element list of a glyph layer asks of the objects around it: the outline
+// that owns the list, the glyph that owns the outline, and the font that owns the
+// glyph. The font document implements these; the outline model only calls them.
+// Design-space locations (TBaseLayer) are passed through, never looked into.
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+#include "fontdata/font_data_types.h"
+#include "foundation/exceptions.h"
+
+namespace vellumite {
+
+class TBaseLayer;
+class TOutlineElements;
+class TCustomFontContainer;
+
+// How a glyph is used in its font, recomputed by the font document.
+enum TGlyphContainerFlag : uint8_t {
+    gfOTLFGPOS, gfOTLFGSUB, gfIsCompositeGlyphMember, gfIsColorGlyphMember, gfUsedBy, gfMatch, gfUVS
+};
+using TGlyphContainerFlags = TEnumSet<TGlyphContainerFlag, uint8_t>;
+
+// The layer of a glyph at one design-space location, held for the time of one
+// operation: the glyph's own layer, or a temporary one the holder owns and frees.
+class TCustomLayerInstance {
+public:
+    virtual ~TCustomLayerInstance() = default;
+    // The element list of the held layer's outline; nullptr when there is none.
+    virtual TOutlineElements* Elements() = 0;
+};
+
+// A glyph as the outline model sees it through a component.
+class TCustomGlyphContainer : public TObjectEx {
+public:
+    virtual QString GetName() const = 0;
+    // Its position in its font's glyph list.
+    virtual int32_t GetGlyphIndex() const = 0;
+    // The glyph's layer at aLayer; the caller frees the holder. nullptr when the glyph
+    // has no layer at all.
+    virtual std::unique_ptr<TCustomLayerInstance> InstanceNeededEx(TBaseLayer* aLayer) = 0;
+    // The element list of the default master layer's outline; nullptr when none.
+    virtual TOutlineElements* MainOutlineElements() = 0;
+    // The code point that names the glyph best, -1 when it has none.
+    virtual int32_t GetPreferredCodePoint() const = 0;
+    virtual TGlyphContainerStates GetStates() const = 0;
+    virtual TGlyphContainerFlags GetFlags() const = 0;
+    virtual bool GetAutoAttach() const = 0;
+    // Places the glyph's attached components (automatic attachment).
+    virtual void DoPositionGlyphMembers() = 0;
+    // Whether a glyph this one uses changed during the open update bracket.
+    virtual bool HasChangedDependancy() = 0;
+    // Whether the outline of a glyph this one uses changed.
+    virtual bool HasMemberChanges() = 0;
+    // What the glyph's layer stack reports of the glyphs it depends on.
+    virtual TGlyphContainerStates LayersHasChangingDependancy() = 0;
+    // The pending horizontal difference of the default master layer's metrics.
+    virtual double DefaultMasterHorDiff() const = 0;
+
+    // Set while the glyph's outline is being expanded into a composite, so that a
+    // damaged font whose components refer to each other cannot recurse forever.
+    bool fExpanding = false;
+};
+
+// A font as the outline model sees it: its glyph list, in which a glyph's index is
+// its position.
+class TCustomFontContainer : public TObjectEx {
+public:
+    virtual int32_t GlyphCount() const = 0;
+    // Raises EArgumentOutOfRangeException outside 0 .. GlyphCount - 1.
+    virtual TCustomGlyphContainer* GetGlyph(int32_t aIndex) const = 0;
+    // The glyph with exactly this name (case-sensitive), nullptr when none.
+    virtual TCustomGlyphContainer* GlyphByName(const QString& aName) const = 0;
+    bool ValidGlyphId(int64_t aIndex) const { return aIndex >= 0 && aIndex < GlyphCount(); }
+};
+
+// The outline of one glyph layer, owner of an element list.
+class TCustomOutline : public TObjectEx {
+public:
+    // The design-space location of the layer.
+    virtual TBaseLayer* BaseLayer() const = 0;
+    // The glyph the layer belongs to; nullptr for an outline outside any glyph.
+    virtual TCustomGlyphContainer* OwningGlyph() const = 0;
+    // The font of that glyph; nullptr outside any font.
+    virtual TCustomFontContainer* OwningFont() const = 0;
+};
+
+} // namespace vellumite
