@@ -12,10 +12,13 @@ namespace vellumite {
 
 namespace {
 thread_local int32_t gExpansionDepth = 0;
+thread_local int32_t gExpansionCount = 0;  // under the current outermost expansion
 } // namespace
 
 TComponentExpansion::TComponentExpansion(TCustomGlyphContainer* aGlyph) {
+    if (gExpansionDepth == 0) gExpansionCount = 0;
     if (!aGlyph || aGlyph->fExpanding || gExpansionDepth >= MaxDepth) return;
+    if (++gExpansionCount > MaxExpansions) return;
     fGlyph = aGlyph;
     fGlyph->fExpanding = true;
     ++gExpansionDepth;

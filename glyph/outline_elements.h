@@ -39,11 +39,13 @@ class TOutlineComponent;
 
 // Marks a glyph as being expanded into a composite for as long as it lives. Allowed()
 // is false for a glyph already being expanded further up (a cycle of references in a
-// damaged font) and beyond the deepest nesting a font may use, so that no expansion
-// recurses without end.
+// damaged font), beyond the deepest nesting a font may use, and beyond a total number
+// of expansions under one outermost one (components that each use the same glyph
+// several times over many levels would otherwise multiply without bound).
 class TComponentExpansion {
 public:
     static constexpr int32_t MaxDepth = 64;
+    static constexpr int32_t MaxExpansions = 4096;
     explicit TComponentExpansion(TCustomGlyphContainer* aGlyph);
     ~TComponentExpansion();
     TComponentExpansion(const TComponentExpansion&) = delete;

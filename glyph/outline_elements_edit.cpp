@@ -27,11 +27,14 @@ void TOutlineElements::ConvertToSimple(TOutlineContours& aOutlineContours, const
                                        bool aOppositeDirection) const {
     TOutlineContours contours;
     for (int32_t i = 0; i < Count(); ++i) Items(i)->CopyDecomposed(contours);
-    while (contours.Count() > 0) {
-        std::unique_ptr<TContour> c = contours.Extract(0);
-        if (aOppositeDirection) c->ChangeDirection();
-        c->TransMatrixComplete(aMatrix);
-        aOutlineContours.Add(std::move(c));
+    // Taken from the back, which costs nothing, and handed on in their own order.
+    std::vector<std::unique_ptr<TContour>> taken;
+    taken.reserve(static_cast<size_t>(contours.Count()));
+    while (contours.Count() > 0) taken.push_back(contours.Extract(contours.Count() - 1));
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+        if (aOppositeDirection) (*it)->ChangeDirection();
+        (*it)->TransMatrixComplete(aMatrix);
+        aOutlineContours.Add(std::move(*it));
     }
 }
 

@@ -204,6 +204,37 @@ TEST(OutlineElementTest, ComponentTransformsItsMember) {
     EXPECT_EQ(c->Component().offsetX, 10);
 }
 
+TEST(OutlineElementTest, PathConversionsAndFlattening) {
+    TTestFont font;
+    auto* a = font.Add("A");
+    AddRectCW(a->Elements(), 0, 0, 10, 10);
+    TOutlineElements list(nullptr);
+    int changes = 0;
+    list.OnChange = [&](TOutlineElements*) { ++changes; };
+    TOutlinePath* p = AddPolygon(list, {0, 0, 0, 50, 0, 100, 100, 100, 100, 0});
+    TOutlineComponent* c = AddComponentOf(list, a, 5, 0);
+    changes = 0;
+    p->SetBezierCurve(bcCubicCFF, 1);
+    EXPECT_EQ(p->Contour().BezierCurve(), bcCubicCFF);
+    EXPECT_EQ(changes, 1);
+    p->OptimizeContour(1);
+    EXPECT_EQ(changes, 2);
+    TCM m;
+    SetTranslationMatrix(m, 0, 1000);
+    TOutlineElements flat(nullptr);
+    list.AddFlattened(flat, m);
+    ASSERT_EQ(flat.Count(), 2);
+    EXPECT_EQ(flat[0]->AsPath()->Contour().BezierCurve(), bcCubicCFF);
+    EXPECT_EQ(flat[0]->AsPath()->Contour().CalculateFullBoundingBox().Top, 1000);
+    EXPECT_EQ(p->Contour().CalculateFullBoundingBox().Top, 0);
+    // A component of a glyph without components stays a component, its matrix composed.
+    const TCompositeMember& fm = flat[1]->AsComponent()->Component();
+    EXPECT_EQ(fm.fGlyph, a);
+    EXPECT_EQ(fm.offsetX, 5);
+    EXPECT_EQ(fm.offsetY, 1000);
+    EXPECT_EQ(c->Component().offsetY, 0);
+}
+
 TEST(OutlineElementTest, CompatibleBasicAndIsEqual) {
     TTestFont font;
     auto* a = font.Add("A");

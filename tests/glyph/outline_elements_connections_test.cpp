@@ -75,6 +75,27 @@ TEST(OutlineElementsConnectionsTest, DeepChainsAreExpandedToABoundedDepth) {
     EXPECT_EQ(shallow[0]->AsPath()->Contour().Items(0)->Coordinate.X, 11);
 }
 
+TEST(OutlineElementsConnectionsTest, DoublingCompositesExpandToABoundedTotal) {
+    // Each level uses the one below twice: 2^40 copies of the leaf if nothing stopped it.
+    TTestFont font;
+    auto* leaf = font.Add("leaf");
+    AddRectCW(leaf->Elements(), 0, 0, 1, 1);
+    TTestGlyph* previous = leaf;
+    for (int i = 0; i < 40; ++i) {
+        TTestGlyph* g = font.Add(QStringLiteral("d%1").arg(i));
+        AddComponentOf(g->Elements(), previous);
+        AddComponentOf(g->Elements(), previous, 1, 0);
+        previous = g;
+    }
+    TOutlineContours contours;
+    for (int i = 0; i < previous->Elements().Count(); ++i) previous->Elements()[i]->CopyDecomposed(contours);
+    EXPECT_LE(contours.Count(), TComponentExpansion::MaxExpansions);
+    // The budget is per outermost expansion: a small composite afterwards is whole.
+    TOutlineElements paths(nullptr);
+    font.Glyph("d2")->Elements().Decompose(paths);
+    EXPECT_EQ(paths.Count(), 8);
+}
+
 TEST(OutlineElementsConnectionsTest, InitCompositeConnections) {
     TTestFont font;
     for (int i = 0; i < 300; ++i) font.Add(QStringLiteral("g%1").arg(i));
