@@ -32,6 +32,30 @@ TEST(OutlineElementsEditTest, DecomposeElementAppendsThePaths) {
     EXPECT_EQ(g->Elements()[2]->AsPath()->Contour().Items(0)->Coordinate.X, 120);
 }
 
+TEST(OutlineElementsEditTest, DecomposeSelectedComponentsPlacesReversesAndSelects) {
+    TTestFont font;
+    auto* k = font.Add("K");
+    AddRectCW(k->Elements(), 0, 0, 10, 10);
+    auto* g = font.Add("g");
+    AddComponentOf(g->Elements(), k, 100)->Component().OppositeDirection = true;
+    AddRectCW(g->Elements(), 500, 0, 510, 10);
+    AddComponentOf(g->Elements(), k, 300);
+    TElementSelection sel;
+    sel.AddSelection(0);
+    sel.AddSelection(1);  // a path: not decomposed
+    g->Elements().DecomposeSelectedComponents(sel);
+    ASSERT_EQ(g->Elements().Count(), 3);
+    EXPECT_EQ(g->Elements()[0]->AsPath()->Contour().Items(0)->Coordinate.X, 500);
+    EXPECT_TRUE(g->Elements()[1]->AsComponent());
+    const TOutlinePath* placed = g->Elements()[2]->AsPath();
+    ASSERT_NE(placed, nullptr);
+    EXPECT_TRUE(placed->Selected());
+    EXPECT_FALSE(g->Elements()[0]->Selected());
+    EXPECT_EQ(placed->Contour().Items(0)->Coordinate.X, 100);
+    EXPECT_EQ(placed->Contour().Items(1)->Coordinate.X, 110);  // reversed: (100,0) (110,0) ...
+    EXPECT_FALSE(placed->Contour().CommonDirection());
+}
+
 TEST(OutlineElementsEditTest, MoveGlyphMovesEveryComponentOfIt) {
     TTestFont font;
     auto* a = font.Add("A");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "fontdata/stream_helper.h"
 #include "glyph_test_font.h"
 
@@ -394,6 +396,57 @@ TEST(OutlineElementsTest, TruncatedRecordsRaiseReadErrors) {
     s.SetPosition(0);
     TOutlineElements list(nullptr);
     EXPECT_THROW(list.LoadFromStreamEx(s), EReadError);
+}
+
+} // namespace
+} // namespace vellumite
+
+namespace vellumite {
+namespace {
+
+using testing::TTestFont;
+
+// The seeds of the element-list fuzz target are real records: each one reads.
+TEST(OutlineElementsTest, FuzzSeedsAreReadableRecords) {
+    const QString folder = QStringLiteral(VELLUMITE_SOURCE_DIR "/fuzz/corpus/outline_elements/");
+    auto load = [&](const char* aName) {
+        QFile f(folder + QString::fromLatin1(aName));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << aName;
+        return f.readAll().mid(1);  // the first byte chooses the reader
+    };
+    TTestFont font;
+    font.Add("A");
+    font.Add("acute");
+    auto* target = font.Add("Aacute");
+    auto read = [&](const QByteArray& aBytes, bool aUniversal) {
+        TMemoryStream s;
+        s.WriteBuffer(aBytes);
+        s.SetPosition(0);
+        if (aUniversal)
+            target->Elements().LoadFromStreamUniversal(s);
+        else
+            target->Elements().LoadFromStreamEx(s);
+        EXPECT_EQ(s.Position(), s.Size());
+    };
+    read(load("project_list"), false);
+    ASSERT_EQ(target->Elements().Count(), 3);
+    EXPECT_EQ(target->Elements()[1]->AsComponent()->Component().offsetX, 120);
+    EXPECT_EQ(target->Elements()[2]->AsPath()->Contour().BezierCurve(), bcCubicCFF);
+    read(load("project_self"), false);
+    EXPECT_EQ(target->Elements().Count(), 2);
+    read(load("exchange_list"), true);
+    ASSERT_EQ(target->Elements().Count(), 2);  // "missing" is dropped
+    EXPECT_EQ(target->Elements()[1]->AsComponent()->Component().fGlyph, font.Glyph(1));
+    const QByteArray oldest = load("oldest_member");
+    ASSERT_EQ(oldest.size(), 62);
+    TMemoryStream s;
+    s.WriteBuffer(oldest);
+    s.SetPosition(0);
+    TCompositeMember m;
+    m.LoadFromStream(s);
+    EXPECT_EQ(m.GlyphIndexOrg, 1);
+    EXPECT_EQ(m.offsetX, 50);
+    EXPECT_EQ(m.Match1, 3);
 }
 
 } // namespace
