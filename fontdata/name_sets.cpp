@@ -15,19 +15,6 @@ namespace {
     throw EArgumentOutOfRangeException(Format(QStringLiteral("Argument out of range (%d)"), {aIndex}));
 }
 
-// A count read from a stream, checked against the bytes that can still follow
-// (each item needs at least aMinItemSize bytes); a negative count reads no item.
-int32_t ReadCount(TStreamHelper& helper, int64_t aMinItemSize)
-{
-    const int32_t count = helper.ReadInteger();
-    if (count <= 0)
-        return 0;
-    TStream& s = helper.Stream();
-    if (static_cast<int64_t>(count) * aMinItemSize > s.Size() - s.Position())
-        throw EReadError(QStringLiteral("Stream read error"));
-    return count;
-}
-
 } // namespace
 
 // ---- TSingleNameList
@@ -132,7 +119,7 @@ void TSingleNameList::LoadFromStream(TStream& aStream, bool aFromZX14Alfa)
 {
     Clear();
     TStreamHelper h(aStream);
-    const int32_t count = ReadCount(h, aFromZX14Alfa ? 12 : 8);
+    const int32_t count = h.ReadCount(aFromZX14Alfa ? 12 : 8);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t language = h.ReadInteger();
         if (aFromZX14Alfa)
@@ -230,7 +217,7 @@ void TNameInfoList::LoadFromStream(TStream& aStream)
 {
     Clear();
     TStreamHelper h(aStream);
-    const int32_t count = ReadCount(h, 12);
+    const int32_t count = h.ReadCount(12);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t language = h.ReadInteger();
         const int32_t nameId = h.ReadInteger();

@@ -33,6 +33,14 @@ int64_t TStreamHelper::Remaining() {
     return r > 0 ? r : 0;
 }
 
+int32_t TStreamHelper::ReadCount(int64_t aMinItemSize) {
+    const int32_t count = ReadInteger();
+    if (count <= 0) return 0;
+    if (static_cast<int64_t>(count) * aMinItemSize > Remaining())
+        throw EReadError(QStringLiteral("Stream read error"));
+    return count;
+}
+
 bool TStreamHelper::ReadOrZero(void* buffer, int64_t count) {
     const int64_t got = fStream.Read(buffer, count);
     if (got == count) return true;

@@ -141,6 +141,10 @@ public:
 
     // Bytes left from the position to the end.
     int64_t Remaining();
+    // An int32 count of a project record, checked against the bytes that can still
+    // follow (each item needs at least aMinItemSize bytes): EReadError when they
+    // cannot hold it; a negative count reads as 0.
+    int32_t ReadCount(int64_t aMinItemSize);
 
 private:
     // Reads exactly `count` bytes or zero-fills the buffer and answers false.
