@@ -2,7 +2,7 @@
 
 #include "fontdata/stream_helper.h"
 #include "fontdata/font_global_metrics.h"
-#include "fontdata/named_instance_names.h"
+#include "fontdata/named_instance.h"
 
 namespace vellumite {
 

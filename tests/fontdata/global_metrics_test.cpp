@@ -10,7 +10,7 @@
 #include "fontdata/table_unknown.h"
 #include "fontdata/font_naming.h"
 #include "fontdata/font_global_metrics.h"
-#include "fontdata/named_instance_names.h"
+#include "fontdata/named_instance.h"
 
 using namespace vellumite;
 
