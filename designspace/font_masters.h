@@ -111,6 +111,17 @@ private:
     bool fMarkedForDeletion = false;
 };
 
+// A working list of masters it does not own.
+class TFontMasterReferenceList : public TList<TFontMaster*> {
+public:
+    // Appends the master unless the list holds it already.
+    void AddUnique(TFontMaster* aMaster)
+    {
+        if (!Contains(aMaster))
+            Add(aMaster);
+    }
+};
+
 // A metric interpolator prepared over all masters of a list; it fills a metric
 // set at that set's own tuple.
 template <typename TMetricSet> class TMetricsInterpolatorBase : public TObjectEx {

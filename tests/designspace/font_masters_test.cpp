@@ -415,6 +415,18 @@ TEST(FontMasters, SortByTagsOrdersByCoordinates)
     EXPECT_EQ(def->ItemIndex(), 1);
 }
 
+TEST(FontMasters, ReferenceListsHoldEachMasterOnce)
+{
+    TwoAxisFont f;
+    TFontMaster* other = f.masters.AddMaster();
+    TFontMasterReferenceList list;
+    list.AddUnique(other);
+    list.AddUnique(f.masters[0]);
+    list.AddUnique(other);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list[0], other);
+}
+
 TEST(FontMasters, CombinedPropertiesOfTheSelection)
 {
     TwoAxisFont f;
