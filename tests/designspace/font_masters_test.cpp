@@ -3,21 +3,14 @@
 #include "designspace/font_masters.h"
 #include "designspace/layer_instance.h"
 #include "fontdata/stream_helper.h"
+#include "axis_fixture.h"
 #include "record_bytes.h"
 
 namespace vellumite {
 namespace {
 
 using namespace testbytes;
-
-void AddAxis(TVariationAxes& axes, const char* tag, double mn, double df, double mx)
-{
-    TVariationAxis* a = axes.AddVariationAxis(-1);
-    a->InitByTag(tag);
-    a->minValue = mn;
-    a->defaultValue = df;
-    a->maxValue = mx;
-}
+using testaxes::AddAxis;
 
 struct TwoAxisFont {
     TVariationAxes axes;

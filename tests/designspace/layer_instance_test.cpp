@@ -2,6 +2,7 @@
 
 #include "designspace/font_masters.h"
 #include "designspace/layer_instance.h"
+#include "axis_fixture.h"
 #include "record_bytes.h"
 
 namespace vellumite {
@@ -122,23 +123,13 @@ struct MappedFont {
     TFontMasters masters{&axes};
     MappedFont()
     {
-        TVariationAxis* w = axes.AddVariationAxis(-1);
-        w->InitByTag("wght");
-        w->minValue = 100;
-        w->defaultValue = 400;
-        w->maxValue = 900;
+        TVariationAxis* w = testaxes::AddAxis(axes, "wght", 100, 400, 900);
         // The user default 400 sits at design 380.
         w->AddMap(100, 100);
         w->AddMap(400, 380);
         w->AddMap(900, 900);
-        TVariationAxis* d = axes.AddVariationAxis(-1);
-        d->InitByTag("wdth");
-        d->minValue = 75;
-        d->defaultValue = 100;
-        d->maxValue = 125;
-        TVariationAxis* g = axes.AddVariationAxis(-1);
-        g->InitByTag("GRAD");
-        g->axisUsed = false;
+        testaxes::AddAxis(axes, "wdth", 75, 100, 125);
+        testaxes::AddAxis(axes, "GRAD", 0, 0, 1)->axisUsed = false;
         axes.RebuildIds();
         masters.AddDefault()->SetName("Regular");
     }

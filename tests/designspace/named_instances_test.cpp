@@ -3,6 +3,7 @@
 #include "designspace/named_instances.h"
 #include "fontdata/stream_helper.h"
 #include "fontdata/table_name.h"
+#include "axis_fixture.h"
 #include "record_bytes.h"
 
 namespace vellumite {
@@ -15,16 +16,8 @@ struct InstanceFont {
     TVarInstances instances{&axes};
     InstanceFont()
     {
-        TVariationAxis* w = axes.AddVariationAxis(-1);
-        w->InitByTag("wght");
-        w->minValue = 100;
-        w->defaultValue = 400;
-        w->maxValue = 900;
-        TVariationAxis* d = axes.AddVariationAxis(-1);
-        d->InitByTag("wdth");
-        d->minValue = 50;
-        d->defaultValue = 100;
-        d->maxValue = 200;
+        testaxes::AddAxis(axes, "wght", 100, 400, 900);
+        testaxes::AddAxis(axes, "wdth", 50, 100, 200);
     }
     TVarInstance* Add(float w, float d, const QString& style, int32_t weightClass = 400, int32_t widthClass = 5)
     {

@@ -5,6 +5,7 @@
 #include "designspace/style_attributes.h"
 #include "fontdata/stream_helper.h"
 #include "fontdata/table_name.h"
+#include "axis_fixture.h"
 #include "record_bytes.h"
 
 namespace vellumite {
@@ -17,19 +18,9 @@ struct StatFont {
     TStyleAttributes stat{&axes};
     StatFont()
     {
-        TVariationAxis* w = axes.AddVariationAxis(-1);
-        w->InitByTag("wght");
-        w->minValue = 100;
-        w->defaultValue = 400;
-        w->maxValue = 900;
-        TVariationAxis* d = axes.AddVariationAxis(-1);
-        d->InitByTag("wdth");
-        d->minValue = 50;
-        d->defaultValue = 100;
-        d->maxValue = 200;
-        TVariationAxis* i = axes.AddVariationAxis(-1);
-        i->InitByTag("ital");
-        i->axisUsed = false;
+        testaxes::AddAxis(axes, "wght", 100, 400, 900);
+        testaxes::AddAxis(axes, "wdth", 50, 100, 200);
+        testaxes::AddAxis(axes, "ital", 0, 0, 1)->axisUsed = false;
         axes.RebuildIds();
     }
     TStatAxisValues& Values() { return *stat.StatAxisValues; }

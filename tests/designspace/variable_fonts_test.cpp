@@ -2,6 +2,7 @@
 
 #include "designspace/variable_fonts.h"
 #include "designspace/variation_axes.h"
+#include "axis_fixture.h"
 #include "record_bytes.h"
 
 namespace vellumite {
@@ -12,16 +13,8 @@ using namespace testbytes;
 std::unique_ptr<TVariationAxes> WeightAndWidth()
 {
     auto axes = std::make_unique<TVariationAxes>();
-    TVariationAxis* w = axes->AddVariationAxis(-1);
-    w->InitByTag("wght");
-    w->minValue = 100;
-    w->defaultValue = 400;
-    w->maxValue = 900;
-    TVariationAxis* d = axes->AddVariationAxis(-1);
-    d->InitByTag("wdth");
-    d->minValue = 75;
-    d->defaultValue = 100;
-    d->maxValue = 125;
+    testaxes::AddAxis(*axes, "wght", 100, 400, 900);
+    testaxes::AddAxis(*axes, "wdth", 75, 100, 125);
     return axes;
 }
 
