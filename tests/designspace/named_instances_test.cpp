@@ -146,6 +146,46 @@ TEST(VarInstances, OlderAndNewerVersions)
     EXPECT_EQ(f.instances[0]->fStyleName->DefaultName(), "Regular");
 }
 
+// One record of each version: what it holds is read, the rest keeps the defaults,
+// and writing it back gives a version-4 section that reads back the same.
+TEST(VarInstances, EveryVersionLoadsAndRoundTripsAsVersionFour)
+{
+    auto names = [](int version, const QString& text) {
+        return LE32(1) + LE32(1033) + (version < 2 ? LE32(0) : QByteArray()) + Str(text);
+    };
+    for (int version = 1; version <= 4; ++version) {
+        QByteArray b = LE32(version) + LE32(1) + BE16(3) + LE32(2) + LESingle(250) + LESingle(75) +
+                       names(version, "Light") + names(version, "Fam-Light");
+        if (version >= 4)
+            b += Byte(1) + names(version, "Typo") + LE32(0);
+        if (version >= 3)
+            b += names(version, "Family") + NineEmptyLists().mid(4) + LE32(300) + LE32(3) + QByteArray(10, '') +
+                 LE32(0x0203);
+        TMemoryStream s(b);
+        InstanceFont f;
+        f.instances.LoadFromProjectStream(s);
+        EXPECT_EQ(s.Position(), s.Size()) << version;
+        ASSERT_EQ(f.instances.Count(), 1);
+        const TVarInstance* i = f.instances[0];
+        EXPECT_EQ(i->flags, 3);
+        EXPECT_EQ(i->fNamePostScript->DefaultName(), "Fam-Light") << version;
+        EXPECT_EQ(i->fInclude, version >= 4) << version;
+        EXPECT_EQ(i->fNameTypographicFamily->DefaultName(), version >= 4 ? "Typo" : "") << version;
+        EXPECT_EQ(i->fNameFontFamily->DefaultName(), version >= 3 ? "Family" : "") << version;
+        EXPECT_EQ(i->fWeightClass, version >= 3 ? 300 : 400) << version;
+        EXPECT_EQ(i->fFamilyClass, version >= 3 ? 0x0203 : 0) << version;
+        TMemoryStream out;
+        f.instances.SaveToProjectStream(out);
+        EXPECT_EQ(out.Bytes().left(4), LE32(4));
+        out.SetPosition(0);
+        InstanceFont g;
+        g.instances.LoadFromProjectStream(out);
+        TMemoryStream again;
+        g.instances.SaveToProjectStream(again);
+        EXPECT_EQ(again.Bytes(), out.Bytes()) << version;
+    }
+}
+
 TEST(VarInstances, DamagedSectionsAreRefused)
 {
     const QByteArray cases[] = {
