@@ -411,11 +411,39 @@ int32_t TContourMSI::NumberOfConnectionsWithContour(const TContourMSI* aContour)
 }
 
 TContourDirection TContourMSI::GetContourDirection() {
-    if (FContourDirection == cdNotCalculated) {
-        TContour temp(fBezierCurve);
-        AssignTo(temp);
-        FContourDirection = temp.ContourDirection();
+    if (FContourDirection != cdNotCalculated) return FContourDirection;
+    // While the points stand still, a contour that plainly encloses an area (at least a
+    // fiftieth of the square of its box's half perimeter, of more than 64 units) runs the
+    // way the sign of that area says (Y up: negative for clockwise); the turning sum of a
+    // copy decides the rest (small pieces, slivers, and rings that cancel out).
+    if (const TShape* shape = Shape()) {
+        double area = 0;
+        TCoordinatePoint previous = shape->Stretches.empty() ? TCoordinatePoint{} : shape->Stretches.front().P[0];
+        auto to = [&](const TCoordinatePoint& p) {
+            area += previous.X * p.Y - p.X * previous.Y;
+            previous = p;
+        };
+        for (const TStretch& s : shape->Stretches) {
+            switch (s.Kind) {
+            case TStretchKind::skEdge: to(s.P[1]); break;
+            case TStretchKind::skQuadratic:
+                for (int k = 1; k <= 8; ++k) to(QuadraticPointAt(s.P[0], s.P[1], s.P[2], k / 8.0));
+                break;
+            case TStretchKind::skCubic:
+                for (int k = 1; k <= 8; ++k) to(CubicPointAt(s.P[0], s.P[1], s.P[2], s.P[3], k / 8.0));
+                break;
+            }
+        }
+        area /= 2;
+        const double size = (shape->Box.Right - shape->Box.Left) + (shape->Box.Top - shape->Box.Bottom);
+        if (size > 64 && std::fabs(area) > 0.02 * size * size) {
+            FContourDirection = area < 0 ? cdClockwise : cdCounterClockwise;
+            return FContourDirection;
+        }
     }
+    TContour temp(fBezierCurve);
+    AssignTo(temp);
+    FContourDirection = temp.ContourDirection();
     return FContourDirection;
 }
 
