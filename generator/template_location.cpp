@@ -89,6 +89,8 @@ constexpr auto MakeOffsets()
     return offsets;
 }
 constexpr std::array<TOffset, 36> kOffsets = MakeOffsets();
+// The largest |dx| of those offsets in each row dy = -3 .. 3.
+constexpr int32_t kReach[7] = {1, 2, 3, 3, 3, 2, 1};
 
 // The pixels still to be traced: a set bit is a dark pixel not yet taken into a set.
 // Same word layout as TBlackAndWhiteGrid.
@@ -145,32 +147,50 @@ TInkComponent Trace(TPendingInk& ink, TBlackAndWhiteGrid* grid, int32_t seedX, i
     int64_t count = 1;
 
     stack.clear();
-    auto take = [&](int32_t x, int32_t y) {
-        const size_t index = size_t(y) * stride + size_t(x >> 5);
-        const uint32_t mask = ~(1u << (x & 31));
-        pending[index] &= mask;
-        if (marks) marks[index] &= mask;
+    // Takes a pending pixel into the set.
+    auto take = [&](int32_t nx, int32_t ny) {
+        const size_t index = size_t(ny) * stride + size_t(nx >> 5);
+        const uint32_t clear = ~(1u << (nx & 31));
+        pending[index] &= clear;
+        if (marks) marks[index] &= clear;
+    };
+    auto add = [&](int32_t nx, int32_t ny) {
+        take(nx, ny);
+        stack.push_back(uint32_t(ny) * uint32_t(w) + uint32_t(nx));
+        ++count;
+        if (nx < minX) minX = nx;
+        if (nx > maxX) maxX = nx;
+        if (ny < minY) minY = ny;
+        if (ny > maxY) maxY = ny;
+        if (nx >= cx0 && nx <= cx1 && ny >= cy0 && ny <= cy1) centre = true;
     };
     take(seedX, seedY);
     uint32_t current = uint32_t(seedY) * uint32_t(w) + uint32_t(seedX);
     for (;;) {
         const int32_t x = int32_t(current % uint32_t(w)), y = int32_t(current / uint32_t(w));
-        const bool inner = x >= 3 && y >= 3 && x < w - 3 && y < h - 3;
-        for (const TOffset& o : kOffsets) {
-            const int32_t nx = x + o.dx, ny = y + o.dy;
-            if (!inner && (nx < 0 || ny < 0 || nx >= w || ny >= h)) continue;
-            const size_t index = size_t(ny) * stride + size_t(nx >> 5);
-            const uint32_t bit = 1u << (nx & 31);
-            if (!(pending[index] & bit)) continue;
-            pending[index] &= ~bit;
-            if (marks) marks[index] &= ~bit;
-            stack.push_back(uint32_t(ny) * uint32_t(w) + uint32_t(nx));
-            ++count;
-            if (nx < minX) minX = nx;
-            if (nx > maxX) maxX = nx;
-            if (ny < minY) minY = ny;
-            if (ny > maxY) maxY = ny;
-            if (nx >= cx0 && nx <= cx1 && ny >= cy0 && ny <= cy1) centre = true;
+        if (x >= 3 && y >= 3 && x < w - 3 && y < h - 3) {
+            // Inside the page, the neighbours of each row form one run of bits: take
+            // the run's pending bits at once and visit only those.
+            for (int32_t dy = -3; dy <= 3; ++dy) {
+                const int32_t reach = kReach[dy + 3];
+                const int32_t start = x - reach, length = 2 * reach + 1;
+                const int32_t ny = y + dy;
+                const size_t word = size_t(ny) * stride + size_t(start >> 5);
+                const int32_t shift = start & 31;
+                uint64_t bits = pending[word];
+                if (shift + length > 32) bits |= uint64_t(pending[word + 1]) << 32;
+                uint64_t window = (bits >> shift) & ((uint64_t(1) << length) - 1);
+                while (window) {
+                    add(start + __builtin_ctzll(window), ny);
+                    window &= window - 1;
+                }
+            }
+        } else {
+            for (const TOffset& o : kOffsets) {
+                const int32_t nx = x + o.dx, ny = y + o.dy;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                if ((pending[size_t(ny) * stride + size_t(nx >> 5)] >> (nx & 31)) & 1u) add(nx, ny);
+            }
         }
         if (stack.empty()) break;
         current = stack.back();

@@ -32,15 +32,18 @@ void EnsureGuiApplication()
     (void)app;
 }
 
+namespace {
+const char* const kHandwritingFonts[] = {
+    "/usr/share/fonts/truetype/rufscript/Rufscript010.ttf",
+    "/usr/share/fonts/truetype/sjfonts/SteveHand.ttf",
+    "/usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf",
+    "/usr/share/fonts/truetype/bwht/bwht.ttf",
+};
+} // namespace
+
 QString HandwritingFontPath()
 {
-    const char* candidates[] = {
-        "/usr/share/fonts/truetype/rufscript/Rufscript010.ttf",
-        "/usr/share/fonts/truetype/sjfonts/SteveHand.ttf",
-        "/usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf",
-        "/usr/share/fonts/truetype/bwht/bwht.ttf",
-    };
-    for (const char* c : candidates)
+    for (const char* c : kHandwritingFonts)
         if (QFileInfo::exists(QString::fromLatin1(c))) return QString::fromLatin1(c);
     return QString();
 }
@@ -177,9 +180,14 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSpec& spe
     out.GridCorners[3] = Map(rotation, l.GridRight * s, gridBottom * s);
 
     // Handwriting.
-    const QString fontPath = spec.FontPath.isEmpty() ? HandwritingFontPath() : spec.FontPath;
-    std::unique_ptr<TFreeType> ft;
-    if (!fontPath.isEmpty()) ft = std::make_unique<TFreeType>(fontPath);
+    // The chosen font, or every installed handwriting font in turn: the first with a
+    // glyph for the character writes it.
+    std::vector<std::unique_ptr<TFreeType>> fonts;
+    if (!spec.FontPath.isEmpty())
+        fonts.push_back(std::make_unique<TFreeType>(spec.FontPath));
+    else
+        for (const char* c : kHandwritingFonts)
+            if (QFileInfo::exists(QString::fromLatin1(c))) fonts.push_back(std::make_unique<TFreeType>(QString::fromLatin1(c)));
     for (int32_t r = 0; l.Valid && r < aTemplate.TableRows; ++r) {
         for (int32_t c = 0; c < aTemplate.TableColumns; ++c) {
             if (aTemplate.PartOfSignature(spec.Page, c, r) >= 0) continue;
@@ -201,8 +209,12 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSpec& spe
             for (const auto& wc : spec.Cells)
                 if (wc.first == c && wc.second == r) wanted = true;
             int32_t left = 0, top = 0, advance = 0;
-            if (wanted && cell.CodePoint >= 0 && ft && ft->Valid() &&
-                ft->Render(cell.CodePoint, int32_t(std::lround((baseY - capY) * s / 0.7)), cell, left, top, advance)) {
+            bool rendered = false;
+            for (size_t i = 0; wanted && cell.CodePoint >= 0 && !rendered && i < fonts.size(); ++i)
+                rendered = fonts[i]->Valid() &&
+                           fonts[i]->Render(cell.CodePoint, int32_t(std::lround((baseY - capY) * s / 0.7)), cell, left,
+                                            top, advance);
+            if (rendered) {
                 const int32_t penX = int32_t(std::lround((x0 + x1) / 2 * s)) - cell.GlyphWidth / 2;
                 const int32_t penY = int32_t(std::lround(baseY * s)) - top;
                 for (int32_t gy = 0; gy < cell.GlyphHeight; ++gy)

@@ -143,6 +143,72 @@ TEST(TraceComponent, GapsOfTwoPixelsAreBridgedThreeSplit)
     }
 }
 
+// The flood fill as first written down: a list of positions and 36 offset tests each.
+TInkComponent ReferenceTrace(const TBitmap32& page, std::vector<uint8_t>& taken, int32_t sx, int32_t sy, int32_t limit)
+{
+    const int32_t w = page.Width(), h = page.Height();
+    TInkComponent r{sx, sy, 1, sx, sx, sy, sy, false};
+    std::vector<std::pair<int32_t, int32_t>> stack{{sx, sy}};
+    taken[size_t(sy) * w + sx] = 1;
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        for (int32_t dy = -3; dy <= 3; ++dy)
+            for (int32_t dx = -3; dx <= 3; ++dx) {
+                const int32_t d = dx * dx + dy * dy;
+                const int32_t nx = x + dx, ny = y + dy;
+                if (d == 0 || d > 10 || nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                if (PixelLuminance(page.Pixel(nx, ny)) >= limit || taken[size_t(ny) * w + nx]) continue;
+                taken[size_t(ny) * w + nx] = 1;
+                stack.push_back({nx, ny});
+                ++r.Count;
+                r.MinX = std::min(r.MinX, nx), r.MaxX = std::max(r.MaxX, nx);
+                r.MinY = std::min(r.MinY, ny), r.MaxY = std::max(r.MaxY, ny);
+                if (nx >= 0.25 * w && nx <= 0.75 * w && ny >= 0.25 * h && ny <= 0.75 * h) r.TouchesCentre = true;
+            }
+    }
+    return r;
+}
+
+TEST(TraceComponent, SameSetsAsTheReferenceOnRandomPages)
+{
+    uint32_t state = 12345;
+    for (int round = 0; round < 6; ++round) {
+        const int32_t w = 61 + 17 * round, h = 43 + 11 * round;
+        TBitmap32 page = Filled(w, h, clWhite32);
+        const uint32_t density = 3 + round * 2;  // out of 64
+        for (int32_t i = 0; i < w * h; ++i) {
+            state = state * 1664525u + 1013904223u;
+            if ((state >> 20) % 64 < density) page.Bits()[i] = Grey(uint8_t((state >> 8) % 120));
+        }
+        std::vector<uint8_t> taken(size_t(w) * h, 0);
+        TBlackAndWhiteGrid grid;
+        grid.SetSize(w, h);
+        grid.Clear(clWhite32);
+        TTemplateLocator l;
+        int sets = 0;
+        for (int32_t x = 0; x < w; ++x)
+            for (int32_t y = 0; y < h; ++y) {
+                if (PixelLuminance(page.Pixel(x, y)) >= 100 || taken[size_t(y) * w + x]) continue;
+                const TInkComponent expected = ReferenceTrace(page, taken, x, y, 100);
+                ASSERT_TRUE(grid.IsWhite(x, y));
+                const TInkComponent got = l.TraceComponent(page, grid, x, y, 100);
+                ASSERT_EQ(got.Count, expected.Count) << round << " " << x << "," << y;
+                EXPECT_EQ(got.MinX, expected.MinX);
+                EXPECT_EQ(got.MaxX, expected.MaxX);
+                EXPECT_EQ(got.MinY, expected.MinY);
+                EXPECT_EQ(got.MaxY, expected.MaxY);
+                EXPECT_EQ(got.TouchesCentre, expected.TouchesCentre);
+                ++sets;
+            }
+        // The grid ends up black exactly where the page is dark.
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                ASSERT_EQ(grid.IsWhite(x, y), PixelLuminance(page.Pixel(x, y)) >= 100) << x << "," << y;
+        EXPECT_GT(sets, 3);
+    }
+}
+
 TEST(LocateFrame, LargestQualifyingSetWins)
 {
     TBitmap32 page = Filled(200, 200, clWhite32);
