@@ -1,5 +1,7 @@
 #include "generator/page_images.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/images.h"
@@ -64,6 +66,22 @@ void SaveBitmap32As(const TBitmap32& bitmap, const QString& fileName, int32_t fo
     const QByteArray bytes = EncodeBitmapAs(bitmap, format, dpi);
     TFileStream stream(fileName, fmCreate);
     stream.WriteBuffer(bytes);
+}
+
+void ColorToRGBBytes(TColor color, int32_t& R, int32_t& G, int32_t& B)
+{
+    const uint32_t c = static_cast<uint32_t>(ColorToRGBValue(color));
+    R = int32_t(c & 0xFF);
+    G = int32_t((c >> 8) & 0xFF);
+    B = int32_t((c >> 16) & 0xFF);
+}
+
+TColor AdjustColorBrightness(TColor color, int32_t amount)
+{
+    int32_t r, g, b;
+    ColorToRGBBytes(color, r, g, b);
+    auto adjust = [amount](int32_t v) { return uint32_t(std::clamp<int64_t>(int64_t(v) + amount, 0, 255)); };
+    return static_cast<TColor>(adjust(r) | (adjust(g) << 8) | (adjust(b) << 16));
 }
 
 // ---------------------------------------------------------------------------

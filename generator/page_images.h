@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/colors.h"
 #include "platform/bitmap32.h"
 
 namespace vellumite {
@@ -26,6 +27,12 @@ enum : int32_t {
 void SaveBitmap32As(const TBitmap32& bitmap, const QString& fileName, int32_t format, int32_t dpi);
 // The encoded bytes that SaveBitmap32As writes; empty for an unknown format.
 QByteArray EncodeBitmapAs(const TBitmap32& bitmap, int32_t format, int32_t dpi);
+
+// A window-system colour (a system colour resolved first) split into its bytes:
+// R = bits 0-7, G = 8-15, B = 16-23.
+void ColorToRGBBytes(TColor color, int32_t& R, int32_t& G, int32_t& B);
+// The colour with `amount` added to each of R, G, B, each clamped to 0..255.
+TColor AdjustColorBrightness(TColor color, int32_t amount);
 
 class TMPPage {
 public:

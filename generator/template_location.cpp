@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "generator/page_images.h"
 #include "geometry/curve_intersections.h"
 #include "platform/numeric.h"
 
@@ -65,6 +66,13 @@ void TBlackAndWhiteGrid::ToBitmap(TBitmap32& bitmap) const
     bitmap.SetSize(FWidth, FHeight);
     for (int32_t y = 0; y < FHeight; ++y)
         for (int32_t x = 0; x < FWidth; ++x) bitmap.SetPixel(x, y, GetPixel(x, y));
+}
+
+void TBlackAndWhiteGrid::SaveToFile(const QString& FileName) const
+{
+    TBitmap32 bitmap;
+    ToBitmap(bitmap);
+    SaveBitmap32As(bitmap, FileName, ifBMP, -1);
 }
 
 // ---------------------------------------------------------------------------

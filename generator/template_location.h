@@ -4,6 +4,7 @@
 // and reaches into its central quarter), its four outer corners, the skew test, and
 // the mapping from template fractions to page pixels that cell cutting uses.
 
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -52,8 +53,9 @@ public:
     std::vector<uint32_t>& Words() { return Grid; }
     const std::vector<uint32_t>& Words() const { return Grid; }
 
-    // The grid as a 32-bit bitmap, for inspection.
+    // The grid as a 32-bit bitmap, and as a bitmap file, for inspection.
     void ToBitmap(TBitmap32& bitmap) const;
+    void SaveToFile(const QString& FileName) const;
 
 private:
     size_t WordIndex(int32_t X, int32_t Y) const { return size_t(Y) * size_t(fWordsPerRow) + size_t(X >> 5); }

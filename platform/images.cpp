@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <cstring>
 #include <gif_lib.h>
 #include <vector>
 
@@ -176,41 +175,20 @@ QByteArray EncodeGif(const TBitmap32& bitmap, const QByteArray& comment)
                           palette.data()) == GIF_ERROR)
         throw EInvalidGraphic(QStringLiteral("Cannot reduce the image's colours."));
 
+    ColorMapObject* map = GifMakeMapObject(256, palette.data());
+    if (!map) throw EOutOfMemory(QStringLiteral("Out of memory"));
     QByteArray out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, WriteToByteArray, &error);
-    if (!gif) throw EInvalidGraphic(QStringLiteral("Cannot encode the image as GIF."));
-    bool ok = false;
-    ColorMapObject* map = GifMakeMapObject(256, palette.data());
-    if (map) {
-        gif->SWidth = w;
-        gif->SHeight = h;
-        gif->SColorResolution = 8;
-        gif->SBackGroundColor = 0;
-        gif->SColorMap = map;
-        SavedImage* image = GifMakeSavedImage(gif, nullptr);
-        if (image) {
-            image->ImageDesc.Left = 0;
-            image->ImageDesc.Top = 0;
-            image->ImageDesc.Width = w;
-            image->ImageDesc.Height = h;
-            image->ImageDesc.Interlace = false;
-            image->ImageDesc.ColorMap = nullptr;
-            image->RasterBits = static_cast<GifByteType*>(malloc(n));
-            if (image->RasterBits) {
-                std::memcpy(image->RasterBits, indices.data(), n);
-                QByteArray text = comment.left(255);
-                ok = GifAddExtensionBlock(&image->ExtensionBlockCount, &image->ExtensionBlocks, COMMENT_EXT_FUNC_CODE,
-                                          unsigned(text.size()), reinterpret_cast<unsigned char*>(text.data())) == GIF_OK;
-            }
-        }
-    }
-    // EGifSpew writes and closes; on failure close it ourselves.
-    if (ok) {
-        ok = EGifSpew(gif) == GIF_OK;
-    } else {
-        EGifCloseFile(gif, &error);
-    }
+    bool ok = gif != nullptr;
+    // Screen, the comment (an extension before the image belongs to it), the image.
+    QByteArray text = comment.left(255);
+    ok = ok && EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK;
+    ok = ok && EGifPutExtension(gif, COMMENT_EXT_FUNC_CODE, int(text.size()), text.constData()) == GIF_OK;
+    ok = ok && EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < h; ++y) ok = EGifPutLine(gif, indices.data() + size_t(y) * size_t(w), w) == GIF_OK;
+    if (gif && EGifCloseFile(gif, &error) != GIF_OK) ok = false;
+    GifFreeMapObject(map);
     if (!ok) throw EInvalidGraphic(QStringLiteral("Cannot encode the image as GIF."));
     return out;
 }

@@ -227,6 +227,18 @@ TEST(PageImageReading, TransparentPartsOnWhite)
     EXPECT_EQ(out.Pixel(1, 0), Color32(127, 127, 127));
 }
 
+TEST(ColourHelpers, BytesAndBrightness)
+{
+    int32_t r = 0, g = 0, b = 0;
+    ColorToRGBBytes(0x00336699, r, g, b);
+    EXPECT_EQ(r, 0x99);
+    EXPECT_EQ(g, 0x66);
+    EXPECT_EQ(b, 0x33);
+    EXPECT_EQ(AdjustColorBrightness(0x00336699, 0x70), 0x00A3D6FF);
+    EXPECT_EQ(AdjustColorBrightness(0x00336699, -0x40), 0x00002659);
+    EXPECT_EQ(AdjustColorBrightness(0x7F336699, 0), 0x00336699);  // upper byte cleared
+}
+
 // ---------------------------------------------------------------------------
 // The page list
 
