@@ -19,23 +19,33 @@ TGarbageCollectorInstance::~TGarbageCollectorInstance() {
     LogResults();
 }
 
-void TGarbageCollectorInstance::FreeObject(TGarbageObject& aObject) {
+TGarbageObject& TGarbageObject::operator=(TGarbageObject&& aOther) noexcept {
+    if (this == &aOther) return *this;
+    FreeReporting();
+    fObject = std::exchange(aOther.fObject, nullptr);
+    fDelete = aOther.fDelete;
+    return *this;
+}
+
+TGarbageObject::~TGarbageObject() { FreeReporting(); }
+
+void TGarbageObject::FreeReporting() noexcept {
     try {
-        aObject.Free();
+        Free();
     } catch (const Exception&) {
         TCrashReportHooks::HandleContinuable(std::current_exception());
     }
 }
 
-void TGarbageCollectorInstance::Collect(TGarbageObject aObject) {
+void TGarbageCollectorInstance::Collect(TGarbageObject&& aObject) {
     ++fTotal;
     if (Terminated() || !fActive.load()) {
-        FreeObject(aObject);
+        aObject.FreeReporting();
         return;
     }
     {
         std::lock_guard<std::mutex> guard(fCriticalSection);
-        fGarbage.push_back(aObject);
+        fGarbage.push_back(std::move(aObject));
     }
     fEventObject->SetEvent();
 }
@@ -44,7 +54,7 @@ void TGarbageCollectorInstance::CollectList(std::vector<TGarbageObject> aList) {
     ++fTotal;
     if (Terminated() || !fActive.load()) {
         TPerformanceManager::StartTimer(QStringLiteral("TGarbageCollector.Collect-Instant"));
-        for (TGarbageObject& object : aList) FreeObject(object);
+        for (TGarbageObject& object : aList) object.FreeReporting();
         TPerformanceManager::PauseTimer(QStringLiteral("TGarbageCollector.Collect-Instant"));
         return;
     }
@@ -52,7 +62,8 @@ void TGarbageCollectorInstance::CollectList(std::vector<TGarbageObject> aList) {
     {
         std::lock_guard<std::mutex> guard(fCriticalSection);
         fGarbage.reserve(fGarbage.size() + aList.size());
-        fGarbage.insert(fGarbage.end(), aList.begin(), aList.end());
+        fGarbage.insert(fGarbage.end(), std::make_move_iterator(aList.begin()),
+                        std::make_move_iterator(aList.end()));
     }
     fEventObject->SetEvent();
     TPerformanceManager::PauseTimer(QStringLiteral("TGarbageCollector.CollectList"));
@@ -80,7 +91,7 @@ void TGarbageCollectorInstance::FreeAll() {
             queued.swap(fGarbage);
         }
         if (queued.empty()) break;
-        for (TGarbageObject& object : queued) FreeObject(object);
+        for (TGarbageObject& object : queued) object.FreeReporting();
     }
     TPerformanceManager::PauseTimer(QStringLiteral("TGarbageCollector.FreeAll"));
 }
@@ -110,7 +121,7 @@ void TGarbageCollectorInstance::Execute() {
             fGarbage.swap(spare);
         }
         if (static_cast<int64_t>(batch.size()) > fMax.load()) fMax = static_cast<int64_t>(batch.size());
-        for (TGarbageObject& object : batch) FreeObject(object);
+        for (TGarbageObject& object : batch) object.FreeReporting();
         batch.clear();
         {
             std::lock_guard<std::mutex> guard(fCriticalSection);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "foundation/singleton.h"
@@ -18,20 +19,32 @@
 
 namespace vellumite {
 
-// Owns one object of any type until it is freed.
+// Owns one object of any type until it is freed: taken over from a std::unique_ptr,
+// moved but never copied, so exactly one holder frees it exactly once. An object still
+// held when its holder goes is freed then; an Exception its destructor raises on that
+// path goes to the crash-report handling as continuable.
 class TGarbageObject {
 public:
     TGarbageObject() = default;
     template <class T>
-    explicit TGarbageObject(T* aObject)
-        : fObject(aObject), fDelete([](void* p) { delete static_cast<T*>(p); }) {}
+    explicit TGarbageObject(std::unique_ptr<T> aObject)
+        : fObject(aObject.release()), fDelete([](void* p) { delete static_cast<T*>(p); }) {}
+    TGarbageObject(TGarbageObject&& aOther) noexcept
+        : fObject(std::exchange(aOther.fObject, nullptr)), fDelete(aOther.fDelete) {}
+    TGarbageObject& operator=(TGarbageObject&& aOther) noexcept;
+    TGarbageObject(const TGarbageObject&) = delete;
+    TGarbageObject& operator=(const TGarbageObject&) = delete;
+    ~TGarbageObject();
+
     bool Assigned() const { return fObject != nullptr; }
     // Frees the object (once); its destructor's exceptions pass on.
     void Free() {
-        void* object = fObject;
-        fObject = nullptr;
+        void* object = std::exchange(fObject, nullptr);
         if (object) fDelete(object);
     }
+    // Frees the object (once); an Exception from its destructor goes to the crash-report
+    // handling as continuable.
+    void FreeReporting() noexcept;
 
 private:
     void* fObject = nullptr;
@@ -47,7 +60,7 @@ public:
     uint32_t GetLogTag() const override { return 0; }
 
     // The object now belongs to the collector. Counts the call even for none.
-    void Collect(TGarbageObject aObject);
+    void Collect(TGarbageObject&& aObject);
     // Every object of the list now belongs to the collector, freed in list order.
     void CollectList(std::vector<TGarbageObject> aList);
     void LogResults();
@@ -67,10 +80,6 @@ protected:
     void Execute() override;
 
 private:
-    // Frees one object; an Exception from its destructor goes to the crash-report
-    // handling as continuable.
-    static void FreeObject(TGarbageObject& aObject);
-
     std::atomic<uint32_t> fTotal{0};
     std::atomic<int64_t> fMax{0};
     std::vector<TGarbageObject> fGarbage;
@@ -83,27 +92,15 @@ private:
 class TGarbageCollector : public TSingleton<TGarbageCollectorInstance> {
 public:
     template <class T>
-    static void Collect(T* aObject) {
-        Instance().Collect(TGarbageObject(aObject));
-    }
-    template <class T>
     static void Collect(std::unique_ptr<T> aObject) {
-        Instance().Collect(TGarbageObject(aObject.release()));
-    }
-    // The list stays with the caller, unchanged; its objects belong to the collector.
-    template <class T>
-    static void CollectList(const std::vector<T*>& aList) {
-        std::vector<TGarbageObject> objects;
-        objects.reserve(aList.size());
-        for (T* object : aList) objects.emplace_back(object);
-        Instance().CollectList(std::move(objects));
+        Instance().Collect(TGarbageObject(std::move(aObject)));
     }
     // The owning list is emptied; its objects belong to the collector.
     template <class T>
     static void CollectList(std::vector<std::unique_ptr<T>>& aList) {
         std::vector<TGarbageObject> objects;
         objects.reserve(aList.size());
-        for (auto& object : aList) objects.emplace_back(object.release());
+        for (auto& object : aList) objects.emplace_back(std::move(object));
         aList.clear();
         Instance().CollectList(std::move(objects));
     }

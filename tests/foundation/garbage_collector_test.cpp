@@ -54,7 +54,7 @@ TEST(GarbageCollector, FreesOnItsOwnThreadInOrder) {
     {
         TGarbageCollectorInstance gc;
         collectorThread = gc.ThreadId();
-        for (int i = 0; i < 10; ++i) gc.Collect(TGarbageObject(new TTracked(i)));
+        for (int i = 0; i < 10; ++i) gc.Collect(TGarbageObject(std::make_unique<TTracked>(i)));
         Drain(gc);
         const auto freed = TTracked::Freed();
         ASSERT_EQ(freed.size(), 10u);
@@ -74,10 +74,10 @@ TEST(GarbageCollector, EverythingIsFreedBeforeDestructionReturns) {
     {
         TGarbageCollectorInstance gc;
         // Hold the collector thread in a batch so that more objects stay queued.
-        std::vector<TTracked*> list;
-        for (int i = 0; i < 1000; ++i) list.push_back(new TTracked(i));
-        gc.CollectList(std::vector<TGarbageObject>(list.begin(), list.end()));
-        for (int i = 1000; i < 1100; ++i) gc.Collect(TGarbageObject(new TTracked(i)));
+        std::vector<TGarbageObject> list;
+        for (int i = 0; i < 1000; ++i) list.emplace_back(std::make_unique<TTracked>(i));
+        gc.CollectList(std::move(list));
+        for (int i = 1000; i < 1100; ++i) gc.Collect(TGarbageObject(std::make_unique<TTracked>(i)));
     }
     const auto freed = TTracked::Freed();
     ASSERT_EQ(freed.size(), 1100u);
@@ -91,15 +91,15 @@ TEST(GarbageCollector, AThrowingDestructorDoesNotStopIt) {
     test::TCrashReportRecorder recorder;
     {
         TGarbageCollectorInstance gc;
-        gc.Collect(TGarbageObject(new TTracked(1)));
-        gc.Collect(TGarbageObject(static_cast<TTracked*>(new TThrowing(2))));
-        gc.Collect(TGarbageObject(new TTracked(3)));
+        gc.Collect(TGarbageObject(std::make_unique<TTracked>(1)));
+        gc.Collect(TGarbageObject(std::make_unique<TThrowing>(2)));
+        gc.Collect(TGarbageObject(std::make_unique<TTracked>(3)));
         Drain(gc);
         const auto freed = TTracked::Freed();
         ASSERT_EQ(freed.size(), 3u);
         EXPECT_EQ(freed[2].first, 3);
         // The collector still works.
-        gc.Collect(TGarbageObject(new TTracked(4)));
+        gc.Collect(TGarbageObject(std::make_unique<TTracked>(4)));
         Drain(gc);
         EXPECT_EQ(TTracked::Freed().size(), 4u);
     }
@@ -109,12 +109,15 @@ TEST(GarbageCollector, AThrowingDestructorDoesNotStopIt) {
 TEST(GarbageCollector, AnInactiveCollectorFreesAtOnceOnTheCaller) {
     TTracked::Reset();
     TGarbageCollectorInstance gc;
-    gc.Collect(TGarbageObject(new TTracked(1)));
+    gc.Collect(TGarbageObject(std::make_unique<TTracked>(1)));
     gc.SetActive(false);
     EXPECT_FALSE(gc.IsBusy());
     EXPECT_EQ(TTracked::Freed().size(), 1u);
-    gc.Collect(TGarbageObject(new TTracked(2)));
-    gc.CollectList({TGarbageObject(new TTracked(3)), TGarbageObject(new TTracked(4))});
+    gc.Collect(TGarbageObject(std::make_unique<TTracked>(2)));
+    std::vector<TGarbageObject> pair;
+    pair.emplace_back(std::make_unique<TTracked>(3));
+    pair.emplace_back(std::make_unique<TTracked>(4));
+    gc.CollectList(std::move(pair));
     const auto freed = TTracked::Freed();
     ASSERT_EQ(freed.size(), 4u);
     for (int i = 1; i < 4; ++i) EXPECT_EQ(freed[i].second, GetCurrentThreadId());
@@ -130,6 +133,31 @@ TEST(GarbageCollector, AnEmptyListAndNoneAreHarmless) {
     gc.Collect(TGarbageObject());
     Drain(gc);
     EXPECT_EQ(gc.Total(), 2u);
+}
+
+// A holder frees exactly once: moving hands the object on, and one that is dropped
+// unqueued frees it then, its destructor's error reported rather than thrown.
+TEST(GarbageCollector, AHeldObjectHasOneOwner) {
+    TTracked::Reset();
+    test::TCrashReportRecorder recorder;
+    {
+        TGarbageObject first(std::make_unique<TTracked>(1));
+        TGarbageObject second(std::move(first));
+        EXPECT_FALSE(first.Assigned());
+        EXPECT_TRUE(second.Assigned());
+        TGarbageObject third;
+        third = std::move(second);
+        EXPECT_TRUE(TTracked::Freed().empty());
+        third = TGarbageObject(std::make_unique<TTracked>(2));  // the old object goes now
+        ASSERT_EQ(TTracked::Freed().size(), 1u);
+        EXPECT_EQ(TTracked::Freed()[0].first, 1);
+        third.Free();
+        third.Free();  // once only
+        EXPECT_EQ(TTracked::Freed().size(), 2u);
+        TGarbageObject throwing(std::make_unique<TThrowing>(3));
+    }
+    EXPECT_EQ(TTracked::Freed().size(), 3u);
+    EXPECT_EQ(recorder.ContinuablesSeen(), QStringList{"Exception: cannot free"});
 }
 
 TEST(GarbageCollector, TheFacadeTakesOwnedLists) {
