@@ -115,42 +115,6 @@ QString TFixedRec::ToStringUI() const {
 }
 
 // ---------------------------------------------------------------------------
-// TTag
-
-TTag::TTag(const char* s) {
-    if (!s) return;
-    while (Length < 4 && s[Length] != 0) {
-        Chars[Length] = static_cast<uint8_t>(s[Length]);
-        ++Length;
-    }
-}
-
-TTag::TTag(const QByteArray& s) {
-    Length = static_cast<uint8_t>(std::min<qsizetype>(s.size(), 4));
-    for (int i = 0; i < Length; ++i) Chars[i] = static_cast<uint8_t>(s[i]);
-}
-
-TTag::TTag(const QString& s) {
-    Length = static_cast<uint8_t>(std::min<qsizetype>(s.size(), 4));
-    for (int i = 0; i < Length; ++i) Chars[i] = static_cast<uint8_t>(s[i].unicode() & 0xFF);
-}
-
-QByteArray TTag::ToBytes() const { return QByteArray(reinterpret_cast<const char*>(Chars), Length); }
-
-QString TTag::ToQString() const {
-    QString s;
-    for (int i = 0; i < Length; ++i) s.append(QChar(char16_t(Chars[i])));
-    return s;
-}
-
-bool TTag::operator==(const TTag& o) const {
-    if (Length != o.Length) return false;
-    for (int i = 0; i < Length; ++i)
-        if (Chars[i] != o.Chars[i]) return false;
-    return true;
-}
-
-// ---------------------------------------------------------------------------
 // Records
 
 QString GlyphTypeToString(TGlyphType aType) {
@@ -473,7 +437,7 @@ int64_t RoundValue(double x) { return Round(x); }
 
 int64_t MulDivRound(int64_t a, int64_t b, int64_t c) {
     if (c == 0) return -1;
-    // The product is taken in 64 bits, wrapping like the original integer arithmetic.
+    // The product is taken in 64 bits and wraps on overflow.
     const int64_t product = static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
     const double q = static_cast<double>(product) / static_cast<double>(c);
     return q >= 0 ? Trunc(q + 0.5) : Trunc(q - 0.5);
@@ -610,34 +574,6 @@ int64_t ByteSwapInt64(int64_t v) {
     const uint64_t hi = SwapUInt32(static_cast<uint32_t>(u >> 32));
     return static_cast<int64_t>((lo << 32) | hi);
 }
-
-// ---------------------------------------------------------------------------
-// Tags
-
-TTag NormalizeTag(const TTag& tag) {
-    TTag t = tag;
-    while (t.Length < 4) t.Chars[t.Length++] = ' ';
-    return t;
-}
-
-QString TagToString(const TTag& tag) {
-    return Trim(NormalizeTag(tag).ToQString());
-}
-
-uint32_t TagToCardinal(const TTag& tag) {
-    const TTag t = NormalizeTag(tag);
-    return (uint32_t(t.Chars[0]) << 24) | (uint32_t(t.Chars[1]) << 16) | (uint32_t(t.Chars[2]) << 8) |
-           uint32_t(t.Chars[3]);
-}
-
-TTag CardinalToTag(uint32_t v) {
-    TTag t;
-    t.Length = 4;
-    for (int i = 0; i < 4; ++i) t.Chars[i] = static_cast<uint8_t>(v >> (8 * i));
-    return t;
-}
-
-bool SameTag(const TTag& a, const TTag& b) { return TagToCardinal(a) == TagToCardinal(b); }
 
 // ---------------------------------------------------------------------------
 // Errors

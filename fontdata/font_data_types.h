@@ -3,7 +3,7 @@
 // the OpenType Fixed number and tag, PANOSE and range words, metric records, the
 // drawing options and the enumerations of the glyph model), the free helpers over
 // them (matrix algebra, rectangles, angles, tolerance comparisons, rounding, field
-// ranges, bits, OS/2 classes), the number formats of font files, tag helpers, the
+// ranges, bits, OS/2 classes), the number formats of font files, the
 // font engine's exception, name/text/code-point helpers, the legacy encodings and
 // the known-table and design-axis registries.
 //
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "fontdata/opentype_tag.h"
 #include "platform/datetime.h"
 #include "platform/enumset.h"
 #include "platform/exception.h"
@@ -179,26 +180,6 @@ struct TFixedRec {
     QString ToStringDec() const;
     // The same with the user's locale separators.
     QString ToStringUI() const;
-};
-
-// An OpenType tag: a string of at most four 8-bit characters. Two tags are equal
-// when they have the same length and the same characters ('cvt' is not 'cvt ');
-// SameTag compares the space-padded forms.
-struct TTag {
-    uint8_t Length = 0;
-    uint8_t Chars[4] = {0, 0, 0, 0};
-
-    TTag() = default;
-    // The first four bytes of a Latin-1 text.
-    TTag(const char* s);
-    explicit TTag(const QByteArray& s);
-    // The first four characters, each taken as one byte (U+0000..U+00FF).
-    explicit TTag(const QString& s);
-
-    QByteArray ToBytes() const;
-    // The characters as U+0000..U+00FF, not trimmed.
-    QString ToQString() const;
-    bool operator==(const TTag& o) const;
 };
 
 struct TPanose {
@@ -610,13 +591,6 @@ uint32_t ByteSwapUInt32(uint32_t v);
 int32_t ByteSwapInt32(int32_t v);
 uint32_t ByteSwapFixed(uint32_t v);
 int64_t ByteSwapInt64(int64_t v);
-
-// Tags.
-TTag NormalizeTag(const TTag& tag);
-QString TagToString(const TTag& tag);
-uint32_t TagToCardinal(const TTag& tag);
-TTag CardinalToTag(uint32_t v);
-bool SameTag(const TTag& a, const TTag& b);
 
 // ---------------------------------------------------------------------------
 // Names, styles and texts.

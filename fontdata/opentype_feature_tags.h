@@ -1,16 +1,15 @@
 #pragma once
-// An ordered list of OpenType feature tags (four characters, first in the low byte).
+// An ordered list of OpenType feature tags.
 
-#include <cstdint>
-
+#include "fontdata/opentype_tag.h"
 #include "platform/genericlist.h"
 
 namespace vellumite {
 
-class TOpenTypeFeatureTagRecList : public TList<uint32_t> {
+class TOpenTypeFeatureTagRecList : public TList<TTag> {
 public:
     // Appends the tag unless the list holds it; true when appended.
-    bool AddFeature(uint32_t tag) {
+    bool AddFeature(const TTag& tag) {
         if (Contains(tag)) return false;
         Add(tag);
         return true;

@@ -217,68 +217,56 @@ const std::vector<QString>& ShortNames() {
 
 } // namespace
 
-uint32_t MakeTag(const char* text) {
-    uint32_t tag = 0;
-    bool ended = false;
-    for (int i = 0; i < 4; ++i) {
-        if (!ended && text[i] == '\0') ended = true;
-        const uint32_t c = ended ? uint32_t(' ') : uint32_t(static_cast<unsigned char>(text[i]));
-        tag |= c << (8 * i);
-    }
-    return tag;
-}
-
-bool IsKnownScriptTag(uint32_t tag) {
+bool IsKnownScriptTag(const TTag& tag) {
     for (const TScriptRow& row : kScriptRows)
-        if (MakeTag(row.tag) == tag) return true;
+        if (TTag::Padded(row.tag) == tag) return true;
     return false;
 }
 
-QString ScriptTagToDescription(uint32_t tag) {
+QString ScriptTagToDescription(const TTag& tag) {
     for (const TScriptRow& row : kScriptRows)
-        if (MakeTag(row.tag) == tag) return QString::fromUtf16(row.description);
+        if (TTag::Padded(row.tag) == tag) return QString::fromUtf16(row.description);
     return QStringLiteral("Unknown");
 }
 
-QString ScriptTagToTrimmedString(uint32_t tag) {
-    QString text;
-    for (int i = 0; i < 4; ++i) text += QChar(static_cast<char16_t>((tag >> (8 * i)) & 0xFF));
+QString ScriptTagToTrimmedString(const TTag& tag) {
+    QString text = TTag::Padded(tag).ToQString();
     while (text.endsWith(u' ')) text.chop(1);
     return text;
 }
 
-uint32_t IndicScriptTagToV2(uint32_t tag) {
+TTag IndicScriptTagToV2(const TTag& tag) {
     static const char* const pairs[][2] = {{"deva", "dev2"}, {"beng", "bng2"}, {"gujr", "gjr2"},
                                            {"guru", "gur2"}, {"knda", "knd2"}, {"mlym", "mlm2"},
                                            {"orya", "ory2"}, {"taml", "tml2"}, {"telu", "tel2"},
                                            {"mymr", "mym2"}};
     for (const auto& p : pairs)
-        if (MakeTag(p[0]) == tag) return MakeTag(p[1]);
+        if (TTag(p[0]) == tag) return TTag(p[1]);
     return tag;
 }
 
-uint32_t ScriptTagFromUnicodeScriptName(const QString& name) {
+TTag ScriptTagFromUnicodeScriptName(const QString& name) {
     QString bare = name;
     bare.remove(u'_');
     const std::vector<QString>& shortNames = ShortNames();
     for (size_t i = 0; i < shortNames.size(); ++i)
         if (bare.compare(shortNames[i], Qt::CaseInsensitive) == 0)
-            return IndicScriptTagToV2(MakeTag(kScriptRows[i].tag));
+            return IndicScriptTagToV2(TTag::Padded(kScriptRows[i].tag));
     static const struct {
         const char* name;
         const char* tag;
-        uint32_t value;
+        TTag value;
     } special[] = {
-        {"Common", nullptr, SCRIPT_COMMON},       {"Inherited", nullptr, SCRIPT_INHERITED},
-        {"Oriya", "orya", 0},                     {"Han", "hani", 0},
-        {"Ugaritic", "ugar", 0},                  {"Cypriot", "cprt", 0},
-        {"Old_Persian", "xpeo", 0},               {"Kharoshthi", "khar", 0},
-        {"Meetei_Mayek", "mtei", 0},              {"Old_Turkic", "orkh", 0},
-        {"Mandaic", "mand", 0},                   {"Canadian_Aboriginal", nullptr, SCRIPT_UNTAGGED},
+        {"Common", nullptr, SCRIPT_COMMON},         {"Inherited", nullptr, SCRIPT_INHERITED},
+        {"Oriya", "orya", {}},                     {"Han", "hani", {}},
+        {"Ugaritic", "ugar", {}},                  {"Cypriot", "cprt", {}},
+        {"Old_Persian", "xpeo", {}},               {"Kharoshthi", "khar", {}},
+        {"Meetei_Mayek", "mtei", {}},              {"Old_Turkic", "orkh", {}},
+        {"Mandaic", "mand", {}},                   {"Canadian_Aboriginal", nullptr, SCRIPT_UNTAGGED},
         {"Cuneiform", nullptr, SCRIPT_UNTAGGED},
     };
     for (const auto& s : special)
-        if (name == QLatin1String(s.name)) return s.tag ? MakeTag(s.tag) : s.value;
+        if (name == QLatin1String(s.name)) return s.tag ? TTag::Padded(s.tag) : s.value;
     return SCRIPT_NONE;
 }
 

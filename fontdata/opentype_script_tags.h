@@ -1,28 +1,27 @@
 #pragma once
 // The registry of OpenType script tags: descriptions, identifier-like short names,
 // and the mapping from Unicode script property values to script tags.
-// A tag is four characters padded with blanks, held as one 32-bit value whose
-// lowest byte is the first character.
+// Script tags are four-character TTag values (padded with blanks, as in a file).
 
 #include <QString>
-#include <cstdint>
+
+#include "fontdata/opentype_tag.h"
 
 namespace vellumite {
 
-// Script values besides real tags.
-constexpr uint32_t SCRIPT_NONE = 0;
-constexpr uint32_t SCRIPT_COMMON = 1;
-constexpr uint32_t SCRIPT_INHERITED = 2;
-constexpr uint32_t SCRIPT_UNTAGGED = 4;
+// Script values besides real tags: no script known, and the Unicode scripts that have no
+// OpenType tag of their own.
+constexpr TTag SCRIPT_NONE = TTag();
+constexpr TTag SCRIPT_COMMON = TTag::FromValue(1);
+constexpr TTag SCRIPT_INHERITED = TTag::FromValue(2);
+constexpr TTag SCRIPT_UNTAGGED = TTag::FromValue(4);
 
-// The tag value of up to four characters, padded with blanks.
-uint32_t MakeTag(const char* text);
-
-bool IsKnownScriptTag(uint32_t tag);
-QString ScriptTagToDescription(uint32_t tag);
-QString ScriptTagToTrimmedString(uint32_t tag);
-uint32_t IndicScriptTagToV2(uint32_t tag);
+bool IsKnownScriptTag(const TTag& tag);
+QString ScriptTagToDescription(const TTag& tag);
+// The four characters without the trailing blanks ('yi  ' gives "yi").
+QString ScriptTagToTrimmedString(const TTag& tag);
+TTag IndicScriptTagToV2(const TTag& tag);
 // The script value of a Unicode script property value (as "Scripts.txt" writes it).
-uint32_t ScriptTagFromUnicodeScriptName(const QString& name);
+TTag ScriptTagFromUnicodeScriptName(const QString& name);
 
 } // namespace vellumite

@@ -182,11 +182,11 @@ QString GlyphNameFromUnicodeName(const TUnicodeMapping& mapping)
     const TGeneralCategory cat = mapping.GeneralCategory;
     const TDecompositionType dt = mapping.DecompositionType;
 
-    // 1. Control characters and range bounds.
+    // Control characters and range bounds.
     if (name.contains(QLatin1Char('>')))
         return QString();
 
-    // 2. Pictographs.
+    // Pictographs.
     if (cp >= 0x1F300 && cp <= 0x1F6FF) {
         QStringList words = SplitWords(name);
         if (words.size() > 1 && words.last() == QLatin1String("SYMBOL"))
@@ -197,27 +197,27 @@ QString GlyphNameFromUnicodeName(const TUnicodeMapping& mapping)
         return r;
     }
 
-    // 3. Modifier letters and symbols.
+    // Modifier letters and symbols.
     bool modifier = false;
     if (cat == gcModifierLetter || cat == gcModifierSymbol)
         modifier = (cp >= 0x02B0 && cp <= 0x02FF) || name.contains(QLatin1String("MODIFIER LETTER")) ||
                    (dt != dtSuperscript && dt != dtSubscript);
 
-    // 4. Script.
-    uint32_t t = SCRIPT_NONE;
+    // Script.
+    TTag t = SCRIPT_NONE;
     QString s;
     if (GlobalUnicodeScripts)
         if (const TUnicodeScript* block = GlobalUnicodeScripts->GetScriptBlock(cp)) {
             t = block->Script;
             s = block->Name.toUpper();
         }
-    if (t == MakeTag("kana"))
+    if (t == TTag("kana"))
         s.clear();
     QString scriptSuffix;
     if (t == SCRIPT_NONE || t == SCRIPT_COMMON || t == SCRIPT_INHERITED || t == SCRIPT_UNTAGGED) {
         if (s == QLatin1String("COMMON")) {
             s.clear();
-            t = MakeTag("DFLT");
+            t = TTag("DFLT");
         } else if (s == QLatin1String("INHERITED")) {
             s.clear();
         }
@@ -225,7 +225,7 @@ QString GlyphNameFromUnicodeName(const TUnicodeMapping& mapping)
             scriptSuffix = RemoveBlanksAndHyphens(s.toLower());
         if (s == QLatin1String("CANADIAN ABORIGINAL"))
             s = QStringLiteral("CANADIAN");
-    } else if (t == MakeTag("DFLT") || t == MakeTag("latn")) {
+    } else if (t == TTag("DFLT") || t == TTag("latn")) {
         // no script suffix
     } else {
         scriptSuffix = ScriptTagToTrimmedString(t);
@@ -234,9 +234,9 @@ QString GlyphNameFromUnicodeName(const TUnicodeMapping& mapping)
         else if (s == QLatin1String("ANATOLIAN HIEROGLYPHS"))
             s = QStringLiteral("ANATOLIAN HIEROGLYPH");
     }
-    auto isTag = [&](const char* tag) { return t == MakeTag(tag); };
+    auto isTag = [&](const char* tag) { return t == TTag::Padded(tag); };
 
-    // 5. State.
+    // State.
     QString r, q;
     int m = cat == gcUppercaseLetter ? 2 : 0;
     bool smallCapital = false;
@@ -245,11 +245,11 @@ QString GlyphNameFromUnicodeName(const TUnicodeMapping& mapping)
         q.clear();
     };
 
-    // 6. Script-name removal.
+    // Script-name removal.
     if (!s.isEmpty())
         RemoveScriptName(name, s);
 
-    // 7. Word rules.
+    // Word rules.
     bool letterWords = !(cat == gcConnectorPunctuation || cat == gcOtherPunctuation || cat == gcSpaceSeparator ||
                          (cat == gcOtherSymbol && dt == dtNone));
     if (cp >= 0x1F100 && cp <= 0x1F1FF)
@@ -425,7 +425,7 @@ QString GlyphNameFromUnicodeName(const TUnicodeMapping& mapping)
         }
     }
 
-    // 8. Finishing.
+    // Finishing.
     flush();
     r.remove(QLatin1Char('-'));
     // Nothing left of the name (YI SYLLABLE YI loses its only word with the script
@@ -447,7 +447,7 @@ QString GlyphNameFromUnicodeName(const TUnicodeMapping& mapping)
     if (!scriptSuffix.isEmpty())
         r += QLatin1Char('-') + scriptSuffix;
 
-    // 9. Positional forms.
+    // Positional forms.
     const struct {
         TDecompositionType type;
         const char* suffix;
@@ -462,7 +462,7 @@ QString GlyphNameFromUnicodeName(const TUnicodeMapping& mapping)
             r.remove(QLatin1String(pf.words));
         }
 
-    // 10. Fixes.
+    // Fixes.
     r = FixStrokeGlyphName(r, mapping);
     r.remove(QLatin1String("vulgarfraction"));
     if (cat != gcNonspacingMark) {

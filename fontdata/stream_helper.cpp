@@ -107,16 +107,15 @@ int64_t TStreamHelper::ReadInt64BE() { return static_cast<int64_t>(ReadBE(8)); }
 void TStreamHelper::WriteInt64BE(int64_t v) { WriteBE(static_cast<uint64_t>(v), 8); }
 
 TTag TStreamHelper::ReadTag() {
-    TTag t;
-    t.Length = 4;
-    const int64_t got = fStream.Read(t.Chars, 4);
-    for (int64_t i = std::max<int64_t>(got, 0); i < 4; ++i) t.Chars[i] = 0;
-    return t;
+    uint8_t b[4] = {0, 0, 0, 0};
+    fStream.Read(b, 4);
+    return TTag::FromBytes(b);
 }
 
 void TStreamHelper::WriteTag(const TTag& tag) {
-    const TTag t = NormalizeTag(tag);
-    fStream.WriteBuffer(t.Chars, 4);
+    uint8_t b[4];
+    tag.WriteBytes(b);
+    fStream.WriteBuffer(b, 4);
 }
 
 TPanose TStreamHelper::ReadPanose() {

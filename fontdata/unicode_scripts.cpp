@@ -59,12 +59,12 @@ TUnicodeScript* TUnicodeScripts::GetScriptBlock(int32_t CodePoint) const {
     return nullptr;
 }
 
-uint32_t TUnicodeScripts::GetScript(int32_t CodePoint) const {
+TTag TUnicodeScripts::GetScript(int32_t CodePoint) const {
     const TUnicodeScript* r = GetScriptBlock(CodePoint);
-    return r ? r->Script : 0;
+    return r ? r->Script : SCRIPT_NONE;
 }
 
-void TUnicodeScripts::AddScriptTag(uint32_t Tag) {
+void TUnicodeScripts::AddScriptTag(const TTag& Tag) {
     for (int i = 0; i < fScripts->Count(); ++i)
         if (fScripts->Items(i)->Script == Tag) return;
     auto item = std::make_unique<TUnicodeScriptItem>();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "fontdata/opentype_tag.h"
 #include "platform/streams.h"
 
 namespace vellumite {
@@ -18,15 +19,15 @@ public:
     int32_t StartCode = 0;
     int32_t EndCode = 0;
     QString Name;
-    // The OpenType script tag; 1 Common, 2 Inherited, 4 a script without a tag,
-    // 0 a name we do not know.
-    uint32_t Script = 0;
+    // The OpenType script tag, or SCRIPT_COMMON, SCRIPT_INHERITED, SCRIPT_UNTAGGED (a script
+    // without a tag) or SCRIPT_NONE (a name we do not know) of fontdata/opentype_script_tags.h.
+    TTag Script;
 };
 
 class TUnicodeScriptItem {
 public:
     virtual ~TUnicodeScriptItem() = default;
-    uint32_t Script = 0;
+    TTag Script;
 };
 
 // The distinct script values met while loading, in the order first met.
@@ -57,8 +58,8 @@ public:
     void LoadFromStrings(const QStringList& Lines);
 
     TUnicodeScript* GetScriptBlock(int32_t CodePoint) const;
-    uint32_t GetScript(int32_t CodePoint) const;
-    void AddScriptTag(uint32_t Tag);
+    TTag GetScript(int32_t CodePoint) const;
+    void AddScriptTag(const TTag& Tag);
     void SortByUnicodeCodePoint();
 
 private:

@@ -203,7 +203,7 @@ TEST(FontDataTypes, ByteSwapsAndTags) {
     EXPECT_EQ(TagToString("    "), "");
     EXPECT_TRUE(SameTag("cvt", "cvt "));
     EXPECT_FALSE(TTag("cvt") == TTag("cvt "));
-    EXPECT_EQ(NormalizeTag("a").ToBytes(), QByteArray("a   "));
+    EXPECT_EQ(NormalizeTag("a").ToQString(), "a   ");
     EXPECT_EQ(TTag("toolong").Length, 4);
 }
 

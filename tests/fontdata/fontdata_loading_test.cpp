@@ -58,7 +58,7 @@ TEST(FontDataLoading, EmptyDataFolderUsesTheCarriedCopies) {
         EXPECT_EQ(GlobalUnicodeNames->GetUnicode(0), "<control> [NULL]");
         EXPECT_EQ(GlobalUnicodeBlocks->Items(0)->Size, 95);
         EXPECT_EQ(GlobalUnicodePlanes->Count(), 7);
-        EXPECT_EQ(GlobalUnicodeScripts->GetScript(0x41), MakeTag("latn"));
+        EXPECT_EQ(GlobalUnicodeScripts->GetScript(0x41), TTag("latn"));
         EXPECT_EQ(GlobalArabicShaping->GetArabicShapingEntry(0x628), OTJTDualJoining);
         uint64_t mirror = 0;
         EXPECT_TRUE(GlobalUnicodeOMPL->Exists(0x28, mirror));

@@ -28,15 +28,15 @@ TEST(UnicodeScripts, ScriptOfACharacter) {
     for (const Case& c : cases) {
         const TUnicodeScript* r = Real().GetScriptBlock(c.cp);
         ASSERT_NE(r, nullptr) << std::hex << c.cp;
-        EXPECT_EQ(r->Script, MakeTag(c.tag)) << std::hex << c.cp;
+        EXPECT_EQ(r->Script, TTag::Padded(c.tag)) << std::hex << c.cp;
         EXPECT_EQ(r->Name, c.name) << std::hex << c.cp;
     }
     EXPECT_EQ(Real().GetScript(0x20), SCRIPT_COMMON);
     EXPECT_EQ(Real().GetScript(0x301), SCRIPT_INHERITED);
     EXPECT_EQ(Real().GetScript(0x1400), SCRIPT_UNTAGGED);  // Canadian Aboriginal
-    EXPECT_EQ(Real().GetScript(0x0378), 0u);                // unassigned
-    EXPECT_EQ(Real().GetScript(0x110000), 0u);
-    EXPECT_EQ(Real().GetScript(-1), 0u);
+    EXPECT_EQ(Real().GetScript(0x0378), SCRIPT_NONE);                // unassigned
+    EXPECT_EQ(Real().GetScript(0x110000), SCRIPT_NONE);
+    EXPECT_EQ(Real().GetScript(-1), SCRIPT_NONE);
 }
 
 TEST(UnicodeScripts, SortedAndTagsCollected) {
@@ -69,9 +69,9 @@ TEST(UnicodeScripts, LineRules) {
     EXPECT_EQ(s.Items(1)->StartCode, 0xAA);
     EXPECT_EQ(s.Items(1)->EndCode, 0xAA);
     EXPECT_EQ(s.Items(2)->Name, "Old Italic");
-    EXPECT_EQ(s.Items(2)->Script, MakeTag("ital"));
-    EXPECT_EQ(s.GetScript(0x60), 0u);
-    EXPECT_EQ(s.GetScript(0x10), 0u);
+    EXPECT_EQ(s.Items(2)->Script, TTag("ital"));
+    EXPECT_EQ(s.GetScript(0x60), SCRIPT_NONE);
+    EXPECT_EQ(s.GetScript(0x10), SCRIPT_NONE);
     // A second load replaces the ranges; the tag list keeps both loads' tags once.
     s.LoadFromStrings({"0370..03FF; Greek", "0041..005A; Latin"});
     EXPECT_EQ(s.Count(), 2);
@@ -79,21 +79,21 @@ TEST(UnicodeScripts, LineRules) {
     EXPECT_EQ(s.Scripts().Count(), 3);
     s.LoadFromFile("/nonexistent/Scripts.txt");
     EXPECT_EQ(s.Count(), 0);
-    EXPECT_EQ(s.GetScript(0x41), 0u);
+    EXPECT_EQ(s.GetScript(0x41), SCRIPT_NONE);
 }
 
 TEST(ScriptTags, FromUnicodeScriptNames) {
-    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Old_Italic"), MakeTag("ital"));
-    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Bengali"), MakeTag("bng2"));
-    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Oriya"), MakeTag("orya"));
-    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Phags_Pa"), MakeTag("phag"));
-    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Nushu"), MakeTag("nshu"));
-    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Mandaic"), MakeTag("mand"));
+    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Old_Italic"), TTag("ital"));
+    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Bengali"), TTag("bng2"));
+    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Oriya"), TTag("orya"));
+    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Phags_Pa"), TTag("phag"));
+    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Nushu"), TTag("nshu"));
+    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Mandaic"), TTag("mand"));
     EXPECT_EQ(ScriptTagFromUnicodeScriptName("Common"), SCRIPT_COMMON);
     EXPECT_EQ(ScriptTagFromUnicodeScriptName("Cuneiform"), SCRIPT_UNTAGGED);
-    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Klingon"), 0u);
-    EXPECT_EQ(ScriptTagToDescription(MakeTag("kana")), "Hiragana");
-    EXPECT_EQ(ScriptTagToDescription(MakeTag("zzzz")), "Unknown");
-    EXPECT_EQ(ScriptTagToTrimmedString(MakeTag("yi")), "yi");
-    EXPECT_TRUE(IsKnownScriptTag(MakeTag("DFLT")));
+    EXPECT_EQ(ScriptTagFromUnicodeScriptName("Klingon"), SCRIPT_NONE);
+    EXPECT_EQ(ScriptTagToDescription(TTag("kana")), "Hiragana");
+    EXPECT_EQ(ScriptTagToDescription(TTag("zzzz")), "Unknown");
+    EXPECT_EQ(ScriptTagToTrimmedString(TTag::Padded("yi")), "yi");
+    EXPECT_TRUE(IsKnownScriptTag(TTag("DFLT")));
 }
