@@ -3,7 +3,7 @@
 // binary value "Data": one length byte n, an n-character banner that names the
 // maker, then the file's bytes unchanged. The program's build step produces these
 // values (data/*.cmake) and the data modules hand them to the components when they
-// are created, as a form would load its stored properties.
+// are created.
 
 #include <QByteArray>
 #include <QString>

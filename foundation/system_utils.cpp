@@ -148,8 +148,7 @@ QString TSystemUtils::GetProductDataFolder() {
 
 QString TSystemUtils::GetSettingsFolder() { return GetProductDataFolder(); }
 
-// The all-users data folder of the original holds the error reports. Here they live
-// in the user's own state folder, which other users cannot read.
+// The error reports live in the user's own state folder, which other users cannot read.
 QString TSystemUtils::GetPublicPath() { return UserStateFolder(); }
 
 QString TSystemUtils::PersonalFontsFolder() {

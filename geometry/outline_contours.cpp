@@ -1083,7 +1083,7 @@ void CheckSuspiciousSegment(const TContourSegment& aSegment, TContourIterationCh
     const TCoordinatePoint pEnd = s.LastPoint();
     const TCoordinatePoint lastControl = cubic ? s.fPoint3 : s.fPoint2;
     bool marked = false;
-    // 1. Doubling back.
+    // Doubling back.
     const int controls = cubic ? 2 : 1;
     for (int k = 0; k < controls; ++k) {
         const TCoordinatePoint control = k == 0 ? s.fPoint2 : s.fPoint3;
@@ -1103,7 +1103,7 @@ void CheckSuspiciousSegment(const TContourSegment& aSegment, TContourIterationCh
         x = r.PointOnCurve;
         return r.Found && r.Distance < 2;
     };
-    // 2. A line before the curve running back along its starting tangent.
+    // A line before the curve running back along its starting tangent.
     if (!marked) {
         const TContourSegment prev = aSegment.GetPrevSegment();
         if (prev.SegmentType == stLine && !TIntersecting::SamePointEx(prev.fPoint1, prev.fPoint2)) {
@@ -1118,7 +1118,7 @@ void CheckSuspiciousSegment(const TContourSegment& aSegment, TContourIterationCh
             }
         }
     }
-    // 3. A line after the curve running back along its ending tangent.
+    // A line after the curve running back along its ending tangent.
     if (!marked) {
         const TContourSegment next = aSegment.GetNextSegment();
         if (next.SegmentType == stLine && !TIntersecting::SamePointEx(next.fPoint1, next.fPoint2)) {

@@ -112,8 +112,8 @@ QString FixedText(double value, int decimals, bool thousands) {
 }
 
 QString ScientificText(double value, int precision) {
-    // Delphi-style "%e": precision significant digits (default 15), "E", sign and at
-    // least three exponent digits.
+    // "%e": precision significant digits (default 15), "E", sign and at least three
+    // exponent digits.
     if (!std::isfinite(value)) return SpecialText(value);
     if (precision <= 0 || precision > 18) precision = 15;
     TDecimal d = ToDecimal(value);

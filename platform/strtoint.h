@@ -1,5 +1,5 @@
 #pragma once
-// Text to integer with the rules of the program's original runtime: leading blanks,
+// Text to integer: leading blanks,
 // an optional sign, then decimal digits, or hexadecimal digits after "$", "0x", "0X",
 // "x" or "X". The whole text must be consumed. Decimal values must fit a signed
 // 32-bit integer; hexadecimal values may use all 32 bits and then read as the
