@@ -7,16 +7,15 @@
 #include "fontdata/stream_helper.h"
 #include "foundation/value_format.h"
 #include "platform/numeric.h"
+#include "platform/read_error.h"
 
 namespace vellumite {
 
 namespace {
 
-[[noreturn]] void RaiseReadError() { throw EReadError(QStringLiteral("Stream read error")); }
-
 // Checks a count read from a stream against the bytes that are left.
 void CheckCount(TStreamHelper& h, int64_t count, int64_t itemSize) {
-    if (count < 0 || count * itemSize > h.Remaining()) RaiseReadError();
+    if (count < 0 || count * itemSize > h.Remaining()) RaiseStreamReadError();
 }
 
 int32_t ClampToInt32(int64_t v) {
@@ -53,7 +52,7 @@ void TIntegerList::LoadFromStream(TStream& aStream) {
 void TIntegerList::LoadFromStreamZX13(TStream& aStream) {
     Clear();
     TStreamHelper h(aStream);
-    if (h.Remaining() < 4) RaiseReadError();
+    if (h.Remaining() < 4) RaiseStreamReadError();
     const uint32_t count = h.ReadUInt32BE();
     CheckCount(h, count, 4);
     for (uint32_t i = 0; i < count; ++i) Add(static_cast<int32_t>(h.ReadUInt32BE()));

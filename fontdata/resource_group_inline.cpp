@@ -3,6 +3,7 @@
 #include "fontdata/resource_inline.h"
 #include "foundation/compression.h"
 #include "platform/format.h"
+#include "platform/read_error.h"
 
 namespace vellumite {
 
@@ -52,14 +53,14 @@ void TqzkResourceGroupInline::SaveResourceToStream(const QString& ResourceName,
             const uint16_t pathLength = ReadU16(group);
             if (name.size() != nameLength ||
                 group.Seek(pathLength, soCurrent) > group.Size())
-                throw EReadError(QStringLiteral("Stream read error"));
+                RaiseStreamReadError();
             const int32_t offset = ReadI32(group);
             const int32_t size = ReadI32(group);
             if (QString::fromLatin1(name).compare(ResourceName, Qt::CaseInsensitive) != 0)
                 continue;
             // The entry's bytes must lie inside the group.
             if (offset < 0 || size < 0 || int64_t(offset) + size > group.Size())
-                throw EReadError(QStringLiteral("Stream read error"));
+                RaiseStreamReadError();
             group.SetPosition(offset);
             if (size > 0) ResourceStream.CopyFrom(group, size);
             return;

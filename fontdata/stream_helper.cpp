@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "platform/codepages.h"
+#include "platform/read_error.h"
 
 namespace vellumite {
 
 namespace {
 constexpr int64_t kCopyBufferSize = 0x100000;
-
-[[noreturn]] void RaiseReadError() { throw EReadError(QStringLiteral("Stream read error")); }
 } // namespace
 
 SearchRangeHeader CalcSearchRange(uint32_t N, uint32_t ItemSize) {
@@ -37,7 +36,7 @@ int32_t TStreamHelper::ReadCount(int64_t aMinItemSize) {
     const int32_t count = ReadInteger();
     if (count <= 0) return 0;
     if (static_cast<int64_t>(count) * aMinItemSize > Remaining())
-        throw EReadError(QStringLiteral("Stream read error"));
+        RaiseStreamReadError();
     return count;
 }
 
@@ -209,7 +208,7 @@ void TStreamHelper::ReadBlockBE(TMemoryStream& Target) {
     Target.Clear();
     const uint32_t count = ReadUInt32BE();
     if (count == 0) return;
-    if (static_cast<int64_t>(count) > Remaining()) RaiseReadError();
+    if (static_cast<int64_t>(count) > Remaining()) RaiseStreamReadError();
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(count, kCopyBufferSize)));
     int64_t left = count;
     while (left > 0) {
@@ -322,7 +321,7 @@ QString TStreamHelper::ReadString() {
     const int32_t count = ReadInteger();
     if (count <= 0) return QString();
     // The count comes from the stream: check it against the bytes that are there.
-    if (static_cast<int64_t>(count) * 2 > Remaining()) RaiseReadError();
+    if (static_cast<int64_t>(count) * 2 > Remaining()) RaiseStreamReadError();
     QString s(count, Qt::Uninitialized);
     fStream.ReadBuffer(s.data(), static_cast<int64_t>(count) * 2);
     return s;

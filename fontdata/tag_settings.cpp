@@ -4,6 +4,7 @@
 
 #include "fontdata/stream_helper.h"
 #include "foundation/colors.h"
+#include "platform/read_error.h"
 
 namespace vellumite {
 
@@ -116,7 +117,7 @@ void TTagSettings::LoadFromStream(TStream& aStream) {
     const int32_t count = h.ReadInteger();
     // Every tag takes at least eight bytes (colour and an empty description).
     if (count < 0 || static_cast<int64_t>(count) * 8 > h.Remaining())
-        throw EReadError(QStringLiteral("Stream read error"));
+        RaiseStreamReadError();
     for (int32_t i = 0; i < count; ++i) {
         TTagEntry* e = AddTag();
         e->SetTagColor(h.ReadCardinal());

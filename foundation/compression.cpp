@@ -1,4 +1,5 @@
 #include "foundation/compression.h"
+#include "platform/read_error.h"
 
 #include <zlib.h>
 
@@ -68,14 +69,14 @@ void DecompressMemoryStream(TMemoryStream& aStream, int64_t aMaxSize) {
         uint8_t header[4];
         if (aStream.Read(header, 4) != 4) {
             aStream.Clear();
-            throw EReadError(QStringLiteral("Stream read error"));
+            RaiseStreamReadError();
         }
         stored = qFromLittleEndian<int32_t>(header);
     }
     const QByteArray packed(reinterpret_cast<const char*>(aStream.Memory()) + 4,
                             static_cast<qsizetype>(aStream.Size() - 4));
     aStream.Clear();
-    if (stored < 0 || stored > aMaxSize) throw EReadError(QStringLiteral("Stream read error"));
+    if (stored < 0 || stored > aMaxSize) RaiseStreamReadError();
 
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw EZDecompressionError(QStringLiteral("zlib initialisation failed"));
@@ -102,7 +103,7 @@ void DecompressMemoryStream(TMemoryStream& aStream, int64_t aMaxSize) {
         if (code == Z_BUF_ERROR || (got == 0 && z.avail_in == 0)) break;  // the data ended early
     }
     inflateEnd(&z);
-    if (static_cast<int64_t>(out.size()) < stored) throw EReadError(QStringLiteral("Stream read error"));
+    if (static_cast<int64_t>(out.size()) < stored) RaiseStreamReadError();
     aStream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
     aStream.SetPosition(0);
 }

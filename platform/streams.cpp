@@ -1,4 +1,5 @@
 #include "platform/streams.h"
+#include "platform/read_error.h"
 
 #include <QFile>
 #include <algorithm>
@@ -20,7 +21,7 @@ void TStream::SetSize(int64_t) { throw EStreamError(QStringLiteral("Stream size 
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
     if (count < 0 || (count != 0 && Read(buffer, count) != count))
-        throw EReadError(QStringLiteral("Stream read error"));
+        RaiseStreamReadError();
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
@@ -33,7 +34,7 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
         source.SetPosition(0);
         count = source.Size();
     }
-    if (count < 0) throw EReadError(QStringLiteral("Stream read error"));
+    if (count < 0) RaiseStreamReadError();
     constexpr int64_t kBufferSize = 1 << 20;
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count, kBufferSize)));
     int64_t left = count;
