@@ -11,7 +11,7 @@ using namespace vellumite;
 
 namespace {
 TStream& Carried(TqzkResourceInline& r, const char* name) {
-    r.LoadData(CharDataCarriedValue(name));
+    r.LoadData(CarriedValue(name));
     return r.Resource().MemoryStream;
 }
 } // namespace

@@ -1,7 +1,6 @@
 # Character data the program carries: the Unicode Character Database files of
 # Debian's unicode-data package, the vendor list and the code-page tables made
 # with glibc iconv, stored in the layouts of the carried components.
-find_program(VELLUMITE_PYTHON3 NAMES python3 PATHS /usr/bin REQUIRED)
 set(VELLUMITE_UNICODE_DIR "/usr/share/unicode" CACHE PATH "Unicode Character Database folder")
 set(chardata_inputs
   "${VELLUMITE_UNICODE_DIR}/UnicodeData.txt"

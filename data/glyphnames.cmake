@@ -1,16 +1,14 @@
 # The glyph-name lists: "glyphlist.dat" (the Adobe Glyph List For New Fonts that
 # fontTools ships) and "glyphnameslegacy.dat", generated at build time and carried
 # inside the program as the stored values of their components
-# (fontdata/carried_glyph_names.h).
-# Debian's own Python, which has python3-fonttools.
-find_program(VELLUMITE_SYSTEM_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+# (fontdata/carried_data.h).
 set(VELLUMITE_GLYPHNAMES_OUT
   "${VELLUMITE_DATA_OUT}/glyphlist.dat"
   "${VELLUMITE_DATA_OUT}/glyphnameslegacy.dat"
   "${VELLUMITE_DATA_OUT}/glyphnames_data.cpp")
 add_custom_command(
   OUTPUT ${VELLUMITE_GLYPHNAMES_OUT}
-  COMMAND "${VELLUMITE_SYSTEM_PYTHON3}" "${CMAKE_CURRENT_SOURCE_DIR}/glyphnames_gen.py" "${VELLUMITE_DATA_OUT}"
+  COMMAND "${VELLUMITE_PYTHON3}" "${CMAKE_CURRENT_SOURCE_DIR}/glyphnames_gen.py" "${VELLUMITE_DATA_OUT}"
   DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/glyphnames_gen.py" "${CMAKE_CURRENT_SOURCE_DIR}/chardata_gen.py"
   COMMENT "Generating the glyph-name lists"
   VERBATIM)

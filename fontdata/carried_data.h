@@ -1,13 +1,24 @@
 #pragma once
-// The stored values of the character-data components the build embeds
-// (data/chardata.cmake): "riUnicode", "riBlocks", "riScripts", "riArabicShaping",
-// "riOmpl", "riVendors" (inline resources) and "qzkrgiCodepages" (a group).
+// The data files the program carries inside itself, as the stored values of their
+// carrying components (a length byte, a banner, then the file byte for byte, or a
+// compressed group). The build generates them (data/*.cmake):
+// - character data (data/chardata_gen.py): "riUnicode", "riBlocks", "riScripts",
+//   "riArabicShaping", "riOmpl", "riVendors" and the code-page group "qzkrgiCodepages";
+// - glyph-name lists (data/glyphnames_gen.py): "qzkRIAGLFN" carries "glyphlist.dat"
+//   (the Adobe Glyph List For New Fonts), "riLegacyGlyphNames" "glyphnameslegacy.dat".
 
 #include <QByteArray>
 
 namespace vellumite {
 
+// One entry of a generated table; a table ends with an entry without a name.
+struct TCarriedValue {
+    const char* Name;
+    const char* Data;
+    qsizetype Size;
+};
+
 // The stored value of a component (shares the program's bytes), empty when unknown.
-QByteArray CharDataCarriedValue(const char* component);
+QByteArray CarriedValue(const char* component);
 
 } // namespace vellumite

@@ -3,7 +3,6 @@
 #include "fontdata/adobe_glyph_list.h"
 #include "fontdata/application_progress.h"
 #include "fontdata/carried_data.h"
-#include "fontdata/carried_glyph_names.h"
 #include "fontdata/code_page_ranges.h"
 #include "fontdata/font_vendors.h"
 #include "fontdata/production_glyph_names.h"
@@ -53,16 +52,16 @@ void Uninstall(std::unique_ptr<T>& owner, T*& global) {
 } // namespace
 
 TdmGlobalNon::TdmGlobalNon() {
-    // The stored values of the components, as the module's form would load them.
-    qzkrgiCodepages.LoadData(CharDataCarriedValue("qzkrgiCodepages"));
-    riVendors.LoadData(CharDataCarriedValue("riVendors"));
-    riOmpl.LoadData(CharDataCarriedValue("riOmpl"));
-    qzkRIAGLFN.LoadData(GlyphNamesCarriedValue("qzkRIAGLFN"));
-    riLegacyGlyphNames.LoadData(GlyphNamesCarriedValue("riLegacyGlyphNames"));
-    riUnicode.LoadData(CharDataCarriedValue("riUnicode"));
-    riScripts.LoadData(CharDataCarriedValue("riScripts"));
-    riBlocks.LoadData(CharDataCarriedValue("riBlocks"));
-    riArabicShaping.LoadData(CharDataCarriedValue("riArabicShaping"));
+    // The stored values the program carries, handed to their components.
+    qzkrgiCodepages.LoadData(CarriedValue("qzkrgiCodepages"));
+    riVendors.LoadData(CarriedValue("riVendors"));
+    riOmpl.LoadData(CarriedValue("riOmpl"));
+    qzkRIAGLFN.LoadData(CarriedValue("qzkRIAGLFN"));
+    riLegacyGlyphNames.LoadData(CarriedValue("riLegacyGlyphNames"));
+    riUnicode.LoadData(CarriedValue("riUnicode"));
+    riScripts.LoadData(CarriedValue("riScripts"));
+    riBlocks.LoadData(CarriedValue("riBlocks"));
+    riArabicShaping.LoadData(CarriedValue("riArabicShaping"));
 
     fAppProgress = std::make_unique<TApplicationProgress>();
     fFeatureTags = std::make_unique<TOpenTypeFeatureTagRecList>();

@@ -182,7 +182,7 @@ TEST(CarriedData, InlineCopiesOfTheUnicodeFiles) {
     for (const Case& c : cases) {
         QFile f(c.file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray value = CharDataCarriedValue(c.component);
+        const QByteArray value = CarriedValue(c.component);
         ASSERT_EQ(static_cast<uint8_t>(value.at(0)), 63) << c.component;
         EXPECT_TRUE(value.mid(1, 63).startsWith("QzkResourceInline v1.0"));
         EXPECT_TRUE(value.mid(1, 63).contains("Ostrel-Hub"));
@@ -191,11 +191,11 @@ TEST(CarriedData, InlineCopiesOfTheUnicodeFiles) {
         r.LoadData(value);
         EXPECT_EQ(r.Resource().MemoryStream.Size(), value.size() - 64);
     }
-    EXPECT_TRUE(CharDataCarriedValue("nothing").isEmpty());
+    EXPECT_TRUE(CarriedValue("nothing").isEmpty());
 }
 
 TEST(CarriedData, CodePageGroup) {
-    const QByteArray value = CharDataCarriedValue("qzkrgiCodepages");
+    const QByteArray value = CarriedValue("qzkrgiCodepages");
     ASSERT_GT(value.size(), 68);
     EXPECT_EQ(static_cast<uint8_t>(value.at(0)), 63);
     EXPECT_TRUE(value.mid(1, 63).startsWith("QzkResourceGroupInline v1.0"));

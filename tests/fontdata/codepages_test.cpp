@@ -40,7 +40,7 @@ class CodePages : public ::testing::Test {
 protected:
     TqzkResourceGroupInline group;
     void SetUp() override {
-        group.LoadData(CharDataCarriedValue("qzkrgiCodepages"));
+        group.LoadData(CarriedValue("qzkrgiCodepages"));
         GlobalCodePagesResource = &group;
     }
     void TearDown() override { GlobalCodePagesResource = nullptr; }

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <memory>
 #include "fontdata/adobe_glyph_list.h"
-#include "fontdata/carried_glyph_names.h"
+#include "fontdata/carried_data.h"
 #include "fontdata/complex_glyph_name.h"
 #include "fontdata/production_glyph_names.h"
 #include "fontdata/unicode_scripts.h"
@@ -26,7 +26,7 @@ struct CharacterData {
     {
         names.LoadFromFile("/usr/share/unicode/UnicodeData.txt");
         scripts.LoadFromFile("/usr/share/unicode/Scripts.txt");
-        const QByteArray value = GlyphNamesCarriedValue("qzkRIAGLFN");
+        const QByteArray value = CarriedValue("qzkRIAGLFN");
         TMemoryStream ms(value.mid(1 + static_cast<uint8_t>(value.at(0))));
         adobe.LoadFromStream(ms);
     }
