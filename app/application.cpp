@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "fontdata/global_data_module.h"
+#include "foundation/exception_handler.h"
 #include "foundation/exceptions.h"
 #include "foundation/unit_initializer.h"
 #include "platform/mainthread.h"
@@ -46,32 +47,34 @@ void SetPendingUpdateStarter(TPendingUpdateStarter aStarter) {
     gPendingUpdateStarter = aStarter ? aStarter : &NoPendingUpdate;
 }
 
+void InstallProcessHooks() { TExceptionHandler::Install(); }
+
 int RunApplication(int argc, char** argv) {
+    InstallProcessHooks();
     TMainThreadQueue::SetMainThread();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumite"));
     QApplication::setOrganizationName(QStringLiteral("Ostrel-Hub"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMITE_VERSION));
 
-    // 1. The crash-report context of start-up. The exception handler installs its
-    //    entry points when its unit starts; without it the pair goes nowhere.
+    // The crash-report context of start-up.
     TCrashReportHooks::StoreInfo(QStringLiteral("Vellumite"), QStringLiteral("Initialize"));
-    // 2. The services start in priority order (timer manager, uploader) and are
-    //    finalised on every way out below.
+    // The services start in priority order (timer manager, uploader) and are
+    // finalised on every way out below.
     TServicesRunning services;
-    // 3. The named mutex, held until the end; a second instance is not refused.
+    // The named mutex, held until the end; a second instance is not refused.
     TNamedMutex mutex(QStringLiteral("QZVellumite"));
-    // 4. A pending update ends the program here, its services stopped cleanly.
+    // A pending update ends the program here, its services stopped cleanly.
     if (StartPendingUpdate()) {
         mutex.Close();
         return 0;
     }
-    // 5. The font-data module creates the empty character-data globals; they are
-    //    filled at once, before anything reads them.
+    // The font-data module creates the empty character-data globals; they are
+    // filled at once, before anything reads them.
     TdmGlobalNon globalNon;
     globalNon.InitFontData();
-    // 5./6. The main window and its message loop do not exist yet: what was queued
-    //       for the main thread runs and the program ends.
+    // The main window and its message loop do not exist yet: what was queued for
+    // the main thread runs and the program ends.
     TMainThreadQueue::ProcessPending();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -61,17 +62,9 @@ struct TState {
 void InstallHandlers(TState& s);
 
 TState& State() {
-    static TState* state = [] {
-        auto* s = new TState();
-        s->PreviousTerminate = std::get_terminate();
-        InstallHandlers(*s);
-        return s;
-    }();
+    static TState* state = new TState();
     return *state;
 }
-
-// The unit starts with the program.
-const bool gUnitStarted = (State(), true);
 
 bool ApplicationTerminating() {
     return QCoreApplication::instance() && QCoreApplication::closingDown();
@@ -216,13 +209,14 @@ bool SaveReport(const QString& fileName, const QStringList& lines) {
     return ok;
 }
 
-void WriteReport(int source, const QString& message) {
+// The file name of the report written, empty when none was.
+QString WriteReport(int source, const QString& message) {
     TState& s = State();
     try {
-        if (s.StartDate > s.BuildDate + kMaxDaysAfterBuild) return;
+        if (s.StartDate > s.BuildDate + kMaxDaysAfterBuild) return {};
         std::lock_guard<std::recursive_mutex> guard(s.ReportLock);
         ++s.ErrorCount;
-        if (s.ErrorCount > kMaxReportsPerRun) return;
+        if (s.ErrorCount > kMaxReportsPerRun) return {};
         QString stack;
         try {
             stack = CurrentCallStack();
@@ -238,7 +232,7 @@ void WriteReport(int source, const QString& message) {
         AddInfoSections(s, lines);
 
         const QString folder = TExceptionHandler::ErrorFolder();
-        if (folder.isEmpty() || !ForcePrivateFolder(folder)) return;
+        if (folder.isEmpty() || !ForcePrivateFolder(folder)) return {};
         const QString base = TExceptionHandler::ReportBaseName(TSystemUtils::AppName());
         // A name taken within the same millisecond waits for the next one; the wait
         // is bounded so a stopped clock cannot hang the writer.
@@ -250,12 +244,21 @@ void WriteReport(int source, const QString& message) {
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
                 continue;
             }
-            SaveReport(fileName, lines);
-            return;
+            return SaveReport(fileName, lines) ? fileName : QString();
         }
     } catch (...) {
         // A report that cannot be written is lost; reporting never raises.
     }
+    return {};
+}
+
+// A fatal error is also told on stderr, so a program without a window (a test, a
+// command run from a terminal) shows why it ended.
+void EchoFatalError(const QString& message, const QString& reportFile) {
+    QByteArray text = "Fatal error: " + message.toUtf8() + "\n";
+    if (!reportFile.isEmpty()) text += "Error report written to " + reportFile.toUtf8() + "\n";
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    std::fflush(stderr);
 }
 
 [[noreturn]] void UnhandledExceptionHandler() {
@@ -265,11 +268,14 @@ void WriteReport(int source, const QString& message) {
         QString text;
         if (std::exception_ptr error = std::current_exception())
             text = TExceptionHandler::DescribeException(error).left(1024);
-        WriteReport(rsUnhandled, text.isEmpty() ? QStringLiteral("Error without message.") : text);
+        if (text.isEmpty()) text = QStringLiteral("Error without message.");
+        EchoFatalError(text, WriteReport(rsUnhandled, text));
     } catch (const std::exception& e) {
-        WriteReport(rsSevere, QStringLiteral("Severe error: ") + QString::fromUtf8(e.what()));
+        const QString text = QStringLiteral("Severe error: ") + QString::fromUtf8(e.what());
+        EchoFatalError(text, WriteReport(rsSevere, text));
     } catch (...) {
-        WriteReport(rsSevere, QStringLiteral("Severe error: "));
+        const QString text = QStringLiteral("Severe error: ");
+        EchoFatalError(text, WriteReport(rsSevere, text));
     }
     std::_Exit(1);
 }
@@ -280,7 +286,8 @@ void CrashHandleContinuable(const std::exception_ptr& aError) { TExceptionHandle
 
 void InstallHandlers(TState& s) {
     TCrashReportHooks::SetHandlers(&CrashStoreInfo, &CrashStoreException, &CrashHandleContinuable);
-    std::set_terminate(&UnhandledExceptionHandler);
+    const std::terminate_handler previous = std::set_terminate(&UnhandledExceptionHandler);
+    if (previous != &UnhandledExceptionHandler) s.PreviousTerminate = previous;
     s.OnException = &TExceptionHandler::ApplicationExceptionHandler;
 }
 
@@ -381,6 +388,8 @@ bool TExceptionHandler::EndDBLock(const QString& aName) {
     }
     return marked;
 }
+
+void TExceptionHandler::Install() { InstallHandlers(State()); }
 
 void TExceptionHandler::ReInit() { InstallHandlers(State()); }
 

@@ -5,6 +5,11 @@
 // the context pairs stored by the program and the lock-tracking items. At most ten
 // reports are written a run, none when the program runs more than 100 days after
 // its build date. All operations are static; the state is process-wide.
+//
+// Loading the engine installs nothing: the program's start-up calls Install, which
+// puts in the terminate handler, the crash-report entry points of foundation/exceptions.h
+// and the application's exception event. An exception that escapes is reported and told
+// on stderr ("Fatal error: ..." and the report's file name), and the process ends with 1.
 
 #include <QString>
 #include <QStringList>
@@ -105,6 +110,8 @@ public:
     static void ShowError(const QString& aMessage, uint32_t aThreadID);
     static void BeginDBLock(const QString& aName, bool aWrite);
     static bool EndDBLock(const QString& aName);
+    // Installs the process-wide handlers; the program's start-up calls it first thing.
+    static void Install();
     // Installs the handlers again.
     static void ReInit();
     // Raises when the application's exception event is no longer ours.

@@ -25,6 +25,8 @@ const TDateTime kNoon = EncodeDateTime(2026, 12, 14, 9, 30, 0, 123);
 class ExceptionHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // What the program's start-up does; loading the engine installs nothing.
+        TExceptionHandler::Install();
         SetClock([] { return kNoon; });
         TExceptionHandler::ResetRun();
         TExceptionHandler::SetRunDates(kNoon, kNoon - 10);
