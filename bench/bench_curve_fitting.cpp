@@ -82,7 +82,7 @@ std::pair<double, double> Cu2qu() {
     if (!fs::exists(script, ec))
         script = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bench" / "cu2qu_reference.py";
     QProcess process;
-    process.start(QStringLiteral("/usr/bin/python3"),
+    process.start(QStringLiteral(VELLUMITE_PYTHON3),
                   {QString::fromStdString(script.string()), QString::number(kCubics), QString::number(kTolerance),
                    QStringLiteral("3")});
     if (!process.waitForFinished(300000) || process.exitCode() != 0) return {-1, 0};

@@ -2,7 +2,7 @@
 
 #include "fontdata/carried_data.h"
 #include "fontdata/resource_group_inline.h"
-#include "fontdata/python_oracle.h"
+#include "support/python_reference.h"
 
 using namespace vellumite;
 
@@ -10,7 +10,7 @@ using namespace vellumite;
 // codecs, code for code.
 TEST(CodePageTablesPeer, SingleByteTablesMatchPythonCodecs) {
     TqzkResourceGroupInline group;
-    group.LoadData(CharDataCarriedValue("qzkrgiCodepages"));
+    group.LoadData(CarriedValue("qzkrgiCodepages"));
     const char* const keys[][2] = {
         {"MSWC1250", "cp1250"}, {"MSWC1251", "cp1251"}, {"MSWC1252", "cp1252"}, {"MSWC1253", "cp1253"},
         {"MSWC1254", "cp1254"}, {"MSWC1255", "cp1255"}, {"MSWC1256", "cp1256"}, {"MSWC1257", "cp1257"},
@@ -33,7 +33,7 @@ TEST(CodePageTablesPeer, SingleByteTablesMatchPythonCodecs) {
         "            rows.append('%04X;%04X' % (b, ord(s)))\n"
         "    print(' '.join(rows))\n");
     QString out;
-    ASSERT_TRUE(oracle::RunPython(program, out)) << out.toStdString();
+    ASSERT_TRUE(RunPython(program, out)) << out.toStdString();
     const QStringList expected = out.split(u'\n');
     ASSERT_EQ(expected.size(), int(sizeof(keys) / sizeof(keys[0])));
     for (size_t i = 0; i < sizeof(keys) / sizeof(keys[0]); ++i) {

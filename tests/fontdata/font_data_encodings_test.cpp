@@ -4,7 +4,7 @@
 
 #include "fontdata/font_data_types.h"
 #include "platform/codepages.h"
-#include "python_oracle.h"
+#include "support/python_reference.h"
 
 using namespace vellumite;
 
@@ -23,7 +23,7 @@ TEST(FontDataEncodings, MacGlyphTableShape) {
 
     // The order is the standard Macintosh glyph order of the 'post' table.
     QString out;
-    ASSERT_TRUE(oracle::RunPython(QStringLiteral("from fontTools.ttLib.standardGlyphOrder import standardGlyphOrder\n"
+    ASSERT_TRUE(RunPython(QStringLiteral("from fontTools.ttLib.standardGlyphOrder import standardGlyphOrder\n"
                                                  "print(' '.join(standardGlyphOrder))"),
                                   out)) << out.toStdString();
     QStringList ours;
@@ -54,7 +54,7 @@ TEST(FontDataEncodings, MacRomanAgreesWithPythonCodec) {
     // 189, U+2044 at 218, U+00B7 at 225 and the Apple logo at 240. Our table keeps the
     // glyph-set values there; every other code must agree.
     QString out;
-    ASSERT_TRUE(oracle::RunPython(QStringLiteral("print(' '.join('%d' % ord(bytes([b]).decode('mac_roman')) "
+    ASSERT_TRUE(RunPython(QStringLiteral("print(' '.join('%d' % ord(bytes([b]).decode('mac_roman')) "
                                                  "for b in range(32, 256) if b != 127))"),
                                   out)) << out.toStdString();
     const QStringList theirs = out.split(' ');
@@ -108,7 +108,7 @@ TEST(FontDataEncodings, StandardEncodingAgreesWithFontTools) {
     // Every code of the Standard Encoding through its glyph name and the Adobe Glyph
     // List; periodcentered is the one glyph this system reads as U+2219.
     QString out;
-    ASSERT_TRUE(oracle::RunPython(QStringLiteral("from fontTools.encodings.StandardEncoding import StandardEncoding\n"
+    ASSERT_TRUE(RunPython(QStringLiteral("from fontTools.encodings.StandardEncoding import StandardEncoding\n"
                                                  "from fontTools.agl import toUnicode\n"
                                                  "def cp(n):\n"
                                                  "  if n == '.notdef': return -1\n"

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "fontdata/font_data_types.h"
-#include "python_oracle.h"
+#include "support/python_reference.h"
 
 using namespace vellumite;
 
@@ -126,7 +126,7 @@ TEST(FontDataTypes, FixedAgreesWithFontTools) {
         if (v >= -2 && v < 2) ours14 << QStringLiteral("%1").arg(DoubleToF2Dot14(v), 4, 16, QLatin1Char('0'));
     }
     QString out;
-    ASSERT_TRUE(oracle::RunPython(py.arg(list.join(',')), out)) << out.toStdString();
+    ASSERT_TRUE(RunPython(py.arg(list.join(',')), out)) << out.toStdString();
     const QStringList lines = out.split('\n');
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], ours.join(' '));
@@ -161,7 +161,7 @@ TEST(FontDataTypes, LongDateTimeAgreesWithFontTools) {
         back << FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), LongDateTimeToDateTime(DateTimeToLongDateTime(t)));
     }
     QString out;
-    ASSERT_TRUE(oracle::RunPython(QStringLiteral("import time\n"
+    ASSERT_TRUE(RunPython(QStringLiteral("import time\n"
                                                  "from fontTools.misc.timeTools import timestampFromString\n"
                                                  "for d in [%1]:\n"
                                                  "  print(timestampFromString(time.asctime(time.strptime(d, '%Y-%m-%d %H:%M:%S'))))")

@@ -7,8 +7,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include "fontdata/adobe_glyph_list.h"
-#include "fontdata/carried_glyph_names.h"
+#include "fontdata/carried_data.h"
 #include "platform/streams.h"
+#include "support/python_reference.h"
 
 using namespace vellumite;
 
@@ -223,7 +224,7 @@ TEST(GlyphNames, LegacyList)
 
 TEST(GlyphNames, CarriedAdobeGlyphListMatchesFontTools)
 {
-    const QByteArray value = GlyphNamesCarriedValue("qzkRIAGLFN");
+    const QByteArray value = CarriedValue("qzkRIAGLFN");
     ASSERT_GT(value.size(), 64);
     EXPECT_EQ(static_cast<uint8_t>(value.at(0)), 63);
     EXPECT_TRUE(value.mid(1, 63).contains("Ostrel-Hub"));
@@ -245,21 +246,18 @@ TEST(GlyphNames, CarriedAdobeGlyphListMatchesFontTools)
         dump += QByteArray::number(list.Items(i)->Codepoint) + ' ' + list.Items(i)->GlyphName.toLatin1() + '\n';
     const QString dumpPath = dir.filePath("dump.txt");
     WriteAll(dumpPath, dump);
-    QProcess py;
-    py.start("/usr/bin/python3",
-             {"-c",
-              "import sys\nfrom fontTools.agl import UV2AGL, AGL2UV\nbad=0\nrows=[l.split() for l in open(sys.argv[1])]\n"
-              "for cp,name in rows:\n  if AGL2UV.get(name)!=int(cp): bad+=1; print('mismatch',cp,name)\n"
-              "print(len(rows), bad)\n",
-              dumpPath});
-    ASSERT_TRUE(py.waitForFinished(60000));
-    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
-    EXPECT_EQ(py.readAllStandardOutput().trimmed(), "586 0");
+    const TPythonRun py = RunPythonProgram(
+        "import sys\nfrom fontTools.agl import UV2AGL, AGL2UV\nbad=0\nrows=[l.split() for l in open(sys.argv[1])]\n"
+        "for cp,name in rows:\n  if AGL2UV.get(name)!=int(cp): bad+=1; print('mismatch',cp,name)\n"
+        "print(len(rows), bad)\n",
+        {dumpPath});
+    ASSERT_TRUE(py.Ok) << py.Errors.toStdString();
+    EXPECT_EQ(py.Output.trimmed(), "586 0");
 }
 
 TEST(GlyphNames, CarriedLegacyList)
 {
-    const QByteArray value = GlyphNamesCarriedValue("riLegacyGlyphNames");
+    const QByteArray value = CarriedValue("riLegacyGlyphNames");
     ASSERT_GT(value.size(), 64);
     TMemoryStream ms(FileOfStoredValue(value));
     TLegacyGlyphNameList list;
@@ -267,7 +265,7 @@ TEST(GlyphNames, CarriedLegacyList)
     EXPECT_GT(list.Count(), 50);
     EXPECT_EQ(list.GetNewGlyphName("Ohm"), "Omega");
     EXPECT_EQ(list.GetNewGlyphName("Cdot"), "Cdotaccent");
-    EXPECT_EQ(GlyphNamesCarriedValue("unknown"), QByteArray());
+    EXPECT_EQ(CarriedValue("unknown"), QByteArray());
 }
 
 TEST(GlyphNames, NameLookupFindsTheFirstEntryThroughEveryChange)
@@ -294,7 +292,7 @@ TEST(GlyphNames, NameLookupFindsTheFirstEntryThroughEveryChange)
 
 TEST(GlyphNames, CarriedListSavesBackToTheSameFile)
 {
-    const QByteArray file = FileOfStoredValue(GlyphNamesCarriedValue("qzkRIAGLFN"));
+    const QByteArray file = FileOfStoredValue(CarriedValue("qzkRIAGLFN"));
     TMemoryStream ms(file);
     TGlyphNames list;
     list.LoadFromStream(ms);

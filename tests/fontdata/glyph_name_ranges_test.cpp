@@ -2,7 +2,7 @@
 // back into compact text.
 #include <gtest/gtest.h>
 
-#include "names_fixture.h"
+#include "support/names_fixture.h"
 #include "fontdata/glyph_name_ranges.h"
 
 using namespace vellumite;

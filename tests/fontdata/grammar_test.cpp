@@ -1,7 +1,7 @@
 // Glyph names of code points and the glyph-name grammar.
 #include <gtest/gtest.h>
 
-#include "names_fixture.h"
+#include "support/names_fixture.h"
 #include "fontdata/complex_glyph_name.h"
 #include "fontdata/glyph_names_of_code_points.h"
 #include "fontdata/integer_list.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fontdata/stream_helper.h"
-#include "python_oracle.h"
+#include "support/python_reference.h"
 
 using namespace vellumite;
 
@@ -27,7 +27,7 @@ TEST(StreamHelper, CalcSearchRange) {
         "from fontTools.ttLib.ttFont import getSearchRange\n"
         "print(' '.join('%d,%d,%d' % getSearchRange(n, s) for n, s in [(1,16),(3,16),(7,16),(20,16),(39,2),(100,6)]))");
     QString out;
-    ASSERT_TRUE(oracle::RunPython(py, out)) << out.toStdString();
+    ASSERT_TRUE(RunPython(py, out)) << out.toStdString();
     QStringList ours;
     for (auto [n, sz] : {std::pair{1u, 16u}, {3u, 16u}, {7u, 16u}, {20u, 16u}, {39u, 2u}, {100u, 6u}}) {
         const SearchRangeHeader h = CalcSearchRange(n, sz);
@@ -75,9 +75,9 @@ TEST(StreamHelper, WOFF2FormsDecodeWithFontTools) {
         "print(' '.join(out))\n"
         "d=bytes.fromhex('%2'); out=[]\n"
         "while d:\n  v,d=unpackBase128(d); out.append(str(v))\n"
-        "print(' '.join(out))").arg(oracle::ToHex(a.Bytes()), oracle::ToHex(b.Bytes()));
+        "print(' '.join(out))").arg(ToHex(a.Bytes()), ToHex(b.Bytes()));
     QString out;
-    ASSERT_TRUE(oracle::RunPython(py, out)) << out.toStdString();
+    ASSERT_TRUE(RunPython(py, out)) << out.toStdString();
     const QStringList lines = out.split('\n');
     ASSERT_EQ(lines.size(), 2) << out.toStdString();
     EXPECT_EQ(lines[0], e255.join(' '));
@@ -301,9 +301,9 @@ TEST(StreamHelper, PaddingAndChecksum) {
     TMemoryStream d(data);
     const uint32_t ours = TStreamHelper(d).TableChecksum(0, static_cast<uint32_t>(data.size()));
     QString out;
-    ASSERT_TRUE(oracle::RunPython(QStringLiteral("from fontTools.ttLib.sfnt import calcChecksum\n"
+    ASSERT_TRUE(RunPython(QStringLiteral("from fontTools.ttLib.sfnt import calcChecksum\n"
                                                  "print(calcChecksum(bytes.fromhex('%1')))")
-                                      .arg(oracle::ToHex(data)),
+                                      .arg(ToHex(data)),
                                   out)) << out.toStdString();
     EXPECT_EQ(out, QString::number(ours));
 

@@ -15,7 +15,7 @@
 #include "foundation/exception_handler.h"
 #include "foundation/exception_uploader.h"
 #include "foundation/url_encode.h"
-#include "local_http_server.h"
+#include "support/local_http_server.h"
 #include "sandbox.h"
 
 using namespace vellumite;

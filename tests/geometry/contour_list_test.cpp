@@ -5,7 +5,7 @@
 
 #include "contour_builders.h"
 #include "geometry/contour_pairs.h"
-#include "python_peer.h"
+#include "support/python_reference.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;
@@ -171,7 +171,7 @@ for cls in (BoundsPen, ControlBoundsPen):
     draw(pen, lines)
     print(' '.join(repr(float(v)) for v in pen.bounds))
 )";
-    const QStringList out = RunPython(script, input).split('\n', Qt::SkipEmptyParts);
+    const QStringList out = PythonOutput(script, input).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(out.size(), 2);
     auto parse = [](const QString& line) {
         const QStringList f = line.split(' ');

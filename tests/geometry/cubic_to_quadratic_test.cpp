@@ -15,12 +15,11 @@
 #include "contour_builders.h"
 #include "geometry/cubic_to_quadratic.h"
 #include "geometry/outline_contours.h"
-#include "python_peer.h"
+#include "support/python_reference.h"
 
 namespace vellumite {
 namespace {
 
-using testing::RunPython;
 
 TEST(CubicToQuadraticSamples, ScheduleOfTheErrorMeasure) {
     const auto& windows = ApproximationSampleWindows();
@@ -309,7 +308,7 @@ for line in sys.stdin:
     curve = [(v[i], v[i + 1]) for i in range(0, 8, 2)]
     print(len(curve_to_quadratic(curve, %1)) - 2)
 )PY").arg(tolerance);
-    const QStringList lines = RunPython(script, input).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = PythonOutput(script, input).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), int(cubics.size()));
     int ours = 0, theirs = 0, ourPoints = 0, theirPoints = 0;
     for (size_t i = 0; i < cubics.size(); ++i) {

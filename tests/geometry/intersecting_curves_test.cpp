@@ -11,12 +11,11 @@
 
 #include "geometry/coordinate_list.h"
 #include "geometry/curve_intersections.h"
-#include "python_peer.h"
+#include "support/python_reference.h"
 
 namespace vellumite {
 namespace {
 
-using testing::RunPython;
 
 TLineDouble L(double x1, double y1, double x2, double y2) { return {{x1, y1}, {x2, y2}}; }
 
@@ -397,7 +396,7 @@ TEST(IntersectionPeer, CrossingSetsAgreeWithFontTools) {
     for (int i = 0; i < 40; ++i) cases.push_back({"ss", points(2), points(2)});
     QString input;
     for (const auto& c : cases) input += c.Kind + "|" + PointsText(c.A) + "|" + PointsText(c.B) + "\n";
-    const QStringList lines = RunPython(kPeerScript, input).split(QLatin1Char('\n'));
+    const QStringList lines = PythonOutput(kPeerScript, input).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), int(cases.size()));
     int compared = 0, skipped = 0, withHits = 0;
     for (size_t k = 0; k < cases.size(); ++k) {

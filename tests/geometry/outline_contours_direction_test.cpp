@@ -8,11 +8,9 @@
 #include "contour_builders.h"
 #include "geometry/outline_contours.h"
 
-#ifdef VELLUMITE_HAVE_FREETYPE
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
-#endif
 
 namespace vellumite {
 namespace {
@@ -87,7 +85,6 @@ TEST(ContourDirection, InContourAndIsTiny) {
     EXPECT_FALSE(MakeContour(bcQuadraticTTF, {{0, 0}, {0, 0.05}, {0.2, 0.05}})->IsTiny());
 }
 
-#ifdef VELLUMITE_HAVE_FREETYPE
 // Random star-shaped polygons (simple by construction), some with quadratic controls,
 // in both directions: our direction agrees with FreeType's orientation of the outline.
 TEST(ContourDirection, AgreesWithFreeTypeOrientation) {
@@ -130,7 +127,6 @@ TEST(ContourDirection, AgreesWithFreeTypeOrientation) {
         }
     }
 }
-#endif
 
 } // namespace
 } // namespace vellumite

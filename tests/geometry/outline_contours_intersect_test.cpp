@@ -12,7 +12,7 @@
 
 #include "contour_builders.h"
 #include "geometry/outline_contours.h"
-#include "python_peer.h"
+#include "support/python_reference.h"
 
 namespace vellumite {
 namespace {
@@ -231,7 +231,7 @@ void ExpectInsideAgreement(const std::vector<std::unique_ptr<TContour>>& contour
     for (const auto& [k, p] : probes)
         input += PenCommands(*contours[k]) + "|" + QString::number(p.X, 'g', 17) + " " + QString::number(p.Y, 'g', 17) +
                  "\n";
-    const QStringList lines = testing::RunPython(kInsideScript, input).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = PythonOutput(kInsideScript, input).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), int(probes.size()));
     int inside = 0;
     for (size_t i = 0; i < probes.size(); ++i) {
@@ -336,7 +336,7 @@ for line in sys.stdin:
                     out.append('%r %r' % x.pt)
     print(';'.join(out))
 )PY");
-    const QStringList lines = testing::RunPython(script, input).split(QLatin1Char('\n'));
+    const QStringList lines = PythonOutput(script, input).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), int(polygons.size()));
     int crossings = 0;
     for (size_t k = 0; k < polygons.size(); ++k) {
@@ -416,7 +416,7 @@ for line in sys.stdin:
                 near = True
     print(('near ' if near else 'ok ') + ';'.join('%r %r' % p for p in found))
 )PY");
-    const QStringList lines = testing::RunPython(script, input).split(QLatin1Char('\n'));
+    const QStringList lines = PythonOutput(script, input).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), int(contours.size()));
     int judged = 0, crossings = 0;
     for (size_t k = 0; k < contours.size(); ++k) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "contour_builders.h"
-#include "python_peer.h"
+#include "support/python_reference.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;
@@ -93,7 +93,7 @@ TEST(PathText, FontToolsDrawsTheSameOutline) {
     contours.push_back(std::move(ellipse));
     QString input;
     for (const auto& c : contours) input += c->ToPath(false) + "\n";
-    const QStringList drawn = RunPython(kDrawScript, input).split('\n', Qt::SkipEmptyParts);
+    const QStringList drawn = PythonOutput(kDrawScript, input).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(drawn.size(), int(contours.size()));
     for (size_t i = 0; i < contours.size(); ++i) EXPECT_EQ(drawn[i], Expected(*contours[i])) << i;
 }

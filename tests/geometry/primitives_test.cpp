@@ -8,7 +8,7 @@
 
 #include "contour_builders.h"
 #include "geometry/curve_intersections.h"
-#include "python_peer.h"
+#include "support/python_reference.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;
@@ -380,7 +380,7 @@ for line in sys.stdin.read().splitlines():
     flat = list(box) + [c for seg in parts for p in seg for c in p]
     print(' '.join(repr(float(x)) for x in flat))
 )";
-    const QStringList lines = RunPython(script, input).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = PythonOutput(script, input).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), int(cases.size()));
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 
-#include "fontdata/python_oracle.h"
+#include "support/python_reference.h"
 
 namespace vellumite::sfnt {
 
@@ -142,7 +142,7 @@ inline bool FontTools(const QByteArray& aFont, const QString& aProgram, QString&
     QTemporaryDir dir;
     const QString path = dir.filePath("font.ttf");
     if (!SaveFile(path, aFont)) return false;
-    return oracle::RunPython(QStringLiteral("path = %1\n").arg("'" + path + "'") + aProgram, aOutput);
+    return RunPython(QStringLiteral("path = %1\n").arg("'" + path + "'") + aProgram, aOutput);
 }
 
 } // namespace vellumite::sfnt

@@ -8,7 +8,7 @@
 #include <QThread>
 #include <atomic>
 
-#include "local_http_server.h"
+#include "support/local_http_server.h"
 #include "platform/http.h"
 
 using namespace vellumite;

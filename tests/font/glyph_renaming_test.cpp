@@ -3,7 +3,7 @@
 
 #include <memory>
 #include <vector>
-#include "names_fixture.h"
+#include "support/names_fixture.h"
 #include "font/glyph_renaming.h"
 
 using namespace vellumite;

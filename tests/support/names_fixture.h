@@ -5,7 +5,7 @@
 
 #include <memory>
 #include "fontdata/adobe_glyph_list.h"
-#include "fontdata/carried_glyph_names.h"
+#include "fontdata/carried_data.h"
 #include "platform/streams.h"
 
 namespace vellumite::testing {
@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         fAdobe = std::make_unique<TGlyphNames>();
-        const QByteArray value = GlyphNamesCarriedValue("qzkRIAGLFN");
+        const QByteArray value = CarriedValue("qzkRIAGLFN");
         TMemoryStream ms(value.mid(1 + static_cast<uint8_t>(value.at(0))));
         fAdobe->LoadFromStream(ms);
         fNew = std::make_unique<TGlyphNames>();
