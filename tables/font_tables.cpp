@@ -11,7 +11,7 @@ namespace vellumite {
 
 bool TFontTables::TagLess(const TTag& a, const TTag& b)
 {
-    return std::lexicographical_compare(a.Chars, a.Chars + a.Length, b.Chars, b.Chars + b.Length);
+    return a < b;
 }
 
 TFontTable* TFontTables::Add(std::unique_ptr<TFontTable> TheFontTable)

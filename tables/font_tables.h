@@ -71,7 +71,7 @@ public:
     // The same beside the program.
     static QStringList TableOffsetOrder(bool aAsCFF);
 
-    // True when a sorts before b: byte by byte, then the shorter first.
+    // True when a sorts before b, in the order of TTag (as OpenType orders tags).
     static bool TagLess(const TTag& a, const TTag& b);
 
 private:
