@@ -21,6 +21,7 @@
 
 #include "geometry/contour_boolean.h"
 #include "geometry/outline_contours.h"
+#include "support/python_reference.h"
 
 namespace vellumite::testing {
 
@@ -40,7 +41,7 @@ inline std::vector<TFontGlyphOutline> ReadFontGlyphOutlines(const QString& aFont
     QProcess process;
     QStringList arguments{QStringLiteral(VELLUMITE_SOURCE_DIR "/scripts/glyph_outlines.py"), aFont};
     arguments += aNames;
-    process.start(QStringLiteral(VELLUMITE_PYTHON3), arguments);
+    process.start(PythonInterpreter(), arguments);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         process.kill();
         aError = QStringLiteral("cannot read %1: %2").arg(aFont, QString::fromUtf8(process.readAllStandardError()));

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the Python programs that judge our results with an independent implementation
 // (fontTools, the standard library), under the interpreter the build found: Debian's,
-// which has python3-fonttools (scripts/deps.sh installs it).
+// which has python3-fonttools (scripts/deps.sh installs it). CTest hands its path over
+// in VELLUMITE_PYTHON3.
 
 #include <QByteArray>
 #include <QProcess>
@@ -11,6 +12,11 @@
 #include <gtest/gtest.h>
 
 namespace vellumite {
+
+// The interpreter the build found (Debian's when a test program runs by hand).
+inline QString PythonInterpreter() {
+    return qEnvironmentVariable("VELLUMITE_PYTHON3", QStringLiteral("/usr/bin/python3"));
+}
 
 struct TPythonRun {
     // Started, finished in time and ended with exit code 0.
@@ -25,9 +31,9 @@ inline TPythonRun RunPythonProgram(const QString& program, const QStringList& ar
                                    const QByteArray& input = {}, int timeoutMs = 120000) {
     TPythonRun run;
     QProcess process;
-    process.start(QStringLiteral(VELLUMITE_PYTHON3), QStringList{QStringLiteral("-c"), program} + args);
+    process.start(PythonInterpreter(), QStringList{QStringLiteral("-c"), program} + args);
     if (!process.waitForStarted(10000)) {
-        run.Errors = "cannot start " VELLUMITE_PYTHON3;
+        run.Errors = "cannot start " + PythonInterpreter().toUtf8();
         return run;
     }
     if (!input.isEmpty()) process.write(input);
