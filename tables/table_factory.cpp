@@ -25,9 +25,10 @@ std::unique_ptr<TFontTable> Make(const TTag& aTag)
 
 using TMaker = std::unique_ptr<TFontTable> (*)(const TTag&);
 
-const std::map<QByteArray, TMaker>& Makers()
+// Keyed by the exact tag: "cvt" without its blank is no known table.
+const std::map<TTag, TMaker>& Makers()
 {
-    static const std::map<QByteArray, TMaker> makers = {
+    static const std::map<TTag, TMaker> makers = {
         {"head", Make<TTableHead>}, {"hhea", Make<TTableHhea>}, {"hmtx", Make<TTableHmtx>},
         {"vhea", Make<TTableVhea>}, {"vmtx", Make<TTableVmtx>}, {"loca", Make<TTableLoca>},
         {"maxp", Make<TTableMaxp>}, {"OS/2", Make<TTableOS_2>}, {"post", Make<TTablePost>},
@@ -45,7 +46,7 @@ const std::map<QByteArray, TMaker>& Makers()
 
 std::unique_ptr<TFontTable> CreateFontTable(const TTag& aTableTag)
 {
-    const auto found = Makers().find(aTableTag.ToBytes());
+    const auto found = Makers().find(aTableTag);
     if (found != Makers().end())
         return found->second(aTableTag);
     return std::make_unique<TTableUnknown>(aTableTag);
