@@ -4,7 +4,7 @@
 
 #include "designspace/variation_axes.h"
 #include "fontdata/stream_helper.h"
-#include "tests/fontdata/python_oracle.h"
+#include "support/python_reference.h"
 #include "record_bytes.h"
 
 namespace vellumite {
@@ -209,7 +209,7 @@ TEST(AvarSegmentMap, FontToolsReadsOurMapAndNormalizesAlike)
                                 "    print(repr(piecewiseLinearMap(normalizeValue(u, (100, 400, 900)), seg)))\n")
                                 .arg(QString::fromLatin1(s.Bytes().toHex()), users.join(QLatin1Char(',')));
     QString output;
-    if (!oracle::RunPython(program, output))
+    if (!RunPython(program, output))
         GTEST_SKIP() << "fontTools not available: " << output.toStdString();
     const QStringList lines = output.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), users.size() + 1);

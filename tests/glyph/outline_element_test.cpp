@@ -5,7 +5,7 @@
 #include <QJsonObject>
 
 #include "glyph_test_font.h"
-#include "geometry/python_peer.h"
+#include "support/python_reference.h"
 #include "platform/numeric.h"
 
 namespace vellumite {
@@ -408,7 +408,7 @@ pen = P()
 readGlyphFromString(sys.stdin.read(), G(), pen)
 print(json.dumps(pen.out))
 )PY");
-    const QString output = testing::RunPython(script, lines.join("\n"));
+    const QString output = PythonOutput(script, lines.join("\n"));
     const QJsonArray items = QJsonDocument::fromJson(output.toUtf8()).array();
     ASSERT_EQ(items.size(), 5) << output.toStdString();
     for (int e = 0; e < 4; ++e) {

@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "geometry/python_peer.h"
+#include "support/python_reference.h"
 #include "glyph_test_font.h"
 
 namespace vellumite {
@@ -299,7 +299,7 @@ for name in ['O', 'o', 'B', 'a', 'e', 'eight', 'A', 'R', 'g', 'percent', 'Q', 'a
     out[name] = {'contours': contours, 'areas': areas}
 print(json.dumps(out))
 )PY";
-    const QString output = testing::RunPython(QString::fromUtf8(script), QString());
+    const QString output = PythonOutput(QString::fromUtf8(script), QString());
     const QJsonObject glyphs = QJsonDocument::fromJson(output.toUtf8()).object();
     ASSERT_EQ(glyphs.size(), 14) << output.toStdString();
     int judged = 0;

@@ -9,7 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "geometry/python_peer.h"
+#include "support/python_reference.h"
 #include "glyph_test_font.h"
 
 namespace vellumite {
@@ -101,7 +101,7 @@ class DejaVuDecomposition : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!QFile::exists(QString::fromLatin1(kDejaVu))) GTEST_SKIP() << "fonts-dejavu-core is not installed";
-        const QString dump = testing::RunPython(QString::fromUtf8(kDumpScript), kTargets.join(" "));
+        const QString dump = PythonOutput(QString::fromUtf8(kDumpScript), kTargets.join(" "));
         const QJsonObject glyphs = QJsonDocument::fromJson(dump.toUtf8()).object();
         ASSERT_FALSE(glyphs.isEmpty()) << dump.toStdString();
         for (const QString& name : glyphs.keys()) fFont.Add(name);
@@ -149,7 +149,7 @@ protected:
 
     QJsonObject Judge(const QJsonObject& aOurs) {
         const QString verdict =
-            testing::RunPython(QString::fromUtf8(kJudgeScript), QString::fromUtf8(QJsonDocument(aOurs).toJson()));
+            PythonOutput(QString::fromUtf8(kJudgeScript), QString::fromUtf8(QJsonDocument(aOurs).toJson()));
         return QJsonDocument::fromJson(verdict.toUtf8()).object();
     }
 
