@@ -7,11 +7,10 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUuid>
-#include <chrono>
-#include <thread>
 
 #include "foundation/file_version.h"
 #include "foundation/message_dialogs.h"
+#include "platform/datetime.h"
 #include "platform/folders.h"
 #include "platform/format.h"
 #include "platform/shell.h"
@@ -333,7 +332,7 @@ bool TSystemUtils::TryDeleteFile(const QString& aPath) {
 void TSystemUtils::DeleteFileEx(const QString& aPath) {
     for (int attempt = 1; attempt <= 5; ++attempt) {
         if (TryDeleteFile(aPath)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+        Pause(static_cast<uint32_t>(100 * attempt));
     }
     DeleteFile(aPath);
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 #include "platform/numeric.h"
 
@@ -123,9 +124,10 @@ QString FormatDateTime(const QString& pattern, TDateTime value) {
     return out;
 }
 
-void SetClock(TClockFunc clock) {
+TClockFunc SetClock(TClockFunc clock) {
     std::lock_guard<std::mutex> guard(gClockLock);
-    gClock = std::move(clock);
+    std::swap(gClock, clock);
+    return clock;
 }
 
 TDateTime Now() {
@@ -141,9 +143,10 @@ std::mutex gTickLock;
 TTickSourceFunc gTickSource;
 } // namespace
 
-void SetTickSource(TTickSourceFunc source) {
+TTickSourceFunc SetTickSource(TTickSourceFunc source) {
     std::lock_guard<std::mutex> guard(gTickLock);
-    gTickSource = std::move(source);
+    std::swap(gTickSource, source);
+    return source;
 }
 
 uint64_t TickCount64() {
@@ -153,6 +156,29 @@ uint64_t TickCount64() {
     }
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+namespace {
+std::mutex gPauseLock;
+TPauseFunc gPause;
+} // namespace
+
+TPauseFunc SetPause(TPauseFunc aPause) {
+    std::lock_guard<std::mutex> guard(gPauseLock);
+    std::swap(gPause, aPause);
+    return aPause;
+}
+
+void Pause(uint32_t aMilliseconds) {
+    TPauseFunc pause;
+    {
+        std::lock_guard<std::mutex> guard(gPauseLock);
+        pause = gPause;
+    }
+    if (pause)
+        pause(aMilliseconds);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(aMilliseconds));
 }
 
 } // namespace vellumite

@@ -1,7 +1,6 @@
 #include "platform/http.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -9,6 +8,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <memory>
+
+#include "platform/datetime.h"
 
 namespace vellumite {
 
@@ -21,21 +22,21 @@ QNetworkRequest MakeRequest(const QUrl& url, const QString& userAgent) {
     return request;
 }
 
-// Waits for the reply within the time-out, asking `abort` on the way.
+// Waits for the reply within the time-out (counted on the tick counter, so tests can
+// move time on), asking `abort` on the way.
 THttpResult Finish(QNetworkReply* reply, int timeoutMs, qint64 maxBody, const std::function<bool()>& abort) {
     THttpResult result;
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer tick;
     tick.setInterval(50);
-    QElapsedTimer elapsed;
-    elapsed.start();
+    const uint64_t started = TickCount64();
     bool timedOut = false, aborted = false, tooLarge = false;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
         if (abort && abort()) {
             aborted = true;
             reply->abort();
-        } else if (elapsed.elapsed() > timeoutMs) {
+        } else if (TickCount64() - started > static_cast<uint64_t>(timeoutMs)) {
             timedOut = true;
             reply->abort();
         }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <future>
 #include <thread>
 #include <unistd.h>
 
@@ -16,7 +20,12 @@ using namespace vellumite;
 
 namespace {
 
-// Records what the runner reports.
+// How long a test waits for a child at most: a bound against hanging, never a
+// claim about speed. Every wait ends as soon as what it waits for happened.
+constexpr auto kWaitBound = std::chrono::seconds(60);
+constexpr uint32_t kWaitBoundMs = 60000;
+
+// Records what the runner reports and wakes the test at each report.
 class TRecordingRunner final : public TThreadedConsoleAppRunner {
 public:
     ~TRecordingRunner() override {
@@ -33,29 +42,33 @@ public:
         std::lock_guard<std::mutex> guard(fLock);
         return fEndText;
     }
-    bool WaitForEnd(int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (fEnds == 0 && t.elapsed() < ms) QThread::msleep(5);
-        return fEnds > 0;
+    bool WaitForEnd() {
+        std::unique_lock<std::mutex> lock(fLock);
+        return fChanged.wait_for(lock, kWaitBound, [&] { return fEnds > 0; });
+    }
+    // Waits until the output holds aText.
+    bool WaitForOutput(const QByteArray& aText) {
+        std::unique_lock<std::mutex> lock(fLock);
+        return fChanged.wait_for(lock, kWaitBound, [&] { return fOutput.contains(aText); });
     }
 
 protected:
     void DoOutput(const QByteArray& aText) override {
         std::lock_guard<std::mutex> guard(fLock);
         fOutput += aText;
+        fChanged.notify_all();
     }
     void AppTerminated(uint32_t aExitCode, const QString& aError) override {
-        {
-            std::lock_guard<std::mutex> guard(fLock);
-            fEndText = aError;
-        }
+        std::lock_guard<std::mutex> guard(fLock);
+        fEndText = aError;
         fEndCode = aExitCode;
         ++fEnds;
+        fChanged.notify_all();
     }
 
 private:
     std::mutex fLock;
+    std::condition_variable fChanged;
     QByteArray fOutput;
     QString fEndText;
     std::atomic<int> fEnds{0};
@@ -83,7 +96,7 @@ TEST_F(ConsoleRunnerTest, MissingProgramIsNotFound) {
     TRecordingRunner runner;
     runner.SetFileName(box.Path("tools/ttfautohint"));
     runner.Start();
-    ASSERT_TRUE(runner.WaitForEnd(10000));
+    ASSERT_TRUE(runner.WaitForEnd());
     runner.WaitFor();
     EXPECT_EQ(runner.Ends(), 1);
     EXPECT_EQ(runner.EndCode(), 4294967295u);
@@ -112,7 +125,7 @@ TEST_F(ConsoleRunnerTest, ProgramsThatCannotStartNameTheCause) {
         TRecordingRunner runner;
         runner.SetFileName(c.file);
         runner.Start();
-        ASSERT_TRUE(runner.WaitForEnd(10000)) << c.file.toStdString();
+        ASSERT_TRUE(runner.WaitForEnd()) << c.file.toStdString();
         EXPECT_EQ(runner.EndText(), c.error);
         EXPECT_EQ(runner.EndCode(), 4294967295u);
         EXPECT_EQ(runner.AppState(), casFailed);
@@ -123,7 +136,7 @@ TEST_F(ConsoleRunnerTest, FailingProgramReportsItsExitCode) {
     TRecordingRunner runner;
     runner.SetFileName(Script("fail.sh", "exit 3\n"));
     runner.Start();
-    ASSERT_TRUE(runner.WaitForEnd(10000));
+    ASSERT_TRUE(runner.WaitForEnd());
     EXPECT_EQ(runner.EndCode(), 3u);
     EXPECT_EQ(runner.EndText(), "ttfautohint.exe terminated with errorcode 3");
     EXPECT_EQ(runner.AppState(), casRunning);  // the state is not changed when the child ends
@@ -131,7 +144,7 @@ TEST_F(ConsoleRunnerTest, FailingProgramReportsItsExitCode) {
     TRecordingRunner ok;
     ok.SetFileName(Script("ok.sh", "echo fine\n"));
     ok.Start();
-    ASSERT_TRUE(ok.WaitForEnd(10000));
+    ASSERT_TRUE(ok.WaitForEnd());
     EXPECT_EQ(ok.EndCode(), 0u);
     EXPECT_EQ(ok.EndText(), "");
     EXPECT_EQ(ok.Output(), "fine\n");
@@ -142,7 +155,7 @@ TEST_F(ConsoleRunnerTest, ParametersWithBlanksArriveWhole) {
     runner.SetFileName(Script("args.sh", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"));
     runner.SetParameters({"a b", "c", "say \"hi\"", "$(touch x)", ""});
     runner.Start();
-    ASSERT_TRUE(runner.WaitForEnd(10000));
+    ASSERT_TRUE(runner.WaitForEnd());
     EXPECT_EQ(runner.Output(), "[a b]\n[c]\n[say \"hi\"]\n[$(touch x)]\n[]\n");
     EXPECT_FALSE(QFile::exists(box.Path("x")));
 }
@@ -152,7 +165,7 @@ TEST_F(ConsoleRunnerTest, OutputAndErrorsAreDeliveredInOrder) {
     runner.SetFileName(Script("out.sh", "echo one; echo two >&2; i=0; while [ $i -lt 3000 ]; do printf a; i=$((i+1)); done; "
                                         "echo; echo last; exit 7\n"));
     runner.Start();
-    ASSERT_TRUE(runner.WaitForEnd(20000));
+    ASSERT_TRUE(runner.WaitForEnd());
     const QByteArray out = runner.Output();
     EXPECT_EQ(out, "one\ntwo\n" + QByteArray(3000, 'a') + "\nlast\n");
     EXPECT_EQ(runner.EndCode(), 7u);
@@ -165,28 +178,31 @@ TEST_F(ConsoleRunnerTest, OutputAndErrorsAreDeliveredInOrder) {
 
 TEST_F(ConsoleRunnerTest, WriteFeedsStandardInput) {
     TRecordingRunner runner;
-    runner.SetFileName(Script("echo.sh", "read line; echo \"got $line\"\n"));
+    runner.SetFileName(Script("echo.sh", "echo ready; read line; echo \"got $line\"\n"));
     runner.Start();
-    QElapsedTimer t;
-    t.start();
-    while (runner.AppState() != casRunning && t.elapsed() < 10000) QThread::msleep(5);
+    ASSERT_TRUE(runner.WaitForOutput("ready\n"));
+    EXPECT_EQ(runner.AppState(), casRunning);
     runner.Write("hello\n");
-    ASSERT_TRUE(runner.WaitForEnd(10000));
-    EXPECT_EQ(runner.Output(), "got hello\n");
+    ASSERT_TRUE(runner.WaitForEnd());
+    EXPECT_EQ(runner.Output(), "ready\ngot hello\n");
 }
 
 TEST_F(ConsoleRunnerTest, TerminateEndsTheChildAndReportsCancelled) {
     TRecordingRunner runner;
-    runner.SetFileName(Script("sleep.sh", "echo started; exec sleep 30\n"));
+    // The child prints its process ID, then becomes a long sleep.
+    runner.SetFileName(Script("sleep.sh", "echo $$; exec sleep 600\n"));
     runner.Start();
-    QElapsedTimer t;
-    t.start();
-    while (runner.Output().isEmpty() && t.elapsed() < 10000) QThread::msleep(5);
-    ASSERT_EQ(runner.Output(), "started\n");
-    t.restart();
+    ASSERT_TRUE(runner.WaitForOutput("\n"));
+    bool isNumber = false;
+    const pid_t child = static_cast<pid_t>(runner.Output().trimmed().toLongLong(&isNumber));
+    ASSERT_TRUE(isNumber && child > 0) << runner.Output().constData();
+    ASSERT_EQ(::kill(child, 0), 0);  // running
     runner.Terminate();
-    runner.WaitFor();
-    EXPECT_LT(t.elapsed(), 5000);
+    ASSERT_TRUE(runner.WaitFor(kWaitBoundMs));
+    // The child was ended and collected, not left to sleep on.
+    errno = 0;
+    EXPECT_EQ(::kill(child, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
     EXPECT_EQ(runner.Ends(), 1);
     EXPECT_EQ(runner.EndCode(), 4294967294u);
     EXPECT_EQ(runner.EndText(), "Cancelled");
@@ -199,7 +215,7 @@ TEST_F(ConsoleRunnerTest, ChildInheritsOnlyItsPipes) {
     TRecordingRunner runner;
     runner.SetFileName(Script("fds.sh", "ls -l /proc/$$/fd\n"));
     runner.Start();
-    ASSERT_TRUE(runner.WaitForEnd(10000));
+    ASSERT_TRUE(runner.WaitForEnd());
     ::close(fd);
     const QByteArray out = runner.Output();
     EXPECT_FALSE(out.contains("secret-handle")) << out.constData();
@@ -252,9 +268,9 @@ TEST(NamedPipeSocket, ReadsWritesAndBrokenPipe) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Read: Socket is not idle or ready");
     }
-    EXPECT_FALSE(socket.ReadStatus().OpCompleted().WaitFor(20));  // nothing yet
+    EXPECT_FALSE(socket.ReadStatus().OpCompleted().WaitFor(0));  // nothing was written yet
     ASSERT_EQ(::write(server, "hello", 5), 5);
-    EXPECT_TRUE(socket.ReadStatus().OpCompleted().WaitFor(5000));
+    EXPECT_TRUE(socket.ReadStatus().OpCompleted().WaitFor(kWaitBoundMs));
     socket.UpdateReadResult();
     EXPECT_TRUE(socket.ReadStatus().Result());
     EXPECT_EQ(socket.ReadStatus().BytesTransferred(), 5u);
@@ -279,7 +295,7 @@ TEST(NamedPipeSocket, ReadsWritesAndBrokenPipe) {
     }
 
     socket.WriteNP("back", 4);
-    EXPECT_TRUE(socket.WriteStatus().OpCompleted().WaitFor(1000));
+    EXPECT_TRUE(socket.WriteStatus().OpCompleted().WaitFor(kWaitBoundMs));
     socket.UpdateWriteResult();
     EXPECT_EQ(socket.WriteStatus().BytesTransferred(), 4u);
     char reply[4];
@@ -288,7 +304,7 @@ TEST(NamedPipeSocket, ReadsWritesAndBrokenPipe) {
     // The other end goes away: the read ends in an error with the system's text.
     socket.ReadNP(16);
     ::close(server);
-    EXPECT_TRUE(socket.ReadStatus().OpCompleted().WaitFor(5000));
+    EXPECT_TRUE(socket.ReadStatus().OpCompleted().WaitFor(kWaitBoundMs));
     socket.UpdateReadResult();
     EXPECT_FALSE(socket.ReadStatus().Result());
     EXPECT_EQ(socket.ReadStatus().Status(), ssError);
@@ -301,21 +317,31 @@ TEST_F(ConsoleRunnerTest, WriteToAChildThatStopsReadingNeverBlocksTheEnd) {
     // The child never reads its input and ends on its own; a large write from
     // another thread must give up instead of holding the runner's clean-up.
     TRecordingRunner runner;
-    runner.SetFileName(Script("deaf.sh", "echo up; exec sleep 0.3\n"));
+    // The child takes the first bytes of the write (so the write is under way and,
+    // at 16 MiB, blocked on the full pipe), then waits on a FIFO that the test opens
+    // to let it end.
+    const QByteArray fifo = box.Path("gate").toLocal8Bit();
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    runner.SetFileName(Script("deaf.sh", "echo up; head -c 1 > /dev/null; echo reading; read line < '" + fifo +
+                                             "'; exit 0\n"));
     runner.Start();
-    QElapsedTimer t;
-    t.start();
-    while (runner.Output().isEmpty() && t.elapsed() < 10000) QThread::msleep(5);
-    ASSERT_EQ(runner.Output(), "up\n");
-    std::atomic<bool> written{false};
+    ASSERT_TRUE(runner.WaitForOutput("up\n"));
+    std::promise<void> done;
+    std::future<void> written = done.get_future();
     std::thread writer([&] {
         runner.Write(QByteArray(16 << 20, 'x'));
-        written = true;
+        done.set_value();
     });
-    t.restart();
-    while (!(runner.Finished() && written) && t.elapsed() < 10000) QThread::msleep(5);
+    ASSERT_TRUE(runner.WaitForOutput("reading\n"));
+    {
+        const int gate = ::open(fifo.constData(), O_WRONLY);
+        ASSERT_GE(gate, 0);
+        ASSERT_EQ(::write(gate, "\n", 1), 1);
+        ::close(gate);
+    }
+    EXPECT_TRUE(runner.WaitFor(kWaitBoundMs));
     EXPECT_TRUE(runner.Finished());
-    EXPECT_TRUE(written);
+    EXPECT_EQ(written.wait_for(kWaitBound), std::future_status::ready);
     writer.join();
     EXPECT_EQ(runner.EndCode(), 0u);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,15 +29,16 @@ protected:
     void SetUp() override {
         // What the program's start-up does; loading the engine installs nothing.
         TExceptionHandler::Install();
-        SetClock([] { return kNoon; });
+        fClock.emplace([] { return kNoon; });
         TExceptionHandler::ResetRun();
         TExceptionHandler::SetRunDates(kNoon, kNoon - 10);
     }
     void TearDown() override {
-        SetClock(nullptr);
+        fClock.reset();
         TExceptionHandler::ResetRun();
         TExceptionHandler::SetRunDates(Now(), Now());
     }
+    std::optional<TScopedClock> fClock;
     QString Folder() const { return box.Path("state/Ostrel-Hub/Errors"); }
     QStringList Reports() const {
         return QDir(Folder()).entryList({"*.dat"}, QDir::Files, QDir::Name);
@@ -120,7 +123,7 @@ TEST_F(ExceptionHandlerTest, AnOpenErrorFolderIsClosedToOthers) {
 
 TEST_F(ExceptionHandlerTest, RepeatedPairsCountAndFrozenSource) {
     TExceptionHandler::StoreInfo("Page", "1");
-    SetClock([] { return kNoon + 2.0 / kSecsPerDay; });
+    TScopedClock later([] { return kNoon + 2.0 / kSecsPerDay; });
     TExceptionHandler::StoreInfo("Page", "2");
     TExceptionHandler::StoreInfo("Page", "3");
     TExceptionHandler::StoreInfo("page", "other");  // names compare exactly
@@ -138,7 +141,7 @@ TEST_F(ExceptionHandlerTest, RepeatedPairsCountAndFrozenSource) {
 TEST_F(ExceptionHandlerTest, AtMostTenReportsARun) {
     std::atomic<int> calls{0};
     // Every report gets its own millisecond.
-    SetClock([&] { return kNoon + double(calls++) / kMSecsPerDay; });
+    TScopedClock ticking([&] { return kNoon + double(calls++) / kMSecsPerDay; });
     for (int i = 0; i < 11; ++i) TExceptionHandler::StoreException(QString("error %1").arg(i));
     const QStringList reports = Reports();
     ASSERT_EQ(reports.size(), 10);
@@ -152,7 +155,7 @@ TEST_F(ExceptionHandlerTest, SameMillisecondWaitsForTheNext) {
     TExceptionHandler::StoreException("first");
     std::atomic<int> calls{0};
     // The clock stands still for a while, then moves on by one millisecond.
-    SetClock([&] { return ++calls < 100 ? kNoon : kNoon + 1 / kMSecsPerDay; });
+    TScopedClock stalling([&] { return ++calls < 100 ? kNoon : kNoon + 1 / kMSecsPerDay; });
     TExceptionHandler::StoreException("second");
     EXPECT_EQ(Reports(), QStringList({"Vellumite 20261214 093000 123.dat", "Vellumite 20261214 093000 124.dat"}));
 }
@@ -190,7 +193,7 @@ TEST_F(ExceptionHandlerTest, DBLockItemsNewestFirst) {
                     .match(lines[at + 2]).hasMatch())
         << lines[at + 2].toStdString();
     // Ended more than a second ago: purged as a later call passes it.
-    SetClock([] { return kNoon + 2.0 / kSecsPerDay; });
+    TScopedClock later([] { return kNoon + 2.0 / kSecsPerDay; });
     EXPECT_TRUE(TExceptionHandler::EndDBLock("templates"));
 }
 

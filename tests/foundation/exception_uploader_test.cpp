@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QThread>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -211,48 +209,54 @@ TEST_F(UploaderTest, ServerAddressComesFromTheSettingsStore) {
     EXPECT_EQ(TExceptionUploaderInstance::ServerAddress(), QUrl("https://errors.example.com/app/error.php"));
 }
 
+// The wait for a worker in milliseconds (see kServerWaitBound).
+constexpr uint32_t kWorkerWaitBoundMs = 60000;
+
 TEST_F(UploaderTest, WorkerWithoutAServerSendsNothing) {
     WriteReport("a.dat", {"1"});
     TExceptionUploaderInstance worker;
-    QElapsedTimer timer;
-    timer.start();
-    while (!worker.Finished() && timer.elapsed() < 5000) QThread::msleep(10);
+    // Without a server the worker ends by itself, without being told to.
+    EXPECT_TRUE(worker.WaitFor(kWorkerWaitBoundMs));
     EXPECT_TRUE(worker.Finished());
     EXPECT_EQ(Markers(), 0);
 }
 
+// The first scan comes at once, not after the scan interval (ten minutes, far beyond
+// the wait bound); stopping wakes the worker from its wait for the next scan.
 TEST_F(UploaderTest, WorkerScansAtOnceAndStopsPromptly) {
     TLocalHttpServer server(Answering("Accept"));
     SetServer(server.Url("error.php"));
     WriteReport("a.dat", {"1"});
-    QElapsedTimer timer;
-    timer.start();
-    {
-        TExceptionUploaderInstance worker;
-        while (Markers() == 0 && timer.elapsed() < 10000) QThread::msleep(10);
-        EXPECT_EQ(Marker("a.dat"), "Thanks\r\n");
-        EXPECT_FALSE(worker.Finished());  // waiting for the next scan
-        timer.restart();
-    }
-    EXPECT_LT(timer.elapsed(), 3000);
+    WriteReport("b.dat", {"2"});
+    TExceptionUploaderInstance worker;
+    // Question and upload of a.dat, then the question of b.dat: a.dat is done.
+    ASSERT_TRUE(server.WaitForRequests(3));
+    EXPECT_EQ(Marker("a.dat"), "Thanks\r\n");
+    // Both reports sent, the worker waits for its next scan until told to stop.
+    ASSERT_TRUE(server.WaitForRequests(4));
+    EXPECT_FALSE(worker.WaitFor(0));
+    worker.Terminate();
+    EXPECT_TRUE(worker.WaitFor(kWorkerWaitBoundMs));
+    EXPECT_TRUE(worker.Finished());
 }
 
+// A request the server holds is abandoned when the worker is told to stop: the
+// worker ends while the server still holds the answer.
 TEST_F(UploaderTest, StoppingAbandonsASlowRequest) {
-    std::atomic<bool> release{false};
+    TGate release;
     TLocalHttpServer server([&](const TRecordedRequest&) {
-        for (int i = 0; i < 200 && !release; ++i) QThread::msleep(25);
+        release.Wait();
         return TResponse{200, "Accept"};
     });
     SetServer(server.Url("error.php"));
     WriteReport("a.dat", {"1"});
-    QElapsedTimer timer;
     {
         TExceptionUploaderInstance worker;
-        while (server.Requests().empty()) QThread::msleep(5);
-        timer.start();
+        ASSERT_TRUE(server.WaitForRequests(1));
+        worker.Terminate();
+        EXPECT_TRUE(worker.WaitFor(kWorkerWaitBoundMs));
     }
-    EXPECT_LT(timer.elapsed(), 2000);
-    release = true;
+    release.Open();
     EXPECT_EQ(Markers(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDomDocument>
 #include <QImage>
 #include <QLocale>
@@ -192,8 +194,8 @@ TEST(Colors, Arithmetic) {
 }
 
 TEST(RandomValues, MixTheClockTicksAndGenerator) {
-    SetClock([] { return EncodeDateTime(2026, 1, 1, 12, 0, 0, 0); });
-    SetTickSource([] { return uint64_t(4000); });
+    std::optional<TScopedClock> clock(std::in_place, [] { return EncodeDateTime(2026, 1, 1, 12, 0, 0, 0); });
+    std::optional<TScopedTickSource> ticks(std::in_place, [] { return uint64_t(4000); });
     SetRandomSource([] { return 3u; });
     // d = 46024 (46023.5 rounded half to even), f = 5000, v = d × f × 32;
     // v ^= v << 26; v × 3; xor 1000.
@@ -207,8 +209,8 @@ TEST(RandomValues, MixTheClockTicksAndGenerator) {
     EXPECT_EQ(guid.Word(2), 4000u * (v ^ 1000u));
     EXPECT_EQ(guid.ToString().size(), 38);
     SetRandomSource(nullptr);
-    SetTickSource(nullptr);
-    SetClock(nullptr);
+    ticks.reset();
+    clock.reset();
     TGUID a, b;
     CreateRandomGUID(a);
     CreateRandomGUID(b);

@@ -3,12 +3,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
 #include "foundation/exceptions.h"
 
 namespace vellumite::test {
+
+// How long a test waits for a worker thread at most: a bound against hanging, never a
+// claim about speed (a wait ends as soon as the worker does).
+constexpr uint32_t kWorkerWaitBoundMs = 60000;
 
 // The message of the Exception `f` raises, or "<nothing raised>".
 inline QString MessageOf(const std::function<void()>& f) {

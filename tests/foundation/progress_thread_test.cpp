@@ -16,14 +16,12 @@ namespace {
 // A fixed tick counter that the work moves on by hand.
 class TFakeTicks {
 public:
-    explicit TFakeTicks(uint64_t start) : fNow(start) {
-        SetTickSource([this] { return fNow.load(); });
-    }
-    ~TFakeTicks() { SetTickSource(nullptr); }
+    explicit TFakeTicks(uint64_t start) : fNow(start), fGuard([this] { return fNow.load(); }) {}
     void Advance(uint64_t ms) { fNow += ms; }
 
 private:
     std::atomic<uint64_t> fNow;
+    TScopedTickSource fGuard;
 };
 
 class TWork : public TProgressThreadEx {
@@ -49,7 +47,7 @@ public:
                 finishes.emplace_back(state, text);
             });
         Start();
-        EXPECT_TRUE(WaitFor());
+        EXPECT_TRUE(WaitFor(test::kWorkerWaitBoundMs));
     }
 
 protected:
@@ -169,6 +167,17 @@ TEST(ProgressThread, DestroyingClearsTheKeepAwakeRequest) {
     }
     // The worker thread's request ended with the thread.
     EXPECT_EQ(SystemRequiredCount(), 0);
+
+    // Progress reported by the owner's own thread keeps that thread's request until
+    // the worker object is destroyed: only the destructor clears it.
+    {
+        TWork work([](TWork&) {});
+        work.Run();
+        ticks.Advance(1000);
+        work.UpdateProgress(QStringLiteral("B"), 0);
+        ASSERT_EQ(SystemRequiredCount(), 1);
+    }
+    EXPECT_EQ(SystemRequiredCount(), 0);
 }
 
 namespace {
@@ -207,7 +216,7 @@ TEST(ProgressThread, AbortByTheOwnerEndsAsAbortedByUser) {
     while (!work.started) std::this_thread::yield();
     work.Abort();
     work.Terminate();
-    EXPECT_TRUE(work.WaitFor());
+    EXPECT_TRUE(work.WaitFor(test::kWorkerWaitBoundMs));
     ASSERT_EQ(finishes.size(), 1u);
     EXPECT_EQ(finishes[0].first, tfAbortedByUser);
     EXPECT_EQ(finishes[0].second, "");

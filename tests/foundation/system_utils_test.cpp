@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -9,6 +8,7 @@
 #include "foundation/file_version.h"
 #include "foundation/message_dialogs.h"
 #include "foundation/system_utils.h"
+#include "platform/datetime.h"
 #include "platform/streams.h"
 #include "sandbox.h"
 
@@ -196,12 +196,29 @@ TEST(SystemUtils, FilesDeleteReplaceAndSize) {
     EXPECT_FALSE(QFileInfo::exists(temp));
 }
 
+// Five tries with growing pauses between them, then the error of a last one.
 TEST(SystemUtils, DeleteFileExRetriesThenRaises) {
     TFolderSandbox box;
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_THROW(TSystemUtils::DeleteFileEx(box.Path("never-there")), EInOutError);
-    EXPECT_GE(timer.elapsed(), 1500);
+    std::vector<uint32_t> pauses;
+    {
+        TScopedPause recorded([&](uint32_t ms) { pauses.push_back(ms); });
+        EXPECT_THROW(TSystemUtils::DeleteFileEx(box.Path("never-there")), EInOutError);
+    }
+    EXPECT_EQ(pauses, (std::vector<uint32_t>{100, 200, 300, 400, 500}));
+
+    // A file that can be deleted goes at the first try, without a pause.
+    const QString file = box.Path("there");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    pauses.clear();
+    {
+        TScopedPause recorded([&](uint32_t ms) { pauses.push_back(ms); });
+        TSystemUtils::DeleteFileEx(file);
+    }
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 TEST(SystemUtils, RegValuesRoundTrip) {

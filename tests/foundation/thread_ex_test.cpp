@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <atomic>
 #include <thread>
 
@@ -54,7 +56,7 @@ TEST(ThreadEx, APausedWorkerRunsOnlyAfterStart) {
     EXPECT_EQ(worker->executed, 0);
     worker->Start();
     EXPECT_TRUE(worker->Running());
-    EXPECT_TRUE(worker->WaitFor());
+    EXPECT_TRUE(worker->WaitFor(test::kWorkerWaitBoundMs));
     EXPECT_EQ(worker->executed, 1);
     EXPECT_TRUE(worker->Finished());
     EXPECT_EQ(StateOf(worker->ThreadId()), "Finished / Finished");
@@ -64,7 +66,7 @@ TEST(ThreadEx, APausedWorkerRunsOnlyAfterStart) {
 TEST(ThreadEx, TerminatingAPausedWorkerEndsItWithoutExecute) {
     auto worker = TThreadEx::New<TLambdaWorker>([](TLambdaWorker&) {});
     worker->Terminate();
-    EXPECT_TRUE(worker->WaitFor());
+    EXPECT_TRUE(worker->WaitFor(test::kWorkerWaitBoundMs));
     EXPECT_EQ(worker->executed, 0);
     EXPECT_FALSE(worker->Finished());
     EXPECT_NE(StateOf(worker->ThreadId()), "Finished / Finished");
@@ -72,7 +74,7 @@ TEST(ThreadEx, TerminatingAPausedWorkerEndsItWithoutExecute) {
 
 TEST(ThreadEx, AWorkerCreatedRunningStartsByItself) {
     auto worker = TThreadEx::New<TLambdaWorker>([](TLambdaWorker&) {}, false);
-    EXPECT_TRUE(worker->WaitFor());
+    EXPECT_TRUE(worker->WaitFor(test::kWorkerWaitBoundMs));
     EXPECT_EQ(worker->executed, 1);
 }
 
@@ -83,7 +85,7 @@ TEST(ThreadEx, SynchronizeWhileTheMainThreadWaitsDoesNotDeadlock) {
             TThreadEx::Synchronize([&] { ranOnMain = TMainThreadQueue::IsMainThread(); }, QStringLiteral("Probe"));
     });
     worker->Start();
-    EXPECT_TRUE(worker->WaitFor());
+    EXPECT_TRUE(worker->WaitFor(test::kWorkerWaitBoundMs));
     EXPECT_TRUE(ranOnMain);
     EXPECT_TRUE(worker->Finished());
 }
@@ -95,7 +97,7 @@ TEST(ThreadEx, ARegistryEntryShowsAWorkerBlockedInSynchronize) {
         TThreadEx::Synchronize([&] { TThreadList::Output(lines); });
     });
     worker->Start();
-    ASSERT_TRUE(worker->WaitFor());
+    ASSERT_TRUE(worker->WaitFor(test::kWorkerWaitBoundMs));
     workerId = worker->ThreadId();
     const QString prefix = IntToHex(workerId, 8) + QStringLiteral(" : TLambdaWorker.@");
     bool found = false;
@@ -129,7 +131,7 @@ TEST(ThreadEx, AnExceptionInASynchronizedCallComesBackWrapped) {
         }
     });
     worker->Start();
-    ASSERT_TRUE(worker->WaitFor());
+    ASSERT_TRUE(worker->WaitFor(test::kWorkerWaitBoundMs));
     EXPECT_EQ(className, "ESynchronizedException");
     EXPECT_EQ(message, "Synchronize (Apply) raised an exception: bad value");
 }
@@ -144,7 +146,7 @@ TEST(ThreadEx, AnExceptionEscapingExecuteEndsTheThreadAndStoresContext) {
     test::TCrashReportRecorder recorder;
     auto worker = TThreadEx::New<TLambdaWorker>([](TLambdaWorker& self) { self.RaiseError(QStringLiteral("broken")); });
     worker->Start();
-    EXPECT_TRUE(worker->WaitFor());
+    EXPECT_TRUE(worker->WaitFor(test::kWorkerWaitBoundMs));
     EXPECT_FALSE(worker->Finished());
     ASSERT_TRUE(worker->FatalException());
     EXPECT_EQ(test::MessageOf([&] { std::rethrow_exception(worker->FatalException()); }), "broken");
@@ -190,7 +192,7 @@ TEST(ThreadEx, PauseTakesEffectAtTheNextCheck) {
     EXPECT_EQ(rounds, 3);
     EXPECT_TRUE(worker->Suspended());
     worker->Terminate();
-    EXPECT_TRUE(worker->WaitFor());
+    EXPECT_TRUE(worker->WaitFor(test::kWorkerWaitBoundMs));
     EXPECT_EQ(rounds, 3);
 }
 
@@ -228,7 +230,7 @@ TEST(ThreadEx, RaiseErrorOnAWorkerClassRaisesItsExceptionClass) {
 }
 
 TEST(ThreadRegistry, OutputLinesShowStateAndBlockWithTheirTimes) {
-    SetClock([] { return EncodeDateTime(2026, 12, 14, 8, 5, 9, 42); });
+    std::optional<TScopedClock> clock(std::in_place, [] { return EncodeDateTime(2026, 12, 14, 8, 5, 9, 42); });
     uint32_t id = 0;
     const int marker = 0;
     std::thread probe([&] {
@@ -240,7 +242,7 @@ TEST(ThreadRegistry, OutputLinesShowStateAndBlockWithTheirTimes) {
         TThreadList::SetThreadWaitState(true, QStringLiteral("Waiting for Godot"));
     });
     probe.join();
-    SetClock(nullptr);
+    clock.reset();
     QStringList lines;
     TThreadList::Output(lines);
     const QString expected = IntToHex(id, 8) +

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <atomic>
 #include <thread>
 
@@ -19,15 +21,16 @@ namespace {
 class TTimerFixture : public testing::Test {
 protected:
     void SetUp() override {
-        SetTickSource([this] { return fNow.load(); });
+        fTicks.emplace([this] { return fNow.load(); });
         TTimerManager::StartManager();
     }
     void TearDown() override {
         TTimerManager::StopManager();
-        SetTickSource(nullptr);
+        fTicks.reset();
     }
     void Advance(uint64_t ms) { fNow += ms; }
     std::atomic<uint64_t> fNow{100000};
+    std::optional<TScopedTickSource> fTicks;
 };
 
 // Generous limit for something that happens within one 50 ms check.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -38,7 +40,14 @@ TEST(Format, Integers) {
 TEST(Format, FloatsUseAPointWhateverTheLocale) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    // The point must hold under a locale whose decimal separator is a comma; without
+    // one installed (scripts/deps.sh generates de_DE.UTF-8) the test says so.
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
+        GTEST_SKIP() << "no decimal-comma locale: de_DE.UTF-8 is not installed (scripts/deps.sh generates it)";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5") << "the locale does not write a decimal comma";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     struct Case { const char* format; double value; const char* expected; };
     const Case cases[] = {
         {"%.2f", 1.5, "1.50"},

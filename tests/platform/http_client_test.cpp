@@ -4,33 +4,41 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <atomic>
 
+#include "platform/datetime.h"
 #include "support/local_http_server.h"
 #include "platform/http.h"
 
 using namespace vellumite;
 
+// The server holds its answer; the tick counter moves on a minute at every look, so
+// the client's five-minute time-out passes after a few looks. Counted in real time
+// it would outlast the server's hold, and the late answer would arrive.
 TEST(HttpClient, TimeOutEndsASlowRequest) {
     EnsureCoreApplication();
-    std::atomic<bool> release{false};
+    TGate release;
     TLocalHttpServer server([&](const TRecordedRequest&) {
-        for (int i = 0; i < 400 && !release; ++i) QThread::msleep(25);
+        release.Wait();
         return TResponse{200, "late"};
     });
-    THttpClient client;
-    client.SetTimeoutMs(300);
-    QElapsedTimer timer;
-    timer.start();
-    const THttpResult result = client.Get(QUrl(server.Url("error.php")));
-    const qint64 took = timer.elapsed();
-    release = true;
+    std::atomic<uint64_t> now{1000000};
+    std::atomic<int> looks{0};
+    THttpResult result;
+    {
+        TScopedTickSource ticks([&] {
+            ++looks;
+            return now.fetch_add(60000);
+        });
+        THttpClient client;
+        client.SetTimeoutMs(300000);
+        result = client.Get(QUrl(server.Url("error.php")));
+    }
+    release.Open();
     EXPECT_FALSE(result.Ok);
     EXPECT_EQ(result.ErrorText, "Request timed out");
     EXPECT_TRUE(result.Body.isEmpty());
-    EXPECT_LT(took, 5000);
+    EXPECT_GE(looks.load(), 6);  // it gave up only once the time-out had passed on the counter
 }
 
 TEST(HttpClient, AnswersAreBoundedAndRedirectsNotFollowed) {

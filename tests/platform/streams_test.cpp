@@ -68,8 +68,9 @@ TEST(DateTime, EncodeDecodeAndFormat) {
     DecodeTime(t, h, mi, s, ms);
     EXPECT_EQ((std::vector<int>{y, mo, d, h, mi, s, ms}), (std::vector<int>{2026, 12, 14, 8, 5, 9, 42}));
     EXPECT_EQ(FormatDateTime("yyyymmdd hhnnss zzz", t), QString("20261214 080509 042"));
-    SetClock([t] { return t; });
-    EXPECT_EQ(Now(), t);
-    SetClock(nullptr);
+    {
+        TScopedClock fixed([t] { return t; });
+        EXPECT_EQ(Now(), t);
+    }
     EXPECT_GT(Now(), t - 365);
 }

@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -30,6 +32,30 @@ struct TResponse {
     int Status = 200;
     QByteArray Body;
     QByteArray ExtraHeaders;  // further "Name: value\r\n" lines
+};
+
+// How long a test waits at most for something the server or a worker does: a bound
+// against hanging, never a claim about speed.
+constexpr std::chrono::seconds kServerWaitBound{60};
+
+// A gate a handler waits at until the test opens it (or the bound passes), in place of
+// a sleeping handler.
+class TGate {
+public:
+    void Open() {
+        std::lock_guard<std::mutex> guard(fLock);
+        fOpen = true;
+        fChanged.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(fLock);
+        fChanged.wait_for(lock, 2 * kServerWaitBound, [&] { return fOpen; });
+    }
+
+private:
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    bool fOpen = false;
 };
 
 // The process needs an application object for the network classes.
@@ -59,6 +85,11 @@ public:
     std::vector<TRecordedRequest> Requests() {
         std::lock_guard<std::mutex> guard(fLock);
         return fRequests;
+    }
+    // Waits until the server has received aCount requests; false when the bound passed.
+    bool WaitForRequests(size_t aCount) {
+        std::unique_lock<std::mutex> lock(fLock);
+        return fArrived.wait_for(lock, kServerWaitBound, [&] { return fRequests.size() >= aCount; });
     }
 
 private:
@@ -104,6 +135,7 @@ private:
         {
             std::lock_guard<std::mutex> guard(fLock);
             fRequests.push_back(request);
+            fArrived.notify_all();
         }
         const TResponse response = fHandler(request);
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.Status) + " X\r\nContent-Type: text/plain\r\n" +
@@ -120,5 +152,6 @@ private:
     quint16 fPort = 0;
     std::atomic<bool> fStop{false};
     std::mutex fLock;
+    std::condition_variable fArrived;
     std::vector<TRecordedRequest> fRequests;
 };
