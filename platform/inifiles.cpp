@@ -84,7 +84,10 @@ TMemIniFile::TMemIniFile(const QString& aFileName) : TCustomIniFile(aFileName) {
     if (aFileName.isEmpty()) return;
     QFile file(aFileName);
     if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = file.readAll();
+    LoadFromBytes(file.readAll());
+}
+
+void TMemIniFile::LoadFromBytes(const QByteArray& bytes) {
     QString text;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         auto decoder = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
@@ -96,35 +99,65 @@ TMemIniFile::TMemIniFile(const QString& aFileName) : TCustomIniFile(aFileName) {
     SetStrings(text.split(QLatin1Char('\n')));
 }
 
+void TMemIniFile::Clear() {
+    fSections.clear();
+    fSectionIndex.clear();
+}
+
+TMemIniFile::TValue* TMemIniFile::TSection::FindValue(const QString& aName) {
+    const auto it = index.constFind(aName.toCaseFolded());
+    return it == index.constEnd() ? nullptr : &values[*it];
+}
+
+void TMemIniFile::TSection::Add(const QString& aName, const QString& aValue) {
+    index.insert(aName.toCaseFolded(), values.size());
+    values.push_back({aName, aValue});
+}
+
+void TMemIniFile::TSection::Erase(const QString& aName) {
+    const auto it = index.constFind(aName.toCaseFolded());
+    if (it == index.constEnd()) return;
+    const size_t at = *it;
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
+    index.erase(it);
+    for (auto& position : index)
+        if (position > at) --position;
+}
+
 const TMemIniFile::TSection* TMemIniFile::Find(const QString& Section) const {
-    for (const TSection& s : fSections)
-        if (SameName(s.name, Section)) return &s;
-    return nullptr;
+    return fSectionIndex.value(Section.toCaseFolded(), nullptr);
 }
 
 TMemIniFile::TSection* TMemIniFile::Find(const QString& Section) {
-    return const_cast<TSection*>(static_cast<const TMemIniFile*>(this)->Find(Section));
+    return fSectionIndex.value(Section.toCaseFolded(), nullptr);
+}
+
+TMemIniFile::TSection* TMemIniFile::AddSection(const QString& Section) {
+    fSections.push_back(std::make_unique<TSection>());
+    TSection* s = fSections.back().get();
+    s->name = Section;
+    fSectionIndex.insert(Section.toCaseFolded(), s);
+    return s;
 }
 
 QString TMemIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
-    if (const TSection* s = Find(Section))
-        for (const TValue& v : s->values)
-            if (SameName(v.name, Ident)) return v.value;
+    if (TSection* s = const_cast<TSection*>(Find(Section)))
+        if (const TValue* v = s->FindValue(Ident)) return v->value;
     return Default;
+}
+
+bool TMemIniFile::ValueExists(const QString& Section, const QString& Ident) const {
+    const TSection* s = Find(Section);
+    return s && s->index.contains(Ident.toCaseFolded());
 }
 
 void TMemIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
     TSection* s = Find(Section);
-    if (!s) {
-        fSections.push_back({Section, {}});
-        s = &fSections.back();
-    }
-    for (TValue& v : s->values)
-        if (SameName(v.name, Ident)) {
-            v.value = Value;
-            return;
-        }
-    s->values.push_back({Ident, Value});
+    if (!s) s = AddSection(Section);
+    if (TValue* v = s->FindValue(Ident))
+        v->value = Value;
+    else
+        s->Add(Ident, Value);
 }
 
 void TMemIniFile::ReadSection(const QString& Section, QStringList& Strings) const {
@@ -135,37 +168,31 @@ void TMemIniFile::ReadSection(const QString& Section, QStringList& Strings) cons
 
 void TMemIniFile::ReadSections(QStringList& Strings) const {
     Strings.clear();
-    for (const TSection& s : fSections) Strings << s.name;
+    for (const auto& s : fSections) Strings << s->name;
 }
 
 void TMemIniFile::EraseSection(const QString& Section) {
-    for (auto it = fSections.begin(); it != fSections.end(); ++it)
-        if (SameName(it->name, Section)) {
-            fSections.erase(it);
-            return;
-        }
+    const TSection* s = Find(Section);
+    if (!s) return;
+    fSectionIndex.remove(Section.toCaseFolded());
+    std::erase_if(fSections, [&](const auto& each) { return each.get() == s; });
 }
 
 void TMemIniFile::DeleteKey(const QString& Section, const QString& Ident) {
-    if (TSection* s = Find(Section))
-        for (auto it = s->values.begin(); it != s->values.end(); ++it)
-            if (SameName(it->name, Ident)) {
-                s->values.erase(it);
-                return;
-            }
+    if (TSection* s = Find(Section)) s->Erase(Ident);
 }
 
 void TMemIniFile::GetStrings(QStringList& aList) const {
     aList.clear();
-    for (const TSection& s : fSections) {
-        aList << QLatin1Char('[') + s.name + QLatin1Char(']');
-        for (const TValue& v : s.values) aList << v.name + QLatin1Char('=') + v.value;
+    for (const auto& s : fSections) {
+        aList << QLatin1Char('[') + s->name + QLatin1Char(']');
+        for (const TValue& v : s->values) aList << v.name + QLatin1Char('=') + v.value;
         aList << QString();
     }
 }
 
 void TMemIniFile::SetStrings(const QStringList& aList) {
-    fSections.clear();
+    Clear();
     TSection* current = nullptr;
     for (const QString& raw : aList) {
         const QString line = raw.trimmed();
@@ -173,10 +200,7 @@ void TMemIniFile::SetStrings(const QStringList& aList) {
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = Find(name);
-            if (!current) {
-                fSections.push_back({name, {}});
-                current = &fSections.back();
-            }
+            if (!current) current = AddSection(name);
             continue;
         }
         if (!current) continue;
@@ -184,13 +208,10 @@ void TMemIniFile::SetStrings(const QStringList& aList) {
         if (eq <= 0) continue;
         const QString name = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1);
-        bool replaced = false;
-        for (TValue& v : current->values)
-            if (SameName(v.name, name)) {
-                v.value = value;
-                replaced = true;
-            }
-        if (!replaced) current->values.push_back({name, value});
+        if (TValue* v = current->FindValue(name))
+            v->value = value;
+        else
+            current->Add(name, value);
     }
 }
 

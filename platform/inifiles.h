@@ -4,9 +4,12 @@
 // TMemIniFile keeps the whole file in memory (section and value names compare
 // without regard to case), loads it when created and writes it on UpdateFile.
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vellumite {
@@ -59,24 +62,37 @@ public:
     void DeleteKey(const QString& Section, const QString& Ident) override;
     // Writes the content to the file (UTF-8); nothing without a file name.
     void UpdateFile() override;
+    bool SectionExists(const QString& Section) const override { return Find(Section) != nullptr; }
+    bool ValueExists(const QString& Section, const QString& Ident) const override;
 
     // The content as ini lines, and replacing it from lines.
     void GetStrings(QStringList& aList) const;
     void SetStrings(const QStringList& aList);
-    void Clear() { fSections.clear(); }
+    // Replaces the content by the lines of a file's bytes (UTF-8, or UTF-16 with a
+    // byte-order mark).
+    void LoadFromBytes(const QByteArray& aBytes);
+    void Clear();
 
 private:
     struct TValue {
         QString name, value;
     };
+    // Values keep their order; the index finds a value by its case-folded name.
     struct TSection {
         QString name;
         std::vector<TValue> values;
+        QHash<QString, size_t> index;
+        TValue* FindValue(const QString& aName);
+        void Add(const QString& aName, const QString& aValue);
+        void Erase(const QString& aName);
     };
     const TSection* Find(const QString& Section) const;
     TSection* Find(const QString& Section);
+    TSection* AddSection(const QString& Section);
 
-    std::vector<TSection> fSections;
+    // Sections keep their order; the index finds one by its case-folded name.
+    std::vector<std::unique_ptr<TSection>> fSections;
+    QHash<QString, TSection*> fSectionIndex;
 };
 
 } // namespace vellumite
