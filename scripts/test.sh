@@ -12,3 +12,5 @@ export LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$root/build-asan"
 ctest --output-on-failure -j "${VELLUMITE_JOBS:-$(nproc)}" "$@"
+# The fuzz targets (built with clang in build-fuzz/) replay their seeds and kept inputs.
+"$root/scripts/fuzz.sh" replay
