@@ -158,7 +158,17 @@ int32_t TCharacterSelection::RemoveDuplicates() {
 int32_t TCharacterSelection::SortAndRemoveDuplicates() {
     if (Count() < 2) return 0;
     SortByValue();
-    return RemoveDuplicates();  // on a sorted list the first occurrences are the survivors
+    // Sorted, a repeat follows its first occurrence.
+    std::vector<int32_t> kept;
+    kept.reserve(static_cast<size_t>(Count()));
+    for (int32_t v : *this)
+        if (kept.empty() || kept.back() != v) kept.push_back(v);
+    const int32_t removed = Count() - static_cast<int32_t>(kept.size());
+    if (removed > 0) {
+        Clear();
+        for (int32_t v : kept) Add(v);
+    }
+    return removed;
 }
 
 bool TCharacterSelection::MatchesEx(TCharacterSelection& aList) {

@@ -299,23 +299,39 @@ bool ParseGlyphNameRanges(const QStringList& Strings, QStringList& List, bool Ra
     return true;
 }
 
+namespace {
+
+bool SameLoop(const TLoopInfo& a, const TLoopInfo& b)
+{
+    return a.vLoopType == b.vLoopType && a.vLength == b.vLength && a.vFirst == b.vFirst && a.vBefore == b.vBefore &&
+           a.vAfter == b.vAfter;
+}
+
+} // namespace
+
 QString JoinGlyphNameRanges(const QStringList& List)
 {
     QStringList parts;
     const int count = static_cast<int>(List.size());
     int i = 0;
     while (i < count) {
+        // The run grows one name at a time. While the range First-Last reads the same
+        // way, only the new name needs checking; a range that reads differently
+        // (the hexadecimal digits grew) checks the run again from its start.
         int runEnd = -1;
+        TLoopInfo run;
         for (int j = i + 2; j < count; ++j) {
             TLoopInfo info;
             ParseGlyphNameRange(info, List[i], List[j]);
             if (info.vLoopType == ltNone || static_cast<int64_t>(info.vLast) - info.vFirst + 1 != j - i + 1)
                 break;
+            const int from = runEnd >= 0 && SameLoop(info, run) ? j : i;
             bool same = true;
-            for (int k = i; k <= j && same; ++k)
+            for (int k = from; k <= j && same; ++k)
                 same = info.ValueText(info.vFirst + (k - i)) == List[k];
             if (!same)
                 break;
+            run = info;
             runEnd = j;
         }
         if (runEnd >= 0) {

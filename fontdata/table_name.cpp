@@ -1,5 +1,6 @@
 #include "fontdata/table_name.h"
 
+#include <QHash>
 #include <algorithm>
 #include "fontdata/font_data_types.h"
 #include "fontdata/general_font_info.h"
@@ -418,49 +419,112 @@ TTableName::TTableName(const TTag& TheTableTag) : TFontTable(TheTableTag)
     NameList = std::make_unique<TNameList>();
 }
 
+namespace {
+
+// A big-endian word of the table; a word past its end reads as zero.
+uint16_t WordAt(const QByteArray& table, int64_t offset)
+{
+    if (offset < 0 || offset + 2 > table.size())
+        return 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(table.constData()) + offset;
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+
+// Fills a name list while a table is read, finding platforms, languages and fields
+// through hashes instead of the lists' linear searches.
+class TNameListFiller {
+public:
+    explicit TNameListFiller(TNameList& aList) : fList(aList) {}
+
+    void Set(uint16_t aPlatformID, uint16_t aEncodingID, uint16_t aLanguageID, uint16_t aNameID, const QString& aText)
+    {
+        const uint64_t key = (uint64_t(aPlatformID) << 48) | (uint64_t(aEncodingID) << 32) |
+                             (uint64_t(aLanguageID) << 16) | aNameID;
+        if (TNameField* field = fFields.value(key, nullptr)) {
+            field->NameString = CutAtNull(aText);
+            return;
+        }
+        TNameLanguageList*& language = fLanguages[key >> 16];
+        if (!language) {
+            TNamePlatformList*& platform = fPlatforms[static_cast<uint32_t>(key >> 32)];
+            if (!platform)
+                platform = fList.AddPlatform(aPlatformID, static_cast<int16_t>(aEncodingID));
+            platform->NameLanguageList.push_back(std::make_unique<TNameLanguageList>(aLanguageID));
+            language = platform->NameLanguageList.back().get();
+        }
+        language->NameLanguageList.push_back(std::make_unique<TNameField>(aNameID, CutAtNull(aText)));
+        fFields.insert(key, language->NameLanguageList.back().get());
+    }
+
+private:
+    TNameList& fList;
+    QHash<uint32_t, TNamePlatformList*> fPlatforms;
+    QHash<uint64_t, TNameLanguageList*> fLanguages;
+    QHash<uint64_t, TNameField*> fFields;
+};
+
+// Strings are decoded from at most this many bytes per byte of the table (and a
+// fixed allowance): records that all point at one long string cannot make the
+// model many times larger than the file.
+constexpr int64_t kDecodedBytesPerTableByte = 16;
+constexpr int64_t kDecodedBytesAllowance = int64_t(1) << 20;
+
+} // namespace
+
 void TTableName::ReadTable(TTableWindow& StreamData, bool aLight)
 {
     Clear();
-    TStreamHelper h(StreamData);
-    const int64_t start = StreamData.Position();
-    const int64_t size = StreamData.Size();
-    const uint16_t formatSelector = h.ReadUInt16BE();
-    const uint16_t count = h.ReadUInt16BE();
-    const uint16_t storageOffset = h.ReadUInt16BE();
+    // The window holds exactly the table: strings are read from its bytes only,
+    // never from a neighbour's.
+    const QByteArray& table = StreamData.Bytes();
+    const int64_t size = table.size();
+    const uint16_t formatSelector = WordAt(table, 0);
+    const uint16_t count = WordAt(table, 2);
+    const uint16_t storageOffset = WordAt(table, 4);
     if (formatSelector != 0 && !aLight)
         TWarningCollector::AddFmt(QStringLiteral("(Warning level: low) FormatSelector is supposed to be zero but is %d"),
                                   {static_cast<int>(formatSelector)});
+    int64_t budget = size * kDecodedBytesPerTableByte + kDecodedBytesAllowance;
+    bool overBudget = false;
+    TNameListFiller filler(*NameList);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(table.constData());
     for (int i = 0; i < count; ++i) {
-        StreamData.SetPosition(start + 6 + 12 * static_cast<int64_t>(i));
-        const uint16_t platformID = h.ReadUInt16BE();
-        const uint16_t encodingID = h.ReadUInt16BE();
-        const uint16_t languageID = h.ReadUInt16BE();
-        const uint16_t nameID = h.ReadUInt16BE();
+        const int64_t record = 6 + 12 * static_cast<int64_t>(i);
+        const uint16_t platformID = WordAt(table, record);
+        const uint16_t encodingID = WordAt(table, record + 2);
+        const uint16_t languageID = WordAt(table, record + 4);
+        const uint16_t nameID = WordAt(table, record + 6);
         if (formatSelector != 0 && platformID > 4 && encodingID > 10 && nameID > 20)
             break;
         if (aLight && nameID != 1 && nameID != 2 && nameID != 4 && nameID != 6 && nameID != 16 && nameID != 17)
             continue;
-        const uint16_t length = h.ReadUInt16BE();
-        const uint16_t offset = h.ReadUInt16BE();
-        const int64_t stringPos = start + storageOffset + offset;
+        const uint16_t length = WordAt(table, record + 8);
+        const int64_t stringPos = int64_t(storageOffset) + WordAt(table, record + 10);
         if (stringPos + length > size)
             continue;
-        StreamData.SetPosition(stringPos);
-        QString text;
+        if (length > budget) {
+            overBudget = true;
+            continue;
+        }
+        budget -= length;
+        const uint8_t* text = bytes + stringPos;
+        QString decoded;
         if (platformID == 0 || platformID == 3) {
-            text = h.ReadUTF16BEChars(length);
+            decoded.resize(length / 2);
+            for (int k = 0; k < length / 2; ++k)
+                decoded[k] = QChar(static_cast<char16_t>((text[2 * k] << 8) | text[2 * k + 1]));
             const int codePage = platformID == 3 ? CodePageOfWindowsEncoding(encodingID) : 0;
             if (codePage != 0)
-                text = CodePageTextToUnicode(text, codePage);
-        } else if (platformID == 1) {
-            QByteArray bytes(length, '\0');
-            StreamData.ReadBuffer(bytes.data(), length);
-            text = MacRomanStringToUnicode(bytes);
+                decoded = CodePageTextToUnicode(decoded, codePage);
         } else {
-            text = h.ReadAnsiChars(length);
+            const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(text), length);
+            decoded = platformID == 1 ? MacRomanStringToUnicode(raw) : AnsiToUnicode(raw);
         }
-        NameList->SetNameString(platformID, static_cast<int16_t>(encodingID), languageID, nameID, text);
+        filler.Set(platformID, encodingID, languageID, nameID, decoded);
     }
+    if (overBudget && !aLight)
+        TWarningCollector::Add(
+            QStringLiteral("(Warning level: high) The name table repeats its strings beyond reason: some names skipped"));
 }
 
 void TTableName::LoadFromWindow(TTableWindow& StreamData)

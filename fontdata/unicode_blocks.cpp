@@ -35,7 +35,7 @@ void TUnicodeBlock::CalcSizeAndKnown() {
     if (Size < 3 || StartCode == 0xE000 || StartCode == 0xF0000 || StartCode == 0x100000) {
         // A range block: its characters are listed only as a first and a last line.
         HasKnownUnicodeNames = false;
-        CharCount = (LastChar > 0 ? LastChar : EndCode) - StartCode + 1;
+        CharCount = static_cast<int32_t>(int64_t(LastChar > 0 ? LastChar : EndCode) - StartCode + 1);
     } else {
         CharCount = Size;
     }
@@ -71,6 +71,10 @@ void TUnicodeBlocks::LoadFromLines(const QStringList& lines) {
         auto block = std::make_unique<TUnicodeBlock>();
         block->StartCode = HexToIntDef(start, 0);
         block->EndCode = HexToIntDef(TrimLeft(ExtractField(line, semicolon)), 0);
+        // A range outside the code space is no block (a user's data folder can hold
+        // any file of that name).
+        if (block->StartCode < 0 || block->StartCode > 0x10FFFF || block->EndCode < 0 || block->EndCode > 0x10FFFF)
+            continue;
         block->BlockName = Trim(line);
         fItems.push_back(std::move(block));
     }

@@ -115,3 +115,24 @@ TEST(CharacterSelection, DisplayText) {
     EXPECT_EQ(emoji.size(), 2);
     EXPECT_EQ(emoji, QStringLiteral("\U0001F600"));
 }
+
+// A range repeated over and over would expand to hundreds of millions of entries:
+// the parse stops at one entry per code point with an error.
+TEST(CharacterSelection, ExpansionIsCapped) {
+    ValueFormatScope scope(vfDecimal);
+    TCharacterSelection all;
+    EXPECT_EQ(all.ParseCharacters("$0-$10FFFF"), "");
+    EXPECT_EQ(all.Count(), TCharacterSelection::kMaxSelectionCount);
+
+    QString text;
+    for (int i = 0; i < 400; ++i) text += QStringLiteral("$0-$10FFFF,");
+    TCharacterSelection s;
+    EXPECT_EQ(s.ParseCharacters(text), "Too many characters [$0-$10FFFF,$0-$1].");
+    EXPECT_EQ(s.Count(), TCharacterSelection::kMaxSelectionCount);
+    EXPECT_FALSE(s.TryAssignCharactersEx(text));
+    EXPECT_LE(s.Count(), TCharacterSelection::kMaxSelectionCount);
+
+    // A single value past the cap is refused as well.
+    TCharacterSelection t;
+    EXPECT_EQ(t.ParseCharacters("$0-$10FFFF, 65"), "Too many characters [65].");
+}

@@ -135,3 +135,23 @@ TEST(GlyphNameRanges, Helpers)
     EXPECT_EQ(info.vLength, 5);
     EXPECT_EQ(info.vBefore, "u");
 }
+
+// Joining reads each name of a run once: 10,000 names of one run, and runs whose
+// hexadecimal digits grow from four to five mid-way, give their ranges.
+TEST(GlyphNameRanges, JoinLongRuns)
+{
+    QStringList names;
+    for (int i = 0; i < kMaxGlyphNameRangeEntries; ++i)
+        names << QStringLiteral("uni%1").arg(0x4E00 + i, 4, 16, QLatin1Char('0')).toUpper().replace("UNI", "uni");
+    EXPECT_EQ(JoinGlyphNameRanges(names), "uni4E00-uni750F");
+
+    QStringList grows;
+    for (int v = 0xFFFD; v <= 0x10002; ++v)
+        grows << QStringLiteral("u%1").arg(v, 4, 16, QLatin1Char('0')).toUpper().replace("U", "u");
+    // u0FFFD-u10002 would print u0FFFD with five digits: the run ends before the digits grow.
+    EXPECT_EQ(JoinGlyphNameRanges(grows), "uFFFD-uFFFF u10000-u10002");
+
+    QStringList back;
+    EXPECT_TRUE(ParseGlyphNameRanges({JoinGlyphNameRanges(names)}, back, true));
+    EXPECT_EQ(back, names);
+}

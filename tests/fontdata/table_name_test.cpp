@@ -13,6 +13,7 @@
 #include "fontdata/general_font_info.h"
 #include "fontdata/name_sets.h"
 #include "fontdata/table_name.h"
+#include "foundation/sub_stream.h"
 
 using namespace vellumite;
 
@@ -612,4 +613,118 @@ TEST(NameTable, PlatformAndLanguageHousekeeping)
     EXPECT_FALSE(copy.ContainsNameId(1));
     t.DeletePlatform(3, 10);
     EXPECT_EQ(t.GetPlatform(3, 10), nullptr);
+}
+
+// Records are ordered by language before name ID: (3,1,1031,2) comes before
+// (3,1,1033,1), which ordering by name ID first would turn round.
+TEST(NameTable, LanguageOrdersBeforeNameID)
+{
+    TTableName t;
+    t.SetNameString(3, 1, 1033, 1, "Family");
+    t.SetNameString(3, 1, 1031, 2, "Fett");
+    const std::vector<Record> r = Records(Save(t));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].language, 1031);
+    EXPECT_EQ(r[0].nameID, 2);
+    EXPECT_EQ(r[1].language, 1033);
+    EXPECT_EQ(r[1].nameID, 1);
+}
+
+// The table is its window of the font and nothing more: a string that would lie
+// past the table's end is skipped even when the font's next bytes are there.
+TEST(NameTable, StringsComeFromTheTableOnly)
+{
+    const QByteArray table = QByteArray::fromHex("0000" "0002" "001E"
+                                                 "0003000104090001" "0002" "0000"
+                                                 "0003000104090002" "0002" "0002") +
+                             QByteArray::fromHex("0041");
+    // The next table begins with the bytes the second record points at: "B".
+    TMemoryStream font(QByteArray("HEAD") + table + QByteArray::fromHex("0042") + "NEXT");
+    TSubStream window(font, 4, static_cast<int32_t>(table.size()));
+    TTableName t;
+    t.LoadFromStream(window);
+    EXPECT_EQ(ModelNames(t), NameSet({{3, 1, 0x409, 1, "A"}}));
+
+    // The same bytes as a table of their own hold both strings.
+    TMemoryStream whole(table + QByteArray::fromHex("0042"));
+    TTableName both;
+    both.LoadFromStream(whole);
+    EXPECT_EQ(ModelNames(both), NameSet({{3, 1, 0x409, 1, "A"}, {3, 1, 0x409, 2, "B"}}));
+}
+
+namespace {
+
+// A table of `count` records of platform (3, 1), with name IDs from 0 up in English
+// or with name ID 1 in languages from 0 up, every one pointing at one string of
+// `length` bytes at the storage offset (which wraps at 16 bits for many records).
+QByteArray SharedStringTable(int count, int length, bool distinctLanguages)
+{
+    QByteArray b;
+    auto word = [&](int v) {
+        b.append(static_cast<char>((v >> 8) & 0xFF));
+        b.append(static_cast<char>(v & 0xFF));
+    };
+    word(0);
+    word(count);
+    word(6 + 12 * count);
+    for (int i = 0; i < count; ++i) {
+        word(3);
+        word(1);
+        word(distinctLanguages ? i : 0x409);
+        word(distinctLanguages ? 1 : i);
+        word(length);
+        word(0);
+    }
+    for (int i = 0; i < length / 2; ++i)
+        word(0x41 + i % 26);
+    return b;
+}
+
+int64_t DecodedUnits(const TTableName& t)
+{
+    int64_t units = 0;
+    for (int i = 0; i < t.PlatformCount(); ++i)
+        for (int j = 0; j < t.Platforms(i)->Count(); ++j)
+            for (int k = 0; k < t.Platforms(i)->Items(j)->Count(); ++k)
+                units += t.Platforms(i)->Items(j)->Items(k)->NameString.size();
+    return units;
+}
+
+} // namespace
+
+// 5,460 records all pointing at one string of 65,534 bytes would decode to 341 MiB:
+// the decoded text stays within a small multiple of the table's size, and the
+// records within it are read.
+TEST(NameTable, RepeatedStringsAreBounded)
+{
+    const QByteArray b = SharedStringTable(5460, 65534, false);
+    TMemoryStream ms(b);
+    TTableName t;
+    t.LoadFromStream(ms);
+    const int64_t decodedBytes = DecodedUnits(t) * 2;
+    EXPECT_LE(decodedBytes, 16 * b.size() + (1 << 20));
+    EXPECT_GT(decodedBytes, 8 * b.size());
+    ASSERT_EQ(t.PlatformCount(), 1);
+    QString text;
+    ASSERT_TRUE(t.GetPlatform(3, 1)->GetNameStringEx(0x409, 0, text));
+    EXPECT_EQ(text.size(), 32767);
+    EXPECT_EQ(text.left(3), "ABC");
+}
+
+// 65,535 distinct records (one per language) are all read, each to its own list.
+TEST(NameTable, ManyDistinctRecordsAreAllRead)
+{
+    const QByteArray b = SharedStringTable(65535, 2, true);
+    TMemoryStream ms(b);
+    TTableName t;
+    t.LoadFromStream(ms);
+    ASSERT_EQ(t.PlatformCount(), 1);
+    const TNamePlatformList* p = t.GetPlatform(3, 1);
+    ASSERT_EQ(p->Count(), 65535);
+    EXPECT_EQ(p->Items(0)->LanguageID, 0);
+    EXPECT_EQ(p->Items(65534)->LanguageID, 65534);
+    for (int i = 0; i < p->Count(); ++i) {
+        ASSERT_EQ(p->Items(i)->Count(), 1) << i;
+        ASSERT_EQ(p->Items(i)->Items(0)->NameID, 1) << i;
+    }
 }

@@ -118,6 +118,27 @@ TEST(UnicodeBlocks, MalformedLines) {
     EXPECT_EQ(missing.Count(), 0);
 }
 
+// A range outside the code space is no block: the sizes of the others stay exact.
+TEST(UnicodeBlocks, RangesOutsideTheCodeSpaceAreSkipped) {
+    TUnicodeBlocks blocks;
+    TMemoryStream stream{QByteArray("0000..7FFFFFFF; Everything\n"
+                                    "80000000..FFFFFFFF; Negative\n"
+                                    "0000..007F; Basic Latin\n"
+                                    "110000..1FFFFF; Beyond\n"
+                                    "100000..10FFFF; Supplementary Private Use Area-B\n")};
+    blocks.LoadFromStream(stream);
+    ASSERT_EQ(blocks.Count(), 2);
+    EXPECT_EQ(blocks.Items(0)->BlockName, "Basic Latin");
+    EXPECT_EQ(blocks.Items(1)->EndCode, 0x10FFFF);
+    blocks.CalculateBlockSizes(Real().names);
+    EXPECT_EQ(blocks.Items(0)->CharCount, 95);  // U+0020..U+007E; the controls are not counted
+    EXPECT_EQ(blocks.Items(1)->CharCount, 0xFFFE);  // U+100000..U+10FFFD
+    TUnicodeBlocks extended;
+    extended.Extend(blocks);
+    ASSERT_EQ(extended.Count(), 3);
+    EXPECT_EQ(extended.Items(1)->Size, 0x100000 - 0x80);
+}
+
 TEST(UnicodeBlocks, SymbolAndFixedBlocks) {
     const TUnicodeBlocks& b = Real().blocks;
     EXPECT_EQ(b.GetUnicodeBlockByValue(0, nullptr, true), nullptr);
