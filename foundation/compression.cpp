@@ -12,6 +12,8 @@ namespace vellumite {
 namespace {
 
 constexpr size_t kChunk = 1 << 20;  // 1 MiB
+// The most bytes deflate can make of one compressed byte.
+constexpr int64_t kMaxDeflateRatio = 1032;
 
 QString ZLibText(int code, const z_stream& z) {
     if (z.msg) return QString::fromLatin1(z.msg);
@@ -76,35 +78,45 @@ void DecompressMemoryStream(TMemoryStream& aStream, int64_t aMaxSize) {
     const QByteArray packed(reinterpret_cast<const char*>(aStream.Memory()) + 4,
                             static_cast<qsizetype>(aStream.Size() - 4));
     aStream.Clear();
-    if (stored < 0 || stored > aMaxSize) RaiseStreamReadError();
+    // Deflate cannot expand a byte to more than 1032 bytes: a larger stored size is
+    // false, and refused before anything is allocated for it.
+    if (stored < 0 || stored > aMaxSize || stored > int64_t(packed.size()) * kMaxDeflateRatio)
+        RaiseStreamReadError();
 
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw EZDecompressionError(QStringLiteral("zlib initialisation failed"));
-    // Grown as data arrives, never beyond the stored size: a false size cannot make
-    // us allocate more than the data really yields.
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> chunk(kChunk);
+    // The output is allocated once at its stored size and inflated in place.
+    try {
+        aStream.SetSize(stored);
+    } catch (...) {
+        inflateEnd(&z);
+        throw;
+    }
+    uint8_t* out = aStream.Memory();
+    int64_t done = 0;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
     z.avail_in = static_cast<uInt>(packed.size());
-    int code = Z_OK;
-    while (static_cast<int64_t>(out.size()) < stored) {
-        const size_t want = std::min<size_t>(kChunk, static_cast<size_t>(stored) - out.size());
-        z.next_out = chunk.data();
-        z.avail_out = static_cast<uInt>(want);
-        code = inflate(&z, Z_NO_FLUSH);
-        const size_t got = want - z.avail_out;
-        out.insert(out.end(), chunk.data(), chunk.data() + got);
+    while (done < stored) {
+        const uInt want = static_cast<uInt>(std::min<int64_t>(int64_t(kChunk), stored - done));
+        z.next_out = out + done;
+        z.avail_out = want;
+        const int code = inflate(&z, Z_NO_FLUSH);
+        const uInt got = want - z.avail_out;
+        done += got;
         if (code == Z_STREAM_END) break;
         if (code == Z_NEED_DICT || code == Z_DATA_ERROR || code == Z_MEM_ERROR || code == Z_STREAM_ERROR) {
             const QString text = ZLibText(code == Z_NEED_DICT ? Z_DATA_ERROR : code, z);
             inflateEnd(&z);
+            aStream.Clear();
             throw EZDecompressionError(text);
         }
         if (code == Z_BUF_ERROR || (got == 0 && z.avail_in == 0)) break;  // the data ended early
     }
     inflateEnd(&z);
-    if (static_cast<int64_t>(out.size()) < stored) RaiseStreamReadError();
-    aStream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+    if (done < stored) {
+        aStream.Clear();
+        RaiseStreamReadError();
+    }
     aStream.SetPosition(0);
 }
 

@@ -216,6 +216,45 @@ TEST(CompressedMemoryStream, DamagedDataLeavesTheStreamEmpty) {
     }
 }
 
+// The limit is the largest size accepted: a payload of exactly the limit reads back.
+TEST(CompressedMemoryStream, PayloadOfExactlyTheLimitIsAccepted) {
+    for (const int count : {1, 100, 65536}) {
+        SCOPED_TRACE(count);
+        TMemoryStream s;
+        std::vector<uint8_t> bytes(static_cast<size_t>(count));
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13);
+        s.WriteBuffer(bytes.data(), count);
+        CompressMemoryStream(s);
+        TMemoryStream copy;
+        copy.WriteBuffer(s.Memory(), s.Size());
+        DecompressMemoryStream(s, count);
+        ASSERT_EQ(s.Size(), count);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), s.Memory()));
+        EXPECT_EQ(MessageOf([&] { DecompressMemoryStream(copy, count - 1); }), "Stream read error");
+    }
+}
+
+// A stored size that deflate could never reach from the bytes there is refused before
+// anything is allocated for it; the most compressible content still reads back.
+TEST(CompressedMemoryStream, StoredSizeBeyondWhatTheDataCanHoldIsRefused) {
+    TMemoryStream zeros;
+    const std::vector<uint8_t> bytes(size_t(8) << 20, 0);
+    zeros.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    CompressMemoryStream(zeros);
+    const int64_t packed = zeros.Size() - 4;
+    EXPECT_LT(packed * 100, int64_t(bytes.size()));  // a ratio far beyond the usual
+    DecompressMemoryStream(zeros);
+    EXPECT_EQ(zeros.Size(), int64_t(bytes.size()));
+
+    TMemoryStream s;
+    const uint8_t claim[4] = {0x00, 0x00, 0x00, 0x40};  // 1 GiB
+    s.WriteBuffer(claim, 4);
+    const uint8_t tiny[] = {0x78, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};  // an empty zlib stream
+    s.WriteBuffer(tiny, sizeof tiny);
+    EXPECT_EQ(MessageOf([&] { DecompressMemoryStream(s); }), "Stream read error");
+    EXPECT_EQ(s.Size(), 0);
+}
+
 TEST(StreamWriteAt, WritesAtAPlaceAndReturns) {
     TMemoryStream s;
     Filled(s, 10);
