@@ -140,11 +140,7 @@ void TdmGlobalNon::InitFontData() {
         else fLegacyGlyphNames->LoadFromStream(Carried(riLegacyGlyphNames));
     });
     // The made production names: an error here ends the loading.
-    for (int i = 0; i < fUnicodeNames->Count(); ++i) {
-        const TUnicodeMapping& m = *fUnicodeNames->Items(i);
-        const QString name = ProductionGlyphName(m);
-        if (!name.isEmpty()) fNewGlyphNames->AddName(m.UnicodeValue, name);
-    }
+    AddProductionGlyphNames(*fUnicodeNames, *fNewGlyphNames);
     Guarded([&] {
         if (found(QString(), "glyphnamesnew.dat")) fNewGlyphNames->OverrideFromFile(path);
     });

@@ -1,5 +1,6 @@
 #include "fontdata/production_glyph_names.h"
 
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include "fontdata/adobe_glyph_list.h"
@@ -478,6 +479,21 @@ QString GlyphNameFromUnicodeName(const TUnicodeMapping& mapping)
     for (const auto& rep : kReplacements)
         r.replace(QLatin1String(rep[0]), QLatin1String(rep[1]));
     return r;
+}
+
+void AddProductionGlyphNames(const TUnicodeNames& aNames, TGlyphNames& aList)
+{
+    QSet<QString> given;
+    for (int i = 0; i < aList.Count(); ++i)
+        given.insert(aList.Items(i)->GlyphName);
+    for (int i = 0; i < aNames.Count(); ++i) {
+        const TUnicodeMapping& m = *aNames.Items(i);
+        const QString name = ProductionGlyphName(m);
+        if (name.isEmpty() || given.contains(name))
+            continue;
+        given.insert(name);
+        aList.AddName(m.UnicodeValue, name);
+    }
 }
 
 } // namespace vellumite

@@ -106,6 +106,29 @@ TEST_F(CodePages, FullCodePageTables) {
     EXPECT_EQ(r1 & (1u << 1), 0u);
 }
 
+// A font with exactly the characters of one Windows code page gets exactly that
+// code page's bit among the Windows code pages of the first word (a swap of two
+// bits, Greek for Turkish, gives another answer for both).
+TEST_F(CodePages, EachWindowsCodePageGivesItsOwnBit) {
+    const struct {
+        const char* key;
+        int bit;
+    } cases[] = {
+        {"MSWC1250", 1}, {"MSWC1251", 2}, {"MSWC1253", 3}, {"MSWC1254", 4}, {"MSWC1255", 5},
+        {"MSWC1256", 6}, {"MSWC1257", 7}, {"MSWC1258", 8}, {"MSWC874", 16},
+    };
+    uint32_t windowsBits = 0;
+    for (const auto& c : cases) windowsBits |= 1u << c.bit;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        TFakeFont font;
+        const TCodePageList table = Table(c.key);
+        ASSERT_GE(table.Count(), 6);  // Turkish adds six letters to Windows-1252
+        for (uint32_t v : table) font.mapped.insert(static_cast<int32_t>(v));
+        EXPECT_EQ(GlobalCodePages->CalculatedCodePageRange1(font, 0) & windowsBits, 1u << c.bit);
+    }
+}
+
 TEST_F(CodePages, LargeTablesNeedFourteenPercent) {
     const TCodePageList gbk = Table("MSWC936");
     ASSERT_GT(gbk.Count(), 1000);

@@ -136,7 +136,7 @@ TEST(GlyphNames, GetUnicodeValue)
         {"0X41", 65},          {"x41", 65},         {" 42", 42},        {"-5", -5},           {"0xZZ", -1},
         {"U+0041", -1},        {"uniD800", -1},     {"uni00E9", 0xE9},  {"UNI00e9", 0xE9},    {"u1F600", 0x1F600},
         {"uni00410042", -1},   {"uni0000", -1},     {"u0041", 0x41},    {"u110000", -1},      {"uni00G9", -1},
-        {"u041", -1},          {"a", -1},           {"", -1},
+        {"u041", -1},          {"a", -1},           {"", -1},           {"u10FFFD", 0x10FFFD}, {"U10FFFD", 0x10FFFD},
     };
     for (const Case& c : cases)
         EXPECT_EQ(list.GetUnicodeValue(QString::fromLatin1(c.name)), c.value) << c.name;

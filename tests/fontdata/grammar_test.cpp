@@ -41,6 +41,10 @@ TEST_F(CodepointNames, GlyphNameToCodepoints)
         {"uni", false, {}},
         {"u12", false, {}},
         {"u10FFFFF", false, {}},
+        {"u0041", true, {0x41}},          // "u" names of five, six and seven characters
+        {"u1F600", true, {0x1F600}},
+        {"u10FFFD", true, {0x10FFFD}},
+        {"u110000", false, {}},           // seven characters, beyond the code space
         {"A.sc", false, {}},
         {"f_f", false, {}},
     };

@@ -2,6 +2,7 @@
 // unicode-data package, and the grammar operations that need that table.
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QRegularExpression>
 #include <memory>
 #include "fontdata/adobe_glyph_list.h"
@@ -47,12 +48,7 @@ protected:
         GlobalAdobeGlyphList = &Data().adobe;
         if (Data().production.Count() == 0) {
             // The way the font-data loader fills the production list.
-            for (int i = 0; i < Data().names.Count(); ++i) {
-                const TUnicodeMapping* m = Data().names.Items(i);
-                const QString name = ProductionGlyphName(*m);
-                if (!name.isEmpty())
-                    Data().production.AddName(m->UnicodeValue, name);
-            }
+            AddProductionGlyphNames(Data().names, Data().production);
             Data().production.SortByCodepoint();
         }
         GlobalNewGlyphNames = &Data().production;
@@ -123,6 +119,30 @@ TEST_F(ProductionNames, EveryNameIsOneWordWithScriptAndSuffix)
     EXPECT_GT(named, 30000);
     EXPECT_EQ(Data().production.GetGlyphName(0x0430), "a-cyrl");
     EXPECT_EQ(Data().production.GetUnicodeValueBasic("Alpha-grek"), 0x0391);
+}
+
+// A name stands for one character: no two characters share a production name (the
+// subscript digits named like the plain or superscript ones would).
+TEST_F(ProductionNames, NoTwoCharactersShareAName)
+{
+    QHash<QString, int32_t> seen;
+    for (int i = 0; i < Data().production.Count(); ++i) {
+        const TGlyphName* e = Data().production.Items(i);
+        const auto it = seen.constFind(e->GlyphName);
+        EXPECT_TRUE(it == seen.constEnd()) << e->GlyphName.toStdString() << " for both " << std::hex << *it << " and "
+                                            << e->Codepoint;
+        seen.insert(e->GlyphName, e->Codepoint);
+    }
+    EXPECT_GT(seen.size(), 30000);
+    EXPECT_EQ(Data().production.GetGlyphName(0x2080), "zeroinferior");
+    EXPECT_EQ(Data().production.GetGlyphName(0x2070), "zerosuperior");
+    EXPECT_EQ(Data().production.GetGlyphName(0x0030), "zero");
+    // Of two characters whose names come out the same, the first keeps it and the
+    // other is named by its code point.
+    EXPECT_EQ(ProductionGlyphName(Mapping(0x210A)), "gscript");
+    EXPECT_EQ(Data().production.GetGlyphName(0x0261), "gscript");
+    EXPECT_EQ(Data().production.GetGlyphName(0x210A), "");
+    EXPECT_EQ(Data().production.GetGlyphNameEx(0x210A), "u210A");
 }
 
 TEST_F(ProductionNames, ToUpperCase)
