@@ -5,7 +5,7 @@
 #include "fontdata/font_naming.h"
 #include "fontdata/integer_list.h"
 #include "fontdata/name_sets.h"
-#include "fontdata/named_instance_names.h"
+#include "fontdata/named_instance.h"
 #include "fontdata/tag_settings.h"
 #include "fuzz_input.h"
 
