@@ -20,12 +20,12 @@ TEST(CellCuttingPages, WrittenCellsBecomeGlyphsOnTheBaseline) {
     list.AddBuiltInTemplates();
     const TFontTemplate& t = *list.GetItem(0);
     for (const double rotation : {0.0, 0.8}) {
-        TPageSpec spec;
-        spec.Dpi = 300;
-        spec.RotationDegrees = rotation;
-        spec.NoiseAmplitude = rotation == 0 ? 0 : 8;
-        spec.Cells = {{0, 0}, {1, 0}, {7, 2}, {3, 5}};
-        TGeneratedPage generated = GeneratePage(t, spec);
+        TPageSpec pageSetup;
+        pageSetup.Dpi = 300;
+        pageSetup.RotationDegrees = rotation;
+        pageSetup.NoiseAmplitude = rotation == 0 ? 0 : 8;
+        pageSetup.Cells = {{0, 0}, {1, 0}, {7, 2}, {3, 5}};
+        TGeneratedPage generated = GeneratePage(t, pageSetup);
 
         TBlackAndWhiteGrid grid;
         TTemplateLocator locator;
