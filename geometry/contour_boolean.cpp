@@ -305,7 +305,7 @@ TTrueTypePointMSI* TContourMSI::AddNewPoint(const TCoordinatePoint& aPoint, bool
 void TContourMSI::Assign(const TContour& Source) {
     Clear();
     fBezierCurve = Source.BezierCurve();
-    for (int32_t i = 0; i < Source.Count(); ++i) AddNewPoint(Source[i]->Coordinate, Source[i]->OnCurve);
+    for (int32_t i = 0; i < Source.Count(); ++i) AddNewPoint(Source[i].Coordinate, Source[i].OnCurve);
     if (fBezierCurve == bcQuadraticTTF) {
         InsertImpliedPoints();
         RemoveAdjacentPoints();

@@ -290,30 +290,12 @@ void TContourIterationExtremes::PerformAddToContour(const TCoordinatePoint& aPoi
 
 // --- the contour: creation and ownership ---
 
-TContour::TContour(TBezierCurve aBezierCurve) : TPointObjectList<TTrueTypePoint>(aBezierCurve) {}
-
-TContour::~TContour() { Clear(); }
-
-void TContour::Notify(TTrueTypePoint* aItem, TCollectionNotification aAction) {
-    if (aAction == TCollectionNotification::cnRemoved && fOwnsObjects) delete aItem;
-}
-
-TTrueTypePoint* TContour::InsertPoint(int32_t Index, const TCoordinatePoint& aPoint, bool OnCurve) {
+TTrueTypePoint& TContour::InsertPoint(int32_t Index, const TCoordinatePoint& aPoint, bool OnCurve) {
     if (Index < 0 || Index > Count()) RangeError();
-    auto point = std::make_unique<TTrueTypePoint>();
-    point->Coordinate = aPoint;
-    point->OnCurve = OnCurve;
-    TTrueTypePoint* raw = point.get();
-    Insert(Index, raw);
-    point.release();
-    return raw;
+    return *fItems.insert(fItems.begin() + Index, TTrueTypePoint(aPoint, OnCurve));
 }
 
-TTrueTypePoint* TContour::AddCopy(const TTrueTypePoint& Value) {
-    TTrueTypePoint* point = InsertPoint(Count(), Value.Coordinate, Value.OnCurve);
-    point->Flags = Value.Flags;
-    return point;
-}
+TTrueTypePoint& TContour::AddCopy(const TTrueTypePoint& Value) { return fItems.emplace_back(Value); }
 
 void TContour::AddCubic(const TBezierCubic& aCubic) {
     AddNewCoordinatePoint(aCubic.PointB, false);
@@ -329,48 +311,42 @@ void TContour::AddCubicABC(const TBezierCubic& aCubic) {
 
 void TContour::AddFromContour(TContour& aContour) {
     if (&aContour == this) return;
-    fItems.reserve(fItems.size() + aContour.fItems.size());
-    for (TTrueTypePoint* point : aContour.fItems) Add(point);
-    aContour.fOwnsObjects = false;
+    fItems.insert(fItems.end(), aContour.fItems.begin(), aContour.fItems.end());
     aContour.Clear();
 }
 
-TTrueTypePoint* TContour::AddNewCoordinatePoint(const TCoordinatePoint& aPoint, bool OnCurve,
+TTrueTypePoint& TContour::AddNewCoordinatePoint(const TCoordinatePoint& aPoint, bool OnCurve,
                                                 TTrueTypePointFlags aFlags) {
-    TTrueTypePoint* point = InsertPoint(Count(), aPoint, OnCurve);
-    point->Flags = aFlags;
-    return point;
+    return fItems.emplace_back(aPoint, OnCurve, aFlags);
 }
 
-TTrueTypePoint* TContour::AddNewPoint(int32_t X, int32_t Y, bool OnCurve) {
-    return InsertPoint(Count(), {double(X), double(Y)}, OnCurve);
+TTrueTypePoint& TContour::AddNewPoint(int32_t X, int32_t Y, bool OnCurve) {
+    return fItems.emplace_back(TCoordinatePoint{double(X), double(Y)}, OnCurve);
 }
 
-TTrueTypePoint* TContour::AddNewPointDouble(double X, double Y, bool OnCurve) {
-    return InsertPoint(Count(), {X, Y}, OnCurve);
+TTrueTypePoint& TContour::AddNewPointDouble(double X, double Y, bool OnCurve) {
+    return fItems.emplace_back(TCoordinatePoint{X, Y}, OnCurve);
 }
 
-TTrueTypePoint* TContour::InsertNewCoordinatePoint(int32_t Index, const TCoordinatePoint& aPoint, bool OnCurve) {
+TTrueTypePoint& TContour::InsertNewCoordinatePoint(int32_t Index, const TCoordinatePoint& aPoint, bool OnCurve) {
     return InsertPoint(Index, aPoint, OnCurve);
 }
 
-TTrueTypePoint* TContour::InsertNewCoordinatePointAfter(const TTrueTypePoint* aCurrentPoint,
-                                                        const TCoordinatePoint& aPoint, bool OnCurve) {
-    const int32_t index = IndexOf(aCurrentPoint);
-    if (index < 0) RangeError();
-    return InsertPoint(index + 1, aPoint, OnCurve);
+TTrueTypePoint& TContour::InsertNewCoordinatePointAfter(int32_t aCurrentIndex, const TCoordinatePoint& aPoint,
+                                                        bool OnCurve) {
+    return InsertPoint(Check(aCurrentIndex) + 1, aPoint, OnCurve);
 }
 
-TTrueTypePoint* TContour::InsertNewCoordinatePointBefore(const TTrueTypePoint* aCurrentPoint,
-                                                         const TCoordinatePoint& aPoint, bool OnCurve) {
-    return InsertPoint(IndexOf(aCurrentPoint), aPoint, OnCurve);
+TTrueTypePoint& TContour::InsertNewCoordinatePointBefore(int32_t aCurrentIndex, const TCoordinatePoint& aPoint,
+                                                         bool OnCurve) {
+    return InsertPoint(Check(aCurrentIndex), aPoint, OnCurve);
 }
 
-TTrueTypePoint* TContour::InsertNewOnCurveCoordinatePoint(int32_t Index, const TCoordinatePoint& aPoint) {
+TTrueTypePoint& TContour::InsertNewOnCurveCoordinatePoint(int32_t Index, const TCoordinatePoint& aPoint) {
     return InsertPoint(Index, aPoint, true);
 }
 
-TTrueTypePoint* TContour::InsertNewPointDouble(int32_t Index, double X, double Y, bool OnCurve) {
+TTrueTypePoint& TContour::InsertNewPointDouble(int32_t Index, double X, double Y, bool OnCurve) {
     return InsertPoint(Index, {X, Y}, OnCurve);
 }
 
@@ -379,8 +355,7 @@ void TContour::Assign(const TContour& Source) {
     Clear();
     fBezierCurve = Source.fBezierCurve;
     fClosed = Source.fClosed;
-    fItems.reserve(Source.fItems.size());
-    for (const TTrueTypePoint* point : Source.fItems) AddCopy(*point);
+    fItems = Source.fItems;
 }
 
 void TContour::SetBezierCurve(TBezierCurve aBezierCurve, double aTolerance) {
@@ -400,22 +375,24 @@ void TContour::SetBezierCurve(TBezierCurve aBezierCurve, double aTolerance) {
     });
     // Every segment appends its start and controls, never its end; an open contour has
     // no closing segment, so its last point is carried over here rather than lost.
-    if (!fClosed && Count() > 0) target.AddCopy(*Last())->Flags.Clear();
+    if (!fClosed && Count() > 0) target.AddCopy(Last()).Flags.Clear();
     Assign(target);
     Reverse();
 }
 
 void TContour::MovePoints(double DiffX, double DiffY) {
-    for (TTrueTypePoint* point : fItems) {
-        point->Coordinate.X += DiffX;
-        point->Coordinate.Y += DiffY;
+    for (TTrueTypePoint& point : fItems) {
+        point.Coordinate.X += DiffX;
+        point.Coordinate.Y += DiffY;
     }
 }
 
 void TContour::MoveRangeTo(TContour& aContour, int32_t aStart, int32_t aEnd) {
     if (&aContour == this) return;
     auto moveRun = [&](int32_t start, int32_t end) {
-        for (int32_t i = start; i < end; ++i) aContour.Add(ExtractAt(start));
+        if (start >= end) return;
+        aContour.fItems.insert(aContour.fItems.end(), fItems.begin() + start, fItems.begin() + end);
+        fItems.erase(fItems.begin() + start, fItems.begin() + end);
     };
     if (aStart <= aEnd) {
         if (aStart < aEnd && (aStart < 0 || aEnd > Count())) RangeError();
@@ -430,7 +407,7 @@ void TContour::MoveRangeTo(TContour& aContour, int32_t aStart, int32_t aEnd) {
 }
 
 void TContour::TransMatrix(const TCM& aTransformationMatrix) {
-    for (TTrueTypePoint* point : fItems) point->TransMatrix(aTransformationMatrix);
+    for (TTrueTypePoint& point : fItems) point.TransMatrix(aTransformationMatrix);
 }
 
 void TContour::AsEllipse(double aCX, double aCY, double aRX, double aRY) {
@@ -475,9 +452,9 @@ void TContour::AsEllipse(double aCX, double aCY, double aRX, double aRY) {
     // Map the 100 x 100 square onto the box of the ellipse.
     const double sx = 2 * aRX / 100, sy = 2 * aRY / 100;
     const double dx = aCX - aRX, dy = aCY - aRY;
-    for (TTrueTypePoint* point : fItems) {
-        point->Coordinate.X = sx * point->Coordinate.X + dx;
-        point->Coordinate.Y = sy * point->Coordinate.Y + dy;
+    for (TTrueTypePoint& point : fItems) {
+        point.Coordinate.X = sx * point.Coordinate.X + dx;
+        point.Coordinate.Y = sy * point.Coordinate.Y + dy;
     }
 }
 
@@ -489,20 +466,19 @@ int32_t TContour::NumberOfPointsInRange(int32_t aIndex1, int32_t aIndex2) const 
     return Count() - a + b + 1;
 }
 
-TTrueTypePoint* TContour::PointAfter(int32_t aIndex) const {
-    return aIndex + 1 >= Count() ? Items(0) : Items(aIndex + 1);
+void TContour::DeleteIndexes(std::vector<int32_t> aIndexes) {
+    for (int32_t index : aIndexes) Check(index);
+    std::sort(aIndexes.begin(), aIndexes.end(), std::greater<int32_t>());
+    aIndexes.erase(std::unique(aIndexes.begin(), aIndexes.end()), aIndexes.end());
+    for (int32_t index : aIndexes) fItems.erase(fItems.begin() + index);
 }
 
-TTrueTypePoint* TContour::PointBefore(int32_t aIndex) const {
-    return aIndex - 1 < 0 ? Items(Count() - 1) : Items(aIndex - 1);
-}
-
-TTrueTypePoint* TContour::PointNear(int32_t aIndex, int32_t aOffset) const {
+int32_t TContour::PointNearIndex(int32_t aIndex, int32_t aOffset) const {
     const int32_t n = Count();
     if (n == 0) RangeError();
     int64_t r = (int64_t(aIndex) + aOffset) % n;
     if (r < 0) r += n;
-    return Items(static_cast<int32_t>(r));
+    return static_cast<int32_t>(r);
 }
 
 bool TContour::WalkNotMarkedForDeletion(int32_t aIndexCur, int32_t aStep, int32_t& aIndex) const {
@@ -510,7 +486,7 @@ bool TContour::WalkNotMarkedForDeletion(int32_t aIndexCur, int32_t aStep, int32_
     const int32_t current = RealIndex(aIndexCur);
     for (aIndex = aIndexCur + aStep;; aIndex += aStep) {
         if (RealIndex(aIndex) == current) return false;
-        if (!RealPoint(aIndex)->Flags.Contains(ttpfMarkForDeletion)) return true;
+        if (!RealPoint(aIndex).Flags.Contains(ttpfMarkForDeletion)) return true;
     }
 }
 
@@ -532,57 +508,57 @@ void TContour::ChangeDirection() {
 
 void TContour::PerformSingleStroke() {
     if (!fClosed || Count() <= 2) return;
-    if (First()->OnCurve && Last()->OnCurve) AddCopy(*First());
+    if (First().OnCurve && Last().OnCurve) AddCopy(First());
 }
 
 void TContour::PerformDoubleStroke() {
     const int32_t n = Count();
     if (n <= 2) return;
     if (!fClosed) {
-        if (fBezierCurve == bcCubicCFF && (!First()->OnCurve || !Last()->OnCurve)) return;
-        for (int32_t i = n - 2; i >= 1; --i) AddCopy(*Items(i));
-    } else if (fBezierCurve == bcQuadraticTTF || First()->OnCurve) {
-        AddCopy(*Items(0));
-        for (int32_t i = n - 1; i >= 1; --i) AddCopy(*Items(i));
+        if (fBezierCurve == bcCubicCFF && (!First().OnCurve || !Last().OnCurve)) return;
+        for (int32_t i = n - 2; i >= 1; --i) AddCopy(Items(i));
+    } else if (fBezierCurve == bcQuadraticTTF || First().OnCurve) {
+        AddCopy(Items(0));
+        for (int32_t i = n - 1; i >= 1; --i) AddCopy(Items(i));
     }
 }
 
 void TContour::InitFlags() {
     const int32_t n = Count();
     for (int32_t i = 0; i < n; ++i) {
-        TTrueTypePoint* point = fItems[i];
-        point->Flags.Clear();
-        if (!point->OnCurve) continue;
-        if (!RealPoint(i - 1)->OnCurve) point->Flags.Include(ttpfPrevIsOff);
-        if (!RealPoint(i + 1)->OnCurve) point->Flags.Include(ttpfNextIsOff);
+        TTrueTypePoint& point = fItems[i];
+        point.Flags.Clear();
+        if (!point.OnCurve) continue;
+        if (!RealPoint(i - 1).OnCurve) point.Flags.Include(ttpfPrevIsOff);
+        if (!RealPoint(i + 1).OnCurve) point.Flags.Include(ttpfNextIsOff);
     }
 }
 
 void TContour::MarkAllOrg() {
-    for (TTrueTypePoint* point : fItems) point->Flags = TTrueTypePointFlags{ttpfOriginal};
+    for (TTrueTypePoint& point : fItems) point.Flags = TTrueTypePointFlags{ttpfOriginal};
 }
 
 void TContour::DeleteByFlag(TTrueTypePointFlag aFlag) {
     if (static_cast<unsigned>(aFlag) > 15) return;
     for (int32_t i = Count() - 1; i >= 0; --i)
-        if (fItems[i]->Flags.Contains(aFlag)) Delete(i);
+        if (fItems[i].Flags.Contains(aFlag)) Delete(i);
 }
 
 void TContour::DeleteLastPointIfEqualToFirst() {
     if (Count() < 2) return;
-    const TTrueTypePoint* first = First();
-    const TTrueTypePoint* last = Last();
-    if (first->OnCurve && last->OnCurve && first->Coordinate.IsEqual(last->Coordinate)) Delete(Count() - 1);
+    const TTrueTypePoint& first = First();
+    const TTrueTypePoint& last = Last();
+    if (first.OnCurve && last.OnCurve && first.Coordinate.IsEqual(last.Coordinate)) Delete(Count() - 1);
 }
 
 void TContour::DeleteVirtualsEx() {
     if (fBezierCurve != bcQuadraticTTF) return;
     for (int32_t i = Count() - 1; i >= 0; --i) {
-        const TTrueTypePoint* point = fItems[i];
-        const TTrueTypePoint* prev = RealPoint(i - 1);
-        const TTrueTypePoint* next = RealPoint(i + 1);
-        if (point->OnCurve && !prev->OnCurve && !next->OnCurve &&
-            point->Coordinate.IsEqual(Mid(prev->Coordinate, next->Coordinate)))
+        const TTrueTypePoint& point = fItems[i];
+        const TTrueTypePoint& prev = RealPoint(i - 1);
+        const TTrueTypePoint& next = RealPoint(i + 1);
+        if (point.OnCurve && !prev.OnCurve && !next.OnCurve &&
+            point.Coordinate.IsEqual(Mid(prev.Coordinate, next.Coordinate)))
             Delete(i);
     }
 }
@@ -590,10 +566,10 @@ void TContour::DeleteVirtualsEx() {
 void TContour::InsertVirtuals() {
     if (fBezierCurve != bcQuadraticTTF) return;
     for (int32_t i = Count() - 1; i >= 0; --i) {
-        const TTrueTypePoint* point = fItems[i];
-        const TTrueTypePoint* next = RealPoint(i + 1);
-        if (!point->OnCurve && !next->OnCurve) {
-            InsertPoint(i + 1, Mid(point->Coordinate, next->Coordinate), true)->MarkVirtual();
+        const TTrueTypePoint& point = fItems[i];
+        const TTrueTypePoint& next = RealPoint(i + 1);
+        if (!point.OnCurve && !next.OnCurve) {
+            InsertPoint(i + 1, Mid(point.Coordinate, next.Coordinate), true).MarkVirtual();
         }
     }
 }
@@ -602,8 +578,8 @@ void TContour::DeleteRedundantOnBetweenOffs() {
     if (Count() < 3) return;
     for (int32_t i = Count() - 1; i >= 0; --i) {
         if (i >= Count()) continue;
-        if (TIntersecting::IsRedundantOnBetweenOffs(*RealPoint(i - 2), *RealPoint(i - 1), *RealPoint(i),
-                                                    *RealPoint(i + 1), *RealPoint(i + 2)))
+        if (TIntersecting::IsRedundantOnBetweenOffs(RealPoint(i - 2), RealPoint(i - 1), RealPoint(i),
+                                                    RealPoint(i + 1), RealPoint(i + 2)))
             Delete(i);
     }
 }
@@ -613,28 +589,28 @@ void TContour::RemoveCloseOnOffOn() {
     int32_t i = 0;
     // A merge needs three distinct points; fewer than three end the walk.
     while (i < Count() && Count() >= 3) {
-        TTrueTypePoint* p = fItems[i];
-        const TTrueTypePoint* r = RealPoint(i + 1);
-        const TTrueTypePoint* s = RealPoint(i + 2);
-        const bool bump = p->OnCurve && !r->OnCurve && s->OnCurve && Dist(p->Coordinate, r->Coordinate) < 6 &&
-                          Dist(r->Coordinate, s->Coordinate) < 6 &&
-                          TIntersecting::DistancePointToLine(r->Coordinate, TLineDouble{p->Coordinate, s->Coordinate}) < 1;
+        TTrueTypePoint& p = fItems[i];
+        const TTrueTypePoint& r = RealPoint(i + 1);
+        const TTrueTypePoint& s = RealPoint(i + 2);
+        const bool bump = p.OnCurve && !r.OnCurve && s.OnCurve && Dist(p.Coordinate, r.Coordinate) < 6 &&
+                          Dist(r.Coordinate, s.Coordinate) < 6 &&
+                          TIntersecting::DistancePointToLine(r.Coordinate, TLineDouble{p.Coordinate, s.Coordinate}) < 1;
         if (!bump) {
             ++i;
             continue;
         }
-        const TTrueTypePoint* o1 = RealPoint(i - 1);
-        const TTrueTypePoint* o2 = RealPoint(i + 3);
+        const TTrueTypePoint& o1 = RealPoint(i - 1);
+        const TTrueTypePoint& o2 = RealPoint(i + 3);
         auto near1 = [](double a, double b) { return std::fabs(a - b) <= 1; };
-        const bool keep = (o1->OnCurve && (near1(o1->Coordinate.X, p->Coordinate.X) ||
-                                           near1(o1->Coordinate.Y, p->Coordinate.Y))) ||
-                          (o2->OnCurve && (near1(o2->Coordinate.X, s->Coordinate.X) ||
-                                           near1(o2->Coordinate.Y, s->Coordinate.Y)));
+        const bool keep = (o1.OnCurve && (near1(o1.Coordinate.X, p.Coordinate.X) ||
+                                           near1(o1.Coordinate.Y, p.Coordinate.Y))) ||
+                          (o2.OnCurve && (near1(o2.Coordinate.X, s.Coordinate.X) ||
+                                           near1(o2.Coordinate.Y, s.Coordinate.Y)));
         if (keep) {
             ++i;
             continue;
         }
-        p->Coordinate = Mid(p->Coordinate, s->Coordinate);
+        p.Coordinate = Mid(p.Coordinate, s.Coordinate);
         const int32_t ri = RealIndex(i + 1), si = RealIndex(i + 2);
         Delete(std::max(ri, si));
         Delete(std::min(ri, si));
@@ -643,36 +619,36 @@ void TContour::RemoveCloseOnOffOn() {
 
 TContourDeletionState TContour::ContourDeletionState() const {
     int32_t marked = 0;
-    for (const TTrueTypePoint* point : fItems)
-        if (point->Flags.Contains(ttpfMarkForDeletion)) ++marked;
+    for (const TTrueTypePoint& point : fItems)
+        if (point.Flags.Contains(ttpfMarkForDeletion)) ++marked;
     if (marked == Count()) return cdsAll;
     return marked > 0 ? cdsSome : cdsNone;
 }
 
 TPointInfo TContour::GetPointInfo(int32_t aIndex) const {
-    const TTrueTypePoint* point = RealPoint(aIndex);
-    TPointInfo info{point->Coordinate, point->OnCurve, false};
-    if (Count() > 2 && point->OnCurve)
-        info.IsSmooth = PointSmoothness(RealPoint(aIndex - 1)->Coordinate, point->Coordinate,
-                                        RealPoint(aIndex + 1)->Coordinate) != 0;
+    const TTrueTypePoint& point = RealPoint(aIndex);
+    TPointInfo info{point.Coordinate, point.OnCurve, false};
+    if (Count() > 2 && point.OnCurve)
+        info.IsSmooth = PointSmoothness(RealPoint(aIndex - 1).Coordinate, point.Coordinate,
+                                        RealPoint(aIndex + 1).Coordinate) != 0;
     return info;
 }
 
 bool TContour::GetPointNotInList(const TCoordinateList& aPoints, TCoordinatePoint& aPoint) const {
     const int32_t n = Count();
-    for (const TTrueTypePoint* point : fItems) {
-        if (point->OnCurve && !aPoints.HasEqual(point->Coordinate)) {
-            aPoint = point->Coordinate;
+    for (const TTrueTypePoint& point : fItems) {
+        if (point.OnCurve && !aPoints.HasEqual(point.Coordinate)) {
+            aPoint = point.Coordinate;
             return true;
         }
     }
     for (int pass = 0; pass < 2; ++pass) {
         const bool onCurve = pass == 0;
         for (int32_t i = 0; i < n; ++i) {
-            const TTrueTypePoint* a = fItems[i];
-            const TTrueTypePoint* b = RealPoint(i + 1);
-            if (a->OnCurve != onCurve || b->OnCurve != onCurve) continue;
-            const TCoordinatePoint mid = Mid(a->Coordinate, b->Coordinate);
+            const TTrueTypePoint& a = fItems[i];
+            const TTrueTypePoint& b = RealPoint(i + 1);
+            if (a.OnCurve != onCurve || b.OnCurve != onCurve) continue;
+            const TCoordinatePoint mid = Mid(a.Coordinate, b.Coordinate);
             if (!aPoints.HasEqual(mid)) {
                 aPoint = mid;
                 return true;
@@ -684,8 +660,8 @@ bool TContour::GetPointNotInList(const TCoordinateList& aPoints, TCoordinatePoin
 
 bool TContour::CoordinateExists(const TCoordinatePoint& TheCoordinate, bool OnCurveOnly) const {
     const int64_t x = RoundValue(TheCoordinate.X), y = RoundValue(TheCoordinate.Y);
-    return std::any_of(fItems.begin(), fItems.end(), [&](const TTrueTypePoint* p) {
-        return (!OnCurveOnly || p->OnCurve) && RoundValue(p->Coordinate.X) == x && RoundValue(p->Coordinate.Y) == y;
+    return std::any_of(fItems.begin(), fItems.end(), [&](const TTrueTypePoint& p) {
+        return (!OnCurveOnly || p.OnCurve) && RoundValue(p.Coordinate.X) == x && RoundValue(p.Coordinate.Y) == y;
     });
 }
 
@@ -698,64 +674,64 @@ TContourSegment TContour::GetSegment(int32_t& aIndex) const {
     s.Source = this;
     if (n == 1) {
         s.SegmentType = stPoint;
-        s.fPoint1 = fItems[0]->Coordinate;
+        s.fPoint1 = fItems[0].Coordinate;
         s.FirstIndex = s.LastIndex = 0;
         ++aIndex;
         return s;
     }
     const int32_t i0 = RealIndex(aIndex), i1 = RealIndex(aIndex + 1), i2 = RealIndex(aIndex + 2),
                   i3 = RealIndex(aIndex + 3);
-    const TTrueTypePoint* p0 = fItems[i0];
-    const TTrueTypePoint* p1 = fItems[i1];
-    const TTrueTypePoint* p2 = fItems[i2];
-    const TTrueTypePoint* p3 = fItems[i3];
+    const TTrueTypePoint& p0 = fItems[i0];
+    const TTrueTypePoint& p1 = fItems[i1];
+    const TTrueTypePoint& p2 = fItems[i2];
+    const TTrueTypePoint& p3 = fItems[i3];
     const bool quadratic = fBezierCurve == bcQuadraticTTF;
     s.FirstIndex = i0;
-    s.FlagsFirst = p0->Flags;
-    if (p0->OnCurve && p1->OnCurve) {
+    s.FlagsFirst = p0.Flags;
+    if (p0.OnCurve && p1.OnCurve) {
         s.SegmentType = stLine;
-        s.fPoint1 = p0->Coordinate;
-        s.fPoint2 = p1->Coordinate;
-        s.FlagsLast = p1->Flags;
+        s.fPoint1 = p0.Coordinate;
+        s.fPoint2 = p1.Coordinate;
+        s.FlagsLast = p1.Flags;
         s.LastIndex = i1;
         aIndex += 1;
-    } else if (quadratic && p0->OnCurve && p2->OnCurve) {
+    } else if (quadratic && p0.OnCurve && p2.OnCurve) {
         s.SegmentType = stQuadratic;
-        s.fPoint1 = p0->Coordinate;
-        s.fPoint2 = p1->Coordinate;
-        s.fPoint3 = p2->Coordinate;
-        s.FlagsLast = p2->Flags;
+        s.fPoint1 = p0.Coordinate;
+        s.fPoint2 = p1.Coordinate;
+        s.fPoint3 = p2.Coordinate;
+        s.FlagsLast = p2.Flags;
         s.LastIndex = i2;
         aIndex += 2;
-    } else if (quadratic && p0->OnCurve) {
+    } else if (quadratic && p0.OnCurve) {
         s.SegmentType = stQuadratic;
-        s.fPoint1 = p0->Coordinate;
-        s.fPoint2 = p1->Coordinate;
-        s.fPoint3 = Mid(p1->Coordinate, p2->Coordinate);
+        s.fPoint1 = p0.Coordinate;
+        s.fPoint2 = p1.Coordinate;
+        s.fPoint3 = Mid(p1.Coordinate, p2.Coordinate);
         s.FlagsLast = kVirtualOnly;
         s.LastIndex = i1;
         aIndex += 1;
-    } else if (!quadratic && p0->OnCurve && !p2->OnCurve && p3->OnCurve) {
+    } else if (!quadratic && p0.OnCurve && !p2.OnCurve && p3.OnCurve) {
         s.SegmentType = stCubic;
-        s.fPoint1 = p0->Coordinate;
-        s.fPoint2 = p1->Coordinate;
-        s.fPoint3 = p2->Coordinate;
-        s.fPoint4 = p3->Coordinate;
-        s.FlagsLast = p3->Flags;
+        s.fPoint1 = p0.Coordinate;
+        s.fPoint2 = p1.Coordinate;
+        s.fPoint3 = p2.Coordinate;
+        s.fPoint4 = p3.Coordinate;
+        s.FlagsLast = p3.Flags;
         s.LastIndex = i3;
         aIndex += 3;
-    } else if (quadratic && !p0->OnCurve && !p1->OnCurve) {
+    } else if (quadratic && !p0.OnCurve && !p1.OnCurve) {
         s.SegmentType = stQuadratic;
         s.FlagsFirst = kVirtualOnly;
-        s.fPoint1 = Mid(p0->Coordinate, p1->Coordinate);
-        s.fPoint2 = p1->Coordinate;
-        if (p2->OnCurve) {
-            s.fPoint3 = p2->Coordinate;
-            s.FlagsLast = p2->Flags;
+        s.fPoint1 = Mid(p0.Coordinate, p1.Coordinate);
+        s.fPoint2 = p1.Coordinate;
+        if (p2.OnCurve) {
+            s.fPoint3 = p2.Coordinate;
+            s.FlagsLast = p2.Flags;
             s.LastIndex = i2;
             aIndex += 2;
         } else {
-            s.fPoint3 = Mid(p1->Coordinate, p2->Coordinate);
+            s.fPoint3 = Mid(p1.Coordinate, p2.Coordinate);
             s.FlagsLast = kVirtualOnly;
             s.LastIndex = i1;
             aIndex += 1;
@@ -782,8 +758,8 @@ void TContour::IterateSegmentsRange(int32_t aFirstIndex, int32_t aLastIndex, con
 
 TDoubleRect TContour::CalculateFullBoundingBox() const {
     if (fItems.empty()) return {};
-    TDoubleRect box = TIntersecting::MakeBoundingBoxFromSinglePoint(fItems[0]->Coordinate);
-    for (const TTrueTypePoint* point : fItems) box = TIntersecting::MergeBoundingBoxAndPoint(box, point->Coordinate);
+    TDoubleRect box = TIntersecting::MakeBoundingBoxFromSinglePoint(fItems[0].Coordinate);
+    for (const TTrueTypePoint& point : fItems) box = TIntersecting::MergeBoundingBoxAndPoint(box, point.Coordinate);
     return box;
 }
 
@@ -796,13 +772,13 @@ TDoubleRect TContour::CalculateBoundingBoxOn() const {
     };
     const int32_t n = Count();
     for (int32_t i = 0; i < n; ++i) {
-        const TTrueTypePoint* point = fItems[i];
-        if (point->OnCurve) {
-            include(point->Coordinate);
+        const TTrueTypePoint& point = fItems[i];
+        if (point.OnCurve) {
+            include(point.Coordinate);
         } else if (fBezierCurve == bcQuadraticTTF && n >= 2) {
             // The implied on-curve point between two consecutive off-curve points.
-            const TTrueTypePoint* next = RealPoint(i + 1);
-            if (!next->OnCurve) include(Mid(point->Coordinate, next->Coordinate));
+            const TTrueTypePoint& next = RealPoint(i + 1);
+            if (!next.OnCurve) include(Mid(point.Coordinate, next.Coordinate));
         }
     }
     return box;
@@ -850,9 +826,9 @@ TDoubleRect TContour::VisualBoundingBoxSkewed(const TSkewRecord& aSkewRecord) co
 TCoordinatePoint TContour::CalcCenter() const {
     if (fItems.empty()) return {};
     double x = 0, y = 0;
-    for (const TTrueTypePoint* point : fItems) {
-        x += point->Coordinate.X;
-        y += point->Coordinate.Y;
+    for (const TTrueTypePoint& point : fItems) {
+        x += point.Coordinate.X;
+        y += point.Coordinate.Y;
     }
     return {x / Count(), y / Count()};
 }
@@ -942,17 +918,20 @@ TInflectionItem TContour::FindFirstInflection() const {
 
 void TContour::SplitCubicCurve(const TInflectionItem& aInflectionItem) {
     if (Count() < 3) return;
-    TTrueTypePoint* originals[4];
-    for (int k = 0; k < 4; ++k) originals[k] = RealPoint(aInflectionItem.Index + k);
-    const auto parts = SplitCubic(originals[0]->Coordinate, originals[1]->Coordinate, originals[2]->Coordinate,
-                                  originals[3]->Coordinate, aInflectionItem.T);
-    int32_t at = IndexOf(originals[0]) + 1;
-    for (int k = 0; k < 7; ++k) InsertPoint(at++, ClampPoint(parts[k]), k == 0 || k == 3 || k == 6);
-    // In a three-point ring the segment ends where it starts: that point goes once.
+    int32_t originals[4];
+    TCoordinatePoint p[4];
     for (int k = 0; k < 4; ++k) {
-        const int32_t index = IndexOf(originals[k]);
-        if (index >= 0) Delete(index);
+        originals[k] = RealIndex(aInflectionItem.Index + k);
+        p[k] = fItems[originals[k]].Coordinate;
     }
+    const auto parts = SplitCubic(p[0], p[1], p[2], p[3], aInflectionItem.T);
+    const int32_t at = originals[0] + 1;
+    for (int k = 0; k < 7; ++k) InsertPoint(at + k, ClampPoint(parts[k]), k == 0 || k == 3 || k == 6);
+    // The originals behind the insertion moved up by seven. In a three-point ring the
+    // segment ends where it starts: that point goes once.
+    for (int32_t& index : originals)
+        if (index >= at) index += 7;
+    DeleteIndexes({std::begin(originals), std::end(originals)});
 }
 
 int32_t TContour::DiverseCount() const {
@@ -960,13 +939,13 @@ int32_t TContour::DiverseCount() const {
     if (n == 0) return 0;
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i)
-        if (!fItems[i]->Coordinate.IsEqual(RealPoint(i - 1)->Coordinate)) ++count;
+        if (!fItems[i].Coordinate.IsEqual(RealPoint(i - 1).Coordinate)) ++count;
     return count == 0 ? 1 : count;
 }
 
 bool TContour::OutOfBounds() const {
-    return std::any_of(fItems.begin(), fItems.end(), [](const TTrueTypePoint* p) {
-        const int64_t x = RoundValue(p->Coordinate.X), y = RoundValue(p->Coordinate.Y);
+    return std::any_of(fItems.begin(), fItems.end(), [](const TTrueTypePoint& p) {
+        const int64_t x = RoundValue(p.Coordinate.X), y = RoundValue(p.Coordinate.Y);
         return x < -32768 || x > 32767 || y < -32768 || y > 32767;
     });
 }
@@ -1022,20 +1001,20 @@ public:
         const int32_t n = c.Count();
         for (int32_t k = 0; k < n; ++k) {
             const int32_t i = c.RealIndex(aIndex + k);
-            if (c[i]->OnCurve) return i;
+            if (c[i].OnCurve) return i;
         }
         return -1;
     }
 
     // Every point strictly between S and E passes against the line S-E (both rounded).
     bool Passes(int32_t aS, const TCoordinatePoint& aEnd, int32_t aE) const {
-        const TLineDouble line{RoundedPoint(c[aS]->Coordinate), RoundedPoint(aEnd)};
+        const TLineDouble line{RoundedPoint(c[aS].Coordinate), RoundedPoint(aEnd)};
         for (int32_t i = c.RealIndex(aS + 1); i != aE; i = c.RealIndex(i + 1)) {
-            const TTrueTypePoint* p = c[i];
-            const double d = std::min(TIntersecting::DistancePointToLine(p->Coordinate, line),
-                                      TIntersecting::DistancePointToLine(RoundedPoint(p->Coordinate), line));
+            const TTrueTypePoint& p = c[i];
+            const double d = std::min(TIntersecting::DistancePointToLine(p.Coordinate, line),
+                                      TIntersecting::DistancePointToLine(RoundedPoint(p.Coordinate), line));
             if (d < 0.01) continue;
-            if (p->OnCurve ? (allowOn && d <= maxOn) : (allowOff && d <= maxOff)) continue;
+            if (p.OnCurve ? (allowOn && d <= maxOn) : (allowOff && d <= maxOff)) continue;
             return false;
         }
         return true;
@@ -1052,17 +1031,17 @@ public:
         run.StartIndex = s;
         run.EndIndex = e;
         if (e == aStop) run.Done = true;
-        if (s != e && Passes(s, c[e]->Coordinate, e)) {
+        if (s != e && Passes(s, c[e].Coordinate, e)) {
             run.Valid = true;
             while (!run.Done) {
                 const int32_t next = NextOnCurve(e + 1);
-                if (next == s || !Passes(s, c[next]->Coordinate, next)) break;
+                if (next == s || !Passes(s, c[next].Coordinate, next)) break;
                 e = next;
                 if (e == aStop) run.Done = true;
             }
             run.EndIndex = e;
         }
-        run.SameRounded = TIntersecting::SameRoundedPoint(c[s]->Coordinate, c[run.EndIndex]->Coordinate);
+        run.SameRounded = TIntersecting::SameRoundedPoint(c[s].Coordinate, c[run.EndIndex].Coordinate);
         return run;
     }
 
@@ -1212,56 +1191,60 @@ bool TContour::RemoveRedundantPoints(bool AllowOnCurveDiagonals, bool AllowOffCu
 
 void TContour::CheckDuplicateKnots(int32_t aElementIndex, TPointSelection& aDuplicateKnots) const {
     if (fBezierCurve != bcQuadraticTTF || Count() <= 2) return;
-    const TTrueTypePoint* a = Last();
+    const TTrueTypePoint* a = &Last();
     for (int32_t i = 0; i < Count(); ++i) {
-        const TTrueTypePoint* b = fItems[i];
-        const TTrueTypePoint* c = RealPoint(i + 1);
+        const TTrueTypePoint& b = fItems[i];
+        const TTrueTypePoint& c = RealPoint(i + 1);
         const bool reported =
-            !b->OnCurve && (!a->OnCurve || !c->OnCurve) &&
-            (TIntersecting::SameRoundedPoint(b->Coordinate, a->Coordinate) ||
-             TIntersecting::SameRoundedPoint(b->Coordinate, c->Coordinate));
+            !b.OnCurve && (!a->OnCurve || !c.OnCurve) &&
+            (TIntersecting::SameRoundedPoint(b.Coordinate, a->Coordinate) ||
+             TIntersecting::SameRoundedPoint(b.Coordinate, c.Coordinate));
         if (reported) aDuplicateKnots.AddSelection(aElementIndex, i);
-        else a = b;
+        else a = &b;
     }
 }
 
 bool TContour::FixDuplicateKnots() {
     if (fBezierCurve != bcQuadraticTTF || Count() < 3) return false;
     bool changed = false;
-    auto same = [](const TTrueTypePoint* p, const TTrueTypePoint* q) {
-        return TIntersecting::SameRoundedPoint(p->Coordinate, q->Coordinate);
+    auto same = [](const TTrueTypePoint& p, const TTrueTypePoint& q) {
+        return TIntersecting::SameRoundedPoint(p.Coordinate, q.Coordinate);
     };
     for (int32_t i = Count() - 1; i >= 0; --i) {
-        TTrueTypePoint* a = RealPoint(i - 2);
-        TTrueTypePoint* b = RealPoint(i - 1);
-        TTrueTypePoint* c = RealPoint(i);
+        const TTrueTypePoint a = RealPoint(i - 2);
+        const TTrueTypePoint b = RealPoint(i - 1);
+        const TTrueTypePoint c = RealPoint(i);
+        int32_t bIndex = RealIndex(i - 1);
         // An on-curve copy of B goes before the point at `at` (cyclic), between two of the
         // three; the copy keeps B's place.
-        auto insertCopyOfB = [&](int32_t at) { InsertPoint(RealIndex(at), b->Coordinate, true); };
-        const TCoordinatePoint middle = Mid(a->Coordinate, c->Coordinate);
-        if (!b->OnCurve && !c->OnCurve && same(b, c)) {
-            if (!a->OnCurve) {
+        auto insertCopyOfB = [&](int32_t at) {
+            const int32_t position = RealIndex(at);
+            InsertPoint(position, b.Coordinate, true);
+            if (position <= bIndex) ++bIndex;
+        };
+        const TCoordinatePoint middle = Mid(a.Coordinate, c.Coordinate);
+        TCoordinatePoint newB = b.Coordinate;
+        if (!b.OnCurve && !c.OnCurve && same(b, c)) {
+            if (!a.OnCurve) {
                 insertCopyOfB(i);
-                b->Coordinate = middle;
+                newB = middle;
             }
-            b->OnCurve = true;
-        } else if (!a->OnCurve && !b->OnCurve && same(a, b)) {
-            if (!c->OnCurve) {
+        } else if (!a.OnCurve && !b.OnCurve && same(a, b)) {
+            if (!c.OnCurve) {
                 insertCopyOfB(i - 1);
-                b->Coordinate = middle;
+                newB = middle;
             }
-            b->OnCurve = true;
-        } else if (!b->OnCurve && !c->OnCurve && same(a, b)) {
-            if (!a->OnCurve) insertCopyOfB(i - 1);
-            b->Coordinate = middle;
-            b->OnCurve = true;
-        } else if (!a->OnCurve && !b->OnCurve && same(b, c)) {
-            if (!c->OnCurve) insertCopyOfB(i);
-            b->Coordinate = middle;
-            b->OnCurve = true;
+        } else if (!b.OnCurve && !c.OnCurve && same(a, b)) {
+            if (!a.OnCurve) insertCopyOfB(i - 1);
+            newB = middle;
+        } else if (!a.OnCurve && !b.OnCurve && same(b, c)) {
+            if (!c.OnCurve) insertCopyOfB(i);
+            newB = middle;
         } else {
             continue;
         }
+        fItems[bIndex].Coordinate = newB;
+        fItems[bIndex].OnCurve = true;
         changed = true;
     }
     return changed;
@@ -1274,11 +1257,11 @@ bool TContour::EqualCoordinates(TCoordinateList* TheIntersectingPoints) const {
     for (int32_t a = 0; a < n; ++a) {
         for (int32_t b = a + 2; b < n; ++b) {
             if (a == 0 && b == n - 1) continue;  // neighbours across the ring's seam
-            const TTrueTypePoint* p = fItems[a];
-            const TTrueTypePoint* q = fItems[b];
-            if (p->OnCurve && q->OnCurve && TIntersecting::SameRoundedPoint(p->Coordinate, q->Coordinate)) {
+            const TTrueTypePoint& p = fItems[a];
+            const TTrueTypePoint& q = fItems[b];
+            if (p.OnCurve && q.OnCurve && TIntersecting::SameRoundedPoint(p.Coordinate, q.Coordinate)) {
                 found = true;
-                if (TheIntersectingPoints) TheIntersectingPoints->AddCoordinateUnique(p->Coordinate);
+                if (TheIntersectingPoints) TheIntersectingPoints->AddCoordinateUnique(p.Coordinate);
             }
         }
     }
@@ -1294,9 +1277,9 @@ void TContour::ReadPoints(TStream& StreamData, int64_t aCount, int64_t aRecordSi
                                 {static_cast<long long>(aCount), static_cast<long long>(left)}));
     fItems.reserve(static_cast<size_t>(aCount));
     for (int64_t i = 0; i < aCount; ++i) {
-        TTrueTypePoint* point = InsertPoint(Count(), {}, false);
-        if (aProject) point->LoadFromProjectStream(StreamData);
-        else point->LoadFromStream(StreamData);
+        TTrueTypePoint& point = InsertPoint(Count(), {}, false);
+        if (aProject) point.LoadFromProjectStream(StreamData);
+        else point.LoadFromStream(StreamData);
     }
 }
 
@@ -1305,7 +1288,7 @@ void TContour::SaveToProjectStream(TStream& StreamData) const {
     helper.WriteUInt16BE(static_cast<uint16_t>(fBezierCurve));
     helper.WriteByte(fClosed ? 1 : 0);
     helper.WriteInt32BE(Count());
-    for (const TTrueTypePoint* point : fItems) point->SaveToProjectStream(StreamData);
+    for (const TTrueTypePoint& point : fItems) point.SaveToProjectStream(StreamData);
 }
 
 void TContour::LoadFromProjectStream(TStream& StreamData, int32_t aVersion) {
@@ -1325,7 +1308,7 @@ void TContour::SaveToStream(TStream& StreamData) const {
     helper.WriteUInt16BE(static_cast<uint16_t>(fBezierCurve));
     helper.WriteByte(fClosed ? 1 : 0);
     helper.WriteUInt16BE(static_cast<uint16_t>(Count()));
-    for (const TTrueTypePoint* point : fItems) point->SaveToStream(StreamData);
+    for (const TTrueTypePoint& point : fItems) point.SaveToStream(StreamData);
 }
 
 void TContour::LoadFromStream(TStream& StreamData) {

@@ -69,10 +69,9 @@ struct TPointInfo {
     bool IsSmooth = false;
 };
 
-// A point with a role: on the curve (segment end) or off it (control point).
-class TAbstractPoint {
-public:
-    virtual ~TAbstractPoint() = default;
+// A point with a role: on the curve (segment end) or off it (control point). A plain
+// value: contours keep their points by value in one contiguous array.
+struct TAbstractPoint {
     TCoordinatePoint Coordinate;
     bool OnCurve = false;
 };
@@ -81,6 +80,10 @@ public:
 // off-curve, without flags.
 class TTrueTypePoint : public TAbstractPoint {
 public:
+    TTrueTypePoint() = default;
+    TTrueTypePoint(const TCoordinatePoint& aCoordinate, bool aOnCurve, TTrueTypePointFlags aFlags = {})
+        : TAbstractPoint{aCoordinate, aOnCurve}, Flags(aFlags) {}
+
     TTrueTypePointFlags Flags;
 
     void Assign(const TTrueTypePoint& aPoint);
@@ -103,12 +106,43 @@ public:
     void LoadFromProjectStream(TStream& StreamData);
 };
 
-// A ring of point references of one curve kind. Plain item access is checked but not
-// cyclic; RealIndex and the helpers built on it wrap in both directions. The list does
-// not free its points; a subclass that owns them frees them in Notify.
-template <typename T>
-class TPointObjectList {
+// The cyclic positions of a ring of points, for a ring class that has Count() and
+// keeps its items in the vector fItems.
+template <typename Ring>
+class TRingPositions {
 public:
+    // Any integer mapped onto 0..Count-1 (-1 is the last point, Count the first);
+    // -1 for an empty ring, whose points cannot be read.
+    int32_t RealIndex(int32_t aIndex) const {
+        const int32_t n = Self().Count();
+        if (n <= 0) return -1;
+        return static_cast<int32_t>((int64_t(n) + aIndex % n) % n);
+    }
+    int32_t PreviousIndex(int32_t aIndex) const { return RealIndex(aIndex - 1); }
+    int32_t NextIndex(int32_t aIndex) const { return RealIndex(aIndex + 1); }
+    bool ValidIndex(int32_t aIndex) const { return aIndex >= 0 && aIndex < Self().Count(); }
+    // Makes the point at RealIndex(aIndex) the first, keeping the cyclic order; nothing
+    // for aIndex <= 0 or an empty ring.
+    void SetFirstPoint(int32_t aIndex) {
+        auto& items = static_cast<Ring&>(*this).fItems;
+        if (items.empty() || aIndex <= 0) return;
+        std::rotate(items.begin(), items.begin() + aIndex % static_cast<int32_t>(items.size()), items.end());
+    }
+
+private:
+    const Ring& Self() const { return static_cast<const Ring&>(*this); }
+};
+
+// A ring of point references of one curve kind, for point objects that several rings
+// share (the working contours of the boolean operations). Plain item access is checked
+// but not cyclic; RealIndex and the helpers built on it wrap in both directions. The
+// list does not free its points; a subclass that owns them frees them in Notify.
+template <typename T>
+class TPointObjectList : public TRingPositions<TPointObjectList<T>> {
+    friend class TRingPositions<TPointObjectList<T>>;
+
+public:
+    using TRingPositions<TPointObjectList<T>>::RealIndex;
     explicit TPointObjectList(TBezierCurve aBezierCurve = bcQuadraticTTF) : fBezierCurve(aBezierCurve) {}
     TPointObjectList(const TPointObjectList&) = delete;
     TPointObjectList& operator=(const TPointObjectList&) = delete;
@@ -168,23 +202,7 @@ public:
     }
     void Exchange(int32_t aIndex1, int32_t aIndex2) { std::swap(fItems.at(Check(aIndex1)), fItems.at(Check(aIndex2))); }
 
-    // Any integer mapped onto 0..Count-1 (-1 is the last point, Count the first);
-    // -1 for an empty ring, whose points cannot be read.
-    int32_t RealIndex(int32_t aIndex) const {
-        const int32_t n = Count();
-        if (n == 0) return -1;
-        return static_cast<int32_t>((int64_t(n) + aIndex % n) % n);
-    }
-    T* RealPoint(int32_t aIndex) const { return Items(RealIndex(aIndex)); }
-    int32_t PreviousIndex(int32_t aIndex) const { return RealIndex(aIndex - 1); }
-    int32_t NextIndex(int32_t aIndex) const { return RealIndex(aIndex + 1); }
-    bool ValidIndex(int32_t aIndex) const { return aIndex >= 0 && aIndex < Count(); }
-    // Makes the point at RealIndex(aIndex) the first, keeping the cyclic order; nothing
-    // for aIndex <= 0 or an empty ring.
-    void SetFirstPoint(int32_t aIndex) {
-        if (Count() == 0 || aIndex <= 0) return;
-        std::rotate(fItems.begin(), fItems.begin() + aIndex % Count(), fItems.end());
-    }
+    T* RealPoint(int32_t aIndex) const { return Items(this->RealIndex(aIndex)); }
 
 protected:
     virtual void Notify(T* aItem, TCollectionNotification aAction) {}
@@ -301,20 +319,73 @@ struct TComparedContours {
                        const TCoordinatePoint& aReference2) const;
 };
 
-// One contour: a cyclic list of owned outline points read as quadratic (TrueType) or
-// cubic (CFF) curves, open or closed. A new contour is empty, closed and owns its points.
-class TContour : public TPointObjectList<TTrueTypePoint> {
+// One contour: a ring of outline points, held by value in one array, read as quadratic
+// (TrueType) or cubic (CFF) curves, open or closed. A new contour is empty and closed.
+// Plain item access is checked but not cyclic; RealIndex and the helpers built on it wrap
+// in both directions. A reference to a point holds until the next insertion or deletion.
+class TContour : public TRingPositions<TContour> {
+    friend class TRingPositions<TContour>;
+
 public:
-    explicit TContour(TBezierCurve aBezierCurve = bcQuadraticTTF);
-    ~TContour() override;
+    explicit TContour(TBezierCurve aBezierCurve = bcQuadraticTTF) : fBezierCurve(aBezierCurve) {}
+    TContour(const TContour&) = delete;
+    TContour& operator=(const TContour&) = delete;
+    virtual ~TContour() = default;
 
     // Advice of the extended compatibility check of the contour list.
     int32_t RecommendedStartPoint = 0;
     bool RecommendedChangeDirection = false;
     bool RecommendedSwap = false;
 
-    bool OwnsObjects() const { return fOwnsObjects; }
-    void SetOwnsObjects(bool aValue) { fOwnsObjects = aValue; }
+    // --- the points ---
+    TBezierCurve BezierCurve() const { return fBezierCurve; }
+    int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
+    // Raise EArgumentOutOfRangeException outside 0..Count-1.
+    TTrueTypePoint& Items(int32_t aIndex) { return fItems[Check(aIndex)]; }
+    const TTrueTypePoint& Items(int32_t aIndex) const { return fItems[Check(aIndex)]; }
+    TTrueTypePoint& operator[](int32_t aIndex) { return Items(aIndex); }
+    const TTrueTypePoint& operator[](int32_t aIndex) const { return Items(aIndex); }
+    TTrueTypePoint& First() { return Items(0); }
+    const TTrueTypePoint& First() const { return Items(0); }
+    TTrueTypePoint& Last() { return Items(Count() - 1); }
+    const TTrueTypePoint& Last() const { return Items(Count() - 1); }
+    const std::vector<TTrueTypePoint>& Points() const { return fItems; }
+    std::vector<TTrueTypePoint>::iterator begin() { return fItems.begin(); }
+    std::vector<TTrueTypePoint>::iterator end() { return fItems.end(); }
+    std::vector<TTrueTypePoint>::const_iterator begin() const { return fItems.begin(); }
+    std::vector<TTrueTypePoint>::const_iterator end() const { return fItems.end(); }
+    void Reserve(int32_t aCount) { fItems.reserve(aCount > 0 ? size_t(aCount) : 0); }
+    // Appends a copy; returns its position.
+    int32_t Add(const TTrueTypePoint& aPoint) {
+        fItems.push_back(aPoint);
+        return Count() - 1;
+    }
+    void Insert(int32_t aIndex, const TTrueTypePoint& aPoint) {
+        if (aIndex < 0 || aIndex > Count()) RangeError();
+        fItems.insert(fItems.begin() + aIndex, aPoint);
+    }
+    void Delete(int32_t aIndex) { fItems.erase(fItems.begin() + Check(aIndex)); }
+    // Deletes the points at the positions (each once), all counted before the first
+    // deletion.
+    void DeleteIndexes(std::vector<int32_t> aIndexes);
+    // Takes the point at aIndex out of the ring.
+    TTrueTypePoint ExtractAt(int32_t aIndex) {
+        const TTrueTypePoint point = Items(aIndex);
+        fItems.erase(fItems.begin() + aIndex);
+        return point;
+    }
+    void Clear() { fItems.clear(); }
+    void Reverse() { std::reverse(fItems.begin(), fItems.end()); }
+    void Move(int32_t aCurIndex, int32_t aNewIndex) {
+        const TTrueTypePoint point = Items(aCurIndex);
+        Check(aNewIndex);
+        fItems.erase(fItems.begin() + aCurIndex);
+        fItems.insert(fItems.begin() + aNewIndex, point);
+    }
+    void Exchange(int32_t aIndex1, int32_t aIndex2) { std::swap(fItems[Check(aIndex1)], fItems[Check(aIndex2)]); }
+    TTrueTypePoint& RealPoint(int32_t aIndex) { return Items(RealIndex(aIndex)); }
+    const TTrueTypePoint& RealPoint(int32_t aIndex) const { return Items(RealIndex(aIndex)); }
+
     bool Closed() const { return fClosed; }
     void SetClosed(bool Value) { fClosed = Value; }
     // Converts the contour to the other curve kind when it has another (cubic from
@@ -325,25 +396,26 @@ public:
     TContourDirection ContourDirectionTmp() const { return fContourDirectionTmp; }
 
     // --- creating and moving points ---
-    TTrueTypePoint* AddCopy(const TTrueTypePoint& Value);
+    TTrueTypePoint& AddCopy(const TTrueTypePoint& Value);
     // PointB, PointC off-curve and PointD on-curve (the start is already in the contour).
     void AddCubic(const TBezierCubic& aCubic);
     // PointA on-curve, PointB and PointC off-curve (the end comes with the next curve).
     void AddCubicABC(const TBezierCubic& aCubic);
-    // Moves every point of aContour to the end of this one; aContour is left empty and no
-    // longer owning.
+    // Moves every point of aContour to the end of this one; aContour is left empty.
     void AddFromContour(TContour& aContour);
-    TTrueTypePoint* AddNewCoordinatePoint(const TCoordinatePoint& aPoint, bool OnCurve,
+    // The adding and inserting calls return the new point, valid until the next change.
+    TTrueTypePoint& AddNewCoordinatePoint(const TCoordinatePoint& aPoint, bool OnCurve,
                                           TTrueTypePointFlags aFlags = {});
-    TTrueTypePoint* AddNewPoint(int32_t X, int32_t Y, bool OnCurve);
-    TTrueTypePoint* AddNewPointDouble(double X, double Y, bool OnCurve);
-    TTrueTypePoint* InsertNewCoordinatePoint(int32_t Index, const TCoordinatePoint& aPoint, bool OnCurve);
-    TTrueTypePoint* InsertNewCoordinatePointAfter(const TTrueTypePoint* aCurrentPoint, const TCoordinatePoint& aPoint,
+    TTrueTypePoint& AddNewPoint(int32_t X, int32_t Y, bool OnCurve);
+    TTrueTypePoint& AddNewPointDouble(double X, double Y, bool OnCurve);
+    TTrueTypePoint& InsertNewCoordinatePoint(int32_t Index, const TCoordinatePoint& aPoint, bool OnCurve);
+    // Insert next to the point at aCurrentIndex (0..Count-1).
+    TTrueTypePoint& InsertNewCoordinatePointAfter(int32_t aCurrentIndex, const TCoordinatePoint& aPoint,
                                                   bool OnCurve);
-    TTrueTypePoint* InsertNewCoordinatePointBefore(const TTrueTypePoint* aCurrentPoint,
-                                                   const TCoordinatePoint& aPoint, bool OnCurve);
-    TTrueTypePoint* InsertNewOnCurveCoordinatePoint(int32_t Index, const TCoordinatePoint& aPoint);
-    TTrueTypePoint* InsertNewPointDouble(int32_t Index, double X, double Y, bool OnCurve);
+    TTrueTypePoint& InsertNewCoordinatePointBefore(int32_t aCurrentIndex, const TCoordinatePoint& aPoint,
+                                                   bool OnCurve);
+    TTrueTypePoint& InsertNewOnCurveCoordinatePoint(int32_t Index, const TCoordinatePoint& aPoint);
+    TTrueTypePoint& InsertNewPointDouble(int32_t Index, double X, double Y, bool OnCurve);
     // Deep copy: curve kind, closed flag and copies of all points.
     void Assign(const TContour& Source);
     void MovePoints(double DiffX, double DiffY);
@@ -357,9 +429,14 @@ public:
 
     // --- navigation ---
     int32_t NumberOfPointsInRange(int32_t aIndex1, int32_t aIndex2) const;
-    TTrueTypePoint* PointAfter(int32_t aIndex) const;
-    TTrueTypePoint* PointBefore(int32_t aIndex) const;
-    TTrueTypePoint* PointNear(int32_t aIndex, int32_t aOffset) const;
+    TTrueTypePoint& PointAfter(int32_t aIndex) { return Items(PointAfterIndex(aIndex)); }
+    const TTrueTypePoint& PointAfter(int32_t aIndex) const { return Items(PointAfterIndex(aIndex)); }
+    TTrueTypePoint& PointBefore(int32_t aIndex) { return Items(PointBeforeIndex(aIndex)); }
+    const TTrueTypePoint& PointBefore(int32_t aIndex) const { return Items(PointBeforeIndex(aIndex)); }
+    TTrueTypePoint& PointNear(int32_t aIndex, int32_t aOffset) { return Items(PointNearIndex(aIndex, aOffset)); }
+    const TTrueTypePoint& PointNear(int32_t aIndex, int32_t aOffset) const {
+        return Items(PointNearIndex(aIndex, aOffset));
+    }
     bool NextNotMarkedForDeletion(int32_t aIndexCur, int32_t& aIndex) const;
     bool PreviousNotMarkedForDeletion(int32_t aIndexCur, int32_t& aIndex) const;
 
@@ -547,17 +624,24 @@ public:
     // SVG path data: "M" to the start, then relative "l", "q", "c" with whole numbers.
     QString ToPath(bool aSingleLine) const;
 
-protected:
-    void Notify(TTrueTypePoint* aItem, TCollectionNotification aAction) override;
-
 private:
-    TTrueTypePoint* InsertPoint(int32_t Index, const TCoordinatePoint& aPoint, bool OnCurve);
+    [[noreturn]] static void RangeError() { throw EArgumentOutOfRangeException("Argument out of range"); }
+    int32_t Check(int32_t aIndex) const {
+        if (aIndex < 0 || aIndex >= Count()) RangeError();
+        return aIndex;
+    }
+    TTrueTypePoint& InsertPoint(int32_t Index, const TCoordinatePoint& aPoint, bool OnCurve);
+    int32_t PointAfterIndex(int32_t aIndex) const { return aIndex + 1 >= Count() ? 0 : aIndex + 1; }
+    int32_t PointBeforeIndex(int32_t aIndex) const { return aIndex - 1 < 0 ? Count() - 1 : aIndex - 1; }
+    // Raises EArgumentOutOfRangeException for an empty contour.
+    int32_t PointNearIndex(int32_t aIndex, int32_t aOffset) const;
     // Steps from aIndexCur by aStep past points marked for deletion; false when the walk
     // comes back to aIndexCur.
     bool WalkNotMarkedForDeletion(int32_t aIndexCur, int32_t aStep, int32_t& aIndex) const;
     void ReadPoints(TStream& StreamData, int64_t aCount, int64_t aRecordSize, bool aProject);
 
-    bool fOwnsObjects = true;
+    TBezierCurve fBezierCurve;
+    std::vector<TTrueTypePoint> fItems;
     bool fClosed = true;
     TContourDirection fContourDirectionTmp = cdClockwise;
 };

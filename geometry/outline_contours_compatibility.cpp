@@ -28,10 +28,10 @@ bool TContour::CompatibleAngles(const TContour& aContour) const {
     if (n != aContour.Count()) return false;
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) {
-        const TCoordinatePoint& p = RealPoint(i - 1)->Coordinate;
-        const TCoordinatePoint& q = aContour.RealPoint(i - 1)->Coordinate;
-        const TCoordinatePoint& a = fItems[i]->Coordinate;
-        const TCoordinatePoint& b = aContour[i]->Coordinate;
+        const TCoordinatePoint& p = RealPoint(i - 1).Coordinate;
+        const TCoordinatePoint& q = aContour.RealPoint(i - 1).Coordinate;
+        const TCoordinatePoint& a = fItems[i].Coordinate;
+        const TCoordinatePoint& b = aContour[i].Coordinate;
         if (p.IsEqual(a) || q.IsEqual(b)) continue;
         double e = std::fabs(PointAngleDegrees(p, a) - PointAngleDegrees(q, b));
         if (e > 180) e = 360 - e;
@@ -46,8 +46,8 @@ double TComparedContours::DistanceSum(const TContour& aContour1, const TContour&
     if (n == 0 || n != aContour2.Count()) return -1;
     double sum = 0;
     for (int32_t i = 0; i < n; ++i) {
-        const TCoordinatePoint& a = aContour1[i]->Coordinate;
-        const TCoordinatePoint& b = aContour2.RealPoint(SameDirection ? StartIndex + i : StartIndex - i)->Coordinate;
+        const TCoordinatePoint& a = aContour1[i].Coordinate;
+        const TCoordinatePoint& b = aContour2.RealPoint(SameDirection ? StartIndex + i : StartIndex - i).Coordinate;
         sum += std::hypot((aReference1.X - a.X) - (aReference2.X - b.X), (aReference1.Y - a.Y) - (aReference2.Y - b.Y));
     }
     return sum;
@@ -71,22 +71,22 @@ TComparedContours TContour::CompareEx(const TContour& aContour) const {
         r.Init();
         r.SameDirection = forward;
         r.StartIndex = s;
-        auto mapped = [&](int32_t i) { return aContour.RealPoint(forward ? s + i : s - i); };
-        const TTrueTypePoint* previousA = RealPoint(-1);
-        const TTrueTypePoint* previousB = mapped(-1);
+        auto mapped = [&](int32_t i) -> const TTrueTypePoint& { return aContour.RealPoint(forward ? s + i : s - i); };
+        const TTrueTypePoint* previousA = &RealPoint(-1);
+        const TTrueTypePoint* previousB = &mapped(-1);
         for (int32_t i = 0; i < n; ++i) {
-            const TTrueTypePoint* a = fItems[i];
-            const TTrueTypePoint* b = mapped(i);
-            if (a->OnCurve != b->OnCurve) {
+            const TTrueTypePoint& a = fItems[i];
+            const TTrueTypePoint& b = mapped(i);
+            if (a.OnCurve != b.OnCurve) {
                 r.Valid = false;
                 return r;
             }
-            const double m = Dist(Normalised(b1, a->Coordinate), Normalised(b2, b->Coordinate));
-            r.Score += relative(TIntersecting::PointBetween(previousA->Coordinate, a->Coordinate),
-                                TIntersecting::PointBetween(previousB->Coordinate, b->Coordinate)) +
-                       (m + 1) * relative(a->Coordinate, b->Coordinate);
-            previousA = a;
-            previousB = b;
+            const double m = Dist(Normalised(b1, a.Coordinate), Normalised(b2, b.Coordinate));
+            r.Score += relative(TIntersecting::PointBetween(previousA->Coordinate, a.Coordinate),
+                                TIntersecting::PointBetween(previousB->Coordinate, b.Coordinate)) +
+                       (m + 1) * relative(a.Coordinate, b.Coordinate);
+            previousA = &a;
+            previousB = &b;
         }
         return r;
     };

@@ -160,28 +160,28 @@ TJoinedCubic JoinBezierCubics(const TCoordinatePoint& P0, const TCoordinatePoint
 
 void TContour::DeleteSelectedPointsPrepare() {
     if (fBezierCurve != bcCubicCFF) return;
-    auto marked = [&](int32_t i) { return RealPoint(i)->Flags.Contains(ttpfMarkForDeletion); };
+    auto marked = [&](int32_t i) { return RealPoint(i).Flags.Contains(ttpfMarkForDeletion); };
     int32_t i = 0;
     while (i < Count()) {
         int32_t a = 0, b = 0, c = 0, d = 0;
         if (marked(i) && PreviousNotMarkedForDeletion(i, b) && PreviousNotMarkedForDeletion(b, a) &&
             NextNotMarkedForDeletion(i, c) && NextNotMarkedForDeletion(c, d)) {
-            TTrueTypePoint* pa = RealPoint(a);
-            TTrueTypePoint* pb = RealPoint(b);
-            TTrueTypePoint* pc = RealPoint(c);
-            TTrueTypePoint* pd = RealPoint(d);
+            TTrueTypePoint& pa = RealPoint(a);
+            TTrueTypePoint& pb = RealPoint(b);
+            TTrueTypePoint& pc = RealPoint(c);
+            TTrueTypePoint& pd = RealPoint(d);
             bool changed = false;
-            auto mark = [&](TTrueTypePoint* p) {
-                if (p->Flags.Contains(ttpfMarkForDeletion)) return;
-                p->MarkForDeletion();
+            auto mark = [&](TTrueTypePoint& p) {
+                if (p.Flags.Contains(ttpfMarkForDeletion)) return;
+                p.MarkForDeletion();
                 changed = true;
             };
-            if (pb->OnCurve) {
-                if (!pc->OnCurve && pc->Coordinate.IsEqual(pd->Coordinate)) mark(pc);
-            } else if (!pc->OnCurve) {
-                if (!pa->OnCurve) mark(pb);
-                if (!pd->OnCurve) mark(pc);
-            } else if (pa->Coordinate.IsEqual(pb->Coordinate)) {
+            if (pb.OnCurve) {
+                if (!pc.OnCurve && pc.Coordinate.IsEqual(pd.Coordinate)) mark(pc);
+            } else if (!pc.OnCurve) {
+                if (!pa.OnCurve) mark(pb);
+                if (!pd.OnCurve) mark(pc);
+            } else if (pa.Coordinate.IsEqual(pb.Coordinate)) {
                 mark(pb);
             }
             if (changed) continue;
@@ -191,10 +191,10 @@ void TContour::DeleteSelectedPointsPrepare() {
 }
 
 void TContour::DeleteSelectedPointsPerform(bool aSmart, double aMargin) {
-    auto pt = [&](int32_t i) { return RealPoint(i); };
-    auto marked = [&](int32_t i) { return pt(i)->Flags.Contains(ttpfMarkForDeletion); };
-    auto on = [&](int32_t i) { return pt(i)->OnCurve; };
-    auto at = [&](int32_t i) { return pt(i)->Coordinate; };
+    auto pt = [&](int32_t i) -> TTrueTypePoint& { return RealPoint(i); };
+    auto marked = [&](int32_t i) { return pt(i).Flags.Contains(ttpfMarkForDeletion); };
+    auto on = [&](int32_t i) { return pt(i).OnCurve; };
+    auto at = [&](int32_t i) { return pt(i).Coordinate; };
     if (aSmart && fBezierCurve == bcCubicCFF) {
         int32_t i = 0;
         while (i < Count() && Count() >= 5) {
@@ -203,9 +203,9 @@ void TContour::DeleteSelectedPointsPerform(bool aSmart, double aMargin) {
                 const TJoinedCubic j =
                     JoinBezierCubics(at(i), at(i + 1), at(i + 2), at(i + 3), at(i + 4), at(i + 5), at(i + 6), true, aMargin);
                 if (j.Valid) {
-                    pt(i + 1)->Coordinate = j.Control1;
-                    pt(i + 5)->Coordinate = j.Control2;
-                    for (int32_t k = 2; k <= 4; ++k) pt(i + k)->MarkProcessed();
+                    pt(i + 1).Coordinate = j.Control1;
+                    pt(i + 5).Coordinate = j.Control2;
+                    for (int32_t k = 2; k <= 4; ++k) pt(i + k).MarkProcessed();
                     DeleteByFlag(ttpfProcessed);
                     continue;
                 }
@@ -216,8 +216,8 @@ void TContour::DeleteSelectedPointsPerform(bool aSmart, double aMargin) {
                 const TJoinedCubic j =
                     JoinBezierCubics(at(i), m, m, at(i + 1), at(i + 2), at(i + 3), at(i + 4), true, aMargin);
                 if (j.Valid) {
-                    pt(i + 2)->Coordinate = j.Control1;
-                    pt(i + 3)->Coordinate = j.Control2;
+                    pt(i + 2).Coordinate = j.Control1;
+                    pt(i + 3).Coordinate = j.Control2;
                 }
             } else if (on(i) && !marked(i) && !on(i + 1) && !marked(i + 1) && !on(i + 2) && !marked(i + 2) &&
                        on(i + 3) && marked(i + 3) && on(i + 4) && !marked(i + 4)) {
@@ -226,8 +226,8 @@ void TContour::DeleteSelectedPointsPerform(bool aSmart, double aMargin) {
                 const TJoinedCubic j =
                     JoinBezierCubics(at(i), at(i + 1), at(i + 2), at(i + 3), m, m, at(i + 4), true, aMargin);
                 if (j.Valid) {
-                    pt(i + 1)->Coordinate = j.Control1;
-                    pt(i + 2)->Coordinate = j.Control2;
+                    pt(i + 1).Coordinate = j.Control1;
+                    pt(i + 2).Coordinate = j.Control2;
                 }
             }
             ++i;
@@ -239,17 +239,17 @@ void TContour::DeleteSelectedPointsPerform(bool aSmart, double aMargin) {
         int32_t i = 0;
         while (i < Count() && Count() >= 3) {
             if (!on(i + 1) && on(i + 2) && marked(i + 2) && !on(i + 3) &&
-                !(!marked(i + 1) && pt(i + 2)->IsVirtual() && !marked(i + 3))) {
+                !(!marked(i + 1) && pt(i + 2).IsVirtual() && !marked(i + 3))) {
                 const TJoinedQuadratic j = EstimateJoinedQuadratic(at(i), at(i + 1), at(i + 2), at(i + 3), at(i + 4));
                 if (j.Valid) {
-                    TTrueTypePoint* joint = pt(i + 2);
+                    TTrueTypePoint& joint = pt(i + 2);
                     for (int32_t k : {1, 3}) {
-                        pt(i + k)->MarkForDeletion();
-                        pt(i + k)->MarkProcessed();
+                        pt(i + k).MarkForDeletion();
+                        pt(i + k).MarkProcessed();
                     }
-                    joint->Coordinate = j.Control;
-                    joint->OnCurve = false;
-                    joint->Flags.Clear();
+                    joint.Coordinate = j.Control;
+                    joint.OnCurve = false;
+                    joint.Flags.Clear();
                     DeleteByFlag(ttpfProcessed);
                     continue;
                 }
@@ -257,12 +257,12 @@ void TContour::DeleteSelectedPointsPerform(bool aSmart, double aMargin) {
                 // A line followed by a quadratic, the joint deleted.
                 const TJoinedQuadratic j =
                     EstimateJoinedQuadratic(at(i), Mid(at(i), at(i + 1)), at(i + 1), at(i + 2), at(i + 3));
-                if (j.Valid) pt(i + 2)->Coordinate = j.Control;
+                if (j.Valid) pt(i + 2).Coordinate = j.Control;
             } else if (!on(i + 1) && on(i + 2) && marked(i + 2) && on(i + 3)) {
                 // A quadratic followed by a line, the joint deleted.
                 const TJoinedQuadratic j =
                     EstimateJoinedQuadratic(at(i), at(i + 1), at(i + 2), Mid(at(i + 2), at(i + 3)), at(i + 3));
-                if (j.Valid) pt(i + 1)->Coordinate = j.Control;
+                if (j.Valid) pt(i + 1).Coordinate = j.Control;
             }
             ++i;
         }
@@ -271,12 +271,12 @@ void TContour::DeleteSelectedPointsPerform(bool aSmart, double aMargin) {
     if (fBezierCurve == bcCubicCFF && Count() >= 3) {
         for (int32_t i = Count() - 1; i >= 0; --i) {
             if (i >= Count()) continue;
-            TTrueTypePoint* before = pt(i - 1);
-            TTrueTypePoint* after = pt(i + 1);
-            if (!before->OnCurve || fItems[i]->OnCurve || !after->OnCurve) continue;
+            TTrueTypePoint& before = pt(i - 1);
+            TTrueTypePoint& after = pt(i + 1);
+            if (!before.OnCurve || fItems[i].OnCurve || !after.OnCurve) continue;
             // A lone handle: its partner comes back retracted onto the other end.
-            if (before->Flags.Contains(ttpfNextIsOff)) InsertNewCoordinatePoint(i + 1, after->Coordinate, false);
-            else if (after->Flags.Contains(ttpfPrevIsOff)) InsertNewCoordinatePoint(i, before->Coordinate, false);
+            if (before.Flags.Contains(ttpfNextIsOff)) InsertNewCoordinatePoint(i + 1, after.Coordinate, false);
+            else if (after.Flags.Contains(ttpfPrevIsOff)) InsertNewCoordinatePoint(i, before.Coordinate, false);
         }
     }
 }

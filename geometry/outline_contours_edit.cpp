@@ -1,6 +1,7 @@
 // Editing by position on the outline: hit test, split of the segment at the hit, drag
 // of the segment through a new point, and the split of a single quadratic.
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/outline_contours.h"
@@ -98,25 +99,22 @@ bool RunOutlineEdit(TContour& aContour, TContourIterationPointOnOutline& aState)
     if (!hit.Found || !editing) return hit.Found;
     const TContourSegment& s = hit.Segment;
     const bool quadraticContour = aContour.BezierCurve() == bcQuadraticTTF;
-    // The points of the segment as they stand, addressed by object (insertions move indexes).
-    TTrueTypePoint* start = aContour.RealPoint(s.FirstIndex);
-    TTrueTypePoint* second = aContour.RealPoint(s.FirstIndex + 1);
-    const int32_t insertAt = aContour.IndexOf(start) + 1;
-    auto remove = [&](TTrueTypePoint* p) {
-        const int32_t i = aContour.IndexOf(p);
-        if (i >= 0) aContour.Delete(i);
-    };
+    const int32_t startIndex = aContour.RealIndex(s.FirstIndex);
+    const int32_t secondIndex = aContour.RealIndex(s.FirstIndex + 1);
+    const int32_t insertAt = startIndex + 1;
     if (aState.Process) {
         if (s.SegmentType == stLine) {
             aContour.InsertNewCoordinatePoint(insertAt, hit.N, true);
             aState.PointIndex = insertAt;
             return true;
         }
-        std::vector<TTrueTypePoint*> old;
-        if (!s.FirstPointVirtual()) old.push_back(start);
+        // The positions of the segment's points as they stand; the insertion moves those
+        // behind it.
+        std::vector<int32_t> old;
+        if (!s.FirstPointVirtual()) old.push_back(startIndex);
         const int32_t controls = s.SegmentType == stCubic ? 2 : 1;
-        for (int32_t k = 1; k <= controls; ++k) old.push_back(aContour.RealPoint(s.FirstIndex + k));
-        if (!s.LastPointVirtual()) old.push_back(aContour.RealPoint(s.LastIndex));
+        for (int32_t k = 1; k <= controls; ++k) old.push_back(aContour.RealIndex(s.FirstIndex + k));
+        if (!s.LastPointVirtual()) old.push_back(aContour.RealIndex(s.LastIndex));
         std::vector<std::pair<TCoordinatePoint, bool>> seq;
         size_t middleAt = 0;  // position of the split point in seq
         TCoordinatePoint m;
@@ -149,14 +147,16 @@ bool RunOutlineEdit(TContour& aContour, TContourIterationPointOnOutline& aState)
             }
             seq.push_back({ClampPoint(p[6]), true});
         }
-        TTrueTypePoint* middle = nullptr;
-        for (size_t k = 0; k < seq.size(); ++k) {
-            TTrueTypePoint* made =
-                aContour.InsertNewCoordinatePoint(insertAt + static_cast<int32_t>(k), seq[k].first, seq[k].second);
-            if (k == middleAt) middle = made;
-        }
-        for (TTrueTypePoint* p : old) remove(p);
-        aState.PointIndex = aContour.IndexOf(middle);
+        const int32_t inserted = static_cast<int32_t>(seq.size());
+        for (int32_t k = 0; k < inserted; ++k)
+            aContour.InsertNewCoordinatePoint(insertAt + k, seq[k].first, seq[k].second);
+        int32_t middle = insertAt + static_cast<int32_t>(middleAt);
+        for (int32_t& index : old)
+            if (index >= insertAt) index += inserted;
+        std::sort(old.begin(), old.end());
+        old.erase(std::unique(old.begin(), old.end()), old.end());
+        aState.PointIndex = middle - static_cast<int32_t>(std::lower_bound(old.begin(), old.end(), middle) - old.begin());
+        aContour.DeleteIndexes(std::move(old));
         return true;
     }
     // Drag.
@@ -183,19 +183,17 @@ bool RunOutlineEdit(TContour& aContour, TContourIterationPointOnOutline& aState)
     case stQuadratic: {
         TCoordinatePoint control;
         if (!QuadraticControlThrough(p1, pl, aState.PointEnd, t, control)) break;
-        TTrueTypePoint* controlPoint = second;
-        controlPoint->Coordinate = ClampPoint(control);
-        if (s.FirstPointVirtual())
-            aContour.InsertNewCoordinatePoint(aContour.IndexOf(controlPoint), p1, true);
-        if (s.LastPointVirtual())
-            aContour.InsertNewCoordinatePoint(aContour.IndexOf(controlPoint) + 1, pl, true);
+        int32_t controlIndex = secondIndex;
+        aContour[controlIndex].Coordinate = ClampPoint(control);
+        if (s.FirstPointVirtual()) aContour.InsertNewCoordinatePoint(controlIndex++, p1, true);
+        if (s.LastPointVirtual()) aContour.InsertNewCoordinatePoint(controlIndex + 1, pl, true);
         return true;
     }
     case stCubic: {
-        TTrueTypePoint* c1 = second;
-        TTrueTypePoint* c2 = aContour.RealPoint(s.FirstIndex + 2);
-        c1->Coordinate = ClampPoint(Offset(c1->Coordinate, d, 0.6 / t));
-        c2->Coordinate = ClampPoint(Offset(c2->Coordinate, d, 0.6 / (1 - t)));
+        TTrueTypePoint& c1 = aContour[secondIndex];
+        TTrueTypePoint& c2 = aContour.RealPoint(s.FirstIndex + 2);
+        c1.Coordinate = ClampPoint(Offset(c1.Coordinate, d, 0.6 / t));
+        c2.Coordinate = ClampPoint(Offset(c2.Coordinate, d, 0.6 / (1 - t)));
         return true;
     }
     default: break;
@@ -235,22 +233,21 @@ bool TContour::PerformSegmentMove(const TCoordinatePoint& aPosStart, const TCoor
 }
 
 void TContour::AddPoint(double TheT) {
-    TTrueTypePoint* p = Items(0);
-    TTrueTypePoint* q = Items(1);
-    TTrueTypePoint* r = Items(2);
-    if (!p->OnCurve || q->OnCurve || !r->OnCurve) return;
+    if (Count() < 3) RangeError();
+    if (!fItems[0].OnCurve || fItems[1].OnCurve || !fItems[2].OnCurve) return;
     if (!(TheT >= 0.001 && TheT <= 0.999)) return;
-    const TCoordinatePoint oldQ = q->Coordinate;
-    const TCoordinatePoint s = QuadraticPointAt(p->Coordinate, oldQ, r->Coordinate, TheT);
-    const TCoordinatePoint before = QuadraticPointAt(p->Coordinate, oldQ, r->Coordinate, TheT - 0.001);
-    const TCoordinatePoint after = QuadraticPointAt(p->Coordinate, oldQ, r->Coordinate, TheT + 0.001);
+    const TCoordinatePoint p = fItems[0].Coordinate, oldQ = fItems[1].Coordinate, r = fItems[2].Coordinate;
+    const TCoordinatePoint s = QuadraticPointAt(p, oldQ, r, TheT);
+    const TCoordinatePoint before = QuadraticPointAt(p, oldQ, r, TheT - 0.001);
+    const TCoordinatePoint after = QuadraticPointAt(p, oldQ, r, TheT + 0.001);
     const TLineDouble tangent{before, after};
+    int32_t q = 1;
     TCoordinatePoint cross;
-    if (TIntersecting::IntersectingFullLines(TLineDouble{p->Coordinate, oldQ}, tangent, cross))
-        InsertNewCoordinatePoint(1, cross, false);
-    q->Coordinate = s;
-    q->OnCurve = true;
-    if (TIntersecting::IntersectingFullLines(tangent, TLineDouble{oldQ, r->Coordinate}, cross))
+    if (TIntersecting::IntersectingFullLines(TLineDouble{p, oldQ}, tangent, cross))
+        InsertNewCoordinatePoint(q++, cross, false);
+    fItems[q].Coordinate = s;
+    fItems[q].OnCurve = true;
+    if (TIntersecting::IntersectingFullLines(tangent, TLineDouble{oldQ, r}, cross))
         InsertNewCoordinatePoint(3, cross, false);
 }
 

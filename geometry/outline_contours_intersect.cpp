@@ -216,9 +216,9 @@ bool TContour::PointInContour(const TCoordinatePoint& aPoint, double aMargin) co
 bool TContour::Equals(const TContour& OtherContour) const {
     const int32_t n = Count();
     if (fBezierCurve != OtherContour.BezierCurve() || n == 0 || n != OtherContour.Count()) return false;
-    auto same = [](const TTrueTypePoint* a, const TTrueTypePoint* b) {
-        return a->OnCurve == b->OnCurve && RoundValue(a->Coordinate.X) == RoundValue(b->Coordinate.X) &&
-               RoundValue(a->Coordinate.Y) == RoundValue(b->Coordinate.Y);
+    auto same = [](const TTrueTypePoint& a, const TTrueTypePoint& b) {
+        return a.OnCurve == b.OnCurve && RoundValue(a.Coordinate.X) == RoundValue(b.Coordinate.X) &&
+               RoundValue(a.Coordinate.Y) == RoundValue(b.Coordinate.Y);
     };
     for (int direction = 0; direction < 2; ++direction) {
         for (int32_t s = 0; s < n; ++s) {
@@ -236,7 +236,7 @@ bool TContour::Equals(const TContour& OtherContour) const {
 bool TContour::CompatibleNodes(const TContour& aContour) const {
     if (Count() != aContour.Count()) return false;
     for (int32_t i = 0; i < Count(); ++i)
-        if (fItems[i]->OnCurve != aContour[i]->OnCurve) return false;
+        if (fItems[i].OnCurve != aContour[i].OnCurve) return false;
     return true;
 }
 

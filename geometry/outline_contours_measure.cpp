@@ -19,7 +19,7 @@ bool TContour::InsertOnCurveExtremePoints(bool PerformMethod, TCoordinateList* T
     // at the end of one curve from being appended again as the start of the next.
     auto lastAppendedIs = [&](const TCoordinatePoint& p) {
         const TContour& built = *state.Contour;
-        return built.Count() > 0 && built.Last()->OnCurve && built.Last()->Coordinate.IsEqual(p);
+        return built.Count() > 0 && built.Last().OnCurve && built.Last().Coordinate.IsEqual(p);
     };
     int32_t lastIndex = -1;
     bool lastVirtual = false;
@@ -122,8 +122,8 @@ bool TContour::InsertOnCurveExtremePoints(bool PerformMethod, TCoordinateList* T
     // with and already appended: it is not appended a second time.
     if (fClosed && lastVirtual && state.Contour->Count() >= 2) {
         TContour& built = *state.Contour;
-        if (built.Last()->OnCurve && built.First()->OnCurve &&
-            built.Last()->Coordinate.IsEqual(built.First()->Coordinate))
+        if (built.Last().OnCurve && built.First().OnCurve &&
+            built.Last().Coordinate.IsEqual(built.First().Coordinate))
             built.Delete(built.Count() - 1);
     }
     // An open contour has no closing segment: its points after the last segment's
@@ -131,9 +131,9 @@ bool TContour::InsertOnCurveExtremePoints(bool PerformMethod, TCoordinateList* T
     if (!fClosed && Count() > 0 && PerformMethod) {
         int32_t from = lastIndex < 0 ? 0 : lastIndex + (lastVirtual ? 1 : 0);
         for (int32_t i = from; i < Count(); ++i) {
-            TCoordinatePoint p = fItems[i]->Coordinate;
+            TCoordinatePoint p = fItems[i].Coordinate;
             if (aRound) p = {double(RoundValue(p.X)), double(RoundValue(p.Y))};
-            state.Contour->AddNewCoordinatePoint(p, fItems[i]->OnCurve);
+            state.Contour->AddNewCoordinatePoint(p, fItems[i].OnCurve);
         }
     }
     if (state.ExtremesCount <= 0) return false;

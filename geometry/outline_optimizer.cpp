@@ -26,17 +26,17 @@ bool RefitQuadraticRun(TContour& run, double aTolerance) {
     bool changed = false;
     if (run.Count() < 5) return false;
     for (int32_t i = 0; i < run.Count(); ++i) {
-        TTrueTypePoint* p[5];
-        for (int k = 0; k < 5; ++k) p[k] = run.RealPoint(i + k);
-        if (!(p[0]->OnCurve && !p[1]->OnCurve && p[2]->OnCurve && !p[3]->OnCurve && p[4]->OnCurve)) continue;
-        const TCoordinatePoint &a = p[0]->Coordinate, &b = p[1]->Coordinate, &c = p[2]->Coordinate,
-                               &d = p[3]->Coordinate, &e = p[4]->Coordinate;
+        int32_t at[5];
+        TTrueTypePoint p[5];
+        for (int k = 0; k < 5; ++k) p[k] = run[at[k] = run.RealIndex(i + k)];
+        if (!(p[0].OnCurve && !p[1].OnCurve && p[2].OnCurve && !p[3].OnCurve && p[4].OnCurve)) continue;
+        const TCoordinatePoint &a = p[0].Coordinate, &b = p[1].Coordinate, &c = p[2].Coordinate,
+                               &d = p[3].Coordinate, &e = p[4].Coordinate;
         if (LocalExtreme(c, a, e) || TIntersecting::IsInflection(a, b, c, d, e)) continue;
         const TJoinedQuadratic j = JoinQuadratics(a, b, c, d, e, true);
         if (!j.Valid || !(aTolerance > j.Error)) continue;
-        p[1]->Coordinate = j.Control;
-        run.Delete(run.IndexOf(p[3]));
-        run.Delete(run.IndexOf(p[2]));
+        run[at[1]].Coordinate = j.Control;
+        run.DeleteIndexes({at[3], at[2]});
         changed = true;
     }
     return changed;
@@ -46,20 +46,21 @@ bool RefitCubicRun(TContour& run, double aTolerance) {
     bool changed = false;
     int32_t i = 0;
     while (run.Count() >= 7 && i < run.Count()) {
-        TTrueTypePoint* p[7];
-        for (int k = 0; k < 7; ++k) p[k] = run.RealPoint(i + k);
-        const bool pattern = p[0]->OnCurve && !p[1]->OnCurve && !p[2]->OnCurve && p[3]->OnCurve && !p[4]->OnCurve &&
-                             !p[5]->OnCurve && p[6]->OnCurve;
-        if (pattern && !LocalExtreme(p[3]->Coordinate, p[0]->Coordinate, p[6]->Coordinate)) {
+        int32_t at[7];
+        TTrueTypePoint p[7];
+        for (int k = 0; k < 7; ++k) p[k] = run[at[k] = run.RealIndex(i + k)];
+        const bool pattern = p[0].OnCurve && !p[1].OnCurve && !p[2].OnCurve && p[3].OnCurve && !p[4].OnCurve &&
+                             !p[5].OnCurve && p[6].OnCurve;
+        if (pattern && !LocalExtreme(p[3].Coordinate, p[0].Coordinate, p[6].Coordinate)) {
             const TJoinedCubic j =
-                JoinBezierCubics(p[0]->Coordinate, p[1]->Coordinate, p[2]->Coordinate, p[3]->Coordinate,
-                                 p[4]->Coordinate, p[5]->Coordinate, p[6]->Coordinate, false, aTolerance);
+                JoinBezierCubics(p[0].Coordinate, p[1].Coordinate, p[2].Coordinate, p[3].Coordinate,
+                                 p[4].Coordinate, p[5].Coordinate, p[6].Coordinate, false, aTolerance);
             if (j.Valid && aTolerance >= j.Error) {
-                p[1]->Coordinate = j.Control1;
-                p[2]->Coordinate = j.Control2;
-                p[1]->MarkReal();
-                p[2]->MarkReal();
-                for (int k = 5; k >= 3; --k) run.Delete(run.IndexOf(p[k]));
+                run[at[1]].Coordinate = j.Control1;
+                run[at[2]].Coordinate = j.Control2;
+                run[at[1]].MarkReal();
+                run[at[2]].MarkReal();
+                run.DeleteIndexes({at[5], at[4], at[3]});
                 changed = true;
                 continue;
             }
@@ -74,18 +75,18 @@ bool RefitCubicRun(TContour& run, double aTolerance) {
 void CleanUpQuadraticRun(TContour& run) {
     for (int32_t n = run.Count() - 2; n >= 1; --n) {
         if (n + 1 >= run.Count()) continue;
-        const TTrueTypePoint* a = run[n - 1];
-        const TTrueTypePoint* b = run[n];
-        const TTrueTypePoint* c = run[n + 1];
-        if (a->OnCurve && !b->OnCurve && c->OnCurve &&
-            TIntersecting::DistanceBetweenPoints(b->Coordinate, Mid(a->Coordinate, c->Coordinate)) < 0.75)
+        const TTrueTypePoint& a = run[n - 1];
+        const TTrueTypePoint& b = run[n];
+        const TTrueTypePoint& c = run[n + 1];
+        if (a.OnCurve && !b.OnCurve && c.OnCurve &&
+            TIntersecting::DistanceBetweenPoints(b.Coordinate, Mid(a.Coordinate, c.Coordinate)) < 0.75)
             run.Delete(n);
     }
     if (run.Count() < 3) return;
     for (int32_t n = run.Count() - 2; n >= 1; --n) {
         if (n >= run.Count()) continue;
-        if (TIntersecting::IsRedundantOnBetweenOffs(*run.RealPoint(n - 2), *run.RealPoint(n - 1), *run.RealPoint(n),
-                                                    *run.RealPoint(n + 1), *run.RealPoint(n + 2)))
+        if (TIntersecting::IsRedundantOnBetweenOffs(run.RealPoint(n - 2), run.RealPoint(n - 1), run.RealPoint(n),
+                                                    run.RealPoint(n + 1), run.RealPoint(n + 2)))
             run.Delete(n);
     }
 }
@@ -103,18 +104,18 @@ TOutlineSegment::~TOutlineSegment() = default;
 
 void TOutlineSegment::AddFirst() {
     if (!Points->Count()) return;
-    Points->AddCopy(*Points->First());
+    Points->AddCopy(Points->First());
 }
 
 void TOutlineSegment::AddPoint(const TTrueTypePoint& aPoint) { Points->AddCopy(aPoint); }
 
 void TOutlineSegment::AddSegment(const TOutlineSegment& aSegment) {
-    for (int32_t i = 0; i < aSegment.Points->Count(); ++i) Points->AddCopy(*aSegment.Points->Items(i));
+    for (int32_t i = 0; i < aSegment.Points->Count(); ++i) Points->AddCopy(aSegment.Points->Items(i));
 }
 
 void TOutlineSegment::AddToContour(TContour& aContour) const {
     if (Points->Count() < 2) return;
-    for (int32_t i = 0; i < Points->Count() - 1; ++i) aContour.AddCopy(*Points->Items(i));
+    for (int32_t i = 0; i < Points->Count() - 1; ++i) aContour.AddCopy(Points->Items(i));
 }
 
 void TOutlineSegment::Assign(const TOutlineSegment& aOutlineSegment) {
@@ -172,12 +173,12 @@ void TOutlineOptimizer::OptimizeQuadratic(TContour& aContour) {
         aContour.AddOffCurvesBetweenOnCurves();
     }
     if (aContour.Count() >= 5) {
-        const bool firstOn = aContour.First()->OnCurve;
+        const bool firstOn = aContour.First().OnCurve;
         const int32_t count = aContour.Count();
         Segments.push_back(std::make_unique<TOutlineSegment>(bcQuadraticTTF));
         for (int32_t i = firstOn ? 0 : 1; i < count;) {
             const TTrueTypePoint* p[5];
-            for (int k = 0; k < 5; ++k) p[k] = aContour.RealPoint(i + k);
+            for (int k = 0; k < 5; ++k) p[k] = &aContour.RealPoint(i + k);
             TOutlineSegment& run = *Segments.back();
             if (p[1]->OnCurve) {
                 run.AddPoint(*p[0]);
@@ -207,12 +208,12 @@ void TOutlineOptimizer::OptimizeCubic(TContour& aContour) {
     aContour.AddOffCurvesBetweenOnCurves();
     if (aContour.Count() >= 7) {
         int32_t i = 0;
-        if (!aContour.First()->OnCurve) i = aContour.Items(1)->OnCurve ? 1 : 2;
+        if (!aContour.First().OnCurve) i = aContour.Items(1).OnCurve ? 1 : 2;
         const int32_t count = aContour.Count();
         Segments.push_back(std::make_unique<TOutlineSegment>(bcCubicCFF));
         while (i < count) {
             const TTrueTypePoint* p[7];
-            for (int k = 0; k < 7; ++k) p[k] = aContour.RealPoint(i + k);
+            for (int k = 0; k < 7; ++k) p[k] = &aContour.RealPoint(i + k);
             TOutlineSegment& run = *Segments.back();
             if (p[1]->OnCurve) {
                 run.AddPoint(*p[0]);

@@ -103,33 +103,33 @@ void TPolyPolyGon::Subdivide(const TCoordinatePoint& S, const TCoordinatePoint& 
 void TPolyPolyGon::Walk(const TContour& TheContour) {
     const int32_t count = TheContour.Count();
     int32_t i;
-    const TTrueTypePoint* first = TheContour[0];
-    const TTrueTypePoint* last = TheContour[count - 1];
-    if (first->OnCurve) {
-        PreviousPoint = first->Coordinate;
+    const TTrueTypePoint& first = TheContour[0];
+    const TTrueTypePoint& last = TheContour[count - 1];
+    if (first.OnCurve) {
+        PreviousPoint = first.Coordinate;
         i = 1;
-    } else if (last->OnCurve) {
-        PreviousPoint = last->Coordinate;
+    } else if (last.OnCurve) {
+        PreviousPoint = last.Coordinate;
         i = 0;
     } else {
-        PreviousPoint = {(first->Coordinate.X + last->Coordinate.X) / 2, (first->Coordinate.Y + last->Coordinate.Y) / 2};
+        PreviousPoint = {(first.Coordinate.X + last.Coordinate.X) / 2, (first.Coordinate.Y + last.Coordinate.Y) / 2};
         i = 0;
     }
     while (i < count) {
-        const TTrueTypePoint* p = TheContour[i];
+        const TTrueTypePoint& p = TheContour[i];
         int32_t next;
-        if (p->OnCurve) {
-            LineTo(p->Coordinate);
+        if (p.OnCurve) {
+            LineTo(p.Coordinate);
             next = i + 1;
-            if (next == count) LineTo(first->Coordinate);
+            if (next == count) LineTo(first.Coordinate);
         } else {
-            const TTrueTypePoint* q = TheContour[(i + 1) % count];
-            if (q->OnCurve) {
-                QuadTo(p->Coordinate, q->Coordinate);
+            const TTrueTypePoint& q = TheContour[(i + 1) % count];
+            if (q.OnCurve) {
+                QuadTo(p.Coordinate, q.Coordinate);
                 next = i + 2;
-                if (next == count) LineTo(first->Coordinate);
+                if (next == count) LineTo(first.Coordinate);
             } else {
-                QuadTo(p->Coordinate, {(p->Coordinate.X + q->Coordinate.X) / 2, (p->Coordinate.Y + q->Coordinate.Y) / 2});
+                QuadTo(p.Coordinate, {(p.Coordinate.X + q.Coordinate.X) / 2, (p.Coordinate.Y + q.Coordinate.Y) / 2});
                 next = i + 1;
             }
         }
@@ -169,7 +169,7 @@ TDoubleRect TPolyPolyGon::CalculateBoundingRect(const TContour& TheContour) {
     CalculateExactBounding = true;
     MinX = MinY = MaxX = MaxY = 0;
     if (TheContour.Count() >= 1) {
-        const TCoordinatePoint d = DevicePoint(TheContour[0]->Coordinate);
+        const TCoordinatePoint d = DevicePoint(TheContour[0].Coordinate);
         MinX = MaxX = d.X;
         MinY = MaxY = d.Y;
         StartCalculateBoundingRect = true;

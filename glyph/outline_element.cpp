@@ -71,7 +71,7 @@ void TOutlinePath::SaveToStreamUniversal(TStream& aStream) const {
 
 namespace {
 
-const TTrueTypePoint& PointAt(const TContour& aContour, int32_t aIndex) { return *aContour.RealPoint(aIndex); }
+const TTrueTypePoint& PointAt(const TContour& aContour, int32_t aIndex) { return aContour.RealPoint(aIndex); }
 
 } // namespace
 

@@ -267,7 +267,7 @@ bool ComponentNamed(const TOutlineElement& aElement, const QString& aGlyphName) 
     return c && c->Component().fGlyph && c->Component().fGlyph->GetName() == aGlyphName;
 }
 
-TTrueTypePoint* PointOf(const TContour& aContour, int32_t aIndex) { return aContour.Items(aIndex); }
+TTrueTypePoint* PointOf(TContour& aContour, int32_t aIndex) { return &aContour.Items(aIndex); }
 
 } // namespace
 

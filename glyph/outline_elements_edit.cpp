@@ -181,7 +181,7 @@ void TOutlineElements::SaveMovedPointsUndo(TStream& aStream) const {
     ForEachPath(*this, [&](int32_t i, TOutlinePath& p) {
         const TContour& c = p.Contour();
         for (int32_t k = 0; k < c.Count(); ++k) {
-            const TTrueTypePoint& point = *c.Items(k);
+            const TTrueTypePoint& point = c.Items(k);
             if (!HasMoveFlags(point.Flags)) continue;
             h.WriteInteger(i);
             h.WriteInteger(k);
@@ -317,7 +317,7 @@ bool TOutlineElements::PointsInRectangle(const TDoubleRect& aRect, TPointSelecti
     ForEachPath(*this, [&](int32_t i, TOutlinePath& p) {
         const TContour& c = p.Contour();
         for (int32_t k = 0; k < c.Count(); ++k)
-            if (r.Contains(c.Items(k)->Coordinate)) {
+            if (r.Contains(c.Items(k).Coordinate)) {
                 aSelection.AddSelection(i, k);
                 any = true;
             }
@@ -331,7 +331,7 @@ bool TOutlineElements::PointsInContour(const TContour& aContour, TPointSelection
     ForEachPath(*this, [&](int32_t i, TOutlinePath& p) {
         const TContour& c = p.Contour();
         for (int32_t k = 0; k < c.Count(); ++k)
-            if (aContour.PointInContour(c.Items(k)->Coordinate, 0)) {
+            if (aContour.PointInContour(c.Items(k).Coordinate, 0)) {
                 aSelection.AddSelection(i, k);
                 any = true;
             }

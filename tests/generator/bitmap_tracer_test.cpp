@@ -47,7 +47,7 @@ TTraceResult Trace(TBitmapToContours& tracer, const QImage& image) {
             const TContour& c = *list.Items(i);
             std::vector<TPointRecord> points;
             for (int32_t j = 0; j < c.Count(); ++j)
-                points.push_back({c.Items(j)->Coordinate.X, c.Items(j)->Coordinate.Y, c.Items(j)->OnCurve});
+                points.push_back({c.Items(j).Coordinate.X, c.Items(j).Coordinate.Y, c.Items(j).OnCurve});
             result.Contours.push_back(points);
         }
     });

@@ -74,7 +74,7 @@ std::unique_ptr<TContour> RandomShape(std::mt19937& rng, TBezierCurve aKind) {
     if (std::bernoulli_distribution(0.6)(rng)) {
         const double a = angle(rng) * M_PI / 180;
         for (int32_t i = 0; i < c->Count(); ++i) {
-            TCoordinatePoint& p = (*c)[i]->Coordinate;
+            TCoordinatePoint& p = (*c)[i].Coordinate;
             const double x = p.X - cx, y = p.Y - cy;
             p = {cx + x * std::cos(a) - y * std::sin(a), cy + x * std::sin(a) + y * std::cos(a)};
         }
@@ -125,7 +125,7 @@ std::vector<int> FailedRounds(TBezierCurve aKind, int aRounds, uint32_t aSeed) {
                 const TCoordinatePoint centre = copy->CalcCenter();
                 const double a = 0.4;
                 for (int32_t k = 0; k < copy->Count(); ++k) {
-                    TCoordinatePoint& p = (*copy)[k]->Coordinate;
+                    TCoordinatePoint& p = (*copy)[k].Coordinate;
                     const double x = p.X - centre.X, y = p.Y - centre.Y;
                     p = {centre.X + x * std::cos(a) - y * std::sin(a), centre.Y + x * std::sin(a) + y * std::cos(a)};
                 }

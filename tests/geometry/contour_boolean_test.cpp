@@ -27,7 +27,7 @@ std::unique_ptr<TContour> Square(double x0, double y0, double x1, double y1, boo
 
 std::vector<std::pair<double, double>> Points(const TContour& c) {
     std::vector<std::pair<double, double>> out;
-    for (int32_t i = 0; i < c.Count(); ++i) out.push_back({c[i]->Coordinate.X, c[i]->Coordinate.Y});
+    for (int32_t i = 0; i < c.Count(); ++i) out.push_back({c[i].Coordinate.X, c[i].Coordinate.Y});
     return out;
 }
 

@@ -40,9 +40,9 @@ inline void ExpectPoints(const TContour& c, std::initializer_list<P> expected, d
     ASSERT_EQ(c.Count(), int32_t(expected.size()));
     int32_t i = 0;
     for (const P& p : expected) {
-        EXPECT_NEAR(c[i]->Coordinate.X, p.x, tol) << "point " << i;
-        EXPECT_NEAR(c[i]->Coordinate.Y, p.y, tol) << "point " << i;
-        EXPECT_EQ(c[i]->OnCurve, p.on) << "point " << i;
+        EXPECT_NEAR(c[i].Coordinate.X, p.x, tol) << "point " << i;
+        EXPECT_NEAR(c[i].Coordinate.Y, p.y, tol) << "point " << i;
+        EXPECT_EQ(c[i].OnCurve, p.on) << "point " << i;
         ++i;
     }
 }

@@ -38,17 +38,17 @@ TEST(ContourList, CopyAndAssign) {
     TOutlineContours a;
     a.Add(MakeContour(bcCubicCFF, {{0, 0}, {1, 1, false}, {2, 2, false}, {3, 3}}, false));
     a.Add(Square(0, 0, 10));
-    a[1]->Items(0)->Flags.Include(ttpfSelected);
+    a[1]->Items(0).Flags.Include(ttpfSelected);
     TOutlineContours b;
     b.Add(Square(5, 5, 5));
     b.Assign(a);
     ASSERT_EQ(b.Count(), 2);
     EXPECT_EQ(b[0]->BezierCurve(), bcCubicCFF);
     EXPECT_FALSE(b[0]->Closed());
-    EXPECT_TRUE(b[1]->Items(0)->Flags.Contains(ttpfSelected));
-    EXPECT_NE(b[1]->Items(0), a[1]->Items(0));  // copies, not shared points
-    b[1]->Items(0)->Coordinate.X = 99;
-    EXPECT_EQ(a[1]->Items(0)->Coordinate.X, 0);
+    EXPECT_TRUE(b[1]->Items(0).Flags.Contains(ttpfSelected));
+    EXPECT_NE(&b[1]->Items(0), &a[1]->Items(0));  // copies, not shared points
+    b[1]->Items(0).Coordinate.X = 99;
+    EXPECT_EQ(a[1]->Items(0).Coordinate.X, 0);
     b.AddContours(b);  // appending a list to itself copies what it held
     EXPECT_EQ(b.Count(), 4);
     EXPECT_FALSE(b.AllBezierCurves(bcQuadraticTTF));
@@ -56,11 +56,11 @@ TEST(ContourList, CopyAndAssign) {
     b.Delete(1);
     EXPECT_TRUE(b.AllBezierCurves(bcQuadraticTTF));
     std::unique_ptr<TContour> taken = b.Extract(0);
-    EXPECT_EQ(taken->Items(0)->Coordinate.X, 99);
+    EXPECT_EQ(taken->Items(0).Coordinate.X, 99);
     TCM shift = TCM::Identity();
     MatrixTranslate(shift, 10, 0);
     a.TransMatrix(shift);
-    EXPECT_EQ(a[1]->Items(0)->Coordinate.X, 10);
+    EXPECT_EQ(a[1]->Items(0).Coordinate.X, 10);
 }
 
 TEST(ContourList, ReferringListLeavesContoursAlone) {
@@ -133,7 +133,7 @@ TEST(ContourList, BoxesAgreeWithFontToolsPens) {
         const TContour& c = *list[i];
         input += c.BezierCurve() == bcCubicCFF ? "C" : "Q";
         for (int32_t k = 0; k < c.Count(); ++k)
-            input += QString(" %1,%2,%3").arg(c[k]->Coordinate.X, 0, 'g', 17).arg(c[k]->Coordinate.Y, 0, 'g', 17).arg(int(c[k]->OnCurve));
+            input += QString(" %1,%2,%3").arg(c[k].Coordinate.X, 0, 'g', 17).arg(c[k].Coordinate.Y, 0, 'g', 17).arg(int(c[k].OnCurve));
         input += "\n";
     }
     const char* script = R"(
@@ -250,15 +250,15 @@ TEST(ContourList, DuplicateKnots) {
     EXPECT_FALSE(cubic->FixDuplicateKnots());
     EXPECT_TRUE(c->FixDuplicateKnots());
     ASSERT_EQ(c->Count(), 4);
-    EXPECT_FALSE(c->Items(1)->OnCurve);
-    EXPECT_TRUE(c->Items(2)->OnCurve);
-    EXPECT_EQ(c->Items(2)->Coordinate.X, 10.2);
+    EXPECT_FALSE(c->Items(1).OnCurve);
+    EXPECT_TRUE(c->Items(2).OnCurve);
+    EXPECT_EQ(c->Items(2).Coordinate.X, 10.2);
     // Three off-curve points with the middle one stacked on its successor: the implied
     // points become explicit and the drawn shape stays within half a unit.
     auto run = MakeContour(bcQuadraticTTF, {{0, 0}, {10, 20, false}, {30, 20, false}, {30.3, 20.2, false}, {40, 0}});
     EXPECT_TRUE(run->FixDuplicateKnots());
     int on = 0;
-    for (int32_t i = 0; i < run->Count(); ++i) on += run->Items(i)->OnCurve;
+    for (int32_t i = 0; i < run->Count(); ++i) on += run->Items(i).OnCurve;
     EXPECT_GE(on, 3);
     TPointSelection after;
     run->CheckDuplicateKnots(0, after);

@@ -1,4 +1,4 @@
-// The contour: ownership of points, editing, navigation, clean-ups, streams and boxes.
+// The contour: points held by value, editing, navigation, clean-ups, streams and boxes.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 std::vector<std::tuple<double, double, bool>> Points(const TContour& c) {
     std::vector<std::tuple<double, double, bool>> out;
-    for (int32_t i = 0; i < c.Count(); ++i) out.emplace_back(c[i]->Coordinate.X, c[i]->Coordinate.Y, c[i]->OnCurve);
+    for (int32_t i = 0; i < c.Count(); ++i) out.emplace_back(c[i].Coordinate.X, c[i].Coordinate.Y, c[i].OnCurve);
     return out;
 }
 
@@ -19,11 +19,10 @@ using PV = std::vector<std::tuple<double, double, bool>>;
 
 } // namespace
 
-TEST(Contour, NewContourIsEmptyClosedOwning) {
+TEST(Contour, NewContourIsEmptyAndClosed) {
     TContour c(bcCubicCFF);
     EXPECT_EQ(c.Count(), 0);
     EXPECT_TRUE(c.Closed());
-    EXPECT_TRUE(c.OwnsObjects());
     EXPECT_EQ(c.BezierCurve(), bcCubicCFF);
     EXPECT_EQ(c.ContourDirectionTmp(), cdClockwise);
     c.ToggleOpenContour();
@@ -32,20 +31,20 @@ TEST(Contour, NewContourIsEmptyClosedOwning) {
     EXPECT_EQ(c.ContourDeletionState(), cdsAll);  // 0 marked of 0
 }
 
-TEST(Contour, OwnershipMovesWithoutCopies) {
+TEST(Contour, PointsMoveBetweenContours) {
     auto source = MakeContour(bcQuadraticTTF, {{1, 1}, {2, 2, false}, {3, 3}});
-    TTrueTypePoint* moved = source->Items(1);
+    source->Items(1).Flags.Include(ttpfSelected);
     TContour target;
     target.AddNewPoint(0, 0, true);
     target.AddFromContour(*source);
     EXPECT_EQ(source->Count(), 0);
-    EXPECT_FALSE(source->OwnsObjects());
     ASSERT_EQ(target.Count(), 4);
-    EXPECT_EQ(target.Items(2), moved);  // the same object, not a copy
-    source.reset();                     // frees no point (ASan would report a double free)
-    EXPECT_EQ(target.Items(2)->Coordinate.X, 2);
+    EXPECT_EQ(Points(target), (PV{{0, 0, true}, {1, 1, true}, {2, 2, false}, {3, 3, true}}));
+    EXPECT_TRUE(target.Items(2).Flags.Contains(ttpfSelected));  // flags come along
+    source.reset();
+    EXPECT_EQ(target.Items(2).Coordinate.X, 2);
 
-    // MoveRangeTo extracts without freeing; the receiver owns the points.
+    // MoveRangeTo takes the run out of this contour and appends it to the receiver.
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
     TContour receiver;
     c->MoveRangeTo(receiver, 1, 3);  // points 1 and 2
@@ -63,28 +62,28 @@ TEST(Contour, OwnershipMovesWithoutCopies) {
     EXPECT_EQ(Points(run), (PV{{3, 0, true}, {4, 0, true}, {0, 0, true}}));
 
     // Extracting hands the point to the caller.
-    std::unique_ptr<TTrueTypePoint> taken(receiver.ExtractAt(0));
-    EXPECT_EQ(taken->Coordinate.X, 1);
+    const TTrueTypePoint taken = receiver.ExtractAt(0);
+    EXPECT_EQ(taken.Coordinate.X, 1);
     EXPECT_EQ(receiver.Count(), 3);
+    EXPECT_THROW(receiver.ExtractAt(3), EArgumentOutOfRangeException);
 }
 
 TEST(Contour, AddingAndInserting) {
     TContour c;
-    TTrueTypePoint* a = c.AddNewCoordinatePoint({1, 2}, true, {ttpfSelected});
-    EXPECT_TRUE(a->Flags.Contains(ttpfSelected));
+    EXPECT_TRUE(c.AddNewCoordinatePoint({1, 2}, true, {ttpfSelected}).Flags.Contains(ttpfSelected));
     c.AddNewPoint(10, 20, false);
     c.AddNewPointDouble(0.5, 0.25, true);
-    TTrueTypePoint* after = c.InsertNewCoordinatePointAfter(a, {5, 5}, false);
-    EXPECT_EQ(c.IndexOf(after), 1);
-    TTrueTypePoint* before = c.InsertNewCoordinatePointBefore(a, {6, 6}, true);
-    EXPECT_EQ(c.IndexOf(before), 0);
+    const TTrueTypePoint* after = &c.InsertNewCoordinatePointAfter(0, {5, 5}, false);
+    EXPECT_EQ(after, &c[1]);
+    const TTrueTypePoint* before = &c.InsertNewCoordinatePointBefore(0, {6, 6}, true);
+    EXPECT_EQ(before, &c[0]);
     c.InsertNewOnCurveCoordinatePoint(c.Count(), {7, 7});
     c.InsertNewPointDouble(0, -1, -1, false);
     EXPECT_EQ(Points(c), (PV{{-1, -1, false}, {6, 6, true}, {1, 2, true}, {5, 5, false}, {10, 20, false},
                              {0.5, 0.25, true}, {7, 7, true}}));
     EXPECT_THROW(c.InsertNewCoordinatePoint(c.Count() + 1, {0, 0}, true), EArgumentOutOfRangeException);
-    TTrueTypePoint stranger;
-    EXPECT_THROW(c.InsertNewCoordinatePointBefore(&stranger, {0, 0}, true), EArgumentOutOfRangeException);
+    EXPECT_THROW(c.InsertNewCoordinatePointBefore(c.Count(), {0, 0}, true), EArgumentOutOfRangeException);
+    EXPECT_THROW(c.InsertNewCoordinatePointAfter(-1, {0, 0}, true), EArgumentOutOfRangeException);
     TBezierCubic cubic{{0, 0}, {1, 1}, {2, 2}, {3, 3}};
     TContour k(bcCubicCFF);
     k.AddCubicABC(cubic);
@@ -94,16 +93,16 @@ TEST(Contour, AddingAndInserting) {
 
 TEST(Contour, AssignIsADeepCopy) {
     auto source = MakeContour(bcCubicCFF, {{0, 0}, {1, 1, false}, {2, 2, false}, {3, 3}}, false);
-    source->Items(1)->Flags.Include(ttpfSelected);
+    source->Items(1).Flags.Include(ttpfSelected);
     TContour copy;
     copy.AddNewPoint(9, 9, true);
     copy.Assign(*source);
     EXPECT_EQ(copy.BezierCurve(), bcCubicCFF);
     EXPECT_FALSE(copy.Closed());
     EXPECT_EQ(Points(copy), Points(*source));
-    EXPECT_TRUE(copy.Items(1)->Flags.Contains(ttpfSelected));
-    copy.Items(0)->Coordinate.X = 100;
-    EXPECT_EQ(source->Items(0)->Coordinate.X, 0);
+    EXPECT_TRUE(copy.Items(1).Flags.Contains(ttpfSelected));
+    copy.Items(0).Coordinate.X = 100;
+    EXPECT_EQ(source->Items(0).Coordinate.X, 0);
     copy.Assign(copy);  // self-assignment keeps the points
     EXPECT_EQ(copy.Count(), 4);
 }
@@ -119,23 +118,25 @@ TEST(Contour, ChangeDirectionKeepsTheFirstPoint) {
 
 TEST(Contour, Navigation) {
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
-    EXPECT_EQ(c->PointNear(0, -1), c->Items(4));
-    EXPECT_EQ(c->PointNear(3, 7), c->Items(0));
-    EXPECT_EQ(c->PointNear(0, -12), c->Items(3));
-    EXPECT_EQ(c->PointAfter(4), c->Items(0));
-    EXPECT_EQ(c->PointBefore(0), c->Items(4));
+    EXPECT_EQ(&c->PointNear(0, -1), &c->Items(4));
+    EXPECT_EQ(&c->PointNear(3, 7), &c->Items(0));
+    EXPECT_EQ(&c->PointNear(0, -12), &c->Items(3));
+    EXPECT_EQ(&c->PointAfter(4), &c->Items(0));
+    EXPECT_EQ(&c->PointBefore(0), &c->Items(4));
+    EXPECT_EQ(&c->PointAfter(1), &c->Items(2));
+    EXPECT_EQ(&c->PointBefore(3), &c->Items(2));
     EXPECT_EQ(c->NumberOfPointsInRange(3, 1), 4);
     EXPECT_EQ(c->NumberOfPointsInRange(2, 2), 1);
     EXPECT_EQ(c->NumberOfPointsInRange(-1, 0), 2);
     auto four = MakeContour(bcQuadraticTTF, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});
-    four->Items(2)->MarkForDeletion();
-    four->Items(3)->MarkForDeletion();
+    four->Items(2).MarkForDeletion();
+    four->Items(3).MarkForDeletion();
     int32_t index = -1;
     EXPECT_TRUE(four->NextNotMarkedForDeletion(1, index));
     EXPECT_EQ(index, 4);
     EXPECT_TRUE(four->PreviousNotMarkedForDeletion(0, index));
     EXPECT_EQ(index, -3);  // -1 and -2 (points 3 and 2) are marked; the index itself is not wrapped
-    four->Items(0)->MarkForDeletion();
+    four->Items(0).MarkForDeletion();
     EXPECT_FALSE(four->NextNotMarkedForDeletion(1, index));
     EXPECT_EQ(four->ContourDeletionState(), cdsSome);
 }
@@ -147,25 +148,25 @@ TEST(Contour, AsEllipseCoordinates) {
     const std::pair<double, double> on[] = {{0, -20}, {-10, 0}, {0, 20}, {10, 0}};
     int k = 0;
     for (int32_t i = 0; i < cubic.Count(); ++i) {
-        if (!cubic[i]->OnCurve) continue;
-        EXPECT_NEAR(cubic[i]->Coordinate.X, on[k].first, 1e-12);
-        EXPECT_NEAR(cubic[i]->Coordinate.Y, on[k].second, 1e-12);
+        if (!cubic[i].OnCurve) continue;
+        EXPECT_NEAR(cubic[i].Coordinate.X, on[k].first, 1e-12);
+        EXPECT_NEAR(cubic[i].Coordinate.Y, on[k].second, 1e-12);
         ++k;
     }
     EXPECT_EQ(k, 4);
-    EXPECT_NEAR(cubic[1]->Coordinate.X, -10 * 0.5522847498307933, 1e-9);  // the usual control distance
+    EXPECT_NEAR(cubic[1].Coordinate.X, -10 * 0.5522847498307933, 1e-9);  // the usual control distance
     TContour quad(bcQuadraticTTF);
     quad.AddNewPoint(1, 1, true);
     quad.AsEllipse(50, 50, 50, 50);  // the unit circle of radius 50 about (50, 50) itself
     ASSERT_EQ(quad.Count(), 16);
-    EXPECT_EQ(quad[0]->Coordinate.X, 50);
-    EXPECT_EQ(quad[0]->Coordinate.Y, 0);
-    EXPECT_DOUBLE_EQ(quad[1]->Coordinate.X, 29.28932188134525);
-    EXPECT_DOUBLE_EQ(quad[2]->Coordinate.X, 14.644660940672624);
-    EXPECT_TRUE(quad[2]->OnCurve);
-    EXPECT_FALSE(quad[3]->OnCurve);
+    EXPECT_EQ(quad[0].Coordinate.X, 50);
+    EXPECT_EQ(quad[0].Coordinate.Y, 0);
+    EXPECT_DOUBLE_EQ(quad[1].Coordinate.X, 29.28932188134525);
+    EXPECT_DOUBLE_EQ(quad[2].Coordinate.X, 14.644660940672624);
+    EXPECT_TRUE(quad[2].OnCurve);
+    EXPECT_FALSE(quad[3].OnCurve);
     // Clockwise in the y-up plane: from the bottom it goes left first.
-    EXPECT_LT(quad[2]->Coordinate.X, quad[0]->Coordinate.X);
+    EXPECT_LT(quad[2].Coordinate.X, quad[0].Coordinate.X);
 }
 
 TEST(Contour, StrokesAndFlags) {
@@ -182,21 +183,21 @@ TEST(Contour, StrokesAndFlags) {
     auto single = MakeContour(bcQuadraticTTF, {{0, 0}, {10, 0}, {20, 5}});
     single->PerformSingleStroke();
     EXPECT_EQ(single->Count(), 4);
-    EXPECT_EQ(single->Items(3)->Coordinate.X, 0);
+    EXPECT_EQ(single->Items(3).Coordinate.X, 0);
     single->DeleteLastPointIfEqualToFirst();
     EXPECT_EQ(single->Count(), 3);
 
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {10, 10, false}, {20, 0}, {30, 0}});
-    c->Items(3)->Flags.Include(ttpfSelected);
+    c->Items(3).Flags.Include(ttpfSelected);
     c->InitFlags();
-    EXPECT_EQ(c->Items(0)->Flags, TTrueTypePointFlags{ttpfNextIsOff});
-    EXPECT_EQ(c->Items(2)->Flags, TTrueTypePointFlags{ttpfPrevIsOff});
-    EXPECT_TRUE(c->Items(1)->Flags.Empty());
-    EXPECT_TRUE(c->Items(3)->Flags.Empty());
+    EXPECT_EQ(c->Items(0).Flags, TTrueTypePointFlags{ttpfNextIsOff});
+    EXPECT_EQ(c->Items(2).Flags, TTrueTypePointFlags{ttpfPrevIsOff});
+    EXPECT_TRUE(c->Items(1).Flags.Empty());
+    EXPECT_TRUE(c->Items(3).Flags.Empty());
     c->MarkAllOrg();
-    EXPECT_EQ(c->Items(1)->Flags, TTrueTypePointFlags{ttpfOriginal});
-    c->Items(1)->MarkForDeletion();
-    c->Items(3)->MarkForDeletion();
+    EXPECT_EQ(c->Items(1).Flags, TTrueTypePointFlags{ttpfOriginal});
+    c->Items(1).MarkForDeletion();
+    c->Items(3).MarkForDeletion();
     c->DeleteByFlag(ttpfMarkForDeletion);
     EXPECT_EQ(Points(*c), (PV{{0, 0, true}, {20, 0, true}}));
 }
@@ -205,11 +206,11 @@ TEST(Contour, VirtualPoints) {
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {10, 10, false}, {20, 10, false}, {30, 0}});
     c->InsertVirtuals();
     ASSERT_EQ(c->Count(), 5);
-    EXPECT_TRUE(c->Items(2)->IsVirtual());
-    EXPECT_TRUE(c->Items(2)->OnCurve);
-    EXPECT_EQ(c->Items(2)->Coordinate.X, 15);
+    EXPECT_TRUE(c->Items(2).IsVirtual());
+    EXPECT_TRUE(c->Items(2).OnCurve);
+    EXPECT_EQ(c->Items(2).Coordinate.X, 15);
     // Deleting removes any exact midpoint, flagged or not.
-    c->Items(2)->MarkReal();
+    c->Items(2).MarkReal();
     c->DeleteVirtualsEx();
     EXPECT_EQ(c->Count(), 4);
     auto cubic = MakeContour(bcCubicCFF, {{0, 0}, {10, 10, false}, {15, 10}, {20, 10, false}});
@@ -220,7 +221,7 @@ TEST(Contour, VirtualPoints) {
     auto ring = MakeContour(bcQuadraticTTF, {{0, 0, false}, {10, 0}, {20, 0, false}});
     ring->InsertVirtuals();
     ASSERT_EQ(ring->Count(), 4);
-    EXPECT_EQ(ring->Items(3)->Coordinate.X, 10);
+    EXPECT_EQ(ring->Items(3).Coordinate.X, 10);
 }
 
 TEST(Contour, RedundantOnBetweenOffsAndCloseBumps) {
@@ -282,14 +283,14 @@ TEST(Contour, PointsNotInListAndCoordinates) {
 TEST(Contour, MovingAndTransforming) {
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {10, 0}});
     c->MovePoints(1, -1);
-    EXPECT_EQ(c->Items(1)->Coordinate.X, 11);
+    EXPECT_EQ(c->Items(1).Coordinate.X, 11);
     TCM m = TCM::Identity();
     MatrixScale(m, 2, 3);
     c->TransMatrix(m);
-    EXPECT_EQ(c->Items(1)->Coordinate.X, 22);
-    EXPECT_EQ(c->Items(1)->Coordinate.Y, -3);
+    EXPECT_EQ(c->Items(1).Coordinate.X, 22);
+    EXPECT_EQ(c->Items(1).Coordinate.Y, -3);
     c->TransMatrixComplete(m);
-    EXPECT_EQ(c->Items(1)->Coordinate.Y, -9);
+    EXPECT_EQ(c->Items(1).Coordinate.Y, -9);
 }
 
 TEST(Contour, ProjectAndCompactStreams) {
@@ -309,7 +310,7 @@ TEST(Contour, ProjectAndCompactStreams) {
     TStreamHelper h(old);
     h.WriteUInt16BE(0x0100);  // only the low byte counts: quadratic
     h.WriteInt32BE(1);
-    c->Items(0)->SaveToProjectStream(old);
+    c->Items(0).SaveToProjectStream(old);
     old.SetPosition(0);
     TContour fresh(bcCubicCFF);
     fresh.LoadFromProjectStream(old, 2);

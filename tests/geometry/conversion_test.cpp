@@ -124,7 +124,7 @@ TEST(CubicToQuadratic, Fitting) {
     AppendCubicAsQuadratics(s, {{0, 0}, {50, 100}, {50, -100}, {100, 0}}, 0.5);
     bool middle = false;
     for (int32_t i = 0; i < s.Count(); ++i)
-        middle |= s[i]->OnCurve && std::fabs(s[i]->Coordinate.X - 50) < 1e-9 && std::fabs(s[i]->Coordinate.Y) < 1e-9;
+        middle |= s[i].OnCurve && std::fabs(s[i].Coordinate.X - 50) < 1e-9 && std::fabs(s[i].Coordinate.Y) < 1e-9;
     EXPECT_TRUE(middle);
     // A straight cubic and a tiny one give one piece.
     TContour straight;
@@ -178,10 +178,10 @@ TEST(CurveKindConversion, BothWaysReverseTheOrder) {
     EXPECT_EQ(quad->BezierCurve(), bcCubicCFF);
     // (0,0) (33.3,66.7) (66.7,66.7) from the curve, (100,0) from the line, then reversed.
     ASSERT_EQ(quad->Count(), 4);
-    EXPECT_EQ(quad->Items(0)->Coordinate.X, 100);
-    EXPECT_TRUE(quad->Items(0)->OnCurve);
-    EXPECT_NEAR(quad->Items(1)->Coordinate.X, 200.0 / 3, 1e-12);
-    EXPECT_EQ(quad->Items(3)->Coordinate.X, 0);
+    EXPECT_EQ(quad->Items(0).Coordinate.X, 100);
+    EXPECT_TRUE(quad->Items(0).OnCurve);
+    EXPECT_NEAR(quad->Items(1).Coordinate.X, 200.0 / 3, 1e-12);
+    EXPECT_EQ(quad->Items(3).Coordinate.X, 0);
 
     auto ellipse = std::make_unique<TContour>(bcCubicCFF);
     ellipse->AsEllipse(500, 300, 200, 100);
@@ -194,7 +194,7 @@ TEST(CurveKindConversion, BothWaysReverseTheOrder) {
     auto open = MakeContour(bcQuadraticTTF, {{0, 0}, {10, 0}, {20, 5}}, false);
     open->SetBezierCurve(bcCubicCFF, 0.5);
     EXPECT_EQ(open->Count(), 3);
-    EXPECT_EQ(open->Items(0)->Coordinate.X, 20);
+    EXPECT_EQ(open->Items(0).Coordinate.X, 20);
     TContour empty;
     empty.SetBezierCurve(bcCubicCFF, 0.5);
     EXPECT_EQ(empty.BezierCurve(), bcCubicCFF);
@@ -206,9 +206,9 @@ TEST(CurveKindConversion, WholeList) {
     auto cubic = std::make_unique<TContour>(bcCubicCFF);
     cubic->AsEllipse(0, 0, 50, 50);
     list.Add(std::move(cubic));
-    TTrueTypePoint* untouched = list[0]->Items(0);
+    const TTrueTypePoint* untouched = &list[0]->Items(0);
     list.SetAllBezierCurves(bcQuadraticTTF, 0.5);
     EXPECT_TRUE(list.AllBezierCurves(bcQuadraticTTF));
-    EXPECT_EQ(list[0]->Items(0), untouched);  // a contour of the right kind is not touched
+    EXPECT_EQ(&list[0]->Items(0), untouched);  // a contour of the right kind is not touched
     EXPECT_LT(EllipseDeviation(*list[1], 0, 0, 50, 50), 0.03);
 }

@@ -76,7 +76,7 @@ TEST(CubicToQuadraticPieces, Counts) {
     TContour appended(bcQuadraticTTF);
     AppendQuadraticPieces(appended, quarter, 0.25, fine);
     EXPECT_EQ(appended.Count(), fine + 1);
-    EXPECT_TRUE(appended.First()->OnCurve);
+    EXPECT_TRUE(appended.First().OnCurve);
 }
 
 TEST(CubicToQuadraticPieces, SplitAtTheInflectionAndBoundedSearch) {
@@ -85,7 +85,7 @@ TEST(CubicToQuadraticPieces, SplitAtTheInflectionAndBoundedSearch) {
     AppendCubicAsQuadratics(c, s, 1);
     bool middle = false;
     for (int32_t i = 1; i < c.Count(); ++i)
-        middle = middle || (c[i]->OnCurve && c[i]->Coordinate.IsEqual(CubicPointAt(s, 0.5)));
+        middle = middle || (c[i].OnCurve && c[i].Coordinate.IsEqual(CubicPointAt(s, 0.5)));
     EXPECT_TRUE(middle);
     // A long curve with a tiny tolerance and a curve with a non-finite point both end.
     const auto start = std::chrono::steady_clock::now();
@@ -232,13 +232,13 @@ TEST(CubicToQuadraticRandom, ImpliedBoundariesLieWithinATenthOfTheTolerance) {
         TContour c(bcQuadraticTTF);
         AppendCubicAsQuadratics(c, k, tolerance);
         for (int32_t i = 1; i < c.Count(); ++i) {
-            if (c[i]->OnCurve) {
-                if (!c[i - 1]->OnCurve && i + 1 < c.Count() && !c[i + 1]->OnCurve) ++stored;
+            if (c[i].OnCurve) {
+                if (!c[i - 1].OnCurve && i + 1 < c.Count() && !c[i + 1].OnCurve) ++stored;
                 continue;
             }
-            if (i + 1 >= c.Count() || c[i + 1]->OnCurve) continue;
+            if (i + 1 >= c.Count() || c[i + 1].OnCurve) continue;
             ++implied;
-            const TCoordinatePoint m = TIntersecting::PointBetween(c[i]->Coordinate, c[i + 1]->Coordinate);
+            const TCoordinatePoint m = TIntersecting::PointBetween(c[i].Coordinate, c[i + 1].Coordinate);
             worst = std::max(worst, DenseDistance([&](double t) { return CubicPointAt(k, t); }, m));
         }
     }

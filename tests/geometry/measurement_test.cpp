@@ -16,7 +16,7 @@ using PV = std::vector<std::tuple<double, double, bool>>;
 
 PV Points(const TContour& c) {
     PV out;
-    for (int32_t i = 0; i < c.Count(); ++i) out.emplace_back(c[i]->Coordinate.X, c[i]->Coordinate.Y, c[i]->OnCurve);
+    for (int32_t i = 0; i < c.Count(); ++i) out.emplace_back(c[i].Coordinate.X, c[i].Coordinate.Y, c[i].OnCurve);
     return out;
 }
 
@@ -61,9 +61,9 @@ TEST(Measurement, InsertOnCurveExtremes) {
     auto cubic = MakeContour(bcCubicCFF, {{0, 0}, {0, 100, false}, {100, 100, false}, {100, 0}});
     EXPECT_TRUE(cubic->InsertOnCurveExtremePoints(true, nullptr, true, false, {}));
     ASSERT_EQ(cubic->Count(), 7);
-    EXPECT_TRUE(cubic->Items(3)->OnCurve);
-    EXPECT_NEAR(cubic->Items(3)->Coordinate.X, 50, 1e-9);
-    EXPECT_NEAR(cubic->Items(3)->Coordinate.Y, 75, 1e-9);
+    EXPECT_TRUE(cubic->Items(3).OnCurve);
+    EXPECT_NEAR(cubic->Items(3).Coordinate.X, 50, 1e-9);
+    EXPECT_NEAR(cubic->Items(3).Coordinate.Y, 75, 1e-9);
     // An implied on-curve point at the top of two off-curve controls counts as present.
     auto round = MakeContour(bcQuadraticTTF, {{0, 0}, {0, 100, false}, {100, 100, false}, {100, 0}});
     TCoordinateList tops;

@@ -75,13 +75,13 @@ TEST(PerformSegmentMove, CurvesFollowTheDrag) {
     auto arch = MakeContour(bcQuadraticTTF, {{0, 0}, {50, 100, false}, {100, 0}});
     ASSERT_TRUE(arch->PerformSegmentMove({50, 50}, {50, 60}, 1));
     ASSERT_EQ(arch->Count(), 3);
-    EXPECT_NEAR(QuadraticPointAt(arch->Items(0)->Coordinate, arch->Items(1)->Coordinate, arch->Items(2)->Coordinate,
+    EXPECT_NEAR(QuadraticPointAt(arch->Items(0).Coordinate, arch->Items(1).Coordinate, arch->Items(2).Coordinate,
                                  0.5).Y,
                 60, 1e-6);
     auto cubic = MakeContour(bcCubicCFF, {{0, 0}, {0, 100, false}, {100, 100, false}, {100, 0}});
     ASSERT_TRUE(cubic->PerformSegmentMove({50, 75}, {50, 85}, 1));
-    EXPECT_NEAR(cubic->Items(1)->Coordinate.Y, 112, 1e-3);
-    EXPECT_NEAR(cubic->Items(2)->Coordinate.Y, 112, 1e-3);
+    EXPECT_NEAR(cubic->Items(1).Coordinate.Y, 112, 1e-3);
+    EXPECT_NEAR(cubic->Items(2).Coordinate.Y, 112, 1e-3);
 }
 
 TEST(PerformSegmentMove, DragAtAnEndIsRefused) {
@@ -92,10 +92,10 @@ TEST(PerformSegmentMove, DragAtAnEndIsRefused) {
     auto cubic = MakeContour(bcCubicCFF, {{0, 0}, {0, 100, false}, {100, 100, false}, {100, 0}});
     EXPECT_FALSE(cubic->PerformSegmentMove({100, 0}, {120, 20}, 1));
     for (int32_t i = 0; i < cubic->Count(); ++i) {
-        EXPECT_TRUE(std::isfinite(cubic->Items(i)->Coordinate.X));
-        EXPECT_TRUE(std::isfinite(cubic->Items(i)->Coordinate.Y));
+        EXPECT_TRUE(std::isfinite(cubic->Items(i).Coordinate.X));
+        EXPECT_TRUE(std::isfinite(cubic->Items(i).Coordinate.Y));
     }
-    EXPECT_DOUBLE_EQ(cubic->Items(2)->Coordinate.X, 100);
+    EXPECT_DOUBLE_EQ(cubic->Items(2).Coordinate.X, 100);
 }
 
 TEST(AddPoint, SplitsTheQuadraticWithTheTangent) {

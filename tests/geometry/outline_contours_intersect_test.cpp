@@ -259,7 +259,7 @@ TEST(PointInContourPeer, LevelWithVerticesAgreesWithFontTools) {
         for (int i = 0; i < n; ++i) c->AddNewPoint(coord(rng) * 10, coord(rng) * 10, true);
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < 6; ++j) {
-                const TCoordinatePoint p{coord(rng) * 10 + 5.0, c->Items(i)->Coordinate.Y};
+                const TCoordinatePoint p{coord(rng) * 10 + 5.0, c->Items(i).Coordinate.Y};
                 if (c->PointOnOutline(p, 0.5)) continue;
                 probes.push_back({contours.size(), p});
             }
@@ -282,7 +282,7 @@ TEST(PointInContourPeer, AgreesWithFontToolsPointInsidePen) {
             const bool on = kind == bcCubicCFF ? i % 3 == 0 : (k % 3 == 0 ? true : rng() % 2 == 0);
             c->AddNewPointDouble(coord(rng), coord(rng), on);
         }
-        if (kind == bcQuadraticTTF) c->Items(0)->OnCurve = true;
+        if (kind == bcQuadraticTTF) c->Items(0).OnCurve = true;
         contours.push_back(std::move(c));
     }
     auto circle = std::make_unique<TContour>(bcQuadraticTTF);
@@ -312,7 +312,7 @@ TEST(SelfIntersectingPeer, CrossingsOfRandomPolygonsAgreeWithFontTools) {
         QStringList v;
         for (int i = 0; i < n; ++i) {
             c->AddNewPointDouble(coord(rng), coord(rng), true);
-            v << QString::number(c->Items(i)->Coordinate.X, 'g', 17) << QString::number(c->Items(i)->Coordinate.Y, 'g', 17);
+            v << QString::number(c->Items(i).Coordinate.X, 'g', 17) << QString::number(c->Items(i).Coordinate.Y, 'g', 17);
         }
         input += v.join(QLatin1Char(' ')) + "\n";
         polygons.push_back(std::move(c));

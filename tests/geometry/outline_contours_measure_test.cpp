@@ -87,7 +87,7 @@ TEST(InsertOnCurveExtremePoints, ImpliedExtremeAndOpenContour) {
     EXPECT_EQ(found.Count(), 4);
     EXPECT_EQ(offs->Count(), 8);
     int on = 0;
-    for (int32_t i = 0; i < offs->Count(); ++i) on += offs->Items(i)->OnCurve ? 1 : 0;
+    for (int32_t i = 0; i < offs->Count(); ++i) on += offs->Items(i).OnCurve ? 1 : 0;
     EXPECT_EQ(on, 4);
     // An open path keeps its last point.
     auto open = MakeContour(bcQuadraticTTF, {{0, 0}, {50, 100, false}, {100, 0}, {200, 0}}, false);

@@ -22,8 +22,8 @@ TEST(Normalise, FixOffOffMakesImpliedPointsReal) {
     ExpectPoints(*offs, {{0, 0, false}, {50, 0}, {100, 0, false}, {100, 50}, {100, 100, false}, {50, 100},
                          {0, 100, false}, {0, 50}});
     for (int32_t i = 1; i < 8; i += 2) {
-        EXPECT_TRUE(offs->Items(i)->Flags.Contains(ttpfMarkForDeletion));
-        EXPECT_TRUE(offs->Items(i)->IsVirtual());
+        EXPECT_TRUE(offs->Items(i).Flags.Contains(ttpfMarkForDeletion));
+        EXPECT_TRUE(offs->Items(i).IsVirtual());
     }
     auto cubic = MakeContour(bcCubicCFF, {{0, 0, false}, {100, 0, false}, {100, 100, false}, {0, 100, false}});
     cubic->FixOffOff();
@@ -45,7 +45,7 @@ TEST(Normalise, ForceValidCurveAndOffCurvesBetweenOnCurves) {
     ExpectPoints(*cubicSquare, {{0, 0}, {0, 30, false}, {0, 60, false}, {0, 90}, {30, 90, false}, {60, 90, false},
                                 {90, 90}, {90, 60, false}, {90, 30, false}, {90, 0}, {60, 0, false}, {30, 0, false}},
                  1e-9);
-    EXPECT_TRUE(cubicSquare->Items(1)->IsVirtual());
+    EXPECT_TRUE(cubicSquare->Items(1).IsVirtual());
     auto square = MakeContour(bcQuadraticTTF, {{0, 0}, {0, 90}, {90, 90}, {90, 0}});
     square->AddOffCurvesBetweenOnCurves();
     ExpectPoints(*square, {{0, 0}, {0, 45, false}, {0, 90}, {45, 90, false}, {90, 90}, {90, 45, false}, {90, 0},
@@ -55,17 +55,17 @@ TEST(Normalise, ForceValidCurveAndOffCurvesBetweenOnCurves) {
 TEST(Normalise, StartPointChoices) {
     auto c = MakeContour(bcCubicCFF, {{0, 0, false}, {1, 0, false}, {2, 0}, {3, 0}});
     c->StartWithON();
-    EXPECT_DOUBLE_EQ(c->First()->Coordinate.X, 2);
+    EXPECT_DOUBLE_EQ(c->First().Coordinate.X, 2);
     auto none = MakeContour(bcCubicCFF, {{0, 0, false}, {1, 0, false}, {2, 0, false}, {3, 0}});
     none->StartWithON();
-    EXPECT_DOUBLE_EQ(none->First()->Coordinate.X, 0);
+    EXPECT_DOUBLE_EQ(none->First().Coordinate.X, 0);
     auto square = MakeContour(bcQuadraticTTF, {{10, 0}, {0, 0}, {0, 10}, {10, 10}});
     square->StartWithOnAtBottomLeft();
-    EXPECT_DOUBLE_EQ(square->First()->Coordinate.X, 10);
-    EXPECT_DOUBLE_EQ(square->First()->Coordinate.Y, 0);
+    EXPECT_DOUBLE_EQ(square->First().Coordinate.X, 10);
+    EXPECT_DOUBLE_EQ(square->First().Coordinate.Y, 0);
     auto other = MakeContour(bcQuadraticTTF, {{0, 10}, {5, 0.4}, {20, 0, false}, {3, -0.4}, {9, 10}});
     other->StartWithOnAtBottomLeft();  // (5, 0.4) and (3, -0.4) both round to y 0; 5 is larger
-    EXPECT_DOUBLE_EQ(other->First()->Coordinate.X, 5);
+    EXPECT_DOUBLE_EQ(other->First().Coordinate.X, 5);
     auto r = MakeContour(bcQuadraticTTF, {{0.5, 1.5}, {2.5, -0.5}});
     r->RoundCoordinates();
     ExpectPoints(*r, {{0, 2}, {2, -0}});
@@ -73,12 +73,12 @@ TEST(Normalise, StartPointChoices) {
 
 TEST(Normalise, ExtendCornersOfLines) {
     auto square = MakeContour(bcQuadraticTTF, {{0, 0}, {0, 100}, {100, 100}, {100, 0}});
-    square->Items(0)->Flags.Include(ttpfExtendCorners);
+    square->Items(0).Flags.Include(ttpfExtendCorners);
     square->ExtendCorners();
     ExpectPoints(*square, {{-40, 0}, {0, -40}, {0, 100}, {100, 100}, {100, 0}});
-    for (int32_t i = 0; i < square->Count(); ++i) EXPECT_FALSE(square->Items(i)->Flags.Contains(ttpfExtendCorners));
+    for (int32_t i = 0; i < square->Count(); ++i) EXPECT_FALSE(square->Items(i).Flags.Contains(ttpfExtendCorners));
     auto cubic = MakeContour(bcCubicCFF, {{0, 0}, {0, 100}, {100, 100}, {100, 0}});
-    cubic->Items(2)->Flags.Include(ttpfExtendCorners);
+    cubic->Items(2).Flags.Include(ttpfExtendCorners);
     cubic->ExtendCorners();
     ExpectPoints(*cubic, {{0, 0}, {0, 100}, {140, 100}, {100, 140}, {100, 0}});
 }
@@ -86,17 +86,17 @@ TEST(Normalise, ExtendCornersOfLines) {
 TEST(Normalise, ExtendCornersOfCurvesEndsNearTheCircle) {
     // Curves arriving at and leaving the corner (100, 0).
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {50, 50, false}, {100, 0}, {150, 50, false}, {200, 0}, {100, -100}});
-    c->Items(2)->Flags.Include(ttpfExtendCorners);
+    c->Items(2).Flags.Include(ttpfExtendCorners);
     c->ExtendCorners();
     ASSERT_EQ(c->Count(), 7);
     const TCoordinatePoint corner{100, 0};
-    EXPECT_NEAR(TIntersecting::DistanceBetweenPoints(c->Items(2)->Coordinate, corner), 50, 0.05);
-    EXPECT_NEAR(TIntersecting::DistanceBetweenPoints(c->Items(3)->Coordinate, corner), 50, 0.05);
-    EXPECT_GT(c->Items(2)->Coordinate.X, 100);  // the incoming curve runs on past the corner
-    EXPECT_LT(c->Items(2)->Coordinate.Y, 0);
-    EXPECT_LT(c->Items(3)->Coordinate.X, 100);  // and so does the outgoing one, backwards
+    EXPECT_NEAR(TIntersecting::DistanceBetweenPoints(c->Items(2).Coordinate, corner), 50, 0.05);
+    EXPECT_NEAR(TIntersecting::DistanceBetweenPoints(c->Items(3).Coordinate, corner), 50, 0.05);
+    EXPECT_GT(c->Items(2).Coordinate.X, 100);  // the incoming curve runs on past the corner
+    EXPECT_LT(c->Items(2).Coordinate.Y, 0);
+    EXPECT_LT(c->Items(3).Coordinate.X, 100);  // and so does the outgoing one, backwards
     // The incoming curve keeps its start and still passes through the corner.
-    const TBezierQuadratic in{c->Items(0)->Coordinate, c->Items(1)->Coordinate, c->Items(2)->Coordinate};
+    const TBezierQuadratic in{c->Items(0).Coordinate, c->Items(1).Coordinate, c->Items(2).Coordinate};
     const auto r = TIntersecting::FindNearestPointOnBezier(in, corner, 0, 1, {});
     ASSERT_TRUE(r.Found);
     EXPECT_LT(r.Distance, 1e-3);
@@ -110,13 +110,13 @@ TEST(DeleteSelectedPoints, SplitQuadraticRejoinsToItsExactControl) {
     const auto s = SplitQuadratic(q, 0.3);
     auto c = MakeContour(bcQuadraticTTF, {{s[0].X, s[0].Y}, {s[1].X, s[1].Y, false}, {s[2].X, s[2].Y},
                                           {s[3].X, s[3].Y, false}, {s[4].X, s[4].Y}, {50, -80}});
-    c->Items(2)->MarkForDeletion();
+    c->Items(2).MarkForDeletion();
     c->DeleteSelectedPointsPerform(true, 1);
     ExpectPoints(*c, {{0, 0}, {40, 120, false}, {100, 0}, {50, -80}}, 1e-9);
     // Without the smart refit the point is simply removed.
     auto plain = MakeContour(bcQuadraticTTF, {{s[0].X, s[0].Y}, {s[1].X, s[1].Y, false}, {s[2].X, s[2].Y},
                                               {s[3].X, s[3].Y, false}, {s[4].X, s[4].Y}, {50, -80}});
-    plain->Items(2)->MarkForDeletion();
+    plain->Items(2).MarkForDeletion();
     plain->DeleteSelectedPointsPerform(false, 1);
     ExpectPoints(*plain, {{s[0].X, s[0].Y}, {s[1].X, s[1].Y, false}, {s[3].X, s[3].Y, false}, {s[4].X, s[4].Y},
                           {50, -80}});
@@ -124,7 +124,7 @@ TEST(DeleteSelectedPoints, SplitQuadraticRejoinsToItsExactControl) {
 
 TEST(DeleteSelectedPoints, ImpliedPointsDoNotStay) {
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {30, 60, false}, {70, 60, false}, {100, 0}, {60, -30}, {40, -30}});
-    c->Items(4)->MarkForDeletion();
+    c->Items(4).MarkForDeletion();
     c->DeleteSelectedPointsPerform(true, 1);
     ExpectPoints(*c, {{0, 0}, {30, 60, false}, {70, 60, false}, {100, 0}, {40, -30}});
 }
@@ -133,7 +133,7 @@ TEST(DeleteSelectedPoints, LineThenQuadraticJoint) {
     // A line (0, 0)-(50, 0) followed by the quadratic (50, 0), (100, 0), (100, 50):
     // deleting the joint leaves one curve from (0, 0) whose control lies on the line.
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {50, 0}, {100, 0, false}, {100, 50}, {0, 50}});
-    c->Items(1)->MarkForDeletion();
+    c->Items(1).MarkForDeletion();
     c->DeleteSelectedPointsPerform(true, 1);
     // The line counts as the quadratic (0, 0), (25, 0), (50, 0); the two implied controls
     // (75, 0) and (100, -25) are averaged.
@@ -147,20 +147,20 @@ TEST(DeleteSelectedPoints, SplitCubicRejoinsAlongTheOuterHandles) {
     for (int i = 0; i < 7; ++i) c->AddNewPointDouble(s[i].X, s[i].Y, i % 3 == 0);
     c->AddNewPointDouble(75, -100, true);
     c->InitFlags();
-    c->Items(3)->MarkForDeletion();
+    c->Items(3).MarkForDeletion();
     c->DeleteSelectedPointsPrepare();
-    EXPECT_TRUE(c->Items(2)->Flags.Contains(ttpfMarkForDeletion));
-    EXPECT_TRUE(c->Items(4)->Flags.Contains(ttpfMarkForDeletion));
+    EXPECT_TRUE(c->Items(2).Flags.Contains(ttpfMarkForDeletion));
+    EXPECT_TRUE(c->Items(4).Flags.Contains(ttpfMarkForDeletion));
     c->DeleteSelectedPointsPerform(true, 2);
     ASSERT_EQ(c->Count(), 5);
     // The controls stay on the old outer handle lines: x = 0 and the line through
     // (100, 150) and (150, 0) reached via the right half's last handle.
-    EXPECT_NEAR(c->Items(1)->Coordinate.X, 0, 1e-9);
+    EXPECT_NEAR(c->Items(1).Coordinate.X, 0, 1e-9);
     const TCoordinatePoint h = s[5], e = s[6];
-    const TCoordinatePoint c2 = c->Items(2)->Coordinate;
+    const TCoordinatePoint c2 = c->Items(2).Coordinate;
     EXPECT_NEAR((h.X - e.X) * (c2.Y - e.Y) - (h.Y - e.Y) * (c2.X - e.X), 0, 1e-6);
     // The joined curve follows the old one.
-    const TBezierCubic joined{c->Items(0)->Coordinate, c->Items(1)->Coordinate, c2, c->Items(3)->Coordinate};
+    const TBezierCubic joined{c->Items(0).Coordinate, c->Items(1).Coordinate, c2, c->Items(3).Coordinate};
     for (double t = 0; t <= 1; t += 0.125) {
         const auto r = TIntersecting::FindNearestPointOnBezierCubicMargin(joined, CubicPointAt(k, t), 0, 1, -1, {});
         EXPECT_LT(r.Distance, 2) << t;
@@ -170,7 +170,7 @@ TEST(DeleteSelectedPoints, SplitCubicRejoinsAlongTheOuterHandles) {
 TEST(DeleteSelectedPoints, LoneCubicHandleGetsARetractedPartner) {
     auto c = MakeContour(bcCubicCFF, {{0, 0}, {0, 50, false}, {50, 100, false}, {100, 100}, {100, 0}});
     c->InitFlags();
-    c->Items(2)->MarkForDeletion();
+    c->Items(2).MarkForDeletion();
     c->DeleteSelectedPointsPerform(false, 1);
     ExpectPoints(*c, {{0, 0}, {0, 50, false}, {100, 100, false}, {100, 100}, {100, 0}});
 }
@@ -215,18 +215,18 @@ TEST(DeleteSelectedPoints, PrepareMarksPurposelessHandles) {
     };
     for (const Case& c : cases) {
         auto contour = testing::MakeContour(bcCubicCFF, c.points);
-        contour->Items(c.marked)->MarkForDeletion();
+        contour->Items(c.marked).MarkForDeletion();
         contour->DeleteSelectedPointsPrepare();
         for (int32_t i = 0; i < contour->Count(); ++i) {
             const bool expected =
                 i == c.marked || std::find(c.alsoMarked.begin(), c.alsoMarked.end(), i) != c.alsoMarked.end();
-            EXPECT_EQ(contour->Items(i)->Flags.Contains(ttpfMarkForDeletion), expected) << "point " << i;
+            EXPECT_EQ(contour->Items(i).Flags.Contains(ttpfMarkForDeletion), expected) << "point " << i;
         }
     }
     auto quadratic = testing::MakeContour(bcQuadraticTTF, {{0, 0}, {0, 10, false}, {10, 20, false}, {20, 20}});
-    quadratic->Items(3)->MarkForDeletion();
+    quadratic->Items(3).MarkForDeletion();
     quadratic->DeleteSelectedPointsPrepare();
-    EXPECT_FALSE(quadratic->Items(2)->Flags.Contains(ttpfMarkForDeletion));
+    EXPECT_FALSE(quadratic->Items(2).Flags.Contains(ttpfMarkForDeletion));
 }
 
 TEST(DeleteSelectedPoints, CubicJointBetweenLineAndCurve) {
@@ -235,14 +235,14 @@ TEST(DeleteSelectedPoints, CubicJointBetweenLineAndCurve) {
     auto c = testing::MakeContour(bcCubicCFF,
                                   {{0, 0}, {50, 0}, {80, 0, false}, {100, 20, false}, {100, 50}, {0, 50}});
     c->InitFlags();
-    c->Items(1)->MarkForDeletion();
+    c->Items(1).MarkForDeletion();
     c->DeleteSelectedPointsPerform(true, 5);
     ASSERT_EQ(c->Count(), 5);
-    EXPECT_FALSE(c->Items(1)->OnCurve);
-    EXPECT_FALSE(c->Items(2)->OnCurve);
+    EXPECT_FALSE(c->Items(1).OnCurve);
+    EXPECT_FALSE(c->Items(2).OnCurve);
     // The first control stays on the line's direction.
-    EXPECT_NEAR(c->Items(1)->Coordinate.Y, 0, 1e-9);
-    EXPECT_GT(c->Items(1)->Coordinate.X, 50);
+    EXPECT_NEAR(c->Items(1).Coordinate.Y, 0, 1e-9);
+    EXPECT_GT(c->Items(1).Coordinate.X, 50);
 }
 
 } // namespace

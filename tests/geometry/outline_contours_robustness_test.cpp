@@ -23,7 +23,7 @@ std::unique_ptr<TContour> RandomContour(std::mt19937& rng, TBezierCurve kind, in
 
 bool AllFinite(const TContour& c) {
     for (int32_t i = 0; i < c.Count(); ++i)
-        if (!std::isfinite(c[i]->Coordinate.X) || !std::isfinite(c[i]->Coordinate.Y)) return false;
+        if (!std::isfinite(c[i].Coordinate.X) || !std::isfinite(c[i].Coordinate.Y)) return false;
     return true;
 }
 
@@ -53,7 +53,7 @@ TEST(ContourRobustness, RandomContoursThroughEveryOperation) {
         EXPECT_TRUE(AllFinite(work));
         work.Assign(*a);
         work.InitFlags();
-        for (int32_t i = 0; i < work.Count(); i += 2) work.Items(i)->MarkForDeletion();
+        for (int32_t i = 0; i < work.Count(); i += 2) work.Items(i).MarkForDeletion();
         work.DeleteSelectedPointsPrepare();
         work.DeleteSelectedPointsPerform(true, 2);
         EXPECT_TRUE(AllFinite(work));
@@ -63,7 +63,7 @@ TEST(ContourRobustness, RandomContoursThroughEveryOperation) {
         work.AddOffCurvesBetweenOnCurves();
         work.StartWithON();
         work.StartWithOnAtBottomLeft();
-        for (int32_t i = 0; i < work.Count(); i += 3) work.Items(i)->Flags.Include(ttpfExtendCorners);
+        for (int32_t i = 0; i < work.Count(); i += 3) work.Items(i).Flags.Include(ttpfExtendCorners);
         work.ExtendCorners();
         EXPECT_TRUE(AllFinite(work));
         work.Assign(*a);

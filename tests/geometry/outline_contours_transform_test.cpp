@@ -17,7 +17,7 @@ using testing::MakeContour;
 
 std::vector<std::tuple<double, double, bool>> PointsOf(const TContour& c) {
     std::vector<std::tuple<double, double, bool>> out;
-    for (int32_t i = 0; i < c.Count(); ++i) out.emplace_back(c[i]->Coordinate.X, c[i]->Coordinate.Y, c[i]->OnCurve);
+    for (int32_t i = 0; i < c.Count(); ++i) out.emplace_back(c[i].Coordinate.X, c[i].Coordinate.Y, c[i].OnCurve);
     return out;
 }
 
@@ -39,7 +39,7 @@ TEST(ContourConversion, OffCurveOnlyQuadraticGivesImpliedOnCurvePoints) {
     ASSERT_EQ(c->Count(), 12);
     std::set<std::pair<double, double>> on;
     for (int32_t i = 0; i < c->Count(); ++i)
-        if ((*c)[i]->OnCurve) on.insert({(*c)[i]->Coordinate.X, (*c)[i]->Coordinate.Y});
+        if ((*c)[i].OnCurve) on.insert({(*c)[i].Coordinate.X, (*c)[i].Coordinate.Y});
     EXPECT_EQ(on, (std::set<std::pair<double, double>>{{0, 50}, {50, 100}, {100, 50}, {50, 0}}));
 }
 
@@ -78,21 +78,21 @@ TEST(ContourConversion, CompatibleConversionUsesTheLargerPieceCount) {
     ASSERT_EQ(master1->Count(), master2->Count());
     EXPECT_TRUE(master1->CompatibleNodes(*master2));
     int off = 0;
-    for (int32_t i = 0; i < master1->Count(); ++i) off += !(*master1)[i]->OnCurve;
+    for (int32_t i = 0; i < master1->Count(); ++i) off += !(*master1)[i].OnCurve;
     EXPECT_EQ(off, largePieces);
 }
 
 TEST(ContourThickness, ZeroIsTheIdentity) {
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {0, 100}, {50, 150, false}, {100, 100}, {100, 0}});
     const auto before = PointsOf(*c);
-    (*c)[1]->Flags.Include(ttpfSelected);
+    (*c)[1].Flags.Include(ttpfSelected);
     c->ChangeThickness(0, 0);
     ASSERT_EQ(c->Count(), static_cast<int32_t>(before.size()));
     for (int32_t i = 0; i < c->Count(); ++i) {
-        EXPECT_NEAR((*c)[i]->Coordinate.X, std::get<0>(before[i]), 1e-9) << i;
-        EXPECT_NEAR((*c)[i]->Coordinate.Y, std::get<1>(before[i]), 1e-9) << i;
-        EXPECT_EQ((*c)[i]->OnCurve, std::get<2>(before[i]));
-        EXPECT_TRUE((*c)[i]->Flags.Empty());
+        EXPECT_NEAR((*c)[i].Coordinate.X, std::get<0>(before[i]), 1e-9) << i;
+        EXPECT_NEAR((*c)[i].Coordinate.Y, std::get<1>(before[i]), 1e-9) << i;
+        EXPECT_EQ((*c)[i].OnCurve, std::get<2>(before[i]));
+        EXPECT_TRUE((*c)[i].Flags.Empty());
     }
 }
 
@@ -102,13 +102,13 @@ TEST(ContourThickness, RightAnglesMitreAtTenRootTwo) {
     ASSERT_EQ(c->Count(), 4);
     const double corners[4][2] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
     for (int i = 0; i < 4; ++i) {
-        const double dx = (*c)[i]->Coordinate.X - corners[i][0], dy = (*c)[i]->Coordinate.Y - corners[i][1];
+        const double dx = (*c)[i].Coordinate.X - corners[i][0], dy = (*c)[i].Coordinate.Y - corners[i][1];
         EXPECT_NEAR(std::hypot(dx, dy), 10 * std::sqrt(2.0), 1e-9) << i;
         EXPECT_NEAR(std::fabs(dx), 10, 1e-9);
     }
     // The clockwise outline grows: the corner (0, 0) moves outwards.
-    EXPECT_NEAR((*c)[0]->Coordinate.X, -10, 1e-9);
-    EXPECT_NEAR((*c)[0]->Coordinate.Y, -10, 1e-9);
+    EXPECT_NEAR((*c)[0].Coordinate.X, -10, 1e-9);
+    EXPECT_NEAR((*c)[0].Coordinate.Y, -10, 1e-9);
 }
 
 TEST(ContourThickness, SharpSpikeIsBevelled) {
@@ -133,46 +133,46 @@ TEST(ContourThickness, NarrowNotchIsCutWhereItsOffsetEdgesCross) {
     const double tipY = 100 + 10 / std::sin(std::atan(35.0 / 400));
     bool tip = false;
     for (int32_t i = 0; i < grown->Count(); ++i)
-        tip |= std::fabs((*grown)[i]->Coordinate.X - 500) < 1e-6 && std::fabs((*grown)[i]->Coordinate.Y - tipY) < 1e-6;
+        tip |= std::fabs((*grown)[i].Coordinate.X - 500) < 1e-6 && std::fabs((*grown)[i].Coordinate.Y - tipY) < 1e-6;
     EXPECT_TRUE(tip) << grown->ToPath(true).toStdString();
 }
 
 TEST(ContourTransform, SetPositionX) {
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {0, 100}, {100, 100}, {100, 0}});
-    (*c)[1]->Flags.Include(ttpfSelected);
-    (*c)[2]->Flags.Include(ttpfSelected);
+    (*c)[1].Flags.Include(ttpfSelected);
+    (*c)[2].Flags.Include(ttpfSelected);
     const TPointActions actions{paSetPosX};
     c->TransformSelectedPointsPrepare(actions);
     c->TransformSelectedPointsPerform(100, 0, actions);
-    EXPECT_EQ((*c)[1]->Coordinate.X, 100);
-    EXPECT_EQ((*c)[1]->Coordinate.Y, 100);
-    EXPECT_EQ((*c)[2]->Coordinate.X, 100);
-    EXPECT_EQ((*c)[0]->Coordinate.X, 0);
+    EXPECT_EQ((*c)[1].Coordinate.X, 100);
+    EXPECT_EQ((*c)[1].Coordinate.Y, 100);
+    EXPECT_EQ((*c)[2].Coordinate.X, 100);
+    EXPECT_EQ((*c)[0].Coordinate.X, 0);
 }
 
 TEST(ContourTransform, KeepG1DragsBothHandlesOfAMovedCubicPoint) {
     auto c = MakeContour(bcCubicCFF, {{0, 0}, {0, 50, false}, {50, 100, false}, {100, 100}, {150, 100, false},
                                       {200, 50, false}, {200, 0}});
-    (*c)[3]->Flags.Include(ttpfSelected);
+    (*c)[3].Flags.Include(ttpfSelected);
     const TPointActions actions{paKeepG1};
     c->TransformSelectedPointsPrepare(actions);
     c->TransformSelectedPointsPerform(10, 5, actions);
-    EXPECT_EQ((*c)[3]->Coordinate.X, 110);
-    EXPECT_EQ((*c)[2]->Coordinate.X, 60);
-    EXPECT_EQ((*c)[2]->Coordinate.Y, 105);
-    EXPECT_EQ((*c)[4]->Coordinate.X, 160);
-    EXPECT_EQ((*c)[4]->Coordinate.Y, 105);
+    EXPECT_EQ((*c)[3].Coordinate.X, 110);
+    EXPECT_EQ((*c)[2].Coordinate.X, 60);
+    EXPECT_EQ((*c)[2].Coordinate.Y, 105);
+    EXPECT_EQ((*c)[4].Coordinate.X, 160);
+    EXPECT_EQ((*c)[4].Coordinate.Y, 105);
 }
 
 TEST(ContourTransform, ForceAlignStraightensANearlyVerticalPair) {
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {2, 100}, {100, 100}, {100, 0}});
-    (*c)[0]->Flags.Include(ttpfAlign);
-    (*c)[1]->Flags.Include(ttpfAlign);
+    (*c)[0].Flags.Include(ttpfAlign);
+    (*c)[1].Flags.Include(ttpfAlign);
     c->TransformSelectedPointsPerform(0, 0, TPointActions{paForceAlign});
-    EXPECT_DOUBLE_EQ((*c)[0]->Coordinate.X, 1);
-    EXPECT_DOUBLE_EQ((*c)[1]->Coordinate.X, 1);
+    EXPECT_DOUBLE_EQ((*c)[0].Coordinate.X, 1);
+    EXPECT_DOUBLE_EQ((*c)[1].Coordinate.X, 1);
     const double d = std::hypot(2.0, 100.0);
-    EXPECT_NEAR((*c)[1]->Coordinate.Y - (*c)[0]->Coordinate.Y, d, 1e-9);
+    EXPECT_NEAR((*c)[1].Coordinate.Y - (*c)[0].Coordinate.Y, d, 1e-9);
 }
 
 } // namespace

@@ -61,13 +61,13 @@ TEST(OptimizeContour, TracedOutlineLosesMostPointsAndKeepsItsShape) {
     EXPECT_LT(blob->Count(), 300);
     EXPECT_GT(blob->Count(), 8);
     for (int32_t i = 0; i < original->Count(); i += 7)
-        EXPECT_TRUE(blob->PointOnOutline(original->Items(i)->Coordinate, 1.5)) << i;
+        EXPECT_TRUE(blob->PointOnOutline(original->Items(i).Coordinate, 1.5)) << i;
     auto cubicBlob = TracedBlob(400, bcCubicCFF);
     const auto cubicOriginal = TracedBlob(400, bcCubicCFF);
     cubicBlob->OptimizeContour(1, false);
     EXPECT_LT(cubicBlob->Count(), 3 * 400);
     for (int32_t i = 0; i < cubicOriginal->Count(); i += 5)
-        EXPECT_TRUE(cubicBlob->PointOnOutline(cubicOriginal->Items(i)->Coordinate, 3)) << i;
+        EXPECT_TRUE(cubicBlob->PointOnOutline(cubicOriginal->Items(i).Coordinate, 3)) << i;
 }
 
 TEST(OutlineSegment, ShortRunsAndToleranceClamp) {
@@ -106,7 +106,7 @@ TEST(OutlineSegment, ShortRunsAndToleranceClamp) {
         b->OptimizeSegment(high);
         ASSERT_EQ(a->Points->Count(), b->Points->Count()) << low;
         for (int32_t i = 0; i < a->Points->Count(); ++i)
-            EXPECT_TRUE(a->Points->Items(i)->Coordinate.IsEqual(b->Points->Items(i)->Coordinate));
+            EXPECT_TRUE(a->Points->Items(i).Coordinate.IsEqual(b->Points->Items(i).Coordinate));
     }
     TContour target;
     TOutlineSegment empty(bcQuadraticTTF);
@@ -142,7 +142,7 @@ TEST(OutlineSegment, ToleranceBelowTheFloorActsAsTheFloor) {
         const bool joined = run.Points->Count() == 3;
         EXPECT_EQ(joined, c.joined) << "offset " << c.offset << ", tolerance " << c.tolerance << ": "
                                     << run.Points->Count() << " points";
-        if (joined) EXPECT_TRUE(run.Points->Items(1)->Coordinate.IsEqual({100, 0}));
+        if (joined) EXPECT_TRUE(run.Points->Items(1).Coordinate.IsEqual({100, 0}));
     }
 }
 

@@ -89,7 +89,7 @@ TEST(PathText, FontToolsDrawsTheSameOutline) {
     auto ellipse = std::make_unique<TContour>(bcQuadraticTTF);
     ellipse->AsEllipse(300, 200, 100, 50);
     for (int32_t i = 0; i < ellipse->Count(); ++i)
-        ellipse->Items(i)->Coordinate = TIntersecting::RoundPoint(ellipse->Items(i)->Coordinate);
+        ellipse->Items(i).Coordinate = TIntersecting::RoundPoint(ellipse->Items(i).Coordinate);
     contours.push_back(std::move(ellipse));
     QString input;
     for (const auto& c : contours) input += c->ToPath(false) + "\n";

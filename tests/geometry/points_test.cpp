@@ -27,7 +27,7 @@ TEST(PointRing, RealIndexWrapsBothWays) {
     EXPECT_TRUE(c->ValidIndex(4));
     EXPECT_FALSE(c->ValidIndex(5));
     EXPECT_FALSE(c->ValidIndex(-1));
-    EXPECT_EQ(c->RealPoint(-1), c->Items(4));
+    EXPECT_EQ(&c->RealPoint(-1), &c->Items(4));
 }
 
 TEST(PointRing, EmptyRingIsNoCrash) {
@@ -39,19 +39,19 @@ TEST(PointRing, EmptyRingIsNoCrash) {
 
 TEST(PointRing, SetFirstPointRotatesKeepingOrder) {
     auto c = Ring(5);
-    std::vector<TTrueTypePoint*> before;
-    for (int i = 0; i < 5; ++i) before.push_back(c->Items(i));
+    std::vector<TCoordinatePoint> before;
+    for (int i = 0; i < 5; ++i) before.push_back(c->Items(i).Coordinate);
     c->SetFirstPoint(7);  // seven single moves: the former point 2 leads
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(c->Items(i), before[(i + 2) % 5]);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(c->Items(i).Coordinate, before[(i + 2) % 5]);
     auto d = Ring(5);
-    std::vector<TTrueTypePoint*> same;
-    for (int i = 0; i < 5; ++i) same.push_back(d->Items(i));
+    std::vector<TCoordinatePoint> same;
+    for (int i = 0; i < 5; ++i) same.push_back(d->Items(i).Coordinate);
     d->SetFirstPoint(0);
     d->SetFirstPoint(-3);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(d->Items(i), same[i]);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(d->Items(i).Coordinate, same[i]);
     // A vast count is a rotation too, not a hang.
     d->SetFirstPoint(1000000003);
-    EXPECT_EQ(d->Items(0), same[3]);
+    EXPECT_EQ(d->Items(0).Coordinate, same[3]);
 }
 
 TEST(OutlinePoint, NewPointAndFlags) {

@@ -258,7 +258,7 @@ TEST(Visitors, TurningAngleAndSmallOperations) {
     extremes.PerformMethod = true;
     extremes.PerformAddToContour({1, 1}, false);
     ASSERT_EQ(extremes.Contour->Count(), 1);
-    EXPECT_FALSE(extremes.Contour->Items(0)->OnCurve);
+    EXPECT_FALSE(extremes.Contour->Items(0).OnCurve);
     TCoordinateList points;
     extremes.AddToExtremeList({2, 2});
     extremes.ExtremePoints = &points;

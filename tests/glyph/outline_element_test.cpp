@@ -130,7 +130,7 @@ TEST(OutlineElementDrawTest, ComponentDrawsPlacedAndReversedContours) {
     EXPECT_EQ(Draw(c->Elements()), QStringLiteral("M 110,0|L 110,10|L 100,0|Z"));
     comp->ChangeContourDirection();
     EXPECT_FALSE(comp->Component().OppositeDirection);
-    EXPECT_EQ(a->Elements()[0]->AsPath()->Contour().Items(1)->Coordinate.X, 10);
+    EXPECT_EQ(a->Elements()[0]->AsPath()->Contour().Items(1).Coordinate.X, 10);
 }
 
 // --- virtual operations -----------------------------------------------------
@@ -184,8 +184,8 @@ TEST(OutlineElementTest, PathOperationsNotifyTheList) {
     p->RoundCoordinates();
     p->ChangeContourDirection();
     EXPECT_EQ(changes, 3);
-    EXPECT_EQ(p->Contour().Items(0)->Coordinate.X, 5);  // 5.4 rounds to 5
-    EXPECT_EQ(p->Contour().Items(0)->Coordinate.Y, 1);
+    EXPECT_EQ(p->Contour().Items(0).Coordinate.X, 5);  // 5.4 rounds to 5
+    EXPECT_EQ(p->Contour().Items(0).Coordinate.Y, 1);
     p->ToggleOpenContour();
     EXPECT_EQ(changes, 3);
     EXPECT_FALSE(p->Contour().Closed());
@@ -286,8 +286,8 @@ TEST(OutlineElementTest, CopyDecomposedOfBothKinds) {
     c->Elements().Decompose(dest);
     ASSERT_EQ(dest.Count(), 2);
     EXPECT_EQ(dest[0]->AsPath()->Contour().BezierCurve(), bcCubicCFF);
-    EXPECT_EQ(dest[0]->AsPath()->Contour().Items(2)->Coordinate.X, 110);
-    EXPECT_EQ(dest[1]->AsPath()->Contour().Items(2)->Coordinate.X, 1);
+    EXPECT_EQ(dest[0]->AsPath()->Contour().Items(2).Coordinate.X, 110);
+    EXPECT_EQ(dest[1]->AsPath()->Contour().Items(2).Coordinate.X, 1);
     TOutlineContours contours;
     for (int i = 0; i < c->Elements().Count(); ++i) c->Elements()[i]->CopyDecomposed(contours);
     EXPECT_EQ(contours.Count(), 2);
@@ -306,7 +306,7 @@ TEST(OutlineElementTest, HitAndCrossingTestsOfAComponentUseItsCache) {
     comp->CreateDecomposed();
     TContour* hit = comp->PointInElement({250, 50}, 1);
     ASSERT_NE(hit, nullptr);
-    EXPECT_EQ(hit->Items(0)->Coordinate.X, 200);
+    EXPECT_EQ(hit->Items(0).Coordinate.X, 200);
     EXPECT_EQ(comp->PointInElement({50, 50}, 1), nullptr);
     TContour probe(bcQuadraticTTF);
     for (auto [x, y] : {std::pair{150, 50}, {250, 50}, {250, 60}, {150, 60}}) probe.AddNewPoint(x, y, true);
@@ -418,9 +418,9 @@ print(json.dumps(pen.out))
         ASSERT_EQ(contour.size() - 1, c.Count());
         for (int i = 0; i < c.Count(); ++i) {
             const QJsonArray p = contour[i + 1].toArray();
-            EXPECT_EQ(p[0].toDouble(), Round(c.Items(i)->Coordinate.X));
-            EXPECT_EQ(p[1].toDouble(), Round(c.Items(i)->Coordinate.Y));
-            EXPECT_EQ(!p[2].isNull(), c.Items(i)->OnCurve);
+            EXPECT_EQ(p[0].toDouble(), Round(c.Items(i).Coordinate.X));
+            EXPECT_EQ(p[1].toDouble(), Round(c.Items(i).Coordinate.Y));
+            EXPECT_EQ(!p[2].isNull(), c.Items(i).OnCurve);
         }
     }
     EXPECT_EQ(items[3].toArray()[1].toArray()[2].toString(), QStringLiteral("move"));

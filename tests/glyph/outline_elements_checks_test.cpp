@@ -215,13 +215,13 @@ TEST(OutlineElementsChecksTest, ForceSupportedComponentsDecomposesReversedAndOve
     AddComponentOf(list, a, 7);
     EXPECT_TRUE(list.ForceSupportedComponents());
     ASSERT_EQ(list.Count(), 4);
-    EXPECT_EQ(list[0]->AsPath()->Contour().Items(0)->Coordinate.X, 500);  // P first
+    EXPECT_EQ(list[0]->AsPath()->Contour().Items(0).Coordinate.X, 500);  // P first
     EXPECT_EQ(list[1]->AsComponent()->Component().offsetX, 7);
     // Decompositions at the end, last component first; the reversed one reversed.
-    EXPECT_EQ(list[2]->AsPath()->Contour().Items(1)->Coordinate.Y, 20);
+    EXPECT_EQ(list[2]->AsPath()->Contour().Items(1).Coordinate.Y, 20);
     const TContour& reversed = list[3]->AsPath()->Contour();
-    EXPECT_EQ(reversed.Items(0)->Coordinate.X, 100);
-    EXPECT_EQ(reversed.Items(1)->Coordinate.X, 110);  // CW (l,b)(l,t)(r,t)(r,b) turned
+    EXPECT_EQ(reversed.Items(0).Coordinate.X, 100);
+    EXPECT_EQ(reversed.Items(1).Coordinate.X, 110);  // CW (l,b)(l,t)(r,t)(r,b) turned
     EXPECT_FALSE(list.ForceSupportedComponents());
 }
 

@@ -123,8 +123,8 @@ TEST(OutlineElementsCompatibilityTest, MatchPathsExchangesAndAlignsStartAndDirec
     ASSERT_EQ(c1.Count(), 5);
     const TContour& m0 = main[0]->AsPath()->Contour();
     const TContour& m1 = main[1]->AsPath()->Contour();
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(PointDistance(c0.Items(i)->Coordinate, m0.Items(i)->Coordinate), 0, 3) << i;
-    for (int i = 0; i < 5; ++i) EXPECT_NEAR(PointDistance(c1.Items(i)->Coordinate, m1.Items(i)->Coordinate), 0, 4) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(PointDistance(c0.Items(i).Coordinate, m0.Items(i).Coordinate), 0, 3) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(PointDistance(c1.Items(i).Coordinate, m1.Items(i).Coordinate), 0, 4) << i;
 }
 
 TEST(OutlineElementsCompatibilityTest, CorrespondingPathIsLeftUntouched) {
@@ -132,10 +132,10 @@ TEST(OutlineElementsCompatibilityTest, CorrespondingPathIsLeftUntouched) {
     Path(main, {0, 0, 0, 100, 100, 100, 100, 0});
     TOutlineElements other(nullptr);
     TContour* c = Path(other, {1, 1, 1, 101, 101, 101, 101, 1});
-    TTrueTypePoint* first = c->Items(0);
+    const TTrueTypePoint* first = &c->Items(0);
     other.MatchPaths(main);
-    EXPECT_EQ(c->Items(0), first);
-    EXPECT_EQ(c->Items(1)->Coordinate.Y, 101);
+    EXPECT_EQ(&c->Items(0), first);
+    EXPECT_EQ(c->Items(1).Coordinate.Y, 101);
 }
 
 // Every input ends, whatever the shapes: random lists with surplus paths and

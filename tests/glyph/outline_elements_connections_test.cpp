@@ -72,7 +72,7 @@ TEST(OutlineElementsConnectionsTest, DeepChainsAreExpandedToABoundedDepth) {
     TOutlineElements shallow(nullptr);
     font.Glyph(QStringLiteral("g%1").arg(10))->Elements().Decompose(shallow);
     ASSERT_EQ(shallow.Count(), 1);
-    EXPECT_EQ(shallow[0]->AsPath()->Contour().Items(0)->Coordinate.X, 11);
+    EXPECT_EQ(shallow[0]->AsPath()->Contour().Items(0).Coordinate.X, 11);
 }
 
 TEST(OutlineElementsConnectionsTest, DoublingCompositesExpandToABoundedTotal) {

@@ -139,7 +139,7 @@ protected:
             if (!p) continue;
             QJsonArray points;
             for (int k = 0; k < p->Contour().Count(); ++k) {
-                const TTrueTypePoint& pt = *p->Contour().Items(k);
+                const TTrueTypePoint& pt = p->Contour().Items(k);
                 points.append(QJsonArray{pt.Coordinate.X, pt.Coordinate.Y, pt.OnCurve});
             }
             contours.append(points);

@@ -27,9 +27,9 @@ TEST(OutlineElementsEditTest, DecomposeElementAppendsThePaths) {
     AddRectCW(g->Elements(), 500, 0, 510, 10);
     g->Elements().DecomposeElement(0);
     ASSERT_EQ(g->Elements().Count(), 3);
-    EXPECT_EQ(g->Elements()[0]->AsPath()->Contour().Items(0)->Coordinate.X, 500);
-    EXPECT_EQ(g->Elements()[1]->AsPath()->Contour().Items(0)->Coordinate.X, 100);
-    EXPECT_EQ(g->Elements()[2]->AsPath()->Contour().Items(0)->Coordinate.X, 120);
+    EXPECT_EQ(g->Elements()[0]->AsPath()->Contour().Items(0).Coordinate.X, 500);
+    EXPECT_EQ(g->Elements()[1]->AsPath()->Contour().Items(0).Coordinate.X, 100);
+    EXPECT_EQ(g->Elements()[2]->AsPath()->Contour().Items(0).Coordinate.X, 120);
 }
 
 TEST(OutlineElementsEditTest, DecomposeSelectedComponentsPlacesReversesAndSelects) {
@@ -45,14 +45,14 @@ TEST(OutlineElementsEditTest, DecomposeSelectedComponentsPlacesReversesAndSelect
     sel.AddSelection(1);  // a path: not decomposed
     g->Elements().DecomposeSelectedComponents(sel);
     ASSERT_EQ(g->Elements().Count(), 3);
-    EXPECT_EQ(g->Elements()[0]->AsPath()->Contour().Items(0)->Coordinate.X, 500);
+    EXPECT_EQ(g->Elements()[0]->AsPath()->Contour().Items(0).Coordinate.X, 500);
     EXPECT_TRUE(g->Elements()[1]->AsComponent());
     const TOutlinePath* placed = g->Elements()[2]->AsPath();
     ASSERT_NE(placed, nullptr);
     EXPECT_TRUE(placed->Selected());
     EXPECT_FALSE(g->Elements()[0]->Selected());
-    EXPECT_EQ(placed->Contour().Items(0)->Coordinate.X, 100);
-    EXPECT_EQ(placed->Contour().Items(1)->Coordinate.X, 110);  // reversed: (100,0) (110,0) ...
+    EXPECT_EQ(placed->Contour().Items(0).Coordinate.X, 100);
+    EXPECT_EQ(placed->Contour().Items(1).Coordinate.X, 110);  // reversed: (100,0) (110,0) ...
     EXPECT_FALSE(placed->Contour().CommonDirection());
 }
 
@@ -129,8 +129,8 @@ TEST(OutlineElementsEditTest, SplitOnlyTheFirstPathUnderThePosition) {
     EXPECT_EQ(sel[0].ElementIndex, 0);
     const TContour& first = list[0]->AsPath()->Contour();
     ASSERT_EQ(first.Count(), 5);
-    EXPECT_EQ(first.Items(sel[0].PointIndex)->Coordinate.X, 100);
-    EXPECT_NEAR(first.Items(sel[0].PointIndex)->Coordinate.Y, 50, 1e-6);
+    EXPECT_EQ(first.Items(sel[0].PointIndex).Coordinate.X, 100);
+    EXPECT_NEAR(first.Items(sel[0].PointIndex).Coordinate.Y, 50, 1e-6);
     EXPECT_EQ(list[1]->AsPath()->Contour().Count(), 4);
     EXPECT_EQ(changes, 1);
     // Nowhere near a segment: nothing selected, nothing changed.
@@ -150,7 +150,7 @@ TEST(OutlineElementsEditTest, SegmentDragChangesTheFirstPathOnly) {
     list.OnChange = [&](TOutlineElements*) { ++changes; };
     list.PerformSegmentMove({250, 25}, {250, 60}, 2);
     EXPECT_EQ(changes, 1);
-    EXPECT_NE(p->Contour().Items(1)->Coordinate.Y, 50);
+    EXPECT_NE(p->Contour().Items(1).Coordinate.Y, 50);
     list.PerformSegmentMove({1000, 1000}, {0, 0}, 2);
     EXPECT_EQ(changes, 1);
 }
@@ -213,7 +213,7 @@ TEST(OutlineElementsEditTest, MovedPointsRecordListsEveryMovedPointBeforeTheMove
     std::map<std::pair<int, int>, TCoordinatePoint> before;
     for (int e = 0; e < list.Count(); ++e)
         for (int k = 0; k < list[e]->AsPath()->Contour().Count(); ++k)
-            before[{e, k}] = list[e]->AsPath()->Contour().Items(k)->Coordinate;
+            before[{e, k}] = list[e]->AsPath()->Contour().Items(k).Coordinate;
     TPointSelection sel;
     sel.AddSelection(1, 3);
     TMemoryStream undo;
@@ -238,13 +238,13 @@ TEST(OutlineElementsEditTest, MovedPointsRecordListsEveryMovedPointBeforeTheMove
     EXPECT_TRUE(listed.count({1, 3}));
     int moved = 0;
     for (const auto& [key, point] : before) {
-        const TCoordinatePoint now = list[key.first]->AsPath()->Contour().Items(key.second)->Coordinate;
+        const TCoordinatePoint now = list[key.first]->AsPath()->Contour().Items(key.second).Coordinate;
         if (now.IsEqual(point)) continue;
         ++moved;
         EXPECT_TRUE(listed.count(key)) << key.first << "," << key.second;
     }
     EXPECT_GE(moved, 1);
-    EXPECT_EQ(list[1]->AsPath()->Contour().Items(3)->Coordinate.Y, 120);
+    EXPECT_EQ(list[1]->AsPath()->Contour().Items(3).Coordinate.Y, 120);
 }
 
 TEST(OutlineElementsEditTest, ElementsAtPosInnermostFirst) {
@@ -344,7 +344,7 @@ TEST(OutlineElementsEditTest, TransformationsForwardToEveryElement) {
     SetIdentityMatrix(scale);
     MatrixScale(scale, 2, 2);
     list.TransMatrix(scale);
-    EXPECT_EQ(list[0]->AsPath()->Contour().Items(0)->Coordinate.X, 20);
+    EXPECT_EQ(list[0]->AsPath()->Contour().Items(0).Coordinate.X, 20);
     EXPECT_EQ(list[1]->AsComponent()->Component().offsetX, 10);
     EXPECT_EQ(list[1]->AsComponent()->Component().xScale, 2);
     const TBoundingRects boxes = list.CalcBoundings(0);

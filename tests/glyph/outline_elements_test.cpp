@@ -23,7 +23,7 @@ QList<double> FirstX(const TOutlineElements& aElements) {
         if (!p)
             out << -1.0;
         else
-            out << (p->Contour().Count() > 0 ? p->Contour().Items(0)->Coordinate.X : -2.0);
+            out << (p->Contour().Count() > 0 ? p->Contour().Items(0).Coordinate.X : -2.0);
     }
     return out;
 }
@@ -58,7 +58,7 @@ TEST(OutlineElementsTest, AddContoursKeepsKindsAndNotifiesPerInsert) {
     EXPECT_EQ(c0.BezierCurve(), bcCubicCFF);
     EXPECT_FALSE(c0.Closed());
     EXPECT_EQ(c0.Count(), 4);
-    EXPECT_FALSE(c0.Items(1)->OnCurve);
+    EXPECT_FALSE(c0.Items(1).OnCurve);
     // The derived list holds the paths' own contours, in element order.
     TOutlineContours& derived = list.OutlineContours();
     ASSERT_EQ(derived.Count(), 2);
@@ -197,7 +197,7 @@ TEST(OutlineElementsTest, DeletingAndMarking) {
     EXPECT_FALSE(list[1]->Selected());
     std::unique_ptr<TOutlineElement> taken = list.Extract(0);
     EXPECT_EQ(list.Count(), 1);
-    EXPECT_EQ(taken->AsPath()->Contour().Items(0)->Coordinate.X, 1);
+    EXPECT_EQ(taken->AsPath()->Contour().Items(0).Coordinate.X, 1);
 }
 
 TEST(OutlineElementsTest, OrderAndUndoIndexRecord) {
