@@ -52,63 +52,6 @@ double MSINearestCurveParameter(TSegmentType aType, const TCoordinatePoint& aPoi
     return (a + b) / 2;
 }
 
-bool MSIIntersectingLines(const TLineDouble& aLine1, const TLineDouble& aLine2, const TCoordinateList& aExcludes,
-                          TCoordinatePoint& aCrossPoint) {
-    return TIntersecting::IntersectingLines(aLine1, aLine2, &aExcludes, aCrossPoint);
-}
-
-namespace {
-TMSICrossing First(const TIntersectingLineBezier& aResult) {
-    TMSICrossing r;
-    if (!aResult.FoundIt()) return r;
-    r.Found = true;
-    r.CrossPoint = aResult.Match.front().CrossPoint;
-    r.CrossT = aResult.Match.front().CrossT;
-    return r;
-}
-TMSICrossing First(const TIntersectingBeziers& aResult) {
-    TMSICrossing r;
-    if (!aResult.FoundIt()) return r;
-    r.Found = true;
-    r.CrossPoint = aResult.Match.front().CrossPoint;
-    r.CrossT1 = aResult.Match.front().CrossT1;
-    r.CrossT2 = aResult.Match.front().CrossT2;
-    return r;
-}
-} // namespace
-
-TMSICrossing MSIIntersectingQuadraticLine(const TBezierQuadratic& aBezier, const TLineDouble& aLine,
-                                          const TCoordinateList& aExcludes, TCoordinateList& aFound) {
-    TIntersectingLineBezier result;
-    TIntersecting::IntersectingBezierWithDoubleLine(aBezier, aLine, &aExcludes, &aFound, result);
-    return First(result);
-}
-
-TMSICrossing MSIIntersectingCubicLine(const TBezierCubic& aBezier, const TLineDouble& aLine,
-                                      const TCoordinateList& aExcludes, TCoordinateList& aFound) {
-    TIntersectingLineBezier result;
-    TIntersecting::IntersectingBezierCubicWithDoubleLine(aBezier, aLine, &aExcludes, &aFound, result);
-    return First(result);
-}
-
-TMSICrossing MSIIntersectingQuadratics(const TBezierQuadratic& aBezier1, const TBezierQuadratic& aBezier2,
-                                       const TCoordinateList& aExcludes, TCoordinateList& aFound) {
-    TIntersectingBeziers result;
-    TIntersecting::IntersectingBeziers(aBezier1, aBezier2, &aExcludes, &aFound, result);
-    return First(result);
-}
-
-TMSICrossing MSIIntersectingCubics(const TBezierCubic& aBezier1, const TBezierCubic& aBezier2,
-                                   const TCoordinateList& aExcludes, TCoordinateList& aFound) {
-    TIntersectingBeziers result;
-    TIntersecting::IntersectingBeziersCubic(aBezier1, aBezier2, &aExcludes, &aFound, result);
-    return First(result);
-}
-
-bool MSITouchingCrossAreas(const TCrossArea& aArea1, const TCrossArea& aArea2) {
-    return TIntersecting::TouchingCrossAreas(aArea1, aArea2);
-}
-
 bool MSIPointOnSegment(TSegmentType aType, const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2,
                        const TCoordinatePoint& aPoint3, const TCoordinatePoint& aPoint4, const TCoordinatePoint& aPoint,
                        double aMargin) {

@@ -169,43 +169,9 @@ public:
         return true;
     }
 
-    static bool CrossArea(const TContourMSISegment& s, const TCoordinatePoint& X, TCrossArea& area) {
-        area.Point2 = X;
-        if (s.SegmentType == stLine) {
-            if (s.PointIsFirst(X)) {
-                area.Point1 = s.GetPrevSegment().PointCloseToEnd();
-                area.Point3 = s.Point2();
-            } else if (s.PointIsLast(X)) {
-                area.Point1 = s.PointCloseToEnd();
-                area.Point3 = s.GetNextSegment().PointCloseToStart();
-            } else {
-                area.Point1 = s.Point1();
-                area.Point3 = s.Point2();
-            }
-            return true;
-        }
-        if (s.SegmentType == stQuadratic || s.SegmentType == stCubic) {
-            if (s.PointIsFirst(X)) {
-                area.Point1 = s.GetPrevSegment().PointCloseToEnd();
-                area.Point3 = s.PointCloseToStart();
-                return true;
-            }
-            if (s.PointIsLast(X)) {
-                area.Point1 = s.PointCloseToEnd();
-                area.Point3 = s.GetNextSegment().PointCloseToStart();
-                return true;
-            }
-        }
-        return false;
-    }
-
     void ProcessMatch(const TCoordinatePoint& aCrossPoint, const TContourMSISegment& aSegment1,
                       const TContourMSISegment& aSegment2) {
-        TCrossArea area1, area2;
-        bool touching = false;
-        if (CrossArea(aSegment1, aCrossPoint, area1) && CrossArea(aSegment2, aCrossPoint, area2))
-            touching = MSITouchingCrossAreas(area1, area2);
-        if (touching) {
+        if (TIntersecting::SegmentsTouchAt(aCrossPoint, aSegment1, aSegment2)) {
             if (!TouchingPoints.HasEqual(aCrossPoint)) TouchingPoints.Add(aCrossPoint);
         } else {
             Intersecting = true;
@@ -292,31 +258,6 @@ public:
         ProcessMatch(X, S1, S2);
     }
 
-    void ConnectLineLine(const TContourMSISegment& S1, const TContourMSISegment& S2, const TCoordinateList& aEx) {
-        TCoordinatePoint X;
-        if (MSIIntersectingLines(S1.ToLine(), S2.ToLine(), aEx, X) && !TheIntersectingPoints.HasEqual(X))
-            Connect(S1, S2, X, 0, 0, false);
-    }
-    void ConnectLineQuadratic(const TContourMSISegment& L, const TContourMSISegment& Q, const TCoordinateList& aEx) {
-        const TMSICrossing c = MSIIntersectingQuadraticLine(Q.ToBezierRecQuadratic(), L.ToLine(), aEx, TheIntersectingPoints);
-        if (c.Found) Connect(L, Q, c.CrossPoint, 0, c.CrossT, true);
-    }
-    void ConnectLineCubic(const TContourMSISegment& L, const TContourMSISegment& C, const TCoordinateList& aEx) {
-        const TMSICrossing c = MSIIntersectingCubicLine(C.ToBezierRecCubic(), L.ToLine(), aEx, TheIntersectingPoints);
-        if (c.Found) Connect(L, C, c.CrossPoint, 0, c.CrossT, false);
-    }
-    void ConnectQuadraticQuadratic(const TContourMSISegment& S1, const TContourMSISegment& S2,
-                                   const TCoordinateList& aEx) {
-        const TMSICrossing c = MSIIntersectingQuadratics(S1.ToBezierRecQuadratic(), S2.ToBezierRecQuadratic(), aEx,
-                                                         TheIntersectingPoints);
-        if (c.Found) Connect(S1, S2, c.CrossPoint, c.CrossT1, c.CrossT2, false);
-    }
-    void ConnectCubicCubic(const TContourMSISegment& S1, const TContourMSISegment& S2, const TCoordinateList& aEx) {
-        const TMSICrossing c =
-            MSIIntersectingCubics(S1.ToBezierRecCubic(), S2.ToBezierRecCubic(), aEx, TheIntersectingPoints);
-        if (c.Found) Connect(S1, S2, c.CrossPoint, c.CrossT1, c.CrossT2, false);
-    }
-
     // One segment SB of contour B against the current segment of A.
     // The box of the segment's points (the curve lies inside it).
     static TDoubleRect Box(const TContourMSISegment& s) {
@@ -343,18 +284,18 @@ public:
         if (SA.PointMSIFirst) excludes.AddCoordinateUnique(SA.Point1());
         if (SB.PointMSIFirst) excludes.AddCoordinateUnique(SB.Point1());
         const TSegmentType a = SA.SegmentType, b = SB.SegmentType;
-        if (a == stLine) {
-            if (b == stLine) ConnectLineLine(SA, SB, excludes);
-            else if (b == stQuadratic) ConnectLineQuadratic(SA, SB, excludes);
-            else if (b == stCubic) ConnectLineCubic(SA, SB, excludes);
-        } else if (a == stQuadratic) {
-            if (b == stLine) ConnectLineQuadratic(SB, SA, excludes);
-            else if (b == stQuadratic) ConnectQuadraticQuadratic(SB, SA, excludes);
-            else if (b == stCubic) Raise(cMSIErrorMixedCurves);
-        } else if (a == stCubic) {
-            if (b == stLine) ConnectLineCubic(SB, SA, excludes);
-            else if (b == stQuadratic) Raise(cMSIErrorMixedCurves);
-            else if (b == stCubic) ConnectCubicCubic(SB, SA, excludes);
+        if ((a == stQuadratic && b == stCubic) || (a == stCubic && b == stQuadratic)) Raise(cMSIErrorMixedCurves);
+        const std::vector<TIntersectingMatchBeziers> hits = TIntersecting::IntersectingSegments(SA, SB, &excludes);
+        if (!hits.empty()) {
+            // The first crossing joins the two: a line goes first, else the segment of B.
+            const TIntersectingMatchBeziers& c = hits.front();
+            if (a == stLine && b == stLine) {
+                if (!TheIntersectingPoints.HasEqual(c.CrossPoint)) Connect(SA, SB, c.CrossPoint, 0, 0, false);
+            } else if (a == stLine) {
+                Connect(SA, SB, c.CrossPoint, 0, c.CrossT2, b == stQuadratic);
+            } else {
+                Connect(SB, SA, c.CrossPoint, c.CrossT2, c.CrossT1, b == stLine && a == stQuadratic);
+            }
         }
         Abort = Intersecting || SegmentChanged;
     }

@@ -14,6 +14,9 @@ namespace vellumite {
 class TTrueTypePoint;
 class TCoordinateList;
 
+enum class TSegmentType : uint8_t { stUndefined, stPoint, stLine, stQuadratic, stCubic };
+using enum TSegmentType;
+
 // dx^2 + dy^2 of two integer points, exact for any 32-bit coordinates.
 inline unsigned __int128 SquaredDistance(const TPoint& a, const TPoint& b) {
     const uint64_t dx = static_cast<uint64_t>(a.X > b.X ? int64_t(a.X) - b.X : int64_t(b.X) - a.X);
@@ -228,6 +231,26 @@ public:
                                                  TCoordinateList* aIntersectingPoints,
                                                  TIntersectingBeziers& aIntersectingBeziers);
 
+    // The crossings of two outline segments of any kinds (lines, quadratics, cubics),
+    // leaving out excluded points: CrossT1 on aSegment1, CrossT2 on aSegment2, 0 on a
+    // line; a line/curve pair keeps the curve's order of hits. Two curves are searched
+    // from the second segment's side, a quadratic always before a cubic. Segments that
+    // are not at least lines give nothing. A Segment has SegmentType, ToLine,
+    // ToBezierRecQuadratic and ToBezierRecCubic.
+    template <typename Segment>
+    static std::vector<TIntersectingMatchBeziers> IntersectingSegments(const Segment& aSegment1,
+                                                                       const Segment& aSegment2,
+                                                                       const TCoordinateList* aExcludes);
+    // The two paths through the common point aHit of two segments only touch there (see
+    // TouchingCrossAreas); never where aHit lies inside a curve. A Segment has the
+    // segment walk of the contour classes (PointIsFirst, GetPrevSegment, ...).
+    template <typename Segment>
+    static bool SegmentsTouchAt(const TCoordinatePoint& aHit, const Segment& aSegment1, const Segment& aSegment2);
+    // The points just before and after aHit on the outline of the segment; false when
+    // aHit lies inside a curve.
+    template <typename Segment>
+    static bool CrossAreaAt(const TCoordinatePoint& aHit, const Segment& s, TCrossArea& aArea);
+
     // Box pre-tests of the curve searches (control-point boxes grown by a small margin).
     static bool OverlappingBoundingBoxes(const TBezierQuadratic& TheBezier1, const TBezierQuadratic& TheBezier2);
     static bool OverlappingBoundingBoxesCubic(const TBezierCubic& TheBezier1, const TBezierCubic& TheBezier2);
@@ -248,5 +271,94 @@ public:
                                                                const TCoordinatePoint& aCircleMid,
                                                                double aCircleRadius);
 };
+
+// --- template definitions ---
+
+template <typename Segment>
+std::vector<TIntersectingMatchBeziers> TIntersecting::IntersectingSegments(const Segment& aSegment1,
+                                                                          const Segment& aSegment2,
+                                                                          const TCoordinateList* aExcludes) {
+    std::vector<TIntersectingMatchBeziers> result;
+    const TSegmentType k1 = aSegment1.SegmentType, k2 = aSegment2.SegmentType;
+    if (k1 < stLine || k1 > stCubic || k2 < stLine || k2 > stCubic) return result;
+    if (k1 == stLine && k2 == stLine) {
+        TCoordinatePoint cross;
+        if (IntersectingLines(aSegment1.ToLine(), aSegment2.ToLine(), aExcludes, cross))
+            result.push_back({cross, 0, 0, 0});
+        return result;
+    }
+    if (k1 == stLine || k2 == stLine) {
+        const Segment& curve = k1 == stLine ? aSegment2 : aSegment1;
+        const TLineDouble line = (k1 == stLine ? aSegment1 : aSegment2).ToLine();
+        TIntersectingLineBezier hits;
+        if (curve.SegmentType == stQuadratic)
+            IntersectingBezierWithDoubleLine(curve.ToBezierRecQuadratic(), line, aExcludes, nullptr, hits);
+        else
+            IntersectingBezierCubicWithDoubleLine(curve.ToBezierRecCubic(), line, aExcludes, nullptr, hits);
+        for (const TIntersectingMatchLineBezier& m : hits.Match)
+            result.push_back({m.CrossPoint, k1 == stLine ? 0 : m.CrossT, k1 == stLine ? m.CrossT : 0, 0});
+        return result;
+    }
+    TIntersectingBeziers hits;
+    bool secondFirst = true;  // the hits' first parameter is on aSegment2
+    if (k1 == stQuadratic && k2 == stQuadratic) {
+        IntersectingBeziers(aSegment2.ToBezierRecQuadratic(), aSegment1.ToBezierRecQuadratic(), aExcludes, nullptr,
+                            hits);
+    } else if (k1 == stCubic && k2 == stCubic) {
+        IntersectingBeziersCubic(aSegment2.ToBezierRecCubic(), aSegment1.ToBezierRecCubic(), aExcludes, nullptr,
+                                 hits);
+    } else if (k1 == stQuadratic) {
+        IntersectingBezierQuadraticCubic(aSegment1.ToBezierRecQuadratic(), aSegment2.ToBezierRecCubic(), aExcludes,
+                                         nullptr, hits);
+        secondFirst = false;
+    } else {
+        IntersectingBezierQuadraticCubic(aSegment2.ToBezierRecQuadratic(), aSegment1.ToBezierRecCubic(), aExcludes,
+                                         nullptr, hits);
+    }
+    for (const TIntersectingMatchBeziers& m : hits.Match)
+        result.push_back({m.CrossPoint, secondFirst ? m.CrossT2 : m.CrossT1, secondFirst ? m.CrossT1 : m.CrossT2,
+                          m.Score});
+    return result;
+}
+
+template <typename Segment>
+bool TIntersecting::CrossAreaAt(const TCoordinatePoint& aHit, const Segment& s, TCrossArea& aArea) {
+    aArea.Point2 = aHit;
+    switch (s.SegmentType) {
+    case stLine:
+        if (s.PointIsFirst(aHit)) {
+            aArea.Point1 = s.GetPrevSegment().PointCloseToEnd();
+            aArea.Point3 = s.Point2();
+        } else if (s.PointIsLast(aHit)) {
+            aArea.Point1 = s.PointCloseToEnd();
+            aArea.Point3 = s.GetNextSegment().PointCloseToStart();
+        } else {
+            aArea.Point1 = s.Point1();
+            aArea.Point3 = s.Point2();
+        }
+        return true;
+    case stQuadratic:
+    case stCubic:
+        if (s.PointIsFirst(aHit)) {
+            aArea.Point1 = s.GetPrevSegment().PointCloseToEnd();
+            aArea.Point3 = s.PointCloseToStart();
+            return true;
+        }
+        if (s.PointIsLast(aHit)) {
+            aArea.Point1 = s.PointCloseToEnd();
+            aArea.Point3 = s.GetNextSegment().PointCloseToStart();
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+template <typename Segment>
+bool TIntersecting::SegmentsTouchAt(const TCoordinatePoint& aHit, const Segment& aSegment1, const Segment& aSegment2) {
+    TCrossArea area1, area2;
+    return CrossAreaAt(aHit, aSegment1, area1) && CrossAreaAt(aHit, aSegment2, area2) &&
+           TouchingCrossAreas(area1, area2);
+}
 
 } // namespace vellumite

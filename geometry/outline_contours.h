@@ -53,9 +53,6 @@ using enum TContourDirection;
 enum class TContourDeletionState : uint8_t { cdsNone, cdsSome, cdsAll };
 using enum TContourDeletionState;
 
-enum class TSegmentType : uint8_t { stUndefined, stPoint, stLine, stQuadratic, stCubic };
-using enum TSegmentType;
-
 enum class TVirtualPoint : uint8_t { vpFirst, vpLast };
 using enum TVirtualPoint;
 using TVirtualPoints = TEnumSet<TVirtualPoint, uint8_t>;

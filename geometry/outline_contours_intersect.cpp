@@ -10,40 +10,6 @@ namespace vellumite {
 
 namespace {
 
-// The points just before and after a meeting point on one segment; false when the hit
-// lies inside a curve (always a crossing there).
-bool BuildCrossArea(const TCoordinatePoint& aHit, const TContourSegment& s, TCrossArea& aArea) {
-    aArea.Point2 = aHit;
-    switch (s.SegmentType) {
-    case stLine:
-        if (s.PointIsFirst(aHit)) {
-            aArea.Point1 = s.GetPrevSegment().PointCloseToEnd();
-            aArea.Point3 = s.fPoint2;
-        } else if (s.PointIsLast(aHit)) {
-            aArea.Point1 = s.PointCloseToEnd();
-            aArea.Point3 = s.GetNextSegment().PointCloseToStart();
-        } else {
-            aArea.Point1 = s.fPoint1;
-            aArea.Point3 = s.fPoint2;
-        }
-        return true;
-    case stQuadratic:
-    case stCubic:
-        if (s.PointIsFirst(aHit)) {
-            aArea.Point1 = s.GetPrevSegment().PointCloseToEnd();
-            aArea.Point3 = s.PointCloseToStart();
-            return true;
-        }
-        if (s.PointIsLast(aHit)) {
-            aArea.Point1 = s.PointCloseToEnd();
-            aArea.Point3 = s.GetNextSegment().PointCloseToStart();
-            return true;
-        }
-        return false;
-    default: return false;
-    }
-}
-
 TScanDirection VerticalMovement(const TCoordinatePoint& a, const TCoordinatePoint& b) {
     if (a.Y > b.Y) return sdDown;
     if (a.Y < b.Y) return sdUp;
@@ -71,10 +37,7 @@ TScanDirection NextVerticalMovement(const TContour& aContour, const TContourSegm
 void TContourIterationIntersecting::ProcessMatch(const TCoordinatePoint& aCrossPoint,
                                                  const TContourSegment& aSegment1,
                                                  const TContourSegment& aSegment2) {
-    TCrossArea area1, area2;
-    const bool touching = BuildCrossArea(aCrossPoint, aSegment1, area1) &&
-                          BuildCrossArea(aCrossPoint, aSegment2, area2) &&
-                          TIntersecting::TouchingCrossAreas(area1, area2);
+    const bool touching = TIntersecting::SegmentsTouchAt(aCrossPoint, aSegment1, aSegment2);
     // One meeting point found from both sides comes out of the two searches a few ulps
     // apart: it is listed once (within 1e-7).
     auto addOnce = [&](TCoordinateList* aList) {
@@ -112,40 +75,8 @@ bool TContour::OverlapsWithContourInternaly(const TContour& aContour, bool aFind
             }
             if (!a.FirstPointVirtual()) excludes.AddCoordinateUnique(a.Point1());
             if (!b.FirstPointVirtual()) excludes.AddCoordinateUnique(b.Point1());
-            TIntersectingLineBezier lineHits;
-            TIntersectingBeziers curveHits;
-            const TSegmentType ka = a.SegmentType, kb = b.SegmentType;
-            if (ka == stLine && kb == stLine) {
-                TCoordinatePoint cross;
-                if (TIntersecting::IntersectingLines(a.ToLine(), b.ToLine(), &excludes, cross))
-                    state.ProcessMatch(cross, a, b);
-                return;
-            }
-            if (ka == stLine || kb == stLine) {
-                const TContourSegment& curve = ka == stLine ? b : a;
-                const TLineDouble line = ka == stLine ? a.ToLine() : b.ToLine();
-                if (curve.SegmentType == stQuadratic)
-                    TIntersecting::IntersectingBezierWithDoubleLine(curve.ToBezierRecQuadratic(), line, &excludes,
-                                                                    aIntersectingPoints, lineHits);
-                else
-                    TIntersecting::IntersectingBezierCubicWithDoubleLine(curve.ToBezierRecCubic(), line, &excludes,
-                                                                         aIntersectingPoints, lineHits);
-                for (const auto& m : lineHits.Match) state.ProcessMatch(m.CrossPoint, a, b);
-                return;
-            }
-            if (ka == stQuadratic && kb == stQuadratic)
-                TIntersecting::IntersectingBeziers(b.ToBezierRecQuadratic(), a.ToBezierRecQuadratic(), &excludes,
-                                                   aIntersectingPoints, curveHits);
-            else if (ka == stQuadratic)
-                TIntersecting::IntersectingBezierQuadraticCubic(a.ToBezierRecQuadratic(), b.ToBezierRecCubic(),
-                                                                &excludes, aIntersectingPoints, curveHits);
-            else if (kb == stQuadratic)
-                TIntersecting::IntersectingBezierQuadraticCubic(b.ToBezierRecQuadratic(), a.ToBezierRecCubic(),
-                                                                &excludes, aIntersectingPoints, curveHits);
-            else
-                TIntersecting::IntersectingBeziersCubic(b.ToBezierRecCubic(), a.ToBezierRecCubic(), &excludes,
-                                                        aIntersectingPoints, curveHits);
-            for (const auto& m : curveHits.Match) state.ProcessMatch(m.CrossPoint, a, b);
+            for (const TIntersectingMatchBeziers& m : TIntersecting::IntersectingSegments(a, b, &excludes))
+                state.ProcessMatch(m.CrossPoint, a, b);
         });
         if (state.Intersecting && !aFindAllIntersections) abortOuter = true;
     });

@@ -405,46 +405,12 @@ void TContour::ChangeThickness(int32_t SizeX, int32_t SizeY) {
             bool found = false;
             TCoordinatePoint X;
             double tS = 1, tT = 0;
-            const bool sCurve = S.SegmentType == stQuadratic || S.SegmentType == stCubic;
-            const bool tCurve = T.SegmentType == stQuadratic || T.SegmentType == stCubic;
-            const TCoordinateList none;
-            if (S.SegmentType == stLine && T.SegmentType == stLine) {
-                found = TIntersecting::IntersectingLines(S.ToLine(), T.ToLine(), &none, X);
-            } else if ((S.SegmentType == stLine || T.SegmentType == stLine) && (sCurve || tCurve)) {
-                const TContourSegment& L = S.SegmentType == stLine ? S : T;
-                const TContourSegment& Cv = S.SegmentType == stLine ? T : S;
-                TIntersectingLineBezier hits;
-                if (Cv.SegmentType == stQuadratic)
-                    TIntersecting::IntersectingBezierWithDoubleLine(Cv.ToBezierRecQuadratic(), L.ToLine(), nullptr,
-                                                                    nullptr, hits);
-                else
-                    TIntersecting::IntersectingBezierCubicWithDoubleLine(Cv.ToBezierRecCubic(), L.ToLine(), nullptr,
-                                                                         nullptr, hits);
-                if (hits.FoundIt()) {
-                    found = true;
-                    X = hits.Match.front().CrossPoint;
-                    (sCurve ? tS : tT) = hits.Match.front().CrossT;
-                }
-            } else if (S.SegmentType == stQuadratic && T.SegmentType == stQuadratic) {
-                TIntersectingBeziers hits;
-                TIntersecting::IntersectingBeziers(S.ToBezierRecQuadratic(), T.ToBezierRecQuadratic(), nullptr, nullptr,
-                                                   hits);
-                if (hits.FoundIt()) {
-                    found = true;
-                    X = hits.Match.front().CrossPoint;
-                    tS = hits.Match.front().CrossT1;
-                    tT = hits.Match.front().CrossT2;
-                }
-            } else if (S.SegmentType == stCubic && T.SegmentType == stCubic) {
-                TIntersectingBeziers hits;
-                TIntersecting::IntersectingBeziersCubic(S.ToBezierRecCubic(), T.ToBezierRecCubic(), nullptr, nullptr,
-                                                        hits);
-                if (hits.FoundIt()) {
-                    found = true;
-                    X = hits.Match.front().CrossPoint;
-                    tS = hits.Match.front().CrossT1;
-                    tT = hits.Match.front().CrossT2;
-                }
+            const std::vector<TIntersectingMatchBeziers> hits = TIntersecting::IntersectingSegments(S, T, nullptr);
+            if (!hits.empty()) {
+                found = true;
+                X = hits.front().CrossPoint;
+                if (S.SegmentType != stLine) tS = hits.front().CrossT1;
+                if (T.SegmentType != stLine) tT = hits.front().CrossT2;
             }
             if (found) {
                 state.SkipCount = 2;
