@@ -1,0 +1,30 @@
+#include "glyph/outline_data.h"
+
+namespace vellumite {
+
+TOutlineData::TOutlineData(TCustomGlyphLayer* aOwner)
+    : fOwner(aOwner), fOutline(std::make_unique<TOutlineBase>(aOwner)) {
+    if (fOwner) fOutline->OnChange = [this](TObjectEx* aSender) { fOwner->OutlineChanged(aSender); };
+}
+
+TOutlineData::~TOutlineData() {
+    if (fOutline) fOutline->OnChange = nullptr;
+}
+
+void TOutlineData::FreeOutline() {
+    if (!fOutline) return;
+    fOutline->OnChange = nullptr;
+    fOutline.reset();
+}
+
+void TOutlineData::SaveToUniversalStream(TStream& aStream) const {
+    if (fOutline) fOutline->SaveToUniversalStream(aStream);
+}
+
+void TOutlineData::LoadFromUniversalStream(TStream& aStream, bool aSameFont, double aScale) {
+    if (!fOutline) return;
+    fOutline->LoadFromUniversalStream(aStream, aScale);
+    if (!aSameFont) fOutline->RemoveHintingData();
+}
+
+} // namespace vellumite
