@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "geometry/cubic_to_quadratic.h"
+#include "reference_script.h"
 #include "geometry/outline_contours.h"
 
 using namespace vellumite;
@@ -74,19 +75,9 @@ int64_t ConvertAll(const std::vector<TBezierCubic>& aCubics) {
 // fontTools' cu2qu on the same cubics, timed inside the interpreter: (seconds, points),
 // or a negative time when it is not available.
 std::pair<double, double> Cu2qu() {
-    // The script lives in bench/ of the source tree, beside this file or beside the
-    // build folder of the executable.
-    namespace fs = std::filesystem;
-    fs::path script = fs::path(__FILE__).parent_path() / "cu2qu_reference.py";
-    std::error_code ec;
-    if (!fs::exists(script, ec))
-        script = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bench" / "cu2qu_reference.py";
-    QProcess process;
-    process.start(QStringLiteral(VELLUMITE_PYTHON3),
-                  {QString::fromStdString(script.string()), QString::number(kCubics), QString::number(kTolerance),
-                   QStringLiteral("3")});
-    if (!process.waitForFinished(300000) || process.exitCode() != 0) return {-1, 0};
-    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const QStringList lines = bench::RunReferenceScript(
+        "cu2qu_reference.py", {QString::number(kCubics), QString::number(kTolerance), QStringLiteral("3")}, 300000);
+    if (lines.isEmpty()) return {-1, 0};
     return {lines.value(0).toDouble(), lines.value(2).toDouble()};
 }
 
