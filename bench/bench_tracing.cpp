@@ -18,6 +18,8 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "generator/bitmap_tracer.h"
@@ -78,19 +80,39 @@ double ChildrenCpuSeconds() {
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
 }
 
-int64_t TracePage(const std::vector<QImage>& cells) {
-    int64_t points = 0;
+// Total points, and a hash of every point's exact coordinates and role: a faster
+// tracer must leave it unchanged.
+struct TPageResult {
+    int64_t Points = 0;
+    uint64_t Hash = 1469598103934665603ULL;
+    void Add(uint64_t aValue) {
+        for (int i = 0; i < 8; ++i) Hash = (Hash ^ ((aValue >> (8 * i)) & 0xFF)) * 1099511628211ULL;
+    }
+};
+
+TPageResult TracePage(const std::vector<QImage>& cells) {
+    TPageResult result;
     for (const QImage& cell : cells) {
         TBitmapToContours tracer;
         tracer.SetMultiplier(1);
         tracer.SetBitmapPositionOrigin(bpoLeftBottom);
         tracer.SetThreshold(127);
         tracer.SetFinishedGeneratingContours([&](void*, TOutlineContours& list) {
-            for (int32_t i = 0; i < list.Count(); ++i) points += list.Items(i)->Count();
+            for (int32_t i = 0; i < list.Count(); ++i) {
+                const TContour& contour = *list.Items(i);
+                result.Points += contour.Count();
+                for (int32_t j = 0; j < contour.Count(); ++j) {
+                    const TTrueTypePoint& p = *contour.Items(j);
+                    result.Add(std::bit_cast<uint64_t>(p.Coordinate.X));
+                    result.Add(std::bit_cast<uint64_t>(p.Coordinate.Y));
+                    result.Add(p.OnCurve ? 1 : 0);
+                }
+                result.Add(0xFFFFFFFFFFFFFFFFULL);
+            }
         });
         tracer.ExecuteWithoutMultiThreadingEx(cell);
     }
-    return points;
+    return result;
 }
 
 void BM_TracePageBesidePotrace(benchmark::State& state) {
@@ -108,10 +130,10 @@ void BM_TracePageBesidePotrace(benchmark::State& state) {
         files << file;
     }
     double ours = 0, theirs = 0;
-    int64_t points = 0;
+    TPageResult traced;
     for (auto _ : state) {
         const double t0 = ThreadCpuSeconds();
-        points = TracePage(cells);
+        traced = TracePage(cells);
         ours += ThreadCpuSeconds() - t0;
         if (!potrace.isEmpty()) {
             const double c0 = ChildrenCpuSeconds();
@@ -125,14 +147,16 @@ void BM_TracePageBesidePotrace(benchmark::State& state) {
     }
     const double n = double(state.iterations());
     state.counters["glyphs"] = double(cells.size());
-    state.counters["points"] = double(points);
+    state.counters["points"] = double(traced.Points);
     state.counters["ours_cpu_ms"] = ours / n * 1e3;
+    QString label = QStringLiteral("outlines %1").arg(traced.Hash, 16, 16, QLatin1Char('0'));
     if (!potrace.isEmpty()) {
         state.counters["potrace_cpu_ms"] = theirs / n * 1e3;
         state.counters["ours_per_potrace"] = theirs > 0 ? ours / theirs : 0;
     } else {
-        state.SetLabel("potrace not installed: no comparison");
+        label += QStringLiteral("; potrace not installed: no comparison");
     }
+    state.SetLabel(label.toStdString());
 }
 BENCHMARK(BM_TracePageBesidePotrace)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "geometry/curve_intersections.h"
 #include "geometry/outline_contours.h"
@@ -81,62 +83,126 @@ double Dist2(const TCoordinatePoint& a, const TCoordinatePoint& b) {
     return dx * dx + dy * dy;
 }
 
-TCoordinatePoint Quadratic(const TCoordinatePoint& S, const TCoordinatePoint& C, const TCoordinatePoint& E,
-                           double t) {
-    const double u = 1 - t;
-    return {u * u * S.X + 2 * t * u * C.X + t * t * E.X, u * u * S.Y + 2 * t * u * C.Y + t * t * E.Y};
-}
-
-// Measures how well the quadratic with control aCandidate follows the interior points.
-// The weighted sum only grows, so once it reaches aGiveUpAt (a mean error the caller
-// already has) the candidate cannot win: the result is then marked with an infinite
-// MeanError and nothing else is meaningful.
-TTracedSegmentFit Evaluate(const TTracedContour& P, int32_t aStart, int32_t aEnd, const TCoordinatePoint& aCandidate,
-                           int32_t aSmoothFilter,
-                           double aGiveUpAt = std::numeric_limits<double>::infinity()) {
-    const int32_t n = static_cast<int32_t>(P.size());
-    const TCoordinatePoint S = P[aStart].Coordinate;
-    const TCoordinatePoint E = P[aEnd].Coordinate;
-    TTracedSegmentFit fit;
-    const double left = double(Round(std::min(S.X, E.X))), right = double(Round(std::max(S.X, E.X)));
-    const double low = double(Round(std::min(S.Y, E.Y))), high = double(Round(std::max(S.Y, E.Y)));
-    const TCoordinatePoint C{std::clamp(aCandidate.X, left, right), std::clamp(aCandidate.Y, low, high)};
-    fit.Control = C;
-
-    const double length = std::sqrt(Dist2(S, C)) + std::sqrt(Dist2(C, E));
-    const int64_t samples = std::min<int64_t>(5 * (Round(length) + 20) + 1, 1000);
-    const int32_t k = Wrap(int64_t(aEnd) - aStart, n) - 1;
-    int64_t step = 0;  // the curve is sampled at t = step / samples
-    double weighted = 0, run = 0;
-    const double giveUp = aGiveUpAt * (double(k + 1) * double(k + 1));
-    for (int32_t j = 1; j <= k; ++j) {
-        const TCoordinatePoint& Q = P[Wrap(int64_t(aStart) + j, n)].Coordinate;
-        if (step > samples) throw EArgumentException(QStringLiteral("No curve parameter left to sample"));
-        double d = Dist2(Q, Quadratic(S, C, E, double(step) / samples));
-        while (step < samples) {
-            const double next = Dist2(Q, Quadratic(S, C, E, double(step + 1) / samples));
-            if (!(next < d)) break;
-            d = next;
-            ++step;
-        }
-        fit.MaxDeviation = std::max(fit.MaxDeviation, d);
-        run = d < 0.1 ? 0 : run + d;
-        fit.MaxRunDeviation = std::max(fit.MaxRunDeviation, run);
-        double w = d;
-        if (j == 1 || j == k) w *= 3;
-        if (j == 2 || j == k - 1) w *= 2;
-        weighted += w;
-        if (weighted >= giveUp) {
-            fit.MeanError = std::numeric_limits<double>::infinity();
-            return fit;
+// The quadratic's weights (1-t)², 2t(1-t) and t² at t = i / N for i = 0..N, three
+// doubles per sample, computed exactly as a curve point is: a point built from the
+// table is the point the formula gives. Tables are kept per N (at most 1000
+// samples) for the thread's lifetime.
+const double* QuadraticWeights(int64_t N) {
+    thread_local std::vector<std::vector<double>> tables;
+    if (tables.size() <= size_t(N)) tables.resize(size_t(N) + 1);
+    std::vector<double>& table = tables[size_t(N)];
+    if (table.empty()) {
+        table.resize(3 * size_t(N + 1));
+        for (int64_t i = 0; i <= N; ++i) {
+            const double t = double(i) / N;
+            const double u = 1 - t;
+            table[3 * i] = u * u;
+            table[3 * i + 1] = 2 * t * u;
+            table[3 * i + 2] = t * t;
         }
     }
-    fit.MeanError = weighted / (double(k + 1) * double(k + 1));
-    fit.Straight = (S.X == C.X && C.X == E.X) || (S.Y == C.Y && C.Y == E.Y);
-    fit.Acceptable = fit.MeanError <= 0.45 && fit.MaxDeviation <= aSmoothFilter / 4.0 + 1.45 &&
-                     fit.MaxRunDeviation <= 500;
-    return fit;
+    return table.data();
 }
+
+// Evaluates candidate control points of one segment (start, end): the curve from S
+// through the control to E against the interior points between them.
+class TSegmentEvaluator {
+public:
+    TSegmentEvaluator(const TTracedContour& P, int32_t aStart, int32_t aEnd, int32_t aSmoothFilter)
+        : fSmoothFilter(aSmoothFilter) {
+        const int32_t n = static_cast<int32_t>(P.size());
+        fS = P[aStart].Coordinate;
+        fE = P[aEnd].Coordinate;
+        fLeft = double(Round(std::min(fS.X, fE.X)));
+        fRight = double(Round(std::max(fS.X, fE.X)));
+        fLow = double(Round(std::min(fS.Y, fE.Y)));
+        fHigh = double(Round(std::max(fS.Y, fE.Y)));
+        const int32_t k = Wrap(int64_t(aEnd) - aStart, n) - 1;
+        fInterior.reserve(size_t(std::max(k, 0)));
+        for (int32_t j = 1; j <= k; ++j) fInterior.push_back(P[Wrap(int64_t(aStart) + j, n)].Coordinate);
+    }
+
+    // The candidate clamped into the box spanned by S and E, its bounds rounded.
+    TCoordinatePoint Clamp(const TCoordinatePoint& aCandidate) const {
+        return {std::clamp(aCandidate.X, fLeft, fRight), std::clamp(aCandidate.Y, fLow, fHigh)};
+    }
+
+    // True when the candidate's clamped control was measured before: its error then
+    // equals an earlier one, which the best so far already matches or beats.
+    bool Repeats(const TCoordinatePoint& aCandidate) {
+        const TCoordinatePoint C = Clamp(aCandidate);
+        for (const TCoordinatePoint& seen : fSeen)
+            if (seen.X == C.X && seen.Y == C.Y) return true;
+        fSeen.push_back(C);
+        return false;
+    }
+
+    // Measures how well the quadratic with control aCandidate follows the interior
+    // points. The weighted sum only grows, so once it reaches aGiveUpAt (a mean error
+    // the caller already has) the candidate cannot win: the result is then marked with
+    // an infinite MeanError and nothing else is meaningful.
+    TTracedSegmentFit Evaluate(const TCoordinatePoint& aCandidate,
+                               double aGiveUpAt = std::numeric_limits<double>::infinity()) const {
+        TTracedSegmentFit fit;
+        const TCoordinatePoint C = Clamp(aCandidate);
+        fit.Control = C;
+
+        const double length = std::sqrt(Dist2(fS, C)) + std::sqrt(Dist2(C, fE));
+        const int64_t samples = std::min<int64_t>(5 * (Round(length) + 20) + 1, 1000);
+        const double* weights = QuadraticWeights(samples);
+        const double Sx = fS.X, Sy = fS.Y, Cx = C.X, Cy = C.Y, Ex = fE.X, Ey = fE.Y;
+        // Squared distance from (qx, qy) to the curve at t = i / samples.
+        auto distance = [&](int64_t i, double qx, double qy) {
+            const double* w = weights + 3 * i;
+            const double x = w[0] * Sx + w[1] * Cx + w[2] * Ex;
+            const double y = w[0] * Sy + w[1] * Cy + w[2] * Ey;
+            const double dx = qx - x, dy = qy - y;
+            return dx * dx + dy * dy;
+        };
+        const int32_t k = static_cast<int32_t>(fInterior.size());
+        int64_t step = 0;  // the curve is sampled at t = step / samples
+        double weighted = 0, run = 0;
+        const double divisor = double(k + 1) * double(k + 1);
+        const double giveUp = aGiveUpAt * divisor;
+        for (int32_t j = 1; j <= k; ++j) {
+            const double qx = fInterior[size_t(j - 1)].X, qy = fInterior[size_t(j - 1)].Y;
+            if (step > samples) throw EArgumentException(QStringLiteral("No curve parameter left to sample"));
+            // March forward while the curve comes closer.
+            double d = distance(step, qx, qy);
+            while (step < samples) {
+                const double next = distance(step + 1, qx, qy);
+                if (!(next < d)) break;
+                d = next;
+                ++step;
+            }
+            fit.MaxDeviation = std::max(fit.MaxDeviation, d);
+            run = d < 0.1 ? 0 : run + d;
+            fit.MaxRunDeviation = std::max(fit.MaxRunDeviation, run);
+            double w = d;
+            if (j == 1 || j == k) w *= 3;
+            if (j == 2 || j == k - 1) w *= 2;
+            weighted += w;
+            // The final mean can only be larger: checked with the same division, so a
+            // candidate is never given up that would have won by rounding.
+            if (weighted >= giveUp && weighted / divisor >= aGiveUpAt) {
+                fit.MeanError = std::numeric_limits<double>::infinity();
+                return fit;
+            }
+        }
+        fit.MeanError = weighted / divisor;
+        fit.Straight = (Sx == Cx && Cx == Ex) || (Sy == Cy && Cy == Ey);
+        fit.Acceptable = fit.MeanError <= 0.45 && fit.MaxDeviation <= fSmoothFilter / 4.0 + 1.45 &&
+                         fit.MaxRunDeviation <= 500;
+        return fit;
+    }
+
+private:
+    int32_t fSmoothFilter;
+    TCoordinatePoint fS, fE;
+    double fLeft = 0, fRight = 0, fLow = 0, fHigh = 0;
+    std::vector<TCoordinatePoint> fInterior;
+    std::vector<TCoordinatePoint> fSeen;
+};
 
 } // namespace
 
@@ -175,14 +241,17 @@ TTracedSegmentFit FitTracedSegment(const TTracedContour& P, int32_t aStart, int3
     }
 
     TCoordinatePoint best{double(Round(P[farthestIndex].Coordinate.X)), double(Round(P[farthestIndex].Coordinate.Y))};
-    TTracedSegmentFit bestFit = Evaluate(P, aStart, aEnd, best, aSmoothFilter);
+    TSegmentEvaluator evaluator(P, aStart, aEnd, aSmoothFilter);
+    evaluator.Repeats(best);
+    TTracedSegmentFit bestFit = evaluator.Evaluate(best);
     static const int kDirections[8][2] = {{1, 1}, {0, 1}, {1, 0}, {-1, 1}, {1, -1}, {-1, 0}, {0, -1}, {-1, -1}};
     for (double h = (span + 1) / 2.0; h >= 0.2; h /= 2) {
         const TCoordinatePoint centre = best;
         for (const auto& dir : kDirections) {
             const TCoordinatePoint probe{centre.X + h * dir[0], centre.Y + h * dir[1]};
+            if (evaluator.Repeats(probe)) continue;
             try {
-                const TTracedSegmentFit probeFit = Evaluate(P, aStart, aEnd, probe, aSmoothFilter, bestFit.MeanError);
+                const TTracedSegmentFit probeFit = evaluator.Evaluate(probe, bestFit.MeanError);
                 if (probeFit.MeanError < bestFit.MeanError) {
                     bestFit = probeFit;
                     best = probe;
@@ -238,6 +307,7 @@ void FitTracedContours(const TTracedContours& aContours, int32_t aSmoothFilter, 
             out->AddNewPointDouble(P[aIndex].Coordinate.X, P[aIndex].Coordinate.Y, true);
         };
 
+        std::vector<std::pair<int32_t, TTracedSegmentFit>> fitted;
         int32_t cur = first;
         do {
             const int32_t start = cur;
@@ -250,7 +320,15 @@ void FitTracedContours(const TTracedContours& aContours, int32_t aSmoothFilter, 
                 bool haveBest = false;
                 TTracedSegmentFit best;
                 int32_t bestEnd = end;
-                TTracedSegmentFit fit = FitTracedSegment(P, start, end, aSmoothFilter);
+                // The search for the end may come back to an end it has fitted.
+                fitted.clear();
+                auto fitTo = [&](int32_t aEnd) {
+                    for (const auto& [fittedEnd, fittedFit] : fitted)
+                        if (fittedEnd == aEnd) return fittedFit;
+                    fitted.emplace_back(aEnd, FitTracedSegment(P, start, aEnd, aSmoothFilter));
+                    return fitted.back().second;
+                };
+                TTracedSegmentFit fit = fitTo(end);
                 if (fit.Acceptable) {
                     best = fit;
                     haveBest = true;
@@ -261,7 +339,7 @@ void FitTracedContours(const TTracedContours& aContours, int32_t aSmoothFilter, 
                     } else {
                         len = 0;
                     }
-                    fit = FitTracedSegment(P, start, end, aSmoothFilter);
+                    fit = fitTo(end);
                     bestEnd = end;
                     if (fit.Acceptable) {
                         best = fit;
@@ -274,7 +352,7 @@ void FitTracedContours(const TTracedContours& aContours, int32_t aSmoothFilter, 
                             end = Wrap(int64_t(end) + step, n);
                         else
                             end = Wrap(int64_t(end) - step, n);
-                        fit = FitTracedSegment(P, start, end, aSmoothFilter);
+                        fit = fitTo(end);
                         if (fit.Acceptable) {
                             best = fit;
                             haveBest = true;

@@ -6,13 +6,17 @@
 #include <QPainterPath>
 #include <QRawFont>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "generator/bitmap_tracer.h"
 #include "generator/traced_curve_fitting.h"
+#include "geometry/curve_intersections.h"
 #include "geometry/outline_contours.h"
+#include "platform/numeric.h"
 
 using namespace vellumite;
 
@@ -488,4 +492,161 @@ TEST(TracedCurveFitting, RenderedGlyphsAreFollowedClosely) {
             EXPECT_LE(points * 5, staircase) << QString(ch).toStdString() << " at " << pixels;
         }
     }
+}
+
+namespace {
+
+// The segment fit computed the plain way: every candidate evaluated in full with the
+// curve point formula, no measured candidate skipped, no evaluation cut short. The
+// tracer's own fit must give exactly the same answer, bit for bit.
+TTracedSegmentFit PlainEvaluate(const std::vector<TCoordinatePoint>& Q, const TCoordinatePoint& S,
+                                const TCoordinatePoint& E, TCoordinatePoint C, int32_t aSmoothFilter) {
+    TTracedSegmentFit fit;
+    C.X = std::clamp(C.X, double(Round(std::min(S.X, E.X))), double(Round(std::max(S.X, E.X))));
+    C.Y = std::clamp(C.Y, double(Round(std::min(S.Y, E.Y))), double(Round(std::max(S.Y, E.Y))));
+    fit.Control = C;
+    auto at = [&](double t) {
+        const double u = 1 - t;
+        return TCoordinatePoint{u * u * S.X + 2 * t * u * C.X + t * t * E.X, u * u * S.Y + 2 * t * u * C.Y + t * t * E.Y};
+    };
+    auto dist2 = [](const TCoordinatePoint& a, const TCoordinatePoint& b) {
+        const double dx = a.X - b.X, dy = a.Y - b.Y;
+        return dx * dx + dy * dy;
+    };
+    const double length = std::sqrt(dist2(S, C)) + std::sqrt(dist2(C, E));
+    const int64_t N = std::min<int64_t>(5 * (Round(length) + 20) + 1, 1000);
+    const int k = int(Q.size());
+    // Nearest sampled curve point of each interior point, marching forward only.
+    std::vector<double> nearest;
+    for (int64_t step = 0; const TCoordinatePoint& q : Q) {
+        for (; step < N && dist2(q, at(double(step + 1) / N)) < dist2(q, at(double(step) / N)); ++step) {
+        }
+        nearest.push_back(dist2(q, at(double(step) / N)));
+    }
+    double weighted = 0, run = 0;
+    for (int j = 1; j <= k; ++j) {
+        const double d = nearest[j - 1];
+        fit.MaxDeviation = std::max(fit.MaxDeviation, d);
+        run = d < 0.1 ? 0 : run + d;
+        fit.MaxRunDeviation = std::max(fit.MaxRunDeviation, run);
+        const double factor = (j == 1 || j == k ? 3.0 : 1.0) * (j == 2 || j == k - 1 ? 2.0 : 1.0);
+        weighted += factor * d;
+    }
+    fit.MeanError = weighted / (double(k + 1) * double(k + 1));
+    fit.Straight = (S.X == C.X && C.X == E.X) || (S.Y == C.Y && C.Y == E.Y);
+    fit.Acceptable = fit.MeanError <= 0.45 && fit.MaxDeviation <= aSmoothFilter / 4.0 + 1.45 && fit.MaxRunDeviation <= 500;
+    return fit;
+}
+
+TTracedSegmentFit PlainFit(const TTracedContour& P, int32_t aStart, int32_t aEnd, int32_t aSmoothFilter) {
+    const int n = int(P.size());
+    const int span = ((aEnd - aStart) % n + n) % n;
+    const TCoordinatePoint S = P[aStart].Coordinate, E = P[aEnd].Coordinate;
+    std::vector<TCoordinatePoint> Q;
+    for (int j = 1; j < span; ++j) Q.push_back(P[(aStart + j) % n].Coordinate);
+    double farthest = 0;
+    int farthestIndex = -1;
+    for (int j = 0; j < int(Q.size()); ++j) {
+        const double d = (S.X == E.X && S.Y == E.Y) ? std::sqrt((Q[j].X - S.X) * (Q[j].X - S.X) + (Q[j].Y - S.Y) * (Q[j].Y - S.Y))
+                                                    : TIntersecting::DistancePointToLine(Q[j], S, E);
+        if (d > farthest) {
+            farthest = d;
+            farthestIndex = j;
+        }
+    }
+    TTracedSegmentFit best;
+    if (farthestIndex < 0) {
+        best.Straight = true;
+        best.Control = {double(Round(S.X)), double(Round(S.Y))};
+        best.Acceptable = span != 1;
+        return best;
+    }
+    TCoordinatePoint centre{double(Round(Q[farthestIndex].X)), double(Round(Q[farthestIndex].Y))};
+    best = PlainEvaluate(Q, S, E, centre, aSmoothFilter);
+    const int directions[8][2] = {{1, 1}, {0, 1}, {1, 0}, {-1, 1}, {1, -1}, {-1, 0}, {0, -1}, {-1, -1}};
+    for (double h = (span + 1) / 2.0; h >= 0.2; h /= 2) {
+        const TCoordinatePoint c = centre;
+        for (const auto& d : directions) {
+            const TCoordinatePoint probe{c.X + h * d[0], c.Y + h * d[1]};
+            const TTracedSegmentFit fit = PlainEvaluate(Q, S, E, probe, aSmoothFilter);
+            if (fit.MeanError < best.MeanError) {
+                best = fit;
+                centre = probe;
+            }
+        }
+    }
+    if (span == 1) best.Acceptable = false;
+    return best;
+}
+
+// The staircase of a pixel trace again with one point per unit step.
+TTracedContour UnitSteps(const std::vector<TPointRecord>& aCorners) {
+    TTracedContour out;
+    for (size_t i = 0; i < aCorners.size(); ++i) {
+        const TPointRecord& a = aCorners[i];
+        const TPointRecord& b = aCorners[(i + 1) % aCorners.size()];
+        const int steps = int(std::abs(b.X - a.X) + std::abs(b.Y - a.Y));
+        for (int s = 0; s < steps; ++s) {
+            const double f = double(s) / steps;
+            out.push_back({{a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f}});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TracedCurveFitting, FitsEqualThePlainSearchBitForBit) {
+    int compared = 0, acceptable = 0;
+    for (const QChar ch : QStringLiteral("aS&8")) {
+        for (int pixels : {60, 150, 320}) {
+            const QImage image = RenderGlyph(ch, pixels);
+            if (image.isNull()) GTEST_SKIP() << "DejaVu Sans is not installed";
+            TBitmapToContours tracer;
+            UnitPlacement(tracer);
+            tracer.SetThreshold(127);
+            tracer.SetPixelTrace(true);
+            TTracedContours contours;
+            for (const auto& c : Trace(tracer, image).Contours) contours.push_back(UnitSteps(c));
+            MarkTracedAnchors(contours);
+            for (const TTracedContour& P : contours) {
+                const int n = int(P.size());
+                std::vector<int> anchors;
+                for (int i = 0; i < n; ++i)
+                    if (P[i].IsOncurve) anchors.push_back(i);
+                // From every anchor: to the next anchor, half way there, and far
+                // beyond (long spans sample the curve 1000 times).
+                std::vector<std::pair<int, int>> segments;
+                for (size_t a = 0; a < anchors.size(); ++a) {
+                    const int start = anchors[a], next = anchors[(a + 1) % anchors.size()];
+                    const int span = ((next - start) % n + n) % n;
+                    segments.emplace_back(start, next);
+                    if (span > 2) segments.emplace_back(start, (start + span / 2) % n);
+                    if (a % 3 == 0) segments.emplace_back(start, (start + n / 2) % n);
+                }
+                for (const auto& [start, end] : segments) {
+                    for (int smooth : {0, 2}) {
+                        if (start == end) continue;
+                        const TTracedSegmentFit want = PlainFit(P, start, end, smooth);
+                        const TTracedSegmentFit got = FitTracedSegment(P, start, end, smooth);
+                        const std::string where = QString(ch).toStdString() + " " + std::to_string(pixels) + " " +
+                                                  std::to_string(start) + ".." + std::to_string(end);
+                        ASSERT_EQ(got.Straight, want.Straight) << where;
+                        ASSERT_EQ(got.Acceptable, want.Acceptable) << where;
+                        ASSERT_EQ(got.Control.X, want.Control.X) << where;
+                        ASSERT_EQ(got.Control.Y, want.Control.Y) << where;
+                        ASSERT_EQ(got.MeanError, want.MeanError) << where;
+                        ASSERT_EQ(got.MaxDeviation, want.MaxDeviation) << where;
+                        ASSERT_EQ(got.MaxRunDeviation, want.MaxRunDeviation) << where;
+                        ++compared;
+                        acceptable += got.Acceptable ? 1 : 0;
+                    }
+                }
+            }
+        }
+    }
+    // Enough of both kinds to mean something.
+    EXPECT_GT(compared, 300);
+    EXPECT_GT(acceptable, 50);
+    EXPECT_GT(compared - acceptable, 50);
 }
