@@ -102,7 +102,7 @@ TPageResult TracePage(const std::vector<QImage>& cells) {
                 const TContour& contour = *list.Items(i);
                 result.Points += contour.Count();
                 for (int32_t j = 0; j < contour.Count(); ++j) {
-                    const TTrueTypePoint& p = *contour.Items(j);
+                    const TTrueTypePoint& p = contour.Items(j);
                     result.Add(std::bit_cast<uint64_t>(p.Coordinate.X));
                     result.Add(std::bit_cast<uint64_t>(p.Coordinate.Y));
                     result.Add(p.OnCurve ? 1 : 0);
