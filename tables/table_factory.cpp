@@ -5,6 +5,7 @@
 #include "fontdata/table_hinting.h"
 #include "fontdata/table_name.h"
 #include "fontdata/table_unknown.h"
+#include "tables/table_cff.h"
 #include "tables/table_gasp.h"
 #include "tables/table_head.h"
 #include "tables/table_hmtx.h"
@@ -37,6 +38,7 @@ const std::map<TTag, TMaker>& Makers()
         {"glyf", Make<TTableGlyf>}, {"STAT", Make<TTableSTAT>}, {"avar", Make<TTableAvar>},
         {"fvar", Make<TTableFvar>}, {"gvar", Make<TTableGvar>}, {"MVAR", Make<TTableMVAR>},
         {"HVAR", Make<TTableHVAR>}, {"TSIV", Make<TTableTSIV>}, {"DSIG", Make<TTableDSIG>},
+        {"CFF ", Make<TTableCFF>},
         {"cvt ", Make<TTableHinting>}, {"fpgm", Make<TTableHinting>}, {"prep", Make<TTableHinting>},
     };
     return makers;

@@ -1,0 +1,77 @@
+#pragma once
+// The CharStrings INDEX of a CFF font and the Type 2 charstring decoder, which turns
+// one glyph's charstring into cubic contours of an outline. Path, hint, subroutine and
+// flex operators are decoded; the arithmetic and conditional operators are refused.
+// Subroutine calls nest at most ten deep and the operand stack holds 48 values, so a
+// damaged charstring ends with a FontException for that glyph alone.
+//
+// Writing: SaveToStream encodes every glyph of the entry's glyph source (the encoder
+// is in tables/cff_charstring_encoder.h) and writes the INDEX.
+
+#include <cstdint>
+
+#include "fontdata/font_data_types.h"
+#include "tables/cff_numbers_index.h"
+
+namespace vellumite {
+
+class TContour;
+class TOutlineElements;
+
+class TCFFCharStrings : public TCFFStreamIndex {
+public:
+    static constexpr int32_t MaxSubrDepth = 10;
+    static constexpr int32_t TransientArraySize = 32;
+
+    TCFFCharStrings(TCFFFont* aParent, TCFFFontEntry* aEntry);
+
+    // Resets the decoder state; the charstrings stay.
+    void Clear() override;
+    // Reads the INDEX in place of the charstrings held.
+    void LoadFromStream(TStream& aStream) override;
+    // Encodes every glyph of the entry's glyph source into new charstrings when it has
+    // one, then writes the INDEX.
+    void SaveToStream(TStream& aStream) override;
+
+    // The outline that receives decoded contours; not owned.
+    TOutlineElements* Layer() const { return fLayer; }
+    void SetLayer(TOutlineElements* aLayer) { fLayer = aLayer; }
+    TContour* CurrentContour() const { return fCurrentContour; }
+    TCoordinatePoint CurrentCoordinate;
+
+    // Decodes the charstring in aStream from its start into Layer, with aSubroutines as
+    // the local subroutines (nullptr: none) and the font's global ones.
+    void LoadGlyphFromStream(TStream& aStream, TCFFSubroutines* aSubroutines);
+
+    // The accented-character form of endchar (adx ady bchar achar).
+    bool IsComposite() const { return fIsComposite; }
+    int32_t CompositeCharacterCodeA() const { return fCompositeCharacterCodeA; }
+    int32_t CompositeCharacterCodeB() const { return fCompositeCharacterCodeB; }
+    int32_t CompositeCharacterCodeAOffsetX() const { return fCompositeCharacterCodeAOffsetX; }
+    int32_t CompositeCharacterCodeAOffsetY() const { return fCompositeCharacterCodeAOffsetY; }
+
+private:
+    TType2Operator ReadOperator(TStream& aStream, TCFFOperandStack& aStack);
+    void Decode(TStream& aStream, TCFFSubroutines* aSubroutines, TCFFOperandStack& aStack);
+    // Decodes subroutine n (the popped operand plus aCalled's bias) of aCalled; the
+    // local subroutines stay aLocal inside it.
+    void CallSubroutine(TCFFSubroutines* aCalled, TCFFSubroutines* aLocal, TCFFOperandStack& aStack, bool aGlobal);
+    void EnsureContour();
+    void AddOnCurvePoint();
+    void AppendBezierCurve(const TCoordinatePoint& A, const TCoordinatePoint& B, const TCoordinatePoint& C);
+    void CloseContour();
+    int32_t TransientIndex(double aValue) const;
+
+    double fTransientArray[TransientArraySize] = {};
+    double fDefaultWidthX = 0;
+    double fNominalWidthX = 0;
+    TOutlineElements* fLayer = nullptr;
+    TContour* fCurrentContour = nullptr;
+    bool fIsComposite = false;
+    int32_t fCompositeCharacterCodeA = 0;
+    int32_t fCompositeCharacterCodeB = 0;
+    int32_t fCompositeCharacterCodeAOffsetX = 0;
+    int32_t fCompositeCharacterCodeAOffsetY = 0;
+};
+
+} // namespace vellumite

@@ -1,0 +1,62 @@
+#pragma once
+// The Type 2 charstring encoder: writes one glyph's cubic outline with moveto,
+// lineto, rrcurveto and endchar operators and integer deltas, merging consecutive
+// operators where the format allows (at most 48 arguments per operator code), and
+// the advance width as the first argument when it differs from defaultWidthX. No
+// hints, no subroutines. Component elements are not encoded: the exporter decomposes
+// what it needs to beforehand.
+
+#include <cstdint>
+
+#include "tables/cff_numbers_index.h"
+
+namespace vellumite {
+
+class TContour;
+class TOutlineElements;
+
+// The glyphs a CFF font entry writes: for each glyph, in glyph order, the outline at
+// the layer being exported and its advance width. The font document provides it.
+class TCFFGlyphSource {
+public:
+    virtual ~TCFFGlyphSource() = default;
+    virtual int32_t GlyphCount() const = 0;
+    // The outline of glyph aIndex; nullptr for a glyph without one.
+    virtual TOutlineElements* GlyphOutline(int32_t aIndex) = 0;
+    virtual int32_t AdvanceWidth(int32_t aIndex) = 0;
+};
+
+// The encoder of one glyph layer.
+class TCFFCharString : public TCFFObject {
+public:
+    // aLayer may be nullptr (a glyph without outline: the width and endchar alone).
+    TCFFCharString(TCFFFont* aParent, TCFFFontEntry* aEntry, TOutlineElements* aLayer, int32_t aAdvanceWidth);
+
+    void LoadFromStream(TStream&) override {}
+    void SaveToStream(TStream& aStream) override;
+
+private:
+    void SaveOutline(TStream& aStream);
+    void SaveContour(TStream& aStream, const TContour& aContour, int64_t& aCurrentX, int64_t& aCurrentY);
+    void SaveMoveTo(TStream& aStream, int32_t dx, int32_t dy);
+    void SaveLineTo(TStream& aStream, int32_t dx, int32_t dy);
+    void SaveCurveTo(TStream& aStream, const int32_t (&d)[6]);
+    void SaveEndChar(TStream& aStream);
+    void SaveOperator(TStream& aStream, TType2Operator aOperator, std::initializer_list<int32_t> aArguments);
+    void BeginSaveOperator(TStream& aStream, TType2Operator aOperator, int32_t aArgumentCount);
+    void EndSaveOperator();
+    void WriteArgument(TStream& aStream, int64_t aValue);
+    void WriteOperatorCode(TStream& aStream, TType2Operator aOperator);
+    void SaveWidth(TStream& aStream);
+
+    TOutlineElements* fLayer;
+    int32_t fAdvanceWidth;
+    TType2Operator fCurrentOperator = tt2NoOperator;
+    int32_t fArgumentCount = 0;
+    int32_t fActualArgumentCount = 0;
+    int32_t fSaveCount = 0;
+    int32_t fNumberOfProcessedOperators = 0;
+    bool fNeedToStoreWidth = true;
+};
+
+} // namespace vellumite

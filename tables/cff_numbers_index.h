@@ -1,0 +1,236 @@
+#pragma once
+// The building blocks of the Compact Font Format: the operand stack of DICTs and
+// charstrings, the operator enumerations, the number encodings, the standard strings,
+// the common base of every CFF structure and the INDEX with its three item kinds
+// (byte blocks, strings, subroutines).
+//
+// INDEX reading checks every offset against its neighbours and against the bytes
+// that are really there before anything is copied or allocated.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fontdata/font_data_types.h"
+#include "foundation/exceptions.h"
+#include "platform/streams.h"
+
+namespace vellumite {
+
+class TCFFFont;
+class TCFFFontEntry;
+
+// ---------------------------------------------------------------------------
+// Operators.
+
+// The Type 2 charstring operators; the first 48 carry their one-byte or escaped
+// code (Type2OperatorCode), the last two none.
+enum TType2Operator : uint8_t {
+    tt2hstem, tt2vstem, tt2vmoveto, tt2rlineto, tt2hlineto, tt2vlineto, tt2rrcurveto, tt2callsubr,
+    tt2return, tt2endchar, tt2hstemhm, tt2hintmask, tt2cntrmask, tt2rmoveto, tt2hmoveto, tt2vstemhm,
+    tt2rcurveline, tt2rlinecurve, tt2vvcurveto, tt2hhcurveto, tt2callgsubr, tt2vhcurveto, tt2hvcurveto,
+    tt2dotsection, tt2and, tt2or, tt2not, tt2abs, tt2add, tt2sub, tt2div, tt2neg, tt2eq, tt2drop, tt2put,
+    tt2get, tt2ifelse, tt2random, tt2mul, tt2sqrt, tt2dup, tt2exch, tt2index, tt2roll, tt2hflex, tt2flex,
+    tt2hflex1, tt2flex1, tt2NoOperator, tt2Reserved
+};
+
+// The code of an operator: a single byte (Escaped false) or 12 followed by Code.
+struct TCFFOperatorCode {
+    bool Valid = false;
+    bool Escaped = false;
+    uint8_t Code = 0;
+};
+TCFFOperatorCode Type2OperatorCode(TType2Operator aOperator);
+// The operator of a one-byte code, or of 12 followed by aSecond when aEscaped;
+// tt2Reserved for an unassigned code (escapes of 38 and more included).
+TType2Operator Type2OperatorFromCode(bool aEscaped, uint8_t aCode);
+// hstem, vstem, vmoveto, endchar, hstemhm, hintmask, cntrmask, rmoveto, hmoveto, vstemhm.
+bool IsStackClearingOperator(TType2Operator aOperator);
+
+enum TCFFTopDictOperator : uint8_t {
+    tdoVersion, tdoNotice, tdoCopyright, tdoFullName, tdoFamilyName, tdoWeight, tdoIsFixedPitch,
+    tdoItalicAngle, tdoUnderlinePosition, tdoUnderlineThickness, tdoPaintType, tdoCharstringType,
+    tdoFontMatrix, tdoUniqueID, tdoFontBBox, tdoStrokeWidth, tdoXUID, tdocharset, tdoEncoding,
+    tdoCharStrings, tdoPrivate, tdoSyntheticBase, tdoPostScript, tdoBaseFontName, tdoBaseFontBlend,
+    tdoROS, tdoCIDFontVersion, tdoCIDFontRevision, tdoCIDFontType, tdoCIDCount, tdoUIDBase, tdoFDArray,
+    tdoFDSelect, tdoFontName, tdoETC, tdoNoOperator, tdoUnknown
+};
+
+enum TCFFPrivateDictOperator : uint8_t {
+    pdoBlueValues, pdoOtherBlues, pdoFamilyBlues, pdoFamilyOtherBlues, pdoBlueScale, pdoBlueShift,
+    pdoBlueFuzz, pdoStdHW, pdoStdVW, pdoStemSnapH, pdoStemSnapV, pdoForceBold, pdo12_15, pdoLanguageGroup,
+    pdoExpansionFactor, pdoInitialRandomSeed, pdoSubrs, pdodefaultWidthX, pdonominalWidthX, pdoNoOperator,
+    pdoUnknown
+};
+
+TCFFOperatorCode TopDictOperatorCode(TCFFTopDictOperator aOperator);
+TCFFOperatorCode PrivateDictOperatorCode(TCFFPrivateDictOperator aOperator);
+// tdoUnknown / pdoUnknown for a code the DICT does not know.
+TCFFTopDictOperator TopDictOperatorFromCode(bool aEscaped, uint8_t aCode);
+TCFFPrivateDictOperator PrivateDictOperatorFromCode(bool aEscaped, uint8_t aCode);
+// "Version (0)", "Copyright (12.0)", "ETC", "NoOperator", "Unknown"; "Out of bounds %d"
+// beyond the enumeration.
+QString TopDictOperatorName(int32_t aOperator);
+QString PrivateDictOperatorName(int32_t aOperator);
+
+// ---------------------------------------------------------------------------
+// The operand stack of one DICT or one glyph.
+
+struct TCFFOperandStack {
+    static constexpr int32_t MaxCount = 48;
+    double Items[MaxCount] = {};
+    int32_t Count = 0;
+    int32_t StemCount = 0;
+    int32_t MaskByteCount = 0;
+    int32_t SubrDepth = 0;
+
+    // FontException "Stack overflow" on the 49th value.
+    void Push(double x);
+    // The newest value; FontException "Stack underflow" when empty.
+    double Pop();
+    // The oldest value, the others move down; FontException "Stack underflow" when empty.
+    double Shift();
+    // FontException "Expected empty stack but still %d items left" when aRaise and not empty.
+    void CheckEmpty(bool aRaise) const;
+    void Reset() { Count = 0; }
+    void Clear() { Count = 0; StemCount = 0; MaskByteCount = 0; SubrDepth = 0; }
+};
+
+// ---------------------------------------------------------------------------
+// Numbers.
+
+// The DICT integer whose first byte b0 was read already; FontException
+// "Wrong DICT byte %d" for a byte that starts no integer.
+int32_t ReadDictInteger(uint8_t b0, TStream& aStream);
+// The real that follows byte 30; text that is no number reads as 0.
+double ReadDictReal(TStream& aStream);
+// The 16.16 value that follows charstring byte 255.
+double ReadFixed1616(TStream& aStream);
+void WriteDictInteger(TStream& aStream, int32_t v);
+// Byte 30 and the nibbles of v's general format, cut to 11 characters.
+void WriteDictReal(TStream& aStream, double x);
+// The text WriteDictReal encodes ("0.000488281" for 1/2048).
+QString DictRealText(double x);
+// Exception "Can't store this value %d" outside -32768..32767.
+void WriteCharStringNumber(TStream& aStream, int32_t v);
+// Unsigned big-endian offsets of 1, 2, 3 or (any other size) 4 bytes.
+uint32_t ReadOffset(TStream& aStream, uint8_t aOffSize);
+void WriteOffset(TStream& aStream, uint8_t aOffSize, uint32_t v);
+int32_t ClampToInt16(int64_t v);
+// An operand as an integer: rounded half to even; FontException "Invalid operand"
+// for NaN, infinities and values beyond the 32-bit range.
+int32_t CFFOperandToInt(double v);
+
+// ---------------------------------------------------------------------------
+// Standard strings (SID 0 ".notdef" .. SID 390 "Semibold").
+
+constexpr int32_t kCFFStandardStringCount = 391;
+const QStringList& CFFStandardStrings();
+// The SID of a standard string (exact, case-sensitive), -1 for any other text.
+int32_t CFFStandardStringIndex(const QString& aString);
+
+// ---------------------------------------------------------------------------
+// The common base of every CFF structure.
+
+class TCFFObject : public TObjectEx {
+public:
+    TCFFObject(TCFFFont* aParent, TCFFFontEntry* aEntry) : fParent(aParent), fEntry(aEntry) {}
+    ~TCFFObject() override = default;
+    VELLUMITE_LOG_TAG("CFF")
+
+    TCFFFont* Parent() const { return fParent; }
+    TCFFFontEntry* Entry() const { return fEntry; }
+
+    virtual void Clear() {}
+    virtual void LoadFromStream(TStream& aStream) = 0;
+    virtual void SaveToStream(TStream& aStream) = 0;
+
+protected:
+    TCFFFont* fParent;
+    TCFFFontEntry* fEntry;
+};
+
+// An INDEX: a count, an offset size, count + 1 offsets and the items' bytes.
+class TAbstractCFFIndex : public TCFFObject {
+public:
+    using TCFFObject::TCFFObject;
+    int32_t Count() const { return GetCount(); }
+    virtual int32_t GetCount() const { return 0; }
+    virtual int32_t GetItemSize(int32_t) const { return 0; }
+    // Takes one item of aSize bytes from aStream's position.
+    virtual void ReadItem(int32_t aIndex, TStream& aStream, int32_t aSize) = 0;
+    virtual void WriteItem(int32_t aIndex, TStream& aStream) = 0;
+
+    // FontException when the offsets decrease, do not start at 1 or reach beyond the
+    // stream; the stream is left behind the INDEX.
+    void LoadFromStream(TStream& aStream) override;
+    // FontException "Too many items to store" beyond 65535 items, before any byte.
+    void SaveToStream(TStream& aStream) override;
+    // The offset size the writer chooses for aCount items of aTotal bytes.
+    static uint8_t OffSizeFor(int64_t aTotal, int64_t aCount);
+};
+
+// Items are byte blocks.
+class TCFFStreamIndex : public TAbstractCFFIndex {
+public:
+    using TAbstractCFFIndex::TAbstractCFFIndex;
+    // EListError for an index outside 0..Count-1.
+    TMemoryStream* Items(int32_t aIndex) const;
+    TMemoryStream* AddItem();
+    void Clear() override;
+    int32_t GetCount() const override { return static_cast<int32_t>(fItems.size()); }
+    int32_t GetItemSize(int32_t aIndex) const override;
+    void ReadItem(int32_t aIndex, TStream& aStream, int32_t aSize) override;
+    void WriteItem(int32_t aIndex, TStream& aStream) override;
+
+protected:
+    std::vector<std::unique_ptr<TMemoryStream>> fItems;
+};
+
+class TCFFTopDictIndex : public TCFFStreamIndex {
+public:
+    using TCFFStreamIndex::TCFFStreamIndex;
+};
+
+// A Global or local Subr INDEX.
+class TCFFSubroutines : public TCFFStreamIndex {
+public:
+    using TCFFStreamIndex::TCFFStreamIndex;
+    int32_t Bias() const { return fBias; }
+    // Type 1: 0; else 107 below 1240 items, 1131 below 33900, 32768 beyond.
+    void CalculateBias(int32_t aCharstringType);
+    void Clear() override;
+
+private:
+    int32_t fBias = 0;
+};
+
+// An INDEX of strings (the Name INDEX and the String INDEX). Strings are kept in
+// the order they were first added, which is the order they are written in. A new
+// list ignores duplicates; after InitForLoading it keeps every string read.
+class TCFFStringIndex : public TAbstractCFFIndex {
+public:
+    using TAbstractCFFIndex::TAbstractCFFIndex;
+    void InitForLoading();
+    // The position of aString, added when the list does not hold it yet. The text is
+    // kept as given: only the Name INDEX entry is reduced to PostScript-name characters,
+    // by its writer.
+    int32_t AddUnique(const QString& aString);
+    QString Strings(int32_t aIndex) const;
+    void Clear() override;
+    int32_t GetCount() const override { return static_cast<int32_t>(fStrings.size()); }
+    int32_t GetItemSize(int32_t aIndex) const override;
+    void ReadItem(int32_t aIndex, TStream& aStream, int32_t aSize) override;
+    void WriteItem(int32_t aIndex, TStream& aStream) override;
+
+private:
+    QStringList fStrings;
+    QHash<QString, int32_t> fPositions;
+    bool fLoading = false;
+};
+
+} // namespace vellumite

@@ -1,0 +1,56 @@
+#include "tables/table_cff.h"
+
+#include "fontdata/warning_collector.h"
+#include "glyph/outline_elements.h"
+
+namespace vellumite {
+
+TTableCFF::TTableCFF(const TTag& aTableTag) : TFontTable(aTableTag), fCFFFont(std::make_unique<TCFFFont>())
+{
+    CheckTableTag(TTag("CFF "), "TTableCFF");
+}
+
+TTableCFF::~TTableCFF() = default;
+
+void TTableCFF::LoadFromWindow(TTableWindow& aTable)
+{
+    fFirstFont = nullptr;
+    fCFFFont = std::make_unique<TCFFFont>();
+    fCFFFont->SetUnitsPerEm(fUnitsPerEm);
+    fCFFFont->LoadFromStream(aTable);
+    fFirstFont = fCFFFont->Count() > 0 ? fCFFFont->Entries(0) : nullptr;
+}
+
+void TTableCFF::SaveToStream(TStream& aStream) const
+{
+    TMemoryStream data;
+    fCFFFont->SaveToStream(data);
+    aStream.CopyFrom(data, 0);
+}
+
+int32_t TTableCFF::GetGlyphCount() const
+{
+    return fFirstFont ? fFirstFont->GlyphCount() : 0;
+}
+
+QString TTableCFF::GetGlyphName(int32_t aIndex) const
+{
+    return fFirstFont ? fFirstFont->CharSet().GetGlyphName(aIndex) : QString();
+}
+
+bool TTableCFF::GetGlyphOutlines(int32_t aIndex, const TStandardCodeToGlyphIndex& aStandardCodeToGlyph,
+                                 TOutlineElements& aLayer)
+{
+    if (!fFirstFont) return false;
+    const int32_t before = aLayer.Count();
+    try {
+        fFirstFont->GetGlyphOutline(aIndex, aStandardCodeToGlyph, aLayer);
+        return true;
+    } catch (const Exception& e) {
+        TWarningCollector::AddFmt(QStringLiteral("CFF glyph %d could not be read: %s"), {aIndex, e.Message()});
+        while (aLayer.Count() > before) aLayer.Delete(aLayer.Count() - 1);
+        return false;
+    }
+}
+
+} // namespace vellumite
