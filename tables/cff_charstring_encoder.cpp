@@ -56,10 +56,10 @@ void TCFFCharString::SaveContour(TStream& aStream, const TContour& aContour, int
     // The contour is read from its first on-curve point on, without changing it.
     int32_t start = -1;
     for (int32_t i = 0; i < count && start < 0; ++i)
-        if (aContour.Items(i)->OnCurve) start = i;
+        if (aContour.Items(i).OnCurve) start = i;
     if (start < 0) return;  // no on-curve point: nothing a charstring can start from
     auto point = [&](int32_t i, int64_t& x, int64_t& y) {
-        const TTrueTypePoint* p = aContour.Items((start + i) % count);
+        const TTrueTypePoint* p = &aContour.Items((start + i) % count);
         x = RoundValue(p->Coordinate.X);
         y = RoundValue(p->Coordinate.Y);
         return p->OnCurve;

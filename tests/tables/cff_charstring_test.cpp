@@ -60,7 +60,7 @@ QString PointsOf(TOutlineElements& aLayer)
             QStringList points;
             const TContour& contour = path->Contour();
             for (int32_t i = 0; i < contour.Count(); ++i) {
-                const TTrueTypePoint* p = contour.Items(i);
+                const TTrueTypePoint* p = &contour.Items(i);
                 const QString xy = QStringLiteral("%1,%2").arg(p->Coordinate.X).arg(p->Coordinate.Y);
                 points << (p->OnCurve ? xy : QStringLiteral("(%1)").arg(xy));
             }
