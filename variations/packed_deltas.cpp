@@ -1,0 +1,249 @@
+#include "variations/packed_deltas.h"
+
+#include <QString>
+
+#include "platform/exception.h"
+#include "variations/byte_cursor.h"
+
+namespace vellumite {
+
+// --- point numbers --------------------------------------------------------------
+
+void TPackedPointNumbers::Reset()
+{
+    Clear();
+    fUseAll = false;
+}
+
+void TPackedPointNumbers::AssignEx(const TPackedPointNumbers& aSource)
+{
+    Assign(aSource);
+    fUseAll = aSource.fUseAll;
+}
+
+bool TPackedPointNumbers::MatchesEx(const TPackedPointNumbers& aOther) const
+{
+    if (fUseAll)
+        return aOther.fUseAll;
+    return Matches(aOther);
+}
+
+void TPackedPointNumbers::Encode(std::vector<uint8_t>& aBytes) const
+{
+    const int32_t n = Count();
+    if (fUseAll || n == 0) {
+        aBytes.push_back(0);
+        return;
+    }
+    if (n > kMaxCount)
+        throw EWriteError(QStringLiteral("Too many point numbers (%1) for one tuple variation").arg(n));
+    if (n < 128) {
+        aBytes.push_back(static_cast<uint8_t>(n));
+    } else {
+        aBytes.push_back(static_cast<uint8_t>((n >> 8) + 0x80));
+        aBytes.push_back(static_cast<uint8_t>(n & 0xFF));
+    }
+    // The differences from the value before, checked before the first run is cut.
+    std::vector<uint32_t> diffs(static_cast<size_t>(n));
+    int32_t last = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t v = Items(i);
+        if (v < last || v > 65535 || (i > 0 && v == last))
+            throw EWriteError(QStringLiteral("Point numbers must ascend within 0..65535 (%1 after %2)").arg(v).arg(last));
+        diffs[static_cast<size_t>(i)] = static_cast<uint32_t>(v - last);
+        last = v;
+    }
+    int32_t i = 0;
+    while (i < n) {
+        const bool words = diffs[static_cast<size_t>(i)] > 128;
+        int32_t j = i + 1;
+        while (j < n && j - i < 128 && (diffs[static_cast<size_t>(j)] > 128) == words)
+            ++j;
+        aBytes.push_back(static_cast<uint8_t>((j - i - 1) + (words ? 0x80 : 0)));
+        for (int32_t k = i; k < j; ++k) {
+            if (words)
+                AppendU16(aBytes, diffs[static_cast<size_t>(k)]);
+            else
+                aBytes.push_back(static_cast<uint8_t>(diffs[static_cast<size_t>(k)]));
+        }
+        i = j;
+    }
+}
+
+void TPackedPointNumbers::SaveToFontStream(TStream& aStream) const
+{
+    std::vector<uint8_t> bytes;
+    Encode(bytes);
+    WriteBytes(aStream, bytes);
+}
+
+int32_t TPackedPointNumbers::CalcDataSize() const
+{
+    std::vector<uint8_t> bytes;
+    Encode(bytes);
+    return static_cast<int32_t>(bytes.size());
+}
+
+void TPackedPointNumbers::LoadFromFontStream(TStream& aStream)
+{
+    ReadThroughCursor(aStream, [&](TByteCursor& c) { Load(c); });
+}
+
+void TPackedPointNumbers::Load(TByteCursor& c)
+{
+    Reset();
+    {
+        const uint8_t first = c.U8();
+        if (first == 0) {
+            fUseAll = true;
+            return;
+        }
+        const int32_t count = (first & 0x80) ? ((first & 0x7F) << 8) | c.U8() : first;
+        // Every number takes at least one byte.
+        c.Need(count);
+        std::vector<int32_t>& values = Raw();
+        values.reserve(static_cast<size_t>(count));
+        uint32_t sum = 0;
+        while (static_cast<int32_t>(values.size()) < count) {
+            const uint8_t control = c.U8();
+            const int32_t run = (control & 0x7F) + 1;
+            const bool words = control & 0x80;
+            c.Need(int64_t(run) * (words ? 2 : 1));
+            for (int32_t k = 0; k < run; ++k) {
+                sum += words ? c.U16() : c.U8();
+                if (static_cast<int32_t>(values.size()) < count)
+                    values.push_back(static_cast<int32_t>(sum));
+            }
+        }
+    }
+}
+
+// --- deltas ---------------------------------------------------------------------
+
+namespace {
+
+enum class TDeltaClass { Zero, Byte, Word };
+
+TDeltaClass ClassOf(int32_t v)
+{
+    if (v == 0)
+        return TDeltaClass::Zero;
+    return (v >= -128 && v <= 127) ? TDeltaClass::Byte : TDeltaClass::Word;
+}
+
+// The class at aPos and how many values from there share it, at most 64.
+int32_t MeasureRun(const int32_t* v, int32_t n, int32_t aPos, TDeltaClass& aClass)
+{
+    aClass = ClassOf(v[aPos]);
+    int32_t len = 1;
+    while (aPos + len < n && len < 64 && ClassOf(v[aPos + len]) == aClass)
+        ++len;
+    return len;
+}
+
+} // namespace
+
+void EncodePackedDeltas(const int32_t* v, int32_t n, std::vector<uint8_t>& aBytes)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (v[i] < -32768 || v[i] > 32767)
+            throw EWriteError(QStringLiteral("The delta %1 does not fit 16 bits").arg(v[i]));
+    constexpr int32_t kJoinedMax = 63;
+    int32_t pos = 0;
+    while (pos < n) {
+        TDeltaClass cls;
+        int32_t len = MeasureRun(v, n, pos, cls);
+        // Join the runs that follow while the joined run keeps one class of storage.
+        while (cls != TDeltaClass::Zero && pos + len < n) {
+            TDeltaClass nextClass;
+            const int32_t nextLen = MeasureRun(v, n, pos + len, nextClass);
+            if (nextClass == cls) {
+                if (len + nextLen > kJoinedMax)
+                    break;
+                len += nextLen;
+                continue;
+            }
+            // A single value of the smaller class between two runs of this class.
+            const TDeltaClass bridge = cls == TDeltaClass::Byte ? TDeltaClass::Zero : TDeltaClass::Byte;
+            if (nextClass != bridge || nextLen != 1 || pos + len + 1 >= n || len + 1 > kJoinedMax)
+                break;
+            TDeltaClass afterClass;
+            MeasureRun(v, n, pos + len + 1, afterClass);
+            if (afterClass != cls)
+                break;
+            len += 1;
+        }
+        const uint8_t control = static_cast<uint8_t>((len - 1) + (cls == TDeltaClass::Zero ? 0x80 : 0) +
+                                                     (cls == TDeltaClass::Word ? 0x40 : 0));
+        aBytes.push_back(control);
+        for (int32_t k = pos; k < pos + len; ++k) {
+            if (cls == TDeltaClass::Byte)
+                aBytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(v[k])));
+            else if (cls == TDeltaClass::Word)
+                AppendU16(aBytes, static_cast<uint16_t>(static_cast<int16_t>(v[k])));
+        }
+        pos += len;
+    }
+}
+
+int32_t PackedDeltasSize(const int32_t* aValues, int32_t aCount)
+{
+    std::vector<uint8_t> bytes;
+    EncodePackedDeltas(aValues, aCount, bytes);
+    return static_cast<int32_t>(bytes.size());
+}
+
+void TPackedDeltas::Encode(std::vector<uint8_t>& aBytes) const
+{
+    EncodePackedDeltas(Count() ? &Items(0) : nullptr, Count(), aBytes);
+}
+
+void TPackedDeltas::SaveToStream(TStream& aStream) const
+{
+    std::vector<uint8_t> bytes;
+    Encode(bytes);
+    WriteBytes(aStream, bytes);
+}
+
+int32_t TPackedDeltas::CalcDataSize() const { return PackedDeltasSize(Count() ? &Items(0) : nullptr, Count()); }
+
+void TPackedDeltas::LoadFromStream(TStream& aStream, int32_t aTotal)
+{
+    ReadThroughCursor(aStream, [&](TByteCursor& c) { Load(c, aTotal); });
+}
+
+void TPackedDeltas::Load(TByteCursor& c, int32_t aTotal)
+{
+    {
+        const int64_t want = int64_t(Count()) + 2 * int64_t(std::max(aTotal, 0));
+        // A run byte stands for at most 64 values.
+        if ((want - Count()) > c.Remaining() * 64)
+            throw EReadError(QStringLiteral("Packed deltas end before their %1 values").arg(want - Count()));
+        std::vector<int32_t>& values = Raw();
+        values.reserve(static_cast<size_t>(want));
+        while (static_cast<int64_t>(values.size()) < want) {
+            const uint8_t control = c.U8();
+            const int32_t run = (control & 0x3F) + 1;
+            const int32_t take = static_cast<int32_t>(std::min<int64_t>(run, want - int64_t(values.size())));
+            if (control & 0x80) {
+                values.insert(values.end(), static_cast<size_t>(take), 0);
+            } else if (control & 0x40) {
+                c.Need(int64_t(run) * 2);
+                for (int32_t k = 0; k < run; ++k) {
+                    const int16_t d = c.I16();
+                    if (k < take)
+                        values.push_back(d);
+                }
+            } else {
+                c.Need(run);
+                for (int32_t k = 0; k < run; ++k) {
+                    const int8_t d = c.I8();
+                    if (k < take)
+                        values.push_back(d);
+                }
+            }
+        }
+    }
+}
+
+} // namespace vellumite
