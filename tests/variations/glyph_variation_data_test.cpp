@@ -1,0 +1,514 @@
+// Glyph variation data: inferred deltas, the writer's choice of point numbers and
+// sharing, the header flags, reading damaged data, and Inter's gvar read, placed
+// and written again.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "glyf_outlines.h"
+#include "support/python_reference.h"
+#include "variations/byte_cursor.h"
+#include "variations/glyph_variation_data.h"
+
+namespace vellumite {
+namespace {
+
+using Header = TTupleVariationHeader;
+
+TVarGlyphOutline Contours(std::vector<std::vector<TCoordinatePoint>> aContours)
+{
+    TVarGlyphOutline o;
+    o.GlyphType = gtSimple;
+    for (const auto& c : aContours) {
+        o.Points.insert(o.Points.end(), c.begin(), c.end());
+        o.ContourEnds.push_back(static_cast<int32_t>(o.Points.size()) - 1);
+    }
+    o.AdvanceWidth = 500;
+    return o;
+}
+
+TVarGlyphOutline Square() { return Contours({{{0, 0}, {100, 0}, {100, 100}, {0, 100}}}); }
+
+std::unique_ptr<Header> MakeHeader(const TVarGlyphOutline& aOutline, std::vector<TCoordinatePoint> aDeltas,
+                                   TVarTuple aStart = {0}, TVarTuple aPeak = {1}, TVarTuple aEnd = {1})
+{
+    auto h = std::make_unique<Header>(&aOutline, aStart, aPeak, aEnd, nullptr);
+    h->Deltas().Init(0);
+    for (const auto& d : aDeltas)
+        h->Deltas().AddDelta(d.X, d.Y);
+    while (h->Deltas().Count() < aOutline.DeltaCount())
+        h->Deltas().AddDelta(0, 0);
+    return h;
+}
+
+std::vector<int32_t> PointList(const TPackedPointNumbers& p) { return p.ToArray(); }
+
+// Writes the headers as one GlyphVariationData and reads it back.
+std::unique_ptr<TTupleVariationHeaders> RoundTrip(TTupleVariationHeaders& aHeaders, std::vector<uint8_t>& aBytes,
+                                                  TVarTuples& aShared)
+{
+    aHeaders.Save(aBytes, aShared);
+    auto back = std::make_unique<TTupleVariationHeaders>(aHeaders.Outline());
+    if (!aBytes.empty()) {
+        TByteCursor c(aBytes.data(), aBytes.data() + aBytes.size());
+        back->LoadFromStream(c, aShared.Count() ? aShared[0]->Count() : 1, aShared);
+    }
+    return back;
+}
+
+TEST(InferDelta, OneCoordinateAsOpenTypeInfersIt)
+{
+    EXPECT_DOUBLE_EQ(Header::InferDelta(0, 100, 50, 10, 20), 15);
+    // Not rounded: 12.75 (FreeType and HarfBuzz keep the fraction).
+    EXPECT_DOUBLE_EQ(Header::InferDelta(0, 100, 25, 10, 21), 12.75);
+    EXPECT_DOUBLE_EQ(Header::InferDelta(0, 100, -5, 10, 20), 10);
+    EXPECT_DOUBLE_EQ(Header::InferDelta(100, 0, 150, 10, 20), 10);
+    EXPECT_DOUBLE_EQ(Header::InferDelta(100, 0, -1, 10, 20), 20);
+    EXPECT_DOUBLE_EQ(Header::InferDelta(50, 50, 60, 4, 4), 4);
+    EXPECT_DOUBLE_EQ(Header::InferDelta(50, 50, 60, 4, 5), 0);
+    EXPECT_DOUBLE_EQ(Header::InferDelta(0, 100, 100, 10, 20), 20);  // on a reference
+}
+
+TVarGlyphOutline Octagon()
+{
+    return Contours({{{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}, {40, 10}, {10, 10}}});
+}
+
+TEST(InferredDeltas, TwoTouchedPointsInferBothArcs)
+{
+    const TVarGlyphOutline o = Octagon();
+    Header h(&o);
+    h.Deltas().Init(o.DeltaCount());
+    h.Deltas()[2].ProcessDelta(2, 4);
+    h.Deltas()[5].ProcessDelta(8, 10);
+    h.InferUntouchedDeltas();
+    // Between 2 (x 20) and 5 (x 50) in x; in y both references lie at 0 with
+    // different deltas, so y gets 0.
+    const double expected[8][2] = {{2, 0}, {2, 0}, {2, 4}, {4, 0}, {6, 0}, {8, 10}, {6, 0}, {2, 0}};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(h.Deltas()[i].available) << i;
+        EXPECT_NEAR(h.Deltas()[i].delta.X, expected[i][0], 1e-12) << i;
+        EXPECT_NEAR(h.Deltas()[i].delta.Y, expected[i][1], 1e-12) << i;
+    }
+    // The phantom points stay untouched.
+    EXPECT_FALSE(h.Deltas()[8].available);
+}
+
+TEST(InferredDeltas, OneTouchedPointMovesTheContourAndAllTouchedChangeNothing)
+{
+    const TVarGlyphOutline o = Contours({{{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}, {40, 10}, {10, 10}},
+                                         {{0, 50}, {10, 50}, {5, 60}}});
+    Header h(&o);
+    h.Deltas().Init(o.DeltaCount());
+    h.Deltas()[7].ProcessDelta(3, -3);
+    h.InferUntouchedDeltas();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(h.Deltas()[i].delta, (TCoordinatePoint{3, -3})) << i;
+    // The second contour has no touched point: no movement.
+    for (int i = 8; i < 11; ++i)
+        EXPECT_FALSE(h.Deltas()[i].available);
+    Header all(&o);
+    all.Deltas().Init(o.DeltaCount());
+    for (int i = 8; i < 11; ++i)
+        all.Deltas()[i].ProcessDelta(i, 0);
+    all.InferUntouchedDeltas();
+    for (int i = 8; i < 11; ++i)
+        EXPECT_EQ(all.Deltas()[i].delta.X, i);
+}
+
+TEST(PointChoice, TheSquareKeepsPointsZeroAndTwo)
+{
+    const TVarGlyphOutline o = Square();
+    auto h = MakeHeader(o, {{0, 0}, {10, 0}, {10, 0}, {0, 0}});
+    TPackedPointNumbers plain, thinned;
+    h->BuildPointNumbers(plain, false);
+    h->BuildPointNumbers(thinned, true);
+    EXPECT_EQ(PointList(plain), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(PointList(thinned), (std::vector<int32_t>{0, 2}));
+    // Read back from points 0 and 2 only, the other two are inferred. Private
+    // points {0, 2}; x deltas 0, 10; y deltas 0, 0.
+    const QByteArray bytes = QByteArray::fromHex("0001" "0008" "0008" "2000" "02010002" "80000a" "81");
+    TVarTuples shared;
+    shared.Add(std::make_unique<TVarTuple>(TVarTuple{1}));
+    TTupleVariationHeaders back(&o);
+    TByteCursor c(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                  reinterpret_cast<const uint8_t*>(bytes.constData()) + bytes.size());
+    back.LoadFromStream(c, 1, shared);
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back[0]->Deltas()[1].delta, (TCoordinatePoint{10, 0}));
+    EXPECT_EQ(back[0]->Deltas()[3].delta, (TCoordinatePoint{0, 0}));
+    EXPECT_TRUE(back[0]->Deltas()[3].available);
+    // Written, all points (7 bytes) beat the two points (8 bytes).
+    TTupleVariationHeaders headers(&o);
+    headers.Add(std::move(h));
+    std::vector<uint8_t> written;
+    TVarTuples tuples;
+    headers.Save(written, tuples);
+    EXPECT_TRUE(headers[0]->PrivatePointNumbers().UseAll());
+    EXPECT_EQ(headers[0]->TotalSizeMin(), 7);
+}
+
+TEST(PointChoice, AContourMovedAsAWholeListsItsFirstPoint)
+{
+    std::vector<TCoordinatePoint> pts;
+    for (int i = 0; i < 10; ++i)
+        pts.push_back({double(i * 10), double(i % 3) * 7});
+    const TVarGlyphOutline o = Contours({pts});
+    auto h = MakeHeader(o, std::vector<TCoordinatePoint>(10, {5, 0}));
+    TPackedPointNumbers plain, thinned;
+    h->BuildPointNumbers(plain, false);
+    h->BuildPointNumbers(thinned, true);
+    EXPECT_EQ(PointList(plain), (std::vector<int32_t>{0}));
+    EXPECT_EQ(PointList(thinned), (std::vector<int32_t>{0}));
+    TTupleVariationHeaders headers(&o);
+    headers.Add(std::move(h));
+    std::vector<uint8_t> bytes;
+    TVarTuples shared;
+    auto backList = RoundTrip(headers, bytes, shared);
+    TTupleVariationHeaders& back = *backList;
+    ASSERT_EQ(back.Count(), 1);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(back[0]->Deltas()[i].delta, (TCoordinatePoint{5, 0})) << i;
+}
+
+TEST(PointChoice, PhantomPointsUpToTheLastActiveOne)
+{
+    const TVarGlyphOutline o = Square();
+    auto h = MakeHeader(o, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 0}, {20, 0}, {0, 0}, {0, 0}});
+    TPackedPointNumbers plain;
+    h->BuildPointNumbers(plain, false);
+    EXPECT_EQ(PointList(plain), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    auto zeros = MakeHeader(o, {});
+    zeros->BuildPointNumbers(plain, true);
+    EXPECT_TRUE(zeros->Empty());
+}
+
+TEST(GlyphVariationData, AllZeroDeltasWriteNothing)
+{
+    const TVarGlyphOutline o = Square();
+    TTupleVariationHeaders headers(&o);
+    headers.Add(MakeHeader(o, {}));
+    headers.Add(MakeHeader(o, {{0.2, 0}}, {0}, {0.5}, {1}));
+    std::vector<uint8_t> bytes;
+    TVarTuples shared;
+    headers.Save(bytes, shared);
+    // The second header is Useless but not empty: it is written (its delta rounds to 0).
+    EXPECT_EQ(headers.Count(), 1);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_TRUE(headers[0]->Useless());
+    TTupleVariationHeaders none(&o);
+    none.Add(MakeHeader(o, {}));
+    std::vector<uint8_t> nothing;
+    none.Save(nothing, shared);
+    EXPECT_TRUE(nothing.empty());
+    EXPECT_EQ(none.Count(), 0);
+}
+
+TEST(GlyphVariationData, OneHeaderWritesPrivatePoints)
+{
+    const TVarGlyphOutline o = Square();
+    TTupleVariationHeaders headers(&o);
+    headers.Add(MakeHeader(o, {{1, 2}, {3, 4}, {5, 6}, {7, 8}}));
+    std::vector<uint8_t> bytes;
+    TVarTuples shared;
+    headers.Save(bytes, shared);
+    EXPECT_EQ(bytes[0], 0x00);
+    EXPECT_EQ(bytes[1], 0x01);  // one header, no shared points
+    const uint16_t tupleIndex = uint16_t((bytes[6] << 8) | bytes[7]);
+    EXPECT_EQ(tupleIndex, 0x2000);  // private points, shared tuple 0, no intermediate
+    EXPECT_EQ((bytes[2] << 8) | bytes[3], 8);
+    // All points, the single byte 0, then x and y of 8 deltas.
+    EXPECT_EQ(bytes[8], 0);
+    ASSERT_EQ(shared.Count(), 1);
+}
+
+TEST(GlyphVariationData, SharedPointsWhenTheySaveBytes)
+{
+    std::vector<TCoordinatePoint> pts;
+    for (int i = 0; i < 40; ++i)
+        pts.push_back({double((i * 37) % 101), double((i * 53) % 97)});
+    const TVarGlyphOutline o = Contours({pts});
+    // Two headers moving the same 20 points (every other one), other points at 0.
+    std::vector<TCoordinatePoint> d1(40, {0, 0}), d2(40, {0, 0});
+    for (int i = 0; i < 40; i += 2) {
+        d1[i] = {double(i % 7 + 1), 3};
+        d2[i] = {-double(i % 5 + 1), 9};
+    }
+    TTupleVariationHeaders headers(&o);
+    headers.Add(MakeHeader(o, d1));
+    headers.Add(MakeHeader(o, d2, {-1}, {-1}, {0}));
+    std::vector<uint8_t> bytes;
+    TVarTuples shared;
+    auto backList = RoundTrip(headers, bytes, shared);
+    TTupleVariationHeaders& back = *backList;
+    EXPECT_EQ((bytes[0] << 8) | bytes[1], 0x8002);
+    EXPECT_EQ(((bytes[6] << 8) | bytes[7]) & 0x2000, 0);
+    EXPECT_EQ(((bytes[10] << 8) | bytes[11]) & 0x2000, 0);
+    EXPECT_EQ(((bytes[10] << 8) | bytes[11]) & 0x0FFF, 1);
+    ASSERT_EQ(back.Count(), 2);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(back[0]->Deltas()[i].delta, d1[i]) << i;
+        EXPECT_EQ(back[1]->Deltas()[i].delta, d2[i]) << i;
+    }
+    EXPECT_DOUBLE_EQ(back[1]->StartTuple()[0], -1);
+    EXPECT_DOUBLE_EQ(back[1]->EndTuple()[0], 0);
+}
+
+TEST(GlyphVariationData, IntermediateRegionsAndRounding)
+{
+    const TVarGlyphOutline o = Square();
+    TTupleVariationHeaders headers(&o);
+    headers.Add(MakeHeader(o, {{0.5, -0.5}, {1.5, 2.5}, {-1.5, 0}, {3, 0}}, {0}, {0.5}, {1}));
+    headers.Add(MakeHeader(o, {{1, 1}}, {0}, {1}, {1}));
+    std::vector<uint8_t> bytes;
+    TVarTuples shared;
+    auto backList = RoundTrip(headers, bytes, shared);
+    TTupleVariationHeaders& back = *backList;
+    const uint16_t first = uint16_t((bytes[6] << 8) | bytes[7]);
+    EXPECT_EQ(first & 0x4000, 0x4000);
+    // Start 0 and end 1 follow the first header.
+    EXPECT_EQ((bytes[8] << 8) | bytes[9], 0x0000);
+    EXPECT_EQ((bytes[10] << 8) | bytes[11], 0x4000);
+    const uint16_t second = uint16_t((bytes[14] << 8) | bytes[15]);
+    EXPECT_EQ(second & 0x4000, 0);
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back[0]->Deltas()[0].delta, (TCoordinatePoint{0, 0}));   // halves to even
+    EXPECT_EQ(back[0]->Deltas()[1].delta, (TCoordinatePoint{2, 2}));
+    EXPECT_EQ(back[0]->Deltas()[2].delta, (TCoordinatePoint{-2, 0}));
+    EXPECT_DOUBLE_EQ(back[0]->EndTuple()[0], 1);
+}
+
+TEST(GlyphVariationData, ReadsEmbeddedPeaksAndImpliedRegions)
+{
+    const TVarGlyphOutline o = Square();
+    // Two headers, no shared points, data at 4 + 6 + 4. Header 1: embedded peak
+    // -0.5 (0xE000), private points. Header 2: shared tuple 0 (peak 0.25).
+    const QByteArray bytes = QByteArray::fromHex(
+        "0002" "000e"
+        "0003" "a000" "e000"
+        "0003" "2000"
+        "008787"
+        "008787");
+    TVarTuples shared;
+    shared.Add(std::make_unique<TVarTuple>(TVarTuple{0.25}));
+    TTupleVariationHeaders h(&o);
+    TByteCursor c(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                  reinterpret_cast<const uint8_t*>(bytes.constData()) + bytes.size());
+    h.LoadFromStream(c, 1, shared);
+    ASSERT_EQ(h.Count(), 2);
+    EXPECT_DOUBLE_EQ(h[0]->PeakTuple()[0], -0.5);
+    EXPECT_DOUBLE_EQ(h[0]->StartTuple()[0], -0.5);
+    EXPECT_DOUBLE_EQ(h[0]->EndTuple()[0], 0);
+    EXPECT_DOUBLE_EQ(h[1]->StartTuple()[0], 0);
+    EXPECT_DOUBLE_EQ(h[1]->EndTuple()[0], 0.25);
+}
+
+TEST(GlyphVariationData, CompositesCarryComponentOffsetsAndPhantomDeltas)
+{
+    TVarGlyphOutline o;
+    o.GlyphType = gtComposite;
+    o.ComponentOffsets = {{0, 0}, {100, 0}, {200, 50}};
+    o.AdvanceWidth = 600;
+    EXPECT_EQ(o.DeltaCount(), 7);
+    auto h = MakeHeader(o, {{10, 0}, {0, 0}, {0, 4}, {0, 0}, {30, 0}, {0, 0}, {0, 0}});
+    TPackedPointNumbers list;
+    h->BuildPointNumbers(list, true);
+    EXPECT_EQ(PointList(list), (std::vector<int32_t>{0, 2, 4}));
+    TTupleVariationHeaders headers(&o);
+    headers.Add(std::move(h));
+    TVarGlyphInstance at;
+    EXPECT_TRUE(headers.InterpolateFromDeltas(at, TVarTuple{0.5}, false));
+    EXPECT_EQ(at.ComponentOffsets[0], (TCoordinatePoint{5, 0}));
+    EXPECT_EQ(at.ComponentOffsets[2], (TCoordinatePoint{200, 52}));
+    EXPECT_DOUBLE_EQ(at.AdvanceWidth, 615);
+}
+
+TEST(GlyphVariationData, ApplyOutsideTheRegionAndIncompatibleHeaders)
+{
+    const TVarGlyphOutline o = Square();
+    TTupleVariationHeaders headers(&o);
+    headers.Add(MakeHeader(o, {{10, 0}}, {0}, {1}, {1}));
+    headers[0]->SetIncompatible(true);
+    TVarGlyphInstance at;
+    EXPECT_TRUE(headers.InterpolateFromDeltas(at, TVarTuple{-0.5}, false));
+    EXPECT_EQ(at.Points.size(), 4u);
+    EXPECT_FALSE(headers.InterpolateFromDeltas(at, TVarTuple{0.5}, false));
+    EXPECT_TRUE(at.Points.empty());
+    EXPECT_DOUBLE_EQ(at.AdvanceWidth, 500);
+    // An incompatible glyph is not written.
+    std::vector<uint8_t> bytes;
+    TVarTuples shared;
+    headers.Save(bytes, shared);
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST(GlyphVariationData, LimitsAreRefusedNotWrapped)
+{
+    const TVarGlyphOutline o = Square();
+    TTupleVariationHeaders many(&o);
+    for (int i = 0; i < 4096; ++i)
+        many.Add(MakeHeader(o, {{1, 0}}));
+    std::vector<uint8_t> bytes;
+    TVarTuples shared;
+    try {
+        many.Save(bytes, shared, 7);
+        ADD_FAILURE() << "no error";
+    } catch (const FontException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Too many tuple variation headers (4096) for glyph 7"));
+    }
+    // Headers whose intermediate regions take more than 65535 bytes: refused.
+    TTupleVariationHeaders wide(&o);
+    for (int i = 0; i < 3300; ++i)
+        wide.Add(MakeHeader(o, {{1, 0}}, {0, 0, 0, 0.1}, {0.5, 0.5, 0.5, 0.5}, {1, 1, 1, 1}));
+    EXPECT_THROW(wide.Save(bytes, shared, 1), EWriteError);
+    // 32,768 listed points cannot be counted.
+    std::vector<TCoordinatePoint> pts;
+    for (int i = 0; i < 40000; ++i)
+        pts.push_back({double(i), 0});
+    const TVarGlyphOutline big = Contours({pts});
+    std::vector<TCoordinatePoint> deltas(40000, {0, 0});
+    // No span is inferable: references two apart always differ in y.
+    for (int i = 0; i < 40000; ++i)
+        deltas[i] = {double(i % 5 + 1), double(1 + i % 2 + 3 * (i % 4 >= 2))};
+    TTupleVariationHeaders huge(&big);
+    huge.Add(MakeHeader(big, deltas));
+    std::vector<uint8_t> out;
+    TVarTuples s2;
+    // The point lists cannot be counted, so all points are chosen; their data then
+    // exceed the 16-bit size field and the glyph is refused.
+    try {
+        huge.Save(out, s2);
+        ADD_FAILURE() << "no error";
+    } catch (const EWriteError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("does not fit 16 bits")));
+    }
+    TPackedPointNumbers list;
+    huge[0]->BuildPointNumbers(list, false);
+    EXPECT_EQ(list.Count(), 40000);
+    EXPECT_THROW(list.CalcDataSize(), EWriteError);
+    // Deltas beyond 16 bits are refused.
+    TTupleVariationHeaders far(&o);
+    far.Add(MakeHeader(o, {{40000, 0}}));
+    std::vector<uint8_t> b3;
+    EXPECT_THROW(far.Save(b3, s2), EWriteError);
+}
+
+TEST(GlyphVariationData, DamagedDataRaisesAndLeavesNothing)
+{
+    const TVarGlyphOutline o = Square();
+    TVarTuples shared;
+    shared.Add(std::make_unique<TVarTuple>(TVarTuple{1}));
+    const char* cases[] = {
+        "0001" "0008" "0005" "0001",                  // shared tuple 1 does not exist
+        "0001" "0008" "0005" "0000" "00",             // data shorter than its size
+        "0001" "0020" "0001" "2000" "00",             // data offset beyond the glyph
+        "0001" "0008" "0003" "0000" "830000",         // no point numbers anywhere
+        "0001" "0008" "0004" "2000" "010009" "81",    // point 9 beyond the 8 deltas
+        "0003" "0004",                                // headers missing
+    };
+    for (const char* hex : cases) {
+        const QByteArray b = QByteArray::fromHex(hex);
+        TByteCursor c(reinterpret_cast<const uint8_t*>(b.constData()), reinterpret_cast<const uint8_t*>(b.constData()) + b.size());
+        TTupleVariationHeaders h(&o);
+        EXPECT_THROW(h.LoadFromStream(c, 1, shared), EReadError) << hex;
+        EXPECT_EQ(h.Count(), 0) << hex;
+    }
+}
+
+// --- Inter ------------------------------------------------------------------------
+
+class InterGvar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fOutlines = testfonts::ReadOutlines(QString::fromLatin1(testfonts::kInterRoman));
+        fGvar = testfonts::FontTable(QString::fromLatin1(testfonts::kInterRoman), "gvar");
+        if (fOutlines.Glyphs.empty() || fGvar.isEmpty())
+            GTEST_SKIP() << "Inter is not installed (Debian fonts-inter-variable)";
+        fVariations.LoadFromTable(reinterpret_cast<const uint8_t*>(fGvar.constData()), fGvar.size(),
+                                  fOutlines.Pointers(), 1);
+    }
+    testfonts::TFontOutlines fOutlines;
+    QByteArray fGvar;
+    TGlyphVariations fVariations;
+};
+
+TEST_F(InterGvar, ReadsEveryGlyph)
+{
+    EXPECT_TRUE(fVariations.Warnings().isEmpty()) << fVariations.Warnings().join('\n').toStdString();
+    EXPECT_EQ(fVariations.Count(), static_cast<int32_t>(fOutlines.Glyphs.size()));
+    int varied = 0;
+    for (const auto& g : fVariations)
+        varied += g->Count() > 0;
+    EXPECT_GT(varied, 2000);
+}
+
+TEST_F(InterGvar, DamagedGlyphLosesItsVariationsAndTheRestLoads)
+{
+    QByteArray damaged = fGvar;
+    // Glyph 10's data: a tuple count far beyond its bytes.
+    const uint32_t dataArray = testfonts::BE32(damaged, 16);
+    const bool longOffsets = testfonts::BE16(damaged, 14) & 1;
+    const uint32_t at = dataArray + (longOffsets ? testfonts::BE32(damaged, 20 + 40) : 2u * testfonts::BE16(damaged, 20 + 20));
+    damaged[at] = char(0x0f);
+    damaged[at + 1] = char(0xff);
+    TGlyphVariations v;
+    v.LoadFromTable(reinterpret_cast<const uint8_t*>(damaged.constData()), damaged.size(), fOutlines.Pointers(), 1);
+    ASSERT_EQ(v.Warnings().size(), 1);
+    EXPECT_TRUE(v.Warnings()[0].contains(QStringLiteral("glyph 10")));
+    EXPECT_EQ(v[10]->Count(), 0);
+    EXPECT_EQ(v[11]->Count(), fVariations[11]->Count());
+    // A gvar for another number of axes, or cut short in its offsets, is refused.
+    EXPECT_THROW(v.LoadFromTable(reinterpret_cast<const uint8_t*>(fGvar.constData()), fGvar.size(), fOutlines.Pointers(), 2),
+                 EReadError);
+    EXPECT_THROW(v.LoadFromTable(reinterpret_cast<const uint8_t*>(fGvar.constData()), 100, fOutlines.Pointers(), 1),
+                 EReadError);
+}
+
+TEST_F(InterGvar, WrittenAgainFontToolsInstancesTheSameOutlines)
+{
+    const QByteArray ours = fVariations.SaveToTable(1);
+    ASSERT_FALSE(ours.isEmpty());
+    // Our table reads back with the same deltas (within the rounding of inferred ones).
+    TGlyphVariations back;
+    back.LoadFromTable(reinterpret_cast<const uint8_t*>(ours.constData()), ours.size(), fOutlines.Pointers(), 1);
+    EXPECT_TRUE(back.Warnings().isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gvar.bin"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ours);
+    f.close();
+    const QString script = QStringLiteral(
+        "import sys\n"
+        "from fontTools.ttLib import TTFont, newTable\n"
+        "from fontTools.varLib.instancer import instantiateVariableFont\n"
+        "def outlines(font, loc):\n"
+        "    inst = instantiateVariableFont(font, loc)\n"
+        "    glyf = inst['glyf']\n"
+        "    return {g: glyf[g].getCoordinates(glyf)[0] for g in inst.getGlyphOrder()}, inst['hmtx'].metrics\n"
+        "orig = TTFont(sys.argv[1])\n"
+        "mine = TTFont(sys.argv[1])\n"
+        "table = newTable('gvar')\n"
+        "table.decompile(open(sys.argv[2], 'rb').read(), mine)\n"
+        "mine['gvar'] = table\n"
+        "worst = 0\n"
+        "for w in (150, 700):\n"
+        "    a, ma = outlines(orig, {'wght': w})\n"
+        "    b, mb = outlines(mine, {'wght': w})\n"
+        "    for g in a:\n"
+        "        assert len(a[g]) == len(b[g]), g\n"
+        "        for p, q in zip(a[g], b[g]):\n"
+        "            worst = max(worst, abs(p[0] - q[0]), abs(p[1] - q[1]))\n"
+        "        worst = max(worst, abs(ma[g][0] - mb[g][0]))\n"
+        "print(worst)\n");
+    const TPythonRun run = RunPythonProgram(script, {QString::fromLatin1(testfonts::kInterRoman), path}, {}, 600000);
+    QFile::remove(path);
+    ASSERT_TRUE(run.Ok) << run.Errors.toStdString();
+    EXPECT_LE(QString::fromUtf8(run.Output).trimmed().toDouble(), 1.0);
+    // Ours is no bigger than a few percent over the original.
+    EXPECT_LT(ours.size(), fGvar.size() * 105 / 100);
+}
+
+} // namespace
+} // namespace vellumite

@@ -1,0 +1,562 @@
+#include "variations/glyph_variation_data.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fontdata/warning_collector.h"
+#include "platform/exception.h"
+#include "variations/byte_cursor.h"
+
+namespace vellumite {
+
+namespace {
+
+constexpr uint16_t kEmbeddedPeak = 0x8000;
+constexpr uint16_t kIntermediateRegion = 0x4000;
+constexpr uint16_t kPrivatePointNumbers = 0x2000;
+constexpr uint16_t kTupleIndexMask = 0x0FFF;
+constexpr uint16_t kSharedPointNumbers = 0x8000;
+constexpr uint16_t kCountMask = 0x0FFF;
+
+int32_t RoundDelta(double v) { return static_cast<int32_t>(std::clamp<int64_t>(RoundValue(v), INT32_MIN, INT32_MAX)); }
+
+void AppendTuple(std::vector<uint8_t>& aBytes, const TVarTuple& aTuple)
+{
+    for (double v : aTuple)
+        AppendU16(aBytes, DoubleToF2Dot14(v));
+}
+
+void ReadTuple(TByteCursor& c, TVarTuple& aTuple, int32_t aAxisCount)
+{
+    aTuple.Clear();
+    c.Need(int64_t(aAxisCount) * 2);
+    for (int32_t a = 0; a < aAxisCount; ++a)
+        aTuple.Add(F2Dot14ToDouble(c.U16()));
+}
+
+} // namespace
+
+int32_t TVarGlyphOutline::DeltaCount() const
+{
+    if (GlyphType == gtComposite)
+        return static_cast<int32_t>(ComponentOffsets.size()) + 4;
+    return static_cast<int32_t>(Points.size()) + 4;
+}
+
+// --- delta lists -------------------------------------------------------------------
+
+int32_t TDeltaList::Active(int32_t aIndex, int32_t aCount) const
+{
+    int32_t n = 0;
+    for (int32_t i = aIndex; i < aIndex + aCount; ++i)
+        if ((*this)[i].Active())
+            ++n;
+    return n;
+}
+
+bool TDeltaList::Same(int32_t aIndex, int32_t aCount) const
+{
+    if (aCount <= 1)
+        return true;
+    const TCoordinatePoint& first = (*this)[aIndex].delta;
+    for (int32_t i = aIndex + 1; i < aIndex + aCount; ++i)
+        if (!(*this)[i].delta.IsEqual(first))
+            return false;
+    return true;
+}
+
+bool TDeltaList::Same(const TDeltaList& aOther) const
+{
+    if (Count() != aOther.Count())
+        return false;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (!(*this)[i].delta.IsEqual(aOther[i].delta))
+            return false;
+    return true;
+}
+
+// --- one tuple variation -----------------------------------------------------------
+
+TTupleVariationHeader::TTupleVariationHeader(const TVarGlyphOutline* aOutline) : fOutline(aOutline) {}
+
+TTupleVariationHeader::TTupleVariationHeader(const TVarGlyphOutline* aOutline, const TVarTuple& aStartTuple,
+                                             const TVarTuple& aPeakTuple, const TVarTuple& aEndTuple,
+                                             const TVariationAxes* aVariationAxes)
+    : TVarBaseHeader(aStartTuple, aPeakTuple, aEndTuple, aVariationAxes), fOutline(aOutline)
+{
+}
+
+TTupleVariationHeader::~TTupleVariationHeader() = default;
+
+bool TTupleVariationHeader::Useless() const
+{
+    for (const TVarDelta& d : fDeltas)
+        if (std::fabs(d.delta.X) >= 0.5 || std::fabs(d.delta.Y) >= 0.5)
+            return false;
+    return true;
+}
+
+void TTupleVariationHeader::LoadFromStream(TByteCursor& c, int32_t aAxisCount, const TVarTuples& aSharedTuples)
+{
+    fVariationDataSize = c.U16();
+    const uint16_t tupleIndex = c.U16();
+    fHasPrivatePointNumbers = tupleIndex & kPrivatePointNumbers;
+    if (tupleIndex & kEmbeddedPeak) {
+        ReadTuple(c, fPeakTuple, aAxisCount);
+    } else {
+        const int32_t index = tupleIndex & kTupleIndexMask;
+        if (index >= aSharedTuples.Count())
+            throw EReadError(QStringLiteral("Shared tuple %1 of %2 does not exist").arg(index).arg(aSharedTuples.Count()));
+        fPeakTuple.Assign(*aSharedTuples[index]);
+        if (fPeakTuple.Count() != aAxisCount)
+            throw EReadError(QStringLiteral("A shared tuple has another number of axes"));
+    }
+    if (tupleIndex & kIntermediateRegion) {
+        ReadTuple(c, fStartTuple, aAxisCount);
+        ReadTuple(c, fEndTuple, aAxisCount);
+    } else {
+        fStartTuple.Clear();
+        fEndTuple.Clear();
+        for (double p : fPeakTuple) {
+            fStartTuple.Add(p > 0 ? 0 : p);
+            fEndTuple.Add(p > 0 ? p : 0);
+        }
+    }
+}
+
+void TTupleVariationHeader::LoadVariationData(TByteCursor& c, const TPackedPointNumbers& aSharedPointNumbers)
+{
+    const TPackedPointNumbers* points = &aSharedPointNumbers;
+    if (fHasPrivatePointNumbers) {
+        fPrivatePointNumbers.Load(c);
+        points = &fPrivatePointNumbers;
+    } else if (aSharedPointNumbers.IsEmpty()) {
+        throw EReadError(QStringLiteral("No Point Numbers"));
+    }
+    const int32_t n = fOutline->DeltaCount();
+    fDeltas.Init(n);
+    const bool all = points->UseAll();
+    const int32_t m = all ? n : points->Count();
+    TPackedDeltas deltas;
+    deltas.Load(c, m);
+    for (int32_t i = 0; i < m; ++i) {
+        const int32_t p = all ? i : points->Items(i);
+        if (p >= n)
+            throw EReadError(QStringLiteral("Point number %1 lies beyond the glyph's %2 points").arg(p).arg(n));
+        fDeltas[p].ProcessDelta(deltas[i], deltas[m + i]);
+    }
+    if (!all)
+        InferUntouchedDeltas();
+}
+
+bool TTupleVariationHeader::Apply(TVarGlyphInstance& aInstance, const TVarTuple& aLocation, bool aAllowExtrapolation) const
+{
+    const double s = CalcAxisScalar(aLocation, aAllowExtrapolation);
+    if (SameValueE4(s, 0))
+        return true;
+    if (fIncompatible)
+        return false;
+    const int32_t n = fDeltas.Count();
+    if (n < 4)
+        return true;
+    int32_t k = 0;
+    for (TCoordinatePoint& p : aInstance.Points) {
+        if (k >= n - 4)
+            break;
+        const TVarDelta& d = fDeltas[k++];
+        if (d.available) {
+            p.X += s * d.delta.X;
+            p.Y += s * d.delta.Y;
+        }
+    }
+    for (TCoordinatePoint& offset : aInstance.ComponentOffsets) {
+        if (k >= n - 4)
+            break;
+        const TVarDelta& d = fDeltas[k++];
+        if (d.available) {
+            offset.X += s * d.delta.X;
+            offset.Y += s * d.delta.Y;
+        }
+    }
+    aInstance.HorizontalOffset += s * fDeltas[n - 4].delta.X;
+    aInstance.AdvanceWidth += s * fDeltas[n - 3].delta.X;
+    aInstance.VerticalOffset += s * fDeltas[n - 2].delta.Y;
+    aInstance.AdvanceHeight += s * fDeltas[n - 1].delta.Y;
+    return true;
+}
+
+void TTupleVariationHeader::EncodeDeltas(const TPackedPointNumbers& aPoints, std::vector<uint8_t>& aBytes) const
+{
+    const bool all = aPoints.UseAll();
+    const int32_t m = all ? fDeltas.Count() : aPoints.Count();
+    std::vector<int32_t> xs(static_cast<size_t>(m)), ys(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) {
+        const TVarDelta& d = fDeltas[all ? i : aPoints[i]];
+        xs[static_cast<size_t>(i)] = RoundDelta(d.delta.X);
+        ys[static_cast<size_t>(i)] = RoundDelta(d.delta.Y);
+    }
+    EncodePackedDeltas(xs.data(), m, aBytes);
+    EncodePackedDeltas(ys.data(), m, aBytes);
+}
+
+int32_t TTupleVariationHeader::DeltaDataSize(const TPackedPointNumbers& aPoints) const
+{
+    std::vector<uint8_t> bytes;
+    EncodeDeltas(aPoints, bytes);
+    return static_cast<int32_t>(bytes.size());
+}
+
+const TPackedPointNumbers& TTupleVariationHeader::Candidate(int32_t aIndex) const
+{
+    return aIndex == 0 ? fPPN0 : (aIndex == 1 ? fPPN1 : fPPN2);
+}
+
+int32_t TTupleVariationHeader::CandidateDeltaSize(int32_t aIndex) const
+{
+    return aIndex == 0 ? fVarSize0 : (aIndex == 1 ? fVarSize1 : fVarSize2);
+}
+
+void TTupleVariationHeader::PrepareForSave()
+{
+    fHasPrivatePointNumbers = true;
+    fPPN0.Reset();
+    fPPN0.SetUseAll(true);
+    fVarSize0 = DeltaDataSize(fPPN0);
+    fTotalSize0 = fVarSize0 + 1;
+    // A list too long for its count field is no candidate.
+    auto listTotal = [&](const TPackedPointNumbers& aList, int32_t aDeltaSize) {
+        return aList.Count() > TPackedPointNumbers::kMaxCount ? INT32_MAX / 4 : aDeltaSize + aList.CalcDataSize();
+    };
+    BuildPointNumbers(fPPN1, false);
+    fVarSize1 = DeltaDataSize(fPPN1);
+    fTotalSize1 = listTotal(fPPN1, fVarSize1);
+    BuildPointNumbers(fPPN2, true);
+    fVarSize2 = DeltaDataSize(fPPN2);
+    fTotalSize2 = listTotal(fPPN2, fVarSize2);
+    if (fTotalSize0 <= fTotalSize1 && fTotalSize0 <= fTotalSize2) {
+        fPrivatePointNumbers.AssignEx(fPPN0);
+        fTotalSizeMin = fTotalSize0;
+    } else if (fTotalSize1 <= fTotalSize2) {
+        fPrivatePointNumbers.AssignEx(fPPN1);
+        fTotalSizeMin = fTotalSize1;
+    } else {
+        fPrivatePointNumbers.AssignEx(fPPN2);
+        fTotalSizeMin = fTotalSize2;
+    }
+}
+
+bool TTupleVariationHeader::NeedsIntermediateRegion() const
+{
+    for (int32_t i = 0; i < fPeakTuple.Count(); ++i) {
+        const double p = fPeakTuple[i];
+        const double s = i < fStartTuple.Count() ? fStartTuple[i] : 0;
+        const double e = i < fEndTuple.Count() ? fEndTuple[i] : 0;
+        if (p < 0 ? !(SameValueE4(s, p) && SameValueE4(e, 0)) : !(SameValueE4(e, p) && SameValueE4(s, 0)))
+            return true;
+    }
+    return false;
+}
+
+void TTupleVariationHeader::SaveToStreams(std::vector<uint8_t>& aHeaders, std::vector<uint8_t>& aData,
+                                          TVarTuples& aSharedTuples, const TPackedPointNumbers& aSharedPointNumbers)
+{
+    const size_t start = aData.size();
+    if (fHasPrivatePointNumbers) {
+        fPrivatePointNumbers.Encode(aData);
+        EncodeDeltas(fPrivatePointNumbers, aData);
+    } else {
+        EncodeDeltas(aSharedPointNumbers, aData);
+    }
+    const size_t size = aData.size() - start;
+    if (size > 0xFFFF)
+        throw EWriteError(QStringLiteral("The data of one tuple variation (%1 bytes) does not fit 16 bits").arg(size));
+    fVariationDataSize = static_cast<uint16_t>(size);
+    const int32_t index = aSharedTuples.Force(fPeakTuple);
+    if (aSharedTuples.Count() > TVarTuples::kMaxSharedTuples)
+        RaiseError(QStringLiteral("Too many shared tuples."));
+    const bool intermediate = NeedsIntermediateRegion();
+    AppendU16(aHeaders, fVariationDataSize);
+    AppendU16(aHeaders, static_cast<uint32_t>(index) | (intermediate ? kIntermediateRegion : 0) |
+                            (fHasPrivatePointNumbers ? kPrivatePointNumbers : 0));
+    if (intermediate) {
+        AppendTuple(aHeaders, fStartTuple);
+        AppendTuple(aHeaders, fEndTuple);
+    }
+}
+
+// --- the headers of one glyph -------------------------------------------------------
+
+void TTupleVariationHeaders::LoadFromStream(TByteCursor& c, int32_t aAxisCount, const TVarTuples& aSharedTuples)
+{
+    Clear();
+    try {
+        const uint16_t countField = c.U16();
+        const int32_t count = countField & kCountMask;
+        const int32_t dataOffset = c.U16();
+        // Every header takes at least four bytes.
+        c.Need(int64_t(count) * 4);
+        for (int32_t i = 0; i < count; ++i) {
+            auto header = std::make_unique<TTupleVariationHeader>(fOutline);
+            header->LoadFromStream(c, aAxisCount, aSharedTuples);
+            Add(std::move(header));
+        }
+        TByteCursor data = c.Sub(dataOffset, c.Size() - std::min<int64_t>(dataOffset, c.Size()));
+        TPackedPointNumbers shared;
+        if (countField & kSharedPointNumbers)
+            shared.Load(data);
+        int64_t position = data.Position();
+        for (const auto& header : *this) {
+            TByteCursor own = data.Sub(position, header->VariationDataSize());
+            header->LoadVariationData(own, shared);
+            position += header->VariationDataSize();
+        }
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+bool TTupleVariationHeaders::FullyCompatible() const
+{
+    for (const auto& header : *this)
+        if (header->Incompatible())
+            return false;
+    return true;
+}
+
+bool TTupleVariationHeaders::InterpolateFromDeltas(TVarGlyphInstance& aInstance, const TVarTuple& aLocation,
+                                                   bool aAllowExtrapolation) const
+{
+    aInstance = *fOutline;
+    for (const auto& header : *this)
+        if (!header->Apply(aInstance, aLocation, aAllowExtrapolation)) {
+            aInstance.Points.clear();
+            aInstance.ContourEnds.clear();
+            aInstance.ComponentOffsets.clear();
+            aInstance.HorizontalOffset = fOutline->HorizontalOffset;
+            aInstance.AdvanceWidth = fOutline->AdvanceWidth;
+            aInstance.VerticalOffset = fOutline->VerticalOffset;
+            aInstance.AdvanceHeight = fOutline->AdvanceHeight;
+            return false;
+        }
+    return true;
+}
+
+double TTupleVariationHeaders::MaxDeviation(int32_t aIndex1, int32_t aIndex2, double aScalar) const
+{
+    const TDeltaList& d1 = Items(aIndex1)->Deltas();
+    const TDeltaList& d2 = Items(aIndex2)->Deltas();
+    double result = 0;
+    for (int32_t i = 0; i < d1.Count() && i < d2.Count(); ++i) {
+        result = std::max(result, std::fabs(aScalar * d2[i].delta.X - d1[i].delta.X));
+        result = std::max(result, std::fabs(aScalar * d2[i].delta.Y - d1[i].delta.Y));
+    }
+    return result;
+}
+
+void TTupleVariationHeaders::ChooseSharedPointNumbers(TPackedPointNumbers& aPointNumbers)
+{
+    aPointNumbers.Reset();
+    TPackedOptimizer optimizer;
+    for (const auto& header : *this)
+        optimizer.AddItem(*header);
+    const TPackedSet* candidate = optimizer.CalcCandidate();
+    if (!candidate)
+        return;
+    aPointNumbers.AssignEx(candidate->Points());
+    for (const TPackedMatch& match : candidate->Matches())
+        match.TupleVariationHeader->SetHasPrivatePointNumbers(false);
+}
+
+void TTupleVariationHeaders::Save(std::vector<uint8_t>& aBytes, TVarTuples& aSharedTuples, int32_t aGlyphIndex)
+{
+    if (!FullyCompatible())
+        return;
+    if (Count() > kMaxHeaders)
+        throw FontException(QStringLiteral("Too many tuple variation headers (%1) for glyph %2").arg(Count()).arg(aGlyphIndex));
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        Items(i)->PrepareForSave();
+        if (Items(i)->Empty())
+            Delete(i);
+    }
+    if (Count() == 0)
+        return;
+    TPackedPointNumbers shared;
+    ChooseSharedPointNumbers(shared);
+    std::vector<uint8_t> headers, data;
+    for (const auto& header : *this)
+        header->SaveToStreams(headers, data, aSharedTuples, shared);
+    const size_t dataOffset = headers.size() + 4;
+    if (dataOffset > 0xFFFF)
+        throw EWriteError(QStringLiteral("The tuple variation headers of glyph %1 do not fit 16-bit offsets").arg(aGlyphIndex));
+    AppendU16(aBytes, static_cast<uint32_t>(Count()) | (shared.IsEmpty() ? 0 : kSharedPointNumbers));
+    AppendU16(aBytes, static_cast<uint32_t>(dataOffset));
+    aBytes.insert(aBytes.end(), headers.begin(), headers.end());
+    if (!shared.IsEmpty())
+        shared.Encode(aBytes);
+    aBytes.insert(aBytes.end(), data.begin(), data.end());
+}
+
+void TTupleVariationHeaders::SaveToStream(TStream& aStream, TVarTuples& aSharedTuples, int32_t aGlyphIndex)
+{
+    std::vector<uint8_t> bytes;
+    Save(bytes, aSharedTuples, aGlyphIndex);
+    WriteBytes(aStream, bytes);
+}
+
+// --- sharing point numbers ----------------------------------------------------------
+
+int32_t TPackedSet::CalcSavings() const
+{
+    if (fMatches.size() < 2)
+        return 0;
+    int32_t savings = 0;
+    for (const TPackedMatch& m : fMatches)
+        savings += m.TupleVariationHeader->TotalSizeMin() - m.DeltaDataSize;
+    return savings - Points().CalcDataSize();
+}
+
+TPackedSet* TPackedOptimizer::FindSet(const TPackedPointNumbers& aPointNumbers)
+{
+    for (const auto& set : fSets)
+        if (set->Points().MatchesEx(aPointNumbers))
+            return set.get();
+    return nullptr;
+}
+
+void TPackedOptimizer::AddItem(TTupleVariationHeader& aHeader)
+{
+    auto file = [&](int32_t aCandidate) {
+        const TPackedPointNumbers& points = aHeader.Candidate(aCandidate);
+        TPackedSet* set = FindSet(points);
+        if (!set) {
+            fSets.push_back(std::make_unique<TPackedSet>());
+            set = fSets.back().get();
+        }
+        set->AddMatch(&aHeader, &points, aHeader.CandidateDeltaSize(aCandidate));
+    };
+    file(0);
+    if (!aHeader.Candidate(1).MatchesEx(aHeader.Candidate(0)))
+        file(1);
+    if (!aHeader.Candidate(2).MatchesEx(aHeader.Candidate(0)) && !aHeader.Candidate(2).MatchesEx(aHeader.Candidate(1)))
+        file(2);
+}
+
+const TPackedSet* TPackedOptimizer::CalcCandidate() const
+{
+    const TPackedSet* best = nullptr;
+    int32_t bestSavings = -1;
+    for (const auto& set : fSets) {
+        if (set->Matches().size() < 2)
+            continue;
+        const int32_t savings = set->CalcSavings();
+        if (savings > bestSavings) {
+            bestSavings = savings;
+            best = set.get();
+        }
+    }
+    return best;
+}
+
+// --- the gvar table ------------------------------------------------------------------
+
+void TGlyphVariations::LoadFromTable(const uint8_t* aData, int64_t aSize,
+                                     const std::vector<const TVarGlyphOutline*>& aOutlines, int32_t aAxisCount)
+{
+    Clear();
+    fSharedTuples.Clear();
+    fWarnings.clear();
+    TByteCursor c(aData, aData + aSize);
+    const uint16_t major = c.U16();
+    c.U16();
+    if (major != 1)
+        throw EReadError(QStringLiteral("gvar version %1 is not read").arg(major));
+    const int32_t axisCount = c.U16();
+    if (axisCount != aAxisCount)
+        throw EReadError(QStringLiteral("gvar has %1 axes, the font %2").arg(axisCount).arg(aAxisCount));
+    const int32_t sharedTupleCount = c.U16();
+    const uint32_t sharedTuplesOffset = c.U32();
+    const int32_t glyphCount = c.U16();
+    const uint16_t flags = c.U16();
+    const uint32_t dataArrayOffset = c.U32();
+    const bool longOffsets = flags & 1;
+    c.Need(int64_t(glyphCount + 1) * (longOffsets ? 4 : 2));
+    std::vector<uint32_t> offsets(static_cast<size_t>(glyphCount) + 1);
+    for (auto& o : offsets)
+        o = longOffsets ? c.U32() : uint32_t(c.U16()) * 2;
+    TByteCursor tuples = c.Sub(sharedTuplesOffset, int64_t(sharedTupleCount) * axisCount * 2);
+    for (int32_t i = 0; i < sharedTupleCount; ++i) {
+        auto tuple = std::make_unique<TVarTuple>();
+        for (int32_t a = 0; a < axisCount; ++a)
+            tuple->Add(F2Dot14ToDouble(tuples.U16()));
+        fSharedTuples.Add(std::move(tuple));
+    }
+    const int32_t glyphs = static_cast<int32_t>(aOutlines.size());
+    if (glyphCount != glyphs)
+        fWarnings << QStringLiteral("gvar holds %1 glyphs, the font %2").arg(glyphCount).arg(glyphs);
+    for (int32_t g = 0; g < glyphs; ++g) {
+        auto headers = std::make_unique<TTupleVariationHeaders>(aOutlines[static_cast<size_t>(g)]);
+        if (g < glyphCount && aOutlines[static_cast<size_t>(g)]) {
+            const uint32_t from = offsets[static_cast<size_t>(g)], to = offsets[static_cast<size_t>(g) + 1];
+            try {
+                if (to < from)
+                    throw EReadError(QStringLiteral("its data ends before it starts"));
+                if (to > from) {
+                    TByteCursor data = c.Sub(int64_t(dataArrayOffset) + from, to - from);
+                    headers->LoadFromStream(data, axisCount, fSharedTuples);
+                }
+            } catch (const EReadError& e) {
+                const QString text = QStringLiteral("The variations of glyph %1 are damaged and left out: %2").arg(g).arg(e.Message());
+                fWarnings << text;
+                TWarningCollector::Add(text);
+            }
+        }
+        Add(std::move(headers));
+    }
+}
+
+QByteArray TGlyphVariations::SaveToTable(int32_t aAxisCount)
+{
+    fSharedTuples.Clear();
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> offsets;
+    for (int32_t g = 0; g < Count(); ++g) {
+        offsets.push_back(static_cast<uint32_t>(data.size()));
+        Items(g)->Save(data, fSharedTuples, g);
+        if (data.size() % 2)
+            data.push_back(0);
+        if (data.size() > 0xFFFFFFFFull)
+            throw EWriteError(QStringLiteral("The glyph variation data exceed 4 GB"));
+    }
+    offsets.push_back(static_cast<uint32_t>(data.size()));
+    if (Count() > 65535)
+        throw EWriteError(QStringLiteral("gvar cannot hold %1 glyphs").arg(Count()));
+    const bool longOffsets = data.size() / 2 > 0xFFFF;
+    std::vector<uint8_t> table;
+    const uint32_t offsetsSize = static_cast<uint32_t>(offsets.size()) * (longOffsets ? 4 : 2);
+    const uint32_t sharedOffset = 20 + offsetsSize;
+    const uint32_t dataOffset = sharedOffset + static_cast<uint32_t>(fSharedTuples.Count() * aAxisCount * 2);
+    AppendU16(table, 1);
+    AppendU16(table, 0);
+    AppendU16(table, static_cast<uint32_t>(aAxisCount));
+    AppendU16(table, static_cast<uint32_t>(fSharedTuples.Count()));
+    AppendU32(table, sharedOffset);
+    AppendU16(table, static_cast<uint32_t>(Count()));
+    AppendU16(table, longOffsets ? 1 : 0);
+    AppendU32(table, dataOffset);
+    for (uint32_t o : offsets) {
+        if (longOffsets)
+            AppendU32(table, o);
+        else
+            AppendU16(table, o / 2);
+    }
+    for (const auto& tuple : fSharedTuples) {
+        if (tuple->Count() != aAxisCount)
+            throw EWriteError(QStringLiteral("A peak tuple does not have one value per axis"));
+        AppendTuple(table, *tuple);
+    }
+    table.insert(table.end(), data.begin(), data.end());
+    return QByteArray(reinterpret_cast<const char*>(table.data()), static_cast<qsizetype>(table.size()));
+}
+
+} // namespace vellumite

@@ -1,0 +1,232 @@
+#pragma once
+// The tuple variations of one glyph (one GlyphVariationData of a gvar table): per
+// tuple variation a region and a delta per point of the glyph. Read from a font,
+// applied to the glyph's default outline to place an instance, chosen and written
+// back in the smallest form the point-number sharing and span thinning allow.
+//
+// The glyph is seen through TVarGlyphOutline, its default outline as gvar numbers
+// the points: the contour points in order, or one point per component, then four
+// phantom points (horizontal offset, advance width, vertical offset, advance height).
+
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fontdata/font_data_types.h"
+#include "platform/genericlist.h"
+#include "platform/streams.h"
+#include "variations/packed_deltas.h"
+#include "variations/variation_regions.h"
+
+namespace vellumite {
+
+class TByteCursor;
+
+// A glyph's default outline in the numbering of gvar.
+struct TVarGlyphOutline {
+    TGlyphType GlyphType = gtEmpty;
+    // The contour points, contour after contour.
+    std::vector<TCoordinatePoint> Points;
+    // The index of the last point of each contour.
+    std::vector<int32_t> ContourEnds;
+    // The component offsets of a composite glyph.
+    std::vector<TCoordinatePoint> ComponentOffsets;
+    double HorizontalOffset = 0;
+    double AdvanceWidth = 0;
+    double VerticalOffset = 0;
+    double AdvanceHeight = 0;
+
+    int32_t ContourCount() const { return static_cast<int32_t>(ContourEnds.size()); }
+    int32_t ContourStart(int32_t aContour) const { return aContour == 0 ? 0 : ContourEnds[static_cast<size_t>(aContour - 1)] + 1; }
+    // Components + 4 for a composite glyph, points + 4 for any other.
+    int32_t DeltaCount() const;
+};
+
+// A glyph placed at a location: the default outline moved by the deltas.
+using TVarGlyphInstance = TVarGlyphOutline;
+
+struct TVarDelta {
+    bool available = false;
+    TCoordinatePoint delta{0, 0};
+
+    void ProcessDelta(double aDiffX, double aDiffY)
+    {
+        available = true;
+        delta.X += aDiffX;
+        delta.Y += aDiffY;
+    }
+    void ProcessInferredDelta(double aDiffX, double aDiffY)
+    {
+        available = true;
+        delta = {aDiffX, aDiffY};
+    }
+    bool Active() const { return delta.X != 0 || delta.Y != 0; }
+};
+
+class TDeltaList {
+public:
+    void Init(int32_t aCount) { fItems.assign(static_cast<size_t>(std::max(aCount, 0)), TVarDelta{}); }
+    void AddDelta(double aX, double aY) { fItems.push_back({true, {aX, aY}}); }
+    int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
+    TVarDelta& operator[](int32_t i) { return fItems.at(static_cast<size_t>(i)); }
+    const TVarDelta& operator[](int32_t i) const { return fItems.at(static_cast<size_t>(i)); }
+    int32_t Active(int32_t aIndex, int32_t aCount) const;
+    bool Same(int32_t aIndex, int32_t aCount) const;
+    bool Same(const TDeltaList& aOther) const;
+    auto begin() const { return fItems.begin(); }
+    auto end() const { return fItems.end(); }
+
+private:
+    std::vector<TVarDelta> fItems;
+};
+
+class TTupleVariationHeader : public TVarBaseHeader {
+public:
+    explicit TTupleVariationHeader(const TVarGlyphOutline* aOutline);
+    TTupleVariationHeader(const TVarGlyphOutline* aOutline, const TVarTuple& aStartTuple, const TVarTuple& aPeakTuple,
+                          const TVarTuple& aEndTuple, const TVariationAxes* aVariationAxes);
+    ~TTupleVariationHeader() override;
+
+    // Every delta below 0.5 in magnitude.
+    bool Useless() const override;
+
+    // One TupleVariationHeader; EReadError for a shared tuple index outside the list
+    // or data that ends early.
+    void LoadFromStream(TByteCursor& aCursor, int32_t aAxisCount, const TVarTuples& aSharedTuples);
+    // The serialized data of this header, the cursor holding exactly its bytes.
+    // EReadError ("No Point Numbers", a point beyond the glyph, short data).
+    void LoadVariationData(TByteCursor& aCursor, const TPackedPointNumbers& aSharedPointNumbers);
+    // Adds the scaled deltas at aLocation; False for an incompatible header that acts there.
+    bool Apply(TVarGlyphInstance& aInstance, const TVarTuple& aLocation, bool aAllowExtrapolation) const;
+
+    void PrepareForSave();
+    // The header into aHeaders and its data into aData; the peak becomes a shared tuple.
+    void SaveToStreams(std::vector<uint8_t>& aHeaders, std::vector<uint8_t>& aData, TVarTuples& aSharedTuples,
+                       const TPackedPointNumbers& aSharedPointNumbers);
+    bool NeedsIntermediateRegion() const;
+
+    // Inferred deltas: reading fills the points a header did not list; writing lists
+    // only the points a reader cannot infer.
+    void InferUntouchedDeltas();
+    void BuildPointNumbers(TPackedPointNumbers& aPointNumbers, bool aUseInference);
+    // One coordinate of a point at c between references at c1 and c2 with deltas d1
+    // and d2, as OpenType infers it (not rounded).
+    static double InferDelta(double c1, double c2, double c, double d1, double d2);
+
+    const TVarGlyphOutline* Outline() const { return fOutline; }
+    TDeltaList& Deltas() { return fDeltas; }
+    const TDeltaList& Deltas() const { return fDeltas; }
+    bool HasPrivatePointNumbers() const { return fHasPrivatePointNumbers; }
+    void SetHasPrivatePointNumbers(bool v) { fHasPrivatePointNumbers = v; }
+    const TPackedPointNumbers& PrivatePointNumbers() const { return fPrivatePointNumbers; }
+    uint16_t VariationDataSize() const { return fVariationDataSize; }
+    bool Empty() const { return fEmpty; }
+    int32_t TotalSizeMin() const { return fTotalSizeMin; }
+    const TPackedPointNumbers& Candidate(int32_t aIndex) const;
+    int32_t CandidateDeltaSize(int32_t aIndex) const;
+
+private:
+    // The rounded x values then the rounded y values of the points of the set.
+    void EncodeDeltas(const TPackedPointNumbers& aPoints, std::vector<uint8_t>& aBytes) const;
+    int32_t DeltaDataSize(const TPackedPointNumbers& aPoints) const;
+    void InferSpan(int32_t aContourStart, int32_t aCount, int32_t a, int32_t b);
+    bool SpanInferable(int32_t aOffset, int32_t aCount, int32_t i1, int32_t i2) const;
+    bool FindLongestSpan(int32_t aOffset, int32_t aCount, int32_t& aStart, int32_t& aEnd) const;
+    bool FindSpanInRange(int32_t aOffset, int32_t aCount, int32_t aB0, int32_t aA, int32_t& aStart, int32_t& aEnd) const;
+    void AddContourPoints(TPackedPointNumbers& aPointNumbers, int32_t aOffset, int32_t aCount, bool aUseInference) const;
+
+    bool fHasPrivatePointNumbers = false;
+    TPackedPointNumbers fPrivatePointNumbers;
+    uint16_t fVariationDataSize = 0;
+    const TVarGlyphOutline* fOutline;
+    TDeltaList fDeltas;
+    bool fEmpty = false;
+    TPackedPointNumbers fPPN0, fPPN1, fPPN2;
+    int32_t fVarSize0 = 0, fVarSize1 = 0, fVarSize2 = 0;
+    int32_t fTotalSize0 = 0, fTotalSize1 = 0, fTotalSize2 = 0;
+    int32_t fTotalSizeMin = 0;
+};
+
+// The tuple variations of one glyph.
+class TTupleVariationHeaders : public TObjectList<TTupleVariationHeader> {
+public:
+    static constexpr int32_t kMaxHeaders = 4095;
+
+    explicit TTupleVariationHeaders(const TVarGlyphOutline* aOutline) : fOutline(aOutline) {}
+
+    // One GlyphVariationData, the cursor holding exactly its bytes. EReadError when
+    // any part lies outside them or does not fit the glyph; the list is then empty.
+    void LoadFromStream(TByteCursor& aCursor, int32_t aAxisCount, const TVarTuples& aSharedTuples);
+    // One GlyphVariationData or nothing (incompatible or only empty headers). Raises
+    // FontException for more than 4095 headers, EWriteError for data that does not
+    // fit its 16-bit fields.
+    void SaveToStream(TStream& aStream, TVarTuples& aSharedTuples, int32_t aGlyphIndex = 0);
+    void Save(std::vector<uint8_t>& aBytes, TVarTuples& aSharedTuples, int32_t aGlyphIndex = 0);
+    bool FullyCompatible() const;
+    // The default outline moved by every header at aLocation. False (empty outline,
+    // default metrics) when an incompatible header acts there.
+    bool InterpolateFromDeltas(TVarGlyphInstance& aInstance, const TVarTuple& aLocation, bool aAllowExtrapolation) const;
+    // The largest difference between header aIndex1's deltas and aScalar times aIndex2's.
+    double MaxDeviation(int32_t aIndex1, int32_t aIndex2, double aScalar) const;
+    void ChooseSharedPointNumbers(TPackedPointNumbers& aPointNumbers);
+
+    const TVarGlyphOutline* Outline() const { return fOutline; }
+
+private:
+    const TVarGlyphOutline* fOutline;
+};
+
+// The candidate point-number sets of one glyph's headers, for sharing one of them.
+struct TPackedMatch {
+    TTupleVariationHeader* TupleVariationHeader = nullptr;
+    const TPackedPointNumbers* PackedPointNumbers = nullptr;
+    int32_t DeltaDataSize = 0;
+};
+
+class TPackedSet {
+public:
+    void AddMatch(TTupleVariationHeader* aHeader, const TPackedPointNumbers* aPoints, int32_t aDeltaDataSize)
+    {
+        fMatches.push_back({aHeader, aPoints, aDeltaDataSize});
+    }
+    int32_t CalcSavings() const;
+    const std::vector<TPackedMatch>& Matches() const { return fMatches; }
+    const TPackedPointNumbers& Points() const { return *fMatches.front().PackedPointNumbers; }
+
+private:
+    std::vector<TPackedMatch> fMatches;
+};
+
+class TPackedOptimizer {
+public:
+    void AddItem(TTupleVariationHeader& aHeader);
+    // The set with the largest savings (0 or more) among those with two matches or more.
+    const TPackedSet* CalcCandidate() const;
+    TPackedSet* FindSet(const TPackedPointNumbers& aPointNumbers);
+
+private:
+    std::vector<std::unique_ptr<TPackedSet>> fSets;
+};
+
+// The tuple variations of every glyph of a font, as a gvar table holds them.
+class TGlyphVariations : public TObjectList<TTupleVariationHeaders> {
+public:
+    // Reads a gvar table over the glyphs' default outlines. EReadError when the
+    // table's header, offsets or shared tuples do not fit its bytes or its axis
+    // count differs; a glyph whose data is damaged loses its variations with a
+    // warning, the others load.
+    void LoadFromTable(const uint8_t* aData, int64_t aSize, const std::vector<const TVarGlyphOutline*>& aOutlines,
+                       int32_t aAxisCount);
+    // The gvar table of these glyphs.
+    QByteArray SaveToTable(int32_t aAxisCount);
+
+    const TVarTuples& SharedTuples() const { return fSharedTuples; }
+    const QStringList& Warnings() const { return fWarnings; }
+
+private:
+    TVarTuples fSharedTuples;
+    QStringList fWarnings;
+};
+
+} // namespace vellumite

@@ -1,0 +1,195 @@
+// The deltas of points a tuple variation leaves out: inferred from the nearest
+// listed points of the same contour when reading, and left out when writing only
+// where a reader infers exactly the delta that would have been written.
+
+#include <algorithm>
+#include <cmath>
+
+#include "variations/glyph_variation_data.h"
+
+namespace vellumite {
+
+namespace {
+
+int32_t RealIndex(int32_t aIndex, int32_t aCount) { return ((aIndex % aCount) + aCount) % aCount; }
+
+// The points from a to b inclusive, walking forward around a contour of aCount.
+int32_t NumberOfPointsInRange(int32_t a, int32_t b, int32_t aCount) { return RealIndex(b - a, aCount) + 1; }
+
+// What a reader sees of a delta: the whole number written.
+double Written(double v) { return static_cast<double>(RoundValue(v)); }
+
+} // namespace
+
+double TTupleVariationHeader::InferDelta(double c1, double c2, double c, double d1, double d2)
+{
+    if (SameValueE7(c1, c2))
+        return SameValueE7(d1, d2) ? d1 : 0;
+    if (LessOrSameValue(c, c1) && LessOrSameValue(c, c2))
+        return LessThanValue(c1, c2) ? d1 : d2;
+    if (GreaterOrSameValue(c, c1) && GreaterOrSameValue(c, c2))
+        return GreaterThanValue(c1, c2) ? d1 : d2;
+    const double t = (c - c1) / (c2 - c1);
+    return (1 - t) * d1 + t * d2;
+}
+
+void TTupleVariationHeader::InferSpan(int32_t aContourStart, int32_t aCount, int32_t a, int32_t b)
+{
+    const std::vector<TCoordinatePoint>& points = fOutline->Points;
+    const TCoordinatePoint& pa = points[static_cast<size_t>(aContourStart + a)];
+    const TCoordinatePoint& pb = points[static_cast<size_t>(aContourStart + b)];
+    const TCoordinatePoint da = fDeltas[aContourStart + a].delta;
+    const TCoordinatePoint db = fDeltas[aContourStart + b].delta;
+    for (int32_t r = RealIndex(a + 1, aCount); r != b; r = RealIndex(r + 1, aCount)) {
+        const TCoordinatePoint& pr = points[static_cast<size_t>(aContourStart + r)];
+        fDeltas[aContourStart + r].ProcessInferredDelta(InferDelta(pa.X, pb.X, pr.X, da.X, db.X),
+                                                        InferDelta(pa.Y, pb.Y, pr.Y, da.Y, db.Y));
+        if (a == b && r == a)
+            break;
+    }
+}
+
+void TTupleVariationHeader::InferUntouchedDeltas()
+{
+    if (!fOutline)
+        return;
+    const int32_t pointCount = static_cast<int32_t>(fOutline->Points.size());
+    for (int32_t k = 0; k < fOutline->ContourCount(); ++k) {
+        const int32_t start = fOutline->ContourStart(k);
+        const int32_t end = fOutline->ContourEnds[static_cast<size_t>(k)];
+        if (start > end || end >= pointCount || end >= fDeltas.Count())
+            continue;
+        const int32_t n = end - start + 1;
+        std::vector<int32_t> touched;
+        for (int32_t i = 0; i < n; ++i)
+            if (fDeltas[start + i].available)
+                touched.push_back(i);
+        if (touched.empty() || static_cast<int32_t>(touched.size()) == n)
+            continue;
+        if (touched.size() == 1) {
+            const TCoordinatePoint d = fDeltas[start + touched[0]].delta;
+            for (int32_t i = 0; i < n; ++i)
+                if (i != touched[0])
+                    fDeltas[start + i].ProcessInferredDelta(d.X, d.Y);
+            continue;
+        }
+        // Each run of untouched points between two touched ones, round the contour.
+        for (size_t t = 0; t < touched.size(); ++t) {
+            const int32_t a = touched[t];
+            const int32_t b = touched[(t + 1) % touched.size()];
+            if (RealIndex(b - a, n) > 1)
+                InferSpan(start, n, a, b);
+        }
+    }
+}
+
+bool TTupleVariationHeader::SpanInferable(int32_t aOffset, int32_t aCount, int32_t i1, int32_t i2) const
+{
+    const std::vector<TCoordinatePoint>& points = fOutline->Points;
+    const TCoordinatePoint p1 = points[static_cast<size_t>(aOffset + i1)].Round();
+    const TCoordinatePoint p2 = points[static_cast<size_t>(aOffset + i2)].Round();
+    const TCoordinatePoint& d1 = fDeltas[aOffset + i1].delta;
+    const TCoordinatePoint& d2 = fDeltas[aOffset + i2].delta;
+    for (int32_t j = RealIndex(i1 + 1, aCount); j != i2; j = RealIndex(j + 1, aCount)) {
+        const TCoordinatePoint& pj = points[static_cast<size_t>(aOffset + j)];
+        const TCoordinatePoint& dj = fDeltas[aOffset + j].delta;
+        if (!SameValueE7(InferDelta(p1.X, p2.X, pj.X, Written(d1.X), Written(d2.X)), Written(dj.X)) ||
+            !SameValueE7(InferDelta(p1.Y, p2.Y, pj.Y, Written(d1.Y), Written(d2.Y)), Written(dj.Y)))
+            return false;
+    }
+    return true;
+}
+
+bool TTupleVariationHeader::FindLongestSpan(int32_t aOffset, int32_t aCount, int32_t& aStart, int32_t& aEnd) const
+{
+    for (int32_t n = std::min(aCount - 1, 64); n >= 3; --n)
+        for (int32_t i = 0; i < aCount; ++i) {
+            const int32_t e = RealIndex(i + n - 1, aCount);
+            if (SpanInferable(aOffset, aCount, i, e)) {
+                aStart = i;
+                aEnd = e;
+                return true;
+            }
+        }
+    return false;
+}
+
+bool TTupleVariationHeader::FindSpanInRange(int32_t aOffset, int32_t aCount, int32_t aB0, int32_t aA, int32_t& aStart,
+                                            int32_t& aEnd) const
+{
+    const int32_t c = NumberOfPointsInRange(aB0, aA, aCount);
+    bool found = false;
+    for (int32_t n = std::min(c, 64); n >= 3; --n) {
+        for (int32_t step = 0; step + n <= c; ++step) {
+            const int32_t e = RealIndex(aB0 + step, aCount);
+            const int32_t f = RealIndex(e + n - 1, aCount);
+            if (SpanInferable(aOffset, aCount, e, f) &&
+                (!found || NumberOfPointsInRange(aB0, f, aCount) <= NumberOfPointsInRange(aB0, aStart, aCount))) {
+                aStart = e;
+                aEnd = f;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+void TTupleVariationHeader::AddContourPoints(TPackedPointNumbers& aPointNumbers, int32_t aOffset, int32_t aCount,
+                                             bool aUseInference) const
+{
+    if (fDeltas.Active(aOffset, aCount) == 0)
+        return;
+    if (fDeltas.Same(aOffset, aCount)) {
+        aPointNumbers.Add(aOffset);
+        return;
+    }
+    int32_t a = 0, b = 0;
+    if (!aUseInference || !FindLongestSpan(aOffset, aCount, a, b)) {
+        for (int32_t i = 0; i < aCount; ++i)
+            aPointNumbers.Add(aOffset + i);
+        return;
+    }
+    int32_t b0 = b;
+    for (;;) {
+        int32_t e = 0, f = 0;
+        const bool found = FindSpanInRange(aOffset, aCount, b0, a, e, f);
+        const int32_t last = found ? e : a;
+        for (int32_t i = b0;; i = RealIndex(i + 1, aCount)) {
+            aPointNumbers.Add(aOffset + i);
+            if (i == last)
+                break;
+        }
+        if (!found || f == b0)
+            break;
+        b0 = f;
+    }
+}
+
+void TTupleVariationHeader::BuildPointNumbers(TPackedPointNumbers& aPointNumbers, bool aUseInference)
+{
+    aPointNumbers.Reset();
+    const int32_t n = fDeltas.Count();
+    if (fOutline && fOutline->GlyphType == gtSimple) {
+        const int32_t pointCount = static_cast<int32_t>(fOutline->Points.size());
+        for (int32_t k = 0; k < fOutline->ContourCount(); ++k) {
+            const int32_t start = fOutline->ContourStart(k);
+            const int32_t end = fOutline->ContourEnds[static_cast<size_t>(k)];
+            if (start <= end && end < pointCount && end < n)
+                AddContourPoints(aPointNumbers, start, end - start + 1, aUseInference);
+        }
+        aPointNumbers.Sort();
+        int32_t last = -1;
+        for (int32_t i = pointCount; i < n; ++i)
+            if (fDeltas[i].Active())
+                last = i;
+        for (int32_t i = pointCount; i <= last; ++i)
+            aPointNumbers.Add(i);
+    } else {
+        for (int32_t i = 0; i < n; ++i)
+            if (fDeltas[i].Active())
+                aPointNumbers.Add(i);
+    }
+    fEmpty = aPointNumbers.Count() == 0;
+}
+
+} // namespace vellumite
