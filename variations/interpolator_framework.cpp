@@ -1,0 +1,111 @@
+#include "variations/interpolator_framework.h"
+
+namespace vellumite {
+
+int32_t DifferingAxis(const TVariationRegion& aP, const TVariationRegion& aQ)
+{
+    const int32_t n = aP.PeakTuple().Count();
+    if (aQ.PeakTuple().Count() != n || aP.StartTuple().Count() != n || aP.EndTuple().Count() != n ||
+        aQ.StartTuple().Count() != n || aQ.EndTuple().Count() != n)
+        return -1;
+    int32_t found = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        if (SameValueE7(aP.StartTuple()[i], aQ.StartTuple()[i]) && SameValueE7(aP.PeakTuple()[i], aQ.PeakTuple()[i]) &&
+            SameValueE7(aP.EndTuple()[i], aQ.EndTuple()[i]))
+            continue;
+        if (found >= 0)
+            return -1;
+        found = i;
+    }
+    return found;
+}
+
+void TGlyphLayerInterpolatorBase::Prepare()
+{
+    CollectMasters();
+    BuildDeltas();
+    CombineHeaders();
+}
+
+void TGlyphLayerInterpolatorBase::BuildDeltas()
+{
+    if (fMasters.Count() == 0)
+        return;
+    TFontMaster* d = GetDefaultMaster();
+    if (!d)
+        return;
+    TFontMasterReferenceList work;
+    for (TFontMaster* m : fMasters)
+        if (m != d)
+            work.Add(m);
+    SortByOrigin(work, *d);
+    for (TFontMaster* m : work) {
+        TVarTuple start, end;
+        if (FindBracketingMasters(*m, start, end))
+            ProcessMaster(*m, start, end);
+    }
+}
+
+bool TGlyphLayerInterpolatorBase::FindBracketingMasters(const TFontMaster& aMaster, TVarTuple& aStart,
+                                                        TVarTuple& aEnd) const
+{
+    const TVarTuple& M = aMaster.Tuple();
+    aStart.Assign(M);
+    aEnd.Assign(M);
+    int32_t bestScore = -1;
+    double bestDistance = 123456789012345.0;
+    bool result = false;
+    for (const TFontMaster* p : fMasters)
+        for (const TFontMaster* q : fMasters) {
+            const TVarTuple& P = p->Tuple();
+            const TVarTuple& Q = q->Tuple();
+            int32_t score = 0;
+            double distance = 0;
+            bool rejected = false;
+            for (int32_t i = 0; i < M.Count() && !rejected; ++i) {
+                const double m = M[i], pi = P[i], qi = Q[i];
+                if (SameValueE7(m, 0)) {
+                    rejected = !(SameValueE7(pi, 0) && SameValueE7(qi, 0));
+                    if (!rejected)
+                        distance += (m - pi) * (m - pi) + (m - qi) * (m - qi);
+                    continue;
+                }
+                if ((LessThanValue(pi, 0) && GreaterThanValue(qi, 0)) || (GreaterThanValue(pi, 0) && LessThanValue(qi, 0))) {
+                    rejected = true;
+                    continue;
+                }
+                if (SameValueE7(m, pi)) {
+                    if (SameValueE7(m, qi)) {
+                        rejected = true;
+                        continue;
+                    }
+                    score += 2;
+                } else {
+                    score += SameValueE7(m, qi) ? 2 : 3;
+                    if (LessThanValue(m, pi)) {
+                        if (LessThanValue(m, qi)) {
+                            rejected = true;
+                            continue;
+                        }
+                    } else if (GreaterThanValue(m, qi)) {
+                        rejected = true;
+                        continue;
+                    }
+                }
+                distance += (m - pi) * (m - pi) + (m - qi) * (m - qi);
+            }
+            if (rejected)
+                continue;
+            if (score > bestScore || (score == bestScore && distance <= bestDistance)) {
+                bestScore = score;
+                bestDistance = distance;
+                aStart.Assign(P);
+                aEnd.Assign(Q);
+                result = true;
+            }
+        }
+    OrderWith(aStart, aEnd);
+    return result;
+}
+
+} // namespace vellumite
