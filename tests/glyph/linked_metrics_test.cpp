@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "glyph/metrics_test_font.h"
@@ -542,4 +543,25 @@ TEST(LinkedMetrics, UseMyMetricsGoesToOneComponentAtMost)
     acute->Component().UseMetrics = true;
     g->UpdateUseMyMetrics();
     EXPECT_TRUE(acute->Component().UseMetrics);
+}
+
+TEST(LinkedMetrics, InAnItalicFontComponentsAreMeasuredWithTheSlantTakenOut)
+{
+    TResolverFont f;
+    f.font.fItalicAngle = -12;
+    const double baseLeft = f.o->M().ValueLSBSlanted();
+    const double baseRight = f.o->M().ValueRSBSlanted();
+    ASSERT_NE(std::lround(baseLeft), 50);
+    // Slanted back, the accents stay inside the o on the left; the outer one sticks out
+    // on the right, by less than the 250 it does upright.
+    const double overhang = f.oaa->Main().BoundingBoxRevSlanted().Right - f.o->Main().BoundingBoxRevSlanted().Right;
+    EXPECT_GT(overhang, 100);
+    EXPECT_LT(overhang, 150);
+    Link(f.oaa->M(), edLSB, QStringLiteral("base()"));
+    Link(f.oaa->M(), edRSB, QStringLiteral("base()"));
+    f.oaa->UpdateLinkedMetrics(false);
+    EXPECT_TRUE(f.oaa->M().ExpressionValidLSB());
+    EXPECT_TRUE(f.oaa->M().ExpressionValidRSB());
+    EXPECT_NEAR(f.oaa->M().ValueLSBSlanted(), std::round(baseLeft), 1e-9);
+    EXPECT_NEAR(f.oaa->M().ValueRSBSlanted(), std::round(baseRight - overhang), 1e-9);
 }
