@@ -1,6 +1,8 @@
 #include "tables/table_cff.h"
 
 #include "fontdata/warning_collector.h"
+#include "glyph/layer_outline.h"
+#include "glyph/layer_owner.h"
 #include "glyph/outline_elements.h"
 
 namespace vellumite {
@@ -51,6 +53,17 @@ bool TTableCFF::GetGlyphOutlines(int32_t aIndex, const TStandardCodeToGlyphIndex
         while (aLayer.Count() > before) aLayer.Delete(aLayer.Count() - 1);
         return false;
     }
+}
+
+} // namespace vellumite
+
+namespace vellumite {
+
+bool TTableCFF::GetGlyphOutlines(int32_t aIndex, const TStandardCodeToGlyphIndex& aStandardCodeToGlyph,
+                                 TCustomGlyphLayer& aLayer)
+{
+    TOutlineBase* outline = aLayer.Outline();
+    return outline && GetGlyphOutlines(aIndex, aStandardCodeToGlyph, outline->Elements());
 }
 
 } // namespace vellumite

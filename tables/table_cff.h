@@ -13,6 +13,7 @@
 
 namespace vellumite {
 
+class TCustomGlyphLayer;
 class TOutlineElements;
 
 class TTableCFF : public TFontTable {
@@ -35,6 +36,9 @@ public:
     // answer is false.
     bool GetGlyphOutlines(int32_t aIndex, const TStandardCodeToGlyphIndex& aStandardCodeToGlyph,
                           TOutlineElements& aLayer);
+    // The same into the outline of a glyph layer; false when the layer has no outline.
+    bool GetGlyphOutlines(int32_t aIndex, const TStandardCodeToGlyphIndex& aStandardCodeToGlyph,
+                          TCustomGlyphLayer& aLayer);
     void Clear() {}
 
     void SaveToStream(TStream& aStream) const override;

@@ -7,6 +7,8 @@
 
 #include "fontdata/stream_helper.h"
 #include "geometry/outline_contours.h"
+#include "glyph/layer_outline.h"
+#include "glyph/layer_owner.h"
 #include "glyph/outline_elements.h"
 #include "tables/cff_font.h"
 #include "tables/table_cff.h"
@@ -262,6 +264,33 @@ TEST(CFFTable, DamagedCharStringFailsItsGlyphAlone)
     TOutlineElements second(nullptr);
     EXPECT_TRUE(read.GetGlyphOutlines(1, {}, second));
     EXPECT_EQ(PointsOf(second), "10,10 30,10");
+}
+
+// A glyph layer outside any glyph, with an outline.
+class TLooseLayer : public TCustomGlyphLayer {
+public:
+    TLooseLayer() : fOutline(std::make_unique<TOutlineBase>(this)) {}
+    TBaseLayer* BaseLayer() const override { return nullptr; }
+    TCustomGlyphContainer* OwningGlyph() const override { return nullptr; }
+    TCustomFontContainer* OwningFont() const override { return nullptr; }
+    TOutlineBase* Outline() const override { return fOutline.get(); }
+
+private:
+    std::unique_ptr<TOutlineBase> fOutline;
+};
+
+TEST(CFFTable, DecodesIntoTheOutlineOfAGlyphLayer)
+{
+    TTableCFF table;
+    TCFFFontEntry* entry = table.CFFFont().AddEntry();
+    entry->Matrix2.M[0][0] = entry->Matrix2.M[1][1] = 0.001;
+    entry->CharSet().Add(".notdef");
+    entry->CharStrings().AddItem()->WriteBuffer(Assemble("10 10 rmoveto 20 hlineto endchar"));
+    TTableCFF read;
+    read.LoadFromBytes(table.SavedBytes());
+    TLooseLayer layer;
+    ASSERT_TRUE(read.GetGlyphOutlines(0, {}, layer));
+    EXPECT_EQ(PointsOf(layer.Outline()->Elements()), "10,10 30,10");
 }
 
 // ---------------------------------------------------------------------------

@@ -494,3 +494,99 @@ TEST(TrueTypeToCFF, NamesMatrixBoldAndUnderline)
 
 } // namespace
 } // namespace vellumite
+
+namespace vellumite {
+namespace {
+
+// A CID-keyed font of three glyphs put together by hand: FDSelect puts glyph 2 in the
+// second Font DICT, whose local subroutine draws a line; glyph 1 uses the first Font
+// DICT's subroutine.
+QByteArray CIDFont()
+{
+    auto dictInt = [](TStream& s, int32_t v) { WriteDictInteger(s, v); };
+    auto five = [](TStream& s, int32_t v) {  // a five-byte integer, so the layout is known in advance
+        TStreamHelper h(s);
+        h.WriteUInt8(29);
+        h.WriteInt32BE(v);
+    };
+    auto charString = [](const QList<int32_t>& aNumbers, const QByteArray& aOps) {
+        TMemoryStream s;
+        for (int32_t n : aNumbers) WriteCharStringNumber(s, n);
+        return s.Bytes() + aOps;
+    };
+    auto index = [](const QList<QByteArray>& aItems) {
+        TCFFTopDictIndex i(nullptr, nullptr);
+        for (const QByteArray& item : aItems) i.AddItem()->WriteBuffer(item);
+        TMemoryStream s;
+        i.SaveToStream(s);
+        return s.Bytes();
+    };
+    // Fixed places of the parts.
+    const int32_t charsetAt = 200, fdSelectAt = 220, charStringsAt = 240, fdArrayAt = 300, privateAt = 400;
+    TMemoryStream top;
+    for (int32_t v : {391, 392, 0}) dictInt(top, v);
+    top.WriteBuffer(cff::Hex("0c1e"));  // ROS
+    five(top, charsetAt);
+    top.WriteBuffer(cff::Hex("0f"));
+    five(top, fdSelectAt);
+    top.WriteBuffer(cff::Hex("0c25"));
+    five(top, charStringsAt);
+    top.WriteBuffer(cff::Hex("11"));
+    five(top, fdArrayAt);
+    top.WriteBuffer(cff::Hex("0c24"));
+    QByteArray data = cff::Hex("01000401") + index({"CIDTest"}) + index({top.Bytes()}) + index({"Adobe", "Identity"}) +
+                      index({});
+    data.resize(600, '\0');
+    // charset format 2: CIDs 5, 6 for glyphs 1, 2
+    data.replace(charsetAt, 5, cff::Hex("0200050001"));
+    // FDSelect format 3: glyphs 0..1 in FD 0, glyph 2 in FD 1
+    data.replace(fdSelectAt, 12, cff::Hex("030002" "0000" "00" "0002" "01" "0003"));
+    const QByteArray glyphs = index({cff::Hex("0e"), charString({10, 20}, cff::Hex("15")) + charString({-107}, cff::Hex("0a0e")),
+                                     charString({30, 40}, cff::Hex("15")) + charString({-107}, cff::Hex("0a0e"))});
+    data.replace(charStringsAt, glyphs.size(), glyphs);
+    // two Font DICTs, each with a Private DICT of one Subrs entry (right behind the DICT)
+    QList<QByteArray> fontDicts;
+    for (int fd = 0; fd < 2; ++fd) {
+        TMemoryStream d;
+        five(d, 2);
+        five(d, privateAt + 50 * fd);
+        d.WriteBuffer(cff::Hex("12"));
+        fontDicts << d.Bytes();
+        const QByteArray privateDict = cff::Hex("8d13");  // Subrs at +2
+        data.replace(privateAt + 50 * fd, 2, privateDict);
+        const QByteArray subrs = index({charString({fd == 0 ? 5 : 7}, cff::Hex("060b"))});
+        data.replace(privateAt + 50 * fd + 2, subrs.size(), subrs);
+    }
+    const QByteArray fdArray = index(fontDicts);
+    data.replace(fdArrayAt, fdArray.size(), fdArray);
+    return data;
+}
+
+TEST(CFFFontReader, CIDKeyedFontFindsSubroutinesThroughFDSelect)
+{
+    TTableCFF table;
+    table.LoadFromBytes(CIDFont());
+    ASSERT_NE(table.FirstFont(), nullptr);
+    EXPECT_TRUE(table.FirstFont()->IsCIDFont());
+    EXPECT_EQ(table.FirstFont()->FDArray().EntryCount(), 2);
+    EXPECT_EQ(table.GetGlyphName(1), QStringLiteral("cid5"));
+    EXPECT_EQ(table.GetGlyphName(2), QStringLiteral("cid6"));
+    const char* expected[] = {"", "10,20 15,20", "30,40 37,40"};
+    for (int32_t i = 0; i < 3; ++i) {
+        TOutlineElements layer(nullptr);
+        ASSERT_TRUE(table.GetGlyphOutlines(i, {}, layer)) << i;
+        QStringList points;
+        for (int32_t e = 0; e < layer.Count(); ++e) {
+            TOutlinePath* path = nullptr;
+            ASSERT_TRUE(layer.ElementAsPath(e, path));
+            for (int32_t p = 0; p < path->Contour().Count(); ++p) {
+                const TCoordinatePoint c = path->Contour().Items(p).Coordinate;
+                points << QStringLiteral("%1,%2").arg(c.X).arg(c.Y);
+            }
+        }
+        EXPECT_EQ(points.join(' '), QString::fromLatin1(expected[i])) << i;
+    }
+}
+
+} // namespace
+} // namespace vellumite
