@@ -3,10 +3,11 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "foundation/colors.h"
 #include "generator/traced_curve_fitting.h"
-#include "geometry/integer_grid.h"
 #include "geometry/outline_contours.h"
 #include "platform/exception.h"
 #include "platform/numeric.h"
@@ -36,14 +37,47 @@ int32_t KernelWeight(int32_t aRadius, int32_t dx, int32_t dy) {
     return 1;  // other radii: a box filter
 }
 
-std::unique_ptr<TDynamicIntegerArray> NewGrid(int32_t W, int32_t H, int32_t aOutside) {
-    auto grid = std::make_unique<TDynamicIntegerArray>(W, H, 0);
-    grid->SetAllowOutOfBoundingBox(true);
-    grid->SetOutOfBoundingValue(aOutside);
-    return grid;
-}
-
 } // namespace
+
+// The working raster of a run: one cell per pixel, row after row, inside a ring of
+// kBorder cells that holds the value read outside the image. Reads up to kBorder
+// cells outside need no check; writes land only inside.
+class TTracingGrid {
+public:
+    static constexpr int32_t kBorder = 2;
+
+    TTracingGrid(int32_t W, int32_t H, int32_t aOutside)
+        : fWidth(W), fHeight(H), fStride(W + 2 * kBorder), fOutside(aOutside),
+          fCells(size_t(W + 2 * kBorder) * size_t(H + 2 * kBorder), aOutside) {}
+
+    int32_t Width() const { return fWidth; }
+    int32_t Height() const { return fHeight; }
+    int32_t* Row(int32_t y) { return fCells.data() + size_t(y + kBorder) * fStride + kBorder; }
+    const int32_t* Row(int32_t y) const { return fCells.data() + size_t(y + kBorder) * fStride + kBorder; }
+    // Offset from a cell to the one below it.
+    ptrdiff_t Stride() const { return fStride; }
+    // Any position: outside the image, the value read outside.
+    int32_t Get(int32_t x, int32_t y) const {
+        if (x < 0 || y < 0 || x >= fWidth || y >= fHeight) return fOutside;
+        return Row(y)[x];
+    }
+    // Changes the value read outside the image.
+    void SetOutside(int32_t aValue) {
+        fOutside = aValue;
+        for (int32_t y = -kBorder; y < fHeight + kBorder; ++y) {
+            int32_t* row = fCells.data() + size_t(y + kBorder) * fStride;
+            const bool inside = y >= 0 && y < fHeight;
+            for (int32_t x = 0; x < fStride; ++x)
+                if (!inside || x < kBorder || x >= kBorder + fWidth) row[x] = aValue;
+        }
+    }
+
+private:
+    int32_t fWidth, fHeight;
+    ptrdiff_t fStride;
+    int32_t fOutside;
+    std::vector<int32_t> fCells;
+};
 
 TBitmapToContours::TBitmapToContours() = default;
 TBitmapToContours::~TBitmapToContours() = default;
@@ -62,72 +96,84 @@ void TBitmapToContours::DoFinished(TOutlineContours& aContours) {
 
 bool TBitmapToContours::PrepareGrid(const QImage& aBitmap) {
     const int32_t W = FSourceWidth, H = FSourceHeight;
-    TDynamicIntegerArray& grid = *TheDynamicIntegerArray;
+    TTracingGrid& grid = *TheDynamicIntegerArray;
 
     DoProgress(QStringLiteral("Analyze Image"), 1);
     const QImage image = aBitmap.format() == QImage::Format_ARGB32 ? aBitmap
                                                                      : aBitmap.convertToFormat(QImage::Format_ARGB32);
     for (int32_t y = 0; y < H; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int32_t* cells = grid.Row(y);
+        // A cell image has few distinct colours: runs of one colour share one lightness.
+        QRgb colour = 0;
+        int32_t value = -1;
         for (int32_t x = 0; x < W; ++x) {
-            const int32_t L = AlphaColorLightness(static_cast<TAlphaColor>(row[x]));
-            grid.SetValue(x, y, FInvertBitmap ? 255 - L : L);
+            if (value < 0 || row[x] != colour) {
+                colour = row[x];
+                const int32_t L = AlphaColorLightness(static_cast<TAlphaColor>(colour));
+                value = FInvertBitmap ? 255 - L : L;
+            }
+            cells[x] = value;
         }
     }
     if (Terminated()) return false;
 
     DoProgress(QStringLiteral("Smooth Image"), 3);
     const int32_t t = FInvertBitmap ? 255 - FThreshold : FThreshold;
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x) grid.SetValue(x, y, grid.GetValue(x, y) > t ? 255 : 0);
     if (FSmoothFilter <= 0) {
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x) grid.SetValue(x, y, grid.GetValue(x, y) != 255 ? 1 : 0);
+        // Thresholded (paper 255, ink 0), then ink 1 and paper 0.
+        for (int32_t y = 0; y < H; ++y) {
+            int32_t* cells = grid.Row(y);
+            for (int32_t x = 0; x < W; ++x) cells[x] = cells[x] > t ? 0 : 1;
+        }
     } else {
+        for (int32_t y = 0; y < H; ++y) {
+            int32_t* cells = grid.Row(y);
+            for (int32_t x = 0; x < W; ++x) cells[x] = cells[x] > t ? 255 : 0;
+        }
         const int32_t r = FSmoothFilter;
-        grid.SetOutOfBoundingValue(255);  // outside counts as paper while smoothing
-        auto smoothed = NewGrid(W, H, 0);
-        for (int32_t y = 0; y < H; ++y)
+        grid.SetOutside(255);  // outside counts as paper while smoothing
+        auto smoothed = std::make_unique<TTracingGrid>(W, H, 0);
+        for (int32_t y = 0; y < H; ++y) {
+            int32_t* out = smoothed->Row(y);
             for (int32_t x = 0; x < W; ++x) {
                 int64_t sum = 0, weights = 0;
                 for (int32_t dy = -r; dy <= r; ++dy)
                     for (int32_t dx = -r; dx <= r; ++dx) {
                         const int32_t w = KernelWeight(r, dx, dy);
-                        sum += int64_t(w) * grid.GetValue(x + dx, y + dy);
+                        sum += int64_t(w) * grid.Get(x + dx, y + dy);
                         weights += w;
                     }
-                smoothed->SetValue(x, y, sum / weights < 95 ? 1 : 0);
+                out[x] = sum / weights < 95 ? 1 : 0;
             }
+        }
         TheDynamicIntegerArray = std::move(smoothed);
     }
     if (Terminated()) return false;
 
     DoProgress(QStringLiteral("Erode or Dilate"), 5);
-    TDynamicIntegerArray& cells = *TheDynamicIntegerArray;
+    TTracingGrid& cells = *TheDynamicIntegerArray;
     const bool grow = FErode > 0;
     for (int32_t pass = 0; pass < std::abs(FErode); ++pass) {
         // Mark (bit value 2) the neighbours inside the image of every source cell.
         for (int32_t y = 0; y < H; ++y)
             for (int32_t x = 0; x < W; ++x) {
-                const bool ink = (cells.GetValue(x, y) & kInk) != 0;
+                const bool ink = (cells.Row(y)[x] & kInk) != 0;
                 if (ink != grow) continue;
-                for (int32_t dy = -1; dy <= 1; ++dy)
-                    for (int32_t dx = -1; dx <= 1; ++dx) {
-                        if (dx == 0 && dy == 0) continue;
-                        const int32_t nx = x + dx, ny = y + dy;
-                        if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
-                        cells.SetValue(nx, ny, cells.GetValue(nx, ny) | 2);
-                    }
+                for (int32_t ny = std::max(y - 1, 0); ny <= std::min(y + 1, H - 1); ++ny)
+                    for (int32_t nx = std::max(x - 1, 0); nx <= std::min(x + 1, W - 1); ++nx)
+                        if (nx != x || ny != y) cells.Row(ny)[nx] |= 2;
             }
-        for (int32_t y = 0; y < H; ++y)
+        for (int32_t y = 0; y < H; ++y) {
+            int32_t* row = cells.Row(y);
             for (int32_t x = 0; x < W; ++x) {
-                const int32_t v = cells.GetValue(x, y);
-                const bool marked = (v & 2) != 0;
+                const bool marked = (row[x] & 2) != 0;
                 if (grow)
-                    cells.SetValue(x, y, marked ? 1 : (v & kInk));
+                    row[x] = marked ? 1 : (row[x] & kInk);
                 else
-                    cells.SetValue(x, y, marked ? 0 : 1);
+                    row[x] = marked ? 0 : 1;
             }
+        }
         if (Terminated()) return false;
     }
     return !Terminated();
@@ -135,36 +181,41 @@ bool TBitmapToContours::PrepareGrid(const QImage& aBitmap) {
 
 void TBitmapToContours::MarkCorners() {
     const int32_t W = FSourceWidth, H = FSourceHeight;
-    const TDynamicIntegerArray& cells = *TheDynamicIntegerArray;
-    auto marked = NewGrid(W, H, 0);
-    auto paper = [&](int32_t x, int32_t y) { return cells.GetValue(x, y) <= 0; };
-    for (int32_t y = 0; y < H; ++y)
+    const TTracingGrid& cells = *TheDynamicIntegerArray;
+    auto marked = std::make_unique<TTracingGrid>(W, H, 0);
+    const ptrdiff_t down = cells.Stride();
+    for (int32_t y = 0; y < H; ++y) {
+        const int32_t* row = cells.Row(y);
+        int32_t* out = marked->Row(y);
         for (int32_t x = 0; x < W; ++x) {
-            const int32_t v = cells.GetValue(x, y);
-            if (v <= 0) {
-                marked->SetValue(x, y, v);
+            const int32_t* c = row + x;
+            if (*c <= 0) {
+                out[x] = *c;
                 continue;
             }
+            // Outside the image reads 0: paper.
+            const bool above = c[-down] <= 0, below = c[down] <= 0, left = c[-1] <= 0, right = c[1] <= 0;
             int32_t flags = kInk;
-            if (paper(x - 1, y - 1) || paper(x, y - 1) || paper(x - 1, y)) flags += kTopLeft;
-            if (paper(x, y - 1) || paper(x + 1, y - 1) || paper(x + 1, y)) flags += kTopRight;
-            if (paper(x, y + 1) || paper(x + 1, y + 1) || paper(x + 1, y)) flags += kBottomRight;
-            if (paper(x - 1, y) || paper(x - 1, y + 1) || paper(x, y + 1)) flags += kBottomLeft;
-            marked->SetValue(x, y, flags);
+            if (above || left || c[-down - 1] <= 0) flags += kTopLeft;
+            if (above || right || c[-down + 1] <= 0) flags += kTopRight;
+            if (below || right || c[down + 1] <= 0) flags += kBottomRight;
+            if (below || left || c[down - 1] <= 0) flags += kBottomLeft;
+            out[x] = flags;
         }
+    }
     TheDynamicIntegerArray = std::move(marked);
 }
 
 void TBitmapToContours::FollowContours(TTracedContours& aContours) {
     const int32_t W = FSourceWidth, H = FSourceHeight;
-    TDynamicIntegerArray& cells = *TheDynamicIntegerArray;
+    TTracingGrid& cells = *TheDynamicIntegerArray;
     // Every corner flag is cleared once, so no walk can take more steps than that.
     const int64_t stepLimit = 4 * int64_t(W) * int64_t(H) + 8;
     // Every pixel can start a contour, those of the last row and column included:
     // ink written up to the edge of a cell is kept.
     for (int32_t y0 = 0; y0 < H; ++y0)
         for (int32_t x0 = 0; x0 < W; ++x0) {
-            const int32_t start = cells.GetValue(x0, y0);
+            const int32_t start = cells.Row(y0)[x0];
             if (start <= 1) continue;
             const int32_t startState = (start & kTopLeft)    ? 0
                                        : (start & kTopRight) ? 1
@@ -183,21 +234,22 @@ void TBitmapToContours::FollowContours(TTracedContours& aContours) {
                                                           contour.front().Coordinate.Y == p.Y));
                 if (!repeat) contour.push_back({p});
                 if (x == x0 && y == y0 && state == startState && contour.size() > 1) break;
-                const int32_t rest = cells.GetValue(x, y) - kStateFlag[state];
-                cells.SetValue(x, y, rest);
+                int32_t* cell = cells.Row(y) + x;
+                const int32_t rest = *cell - kStateFlag[state];
+                *cell = rest;
                 const bool last = rest < 1;
                 switch (state) {
                 case 0:
-                    if (cells.GetValue(x, y - 1) >= 1) { --y; state = 3; } else state = 1;
+                    if (cell[-cells.Stride()] >= 1) { --y; state = 3; } else state = 1;
                     break;
                 case 1:
-                    if (cells.GetValue(x + 1, y) >= 1) { ++x; state = 0; } else state = 2;
+                    if (cell[1] >= 1) { ++x; state = 0; } else state = 2;
                     break;
                 case 2:
-                    if (cells.GetValue(x, y + 1) >= 1) { ++y; state = 1; } else state = 3;
+                    if (cell[cells.Stride()] >= 1) { ++y; state = 1; } else state = 3;
                     break;
                 default:
-                    if (cells.GetValue(x - 1, y) >= 1) { --x; state = 2; } else state = 0;
+                    if (cell[-1] >= 1) { --x; state = 2; } else state = 0;
                     break;
                 }
                 if (last) break;
@@ -298,7 +350,7 @@ void TBitmapToContours::ExecuteWithoutMultiThreadingEx(const QImage& TheSourceBi
     FSourceHeight = TheSourceBitmap.height();
     try {
         TheContourList = std::make_unique<TOutlineContours>();
-        TheDynamicIntegerArray = NewGrid(FSourceWidth, FSourceHeight, 0);
+        TheDynamicIntegerArray = std::make_unique<TTracingGrid>(FSourceWidth, FSourceHeight, 0);
         if (Trace(TheSourceBitmap)) DoFinished(*TheContourList);
     } catch (const std::exception&) {
         DoProgress(kTooComplex, 100);
@@ -331,7 +383,7 @@ void TBitmapToContours::ExecuteWithoutMultiThreading() {
         if (ResizeSource()) {
             FSourceWidth = TheSourceBitmap2.width();
             FSourceHeight = TheSourceBitmap2.height();
-            TheDynamicIntegerArray = NewGrid(FSourceWidth, FSourceHeight, 0);
+            TheDynamicIntegerArray = std::make_unique<TTracingGrid>(FSourceWidth, FSourceHeight, 0);
             finished = Trace(TheSourceBitmap2);
         }
         if (finished && !Terminated()) DoFinished(*TheContourList);
@@ -347,13 +399,13 @@ const QImage& TBitmapToContours::PreviewContours() {
         if (ResizeSource()) {
             FSourceWidth = TheSourceBitmap2.width();
             FSourceHeight = TheSourceBitmap2.height();
-            TheDynamicIntegerArray = NewGrid(FSourceWidth, FSourceHeight, 0);
+            TheDynamicIntegerArray = std::make_unique<TTracingGrid>(FSourceWidth, FSourceHeight, 0);
             if (PrepareGrid(TheSourceBitmap2)) {
                 ThePreviewBitmap2 = QImage(FSourceWidth, FSourceHeight, QImage::Format_ARGB32);
                 for (int32_t y = 0; y < FSourceHeight; ++y) {
                     auto* row = reinterpret_cast<QRgb*>(ThePreviewBitmap2.scanLine(y));
                     for (int32_t x = 0; x < FSourceWidth; ++x)
-                        row[x] = (TheDynamicIntegerArray->GetValue(x, y) & kInk) ? 0xFF000000u : 0xFFFFFFFFu;
+                        row[x] = (TheDynamicIntegerArray->Row(y)[x] & kInk) ? 0xFF000000u : 0xFFFFFFFFu;
                 }
             }
         }

@@ -25,7 +25,7 @@
 
 namespace vellumite {
 
-class TDynamicIntegerArray;
+class TTracingGrid;
 class TOutlineContours;
 
 // A point of a traced pixel outline: a pixel corner (y down) that is always on the
@@ -125,7 +125,7 @@ private:
     bool ResizeSource();
 
     std::unique_ptr<TOutlineContours> TheContourList;
-    std::unique_ptr<TDynamicIntegerArray> TheDynamicIntegerArray;
+    std::unique_ptr<TTracingGrid> TheDynamicIntegerArray;  // the working raster of a run
     QImage TheSourceBitmap2;
     QImage ThePreviewBitmap2;
     QImage FConversionBitmapOrg;
