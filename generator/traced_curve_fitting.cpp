@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -83,26 +86,100 @@ double Dist2(const TCoordinatePoint& a, const TCoordinatePoint& b) {
     return dx * dx + dy * dy;
 }
 
-// The quadratic's weights (1-t)², 2t(1-t) and t² at t = i / N for i = 0..N, three
-// doubles per sample, computed exactly as a curve point is: a point built from the
-// table is the point the formula gives. Tables are kept per N (at most 1000
-// samples) for the thread's lifetime.
-const double* QuadraticWeights(int64_t N) {
+// The quadratic's weights (1-t)², 2t(1-t) and t² at t = i / N for i = 0..N, computed
+// exactly as a curve point is: a point built from the table is the point the formula
+// gives. Each weight has its own array (consecutive samples side by side), padded with
+// kMarchBlock further samples so that a block of samples may start at N. Tables are
+// kept per N (at most 1000 samples) for the thread's lifetime.
+constexpr int64_t kMarchBlock = 8;
+
+struct TQuadraticWeights {
+    const double* W0;
+    const double* W1;
+    const double* W2;
+};
+
+TQuadraticWeights QuadraticWeights(int64_t N) {
     thread_local std::vector<std::vector<double>> tables;
     if (tables.size() <= size_t(N)) tables.resize(size_t(N) + 1);
     std::vector<double>& table = tables[size_t(N)];
+    const size_t M = size_t(N + 1 + kMarchBlock);
     if (table.empty()) {
-        table.resize(3 * size_t(N + 1));
-        for (int64_t i = 0; i <= N; ++i) {
+        table.resize(3 * M);
+        for (size_t i = 0; i < M; ++i) {
             const double t = double(i) / N;
             const double u = 1 - t;
-            table[3 * i] = u * u;
-            table[3 * i + 1] = 2 * t * u;
-            table[3 * i + 2] = t * t;
+            table[i] = u * u;
+            table[M + i] = 2 * t * u;
+            table[2 * M + i] = t * t;
         }
     }
-    return table.data();
+    return {table.data(), table.data() + M, table.data() + 2 * M};
 }
+
+// A curve from S through C to E, sampled at t = i / N from a weight table.
+struct TSampledQuadratic {
+    TQuadraticWeights Weights;
+    int64_t N;
+    double Sx, Sy, Cx, Cy, Ex, Ey;
+
+    double Distance(int64_t i, double qx, double qy) const {
+        const double x = Weights.W0[i] * Sx + Weights.W1[i] * Cx + Weights.W2[i] * Ex;
+        const double y = Weights.W0[i] * Sy + Weights.W1[i] * Cy + Weights.W2[i] * Ey;
+        const double dx = qx - x, dy = qy - y;
+        return dx * dx + dy * dy;
+    }
+
+    // The nearest point search for (qx, qy): marches forward from aStep while the next
+    // sample is closer, stopping at the first one that is not or at the last sample.
+    // Returns the step reached; aDistance receives its squared distance.
+    int64_t March(int64_t aStep, double qx, double qy, double& aDistance) const {
+#if defined(__SSE2__)
+        // Blocks of samples are measured two at a time, without a branch per sample;
+        // the arithmetic of each sample is that of Distance.
+        const __m128d sx = _mm_set1_pd(Sx), sy = _mm_set1_pd(Sy), cx = _mm_set1_pd(Cx), cy = _mm_set1_pd(Cy),
+                      ex = _mm_set1_pd(Ex), ey = _mm_set1_pd(Ey), px = _mm_set1_pd(qx), py = _mm_set1_pd(qy);
+        const __m128d beyond = _mm_set1_pd(std::numeric_limits<double>::infinity());
+        for (;;) {
+            __m128d d[kMarchBlock / 2];
+            for (int64_t p = 0; p < kMarchBlock / 2; ++p) {
+                const int64_t i = aStep + 2 * p;
+                const __m128d w0 = _mm_loadu_pd(Weights.W0 + i), w1 = _mm_loadu_pd(Weights.W1 + i),
+                              w2 = _mm_loadu_pd(Weights.W2 + i);
+                const __m128d x = _mm_add_pd(_mm_add_pd(_mm_mul_pd(w0, sx), _mm_mul_pd(w1, cx)), _mm_mul_pd(w2, ex));
+                const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(w0, sy), _mm_mul_pd(w1, cy)), _mm_mul_pd(w2, ey));
+                const __m128d dx = _mm_sub_pd(px, x), dy = _mm_sub_pd(py, y);
+                d[p] = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+            }
+            // Bit b: sample b + 1 is closer than sample b (bit 7 is never set).
+            int closer = 0;
+            for (int64_t p = 0; p < kMarchBlock / 2; ++p) {
+                const __m128d next = _mm_shuffle_pd(d[p], p + 1 < kMarchBlock / 2 ? d[p + 1] : beyond, 1);
+                closer |= _mm_movemask_pd(_mm_cmplt_pd(next, d[p])) << (2 * p);
+            }
+            const int64_t stop = __builtin_ctz(~closer);
+            if (stop < kMarchBlock - 1 || aStep + stop >= N) {
+                const int64_t reached = std::min(aStep + stop, N);
+                alignas(16) double values[kMarchBlock];
+                for (int64_t p = 0; p < kMarchBlock / 2; ++p) _mm_store_pd(values + 2 * p, d[p]);
+                aDistance = values[reached - aStep];
+                return reached;
+            }
+            aStep += kMarchBlock - 1;
+        }
+#else
+        double d = Distance(aStep, qx, qy);
+        while (aStep < N) {
+            const double next = Distance(aStep + 1, qx, qy);
+            if (!(next < d)) break;
+            d = next;
+            ++aStep;
+        }
+        aDistance = d;
+        return aStep;
+#endif
+    }
+};
 
 // Evaluates candidate control points of one segment (start, end): the curve from S
 // through the control to E against the interior points between them.
@@ -149,16 +226,7 @@ public:
 
         const double length = std::sqrt(Dist2(fS, C)) + std::sqrt(Dist2(C, fE));
         const int64_t samples = std::min<int64_t>(5 * (Round(length) + 20) + 1, 1000);
-        const double* weights = QuadraticWeights(samples);
-        const double Sx = fS.X, Sy = fS.Y, Cx = C.X, Cy = C.Y, Ex = fE.X, Ey = fE.Y;
-        // Squared distance from (qx, qy) to the curve at t = i / samples.
-        auto distance = [&](int64_t i, double qx, double qy) {
-            const double* w = weights + 3 * i;
-            const double x = w[0] * Sx + w[1] * Cx + w[2] * Ex;
-            const double y = w[0] * Sy + w[1] * Cy + w[2] * Ey;
-            const double dx = qx - x, dy = qy - y;
-            return dx * dx + dy * dy;
-        };
+        const TSampledQuadratic curve{QuadraticWeights(samples), samples, fS.X, fS.Y, C.X, C.Y, fE.X, fE.Y};
         const int32_t k = static_cast<int32_t>(fInterior.size());
         int64_t step = 0;  // the curve is sampled at t = step / samples
         double weighted = 0, run = 0;
@@ -167,14 +235,8 @@ public:
         for (int32_t j = 1; j <= k; ++j) {
             const double qx = fInterior[size_t(j - 1)].X, qy = fInterior[size_t(j - 1)].Y;
             if (step > samples) throw EArgumentException(QStringLiteral("No curve parameter left to sample"));
-            // March forward while the curve comes closer.
-            double d = distance(step, qx, qy);
-            while (step < samples) {
-                const double next = distance(step + 1, qx, qy);
-                if (!(next < d)) break;
-                d = next;
-                ++step;
-            }
+            double d = 0;
+            step = curve.March(step, qx, qy, d);
             fit.MaxDeviation = std::max(fit.MaxDeviation, d);
             run = d < 0.1 ? 0 : run + d;
             fit.MaxRunDeviation = std::max(fit.MaxRunDeviation, run);
@@ -190,7 +252,7 @@ public:
             }
         }
         fit.MeanError = weighted / divisor;
-        fit.Straight = (Sx == Cx && Cx == Ex) || (Sy == Cy && Cy == Ey);
+        fit.Straight = (fS.X == C.X && C.X == fE.X) || (fS.Y == C.Y && C.Y == fE.Y);
         fit.Acceptable = fit.MeanError <= 0.45 && fit.MaxDeviation <= fSmoothFilter / 4.0 + 1.45 &&
                          fit.MaxRunDeviation <= 500;
         return fit;
