@@ -2,6 +2,10 @@
 // 300-dpi template cell holds) beside potrace on the same bitmaps written as PBM, in
 // the same run. Reports the CPU time of each and their ratio; potrace runs once over
 // all files, so its start-up is spread over the page.
+//
+// A second benchmark sets the outlines side by side: our points and their overlap
+// (IoU) with the ink, beside potrace's cubic outlines turned quadratic by fontTools'
+// cu2qu (bench/potrace_cu2qu_reference.py) at a few tolerances.
 
 #include <benchmark/benchmark.h>
 
@@ -20,10 +24,13 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "foundation/colors.h"
 #include "generator/bitmap_tracer.h"
 #include "geometry/outline_contours.h"
+#include "reference_script.h"
 
 using namespace vellumite;
 
@@ -38,6 +45,10 @@ void EnsureGuiApplication() {
     static QGuiApplication* app = new QGuiApplication(argc, argv);
     (void)app;
 }
+
+// Cells are black and white: ink where the drawn glyph's lightness is at most the
+// tracer's threshold, so potrace and we trace the very same pixels.
+constexpr uint8_t kThreshold = 127;
 
 const std::vector<QImage>& PageOfCells() {
     static const std::vector<QImage> cells = [] {
@@ -60,12 +71,28 @@ const std::vector<QImage>& PageOfCells() {
                 painter.translate(12 - box.left(), 12 - box.top());
                 painter.fillPath(outline, Qt::black);
                 painter.end();
+                for (int y = 0; y < image.height(); ++y) {
+                    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+                    for (int x = 0; x < image.width(); ++x)
+                        row[x] = AlphaColorLightness(row[x]) <= kThreshold ? 0xFF000000u : 0xFFFFFFFFu;
+                }
                 result.push_back(image);
             }
         }
         return result;
     }();
     return cells;
+}
+
+// The cells as PBM files in aDir, in order.
+QStringList WritePbm(const std::vector<QImage>& aCells, const QTemporaryDir& aDir) {
+    QStringList files;
+    for (size_t i = 0; i < aCells.size(); ++i) {
+        const QString file = aDir.filePath(QStringLiteral("cell%1.pbm").arg(i));
+        aCells[i].convertToFormat(QImage::Format_Mono, Qt::ThresholdDither).save(file, "PBM");
+        files << file;
+    }
+    return files;
 }
 
 double ThreadCpuSeconds() {
@@ -96,7 +123,7 @@ TPageResult TracePage(const std::vector<QImage>& cells) {
         TBitmapToContours tracer;
         tracer.SetMultiplier(1);
         tracer.SetBitmapPositionOrigin(bpoLeftBottom);
-        tracer.SetThreshold(127);
+        tracer.SetThreshold(kThreshold);
         tracer.SetFinishedGeneratingContours([&](void*, TOutlineContours& list) {
             for (int32_t i = 0; i < list.Count(); ++i) {
                 const TContour& contour = *list.Items(i);
@@ -123,12 +150,7 @@ void BM_TracePageBesidePotrace(benchmark::State& state) {
     }
     const QString potrace = QStandardPaths::findExecutable(QStringLiteral("potrace"));
     QTemporaryDir dir;
-    QStringList files;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const QString file = dir.filePath(QStringLiteral("cell%1.pbm").arg(i));
-        cells[i].convertToFormat(QImage::Format_Mono).save(file, "PBM");
-        files << file;
-    }
+    const QStringList files = WritePbm(cells, dir);
     double ours = 0, theirs = 0;
     TPageResult traced;
     for (auto _ : state) {
@@ -159,5 +181,147 @@ void BM_TracePageBesidePotrace(benchmark::State& state) {
     state.SetLabel(label.toStdString());
 }
 BENCHMARK(BM_TracePageBesidePotrace)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A point of a quadratic outline in image pixels, y down.
+struct TOutlinePoint {
+    double X, Y;
+    bool OnCurve;
+};
+using TOutline = std::vector<std::vector<TOutlinePoint>>;
+
+// Fills the outline (non-zero winding, aliased: a pixel is ink when its centre is
+// inside) and measures its overlap with the cell's ink: adds to aBoth and aEither.
+void Overlap(const TOutline& aOutline, const QImage& aCell, int64_t& aBoth, int64_t& aEither) {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const auto& contour : aOutline) {
+        const size_t n = contour.size();
+        size_t first = 0;
+        while (first < n && !contour[first].OnCurve) ++first;
+        if (first == n) continue;
+        path.moveTo(contour[first].X, contour[first].Y);
+        const TOutlinePoint* control = nullptr;
+        for (size_t k = 1; k <= n; ++k) {
+            const TOutlinePoint& p = contour[(first + k) % n];
+            if (!p.OnCurve && control) {
+                // Two control points in a row imply the on-curve point between them.
+                path.quadTo(control->X, control->Y, (control->X + p.X) / 2, (control->Y + p.Y) / 2);
+            } else if (p.OnCurve && control) {
+                path.quadTo(control->X, control->Y, p.X, p.Y);
+            } else if (p.OnCurve) {
+                path.lineTo(p.X, p.Y);
+            }
+            control = p.OnCurve ? nullptr : &p;
+        }
+        path.closeSubpath();
+    }
+    QImage filled(aCell.size(), QImage::Format_ARGB32);
+    filled.fill(0xFFFFFFFFu);
+    QPainter painter(&filled);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillPath(path, Qt::black);
+    painter.end();
+    for (int y = 0; y < aCell.height(); ++y)
+        for (int x = 0; x < aCell.width(); ++x) {
+            const bool ink = aCell.pixel(x, y) == 0xFF000000u, inside = filled.pixel(x, y) == 0xFF000000u;
+            aBoth += ink && inside;
+            aEither += ink || inside;
+        }
+}
+
+int64_t CountPoints(const TOutline& aOutline) {
+    int64_t points = 0;
+    for (const auto& contour : aOutline) points += int64_t(contour.size());
+    return points;
+}
+
+// Our outline of a cell in image pixels.
+TOutline TraceCell(const QImage& aCell, bool aPixelTrace) {
+    TOutline outline;
+    TBitmapToContours tracer;
+    tracer.SetMultiplier(1);
+    tracer.SetBitmapPositionOrigin(bpoLeftBottom);  // (x, H - y)
+    tracer.SetThreshold(kThreshold);
+    tracer.SetPixelTrace(aPixelTrace);
+    tracer.SetFinishedGeneratingContours([&](void*, TOutlineContours& list) {
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const TContour& contour = *list.Items(i);
+            std::vector<TOutlinePoint> points;
+            for (int32_t j = 0; j < contour.Count(); ++j) {
+                const TTrueTypePoint& p = contour.Items(j);
+                points.push_back({p.Coordinate.X, aCell.height() - p.Coordinate.Y, p.OnCurve});
+            }
+            outline.push_back(std::move(points));
+        }
+    });
+    tracer.ExecuteWithoutMultiThreadingEx(aCell);
+    return outline;
+}
+
+// The outlines printed by the reference script, one per cell; empty when it failed.
+std::vector<TOutline> ReadOutlines(const QStringList& aLines, size_t aCount) {
+    std::vector<TOutline> outlines;
+    for (const QString& line : aLines) {
+        if (line.startsWith(QStringLiteral("outline "))) {
+            outlines.emplace_back();
+        } else if (!line.trimmed().isEmpty() && !outlines.empty()) {
+            const QStringList numbers = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            std::vector<TOutlinePoint> contour;
+            for (qsizetype i = 0; i + 2 < numbers.size(); i += 3)
+                contour.push_back({numbers[i].toDouble(), numbers[i + 1].toDouble(), numbers[i + 2] == QLatin1String("1")});
+            outlines.back().push_back(std::move(contour));
+        }
+    }
+    if (outlines.size() != aCount) outlines.clear();
+    return outlines;
+}
+
+// Points and IoU of our outlines beside potrace + cu2qu with the tolerance
+// state.range(0) / 100 pixels, over the same cells. Nothing here is timed.
+void BM_PointsBesidePotraceCu2qu(benchmark::State& state) {
+    const std::vector<QImage>& cells = PageOfCells();
+    const QString potrace = QStandardPaths::findExecutable(QStringLiteral("potrace"));
+    if (cells.empty() || potrace.isEmpty()) {
+        state.SkipWithError("needs DejaVu Sans and potrace");
+        return;
+    }
+    const double tolerance = double(state.range(0)) / 100;
+    QTemporaryDir dir;
+    QStringList files = WritePbm(cells, dir);
+    int64_t oursPoints = 0, staircasePoints = 0, theirPoints = 0;
+    int64_t oursBoth = 0, oursEither = 0, theirBoth = 0, theirEither = 0;
+    for (auto _ : state) {
+        QProcess page;
+        page.start(potrace, QStringList{QStringLiteral("-b"), QStringLiteral("svg")} << files);
+        page.waitForFinished(-1);
+        QStringList outputs;
+        for (QString file : files) outputs << file.replace(QStringLiteral(".pbm"), QStringLiteral(".svg"));
+        const std::vector<TOutline> theirs = ReadOutlines(
+            bench::RunReferenceScript("potrace_cu2qu_reference.py", QStringList{QString::number(tolerance)} + outputs),
+            cells.size());
+        if (theirs.empty()) {
+            state.SkipWithError("potrace_cu2qu_reference.py failed (fontTools missing?)");
+            return;
+        }
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const TOutline ours = TraceCell(cells[i], false);
+            oursPoints += CountPoints(ours);
+            staircasePoints += CountPoints(TraceCell(cells[i], true));
+            Overlap(ours, cells[i], oursBoth, oursEither);
+            theirPoints += CountPoints(theirs[i]);
+            Overlap(theirs[i], cells[i], theirBoth, theirEither);
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["glyphs"] = double(cells.size());
+    state.counters["staircase_points"] = double(staircasePoints) / n;
+    state.counters["ours_points"] = double(oursPoints) / n;
+    state.counters["ours_iou"] = double(oursBoth) / double(oursEither);
+    state.counters["potrace_cu2qu_points"] = double(theirPoints) / n;
+    state.counters["potrace_cu2qu_iou"] = double(theirBoth) / double(theirEither);
+    state.counters["ours_per_potrace_cu2qu_points"] = double(oursPoints) / double(theirPoints);
+}
+// cu2qu tolerances of 0.1, 0.25, 0.5 and 1 pixel.
+BENCHMARK(BM_PointsBesidePotraceCu2qu)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
