@@ -91,7 +91,7 @@ double Dist2(const TCoordinatePoint& a, const TCoordinatePoint& b) {
 // gives. Each weight has its own array (consecutive samples side by side), padded with
 // kMarchBlock further samples so that a block of samples may start at N. Tables are
 // kept per N (at most 1000 samples) for the thread's lifetime.
-constexpr int64_t kMarchBlock = 8;
+constexpr int64_t kMarchBlock = 6;
 
 struct TQuadraticWeights {
     const double* W0;
