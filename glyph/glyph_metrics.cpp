@@ -70,7 +70,7 @@ void TOutlineMetrics::ClearInvalidExpressions()
 void TOutlineMetrics::ApplyHorizontalOffset(double x)
 {
     if (SameValueE4(x, fHorizontalOffset)) return;
-    fParent->MoveOutline(x - fHorizontalOffset, 0);
+    if (fParent) fParent->MoveOutline(x - fHorizontalOffset, 0);
     Changed();
 }
 
@@ -133,7 +133,7 @@ void TOutlineMetrics::InitSB(int32_t aLSB, int32_t aRSB)
 
 void TOutlineMetrics::MoveCompositeMembers(double aDiffX)
 {
-    TCustomMetricsGlyph* glyph = fParent->MetricsGlyph();
+    TCustomMetricsGlyph* glyph = fParent ? fParent->MetricsGlyph() : nullptr;
     if (!glyph) return;
     if (TCustomMetricsFont* font = glyph->MetricsFont()) font->MoveCompositeMembers(glyph, aDiffX);
 }

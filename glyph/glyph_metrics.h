@@ -27,6 +27,7 @@ class TOutlineMetrics : public TObjectEx {
 public:
     static constexpr int32_t MetricCount = 6;
 
+    // aParent may be nullptr: the metrics then stand for an empty outline that never moves.
     explicit TOutlineMetrics(TCustomMetricsLayer* aParent);
     ~TOutlineMetrics() override;
     TOutlineMetrics(const TOutlineMetrics&) = delete;
@@ -188,9 +189,10 @@ private:
     static TExpressionsBlock LoadExpressionsBlock(TStream& aStream);
     // Moves the glyph's users in the default master by aDiffX.
     void MoveCompositeMembers(double aDiffX);
-    TDoubleRect InkBox() const { return fParent->BoundingBoxInk(); }
-    TDoubleRect PointBox() const { return fParent->BoundingBox(); }
-    TDoubleRect RevSlantedBox() const { return fParent->BoundingBoxRevSlanted(); }
+    // Without a layer there is no outline: every box is empty.
+    TDoubleRect InkBox() const { return fParent ? fParent->BoundingBoxInk() : TDoubleRect{}; }
+    TDoubleRect PointBox() const { return fParent ? fParent->BoundingBox() : TDoubleRect{}; }
+    TDoubleRect RevSlantedBox() const { return fParent ? fParent->BoundingBoxRevSlanted() : TDoubleRect{}; }
 
     TCustomMetricsLayer* fParent;  // the owning layer, not owned
     std::function<void(TOutlineMetrics*)> fOnChange;

@@ -137,6 +137,7 @@ void TOutlineMetrics::ExpressionCallback(TBasicExpression& Sender, TExpressionDe
     (void)Sender;
     aValid = false;
     aValue = 0;
+    if (!fParent) return;
     TCustomMetricsGlyph* glyph = fParent->MetricsGlyph();
     TCustomMetricsFont* font = glyph ? glyph->MetricsFont() : nullptr;
 
@@ -282,9 +283,10 @@ void TCustomMetricsGlyph::UpdateLinkedMetrics(bool aInvalidateBoundingBoxes)
     // Marked before the layers are evaluated: a glyph reached again through its own
     // expressions answers with its current metrics, which ends every cycle.
     DoStateChange({gsProcessedLinkedMetrics}, {gsChanging});
-    if (aInvalidateBoundingBoxes)
-        for (int32_t i = 0; i < MetricsLayerCount(); ++i) MetricsLayers(i)->OutlineChanged();
-    for (int32_t i = 0; i < MetricsLayerCount(); ++i) MetricsLayers(i)->Metrics().UpdateLinkedMetrics();
+    for (int32_t i = 0; i < MetricsLayerCount(); ++i)
+        if (TCustomMetricsLayer* layer = MetricsLayers(i); layer && aInvalidateBoundingBoxes) layer->OutlineChanged();
+    for (int32_t i = 0; i < MetricsLayerCount(); ++i)
+        if (TCustomMetricsLayer* layer = MetricsLayers(i)) layer->Metrics().UpdateLinkedMetrics();
 }
 
 void TCustomMetricsGlyph::SetUseMetricsExpressions()

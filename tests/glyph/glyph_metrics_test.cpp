@@ -82,6 +82,31 @@ TEST(GlyphMetrics, ANewObjectHasNoMetricsAndNoLinks)
     }
 }
 
+TEST(GlyphMetrics, WithoutALayerTheOutlineIsEmptyAndNeverMoves)
+{
+    TOutlineMetrics m(nullptr);
+    m.InitAW(600);
+    m.SetLSBValueZX14(80);
+    EXPECT_EQ(m.AdvanceWidth(), 680);
+    EXPECT_EQ(m.ValueLSB(), 0);
+    m.InitMetrics(30, 500, true);
+    m.InitMetricsZX13(40, 500);
+    m.FixLSB();
+    m.SetExpressionLSB(QStringLiteral("A"));
+    m.SetTargetLSB(etLayer);
+    m.UpdateLinkedMetrics();
+    EXPECT_FALSE(m.ExpressionValidLSB());
+    m.SetTargetAW(etGlyph);
+    EXPECT_EQ(m.EffectiveExpression(edAW), QString());
+    TMemoryStream s;
+    m.SaveToStreamZX14(s);
+    s.SetPosition(0);
+    TOutlineMetrics back(nullptr);
+    back.LoadFromStreamZX14(s, 6);
+    EXPECT_EQ(back.AdvanceWidth(), 500);
+    EXPECT_EQ(back.ExpressionLSB(), QStringLiteral("A"));
+}
+
 TEST(GlyphMetrics, SettingTheLeftSideBearingMovesTheOutlineAndKeepsTheRightOne)
 {
     TOneGlyph f(50, 0, 250, 700, 600);
