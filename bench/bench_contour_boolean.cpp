@@ -31,9 +31,8 @@ using namespace vellumite::testing;
 
 namespace {
 
-struct TFrozenClock {
-    TFrozenClock() { SetTickSource([] { return uint64_t(1000); }); }
-    ~TFrozenClock() { SetTickSource({}); }
+struct TFrozenClock : TScopedTickSource {
+    TFrozenClock() : TScopedTickSource([] { return uint64_t(1000); }) {}
 };
 
 void Clockwise(TContour& c) {

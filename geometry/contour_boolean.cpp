@@ -1,5 +1,4 @@
 #include "geometry/contour_boolean.h"
-#include "geometry/segment_neighbours.h"
 
 #include <algorithm>
 #include <atomic>
@@ -47,20 +46,13 @@ void CheckMSITimeout(const TMSIStopwatch& aStopwatch, uint64_t aTimeout) {
 
 // --- points and connections ---
 
-void TCrossPointList::Add(TContourMSI* aContour, TTrueTypePointMSI* aPoint) {
-    auto item = std::make_unique<TCrossContourPointItem>();
-    item->Contour = aContour;
-    item->Point = aPoint;
-    TheList.push_back(std::move(item));
-}
-
 void TTrueTypePointMSI::ConnectToOtherContour(TContourMSI* aContour, TTrueTypePointMSI* aPoint) {
     CrossContourPointList.Add(aContour, aPoint);
 }
 
 bool TTrueTypePointMSI::IsConnectedWithPoint(const TTrueTypePointMSI* aPoint) const {
-    for (const auto& item : CrossContourPointList.TheList)
-        if (item->Point == aPoint) return true;
+    for (const TCrossContourPointItem& item : CrossContourPointList.TheList)
+        if (item.Point == aPoint) return true;
     return false;
 }
 
@@ -70,55 +62,6 @@ void TTrueTypePointMSI::Unconnect(const TTrueTypePointMSI* aPoint) {
 }
 
 // --- segments ---
-
-TBezierQuadratic TContourMSISegment::ToBezierRecQuadratic() const {
-    if (SegmentType != stQuadratic) Raise("Wrong bezier curver type");
-    return {fPoint1, fPoint2, fPoint3};
-}
-
-TBezierCubic TContourMSISegment::ToBezierRecCubic() const {
-    if (SegmentType != stCubic) Raise("Wrong bezier curver type");
-    return {fPoint1, fPoint2, fPoint3, fPoint4};
-}
-
-TCoordinatePoint TContourMSISegment::LastPoint() const {
-    switch (SegmentType) {
-    case stPoint: return fPoint1;
-    case stLine: return fPoint2;
-    case stQuadratic: return fPoint3;
-    case stCubic: return fPoint4;
-    default: return {};
-    }
-}
-
-TCoordinatePoint TContourMSISegment::PointBeforeLast() const {
-    switch (SegmentType) {
-    case stPoint:
-    case stLine: return fPoint1;
-    case stQuadratic: return fPoint2;
-    case stCubic: return fPoint3;
-    default: return {};
-    }
-}
-
-TCoordinatePoint TContourMSISegment::PointCloseToStart() const {
-    switch (SegmentType) {
-    case stLine: return fPoint2;
-    case stQuadratic: return PointNearQuadraticStart(ToBezierRecQuadratic());
-    case stCubic: return PointNearCubicStart(ToBezierRecCubic());
-    default: return {};
-    }
-}
-
-TCoordinatePoint TContourMSISegment::PointCloseToEnd() const {
-    switch (SegmentType) {
-    case stPoint:
-    case stLine: return fPoint1;
-    case stQuadratic: return PointNearQuadraticEnd(ToBezierRecQuadratic());
-    case stCubic: return PointNearCubicEnd(ToBezierRecCubic());
-    default: return {};
-    }
-}
 
 double TContourMSISegment::AngleAtStart() const {
     if (SegmentType == stUndefined) return 0;
@@ -133,60 +76,11 @@ double TContourMSISegment::AngleAtEnd() const {
     return PointAngleDegrees(p, LastPoint());
 }
 
-TContourMSISegment TContourMSISegment::GetNextSegment() const {
-    return NextSegmentOf(*this, [this](int32_t i) { return Source->SegmentAt(i); });
-}
-
-TContourMSISegment TContourMSISegment::GetPrevSegment() const {
-    return PrevSegmentOf(*this, [this](int32_t i) { return Source->SegmentAt(i); });
-}
-
-int32_t TContourMSISegment::OffsetFromFirstIndex(int32_t aOffset) const {
-    const int32_t n = Source->Count();
-    return n == 0 ? 0 : (FirstIndex + aOffset) % n;
-}
-
-bool TContourMSISegment::SameLocation() const {
-    switch (SegmentType) {
-    case stLine: return fPoint1.IsEqual(fPoint2);
-    case stQuadratic: return fPoint1.IsEqual(fPoint2) && fPoint1.IsEqual(fPoint3) && fPoint2.IsEqual(fPoint3);
-    case stCubic:
-        return fPoint1.IsEqual(fPoint2) && fPoint1.IsEqual(fPoint3) && fPoint1.IsEqual(fPoint4) &&
-               fPoint2.IsEqual(fPoint3) && fPoint2.IsEqual(fPoint4) && fPoint3.IsEqual(fPoint4);
-    default: return false;
-    }
-}
-
-void TContourMSISegment::RoundAll() {
-    const bool quadratic = SegmentType == stQuadratic;
-    if (SegmentType >= stPoint && !(quadratic && VirtualPoints.Contains(vpFirst))) fPoint1 = fPoint1.Round();
-    if (SegmentType >= stLine) {
-        if (SegmentType == stLine) fPoint2 = fPoint2.Round();
-        else fPoint2 = fPoint2.Round();
-    }
-    if (SegmentType == stQuadratic && !VirtualPoints.Contains(vpLast)) fPoint3 = fPoint3.Round();
-    if (SegmentType == stCubic) {
-        fPoint3 = fPoint3.Round();
-        fPoint4 = fPoint4.Round();
-    }
-}
-
-void TContourMSISegment::RoundAllIncludingVirtual() {
-    if (SegmentType >= stPoint) fPoint1 = fPoint1.Round();
-    if (SegmentType >= stLine) fPoint2 = fPoint2.Round();
-    if (SegmentType >= stQuadratic) fPoint3 = fPoint3.Round();
-    if (SegmentType == stCubic) fPoint4 = fPoint4.Round();
-}
-
-void TContourMSISegment::Pull() {
-    if (SegmentType == stQuadratic) {
-        const TCoordinatePoint m = TIntersecting::PointBetween(fPoint1, fPoint3);
-        fPoint2 = TIntersecting::PointBetween(fPoint2, m);
-    } else if (SegmentType == stCubic) {
-        const TCoordinatePoint m = TIntersecting::PointBetween(fPoint1, fPoint4);
-        fPoint2 = TIntersecting::PointBetween(fPoint2, m);
-        fPoint3 = TIntersecting::PointBetween(fPoint3, m);
-    }
+void TContourMSISegment::SetEnds(TTrueTypePointMSI* aFirst, TTrueTypePointMSI* aLast) {
+    PointMSIFirst = aFirst;
+    PointMSILast = aLast;
+    if (!aFirst) VirtualPoints.Include(vpFirst);
+    if (!aLast) VirtualPoints.Include(vpLast);
 }
 
 // --- frozen points and what contours keep meanwhile ---
@@ -275,29 +169,31 @@ struct TContourMSI::TShape {
 
 // --- working contour: model ---
 
-TContourMSI::TContourMSI(TBezierCurve aBezierCurve)
-    : TPointObjectList<TTrueTypePointMSI>(aBezierCurve), TheProcessedContours(std::make_unique<TContourMSIList>(0)),
-      fId(gNextContourId.fetch_add(1)) {}
+// --- the arena ---
 
-TContourMSI::~TContourMSI() {
-    Clear();
-    TheProcessedContours.reset();
+TMSIArena::~TMSIArena() = default;
+
+TTrueTypePointMSI* TMSIArena::NewPoint(const TCoordinatePoint& aPoint, bool aOnCurve) {
+    TTrueTypePointMSI& point = fPoints.emplace_back();
+    point.Coordinate = aPoint;
+    point.OnCurve = aOnCurve;
+    return &point;
 }
 
-void TContourMSI::Notify(TTrueTypePointMSI* aItem, TCollectionNotification aAction) {
-    ++fRevision;
-    if (aAction == TCollectionNotification::cnAdded) {
-        ++aItem->RefCount;
-    } else if (aAction == TCollectionNotification::cnRemoved) {
-        if (aItem->RefCount <= 1) delete aItem;
-        else --aItem->RefCount;
-    }
+TContourMSI* TMSIArena::NewContour(TBezierCurve aBezierCurve) {
+    fContours.push_back(std::make_unique<TContourMSI>(*this, aBezierCurve));
+    return fContours.back().get();
 }
+
+TContourMSI::TContourMSI(TMSIArena& aArena, TBezierCurve aBezierCurve)
+    : TPointObjectList<TTrueTypePointMSI>(aBezierCurve), fArena(aArena), fId(gNextContourId.fetch_add(1)) {}
+
+TContourMSI::~TContourMSI() = default;
+
+void TContourMSI::Notify(TTrueTypePointMSI* aItem, TCollectionNotification aAction) { ++fRevision; }
 
 TTrueTypePointMSI* TContourMSI::AddNewPoint(const TCoordinatePoint& aPoint, bool OnCurve) {
-    auto* point = new TTrueTypePointMSI();
-    point->Coordinate = aPoint;
-    point->OnCurve = OnCurve;
+    TTrueTypePointMSI* point = fArena.NewPoint(aPoint, OnCurve);
     Add(point);
     return point;
 }
@@ -324,12 +220,9 @@ void TContourMSI::AssignTo(TContour& aContour) const {
 
 void TContourMSI::BasicCopy(const TContourMSI& Source) {
     if (&Source == this) return;
-    std::vector<TTrueTypePointMSI*> points = Source.fItems;
-    // Hold the points while this contour releases its own (they may be the same objects).
-    for (TTrueTypePointMSI* p : points) ++p->RefCount;
+    const std::vector<TTrueTypePointMSI*> points = Source.fItems;
     Clear();
     for (TTrueTypePointMSI* p : points) Add(p);
-    for (TTrueTypePointMSI* p : points) --p->RefCount;
 }
 
 void TContourMSI::ListCopy(const TContourMSI& Source) {
@@ -405,8 +298,8 @@ int32_t TContourMSI::GetIndexOfEqualPoint(const TContourMSI& aContour, int32_t a
 int32_t TContourMSI::NumberOfConnectionsWithContour(const TContourMSI* aContour) const {
     int32_t result = 0;
     for (const TTrueTypePointMSI* point : fItems)
-        for (const auto& item : point->CrossContourPointList.TheList)
-            if (item->Contour == aContour) ++result;
+        for (const TCrossContourPointItem& item : point->CrossContourPointList.TheList)
+            if (item.Contour == aContour) ++result;
     return result;
 }
 
@@ -480,9 +373,7 @@ void TContourMSI::InsertImpliedPoints() {
         TTrueTypePointMSI* a = fItems[i];
         TTrueTypePointMSI* b = fItems[(i + 1) % n];
         if (a->OnCurve || b->OnCurve) continue;
-        auto* mid = new TTrueTypePointMSI();
-        mid->Coordinate = TIntersecting::PointBetween(a->Coordinate, b->Coordinate);
-        mid->OnCurve = true;
+        TTrueTypePointMSI* mid = fArena.NewPoint(TIntersecting::PointBetween(a->Coordinate, b->Coordinate), true);
         mid->MarkVirtual();
         Insert(i + 1, mid);
     }
@@ -497,67 +388,11 @@ void TContourMSI::ClearConnections() {
 TContourMSISegment TContourMSI::NextSegment(int32_t& aIndex) {
     TContourMSISegment s;
     s.Source = this;
-    const int32_t n = Count();
-    if (n == 0) {
+    if (fItems.empty()) {
         ++aIndex;
         return s;
     }
-    if (n == 1) {
-        s.SegmentType = stPoint;
-        s.fPoint1 = fItems[0]->Coordinate;
-        s.PointMSIFirst = fItems[0];
-        ++aIndex;
-        return s;
-    }
-    const int32_t i = aIndex;
-    TTrueTypePointMSI* S = RealPoint(i);
-    TTrueTypePointMSI* P1 = RealPoint(i + 1);
-    TTrueTypePointMSI* P2 = RealPoint(i + 2);
-    TTrueTypePointMSI* P3 = RealPoint(i + 3);
-    s.FirstIndex = RealIndex(i);
-    if (S->OnCurve && P1->OnCurve) {
-        s.SegmentType = stLine;
-        s.fPoint1 = S->Coordinate;
-        s.fPoint2 = P1->Coordinate;
-        s.LastIndex = RealIndex(i + 1);
-        s.PointMSIFirst = S;
-        s.PointMSILast = P1;
-        aIndex += 1;
-        return s;
-    }
-    if (fBezierCurve == bcQuadraticTTF) {
-        if (!P1->OnCurve) {
-            // A control with its two ends; an off-curve neighbour implies the midpoint.
-            s.SegmentType = stQuadratic;
-            s.fPoint1 = S->OnCurve ? S->Coordinate : TIntersecting::PointBetween(S->Coordinate, P1->Coordinate);
-            s.fPoint2 = P1->Coordinate;
-            s.fPoint3 = P2->OnCurve ? P2->Coordinate : TIntersecting::PointBetween(P1->Coordinate, P2->Coordinate);
-            if (!S->OnCurve) s.VirtualPoints.Include(vpFirst);
-            if (!P2->OnCurve) s.VirtualPoints.Include(vpLast);
-            s.PointMSIFirst = S->OnCurve ? S : nullptr;
-            s.PointMSILast = P2->OnCurve ? P2 : nullptr;
-            const int32_t advance = P2->OnCurve ? 2 : 1;
-            s.LastIndex = RealIndex(i + advance);
-            if (!P2->OnCurve) s.LastIndex = RealIndex(i + 1);
-            aIndex += advance;
-            return s;
-        }
-    } else if (S->OnCurve && !P1->OnCurve && !P2->OnCurve && P3->OnCurve) {
-        s.SegmentType = stCubic;
-        s.fPoint1 = S->Coordinate;
-        s.fPoint2 = P1->Coordinate;
-        s.fPoint3 = P2->Coordinate;
-        s.fPoint4 = P3->Coordinate;
-        s.LastIndex = RealIndex(i + 3);
-        s.PointMSIFirst = S;
-        s.PointMSILast = P3;
-        aIndex += 3;
-        return s;
-    }
-    s = TContourMSISegment{};
-    s.Source = this;
-    s.FirstIndex = RealIndex(i);
-    aIndex += 1;
+    ReadRingSegment(s, aIndex, Count(), fBezierCurve, [this](int32_t i) { return fItems[i]; });
     return s;
 }
 
@@ -1058,45 +893,35 @@ double TContourMSI::CalcTurningAngle() const {
 
 // --- working lists ---
 
-TContourMSIList::TContourMSIList(uint64_t aTimeout) : fTimeout(ClampMSITimeout(aTimeout)) {}
+TContourMSIList::TContourMSIList(TMSIArena& aArena, uint64_t aTimeout)
+    : fArena(aArena), fTimeout(ClampMSITimeout(aTimeout)) {}
 
-TContourMSIList::~TContourMSIList() { Clear(); }
+TContourMSIList::~TContourMSIList() = default;
 
-void TContourMSIList::Add(TContourMSI* Value) {
-    ++Value->RefCount;
-    ContourList.push_back(Value);
-}
+void TContourMSIList::Add(TContourMSI* Value) { ContourList.push_back(Value); }
 
 TContourMSI* TContourMSIList::Add(const TContour& aContour) {
-    auto* contour = new TContourMSI(aContour.BezierCurve());
+    TContourMSI* contour = fArena.NewContour(aContour.BezierCurve());
     contour->Assign(aContour);
     Add(contour);
     return contour;
 }
 
 void TContourMSIList::Append(const TContourMSIList& Source) {
-    const std::vector<TContourMSI*> items = Source.ContourList;
-    for (TContourMSI* c : items) Add(c);
+    if (&Source == this) {
+        const std::vector<TContourMSI*> items = Source.ContourList;
+        ContourList.insert(ContourList.end(), items.begin(), items.end());
+        return;
+    }
+    ContourList.insert(ContourList.end(), Source.ContourList.begin(), Source.ContourList.end());
 }
-
-namespace {
-void Release(TContourMSI* aContour) {
-    if (aContour->RefCount <= 1) delete aContour;
-    else --aContour->RefCount;
-}
-} // namespace
 
 void TContourMSIList::Delete(int32_t Index) {
-    TContourMSI* contour = ContourList.at(Index);
+    if (Index < 0 || Index >= Count()) throw EArgumentOutOfRangeException("Argument out of range");
     ContourList.erase(ContourList.begin() + Index);
-    Release(contour);
 }
 
-void TContourMSIList::Clear() {
-    std::vector<TContourMSI*> items;
-    items.swap(ContourList);
-    for (TContourMSI* c : items) Release(c);
-}
+void TContourMSIList::Clear() { ContourList.clear(); }
 
 int32_t TContourMSIList::IndexOf(const TContourMSI* aContour) const {
     for (int32_t i = 0; i < Count(); ++i)
@@ -1106,11 +931,7 @@ int32_t TContourMSIList::IndexOf(const TContourMSI* aContour) const {
 
 void TContourMSIList::ListCopy(const TContourMSIList& Source) {
     if (&Source == this) return;
-    std::vector<TContourMSI*> items = Source.ContourList;
-    for (TContourMSI* c : items) ++c->RefCount;
-    Clear();
-    for (TContourMSI* c : items) Add(c);
-    for (TContourMSI* c : items) Release(c);
+    ContourList = Source.ContourList;
 }
 
 void TContourMSIList::MoveTo(int32_t Index, TContourMSIList& aTarget) {

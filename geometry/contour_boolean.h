@@ -3,14 +3,16 @@
 // the closed contours of one outline, overlap removal, and cutting contours along a
 // line. The engine works on its own working copies: points that know their coincident
 // points on other contours (connections), contours that share point objects, and lists
-// that share contour objects. Points and contours are reference counted: a point lives
-// while some working contour holds it, a contour while some working list holds it.
+// that share contour objects. An arena per operation (TMSIArena) owns every working point
+// and every working contour it makes; contours and lists only refer to them, and all of
+// them go together when the operation ends.
 //
 // Every operation runs on the calling thread under a time budget in milliseconds (0 and
 // anything above 4999 mean 5000). The budget is read from the injectable tick counter of
 // the platform (SetTickSource), so tests can drive it.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +23,7 @@ namespace vellumite {
 
 class TContourMSI;
 class TContourMSIList;
+class TMSIArena;
 class TTrueTypePointMSI;
 
 // Messages of the engine; each ends in its error code.
@@ -57,19 +60,19 @@ public:
 
 class TCrossPointList {
 public:
-    void Add(TContourMSI* aContour, TTrueTypePointMSI* aPoint);
-    TCrossContourPointItem* Get(int32_t Index) const { return TheList.at(Index).get(); }
+    void Add(TContourMSI* aContour, TTrueTypePointMSI* aPoint) { TheList.push_back({aContour, aPoint}); }
+    const TCrossContourPointItem* Get(int32_t Index) const { return &TheList.at(Index); }
     int32_t Count() const { return static_cast<int32_t>(TheList.size()); }
     void Delete(int32_t Index) { TheList.erase(TheList.begin() + Index); }
     void Clear() { TheList.clear(); }
 
-    std::vector<std::unique_ptr<TCrossContourPointItem>> TheList;
+    std::vector<TCrossContourPointItem> TheList;
 };
 
-// A working point: an outline point with its connections and a walk mark.
+// A working point: an outline point with its connections and a walk mark. Its arena owns
+// it; any number of working contours hold it.
 class TTrueTypePointMSI : public TTrueTypePoint {
 public:
-    int32_t RefCount = 0;  // working contours holding this object
     TCrossPointList CrossContourPointList;
     int32_t AlreadyWalked = 0;
 
@@ -78,47 +81,27 @@ public:
     void Unconnect(const TTrueTypePointMSI* aPoint);
 };
 
-// One segment of a working contour, built on demand.
-struct TContourMSISegment {
-    TCoordinatePoint fPoint1;
-    TCoordinatePoint fPoint2;
-    TCoordinatePoint fPoint3;
-    TCoordinatePoint fPoint4;
-    TContourMSI* Source = nullptr;
-    TSegmentType SegmentType = stUndefined;
-    TVirtualPoints VirtualPoints;
-    int32_t FirstIndex = 0;
-    int32_t LastIndex = 0;
-    TTrueTypePointMSI* PointMSIFirst = nullptr;
-    TTrueTypePointMSI* PointMSILast = nullptr;
+// One segment of a working contour, built on demand (the shared segment record, with
+// the working contour's point objects at its ends).
+struct TContourMSISegment : TRingSegment<TContourMSISegment, TContourMSI> {
+    TVirtualPoints VirtualPoints;  // vpFirst, vpLast: the end is an implied midpoint
+    TTrueTypePointMSI* PointMSIFirst = nullptr;  // none when the start is implied
+    TTrueTypePointMSI* PointMSILast = nullptr;   // none when the end is implied
 
-    TCoordinatePoint Point1() const { return SegmentType >= stPoint ? fPoint1 : TCoordinatePoint{}; }
-    TCoordinatePoint Point2() const { return SegmentType >= stLine ? fPoint2 : TCoordinatePoint{}; }
-    TCoordinatePoint Point3() const { return SegmentType >= stQuadratic ? fPoint3 : TCoordinatePoint{}; }
-    TCoordinatePoint Point4() const { return SegmentType == stCubic ? fPoint4 : TCoordinatePoint{}; }
-
-    TLineDouble ToLine() const { return {Point1(), Point2()}; }
-    // Raise "Wrong bezier curver type" for a segment of another type.
-    TBezierQuadratic ToBezierRecQuadratic() const;
-    TBezierCubic ToBezierRecCubic() const;
-    TCoordinatePoint LastPoint() const;
-    TCoordinatePoint PointBeforeLast() const;
-    TCoordinatePoint PointCloseToStart() const;
-    TCoordinatePoint PointCloseToEnd() const;
-    double AngleAtStart() const;
-    double AngleAtEnd() const;
+    bool FirstPointVirtual() const { return VirtualPoints.Contains(vpFirst); }
+    bool LastPointVirtual() const { return VirtualPoints.Contains(vpLast); }
+    // Equal (within 1e-7) to the first / last point.
     bool PointIsFirst(const TCoordinatePoint& aPoint) const { return Point1().IsEqual(aPoint); }
     bool PointIsLast(const TCoordinatePoint& aPoint) const { return LastPoint().IsEqual(aPoint); }
     bool PointIsFirstOrLast(const TCoordinatePoint& aPoint) const { return PointIsFirst(aPoint) || PointIsLast(aPoint); }
-    TContourMSISegment GetNextSegment() const;
-    TContourMSISegment GetPrevSegment() const;
-    // True when the segment runs across the end of its contour; aIndex is not used.
-    bool IsLastIndex(int32_t aIndex) const { return LastIndex <= FirstIndex; }
-    int32_t OffsetFromFirstIndex(int32_t aOffset) const;
-    bool SameLocation() const;
-    void RoundAll();
-    void RoundAllIncludingVirtual();
-    void Pull();
+    // The direction (degrees) from the second point back to the first (from the point
+    // close to the start where the two coincide); 0 when undefined.
+    double AngleAtStart() const;
+    // The direction from the point before the last to the last (from the point close to
+    // the end where the two coincide).
+    double AngleAtEnd() const;
+    // How the reader hands over the end points (nullptr for an implied end).
+    void SetEnds(TTrueTypePointMSI* aFirst, TTrueTypePointMSI* aLast);
 };
 
 // The per-segment callback of a segment walk; setting Abort stops the walk.
@@ -144,15 +127,38 @@ public:
     TMSIFrozenPoints& operator=(const TMSIFrozenPoints&) = delete;
 };
 
+// Owns the working points and working contours of one operation; what it makes lives as
+// long as the arena. Points and contours keep their addresses.
+class TMSIArena {
+public:
+    TMSIArena() = default;
+    TMSIArena(const TMSIArena&) = delete;
+    TMSIArena& operator=(const TMSIArena&) = delete;
+    ~TMSIArena();
+
+    // A new point (coordinate and role only).
+    TTrueTypePointMSI* NewPoint(const TCoordinatePoint& aPoint, bool aOnCurve);
+    // A new empty working contour of this arena.
+    TContourMSI* NewContour(TBezierCurve aBezierCurve);
+    int64_t PointCount() const { return static_cast<int64_t>(fPoints.size()); }
+    int64_t ContourCount() const { return static_cast<int64_t>(fContours.size()); }
+
+private:
+    std::deque<TTrueTypePointMSI> fPoints;
+    std::vector<std::unique_ptr<TContourMSI>> fContours;
+};
+
 // A working contour: always closed; shares its point objects with other working contours.
+// It refers to its points without owning them; the points it makes come from its arena.
 class TContourMSI : public TPointObjectList<TTrueTypePointMSI> {
 public:
-    explicit TContourMSI(TBezierCurve aBezierCurve);
+    TContourMSI(TMSIArena& aArena, TBezierCurve aBezierCurve);
     ~TContourMSI() override;
 
-    int32_t RefCount = 0;  // working lists holding this contour
+    TMSIArena& Arena() const { return fArena; }
     TContourDirection FContourDirection = cdNotCalculated;
-    std::unique_ptr<TContourMSIList> TheProcessedContours;
+    // The contours this one has been traced against (references).
+    std::vector<const TContourMSI*> TheProcessedContours;
     bool IsWanted = true;
     bool IsValidElementaryContour = false;
     int32_t ElementDepth = 0;
@@ -179,12 +185,14 @@ public:
     void StartWithOnCurve();
     void InsertImpliedPoints();
     void ClearConnections();
-    // Appends a new working point (coordinate and role only).
+    // Appends a new point of the arena (coordinate and role only).
     TTrueTypePointMSI* AddNewPoint(const TCoordinatePoint& aPoint, bool OnCurve);
 
     // --- segments ---
     TContourMSISegment NextSegment(int32_t& aIndex);
     TContourMSISegment SegmentAt(int32_t aIndex);
+    // SegmentAt under the contour's name for it (the segment record's neighbours).
+    TContourMSISegment GetSegmentAtIndex(int32_t aIndex) { return SegmentAt(aIndex); }
     void IterateSegments(const TContourMSIGetSegmentProc& aCallback, void* Data);
     void IterateSegmentRange(int32_t aFrom, int32_t aTo, const TContourMSIGetSegmentProc& aCallback, void* Data);
 
@@ -229,22 +237,25 @@ private:
                   const TTrueTypePointMSI* P3) const;
     TOverlapStatus ClassifyAgainstUncached(const TContourMSI& Other) const;
 
+    TMSIArena& fArena;
     const uint64_t fId;
     uint64_t fRevision = 0;  // grows with every change of the point list
     mutable std::unique_ptr<TShape> fShape;
 };
 
-// An ordered list of working contours holding references, not copies.
+// An ordered list of working contours holding references, not copies; the contours it
+// makes come from its arena.
 class TContourMSIList {
 public:
-    explicit TContourMSIList(uint64_t aTimeout);
+    TContourMSIList(TMSIArena& aArena, uint64_t aTimeout);
     TContourMSIList(const TContourMSIList&) = delete;
     TContourMSIList& operator=(const TContourMSIList&) = delete;
     ~TContourMSIList();
 
+    TMSIArena& Arena() const { return fArena; }
     uint64_t Timeout() const { return fTimeout; }
     void Add(TContourMSI* Value);
-    // A new working copy of aContour.
+    // A new working copy of aContour, made in the arena.
     TContourMSI* Add(const TContour& aContour);
     void Append(const TContourMSIList& Source);
     void Delete(int32_t Index);
@@ -294,9 +305,10 @@ private:
     bool JoinAlongSharedEdges(TContourMSI* A, TContourMSI* B);
     bool WalkJoin(int32_t x, TContourMSI* X, TContourMSI* Y, TContourMSI* N, int32_t& counter, bool switched);
     void SplitAtRepeatedPoints(TContourMSI* N, TContourMSI* A);
-    // Moves (releases from this list, adds to aTarget) the contour at Index.
+    // Moves (takes out of this list, adds to aTarget) the contour at Index.
     void MoveTo(int32_t Index, TContourMSIList& aTarget);
 
+    TMSIArena& fArena;
     uint64_t fTimeout = 5000;
     TMSIStopwatch fStopwatch;
 };

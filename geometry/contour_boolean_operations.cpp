@@ -46,11 +46,6 @@ TDoubleRect MSIPointBox(const TContourMSI& c) {
     return TIntersecting::BoundingBoxAddMargin(r, 0.01);
 }
 
-// Deletes a contour that no list holds (a piece that was never added).
-void FreeLoose(TContourMSI* aContour) {
-    if (aContour->RefCount == 0) delete aContour;
-}
-
 // The parameter of the curve point nearest X, searched near t. The crossing finders give
 // the parameter of the flat piece the crossing was found on, which can be off by the
 // piece's length; splitting there would leave the control points of the two halves
@@ -77,6 +72,12 @@ TCoordinatePoint SegmentTangentAt(const TContourMSISegment& s, double u) {
         return {2 * ((1 - u) * (b.X - a.X) + u * (c.X - b.X)), 2 * ((1 - u) * (b.Y - a.Y) + u * (c.Y - b.Y))};
     const double w0 = 3 * (1 - u) * (1 - u), w1 = 6 * u * (1 - u), w2 = 3 * u * u;
     return {w0 * (b.X - a.X) + w1 * (c.X - b.X) + w2 * (d.X - c.X), w0 * (b.Y - a.Y) + w1 * (c.Y - b.Y) + w2 * (d.Y - c.Y)};
+}
+
+// The contour was traced against X already.
+bool Processed(const TContourMSI& aContour, const TContourMSI* X) {
+    const auto& done = aContour.TheProcessedContours;
+    return std::find(done.begin(), done.end(), X) != done.end();
 }
 
 bool IsCurve(const TContourMSISegment& s) { return s.SegmentType == stQuadratic || s.SegmentType == stCubic; }
@@ -194,16 +195,12 @@ public:
         TContourMSI* contour = s.Source;
         int32_t first = s.PointMSIFirst ? contour->IndexOf(s.PointMSIFirst) : contour->RealIndex(s.FirstIndex);
         if (first < 0) first = contour->RealIndex(s.FirstIndex);
-        auto* point = new TTrueTypePointMSI();
-        point->Coordinate = X;
-        point->OnCurve = true;
-        auto offPoint = [](const TCoordinatePoint& c) {
-            auto* p = new TTrueTypePointMSI();
-            p->Coordinate = c;
-            return p;
-        };
+        TMSIArena& arena = contour->Arena();
+        auto offPoint = [&arena](const TCoordinatePoint& c) { return arena.NewPoint(c, false); };
         if (s.PointMSIFirst) s.PointMSIFirst->MarkReal();
         if (s.PointMSILast) s.PointMSILast->MarkReal();
+        if (s.SegmentType != stLine && s.SegmentType != stQuadratic && s.SegmentType != stCubic) return nullptr;
+        TTrueTypePointMSI* point = arena.NewPoint(X, true);
         switch (s.SegmentType) {
         case stLine: contour->Insert(first + 1, point); break;
         case stQuadratic: {
@@ -222,7 +219,7 @@ public:
             contour->Insert(first + 3, point);
             break;
         }
-        default: delete point; return nullptr;
+        default: break;
         }
         if (contour == Segment.Source) SegmentChanged = true;
         return point;
@@ -360,8 +357,8 @@ bool TContourMSIList::SplitSelfIntersectingContour(int32_t Index) {
             if (j >= 0) break;
         }
         if (j < 0) continue;
-        auto* loop1 = new TContourMSI(A->BezierCurve());
-        auto* loop2 = new TContourMSI(A->BezierCurve());
+        TContourMSI* loop1 = Arena().NewContour(A->BezierCurve());
+        TContourMSI* loop2 = Arena().NewContour(A->BezierCurve());
         for (int32_t k = i; k != j; k = A->NextIndex(k)) loop1->Add((*A)[k]);
         for (int32_t k = j; k != i; k = A->NextIndex(k)) loop2->Add((*A)[k]);
         loop1->InsertImpliedPoints();
@@ -382,13 +379,13 @@ void TContourMSIManager::WalkContours(TContourMSIList& W, TContourMSIList& R) {
     for (int32_t c = 0; c < W.Count(); ++c) {
         TContourMSI* C = W[c];
         bool keep = true;
-        TContourMSIList Q(fTimeout);
+        TContourMSIList Q(W.Arena(), fTimeout);
         for (int32_t p = 0; p < C->Count(); ++p) {
             TTrueTypePointMSI* point = (*C)[p];
             for (int32_t k = 0; k < point->CrossContourPointList.Count(); ++k) {
                 TContourMSI* X = point->CrossContourPointList.Get(k)->Contour;
-                if (X == C || C->TheProcessedContours->ContainsContour(X)) continue;
-                if (TraceContour(C, X, new TContourMSI(fBezierCurve), p, Q)) keep = false;
+                if (X == C || Processed(*C, X)) continue;
+                if (TraceContour(C, X, W.Arena().NewContour(fBezierCurve), p, Q)) keep = false;
             }
         }
         while (Q.Count() > 0) {
@@ -400,15 +397,15 @@ void TContourMSIManager::WalkContours(TContourMSIList& W, TContourMSIList& R) {
                 TTrueTypePointMSI* point = (*D)[p];
                 if (point->CrossContourPointList.Count() == 0) continue;
                 TContourMSI* X = point->CrossContourPointList.Get(0)->Contour;
-                if (X == D || D->TheProcessedContours->ContainsContour(X)) continue;
-                if (TraceContour(D, X, new TContourMSI(fBezierCurve), p, Q)) found = true;
+                if (X == D || Processed(*D, X)) continue;
+                if (TraceContour(D, X, W.Arena().NewContour(fBezierCurve), p, Q)) found = true;
             }
             if (!found) R.Add(D);
             Q.Delete(0);
             Q.RemoveEqualContours();
         }
         if (keep) {
-            auto* copy = new TContourMSI(C->BezierCurve());
+            TContourMSI* copy = W.Arena().NewContour(C->BezierCurve());
             copy->ListCopy(*C);
             R.Add(copy);
         }
@@ -420,15 +417,9 @@ bool TContourMSIManager::TraceContour(TContourMSI* aHome, TContourMSI* aOther, T
     TContourMSI* H = aHome;
     TContourMSI* O = aOther;
     TContourMSI* P = aPiece;
-    // The piece belongs to this call until the queue takes it; an error frees it too.
-    struct TLooseGuard {
-        TContourMSI*& piece;
-        ~TLooseGuard() {
-            if (piece) FreeLoose(piece);
-        }
-    } guard{P};
-    P->TheProcessedContours->Append(*H->TheProcessedContours);
-    P->TheProcessedContours->Add(O);
+    // A piece the queue does not take stays unused in the arena.
+    P->TheProcessedContours = H->TheProcessedContours;
+    P->TheProcessedContours.push_back(O);
     bool traced = false;
     int32_t idx = aStart;
     bool skip = true;
@@ -443,7 +434,7 @@ bool TContourMSIManager::TraceContour(TContourMSI* aHome, TContourMSI* aOther, T
         if (!P->Last()->IsEqual(*X)) P->Add(X);
         return true;
     };
-    auto drop = [&]() { return false; };  // the guard frees the piece
+    auto drop = [] { return false; };
 
     while (true) {
         TTrueTypePointMSI* X = (*H)[idx];
@@ -503,7 +494,6 @@ bool TContourMSIManager::TraceContour(TContourMSI* aHome, TContourMSI* aOther, T
                 }
                 if (SX->IsEqual(*P->First())) {
                     aQueue.Add(P);
-                    P = nullptr;
                     return true;
                 }
                 if (back) {
@@ -523,7 +513,6 @@ bool TContourMSIManager::TraceContour(TContourMSI* aHome, TContourMSI* aOther, T
         if (X->IsEqual(*P->First())) {
             if (traced) {
                 aQueue.Add(P);
-                P = nullptr;
                 return true;
             }
             return drop();
@@ -545,7 +534,7 @@ void TContourMSIList::RemoveEqualContours() {
 }
 
 void TContourMSIList::CalculateUnitedDirections(const TContourMSIList& T) {
-    TContourMSIList S(fTimeout);
+    TContourMSIList S(Arena(), fTimeout);
     S.ListCopy(*this);
     for (TContourMSI* c : S.ContourList) c->IsValidElementaryContour = false;
     int32_t a = 1;
@@ -639,7 +628,7 @@ void OrientOuter(TContourMSI* E) {
 } // namespace
 
 void TContourMSIList::ApplyOperation(TMSIOperation TheOperation) {
-    TContourMSIList S(fTimeout);
+    TContourMSIList S(Arena(), fTimeout);
     S.ListCopy(*this);
     for (int32_t i = S.Count() - 1; i >= 0; --i) {
         const int32_t u = S[i]->UnitedDirection;
@@ -655,7 +644,7 @@ void TContourMSIList::ApplyOperation(TMSIOperation TheOperation) {
     const int32_t m = MaxDepth2(S);
     for (int32_t d = m; d >= 0; --d) {
         for (int round = 0; round < 3; ++round) {
-            TContourMSIList temp(fTimeout);
+            TContourMSIList temp(Arena(), fTimeout);
             for (int32_t i = S.Count() - 1; i >= 0; --i) {
                 const TContourMSI* c = S[i];
                 const int32_t u = c->UnitedDirection;
@@ -709,7 +698,7 @@ void TContourMSIList::ApplyOperation(TMSIOperation TheOperation) {
 
 void TContourMSIList::JoinContours() {
     if (Count() == 0) return;
-    TContourMSIList T(fTimeout);
+    TContourMSIList T(Arena(), fTimeout);
     for (int32_t i = Count() - 1; i >= 0; --i) {
         if (i >= Count()) continue;
         T.Clear();
@@ -720,7 +709,7 @@ void TContourMSIList::JoinContours() {
         }
     }
     if (Count() <= 1) return;
-    TContourMSIList F(fTimeout);
+    TContourMSIList F(Arena(), fTimeout);
     int32_t rounds = 0;
     while (Count() > 1) {
         if (++rounds > cMaxJoinSteps) Raise(cMSIErrorJoinTooComplex);
@@ -764,14 +753,13 @@ bool TContourMSIList::JoinAlongSharedEdges(TContourMSI* A, TContourMSI* B) {
         const int32_t kPrev = B->GetIndexOfEqualPoint(*A, A->PreviousIndex(i), false);
         if (k < 0 || kNext < 0 || (nB + k - kNext) % nB != 1 || (*B)[k]->AlreadyWalked != 0) continue;
         if (kPrev >= 0 && (nB + kPrev - k) % nB == 1) continue;
-        auto owned = std::make_unique<TContourMSI>(A->BezierCurve());
-        TContourMSI* N = owned.get();
+        TContourMSI* N = Arena().NewContour(A->BezierCurve());
         N->UnitedDirection = A->UnitedDirection > 0 ? 1 : (A->UnitedDirection < 0 ? -1 : 0);
         N->ElementDepth = A->ElementDepth;
         N->ElementDepth2 = A->ElementDepth2;
         int32_t counter = 0;
         if (WalkJoin(k, B, A, N, counter, true)) {
-            SplitAtRepeatedPoints(owned.release(), A);
+            SplitAtRepeatedPoints(N, A);
             result = true;
         }
     }
@@ -810,8 +798,8 @@ bool TContourMSIList::WalkJoin(int32_t x, TContourMSI* X, TContourMSI* Y, TConto
 }
 
 void TContourMSIList::SplitAtRepeatedPoints(TContourMSI* N, TContourMSI* A) {
-    auto withValues = [](const TContourMSI* from) {
-        auto* c = new TContourMSI(from->BezierCurve());
+    auto withValues = [this](const TContourMSI* from) {
+        TContourMSI* c = Arena().NewContour(from->BezierCurve());
         c->UnitedDirection = from->UnitedDirection;
         c->ElementDepth = from->ElementDepth;
         c->ElementDepth2 = from->ElementDepth2;
@@ -833,8 +821,6 @@ void TContourMSIList::SplitAtRepeatedPoints(TContourMSI* N, TContourMSI* A) {
         TContourMSI* N3 = withValues(N);
         N3->BasicCopy(*N2);
         if (A->GetContourDirection() != N3->GetContourDirection()) N3->UnitedDirection = A->UnitedDirection == 0 ? 1 : 0;
-        delete N1;
-        delete N2;
         SplitAtRepeatedPoints(N3, A);
     }
     Add(N);
@@ -846,15 +832,15 @@ void TContourMSIList::SplitAtRepeatedPoints(TContourMSI* N, TContourMSI* A) {
 // --- cutting along a line ---
 
 bool TContourMSIList::PerformCutThroughContours(const TLineDouble& TheCutLine, TContourMSIList& TheNewContourMSIList) {
-    auto K = std::make_unique<TContourMSI>(bcQuadraticTTF);
+    TContourMSI* K = Arena().NewContour(bcQuadraticTTF);
     K->AddNewPoint(TheCutLine.Point1, true);
     K->AddNewPoint(TheCutLine.Point2, true);
     for (int32_t c = Count() - 1; c >= 0; --c)
-        if (!PrepairConnectionsBetweenTwoContours(K.get(), Get(c), GrowthLimit(2, Get(c)->Count()), true)) return false;
+        if (!PrepairConnectionsBetweenTwoContours(K, Get(c), GrowthLimit(2, Get(c)->Count()), true)) return false;
     for (int32_t i = 0; i < Count(); ++i) {
-        if (Get(i)->NumberOfConnectionsWithContour(K.get()) == 0) continue;
+        if (Get(i)->NumberOfConnectionsWithContour(K) == 0) continue;
         for (int32_t j = i + 1; j < Count(); ++j) {
-            if (Get(j)->NumberOfConnectionsWithContour(K.get()) == 0) continue;
+            if (Get(j)->NumberOfConnectionsWithContour(K) == 0) continue;
             if (Get(i)->OverlapStatus(*Get(j)) == osOverlapping) Raise(cMSIErrorCutOverlapping);
         }
     }
@@ -865,14 +851,14 @@ bool TContourMSIList::PerformCutThroughContours(const TLineDouble& TheCutLine, T
     }
     bool result = false;
     for (int32_t index = Count() - 1; index >= 0; --index)
-        if (CutThroughContour(index, K.get(), TheNewContourMSIList)) result = true;
+        if (CutThroughContour(index, K, TheNewContourMSIList)) result = true;
     // The pieces keep the points of the cut line they hold; drop the connections that
     // lead to it before it goes.
     for (TContourMSI* c : ContourList)
         for (int32_t i = 0; i < c->Count(); ++i) {
             TTrueTypePointMSI* p = (*c)[i];
             for (int32_t k = p->CrossContourPointList.Count() - 1; k >= 0; --k)
-                if (p->CrossContourPointList.Get(k)->Contour == K.get()) p->CrossContourPointList.Delete(k);
+                if (p->CrossContourPointList.Get(k)->Contour == K) p->CrossContourPointList.Delete(k);
         }
     K->ClearConnections();
     return result;
@@ -894,7 +880,7 @@ bool TContourMSIList::CutThroughContour(int32_t Index, TContourMSI* K, TContourM
     };
     int32_t s = findStart(0);
     while (s >= 0) {
-        auto* N = new TContourMSI(C->BezierCurve());
+        TContourMSI* N = Arena().NewContour(C->BezierCurve());
         TheNewContourMSIList.Add(N);
         TContourMSI* cur = C;
         int32_t idx = s;
@@ -975,7 +961,7 @@ bool TContourMSIList::CutThroughContour(int32_t Index, TContourMSI* K, TContourM
         s = findStart(s + 1);
     }
     if (!cut) {
-        auto* copy = new TContourMSI(C->BezierCurve());
+        TContourMSI* copy = Arena().NewContour(C->BezierCurve());
         copy->ListCopy(*C);
         TheNewContourMSIList.Add(copy);
     }
@@ -993,15 +979,15 @@ int32_t TContourMSIList::GetLocationUnitedDirection(const TCoordinatePoint& TheL
 
 void TContourMSIList::PerformOperation(const TContourMSIList& TheInitialContourMSIList, TMSIOperation TheOperation) {
     // Iterative over the deferred pieces: each round handles one nesting level.
-    TContourMSIList result(fTimeout);
-    TContourMSIList S(fTimeout);
+    TContourMSIList result(Arena(), fTimeout);
+    TContourMSIList S(Arena(), fTimeout);
     S.ListCopy(*this);
     Clear();
     auto isCw = [](double A) { return A >= 180 && A <= 540; };
     auto isCcw = [](double A) { return A >= -540 && A <= -180; };
     int32_t guard = 0;
     while (S.Count() > 0 && guard++ < 10000) {
-        TContourMSIList K2(fTimeout), D(fTimeout);
+        TContourMSIList K2(Arena(), fTimeout), D(Arena(), fTimeout);
         for (int32_t i = S.Count() - 1; i >= 0; --i) {
             TContourMSI* p = S[i];
             bool insideOther = false;
@@ -1041,7 +1027,7 @@ void TContourMSIList::PerformOperation(const TContourMSIList& TheInitialContourM
 }
 
 void TContourMSIList::PerformActualOperation(const TContourMSIList& T, TMSIOperation TheOperation) {
-    TContourMSIList S(fTimeout);
+    TContourMSIList S(Arena(), fTimeout);
     S.ListCopy(*this);
     for (TContourMSI* c : S.ContourList) c->IsValidElementaryContour = false;
     bool changed = true;
@@ -1115,7 +1101,7 @@ void TContourMSIList::RemoveUnwantedOriginals(const TContourMSIList& TheInitialC
 void TContourMSIList::RemoveUnwantedContours(TContourMSI* A, TContourMSI* B, TMSIOperation TheOperation) {
     const double angleA = A->CalcTurningAngle(), angleB = B->CalcTurningAngle();
     const bool same = (angleA >= 180 && angleB >= 180) || (angleA <= -180 && angleB <= -180);
-    TContourMSIList P(fTimeout), Q(fTimeout);
+    TContourMSIList P(Arena(), fTimeout), Q(Arena(), fTimeout);
     for (TContourMSI* c : ContourList) {
         if (A->LiesInside(*c) && B->LiesInside(*c)) P.Add(c);
         else Q.Add(c);
@@ -1153,8 +1139,8 @@ void TContourMSIList::RemoveUnwantedContours(TContourMSI* A, TContourMSI* B, TMS
 
 void TContourMSIList::Split(int32_t aContourIndex, int32_t aPointIndex1, int32_t aPointIndex2) {
     TContourMSI* C = Get(aContourIndex);
-    auto* first = new TContourMSI(C->BezierCurve());
-    auto* second = new TContourMSI(C->BezierCurve());
+    TContourMSI* first = Arena().NewContour(C->BezierCurve());
+    TContourMSI* second = Arena().NewContour(C->BezierCurve());
     const int32_t i1 = C->RealIndex(aPointIndex1), i2 = C->RealIndex(aPointIndex2);
     for (int32_t k = i1;; k = C->NextIndex(k)) {
         first->Add((*C)[k]);
@@ -1196,7 +1182,8 @@ bool TContourMSIManager::OverlapAdd(TOutlineContours& aSource, TMSIOperation aOp
 bool TContourMSIManager::OverlapAddOnce(TOutlineContours& aSource, TMSIOperation aOperation, bool aRepeated) {
     if (aSource.Count() == 0) return false;
     aSource.RemoveRedundantPoints(false, false, 0, 0);
-    TContourMSIList W(fTimeout);
+    TMSIArena arena;
+    TContourMSIList W(arena, fTimeout);
     for (int32_t i = 0; i < aSource.Count(); ++i) {
         const TContour& source = *aSource[i];
         if (source.Count() == 0) continue;
@@ -1229,7 +1216,7 @@ bool TContourMSIManager::OverlapAddOnce(TOutlineContours& aSource, TMSIOperation
     }
     // From here on no point moves: contours keep their boxes, stretches and answers.
     TMSIFrozenPoints frozen;
-    TContourMSIList R(fTimeout);
+    TContourMSIList R(arena, fTimeout);
     WalkContours(W, R);
     R.RemoveEqualContours();
     R.CalculateUnitedDirections(W);
@@ -1251,7 +1238,8 @@ bool TContourMSIManager::OverlapAddOnce(TOutlineContours& aSource, TMSIOperation
 }
 
 bool TContourMSIManager::ResultOverlaps() const {
-    TContourMSIList L(fTimeout);
+    TMSIArena arena;
+    TContourMSIList L(arena, fTimeout);
     for (int32_t i = 0; i < fOutlineContours->Count(); ++i) L.Add(*fOutlineContours->Items(i))->InsertImpliedPoints();
     TMSIFrozenPoints frozen;
     for (int32_t i = 0; i < L.Count(); ++i)
@@ -1264,9 +1252,10 @@ bool TContourMSIManager::CutThroughContour(TContour& aSource, const TLineDouble&
     if (aSource.Count() <= 1) return false;
     aSource.RemoveRedundantPoints(false, false, 0, 0);
     if (aSource.Count() <= 1) return false;
-    TContourMSIList W(fTimeout);
+    TMSIArena arena;
+    TContourMSIList W(arena, fTimeout);
     W.Add(aSource);
-    TContourMSIList pieces(fTimeout);
+    TContourMSIList pieces(arena, fTimeout);
     W.PerformCutThroughContours(aCutLine, pieces);
     pieces.AddToContours(*fOutlineContours);
     CleanResult();
@@ -1276,10 +1265,11 @@ bool TContourMSIManager::CutThroughContour(TContour& aSource, const TLineDouble&
 bool TContourMSIManager::CutThroughContours(TOutlineContours& aSource, const TLineDouble& aCutLine) {
     if (aSource.Count() == 0) return false;
     aSource.RemoveRedundantPoints(false, false, 0, 0);
-    TContourMSIList W(fTimeout);
+    TMSIArena arena;
+    TContourMSIList W(arena, fTimeout);
     for (int32_t i = 0; i < aSource.Count(); ++i)
         if (aSource[i]->Count() > 0) W.Add(*aSource[i]);
-    TContourMSIList pieces(fTimeout);
+    TContourMSIList pieces(arena, fTimeout);
     const bool result = W.PerformCutThroughContours(aCutLine, pieces);
     pieces.AddToContours(*fOutlineContours);
     CleanResult();

@@ -1,5 +1,4 @@
 #include "geometry/outline_contours.h"
-#include "geometry/segment_neighbours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +27,6 @@ inline TCoordinatePoint RoundedPoint(const TCoordinatePoint& p) {
 
 const TTrueTypePointFlags kVirtualOnly{ttpfVirtual};
 
-[[noreturn]] void WrongCurveType() { throw Exception("Wrong bezier curver type"); }
 
 TBezierCurve CurveKindFromStream(uint16_t aValue) {
     // Only the low byte carries the kind.
@@ -38,6 +36,8 @@ TBezierCurve CurveKindFromStream(uint16_t aValue) {
 }
 
 } // namespace
+
+void RaiseWrongCurveType() { throw Exception("Wrong bezier curver type"); }
 
 // --- the point ---
 
@@ -113,26 +113,6 @@ int32_t PointSmoothness(const TCoordinatePoint& A, const TCoordinatePoint& B, co
 
 // --- the segment ---
 
-TCoordinatePoint TContourSegment::LastPoint() const {
-    switch (SegmentType) {
-    case stPoint: return fPoint1;
-    case stLine: return fPoint2;
-    case stQuadratic: return fPoint3;
-    case stCubic: return fPoint4;
-    default: return {};
-    }
-}
-
-TCoordinatePoint TContourSegment::PointBeforeLast() const {
-    switch (SegmentType) {
-    case stPoint:
-    case stLine: return fPoint1;
-    case stQuadratic: return fPoint2;
-    case stCubic: return fPoint3;
-    default: return {};
-    }
-}
-
 bool TContourSegment::PointIsFirst(const TCoordinatePoint& aPoint) const {
     return TIntersecting::SamePoint(Point1(), aPoint, 0.001);
 }
@@ -145,22 +125,6 @@ bool TContourSegment::PointIsFirstOrLast(const TCoordinatePoint& aPoint) const {
     return PointIsFirst(aPoint) || PointIsLast(aPoint);
 }
 
-TCoordinatePoint TContourSegment::PointCloseToStart() const {
-    switch (SegmentType) {
-    case stQuadratic: return PointNearQuadraticStart(ToBezierRecQuadratic());
-    case stCubic: return PointNearCubicStart(ToBezierRecCubic());
-    default: return Point2();
-    }
-}
-
-TCoordinatePoint TContourSegment::PointCloseToEnd() const {
-    switch (SegmentType) {
-    case stQuadratic: return PointNearQuadraticEnd(ToBezierRecQuadratic());
-    case stCubic: return PointNearCubicEnd(ToBezierRecCubic());
-    default: return Point1();
-    }
-}
-
 double TContourSegment::AngleAtStart() const {
     if (SegmentType == stUndefined) return 0;
     return PointAngleDegrees(PointCloseToStart(), Point1());
@@ -171,85 +135,9 @@ double TContourSegment::AngleAtEnd() const {
     return PointAngleDegrees(PointCloseToEnd(), LastPoint());
 }
 
-TLineDouble TContourSegment::ToLine() const { return TLineDouble{Point1(), Point2()}; }
-
-TBezierQuadratic TContourSegment::ToBezierRecQuadratic() const {
-    if (SegmentType != stQuadratic) WrongCurveType();
-    return {fPoint1, fPoint2, fPoint3};
-}
-
-TBezierCubic TContourSegment::ToBezierRecCubic() const {
-    if (SegmentType != stCubic) WrongCurveType();
-    return {fPoint1, fPoint2, fPoint3, fPoint4};
-}
-
-bool TContourSegment::SameLocation() const {
-    switch (SegmentType) {
-    case stLine: return fPoint1.IsEqual(fPoint2);
-    case stQuadratic: return fPoint1.IsEqual(fPoint2) && fPoint1.IsEqual(fPoint3) && fPoint2.IsEqual(fPoint3);
-    case stCubic: {
-        const TCoordinatePoint p[4] = {fPoint1, fPoint2, fPoint3, fPoint4};
-        for (int i = 0; i < 4; ++i)
-            for (int j = i + 1; j < 4; ++j)
-                if (!p[i].IsEqual(p[j])) return false;
-        return true;
-    }
-    default: return false;
-    }
-}
-
-TContourSegment TContourSegment::GetNextSegment() const {
-    return NextSegmentOf(*this, [this](int32_t i) { return Source->GetSegmentAtIndex(i); });
-}
-
-TContourSegment TContourSegment::GetPrevSegment() const {
-    return PrevSegmentOf(*this, [this](int32_t i) { return Source->GetSegmentAtIndex(i); });
-}
-
-int32_t TContourSegment::OffsetFromFirstIndex(int32_t aOffset) const {
-    const int32_t n = Source->Count();
-    if (n == 0) return 0;
-    return (FirstIndex + aOffset) % n;
-}
-
-void TContourSegment::Pull() {
-    if (SegmentType == stQuadratic) {
-        fPoint2 = Mid(fPoint2, Mid(fPoint1, fPoint3));
-    } else if (SegmentType == stCubic) {
-        const TCoordinatePoint m = Mid(fPoint1, fPoint4);
-        fPoint2 = Mid(fPoint2, m);
-        fPoint3 = Mid(fPoint3, m);
-    }
-}
-
-void TContourSegment::RoundAll() {
-    switch (SegmentType) {
-    case stPoint: fPoint1 = RoundedPoint(fPoint1); break;
-    case stLine:
-        fPoint1 = RoundedPoint(fPoint1);
-        fPoint2 = RoundedPoint(fPoint2);
-        break;
-    case stQuadratic:
-        if (!FirstPointVirtual()) fPoint1 = RoundedPoint(fPoint1);
-        fPoint2 = RoundedPoint(fPoint2);
-        if (!LastPointVirtual()) fPoint3 = RoundedPoint(fPoint3);
-        break;
-    case stCubic:
-        fPoint1 = RoundedPoint(fPoint1);
-        fPoint2 = RoundedPoint(fPoint2);
-        fPoint3 = RoundedPoint(fPoint3);
-        fPoint4 = RoundedPoint(fPoint4);
-        break;
-    default: break;
-    }
-}
-
-void TContourSegment::RoundAllIncludingVirtual() {
-    if (SegmentType == stUndefined) return;
-    fPoint1 = RoundedPoint(fPoint1);
-    if (SegmentType >= stLine) fPoint2 = RoundedPoint(fPoint2);
-    if (SegmentType >= stQuadratic) fPoint3 = RoundedPoint(fPoint3);
-    if (SegmentType == stCubic) fPoint4 = RoundedPoint(fPoint4);
+void TContourSegment::SetEnds(const TTrueTypePoint* aFirst, const TTrueTypePoint* aLast) {
+    FlagsFirst = aFirst ? aFirst->Flags : kVirtualOnly;
+    FlagsLast = aLast ? aLast->Flags : kVirtualOnly;
 }
 
 // --- walk states ---
@@ -668,78 +556,10 @@ bool TContour::CoordinateExists(const TCoordinatePoint& TheCoordinate, bool OnCu
 // --- segments ---
 
 TContourSegment TContour::GetSegment(int32_t& aIndex) const {
-    const int32_t n = Count();
-    if (n == 0) RangeError();
+    if (fItems.empty()) RangeError();
     TContourSegment s;
     s.Source = this;
-    if (n == 1) {
-        s.SegmentType = stPoint;
-        s.fPoint1 = fItems[0].Coordinate;
-        s.FirstIndex = s.LastIndex = 0;
-        ++aIndex;
-        return s;
-    }
-    const int32_t i0 = RealIndex(aIndex), i1 = RealIndex(aIndex + 1), i2 = RealIndex(aIndex + 2),
-                  i3 = RealIndex(aIndex + 3);
-    const TTrueTypePoint& p0 = fItems[i0];
-    const TTrueTypePoint& p1 = fItems[i1];
-    const TTrueTypePoint& p2 = fItems[i2];
-    const TTrueTypePoint& p3 = fItems[i3];
-    const bool quadratic = fBezierCurve == bcQuadraticTTF;
-    s.FirstIndex = i0;
-    s.FlagsFirst = p0.Flags;
-    if (p0.OnCurve && p1.OnCurve) {
-        s.SegmentType = stLine;
-        s.fPoint1 = p0.Coordinate;
-        s.fPoint2 = p1.Coordinate;
-        s.FlagsLast = p1.Flags;
-        s.LastIndex = i1;
-        aIndex += 1;
-    } else if (quadratic && p0.OnCurve && p2.OnCurve) {
-        s.SegmentType = stQuadratic;
-        s.fPoint1 = p0.Coordinate;
-        s.fPoint2 = p1.Coordinate;
-        s.fPoint3 = p2.Coordinate;
-        s.FlagsLast = p2.Flags;
-        s.LastIndex = i2;
-        aIndex += 2;
-    } else if (quadratic && p0.OnCurve) {
-        s.SegmentType = stQuadratic;
-        s.fPoint1 = p0.Coordinate;
-        s.fPoint2 = p1.Coordinate;
-        s.fPoint3 = Mid(p1.Coordinate, p2.Coordinate);
-        s.FlagsLast = kVirtualOnly;
-        s.LastIndex = i1;
-        aIndex += 1;
-    } else if (!quadratic && p0.OnCurve && !p2.OnCurve && p3.OnCurve) {
-        s.SegmentType = stCubic;
-        s.fPoint1 = p0.Coordinate;
-        s.fPoint2 = p1.Coordinate;
-        s.fPoint3 = p2.Coordinate;
-        s.fPoint4 = p3.Coordinate;
-        s.FlagsLast = p3.Flags;
-        s.LastIndex = i3;
-        aIndex += 3;
-    } else if (quadratic && !p0.OnCurve && !p1.OnCurve) {
-        s.SegmentType = stQuadratic;
-        s.FlagsFirst = kVirtualOnly;
-        s.fPoint1 = Mid(p0.Coordinate, p1.Coordinate);
-        s.fPoint2 = p1.Coordinate;
-        if (p2.OnCurve) {
-            s.fPoint3 = p2.Coordinate;
-            s.FlagsLast = p2.Flags;
-            s.LastIndex = i2;
-            aIndex += 2;
-        } else {
-            s.fPoint3 = Mid(p1.Coordinate, p2.Coordinate);
-            s.FlagsLast = kVirtualOnly;
-            s.LastIndex = i1;
-            aIndex += 1;
-        }
-    } else {
-        s.SegmentType = stUndefined;
-        aIndex += 1;
-    }
+    ReadRingSegment(s, aIndex, Count(), fBezierCurve, [this](int32_t i) { return &fItems[i]; });
     return s;
 }
 

@@ -16,6 +16,7 @@
 #include "fontdata/integer_list.h"
 #include "fontdata/stream_helper.h"
 #include "geometry/bezier_curves.h"
+#include "geometry/contour_segment.h"
 #include "geometry/coordinate_list.h"
 #include "geometry/curve_intersections.h"
 #include "geometry/selection_lists.h"
@@ -113,7 +114,9 @@ public:
     int32_t RealIndex(int32_t aIndex) const {
         const int32_t n = Self().Count();
         if (n <= 0) return -1;
-        return static_cast<int32_t>((int64_t(n) + aIndex % n) % n);
+        // Walks ask for a position at most one turn off; only the rest divides.
+        if (aIndex >= 0) return aIndex < n ? aIndex : (aIndex - n < n ? aIndex - n : aIndex % n);
+        return aIndex >= -n ? aIndex + n : static_cast<int32_t>((int64_t(n) + aIndex % n) % n);
     }
     int32_t PreviousIndex(int32_t aIndex) const { return RealIndex(aIndex - 1); }
     int32_t NextIndex(int32_t aIndex) const { return RealIndex(aIndex + 1); }
@@ -223,56 +226,28 @@ struct TInflectionItem {
     void Init() { Found = false; }
 };
 
-// One segment of a contour, as a segment-wise walk hands it to its step. Points beyond
-// the segment's kind read as (0, 0). An implied end carries exactly [ttpfVirtual].
-struct TContourSegment {
+// One segment of a contour, as a segment-wise walk hands it to its step (the shared
+// segment record, with the flags of its end points). Points beyond the segment's kind
+// read as (0, 0). An implied end carries exactly [ttpfVirtual].
+struct TContourSegment : TRingSegment<TContourSegment, const TContour> {
     bool fIsFirst = false;  // the first segment delivered by the walk
     bool fIsLast = false;   // the segment ends at or past the end of the ring
-    TCoordinatePoint fPoint1;
-    TCoordinatePoint fPoint2;
-    TCoordinatePoint fPoint3;
-    TCoordinatePoint fPoint4;
-    const TContour* Source = nullptr;  // not owned
-    TSegmentType SegmentType = stUndefined;
     TTrueTypePointFlags FlagsFirst;
     TTrueTypePointFlags FlagsLast;
-    int32_t FirstIndex = 0;
-    int32_t LastIndex = 0;
 
-    TCoordinatePoint Point1() const { return SegmentType >= stPoint ? fPoint1 : TCoordinatePoint{}; }
-    TCoordinatePoint Point2() const { return SegmentType >= stLine ? fPoint2 : TCoordinatePoint{}; }
-    TCoordinatePoint Point3() const { return SegmentType >= stQuadratic ? fPoint3 : TCoordinatePoint{}; }
-    TCoordinatePoint Point4() const { return SegmentType == stCubic ? fPoint4 : TCoordinatePoint{}; }
-
-    TCoordinatePoint LastPoint() const;
-    TCoordinatePoint PointBeforeLast() const;
     bool FirstPointVirtual() const { return FlagsFirst.Contains(ttpfVirtual); }
     bool LastPointVirtual() const { return FlagsLast.Contains(ttpfVirtual); }
+    // Within 0.001 of the first / last point.
     bool PointIsFirst(const TCoordinatePoint& aPoint) const;
     bool PointIsLast(const TCoordinatePoint& aPoint) const;
     bool PointIsFirstOrLast(const TCoordinatePoint& aPoint) const;
-    TCoordinatePoint PointCloseToStart() const;
-    TCoordinatePoint PointCloseToEnd() const;
     // Direction (degrees) from the point close to the start back to the start; 0 when
     // undefined.
     double AngleAtStart() const;
     // Direction arriving at the end.
     double AngleAtEnd() const;
-    TLineDouble ToLine() const;
-    // Raise Exception "Wrong bezier curver type" for a segment of another type.
-    TBezierQuadratic ToBezierRecQuadratic() const;
-    TBezierCubic ToBezierRecCubic() const;
-    bool SameLocation() const;
-    TContourSegment GetNextSegment() const;
-    TContourSegment GetPrevSegment() const;
-    // True when the segment wraps past the end of the ring; aIndex is not used.
-    bool IsLastIndex(int32_t aIndex) const { return LastIndex <= FirstIndex; }
-    int32_t OffsetFromFirstIndex(int32_t aOffset) const;
-    // Moves the controls halfway towards the middle of the chord.
-    void Pull();
-    // Rounds the real points (an implied end of a quadratic keeps its exact midpoint).
-    void RoundAll();
-    void RoundAllIncludingVirtual();
+    // How the reader hands over the end points (nullptr for an implied end).
+    void SetEnds(const TTrueTypePoint* aFirst, const TTrueTypePoint* aLast);
 };
 
 // A step of a segment walk: the segment, the walk state, and a flag that stops the walk.

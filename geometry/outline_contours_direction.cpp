@@ -23,13 +23,15 @@ TContourDirection TContour::ContourDirection() const {
     TContour copy(fBezierCurve);
     copy.Assign(*this);
     copy.InsertOnCurveExtremePoints(true, nullptr, true, false, TDoubleRect{});
-    TContourMSIList list(0);
+    TMSIArena arena;
+    TContourMSIList list(arena, 0);
     TContourMSI* working = list.Add(copy);
     return DirectionOfAngle(working->CalcContourAngle());
 }
 
 TContourDirection TContour::ContourDirectionSure() const {
-    TContourMSIList list(0);
+    TMSIArena arena;
+    TContourMSIList list(arena, 0);
     list.Add(*this);
     if (!list.SplitSelfIntersectingContours()) return cdNotCalculated;
     if (list.Count() != 1) return cdNotCalculated;

@@ -22,9 +22,9 @@ namespace {
 
 using namespace vellumite::testing;
 
-struct TFrozenTicks {
-    TFrozenTicks() { SetTickSource([] { return uint64_t(1000); }); }
-    ~TFrozenTicks() { SetTickSource({}); }
+// The budget never decides here: the clock stands still.
+struct TFrozenTicks : TScopedTickSource {
+    TFrozenTicks() : TScopedTickSource([] { return uint64_t(1000); }) {}
 };
 
 class InterGlyphs : public ::testing::Test {

@@ -109,7 +109,7 @@ std::vector<int> FailedRounds(TBezierCurve aKind, int aRounds, uint32_t aSeed) {
     std::mt19937 rng(aSeed);
     std::uniform_int_distribution<int> shapes(2, 4);
     // The budget never decides here: the clock stands still.
-    SetTickSource([] { return uint64_t(1000); });
+    const TScopedTickSource frozen([] { return uint64_t(1000); });
     int compared = 0;
     std::vector<int> failed;
     for (int round = 0; round < aRounds; ++round) {
@@ -146,7 +146,6 @@ std::vector<int> FailedRounds(TBezierCurve aKind, int aRounds, uint32_t aSeed) {
         if (WrongPixels(original, manager.OutlineContours()) != 0) failed.push_back(round);
         ++compared;
     }
-    SetTickSource({});
     EXPECT_EQ(compared, aRounds);
     return failed;
 }
@@ -161,7 +160,7 @@ TEST(ContoursMSIRaster, UnionOfOverlappingShapesCoversTheirNonZeroArea) {
 // Two overlapping shapes intersected and excluded: the result covers the pixels inside
 // both, respectively inside exactly one.
 TEST(ContoursMSIRaster, IntersectionAndExclusionOfTwoShapes) {
-    SetTickSource([] { return uint64_t(1000); });
+    const TScopedTickSource frozen([] { return uint64_t(1000); });
     std::mt19937 rng(99);
     std::vector<int> failed;
     for (int round = 0; round < 150; ++round) {
@@ -192,7 +191,6 @@ TEST(ContoursMSIRaster, IntersectionAndExclusionOfTwoShapes) {
             }
         if (wrong) failed.push_back(round);
     }
-    SetTickSource({});
     // Round 30 of this seed: one outline passes within a unit of the other's on-curve point.
     EXPECT_TRUE(failed.empty()) << ::testing::PrintToString(failed);
 }
@@ -230,14 +228,13 @@ TEST(ContoursMSIRaster, ThreeOutlinesCrossingAtAlmostOnePoint) {
     TOutlineContours original;
     original.Assign(source);
     TContourMSIManager manager(bcQuadraticTTF, 0);
-    SetTickSource([] { return uint64_t(1000); });
+    const TScopedTickSource frozen([] { return uint64_t(1000); });
     bool ok = false;
     try {
         ok = manager.OverlapAdd(source, opUnion);
     } catch (const Exception& e) {
         ADD_FAILURE() << e.Message().toStdString();
     }
-    SetTickSource({});
     EXPECT_TRUE(ok);
     EXPECT_EQ(WrongPixels(original, manager.OutlineContours()), 0);
 }
@@ -260,7 +257,7 @@ double SignedArea(const TOutlineContours& aContours) {
 // covered at least twice, exclusion those covered an odd number of times. The result
 // runs the way its input did: its signed area has the input's sign.
 TEST(ContoursMSIRaster, ThreeDeepInputsOfEitherDirection) {
-    SetTickSource([] { return uint64_t(1000); });
+    const TScopedTickSource frozen([] { return uint64_t(1000); });
     std::mt19937 rng(1213);
     std::vector<std::string> failed;
     int threeDeep = 0;
@@ -310,7 +307,6 @@ TEST(ContoursMSIRaster, ThreeDeepInputsOfEitherDirection) {
             failed.push_back("round " + std::to_string(round) + ": " + std::to_string(wrong) + " wrong pixels, signed area " +
                              std::to_string(area));
     }
-    SetTickSource({});
     EXPECT_GE(threeDeep, 20);
     EXPECT_TRUE(failed.empty()) << ::testing::PrintToString(failed);
 }
@@ -318,7 +314,7 @@ TEST(ContoursMSIRaster, ThreeDeepInputsOfEitherDirection) {
 // Excluding counter-clockwise (cubic) outlines gives counter-clockwise outlines, as
 // their union does: odd windings keep their sign.
 TEST(ContoursMSIRaster, ExclusionKeepsTheDirectionOfCounterClockwiseOutlines) {
-    SetTickSource([] { return uint64_t(1000); });
+    const TScopedTickSource frozen([] { return uint64_t(1000); });
     for (const TMSIOperation op : {opUnion, opExclusion}) {
         TOutlineContours source;
         for (const double x : {0.0, 300.0}) {
@@ -334,7 +330,6 @@ TEST(ContoursMSIRaster, ExclusionKeepsTheDirectionOfCounterClockwiseOutlines) {
         for (int32_t i = 0; i < manager.OutlineContours().Count(); ++i)
             EXPECT_EQ(manager.OutlineContours()[i]->ContourDirection(), cdCounterClockwise) << int(op) << " contour " << i;
     }
-    SetTickSource({});
 }
 
 TEST(ContoursMSIRaster, UnionOfOverlappingCubicShapes) {

@@ -61,12 +61,13 @@ std::vector<std::unique_ptr<TContour>> Two(std::unique_ptr<TContour> a, std::uni
 }
 
 TEST(ContoursMSIBudget, ClampsZeroAndLargeValuesTo5000) {
+    TMSIArena arena;
     struct Case {
         uint64_t in, out;
     };
     for (const Case c : {Case{0, 5000}, Case{7000, 5000}, Case{5000, 5000}, Case{4999, 4999}, Case{1, 1}}) {
         EXPECT_EQ(ClampMSITimeout(c.in), c.out) << c.in;
-        EXPECT_EQ(TContourMSIList(c.in).Timeout(), c.out) << c.in;
+        EXPECT_EQ(TContourMSIList(arena, c.in).Timeout(), c.out) << c.in;
         EXPECT_EQ(TContourMSIManager(bcQuadraticTTF, c.in).Timeout(), c.out) << c.in;
     }
 }
@@ -74,14 +75,12 @@ TEST(ContoursMSIBudget, ClampsZeroAndLargeValuesTo5000) {
 // A tick source that the test drives.
 class ScopedTicks {
 public:
-    explicit ScopedTicks(uint64_t aStep) : fStep(aStep) {
-        SetTickSource([this] { return fNow.fetch_add(fStep); });
-    }
-    ~ScopedTicks() { SetTickSource({}); }
+    explicit ScopedTicks(uint64_t aStep) : fStep(aStep), fSource([this] { return fNow.fetch_add(fStep); }) {}
 
 private:
     uint64_t fStep;
     std::atomic<uint64_t> fNow{1000};
+    TScopedTickSource fSource;  // last: restored first, before the counter goes
 };
 
 TEST(ContoursMSIBudget, TimeoutRaisesE8140AndLeavesNoResult) {
@@ -106,39 +105,49 @@ TEST(ContoursMSIBudget, AFrozenClockNeverEndsAnOperation) {
     EXPECT_EQ(r.contours.size(), 1u);
 }
 
-TEST(ContoursMSIModel, PointsAreSharedAndCountedBetweenContours) {
-    auto* a = new TContourMSI(bcQuadraticTTF);
+TEST(ContoursMSIModel, PointsAndContoursBelongToTheArenaAndAreShared) {
+    TMSIArena arena;
+    TContourMSI* a = arena.NewContour(bcQuadraticTTF);
     TTrueTypePointMSI* p = a->AddNewPoint({1, 2}, true);
     a->AddNewPoint({3, 4}, true);
     a->AddNewPoint({5, 0}, true);
-    EXPECT_EQ(p->RefCount, 1);
+    EXPECT_EQ(arena.PointCount(), 3);
+    EXPECT_EQ(arena.ContourCount(), 1);
+    EXPECT_EQ(&a->Arena(), &arena);
+    TContourMSI* b = arena.NewContour(bcQuadraticTTF);
     {
-        TContourMSIList list1(0);
-        TContourMSIList list2(0);
+        TContourMSIList list1(arena, 0);
+        TContourMSIList list2(arena, 0);
         list1.Add(a);
         list2.Add(a);
-        EXPECT_EQ(a->RefCount, 2);
-        auto* b = new TContourMSI(bcQuadraticTTF);
         b->ListCopy(*a);
         list2.Add(b);
-        EXPECT_EQ(p->RefCount, 2);
+        EXPECT_EQ(arena.PointCount(), 3);  // b shares a's points
         EXPECT_EQ((*b)[0], p);
         // Coordinates written through one contour are seen by the other.
         (*b)[0]->Coordinate.X = 7;
         EXPECT_EQ((*a)[0]->Coordinate.X, 7);
-        list1.Delete(0);  // a lives on in list2
-        EXPECT_EQ(a->RefCount, 1);
+        list1.Delete(0);
+        list2.Delete(0);  // no list holds a any more; it stays in the arena
         EXPECT_EQ(a->Count(), 3);
-        list2.Delete(0);  // a is freed; its points live on in b
-        EXPECT_EQ(p->RefCount, 1);
         EXPECT_EQ(b->Count(), 3);
         EXPECT_TRUE(list2.Contains(p));
-    }  // b freed with list2, and with it the points
+        b->Delete(0);  // the point leaves b, not the arena
+        EXPECT_EQ((*a)[0], p);
+        // A list's new working copy is made in the same arena.
+        TContourMSI* copy = list1.Add(*Square(0, 0, 10, 10));
+        EXPECT_EQ(&copy->Arena(), &arena);
+        EXPECT_EQ(arena.ContourCount(), 3);
+        EXPECT_EQ(arena.PointCount(), 3 + 4);
+    }  // the lists go; a, b and the copy live on until the arena goes
+    EXPECT_EQ(a->Count(), 3);
+    EXPECT_EQ(p->Coordinate.X, 7);
 }
 
 TEST(ContoursMSIModel, AssignInsertsImpliedPointsAndAssignToDropsThem) {
+    TMSIArena arena;
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {10, 10, false}, {20, 10, false}, {30, 0}});
-    TContourMSI w(bcQuadraticTTF);
+    TContourMSI w(arena, bcQuadraticTTF);
     w.Assign(*c);
     ASSERT_EQ(w.Count(), 5);
     EXPECT_TRUE(w[2]->OnCurve);
@@ -156,7 +165,8 @@ TEST(ContoursMSIModel, AssignInsertsImpliedPointsAndAssignToDropsThem) {
 }
 
 TEST(ContoursMSIModel, EqualityAcrossRotationAndDirection) {
-    TContourMSI a(bcQuadraticTTF), b(bcQuadraticTTF), r(bcQuadraticTTF);
+    TMSIArena arena;
+    TContourMSI a(arena, bcQuadraticTTF), b(arena, bcQuadraticTTF), r(arena, bcQuadraticTTF);
     a.Assign(*Square(0, 0, 10, 10));
     b.Assign(*Square(0, 0, 10, 10));
     b.SetFirstPoint(2);
@@ -169,11 +179,12 @@ TEST(ContoursMSIModel, EqualityAcrossRotationAndDirection) {
 }
 
 TEST(ContoursMSISegments, TableOfSegmentKinds) {
-    TContourMSI one(bcQuadraticTTF);
+    TMSIArena arena;
+    TContourMSI one(arena, bcQuadraticTTF);
     one.AddNewPoint({1, 1}, true);
     int32_t i = 0;
     EXPECT_EQ(one.NextSegment(i).SegmentType, stPoint);
-    TContourMSI two(bcQuadraticTTF);
+    TContourMSI two(arena, bcQuadraticTTF);
     two.AddNewPoint({0, 0}, true);
     two.AddNewPoint({10, 0}, true);
     int n = 0;
@@ -193,7 +204,8 @@ TEST(ContoursMSISegments, TableOfSegmentKinds) {
 }
 
 TEST(ContoursMSIConnections, OverlappingSquaresGetConnectedCrossings) {
-    TContourMSIList W(0);
+    TMSIArena arena;
+    TContourMSIList W(arena, 0);
     TContourMSI* a = W.Add(*Square(0, 0, 10, 10));
     TContourMSI* b = W.Add(*Square(5, 5, 15, 15));
     ASSERT_TRUE(W.PrepairConnectionsBetweenTwoContours(a, b, 8, false));
@@ -214,7 +226,8 @@ TEST(ContoursMSIConnections, OverlappingSquaresGetConnectedCrossings) {
 }
 
 TEST(ContoursMSIConnections, SharedCornerIsConnectedWithoutNewPoints) {
-    TContourMSIList W(0);
+    TMSIArena arena;
+    TContourMSIList W(arena, 0);
     TContourMSI* a = W.Add(*Square(0, 0, 10, 10));
     TContourMSI* b = W.Add(*Square(10, 10, 20, 20));
     ASSERT_TRUE(W.PrepairConnectionsBetweenTwoContours(a, b, 8, false));
@@ -224,7 +237,8 @@ TEST(ContoursMSIConnections, SharedCornerIsConnectedWithoutNewPoints) {
 }
 
 TEST(ContoursMSIConnections, LineThroughQuadraticSplitsItAtTheCrossing) {
-    TContourMSIList W(0);
+    TMSIArena arena;
+    TContourMSIList W(arena, 0);
     TContourMSI* curve = W.Add(*MakeContour(bcQuadraticTTF, {{0, 0}, {50, 100, false}, {100, 0}}));
     TContourMSI* line = W.Add(*MakeContour(bcQuadraticTTF, {{50, -10}, {50, 200}, {300, 200}, {300, -10}}));
     ASSERT_TRUE(W.PrepairConnectionsBetweenTwoContours(line, curve, 20, false));
@@ -247,8 +261,9 @@ TEST(ContoursMSIConnections, LineThroughQuadraticSplitsItAtTheCrossing) {
 // (splitting at the parameter of the flat piece the crossing was found on left a hook
 // that the crossing was found on again, and the traced pieces went wrong).
 TEST(ContoursMSIConnections, CrossingJustAfterACurveStartSplitsTheCurveThere) {
+    TMSIArena arena;
     const TCoordinatePoint P0{0, 0}, C{28, 40}, P2{94, 35};
-    TContourMSIList W(0);
+    TContourMSIList W(arena, 0);
     TContourMSI* curve = W.Add(*MakeContour(bcQuadraticTTF, {{P0.X, P0.Y}, {C.X, C.Y, false}, {P2.X, P2.Y}}));
     const double slope = 0.4228, lift = 0.05;  // passes 0.05 above the curve's start
     TContourMSI* line = W.Add(
@@ -312,6 +327,7 @@ double PiecesOffTheCurve(TContourMSI& c, const std::function<TCoordinatePoint(do
 // is the point the other contour got. (Split at the parameter of the flat piece the
 // crossing was found on, the halves meet off the curve and bend away from it.)
 TEST(ContoursMSIConnections, CurvesSplitAtCrossingsKeepTheirShape) {
+    TMSIArena arena;
     struct TCase {
         const char* name;
         TBezierCurve kind;
@@ -332,7 +348,7 @@ TEST(ContoursMSIConnections, CurvesSplitAtCrossingsKeepTheirShape) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TContourMSIList W(0);
+        TContourMSIList W(arena, 0);
         auto build = [&](const std::vector<P>& pts) {
             auto contour = std::make_unique<TContour>(c.kind);
             for (const P& p : pts) contour->AddNewPointDouble(p.x, p.y, p.on);
@@ -359,7 +375,8 @@ TEST(ContoursMSIConnections, CurvesSplitAtCrossingsKeepTheirShape) {
 }
 
 TEST(ContoursMSIConnections, MixedCurveKindsAreRefused) {
-    TContourMSIList W(0);
+    TMSIArena arena;
+    TContourMSIList W(arena, 0);
     TContourMSI* q = W.Add(*MakeContour(bcQuadraticTTF, {{0, 0}, {50, 100, false}, {100, 0}}));
     TContourMSI* c = W.Add(*MakeContour(bcCubicCFF, {{0, 50}, {30, -50, false}, {70, -50, false}, {100, 50}}));
     try {
@@ -371,7 +388,8 @@ TEST(ContoursMSIConnections, MixedCurveKindsAreRefused) {
 }
 
 TEST(ContoursMSIConnections, FigureEightSplitsIntoTwoLoops) {
-    TContourMSIList W(0);
+    TMSIArena arena;
+    TContourMSIList W(arena, 0);
     W.Add(*MakeContour(bcQuadraticTTF, {{0, 0}, {10, 10}, {10, 0}, {0, 10}}));
     ASSERT_TRUE(W.SplitSelfIntersectingContours());
     ASSERT_EQ(W.Count(), 2);
@@ -391,21 +409,23 @@ TEST(ContoursMSIConnections, FigureEightSplitsIntoTwoLoops) {
 }
 
 TEST(ContoursMSILocation, PointInContourFollowsTheHalfOpenRule) {
-    TContourMSI s(bcQuadraticTTF);
+    TMSIArena arena;
+    TContourMSI s(arena, bcQuadraticTTF);
     s.Assign(*MakeContour(bcQuadraticTTF, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
     EXPECT_TRUE(s.PointInContour(5, 5));
     EXPECT_FALSE(s.PointInContour(15, 5));
     EXPECT_TRUE(s.PointInContour(0, 5));
     EXPECT_FALSE(s.PointInContour(10, 5));
-    TContourMSI bulge(bcQuadraticTTF);
+    TContourMSI bulge(arena, bcQuadraticTTF);
     bulge.Assign(*MakeContour(bcQuadraticTTF, {{0, 0}, {0, 10}, {50, 100, false}, {100, 10}, {100, 0}}));
     EXPECT_TRUE(bulge.PointInContour(50, 40));  // above the chord y = 10, under the curve
     EXPECT_FALSE(bulge.PointInContour(50, 60));
 }
 
 TEST(ContoursMSILocation, OverlapStatusTable) {
-    auto status = [](std::unique_ptr<TContour> a, std::unique_ptr<TContour> b) {
-        TContourMSI x(bcQuadraticTTF), y(bcQuadraticTTF);
+    TMSIArena arena;
+    auto status = [&arena](std::unique_ptr<TContour> a, std::unique_ptr<TContour> b) {
+        TContourMSI x(arena, bcQuadraticTTF), y(arena, bcQuadraticTTF);
         x.Assign(*a);
         y.Assign(*b);
         return std::pair{x.OverlapStatus(y), y.OverlapStatus(x)};
@@ -418,15 +438,16 @@ TEST(ContoursMSILocation, OverlapStatusTable) {
 }
 
 TEST(ContoursMSILocation, TurningAngles) {
-    TContourMSI s(bcQuadraticTTF);
+    TMSIArena arena;
+    TContourMSI s(arena, bcQuadraticTTF);
     s.Assign(*Square(0, 0, 10, 10));
     EXPECT_NEAR(s.CalcTurningAngle(), 360, 1e-9);
     s.ChangeDirection();
     EXPECT_NEAR(s.CalcTurningAngle(), -360, 1e-9);
-    TContourMSI eight(bcQuadraticTTF);
+    TContourMSI eight(arena, bcQuadraticTTF);
     eight.Assign(*MakeContour(bcQuadraticTTF, {{0, 0}, {10, 10}, {10, 0}, {0, 10}}));
     EXPECT_NEAR(eight.CalcTurningAngle(), 0, 1e-9);
-    TContourMSI circle(bcQuadraticTTF);
+    TContourMSI circle(arena, bcQuadraticTTF);
     auto c = std::make_unique<TContour>(bcQuadraticTTF);
     c->AsEllipse(0, 0, 50, 50);
     circle.Assign(*c);
@@ -531,7 +552,8 @@ TEST(ContoursMSIOperations, EqualSquares) {
 }
 
 TEST(ContoursMSIOperations, NestedParentsAndDepths) {
-    TContourMSIList L(0);
+    TMSIArena arena;
+    TContourMSIList L(arena, 0);
     TContourMSI* outer = L.Add(*Square(0, 0, 100, 100));
     TContourMSI* middle = L.Add(*Square(10, 10, 90, 90));
     TContourMSI* inner = L.Add(*Square(20, 20, 80, 80));
@@ -553,16 +575,17 @@ TEST(ContoursMSIOperations, SelfCrossingContourIsUntangled) {
 }
 
 TEST(ContoursMSIErrors, E8132TwoInsideSwitchesAtOnePoint) {
+    TMSIArena arena;
     TContourMSIManager manager(bcQuadraticTTF, 0);
-    TContourMSIList keep(0);
+    TContourMSIList keep(arena, 0);
     TContourMSI* H = keep.Add(*MakeContour(bcQuadraticTTF, {{0, 0}, {0, 100}, {100, 100}, {100, 0}, {50, 0}}));
     TContourMSI* O = keep.Add(*MakeContour(bcQuadraticTTF, {{50, 0}, {20, 50}, {50, 0}, {80, 50}}));
     ASSERT_EQ(O->Count(), 4);
     (*H)[4]->ConnectToOtherContour(O, (*O)[0]);
     (*H)[4]->ConnectToOtherContour(O, (*O)[2]);
-    TContourMSIList Q(0);
+    TContourMSIList Q(arena, 0);
     try {
-        manager.TraceContour(H, O, new TContourMSI(bcQuadraticTTF), 3, Q);
+        manager.TraceContour(H, O, arena.NewContour(bcQuadraticTTF), 3, Q);
         FAIL();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Operation failed: too many or too complex contours. [Error E8132]");
@@ -570,16 +593,17 @@ TEST(ContoursMSIErrors, E8132TwoInsideSwitchesAtOnePoint) {
 }
 
 TEST(ContoursMSIErrors, IllegalMidpointWhenTheWayBackIsMissing) {
+    TMSIArena arena;
     TContourMSIManager manager(bcQuadraticTTF, 0);
-    TContourMSIList keep(0);
+    TContourMSIList keep(arena, 0);
     TContourMSI* H = keep.Add(*MakeContour(bcQuadraticTTF, {{0, 0}, {0, 100}, {100, 100}, {100, 0}, {50, 0}}));
     TContourMSI* O = keep.Add(*MakeContour(bcQuadraticTTF, {{50, 0}, {20, 50}, {50, 0}, {50, -50}}));
     TContourMSI* Z = keep.Add(*MakeContour(bcQuadraticTTF, {{999, 999}, {999, 0}, {0, 999}}));
     (*H)[4]->ConnectToOtherContour(O, (*O)[0]);
     (*O)[2]->ConnectToOtherContour(H, (*Z)[0]);
-    TContourMSIList Q(0);
+    TContourMSIList Q(arena, 0);
     try {
-        manager.TraceContour(H, O, new TContourMSI(bcQuadraticTTF), 3, Q);
+        manager.TraceContour(H, O, arena.NewContour(bcQuadraticTTF), 3, Q);
         FAIL();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Illegal midpoint call!");
@@ -587,6 +611,7 @@ TEST(ContoursMSIErrors, IllegalMidpointWhenTheWayBackIsMissing) {
 }
 
 TEST(ContoursMSIErrors, E8137JoinWalkTooLong) {
+    TMSIArena arena;
     // A contour of 21000 points and a triangle sharing one of its edges backwards.
     auto big = std::make_unique<TContour>(bcQuadraticTTF);
     const int n = 21000;
@@ -594,14 +619,14 @@ TEST(ContoursMSIErrors, E8137JoinWalkTooLong) {
         const double a = -2 * M_PI * i / n;
         big->AddNewPointDouble(10000 * std::cos(a), 10000 * std::sin(a), true);
     }
-    TContourMSIList L(0);
+    TContourMSIList L(arena, 0);
     TContourMSI* A = L.Add(*big);
-    TContourMSI* B = new TContourMSI(bcQuadraticTTF);
+    TContourMSI* B = arena.NewContour(bcQuadraticTTF);
     L.Add(B);
     B->Add((*A)[1]);
     B->Add((*A)[0]);
     B->AddNewPoint({0, 0}, true);
-    TContourMSIList T(0);
+    TContourMSIList T(arena, 0);
     try {
         T.JoinTwoContours(A, B);
         FAIL();
@@ -672,7 +697,8 @@ TEST(ContoursMSICut, LineThroughOverlappingSquaresRaisesE8138) {
 }
 
 TEST(ContoursMSISelection, JoinContoursDropsTheLaterOfTwoOppositeEquals) {
-    TContourMSIList J(0);
+    TMSIArena arena;
+    TContourMSIList J(arena, 0);
     TContourMSI* first = J.Add(*Square(0, 0, 10, 10));
     J.Add(*Square(0, 0, 10, 10, false));
     J.JoinContours();
@@ -681,7 +707,8 @@ TEST(ContoursMSISelection, JoinContoursDropsTheLaterOfTwoOppositeEquals) {
 }
 
 TEST(ContoursMSISelection, JoinContoursMergesPiecesAlongASharedEdge) {
-    TContourMSIList J(0);
+    TMSIArena arena;
+    TContourMSIList J(arena, 0);
     J.Add(*Square(0, 0, 10, 10));
     J.Add(*Square(10, 0, 20, 10));
     J.JoinContours();
@@ -693,13 +720,14 @@ TEST(ContoursMSISelection, JoinContoursMergesPiecesAlongASharedEdge) {
 }
 
 TEST(ContoursMSISelection, RemovalHelpers) {
-    TContourMSIList L(0);
+    TMSIArena arena;
+    TContourMSIList L(arena, 0);
     L.Add(*Square(0, 0, 10, 10));
     L.Add(*Square(0, 0, 10, 10, false));
     L.Add(*Square(0, 0, 10, 10));
     L.RemoveDuplicates();  // same direction only
     EXPECT_EQ(L.Count(), 2);
-    TContourMSIList O(0);
+    TContourMSIList O(arena, 0);
     O.Add(*Square(0, 0, 10, 10));
     O.Add(*Square(3, 3, 13, 13, false));
     O.Add(*Square(50, 50, 60, 60));
@@ -709,7 +737,8 @@ TEST(ContoursMSISelection, RemovalHelpers) {
 }
 
 TEST(ContoursMSISelection, SplitAndLocationWinding) {
-    TContourMSIList L(0);
+    TMSIArena arena;
+    TContourMSIList L(arena, 0);
     L.Add(*Square(0, 0, 10, 10));
     L.Split(0, 1, 3);
     ASSERT_EQ(L.Count(), 2);
@@ -719,7 +748,7 @@ TEST(ContoursMSISelection, SplitAndLocationWinding) {
                   return c;
               }()),
               (std::vector<std::pair<double, double>>{{0, 10}, {10, 10}, {10, 0}}));
-    TContourMSIList H(0);
+    TContourMSIList H(arena, 0);
     H.Add(*Square(0, 0, 100, 100));
     H.Add(*Square(25, 25, 75, 75, false));
     EXPECT_EQ(H.GetLocationUnitedDirection({50, 50}), 0);

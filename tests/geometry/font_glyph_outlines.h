@@ -21,7 +21,7 @@
 
 #include "geometry/contour_boolean.h"
 #include "geometry/outline_contours.h"
-#include "support/python_reference.h"
+#include "tests/support/python_reference.h"
 
 namespace vellumite::testing {
 
