@@ -782,7 +782,8 @@ TOverlapStatus TContourMSI::ClassifyAgainstUncached(const TContourMSI& B) const 
     };
     const int32_t n = Count();
     int32_t i = 0;
-    while (i < n) {
+    // Once overlapping, always overlapping: the rest of the stretches cannot change it.
+    while (i < n && result != osOverlapping) {
         const TTrueTypePointMSI* P0 = RealPoint(i);
         const TTrueTypePointMSI* P1 = RealPoint(i + 1);
         const TTrueTypePointMSI* P2 = RealPoint(i + 2);

@@ -352,9 +352,13 @@ bool TContourMSIList::SplitSelfIntersectingContour(int32_t Index) {
         first = false;
         const int32_t n = A->Count();
         int32_t i = 0, j = -1;
-        for (; i < n; ++i) {
-            j = A->GetIndexOfEqualPoint(*A, i, true);
-            if (j >= 0) break;
+        {
+            // The points stand still while the repeated one is looked for.
+            TMSIFrozenPoints frozen;
+            for (; i < n; ++i) {
+                j = A->GetIndexOfEqualPoint(*A, i, true);
+                if (j >= 0) break;
+            }
         }
         if (j < 0) continue;
         TContourMSI* loop1 = Arena().NewContour(A->BezierCurve());
@@ -735,10 +739,30 @@ void TContourMSIList::JoinContours() {
     Append(F);
 }
 
+namespace {
+
+// Two contours join only along an edge they share, and an edge has two points: contours
+// whose boxes are apart, or of which fewer than two points of the smaller have an equal
+// point in the larger, cannot join. (A contour may join with itself.)
+bool MayShareAnEdge(const TContourMSI& A, const TContourMSI& B) {
+    if (A.Count() < 2 || B.Count() < 2) return false;
+    if (&A == &B) return true;
+    if (A.Box().Apart(B.Box(), 1e-3)) return false;
+    const TContourMSI& small = A.Count() <= B.Count() ? A : B;
+    const TContourMSI& large = &small == &A ? B : A;
+    int32_t shared = 0;
+    for (int32_t i = 0; i < small.Count() && shared < 2; ++i)
+        if (large.GetIndexOfEqualPointByPoint(small[i]) >= 0) ++shared;
+    return shared >= 2;
+}
+
+} // namespace
+
 bool TContourMSIList::JoinTwoContours(TContourMSI* A, TContourMSI* B) {
+    // The walk marks are read only by the joins of this call.
+    if (!MayShareAnEdge(*A, *B)) return false;
     for (int32_t i = 0; i < A->Count(); ++i) (*A)[i]->AlreadyWalked = 0;
     for (int32_t i = 0; i < B->Count(); ++i) (*B)[i]->AlreadyWalked = 0;
-    if (A->Count() < 2 || B->Count() < 2) return false;
     const bool r1 = JoinAlongSharedEdges(A, B);
     const bool r2 = JoinAlongSharedEdges(B, A);
     return r1 || r2;
@@ -746,11 +770,14 @@ bool TContourMSIList::JoinTwoContours(TContourMSI* A, TContourMSI* B) {
 
 bool TContourMSIList::JoinAlongSharedEdges(TContourMSI* A, TContourMSI* B) {
     bool result = false;
-    const int32_t nB = B->Count();
-    for (int32_t i = 0; i < A->Count(); ++i) {
-        const int32_t k = B->GetIndexOfEqualPoint(*A, i, true);
-        const int32_t kNext = B->GetIndexOfEqualPoint(*A, A->NextIndex(i), false);
-        const int32_t kPrev = B->GetIndexOfEqualPoint(*A, A->PreviousIndex(i), false);
+    const int32_t nA = A->Count(), nB = B->Count();
+    // Where each point of A lies on B (-1: nowhere); the walks below change neither.
+    std::vector<int32_t> at(nA);
+    for (int32_t i = 0; i < nA; ++i) at[i] = B->GetIndexOfEqualPoint(*A, i, false);
+    for (int32_t i = 0; i < nA; ++i) {
+        const int32_t k = (*A)[i]->OnCurve ? at[i] : -1;
+        const int32_t kNext = at[i + 1 == nA ? 0 : i + 1];
+        const int32_t kPrev = at[i == 0 ? nA - 1 : i - 1];
         if (k < 0 || kNext < 0 || (nB + k - kNext) % nB != 1 || (*B)[k]->AlreadyWalked != 0) continue;
         if (kPrev >= 0 && (nB + kPrev - k) % nB == 1) continue;
         TContourMSI* N = Arena().NewContour(A->BezierCurve());
