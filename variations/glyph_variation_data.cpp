@@ -327,6 +327,10 @@ bool TTupleVariationHeaders::FullyCompatible() const
 bool TTupleVariationHeaders::InterpolateFromDeltas(TVarGlyphInstance& aInstance, const TVarTuple& aLocation,
                                                    bool aAllowExtrapolation) const
 {
+    if (!fOutline) {
+        aInstance = TVarGlyphInstance{};
+        return true;
+    }
     aInstance = *fOutline;
     for (const auto& header : *this)
         if (!header->Apply(aInstance, aLocation, aAllowExtrapolation)) {
