@@ -16,6 +16,7 @@
 #include "fontdata/font_data_types.h"
 #include "platform/genericlist.h"
 #include "platform/streams.h"
+#include "variations/interpolator_framework.h"
 #include "variations/packed_deltas.h"
 #include "variations/variation_regions.h"
 
@@ -149,7 +150,7 @@ private:
 };
 
 // The tuple variations of one glyph.
-class TTupleVariationHeaders : public TObjectList<TTupleVariationHeader> {
+class TTupleVariationHeaders : public TObjectVarHeaderList<TTupleVariationHeader> {
 public:
     static constexpr int32_t kMaxHeaders = 4095;
 
@@ -168,7 +169,7 @@ public:
     // default metrics) when an incompatible header acts there.
     bool InterpolateFromDeltas(TVarGlyphInstance& aInstance, const TVarTuple& aLocation, bool aAllowExtrapolation) const;
     // The largest difference between header aIndex1's deltas and aScalar times aIndex2's.
-    double MaxDeviation(int32_t aIndex1, int32_t aIndex2, double aScalar) const;
+    double MaxDeviation(int32_t aIndex1, int32_t aIndex2, double aScalar) const override;
     void ChooseSharedPointNumbers(TPackedPointNumbers& aPointNumbers);
 
     const TVarGlyphOutline* Outline() const { return fOutline; }

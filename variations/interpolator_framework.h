@@ -156,6 +156,20 @@ public:
     }
 };
 
+template <typename T> class TObjectVarSingleHeaderList : public TObjectVarHeaderList<T> {
+public:
+    using TObjectVarHeaderList<T>::TObjectVarHeaderList;
+    double MaxDeviation(int32_t aIndex1, int32_t aIndex2, double aScalar) const override
+    {
+        const auto& d1 = this->Items(aIndex1)->Deltas();
+        const auto& d2 = this->Items(aIndex2)->Deltas();
+        double result = 0;
+        for (int32_t n = 0; n < d1.Count(); ++n)
+            result = std::max(result, std::fabs(double(d1[n]) - (n < d2.Count() ? double(d2[n]) : 0.0) * aScalar));
+        return result;
+    }
+};
+
 // The base of every interpolator.
 class TGlyphLayerInterpolatorBase : public TObjectEx {
 public:

@@ -512,3 +512,28 @@ TEST_F(InterGvar, WrittenAgainFontToolsInstancesTheSameOutlines)
 
 } // namespace
 } // namespace vellumite
+
+namespace vellumite {
+namespace {
+
+TEST(GlyphVariationData, HeadersThatContinueEachOtherFold)
+{
+    const TVarGlyphOutline o = Square();
+    for (double middle : {50.0, 51.0}) {
+        TTupleVariationHeaders headers(&o);
+        headers.Add(MakeHeader(o, {{middle, 0}, {0, middle}}, {0}, {0.5}, {1}));
+        headers.Add(MakeHeader(o, {{100, 0}, {0, 100}}, {0.5}, {1}, {1}));
+        headers.DoCombineEx();
+        if (middle == 50.0) {
+            ASSERT_EQ(headers.Count(), 1);
+            EXPECT_DOUBLE_EQ(headers[0]->StartTuple()[0], 0);
+            EXPECT_DOUBLE_EQ(headers[0]->PeakTuple()[0], 1);
+            EXPECT_DOUBLE_EQ(headers[0]->Deltas()[0].delta.X, 100);
+        } else {
+            EXPECT_EQ(headers.Count(), 2);
+        }
+    }
+}
+
+} // namespace
+} // namespace vellumite

@@ -219,3 +219,35 @@ TEST(Interpolators, UselessAndIncompatibleHeadersAndPairsOnTwoAxes)
 
 } // namespace
 } // namespace vellumite
+
+namespace vellumite {
+namespace {
+
+class TSingleHeader : public TVarSingleHeader {
+public:
+    using TVarSingleHeader::TVarSingleHeader;
+};
+
+TEST(Interpolators, SingleHeadersFoldAndReportUselessness)
+{
+    TObjectVarSingleHeaderList<TSingleHeader> list;
+    auto a = std::make_unique<TSingleHeader>(TVarTuple{0}, TVarTuple{0.5}, TVarTuple{1}, nullptr);
+    a->Deltas().Add(5.05f);
+    auto b = std::make_unique<TSingleHeader>(TVarTuple{0.5}, TVarTuple{1}, TVarTuple{1}, nullptr);
+    b->Deltas().Add(10.0f);
+    EXPECT_FALSE(a->Useless());
+    list.Add(std::move(a));
+    list.Add(std::move(b));
+    EXPECT_FALSE(list.Useless());
+    EXPECT_NEAR(list.MaxDeviation(0, 1, 0.5), 0.05, 1e-6);
+    list.DoCombineEx();
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_DOUBLE_EQ(list[0]->StartTuple()[0], 0);
+    TSingleHeader small(TVarTuple{0}, TVarTuple{1}, TVarTuple{1}, nullptr);
+    small.Deltas().Add(0.49f);
+    small.Deltas().Add(-0.3f);
+    EXPECT_TRUE(small.Useless());
+}
+
+} // namespace
+} // namespace vellumite

@@ -453,3 +453,29 @@ TEST(ItemVariationStore, FontToolsReadsOurPackedStoreIncludingThe32BitForm)
 
 } // namespace
 } // namespace vellumite
+
+namespace vellumite {
+namespace {
+
+TEST(ItemVariationStore, SumsBeyondThirtyTwoBitsAreClamped)
+{
+    TItemVariationStore store;
+    for (int i = 0; i < 2; ++i)
+        store.VariationRegionList().Add(std::make_unique<TVariationRegion>(Region({0}, {1}, {1})));
+    auto s = std::make_unique<TItemVariationDataSubtable>();
+    s->RegionIndexes.Add(0);
+    s->RegionIndexes.Add(1);
+    TDeltaSet* row = s->AddDeltaSet();
+    row->Add(INT32_MAX);
+    row->Add(INT32_MAX);
+    TDeltaSet* low = s->AddDeltaSet();
+    low->Add(INT32_MIN);
+    low->Add(-5);
+    store.ItemVariationDataSubtables().Add(std::move(s));
+    EXPECT_EQ(store.GetDelta(TVarTuple{1}, 0, 0), INT32_MAX);
+    EXPECT_EQ(store.GetDelta(TVarTuple{1}, 0, 1), INT32_MIN);
+    EXPECT_EQ(store.GetDelta(TVarTuple{0.5}, 0, 0), INT32_MAX);
+}
+
+} // namespace
+} // namespace vellumite
