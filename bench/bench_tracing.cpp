@@ -289,7 +289,7 @@ void BM_PointsBesidePotraceCu2qu(benchmark::State& state) {
     QTemporaryDir dir;
     QStringList files = WritePbm(cells, dir);
     int64_t oursPoints = 0, staircasePoints = 0, theirPoints = 0;
-    int64_t oursBoth = 0, oursEither = 0, theirBoth = 0, theirEither = 0;
+    int64_t oursBoth = 0, oursEither = 0, theirBoth = 0, theirEither = 0, stairBoth = 0, stairEither = 0;
     for (auto _ : state) {
         QProcess page;
         page.start(potrace, QStringList{QStringLiteral("-b"), QStringLiteral("svg")} << files);
@@ -306,7 +306,9 @@ void BM_PointsBesidePotraceCu2qu(benchmark::State& state) {
         for (size_t i = 0; i < cells.size(); ++i) {
             const TOutline ours = TraceCell(cells[i], false);
             oursPoints += CountPoints(ours);
-            staircasePoints += CountPoints(TraceCell(cells[i], true));
+            const TOutline staircase = TraceCell(cells[i], true);
+            staircasePoints += CountPoints(staircase);
+            Overlap(staircase, cells[i], stairBoth, stairEither);
             Overlap(ours, cells[i], oursBoth, oursEither);
             theirPoints += CountPoints(theirs[i]);
             Overlap(theirs[i], cells[i], theirBoth, theirEither);
@@ -315,6 +317,8 @@ void BM_PointsBesidePotraceCu2qu(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["glyphs"] = double(cells.size());
     state.counters["staircase_points"] = double(staircasePoints) / n;
+    // 1 when the overlap is measured on the pixel grid the tracers share.
+    state.counters["staircase_iou"] = double(stairBoth) / double(stairEither);
     state.counters["ours_points"] = double(oursPoints) / n;
     state.counters["ours_iou"] = double(oursBoth) / double(oursEither);
     state.counters["potrace_cu2qu_points"] = double(theirPoints) / n;

@@ -151,7 +151,7 @@ struct TSampledQuadratic {
                 const __m128d dx = _mm_sub_pd(px, x), dy = _mm_sub_pd(py, y);
                 d[p] = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
             }
-            // Bit b: sample b + 1 is closer than sample b (bit 7 is never set).
+            // Bit b: sample b + 1 is closer than sample b (the block's last bit is never set).
             int closer = 0;
             for (int64_t p = 0; p < kMarchBlock / 2; ++p) {
                 const __m128d next = _mm_shuffle_pd(d[p], p + 1 < kMarchBlock / 2 ? d[p + 1] : beyond, 1);
