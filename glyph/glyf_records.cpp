@@ -229,13 +229,22 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
     }
 
     // Simple record: everything is checked before the first byte is written.
-    TOutlineContours& contours = fElements->OutlineContours();
-    const int32_t contourCount = contours.Count();
+    // Contours without points hold nothing to draw, and one at the start would need the
+    // end point index -1: they are left out.
+    TOutlineContours& all = fElements->OutlineContours();
+    std::vector<const TContour*> contours;
+    contours.reserve(static_cast<size_t>(all.Count()));
+    int64_t pointCount = 0;
+    for (int32_t c = 0; c < all.Count(); ++c) {
+        if (all[c]->Count() == 0) continue;
+        contours.push_back(all[c]);
+        pointCount += all[c]->Count();
+    }
+    const int32_t contourCount = static_cast<int32_t>(contours.size());
+    if (contourCount == 0) return;
     if (contourCount > kMaxContours)
         RaiseFontExceptionFmt("Glyph with %d contours cannot be written as a glyf record (at most 32767)",
                               {contourCount});
-    int64_t pointCount = 0;
-    for (int32_t c = 0; c < contourCount; ++c) pointCount += contours[c]->Count();
     if (pointCount > kMaxPoints)
         RaiseFontExceptionFmt("Glyph with %d points cannot be written as a glyf record (at most 65535)",
                               {static_cast<int32_t>(std::min<int64_t>(pointCount, INT32_MAX))});

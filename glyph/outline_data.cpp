@@ -2,13 +2,17 @@
 
 namespace vellumite {
 
-TOutlineData::TOutlineData(TCustomGlyphLayer* aOwner)
+TOutlineData::TOutlineData(TCustomGlyphLayer* aOwner, TCustomMetricsLayer* aMetricsOwner)
     : fOwner(aOwner), fOutline(std::make_unique<TOutlineBase>(aOwner)) {
-    if (fOwner) fOutline->OnChange = [this](TObjectEx* aSender) { fOwner->OutlineChanged(aSender); };
+    if (aMetricsOwner) fMetrics = std::make_unique<TOutlineMetrics>(aMetricsOwner);
+    if (!fOwner) return;
+    fOutline->OnChange = [this](TObjectEx* aSender) { fOwner->OutlineChanged(aSender); };
+    if (fMetrics) fMetrics->SetOnChange([this](TOutlineMetrics* aSender) { fOwner->MetricsChanged(aSender); });
 }
 
 TOutlineData::~TOutlineData() {
     if (fOutline) fOutline->OnChange = nullptr;
+    if (fMetrics) fMetrics->SetOnChange(nullptr);
 }
 
 void TOutlineData::FreeOutline() {

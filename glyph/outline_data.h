@@ -1,10 +1,11 @@
 #pragma once
 // The outline-and-metrics pair of one glyph layer: it owns the layer's outline and
-// routes its change event to the layer, and reads and writes the outline's exchange
-// record. The layer's metrics object joins it here once the metrics exist.
+// metrics and routes their change events to the layer, and reads and writes the
+// outline's exchange record (the layer writes the metrics after it).
 
 #include <memory>
 
+#include "glyph/glyph_metrics.h"
 #include "glyph/layer_outline.h"
 #include "glyph/layer_owner.h"
 
@@ -12,8 +13,9 @@ namespace vellumite {
 
 class TOutlineData : public TObjectEx {
 public:
-    // The outline of aOwner, its change event wired to aOwner's OutlineChanged.
-    explicit TOutlineData(TCustomGlyphLayer* aOwner);
+    // The outline of aOwner, and the metrics of aMetricsOwner when given (the glyph layer
+    // is both); their change events go to aOwner's OutlineChanged and MetricsChanged.
+    explicit TOutlineData(TCustomGlyphLayer* aOwner, TCustomMetricsLayer* aMetricsOwner = nullptr);
     ~TOutlineData() override;
     TOutlineData(const TOutlineData&) = delete;
     TOutlineData& operator=(const TOutlineData&) = delete;
@@ -21,6 +23,8 @@ public:
     TCustomGlyphLayer* Owner() const { return fOwner; }
     // nullptr only after FreeOutline.
     TOutlineBase* Outline() const { return fOutline.get(); }
+    // nullptr when made without a metrics owner.
+    TOutlineMetrics* Metrics() const { return fMetrics.get(); }
     // Unhooks and frees the outline.
     void FreeOutline();
     void CreateOutlineSimple() {}
@@ -35,6 +39,7 @@ public:
 private:
     TCustomGlyphLayer* fOwner;  // not owned
     std::unique_ptr<TOutlineBase> fOutline;
+    std::unique_ptr<TOutlineMetrics> fMetrics;
 };
 
 } // namespace vellumite

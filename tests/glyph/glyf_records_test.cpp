@@ -371,12 +371,19 @@ TEST(GlyfRecords, ZeroPointsRaises) {
     }
 }
 
-TEST(GlyfRecords, AnEmptyContourBetweenEqualEndPointsIsKept) {
+TEST(GlyfRecords, ContoursWithoutPointsAreReadButNotWritten) {
     TTestLayer layer;
     LoadGlyfHex(layer.fOutline, "0003 0000 0000 0000 0000 0000 0000 0001 0000 31 31");
     ASSERT_EQ(layer.fOutline.NumberOfContours(), 3);
     EXPECT_EQ(layer.fOutline.Elements().OutlineContours()[1]->Count(), 0);
-    EXPECT_EQ(GlyfHex(layer.fOutline), Hex("0003 0000 0000 0000 0000 0000 0000 0001 0000 39 01"));
+    EXPECT_EQ(GlyfHex(layer.fOutline), Hex("0002 0000 0000 0000 0000 0000 0001 0000 39 01"));
+
+    // At the start such a contour would need the end point index -1.
+    TTestLayer leading;
+    leading.fOutline.Elements().AddPath(bcQuadraticTTF);
+    EXPECT_EQ(GlyfHex(leading.fOutline), QString());
+    AddPointsAtOrigin(leading.fOutline, 2);
+    EXPECT_EQ(GlyfHex(leading.fOutline), Hex("0001 0000 0000 0000 0000 0001 0000 39 01"));
 }
 
 TEST(GlyfRecords, WriteReadWriteIsStable) {

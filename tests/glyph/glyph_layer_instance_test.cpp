@@ -5,6 +5,7 @@
 #include "glyph/glyph_layer_instance.h"
 #include "glyph/outline_data.h"
 #include "layer_test_support.h"
+#include "metrics_test_font.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;
@@ -139,6 +140,21 @@ TEST(OutlineData, WiresTheOutlineToTheLayerAndUnhooksIt) {
     data->FreeOutline();
     data.reset();
     EXPECT_EQ(layer.fOutlineChanges, before + 1);
+}
+
+TEST(OutlineData, WiresTheMetricsToTheLayer) {
+    TTestLayer layer;
+    TMetricsTestLayer metricsOwner(nullptr, nullptr);
+    {
+        TOutlineData data(&layer, &metricsOwner);
+        ASSERT_NE(data.Metrics(), nullptr);
+        EXPECT_EQ(data.Metrics()->Parent(), &metricsOwner);
+        data.Metrics()->InitAW(600);
+        EXPECT_EQ(layer.fMetricsChanges, 1);
+        data.Metrics()->InitAW(600);  // no change, no report
+        EXPECT_EQ(layer.fMetricsChanges, 1);
+    }
+    EXPECT_EQ(TOutlineData(&layer).Metrics(), nullptr);
 }
 
 TEST(OutlineData, UniversalRecordKeepsInstructionsOnlyInTheSameFont) {

@@ -29,6 +29,7 @@ public:
     double ItalicAngle() const override { return fItalicAngle; }
     void TransformAnchors(const TCM& aMatrix) override { fAnchorMatrices.push_back(aMatrix); }
     void OutlineChanged(TObjectEx*) override { ++fOutlineChanges; }
+    void MetricsChanged(TObjectEx*) override { ++fMetricsChanges; }
 
     TOutlineElements& Elements() { return fOutline.Elements(); }
 
@@ -38,6 +39,7 @@ public:
     double fItalicAngle = 0;
     std::vector<TCM> fAnchorMatrices;
     int32_t fOutlineChanges = 0;
+    int32_t fMetricsChanges = 0;
     bool fHideOutline = false;  // the layer answers no outline
     TOutlineBase fOutline;
 };
