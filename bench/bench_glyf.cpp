@@ -93,16 +93,20 @@ const TGlyfFont& LargestFont() {
     return font;
 }
 
-// Decodes and re-encodes every record; the bytes written.
+// Decodes and re-encodes every record, each into the same buffer as fontTools compiles
+// each glyph into bytes of its own; the bytes written.
 int64_t RoundTripAll(const TGlyfFont& aFont) {
     TPointerStream in(aFont.Bytes.constData(), aFont.Bytes.size());
     TMemoryStream out;
+    int64_t written = 0;
     for (const TGlyfFont::TRecord& r : aFont.Records) {
         TOutlineBase outline(nullptr);
         outline.LoadFromGlyfStream(in, r.GlyphId, r.Start, r.End);
+        out.SetPosition(0);
         outline.SaveToStreamTTF(out, false, true, false);
+        written += out.Position();
     }
-    return out.Size();
+    return written;
 }
 
 // fontTools on the same records: (seconds, records), or a negative time.

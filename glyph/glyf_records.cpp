@@ -250,7 +250,11 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
                               {static_cast<int32_t>(std::min<int64_t>(pointCount, INT32_MAX))});
     const bool withInstructions = aIncludeHinting && !fInstructionStream.isEmpty();
     if (withInstructions) CheckInstructionSize(fInstructionStream);
-    const TDoubleRect box = BoundingBox();
+    // The point box: the stored one while it holds (or while the glyph loads), else the
+    // box of the points written, measured on the way, which is what a refresh would give.
+    const bool measure = BoundingBoxesRefreshDue();
+    TDoubleRect box = measure ? TDoubleRect{} : fBoundingBoxPoint;
+    bool first = true;
 
     std::vector<uint8_t> flags;
     std::vector<uint8_t> xData;
@@ -263,6 +267,18 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
     int32_t index = 0;
     for (int32_t c = 0; c < contourCount; ++c) {
         for (const TTrueTypePoint& point : contours[c]->Points()) {
+            if (measure) {
+                const TCoordinatePoint& p = point.Coordinate;
+                if (first) {
+                    box = {p.X, p.Y, p.X, p.Y};
+                    first = false;
+                } else {
+                    box.Left = std::min(box.Left, p.X);
+                    box.Top = std::min(box.Top, p.Y);
+                    box.Right = std::max(box.Right, p.X);
+                    box.Bottom = std::max(box.Bottom, p.Y);
+                }
+            }
             const int32_t x = RoundClamped(point.Coordinate.X);
             const int32_t y = RoundClamped(point.Coordinate.Y);
             const int32_t dx = x - prevX;
@@ -479,7 +495,8 @@ void TOutlineBase::LoadFromGlyfStream(TStream& StreamData, int32_t aGlyphId, int
     // Simple record.
     readBox();
     const int32_t contourCount = numberOfContours;
-    TSimpleGlyf glyf;
+    // Scratch space kept per thread, so that reading a font allocates it once.
+    thread_local TSimpleGlyf glyf;
     glyf.ContourSizes.resize(static_cast<size_t>(contourCount));
     const uint8_t* ends = r.Take(int64_t(contourCount) * 2);
     if (!ends) {

@@ -177,10 +177,14 @@ int32_t TOutlineBase::NumberOfComponentDepth() const { return CompositeCountsOf(
 
 // --- boxes --------------------------------------------------------------------
 
+bool TOutlineBase::BoundingBoxesRefreshDue() const {
+    if (!fBoundingBoxesOutdated) return false;
+    const TCustomGlyphContainer* glyph = OwningGlyph();
+    return !glyph || !glyph->GetStates().Contains(gsLoading);
+}
+
 void TOutlineBase::RefreshBoundingBoxes() {
-    if (!fBoundingBoxesOutdated) return;
-    if (TCustomGlyphContainer* glyph = OwningGlyph())
-        if (glyph->GetStates().Contains(gsLoading)) return;
+    if (!BoundingBoxesRefreshDue()) return;
     CalculateBoundingBoxes();
     fBoundingBoxesOutdated = false;
 }

@@ -252,6 +252,8 @@ public:
 private:
     void ElementsChanged(TOutlineElements*);
     void WireElements(TOutlineElements& aElements);
+    // The boxes are outdated and may be measured now (the glyph is not loading).
+    bool BoundingBoxesRefreshDue() const;
     void RefreshBoundingBoxes();
     // Crosses the outline with a line (y = aPos when aHorizontal, else x = aPos) and
     // picks one of the crossings; false when there is none.

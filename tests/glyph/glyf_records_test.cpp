@@ -3,6 +3,9 @@
 // WOFF2 composite stream, and the reader's handling of damaged records.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "glyph/glyf_records.h"
 #include "layer_test_support.h"
 
@@ -428,4 +431,38 @@ TEST(GlyfRecords, TheReadBoxHoldsWhileTheGlyphLoads) {
     g->fStates.Exclude(gsLoading);
     EXPECT_EQ(layer.fOutline.BoundingBox().Left, 0);
     EXPECT_EQ(layer.fOutline.BoundingBox().Bottom, 0);
+}
+
+TEST(GlyfRecords, ReadsFromAFileStreamAtAnOffset) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("glyf.bin"));
+    const QByteArray record = QByteArray::fromHex("0001 0000 0000 0000 0000 0001 0000 33 33 05 07");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("junk") + record + QByteArray("tail"));
+    }
+    TFileStream s(path, fmOpenRead | fmShareDenyNone);
+    TTestLayer layer;
+    layer.fOutline.LoadFromGlyfStream(s, 1, 4, 4 + record.size());
+    EXPECT_EQ(Describe(layer.fOutline), QStringLiteral("[5,0 12,0]"));
+    EXPECT_EQ(s.Position(), 4 + record.size());
+    layer.fOutline.LoadFromGlyfStream(s, 1, 4, 4 + record.size() - 1);
+    EXPECT_EQ(layer.fOutline.Elements().Count(), 0);
+}
+
+TEST(GlyfRecords, TheWrittenBoxIsTheStoredOneWhileItHolds) {
+    TTestFont font;
+    TTestGlyph* g = font.Add(QStringLiteral("g"));
+    TTestLayer layer(g, &font);
+    g->fStates.Include(gsLoading);
+    LoadGlyfHex(layer.fOutline, "0001 FFF6 FFEC 0064 00C8 0000 0000 31");
+    EXPECT_EQ(GlyfHex(layer.fOutline), Hex("0001 FFF6 FFEC 0064 00C8 0000 0000 31"));
+    g->fStates.Exclude(gsLoading);
+    EXPECT_EQ(GlyfHex(layer.fOutline), Hex("0001 0000 0000 0000 0000 0000 0000 31"));
+    layer.fOutline.WOFF2ForceBoundingBox(-1, -2, 3, 4);
+    EXPECT_EQ(GlyfHex(layer.fOutline), Hex("0001 FFFF FFFE 0003 0004 0000 0000 31"));
+    layer.fOutline.MoveOutline(7.5, -0.5);
+    EXPECT_EQ(GlyfHex(layer.fOutline), Hex("0001 0007 FFFF 0008 0000 0000 0000 33 08"));
 }
