@@ -112,15 +112,19 @@ public:
         painter.fillPath(path, Qt::white);
         return image;
     }
-    // The area covered, in square units of the outline.
+    // The area covered, in square units of the outline: the pixels whose centres the
+    // path covers. (Antialiased coverage would not do: where two contours of one path
+    // share an edge, the rasteriser counts the edge pixels' coverage once for each
+    // contour, so a glyph whose contours run along each other's edges would seem to
+    // cover more than it does.)
     double Area(const QPainterPath& aPath, Qt::FillRule aRule) const {
-        const QImage image = Fill(aPath, aRule);
+        const QImage image = Fill(aPath, aRule, false);
         double sum = 0;
         for (int y = 0; y < image.height(); ++y) {
             const uchar* line = image.constScanLine(y);
-            for (int x = 0; x < image.width(); ++x) sum += line[x];
+            for (int x = 0; x < image.width(); ++x) sum += line[x] > 127 ? 1 : 0;
         }
-        return sum / 255.0 / (fScale * fScale);
+        return sum / (fScale * fScale);
     }
 
 private:
@@ -128,6 +132,30 @@ private:
     double fScale = 1;
     int fWidth = 1, fHeight = 1;
 };
+
+// The exact signed area a contour encloses (negative for clockwise), its curves
+// included: each quadratic adds two thirds of the triangle of its points to its chord's
+// share, each cubic its own exact share.
+inline double ExactArea(const TContour& c) {
+    double twice = 0;
+    c.IterateSegments([&](const TContourSegment& s, bool&) {
+        const TCoordinatePoint a = s.fPoint1, b = s.fPoint2, p = s.fPoint3, d = s.fPoint4;
+        auto cross = [](const TCoordinatePoint& u, const TCoordinatePoint& v) { return u.X * v.Y - u.Y * v.X; };
+        switch (s.SegmentType) {
+        case stLine: twice += cross(a, b); break;
+        case stQuadratic:
+            twice += cross(a, p) + 2.0 / 3.0 * cross({b.X - a.X, b.Y - a.Y}, {p.X - a.X, p.Y - a.Y});
+            break;
+        case stCubic:
+            // The integral of x dy - y dx over the cubic, from its control points.
+            twice += (6 * cross(a, b) + 3 * cross(a, p) + cross(a, d) + 3 * cross(b, p) + 3 * cross(b, d) +
+                      6 * cross(p, d)) / 10;
+            break;
+        default: break;
+        }
+    });
+    return twice / 2;
+}
 
 // True when the two contours' outlines cross: each covers an area the other does not,
 // and they share an area (each at least aMinPixels pixels of a 256-pixel frame).
