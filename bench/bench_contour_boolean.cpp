@@ -11,8 +11,8 @@
 
 #include <QPainterPath>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -115,13 +115,21 @@ bool UniteClipper(const ClipperLib::Paths& aPaths) {
 }
 #endif
 
-// The best of aRepeats runs, in milliseconds.
+// The processor time this thread has used, in milliseconds: on a shared machine the wall
+// clock also counts the time other programs hold the processor.
+double ThreadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The best of aRepeats runs, in milliseconds of processor time.
 double BestMilliseconds(const std::function<void()>& aRun, int aRepeats) {
     double best = 1e300;
     for (int r = 0; r < aRepeats; ++r) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadMilliseconds();
         aRun();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, ThreadMilliseconds() - start);
     }
     return best;
 }
@@ -185,7 +193,7 @@ void BM_RingSummary(benchmark::State& state) {
     TFrozenClock frozen;
     for (auto _ : state) {
         std::vector<double> ns, ours, qt, clipper;
-        std::printf("\n  ring of n contours: union, best of 3 (ms)\n  %5s %10s %10s %10s %9s %9s\n", "n", "ours", "Clipper",
+        std::printf("\n  ring of n contours: union, best of 3 (ms of processor time)\n  %5s %10s %10s %10s %9s %9s\n", "n", "ours", "Clipper",
                     "Qt", "/Clipper", "/Qt");
         for (const int n : {2, 8, 32, 128}) {
             TOutlineContours ring;
@@ -305,10 +313,10 @@ void BM_InterSummary(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const double ours = BestMilliseconds([&] { for (const TInterGlyph& g : glyphs) UniteOurs(*g.Source); }, 2);
-        const double qt = BestMilliseconds([&] { for (const TInterGlyph& g : glyphs) UniteQt(g.Path); }, 2);
+        const double ours = BestMilliseconds([&] { for (const TInterGlyph& g : glyphs) UniteOurs(*g.Source); }, 3);
+        const double qt = BestMilliseconds([&] { for (const TInterGlyph& g : glyphs) UniteQt(g.Path); }, 3);
 #ifdef VELLUMITE_HAVE_CLIPPER
-        const double clipper = BestMilliseconds([&] { for (const TInterGlyph& g : glyphs) UniteClipper(g.Polygons); }, 2);
+        const double clipper = BestMilliseconds([&] { for (const TInterGlyph& g : glyphs) UniteClipper(g.Polygons); }, 3);
 #else
         const double clipper = std::nan("");
 #endif
@@ -323,7 +331,7 @@ void BM_InterSummary(benchmark::State& state) {
             if (verdict.empty()) continue;
             if (wrong++ < 10) std::printf("  wrong: %s: %s\n", g.Name.toUtf8().constData(), verdict.c_str());
         }
-        std::printf("\n  Inter, %d overlapping glyphs, overlap removal per glyph (ms): ours %.4f, Clipper %.4f, Qt %.4f;"
+        std::printf("\n  Inter, %d overlapping glyphs, overlap removal per glyph (ms of processor time): ours %.4f, Clipper %.4f, Qt %.4f;"
                     " ours/Clipper %.2f, ours/Qt %.2f; %d glyphs judged wrong\n\n",
                     int(n), ours / n, clipper / n, qt / n, ours / clipper, ours / qt, wrong);
         state.counters["glyphs"] = n;
