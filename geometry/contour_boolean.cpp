@@ -111,6 +111,14 @@ int64_t CellOf(double v) {
 uint64_t CellKey(int64_t x, int64_t y) {
     return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t>(y) + 0x632BE59BD9B4E019ULL);
 }
+// The bucket of a cell key: mixed so that the low bits vary too (whole-unit coordinates
+// give keys whose low bits are all alike).
+size_t CellBucket(uint64_t aKey, size_t aMask) {
+    aKey ^= aKey >> 33;
+    aKey *= 0xFF51AFD7ED558CCDULL;
+    aKey ^= aKey >> 33;
+    return static_cast<size_t>(aKey) & aMask;
+}
 
 } // namespace
 
@@ -158,10 +166,14 @@ struct TContourMSI::TShape {
     TBox Box;
     std::vector<TStretch> Stretches;  // as PointInContour flattens them
     TBands StretchBands;
+    bool HaveStretches = false;
     std::vector<TContourMSISegment> Segments;  // as PointOnOutline measures them
     TBands SegmentBands;
     bool HaveSegments = false;
-    std::vector<std::pair<uint64_t, int32_t>> Cells;  // (cell key, point index), sorted
+    // The points by cell: a hash table of chains; each chain runs in rising index order.
+    std::vector<int32_t> CellHeads;  // per bucket: the first point index, -1 for none
+    std::vector<int32_t> CellNext;   // per point: the next point index of its bucket
+    std::vector<uint64_t> CellKeys;  // per point: its cell
     bool HaveCells = false;
     // Answers of ClassifyAgainst: other contour's id -> (its revision, the answer).
     std::unordered_map<uint64_t, std::pair<uint64_t, TOverlapStatus>> Classified;
@@ -305,15 +317,17 @@ int32_t TContourMSI::NumberOfConnectionsWithContour(const TContourMSI* aContour)
 
 TContourDirection TContourMSI::GetContourDirection() {
     if (FContourDirection != cdNotCalculated) return FContourDirection;
-    // While the points stand still, a contour that plainly encloses an area (at least a
-    // fiftieth of the square of its box's half perimeter, of more than 64 units) runs the
-    // way the sign of that area says (Y up: negative for clockwise); the turning sum of a
-    // copy decides the rest (small pieces, slivers, and rings that cancel out).
-    if (const TShape* shape = Shape()) {
-        double area = 0;
+    // While the points stand still, a contour that plainly encloses an area (its box's
+    // half perimeter more than 64 units, and the area at least a fiftieth of that squared
+    // or, for long thin shapes, a strip 16 units wide along its outline) runs the way the
+    // sign of that area says (Y up: negative for clockwise); the turning sum of a copy
+    // decides the rest (small pieces, slivers, and rings that cancel out).
+    if (const TShape* shape = ShapeWithStretches()) {
+        double area = 0, length = 0;
         TCoordinatePoint previous = shape->Stretches.empty() ? TCoordinatePoint{} : shape->Stretches.front().P[0];
         auto to = [&](const TCoordinatePoint& p) {
             area += previous.X * p.Y - p.X * previous.Y;
+            length += std::hypot(p.X - previous.X, p.Y - previous.Y);
             previous = p;
         };
         for (const TStretch& s : shape->Stretches) {
@@ -329,7 +343,7 @@ TContourDirection TContourMSI::GetContourDirection() {
         }
         area /= 2;
         const double size = (shape->Box.Right - shape->Box.Left) + (shape->Box.Top - shape->Box.Bottom);
-        if (size > 64 && std::fabs(area) > 0.02 * size * size) {
+        if (size > 64 && (std::fabs(area) > 0.02 * size * size || std::fabs(area) > 8 * length)) {
             FContourDirection = area < 0 ? cdClockwise : cdCounterClockwise;
             return FContourDirection;
         }
@@ -545,9 +559,17 @@ const TContourMSI::TShape* TContourMSI::Shape() const {
     shape->Box = PointBox(*this);
     shape->Generation = gFrozenGeneration;
     shape->Revision = fRevision;
-    CollectStretches(*this, shape->Stretches);
-    const auto& stretches = shape->Stretches;
-    shape->StretchBands.Build(shape->Box, int32_t(stretches.size()), [&](int32_t i, double& low, double& high) {
+    fShape = std::move(shape);
+    return fShape.get();
+}
+
+const TContourMSI::TShape* TContourMSI::ShapeWithStretches() const {
+    const TShape* shape = Shape();
+    if (!shape || shape->HaveStretches) return shape;
+    auto& stretches = fShape->Stretches;
+    stretches.reserve(fItems.size());
+    CollectStretches(*this, stretches);
+    fShape->StretchBands.Build(shape->Box, int32_t(stretches.size()), [&](int32_t i, double& low, double& high) {
         const TStretch& s = stretches[i];
         const int used = s.Kind == TStretchKind::skEdge ? 2 : (s.Kind == TStretchKind::skQuadratic ? 3 : 4);
         low = high = s.P[0].Y;
@@ -556,8 +578,8 @@ const TContourMSI::TShape* TContourMSI::Shape() const {
             high = std::max(high, s.P[k].Y);
         }
     });
-    fShape = std::move(shape);
-    return fShape.get();
+    fShape->HaveStretches = true;
+    return shape;
 }
 
 void TContourMSI::EqualPointIndexes(const TTrueTypePointMSI& aPoint, std::vector<int32_t>& aIndexes) const {
@@ -569,23 +591,36 @@ void TContourMSI::EqualPointIndexes(const TTrueTypePointMSI& aPoint, std::vector
         return;
     }
     if (!shape->HaveCells) {
-        auto& cells = fShape->Cells;
-        cells.reserve(fItems.size());
-        for (int32_t i = 0; i < Count(); ++i)
-            cells.push_back({CellKey(CellOf(fItems[i]->Coordinate.X), CellOf(fItems[i]->Coordinate.Y)), i});
-        std::sort(cells.begin(), cells.end());
+        const int32_t n = Count();
+        size_t buckets = 16;
+        while (buckets < size_t(2 * n)) buckets *= 2;
+        fShape->CellHeads.assign(buckets, -1);
+        fShape->CellNext.assign(n, -1);
+        fShape->CellKeys.resize(n);
+        for (int32_t i = n - 1; i >= 0; --i) {
+            const uint64_t key = CellKey(CellOf(fItems[i]->Coordinate.X), CellOf(fItems[i]->Coordinate.Y));
+            int32_t& head = fShape->CellHeads[CellBucket(key, buckets - 1)];
+            fShape->CellKeys[i] = key;
+            fShape->CellNext[i] = head;
+            head = i;
+        }
         fShape->HaveCells = true;
     }
+    const size_t mask = shape->CellHeads.size() - 1;
+    auto probe = [&](int64_t x, int64_t y) {
+        const uint64_t key = CellKey(x, y);
+        for (int32_t i = shape->CellHeads[CellBucket(key, mask)]; i >= 0; i = shape->CellNext[i])
+            if (shape->CellKeys[i] == key && fItems[i]->IsEqual(aPoint)) aIndexes.push_back(i);
+    };
     const TCoordinatePoint& c = aPoint.Coordinate;
     const int64_t x0 = CellOf(c.X - 1e-7), x1 = CellOf(c.X + 1e-7);
     const int64_t y0 = CellOf(c.Y - 1e-7), y1 = CellOf(c.Y + 1e-7);
+    if (x0 == x1 && y0 == y1) {
+        probe(x0, y0);  // one cell, the usual case: already in rising order
+        return;
+    }
     for (int64_t x = x0; x <= x1; ++x)
-        for (int64_t y = y0; y <= y1; ++y) {
-            const uint64_t key = CellKey(x, y);
-            auto it = std::lower_bound(shape->Cells.begin(), shape->Cells.end(), std::pair<uint64_t, int32_t>{key, INT32_MIN});
-            for (; it != shape->Cells.end() && it->first == key; ++it)
-                if (fItems[it->second]->IsEqual(aPoint)) aIndexes.push_back(it->second);
-        }
+        for (int64_t y = y0; y <= y1; ++y) probe(x, y);
     std::sort(aIndexes.begin(), aIndexes.end());
     aIndexes.erase(std::unique(aIndexes.begin(), aIndexes.end()), aIndexes.end());
 }
@@ -634,6 +669,7 @@ bool TContourMSI::PointInContour(double X, double Y) const {
     // Beyond the box of the points no edge, or every edge, crosses the ray to the right
     // of the point: an even count either way.
     if (shape && shape->Box.Outside({X, Y}, 1e-3)) return false;
+    if (shape) shape = ShapeWithStretches();
     thread_local std::vector<TStretch> local;
     if (!shape) {
         local.clear();

@@ -156,6 +156,8 @@ public:
     ~TContourMSI() override;
 
     TMSIArena& Arena() const { return fArena; }
+    // Grows with every change of the point list.
+    uint64_t Revision() const { return fRevision; }
     TContourDirection FContourDirection = cdNotCalculated;
     // The contours this one has been traced against (references).
     std::vector<const TContourMSI*> TheProcessedContours;
@@ -229,6 +231,8 @@ private:
     struct TShape;
     // What this contour keeps while the points stand still; nullptr outside such a scope.
     const TShape* Shape() const;
+    // The same, with the stretches as point location flattens them.
+    const TShape* ShapeWithStretches() const;
     // The indexes of the points equal (IsEqual) to aPoint, in rising order.
     void EqualPointIndexes(const TTrueTypePointMSI& aPoint, std::vector<int32_t>& aIndexes) const;
     bool HasEdge(const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1) const;

@@ -137,6 +137,44 @@ void RefineCrossing(const TContourMSISegment& S1, const TContourMSISegment& S2, 
     X = p;
 }
 
+// The directions from P to the points of segment s other than P, as an arc of angles
+// (start, width) that holds them all; false when the points span half a turn or more,
+// or none lies away from P.
+bool ArcFrom(const TCoordinatePoint& P, const TContourMSISegment& s, double& aStart, double& aWidth) {
+    const TCoordinatePoint all[4] = {s.fPoint1, s.fPoint2, s.fPoint3, s.fPoint4};
+    const int used = s.SegmentType == stLine ? 2 : (s.SegmentType == stQuadratic ? 3 : (s.SegmentType == stCubic ? 4 : 0));
+    double angles[4];
+    int n = 0;
+    for (int i = 0; i < used; ++i)
+        if (all[i].X != P.X || all[i].Y != P.Y) angles[n++] = std::atan2(all[i].Y - P.Y, all[i].X - P.X);
+    if (n == 0) return false;
+    for (int i = 1; i < n; ++i)
+        for (int k = i; k > 0 && angles[k] < angles[k - 1]; --k) std::swap(angles[k], angles[k - 1]);
+    // The arc is the circle less the widest gap between neighbouring directions.
+    double gap = angles[0] + 2 * M_PI - angles[n - 1];
+    aStart = angles[0];
+    for (int i = 1; i < n; ++i)
+        if (angles[i] - angles[i - 1] > gap) {
+            gap = angles[i] - angles[i - 1];
+            aStart = angles[i];
+        }
+    aWidth = 2 * M_PI - gap;
+    return aWidth < M_PI - 1e-6;
+}
+
+// Two segments of one contour that follow each other meet only at their common point P
+// when each lies in a wedge at P of less than half a turn and the two wedges are apart:
+// a segment lies in the hull of its points. (Their crossing search could then find P
+// alone, which is excluded.)
+bool MeetOnlyAt(const TCoordinatePoint& P, const TContourMSISegment& a, const TContourMSISegment& b) {
+    double startA, widthA, startB, widthB;
+    if (!ArcFrom(P, a, startA, widthA) || !ArcFrom(P, b, startB, widthB)) return false;
+    double d = std::fmod(startB - startA, 2 * M_PI);
+    if (d < 0) d += 2 * M_PI;
+    const double margin = 1e-6;
+    return d > widthA + margin && d + widthB < 2 * M_PI - margin;
+}
+
 // The state of intersecting one segment of contour A with all segments of contour B.
 class TContourMSIIterationIntersecting {
 public:
@@ -267,17 +305,25 @@ public:
 
     TDoubleRect SegmentBox{};
 
-    void ConnectSegmentPair(const TContourMSISegment& SB, bool& Abort) {
+    // aBoxB: the box of SB's points, widened as Box does.
+    void ConnectSegmentPair(const TContourMSISegment& SB, const TDoubleRect& aBoxB, bool& Abort) {
         const TContourMSISegment& SA = Segment;
         // Segments whose boxes are apart can neither cross nor share a point.
-        if (!TIntersecting::OverlappingBoundingBoxesReal(SegmentBox, Box(SB))) return;
+        if (!TIntersecting::OverlappingBoundingBoxesReal(SegmentBox, aBoxB)) return;
         TCoordinateList excludes;
+        bool apart = false;  // neighbours that meet only at their common point
         if (SA.Source == SB.Source) {
             if (SA.FirstIndex == SB.FirstIndex) return;
-            if (SA.FirstIndex == SB.LastIndex) excludes.AddCoordinateUnique(SA.Point1());
-            if (SA.LastIndex == SB.FirstIndex) excludes.AddCoordinateUnique(SA.LastPoint());
+            const bool before = SA.FirstIndex == SB.LastIndex, after = SA.LastIndex == SB.FirstIndex;
+            if (before) excludes.AddCoordinateUnique(SA.Point1());
+            if (after) excludes.AddCoordinateUnique(SA.LastPoint());
+            if (before != after) apart = MeetOnlyAt(before ? SA.Point1() : SA.LastPoint(), SA, SB);
         }
         EqualUnconnected(SB);
+        if (apart) {
+            Abort = Intersecting || SegmentChanged;
+            return;
+        }
         if (SA.PointMSIFirst) excludes.AddCoordinateUnique(SA.Point1());
         if (SB.PointMSIFirst) excludes.AddCoordinateUnique(SB.Point1());
         const TSegmentType a = SA.SegmentType, b = SB.SegmentType;
@@ -302,9 +348,47 @@ public:
 
 // --- crossings ---
 
+namespace {
+
+// The segments of a contour by the point they start at, with their boxes, read once for
+// as long as the contour's points stay as they are.
+class TSegmentsByStart {
+public:
+    explicit TSegmentsByStart(TContourMSI& aContour) : fContour(aContour) {}
+
+    struct TEntry {
+        TContourMSISegment Segment;
+        TDoubleRect Box;
+        int32_t Next = -1;  // the index after the segment; -1 while not read
+    };
+    // The segment that starts at aIndex (0 <= aIndex < count).
+    const TEntry& At(int32_t aIndex) {
+        if (fRevision != fContour.Revision() || int32_t(fEntries.size()) != fContour.Count()) {
+            fRevision = fContour.Revision();
+            fEntries.assign(fContour.Count(), TEntry{});
+        }
+        TEntry& e = fEntries[aIndex];
+        if (e.Next < 0) {
+            int32_t next = aIndex;
+            e.Segment = fContour.NextSegment(next);
+            e.Next = next;
+            if (e.Segment.SegmentType != stUndefined) e.Box = TContourMSIIterationIntersecting::Box(e.Segment);
+        }
+        return e;
+    }
+
+private:
+    TContourMSI& fContour;
+    uint64_t fRevision = 0;
+    std::vector<TEntry> fEntries;
+};
+
+} // namespace
+
 bool TContourMSIList::PrepairConnectionsBetweenTwoContours(TContourMSI* aContourA, TContourMSI* aContourB,
                                                            int32_t aMaxCount, bool aOpen) {
     TContourMSIIterationIntersecting state;
+    TSegmentsByStart segmentsB(*aContourB);
     int32_t index = 0;
     while (index < aContourA->Count()) {
         CheckTimeout();
@@ -315,8 +399,18 @@ bool TContourMSIList::PrepairConnectionsBetweenTwoContours(TContourMSI* aContour
             state.Init();
             state.Segment = segment;
             state.SegmentBox = TContourMSIIterationIntersecting::Box(segment);
-            aContourB->IterateSegments(
-                [&](const TContourMSISegment& sb, void*, bool& abort) { state.ConnectSegmentPair(sb, abort); }, nullptr);
+            // Every segment of B in turn, as IterateSegments walks them; a crossing
+            // inserted into B changes the segments from there on.
+            bool abort = false;
+            const int32_t last = aContourB->Count() - 1;
+            for (int32_t k = 0; k <= last && !abort;) {
+                const TSegmentsByStart::TEntry& e = segmentsB.At(k);
+                k = e.Next;
+                if (e.Segment.SegmentType == stUndefined) continue;
+                const TContourMSISegment sb = e.Segment;
+                const TDoubleRect box = e.Box;
+                state.ConnectSegmentPair(sb, box, abort);
+            }
             // The segment changed: intersect its first part again with fresh segments.
             if (state.Intersecting || state.SegmentChanged) index = start;
         }
@@ -797,6 +891,8 @@ bool TContourMSIList::WalkJoin(int32_t x, TContourMSI* X, TContourMSI* Y, TConto
                                bool switched) {
     // A loop rather than recursion: a walk can take tens of thousands of steps.
     bool crossedOver = false;
+    // Where the point at x lies on Y, when the step before has found it (-2: not yet).
+    int32_t known = -2;
     while (true) {
         ++counter;
         if (counter > N->Count() + 100) return false;  // the join is dropped
@@ -809,7 +905,7 @@ bool TContourMSIList::WalkJoin(int32_t x, TContourMSI* X, TContourMSI* Y, TConto
             if (!N->Last()->IsEqual(*point)) N->Add(point);
         }
         point->AlreadyWalked = 1;
-        const int32_t y = Y->GetIndexOfEqualPoint(*X, x, true);
+        const int32_t y = !point->OnCurve ? -1 : (known != -2 ? known : Y->GetIndexOfEqualPoint(*X, x, false));
         const int32_t xNext = X->NextIndex(x);
         const int32_t yNext = Y->GetIndexOfEqualPoint(*X, xNext, false);
         if (y >= 0 && yNext >= 0 && !switched && yNext == Y->PreviousIndex(y)) {
@@ -817,9 +913,11 @@ bool TContourMSIList::WalkJoin(int32_t x, TContourMSI* X, TContourMSI* Y, TConto
             std::swap(X, Y);
             x = y;
             switched = true;
+            known = -2;
         } else {
             x = xNext;
             switched = false;
+            known = yNext;
         }
     }
 }
