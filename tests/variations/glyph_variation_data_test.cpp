@@ -537,3 +537,30 @@ TEST(GlyphVariationData, HeadersThatContinueEachOtherFold)
 
 } // namespace
 } // namespace vellumite
+
+namespace vellumite {
+namespace {
+
+TEST(GlyphVariationData, TheSharedTupleListStopsAt4095)
+{
+    const TVarGlyphOutline o = Square();
+    TVarTuples shared;
+    for (int i = 0; i < 4095; ++i)
+        shared.Force(TVarTuple{i * 0.0002});
+    TTupleVariationHeaders known(&o);
+    known.Add(MakeHeader(o, {{1, 0}}, {0}, {0.0002 * 7}, {1}));
+    std::vector<uint8_t> bytes;
+    EXPECT_NO_THROW(known.Save(bytes, shared));
+    EXPECT_EQ(shared.Count(), 4095);
+    TTupleVariationHeaders fresh(&o);
+    fresh.Add(MakeHeader(o, {{1, 0}}, {0}, {0.9}, {1}));
+    try {
+        fresh.Save(bytes, shared);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Too many shared tuples."));
+    }
+}
+
+} // namespace
+} // namespace vellumite
