@@ -27,6 +27,9 @@ public:
     TOutlineMetrics* Metrics() const { return fMetrics.get(); }
     // Unhooks and frees the outline.
     void FreeOutline();
+    // The two outline objects change places; each side keeps its metrics. Both sides
+    // must report to the same layer.
+    void SwapOutline(TOutlineData& aOther) { fOutline.swap(aOther.fOutline); }
     void CreateOutlineSimple() {}
     void CreateOutlineComposite() {}
 
