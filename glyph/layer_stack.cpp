@@ -270,6 +270,87 @@ std::unique_ptr<TCustomGlyphLayer> TGlyphLayers::CreateInterpolatedLayer(const T
     return std::make_unique<TGlyphLayerInterpolated>(this, aTuple);
 }
 
+namespace {
+// The contour of the path at aIndex of aLayer's outline; nullptr when it is no path.
+TContour* PathContour(TGlyphLayerMaster& aLayer, int32_t aIndex) {
+    TOutlineElements& elements = aLayer.Outline()->Elements();
+    if (!elements.ValidIndex(aIndex) || elements.Items(aIndex)->ElementType() != etPath) return nullptr;
+    return &static_cast<TOutlinePath*>(elements.Items(aIndex))->Contour();
+}
+} // namespace
+
+bool TGlyphLayers::ConvertElementCompatible(const std::vector<TGlyphLayerMaster*>& aLayers, int32_t aIndex,
+                                            TBezierCurve aBezierCurve, double aTolerance) {
+    TGlyphLayerMaster* main = DefaultMaster();
+    TContour* mainContour = main ? PathContour(*main, aIndex) : nullptr;
+    if (!mainContour || mainContour->BezierCurve() == aBezierCurve) return false;
+    std::vector<std::pair<TGlyphLayerMaster*, TContour*>> paths;
+    for (TGlyphLayerMaster* l : aLayers)
+        if (TContour* c = PathContour(*l, aIndex)) paths.emplace_back(l, c);
+    if (aBezierCurve == bcCubicCFF) {
+        for (auto& [layer, contour] : paths) {
+            contour->SetBezierCurve(bcCubicCFF, 0.5);
+            layer->Outline()->Changed();
+        }
+        return true;
+    }
+    // Split every master's segment where any master has an inflection, until none has.
+    for (;;) {
+        TInflectionItem inflection;
+        for (auto& [layer, contour] : paths) {
+            inflection = contour->FindFirstInflection();
+            if (inflection.Found) break;
+        }
+        if (!inflection.Found) break;
+        for (auto& [layer, contour] : paths) contour->SplitCubicCurve(inflection);
+    }
+    TIntegerList pieces;
+    for (auto& [layer, contour] : paths) contour->CompatConvertToQuadraticInit(pieces, aTolerance);
+    for (auto& [layer, contour] : paths) {
+        contour->CompatConvertToQuadraticApply(pieces, aTolerance);
+        layer->Outline()->Changed();
+    }
+    InvalidateInstance();
+    return true;
+}
+
+void TGlyphLayers::ForceCompatibleCurves(TBezierCurve aBezierCurve, double aTolerance) {
+    std::vector<TGlyphLayerMaster*> compatible;
+    std::vector<TGlyphLayerMaster*> others;
+    for (const auto& l : fItems) (l->CompatibleOutlines() ? compatible : others).push_back(l.get());
+    bool changed = false;
+    if (!compatible.empty())
+        if (TOutlineBase* main = MainOutline()) {
+            const int32_t count = main->Elements().Count();
+            for (int32_t i = 0; i < count; ++i)
+                changed = ConvertElementCompatible(compatible, i, aBezierCurve, aTolerance) || changed;
+        }
+    for (TGlyphLayerMaster* l : others) {
+        TOutlineElements& elements = l->Outline()->Elements();
+        bool converted = false;
+        for (int32_t i = 0; i < elements.Count(); ++i) {
+            TContour* c = PathContour(*l, i);
+            if (!c || c->BezierCurve() == aBezierCurve) continue;
+            c->SetBezierCurve(aBezierCurve, aTolerance);
+            c->OptimizeContour(0.5, true);
+            converted = true;
+        }
+        if (converted) l->Outline()->Changed();
+        changed = changed || converted;
+    }
+    if (changed) {
+        Changed();
+        CalcInterpolationIssues();
+    }
+}
+
+void TGlyphLayers::KeepCompatibleCurves(const TElementSelection& aElementSelection, TBezierCurve aBezierCurve) {
+    std::vector<TGlyphLayerMaster*> all;
+    for (const auto& l : fItems) all.push_back(l.get());
+    for (int32_t i = 0; i < aElementSelection.Count(); ++i)
+        ConvertElementCompatible(all, aElementSelection.Items(i).ElementIndex, aBezierCurve, 0.5);
+}
+
 void TGlyphLayers::ForceDecomposedInstances(const TFontMasterReferenceList& aMasters) {
     if (aMasters.Count() == 0) return;
     for (int32_t i = 0; i < aMasters.Count(); ++i) ForceMaster(aMasters.Items(i), true);

@@ -109,6 +109,11 @@ public:
     void GenerateLayer(TGlyphLayerNew& aLayer);
     void GenerateLayer(TCustomGlyphLayer& aLayer) override;
     std::unique_ptr<TCustomGlyphLayer> CreateInterpolatedLayer(const TVarTuple& aTuple) override;
+    // Every layer's contours to one curve kind: compatible layers jointly, so that their
+    // point structures stay identical; the others one by one.
+    void ForceCompatibleCurves(TBezierCurve aBezierCurve, double aTolerance);
+    // The selected path elements on all layers at once, with tolerance 0.5.
+    void KeepCompatibleCurves(const TElementSelection& aElementSelection, TBezierCurve aBezierCurve);
     // Each listed master's layer, interpolated when missing, then every layer decomposed.
     void ForceDecomposedInstances(const TFontMasterReferenceList& aMasters);
 
@@ -168,6 +173,9 @@ private:
     void CalcCompatibleLayers();
     void CalcInterpolationIssues();
     void CalcInterpolationIssuesExtended();
+    // Whether an element was converted.
+    bool ConvertElementCompatible(const std::vector<TGlyphLayerMaster*>& aLayers, int32_t aIndex,
+                                  TBezierCurve aBezierCurve, double aTolerance);
     // The font master at aIndex of the font's list; the list's range error otherwise.
     TFontMaster* MasterAt(int32_t aIndex) const;
     template <typename F> void ForEach(F aCall) const {

@@ -3,6 +3,8 @@
 // holders of layers at any location, compatibility, tags and the mask.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "glyph/layer_stack.h"
 #include "layer_stack_test_font.h"
 
@@ -431,4 +433,78 @@ TEST(LayerStack, SameTagColor) {
     EXPECT_TRUE(f.Stack().HasTags());
     f.Stack().ClearTags();
     EXPECT_FALSE(f.Stack().HasTags());
+}
+
+// --- curve conversion ----------------------------------------------------------------
+
+namespace {
+// A closed cubic path: a curve from (0, 0) to (100, 0) with the given handles, then a
+// straight line back.
+void AddCubicCurve(TOutlineElements& aElements, double aY1, double aY2) {
+    TOutlinePath* p = aElements.AddPath(bcCubicCFF);
+    p->Contour().AddNewPointDouble(0, 0, true);
+    p->Contour().AddNewPointDouble(30, aY1, false);
+    p->Contour().AddNewPointDouble(70, aY2, false);
+    p->Contour().AddNewPointDouble(100, 0, true);
+}
+TContour& PathAt(TGlyphLayerMaster& aLayer, int32_t aIndex) {
+    return static_cast<TOutlinePath*>(aLayer.Outline()->Elements().Items(aIndex))->Contour();
+}
+} // namespace
+
+TEST(LayerStack, JointQuadraticConversionSplitsAnInflectionOfOneMasterInEveryMaster) {
+    TInterpolatorScope scope;
+    TStackFixture f;
+    TGlyphLayerMaster* regular = f.Stack().AddMaster(f.font.Master(0));
+    TGlyphLayerMaster* bold = f.Stack().AddMaster(f.font.Master(1));
+    AddCubicCurve(regular->Outline()->Elements(), 100, 100);  // an arch
+    AddCubicCurve(bold->Outline()->Elements(), 100, -100);    // an S: one inflection
+    ASSERT_TRUE(f.Stack().CompatibleLayers());
+    f.Stack().InterpolatorNeeded();
+    f.Stack().ResetStates();
+
+    f.Stack().ForceCompatibleCurves(bcQuadraticTTF, 1.0);
+
+    EXPECT_EQ(PathAt(*regular, 0).BezierCurve(), bcQuadraticTTF);
+    EXPECT_EQ(PathAt(*bold, 0).BezierCurve(), bcQuadraticTTF);
+    EXPECT_EQ(PathAt(*regular, 0).Count(), PathAt(*bold, 0).Count());
+    EXPECT_GT(PathAt(*regular, 0).Count(), 4);
+    // The split point of the S lies on the arch too: both have an on-curve point at x = 50.
+    for (TGlyphLayerMaster* l : {regular, bold}) {
+        bool found = false;
+        for (int32_t i = 0; i < PathAt(*l, 0).Count(); ++i) {
+            const TTrueTypePoint p = PathAt(*l, 0).Items(i);
+            found = found || (p.OnCurve && std::fabs(p.Coordinate.X - 50) < 1e-6);
+        }
+        EXPECT_TRUE(found);
+    }
+    EXPECT_TRUE(f.Stack().States().Contains(lsOutlineChanged));
+    EXPECT_EQ(f.Stack().Interpolator(), nullptr);
+    EXPECT_TRUE(f.Stack().CompatibleLayers());
+}
+
+TEST(LayerStack, CurveConversionOfContoursAlreadyOfThatKindChangesNothing) {
+    TStackFixture f;
+    f.Add(0, 100);
+    f.Add(1, 120);
+    f.Stack().ResetStates();
+    f.Stack().ForceCompatibleCurves(bcQuadraticTTF, 1.0);
+    EXPECT_TRUE(f.Stack().States().Empty());
+    EXPECT_TRUE(f.Stack().CalcCombinedStates().Empty());
+}
+
+TEST(LayerStack, IncompatibleLayersAreConvertedOneByOne) {
+    TStackFixture f;
+    TGlyphLayerMaster* regular = f.Add(0, 100);
+    TGlyphLayerMaster* bold = f.Stack().AddMaster(f.font.Master(1));
+    AddCubicCurve(bold->Outline()->Elements(), 100, 100);
+    AddCubicCurve(bold->Outline()->Elements(), 50, 50);
+    ASSERT_FALSE(bold->CompatibleOutlines());
+    f.Stack().ResetStates();
+    f.Stack().ForceCompatibleCurves(bcCubicCFF, 1.0);
+    EXPECT_EQ(PathAt(*regular, 0).BezierCurve(), bcCubicCFF);
+    f.Stack().ForceCompatibleCurves(bcQuadraticTTF, 1.0);
+    EXPECT_EQ(PathAt(*bold, 0).BezierCurve(), bcQuadraticTTF);
+    EXPECT_EQ(PathAt(*bold, 1).BezierCurve(), bcQuadraticTTF);
+    EXPECT_TRUE(f.Stack().States().Contains(lsOutlineChanged));
 }
