@@ -108,6 +108,17 @@ TEST_F(InterGlyphs, StemsSharingBothEdgesAreUnitedWithoutLoss) {
     EXPECT_NEAR(std::fabs(ExactArea(*manager.OutlineContours()[0])), want, want * 1e-9);
 }
 
+// U+E157: two bars crossed at 45 degrees inside a frame. Their slanted edges run exactly
+// through rows of pixel centres at some scales, where one sample a pixel miscounts the
+// area; the judge samples four points a pixel.
+TEST_F(InterGlyphs, CrossedBarsAreJudgedByTheirArea) {
+    TFrozenTicks frozen;
+    const TFontGlyphOutline* g = Glyph(0xE157);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(GlyphOverlaps(*g));
+    EXPECT_EQ(JudgeUnion(*g), "");
+}
+
 TEST_F(InterGlyphs, OverlappingGlyphsAreUnitedIntoSoundOutlines) {
     TFrozenTicks frozen;
     const char* sweep = std::getenv("VELLUMITE_FONT_SWEEP");

@@ -98,13 +98,14 @@ public:
         fWidth = int(aBox.width() * fScale) + 4;
         fHeight = int(aBox.height() * fScale) + 4;
     }
-    // The coverage of every pixel, 0..255.
-    QImage Fill(const QPainterPath& aPath, Qt::FillRule aRule, bool aAntialias = true) const {
+    // The coverage of every pixel, 0..255; aShift moves the path by a part of a pixel.
+    QImage Fill(const QPainterPath& aPath, Qt::FillRule aRule, bool aAntialias = true,
+                const QPointF& aShift = {}) const {
         QImage image(fWidth, fHeight, QImage::Format_Grayscale8);
         image.fill(0);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, aAntialias);
-        painter.translate(2, 2);
+        painter.translate(2 + aShift.x(), 2 + aShift.y());
         painter.scale(fScale, fScale);
         painter.translate(-fBox.left(), -fBox.top());
         QPainterPath path = aPath;
@@ -112,19 +113,24 @@ public:
         painter.fillPath(path, Qt::white);
         return image;
     }
-    // The area covered, in square units of the outline: the pixels whose centres the
-    // path covers. (Antialiased coverage would not do: where two contours of one path
-    // share an edge, the rasteriser counts the edge pixels' coverage once for each
-    // contour, so a glyph whose contours run along each other's edges would seem to
-    // cover more than it does.)
+    // The area covered, in square units of the outline: the sample points the path
+    // covers, four a pixel in a rotated grid. (Antialiased coverage would not do: where
+    // two contours of one path share an edge, the rasteriser counts the edge pixels'
+    // coverage once for each contour, so a glyph whose contours run along each other's
+    // edges would seem to cover more than it does. One sample a pixel would not either:
+    // where a slanted edge runs exactly through a row of sample points, which of them
+    // count depends on how the edge is cut into pieces.)
     double Area(const QPainterPath& aPath, Qt::FillRule aRule) const {
-        const QImage image = Fill(aPath, aRule, false);
         double sum = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            const uchar* line = image.constScanLine(y);
-            for (int x = 0; x < image.width(); ++x) sum += line[x] > 127 ? 1 : 0;
+        for (const QPointF shift : {QPointF(0.125, 0.375), QPointF(0.375, 0.875), QPointF(0.625, 0.125),
+                                    QPointF(0.875, 0.625)}) {
+            const QImage image = Fill(aPath, aRule, false, shift);
+            for (int y = 0; y < image.height(); ++y) {
+                const uchar* line = image.constScanLine(y);
+                for (int x = 0; x < image.width(); ++x) sum += line[x] > 127 ? 1 : 0;
+            }
         }
-        return sum / (fScale * fScale);
+        return sum / 4 / (fScale * fScale);
     }
 
 private:
