@@ -2,6 +2,8 @@
 // and string identifiers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "fontdata/stream_helper.h"
 #include "tables/cff_fixture.h"
 #include "support/python_reference.h"
@@ -128,6 +130,20 @@ TEST(CFFNumbers, FixedAndOffsets)
     EXPECT_EQ(ClampToInt16(40000), 32767);
     EXPECT_EQ(ClampToInt16(-40000), -32768);
     EXPECT_EQ(ClampToInt16(-5), -5);
+}
+
+TEST(CFFNumbers, OperandsBecomeIntegersOrAreRefused)
+{
+    EXPECT_EQ(CFFOperandToInt(2.5), 2);  // halves to even
+    EXPECT_EQ(CFFOperandToInt(3.5), 4);
+    EXPECT_EQ(CFFOperandToInt(-2.5), -2);
+    EXPECT_EQ(CFFOperandToInt(31.4), 31);
+    for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY), 3e9, -3e9}) {
+        EXPECT_EQ(ErrorOf([&] { CFFOperandToInt(bad); }), QStringLiteral("Invalid operand")) << bad;
+    }
+    // A real too large for a double reads as 0 rather than as an infinity.
+    TMemoryStream huge(Hex("1b9999ff"));
+    EXPECT_EQ(ReadDictReal(huge), 0);
 }
 
 TEST(CFFOperandStack, PushShiftPopAndLimits)
