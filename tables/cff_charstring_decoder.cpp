@@ -32,6 +32,8 @@ void TCFFCharStrings::LoadGlyphFromStream(TStream& aStream, TCFFSubroutines* aSu
 {
     TCFFOperandStack stack;
     stack.Clear();
+    fOperatorsLeft = MaxOperators;
+    fPointsLeft = MaxPoints;
     aStream.SetPosition(0);
     Decode(aStream, aSubroutines, stack);
 }
@@ -94,6 +96,7 @@ void TCFFCharStrings::Decode(TStream& aStream, TCFFSubroutines* aSubroutines, TC
             aStack.Reset();
             return;
         }
+        if (--fOperatorsLeft < 0) RaiseFontException(QStringLiteral("CFF charstring too complex"));
         if (!widthChecked && IsStackClearingOperator(op)) {
             widthChecked = true;
             if (op == tt2vmoveto || op == tt2hmoveto) {
@@ -350,8 +353,15 @@ void TCFFCharStrings::EnsureContour()
     fCurrentContour = &fLayer->AddPath(bcCubicCFF)->Contour();
 }
 
+void TCFFCharStrings::CountPoints(int64_t aCount)
+{
+    fPointsLeft -= aCount;
+    if (fPointsLeft < 0) RaiseFontException(QStringLiteral("CFF charstring too complex"));
+}
+
 void TCFFCharStrings::AddOnCurvePoint()
 {
+    CountPoints(1);
     EnsureContour();
     fCurrentContour->AddNewCoordinatePoint(CurrentCoordinate, true);
 }
@@ -359,6 +369,7 @@ void TCFFCharStrings::AddOnCurvePoint()
 void TCFFCharStrings::AppendBezierCurve(const TCoordinatePoint& A, const TCoordinatePoint& B,
                                         const TCoordinatePoint& C)
 {
+    CountPoints(3);
     EnsureContour();
     fCurrentContour->AddNewCoordinatePoint(A, false);
     fCurrentContour->AddNewCoordinatePoint(B, false);

@@ -21,6 +21,11 @@ class TOutlineElements;
 class TCFFCharStrings : public TCFFStreamIndex {
 public:
     static constexpr int32_t MaxSubrDepth = 10;
+    // The most operators one glyph may run, subroutine calls included, and the most
+    // points it may add: subroutines that call each other many times over could
+    // otherwise multiply the work of a small charstring beyond any bound.
+    static constexpr int64_t MaxOperators = 200000;
+    static constexpr int64_t MaxPoints = 200000;
     static constexpr int32_t TransientArraySize = 32;
 
     TCFFCharStrings(TCFFFont* aParent, TCFFFontEntry* aEntry);
@@ -62,7 +67,11 @@ private:
     void CloseContour();
     int32_t TransientIndex(double aValue) const;
 
+    void CountPoints(int64_t aCount);
+
     double fTransientArray[TransientArraySize] = {};
+    int64_t fOperatorsLeft = MaxOperators;
+    int64_t fPointsLeft = MaxPoints;
     double fDefaultWidthX = 0;
     double fNominalWidthX = 0;
     TOutlineElements* fLayer = nullptr;

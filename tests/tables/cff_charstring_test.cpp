@@ -190,6 +190,32 @@ TEST(CFFCharStringDecoder, SubroutineDepthIsLimited)
     EXPECT_EQ(font.DecodeText("0 0 rmoveto -107 callsubr endchar"), "error: Subroutine stack limit exceeded 10");
 }
 
+TEST(CFFCharStringDecoder, SubroutinesCannotMultiplyTheWorkWithoutBound)
+{
+    // Each level calls the next 1000 times: 1000^4 calls of the leaf, were they all run.
+    TDecoderFont font;
+    for (int level = 0; level < 4; ++level) {
+        QString calls;
+        for (int i = 0; i < 1000; ++i) calls += QStringLiteral("%1 callsubr ").arg(-107 + level + 1);
+        font.AddLocal(calls + "return");
+    }
+    font.AddLocal("1 1 rlineto return");
+    font.Biases();
+    EXPECT_EQ(font.DecodeText("0 0 rmoveto -107 callsubr endchar"), "error: CFF charstring too complex");
+    // Many points from few operators are bounded as well.
+    TDecoderFont lines;
+    QString many;
+    for (int i = 0; i < 24; ++i) many += QStringLiteral("1 1 ");
+    lines.AddLocal(many + "rlineto return");
+    QString calls;
+    for (int i = 0; i < 1000; ++i) calls += QStringLiteral("-107 callsubr ");
+    lines.AddLocal(calls + "return");
+    lines.Biases();
+    QString glyph = QStringLiteral("0 0 rmoveto ");
+    for (int i = 0; i < 10; ++i) glyph += QStringLiteral("-106 callsubr ");
+    EXPECT_EQ(lines.DecodeText(glyph + "endchar"), "error: CFF charstring too complex");
+}
+
 TEST(CFFCharStringDecoder, OperandStackHoldsFortyEight)
 {
     TDecoderFont font;
