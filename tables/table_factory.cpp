@@ -6,13 +6,18 @@
 #include "fontdata/table_name.h"
 #include "fontdata/table_unknown.h"
 #include "tables/table_cff.h"
+#include "tables/table_cmap.h"
+#include "tables/table_colr.h"
+#include "tables/table_cpal.h"
 #include "tables/table_gasp.h"
 #include "tables/table_head.h"
 #include "tables/table_hmtx.h"
+#include "tables/table_kern.h"
 #include "tables/table_loca.h"
 #include "tables/table_os2.h"
 #include "tables/table_post.h"
 #include "tables/table_raw.h"
+#include "tables/table_svg.h"
 
 namespace vellumite {
 
@@ -39,6 +44,8 @@ const std::map<TTag, TMaker>& Makers()
         {"fvar", Make<TTableFvar>}, {"gvar", Make<TTableGvar>}, {"MVAR", Make<TTableMVAR>},
         {"HVAR", Make<TTableHVAR>}, {"TSIV", Make<TTableTSIV>}, {"DSIG", Make<TTableDSIG>},
         {"CFF ", Make<TTableCFF>},
+        {"cmap", Make<TTableCmap>}, {"COLR", Make<TTableCOLR>}, {"CPAL", Make<TTableCPAL>},
+        {"SVG ", Make<TTableSVG>}, {"kern", Make<TTableKern>},
         {"cvt ", Make<TTableHinting>}, {"fpgm", Make<TTableHinting>}, {"prep", Make<TTableHinting>},
     };
     return makers;

@@ -1,0 +1,218 @@
+#include "tables/table_kern.h"
+
+#include <algorithm>
+#include <set>
+
+#include "fontdata/stream_helper.h"
+#include "fontdata/warning_collector.h"
+#include "platform/format.h"
+#include "tables/table_records.h"
+
+namespace vellumite {
+
+namespace {
+
+bool KeyLess(const std::unique_ptr<TKerningPairEx>& a, const std::unique_ptr<TKerningPairEx>& b)
+{
+    return a->Left != b->Left ? a->Left < b->Left : a->Right < b->Right;
+}
+
+// A 16-bit value at an offset of the table; 0 beyond its end.
+uint16_t At16(const QByteArray& aBytes, int64_t aAt)
+{
+    if (aAt < 0 || aAt + 2 > aBytes.size())
+        return 0;
+    const auto* b = reinterpret_cast<const uint8_t*>(aBytes.constData()) + aAt;
+    return static_cast<uint16_t>((b[0] << 8) | b[1]);
+}
+
+void CheckField(const char* aName, uint16_t aRead, uint16_t aExpected)
+{
+    if (aRead != aExpected)
+        TWarningCollector::AddFmt(QStringLiteral("Integrity: Kern SubtableFormat0 %1 not correct (%d should be %d).")
+                                      .arg(QString::fromLatin1(aName)),
+                                  {static_cast<int>(aRead), static_cast<int>(aExpected)});
+}
+
+} // namespace
+
+TTableKern::TTableKern(const TTag& aTableTag) : TFontTable(aTableTag)
+{
+    CheckTableTag(TTag("kern"), "TTableKern");
+}
+
+void TTableKern::AddKerningPairNew(uint16_t aGlyphLeft, uint16_t aGlyphRight, int16_t aKernValue)
+{
+    if (Count() >= kMaxPairs)
+        return;
+    auto pair = std::make_unique<TKerningPairEx>();
+    pair->Left = aGlyphLeft;
+    pair->Right = aGlyphRight;
+    pair->Value = aKernValue;
+    fKerningPairListNew.push_back(std::move(pair));
+    fPairsAreSorted = false;
+}
+
+TKerningPairEx& TTableKern::Get(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError(Format(QStringLiteral("List index out of bounds (%d)"), {Index}));
+    return *fKerningPairListNew[static_cast<size_t>(Index)];
+}
+
+void TTableKern::Clear()
+{
+    fKerningPairListNew.clear();
+    fPairsAreSorted = true;
+}
+
+void TTableKern::SortPairs()
+{
+    if (fPairsAreSorted)
+        return;
+    std::sort(fKerningPairListNew.begin(), fKerningPairListNew.end(), KeyLess);
+    fPairsAreSorted = true;
+}
+
+void TTableKern::RemoveDuplicates()
+{
+    if (Count() < 2)
+        return;
+    SortPairs();
+    for (int i = Count() - 1; i >= 1; --i) {
+        const TKerningPairEx& pair = *fKerningPairListNew[static_cast<size_t>(i)];
+        const TKerningPairEx& before = *fKerningPairListNew[static_cast<size_t>(i - 1)];
+        if (pair.Left == before.Left && pair.Right == before.Right) {
+            TWarningCollector::AddFmt(QStringLiteral("kern table has same kerning pair twice (%d, %d) (or more)."),
+                                      {static_cast<int>(pair.Left), static_cast<int>(pair.Right)});
+            fKerningPairListNew.erase(fKerningPairListNew.begin() + i);
+        }
+    }
+}
+
+int TTableKern::KerningPairIndex(uint16_t KerningLeft, uint16_t KerningRight) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const TKerningPairEx& pair = *fKerningPairListNew[static_cast<size_t>(i)];
+        if (pair.Left == KerningLeft && pair.Right == KerningRight)
+            return i;
+    }
+    return -1;
+}
+
+void TTableKern::Remove(const TKerningPairEx* TheKerningPair)
+{
+    auto at = std::find_if(fKerningPairListNew.begin(), fKerningPairListNew.end(),
+                           [&](const auto& p) { return p.get() == TheKerningPair; });
+    if (at != fKerningPairListNew.end())
+        fKerningPairListNew.erase(at);
+}
+
+void TTableKern::LoadFromWindow(TTableWindow& aTable)
+{
+    Clear();
+    const QByteArray& bytes = aTable.Bytes();
+    Version = At16(bytes, 0);
+    const uint16_t nTables = At16(bytes, 2);
+    int64_t start = 4;
+    bool read = false;
+    for (int t = 0; t < nTables && start < bytes.size(); ++t) {
+        const uint16_t version = At16(bytes, start);
+        const uint16_t length = At16(bytes, start + 2);
+        const uint16_t coverage = At16(bytes, start + 4);
+        const int format = coverage >> 8;
+        if (format == 0 && version == 0) {
+            if (!read) {
+                read = true;
+                const uint16_t nPairs = At16(bytes, start + 6);
+                const SearchRangeHeader expected = CalcSearchRange(nPairs, 6);
+                CheckField("SearchRange", At16(bytes, start + 8), expected.searchRange);
+                CheckField("EntrySelector", At16(bytes, start + 10), expected.entrySelector);
+                CheckField("RangeShift", At16(bytes, start + 12), expected.rangeShift);
+                fKerningPairListNew.reserve(nPairs);
+                for (int i = 0; i < nPairs; ++i) {
+                    const int64_t at = start + 14 + 6 * static_cast<int64_t>(i);
+                    AddKerningPairNew(At16(bytes, at), At16(bytes, at + 2), static_cast<int16_t>(At16(bytes, at + 4)));
+                }
+            }
+        } else if (format == 0) {
+            TWarningCollector::AddFmt(QStringLiteral("Unsupported Kern SubtableVersion: FormatType %d SubtableVersion %d."),
+                                      {format, static_cast<int>(version)});
+        } else if (format == 2) {
+            TWarningCollector::AddFmt(QStringLiteral("Unsupported Kern FormatType %d Version %d."),
+                                      {format, static_cast<int>(version)});
+        } else {
+            TWarningCollector::AddFmt(QStringLiteral("Unknown Kern FormatType %d Version %d."),
+                                      {format, static_cast<int>(version)});
+        }
+        start += length;
+    }
+    RemoveDuplicates();
+}
+
+void TTableKern::SaveToStream(TStream& aStream) const
+{
+    std::vector<const TKerningPairEx*> pairs;
+    pairs.reserve(fKerningPairListNew.size());
+    for (const auto& pair : fKerningPairListNew)
+        pairs.push_back(pair.get());
+    std::stable_sort(pairs.begin(), pairs.end(), [](const TKerningPairEx* a, const TKerningPairEx* b) {
+        return a->Left != b->Left ? a->Left < b->Left : a->Right < b->Right;
+    });
+    TTableWriter writer(aStream);
+    writer(Version);
+    const uint32_t nPairs = static_cast<uint32_t>(pairs.size());
+    writer(static_cast<uint16_t>(nPairs == 0 ? 0 : 1));
+    if (nPairs == 0)
+        return;
+    const SearchRangeHeader header = CalcSearchRange(nPairs, 6);
+    writer(static_cast<uint16_t>(0));
+    writer(static_cast<uint16_t>(14 + 6 * nPairs));
+    writer(static_cast<uint16_t>(1));
+    writer(static_cast<uint16_t>(nPairs));
+    writer(header.searchRange);
+    writer(header.entrySelector);
+    writer(header.rangeShift);
+    for (const TKerningPairEx* pair : pairs) {
+        writer(pair->Left);
+        writer(pair->Right);
+        writer(pair->Value);
+    }
+}
+
+void TTableKern::SaveKerningPairsToStream(TStream& StreamData, const std::vector<int32_t>& TheSelectedGlyphList) const
+{
+    TStreamHelper helper(StreamData);
+    const int64_t countAt = StreamData.Position();
+    helper.WriteUInt16BE(0);
+    if (TheSelectedGlyphList.empty())
+        return;
+    const std::set<int32_t> selected(TheSelectedGlyphList.begin(), TheSelectedGlyphList.end());
+    uint16_t count = 0;
+    for (int i = Count() - 1; i >= 0; --i) {
+        const TKerningPairEx& pair = *fKerningPairListNew[static_cast<size_t>(i)];
+        if (selected.count(pair.Left) == 0 && selected.count(pair.Right) == 0)
+            continue;
+        helper.WriteUInt16BE(pair.Left);
+        helper.WriteUInt16BE(pair.Right);
+        helper.WriteInt16BE(pair.Value);
+        ++count;
+    }
+    const int64_t end = StreamData.Position();
+    StreamData.SetPosition(countAt);
+    helper.WriteUInt16BE(count);
+    StreamData.SetPosition(end);
+}
+
+void TTableKern::LoadKerningPairsFromStream(TStream& StreamData)
+{
+    TStreamHelper helper(StreamData);
+    const uint16_t count = helper.ReadUInt16BE();
+    for (int i = 0; i < count; ++i) {
+        const uint16_t left = helper.ReadUInt16BE();
+        const uint16_t right = helper.ReadUInt16BE();
+        AddKerningPairNew(left, right, helper.ReadInt16BE());
+    }
+}
+
+} // namespace vellumite
