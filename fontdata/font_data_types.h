@@ -213,9 +213,8 @@ struct TCodePageRanges {
 // ---------------------------------------------------------------------------
 // Table-entry values, created and filled by the table code.
 
-class TCharacterToGlyphIndexMapping {
-public:
-    virtual ~TCharacterToGlyphIndexMapping() = default;
+// A plain value: a character map holds up to a million of them in one array.
+struct TCharacterToGlyphIndexMapping {
     int32_t Character = 0;
     uint16_t GlyphIndex = 0;
 };

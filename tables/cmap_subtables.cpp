@@ -66,10 +66,11 @@ constexpr int64_t kMaxVisitedCodes = 2 * int64_t(kUnicodeCodeSpace);
 class TMappingSink {
 public:
     TMappingSink(TCharacterToGlyphIndexMappings& aMappings, int aFormat, uint16_t aLimit)
-        : fMappings(aMappings), fFormat(aFormat), fLimit(aLimit), fSeen(kUnicodeCodeSpace, false)
+        : fMappings(aMappings), fFormat(aFormat), fLimit(aLimit),
+          fSeen(aFormat >= 12 ? kUnicodeCodeSpace : 0x20000, false)
     {
         for (const TCharacterToGlyphIndexMapping& m : aMappings.CharacterToGlyphIndexMappingsList)
-            if (m.Character >= 0 && m.Character < kUnicodeCodeSpace)
+            if (m.Character >= 0 && static_cast<size_t>(m.Character) < fSeen.size())
                 fSeen[static_cast<size_t>(m.Character)] = true;
     }
     // False once the reader has walked as many codes as it may.
@@ -85,7 +86,7 @@ public:
     }
     void Add(int64_t aCode, uint32_t aGlyph)
     {
-        if (aCode < 0 || aCode >= kUnicodeCodeSpace || fSeen[static_cast<size_t>(aCode)])
+        if (aCode < 0 || static_cast<size_t>(aCode) >= fSeen.size() || fSeen[static_cast<size_t>(aCode)])
             return;
         if ((fLimit != 0 && aGlyph >= fLimit) || aGlyph > 0xFFFF) {
             if (++fWarned <= kMaxRepeatedWarnings)
@@ -363,46 +364,36 @@ struct TSegment {
     bool Delta = true;
 };
 
-// The end of the run from i where code and glyph both grow by one.
-size_t DeltaRunEnd(const std::vector<TCharacterToGlyphIndexMapping>& m, size_t i)
-{
-    size_t j = i;
-    while (j + 1 < m.size() && m[j + 1].Character == m[j].Character + 1 && m[j + 1].GlyphIndex == m[j].GlyphIndex + 1)
-        ++j;
-    return j;
-}
-
 // Splits the sorted BMP mappings (U+FFFF left out) into segments.
 std::vector<TSegment> Format4Segments(const std::vector<TCharacterToGlyphIndexMapping>& m)
 {
-    std::vector<TSegment> segments;
     const size_t n = m.size();
+    // For each mapping: the end of the run from it where code and glyph both grow by
+    // one, and the end of the stretch from it where the code grows by one.
+    std::vector<size_t> runEnd(n), stretchEnd(n);
+    for (size_t i = n; i-- > 0;) {
+        const bool nextCode = i + 1 < n && m[i + 1].Character == m[i].Character + 1;
+        stretchEnd[i] = nextCode ? stretchEnd[i + 1] : i;
+        runEnd[i] = nextCode && m[i + 1].GlyphIndex == m[i].GlyphIndex + 1 ? runEnd[i + 1] : i;
+    }
+    std::vector<TSegment> segments;
     size_t i0 = 0;
     while (i0 < n) {
-        const size_t run = DeltaRunEnd(m, i0);
-        const size_t runLength = run - i0 + 1;
-        if (runLength >= 4 || run == n - 1 || m[run + 1].Character != m[run].Character + 1) {
+        const size_t run = runEnd[i0];
+        if (run - i0 + 1 >= 4 || run == n - 1 || m[run + 1].Character != m[run].Character + 1) {
             segments.push_back({i0, run, true});
             i0 = run + 1;
             continue;
         }
-        size_t stretch = i0;
-        while (stretch + 1 < n && m[stretch + 1].Character == m[stretch].Character + 1)
-            ++stretch;
+        const size_t stretch = stretchEnd[i0];
         size_t last = stretch;
         if (stretch - i0 + 1 >= 10) {
-            size_t g = i0;
-            for (;;) {
-                const size_t r = DeltaRunEnd(m, g);
-                if (r - g + 1 >= 9) {
+            // A run of nine or more inside the stretch ends the array before it.
+            for (size_t g = i0; g <= stretch; g = runEnd[g] + 1) {
+                if (runEnd[g] - g + 1 >= 9) {
                     last = g - 1;
                     break;
                 }
-                if (r + 1 <= stretch) {
-                    g = r + 1;
-                    continue;
-                }
-                break;
             }
         }
         segments.push_back({i0, last, false});

@@ -79,15 +79,19 @@ void TTableKern::RemoveDuplicates()
     if (Count() < 2)
         return;
     SortPairs();
-    for (int i = Count() - 1; i >= 1; --i) {
-        const TKerningPairEx& pair = *fKerningPairListNew[static_cast<size_t>(i)];
-        const TKerningPairEx& before = *fKerningPairListNew[static_cast<size_t>(i - 1)];
+    // The first pair of each key stays; one pass, however many repeat.
+    size_t kept = 1;
+    for (size_t i = 1; i < fKerningPairListNew.size(); ++i) {
+        const TKerningPairEx& pair = *fKerningPairListNew[i];
+        const TKerningPairEx& before = *fKerningPairListNew[kept - 1];
         if (pair.Left == before.Left && pair.Right == before.Right) {
             TWarningCollector::AddFmt(QStringLiteral("kern table has same kerning pair twice (%d, %d) (or more)."),
                                       {static_cast<int>(pair.Left), static_cast<int>(pair.Right)});
-            fKerningPairListNew.erase(fKerningPairListNew.begin() + i);
+            continue;
         }
+        fKerningPairListNew[kept++] = std::move(fKerningPairListNew[i]);
     }
+    fKerningPairListNew.resize(kept);
 }
 
 int TTableKern::KerningPairIndex(uint16_t KerningLeft, uint16_t KerningRight) const

@@ -60,6 +60,10 @@ TEST(TableKern, ReadingKeepsOnePairPerKey)
     EXPECT_EQ(kern.Get(1).Left, 3);
     EXPECT_EQ(kern.KerningPairIndex(3, 9), 1);
     EXPECT_EQ(kern.KerningPairIndex(9, 3), -1);
+    // Sixty thousand copies of one key leave one pair, in one pass.
+    std::vector<std::array<int, 3>> same(60000, std::array<int, 3>{7, 7, -1});
+    kern.LoadFromBytes(Bytes16(0) + Bytes16(1) + Format0(same));
+    EXPECT_EQ(Pairs(kern), "7 7 -1");
 }
 
 TEST(TableKern, SubtablesThatAreSkipped)
