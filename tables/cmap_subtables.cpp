@@ -637,8 +637,11 @@ void TFormat2MappingGroups::SaveFormat(QByteArray& aBytes) const
         if (Groups[h].Shared)
             blockOffset[h] = static_cast<uint16_t>(blockOffset[Groups[h].Host] +
                                                    2 * (Groups[h].HostLow - Groups[Groups[h].Host].FirstLow));
+    const int64_t length = 6 + 512 + 8 * count + blocks;
+    if (length > 0xFFFF)
+        RaiseFontExceptionFmt(QStringLiteral("A cmap format 2 subtable cannot hold %d bytes"), {length});
     out.U16(2);
-    out.U16(static_cast<uint32_t>(6 + 512 + 8 * count + blocks));
+    out.U16(static_cast<uint32_t>(length));
     out.U16(TheSubTableLanguage);
     for (int h = 0; h < 256; ++h)
         out.U16(subHeader[h] > 0 ? 8 * subHeader[h] : 0);

@@ -294,6 +294,21 @@ TEST(CmapFormat2, GroupsThatDoNotFitKeepTheirOwnBlock)
     EXPECT_EQ(ReadBack(t), Mappings(t));
 }
 
+TEST(CmapFormat2, MoreThan64KBRaisesBeforeWriting)
+{
+    // 200 high bytes of 200 scattered glyphs each: no group fits another, 80 KB of blocks.
+    std::vector<std::pair<int32_t, uint16_t>> m;
+    for (int h = 0x20; h < 0x20 + 200; ++h)
+        for (int low = 0x20; low < 0x20 + 200; ++low) m.push_back({h * 256 + low, static_cast<uint16_t>(((h * 131u + low * 31u) * 2654435761u >> 16) % 3000 + 1)});
+    TCmapEncodingSubTable t = Make(2, m);
+    try {
+        (void)t.SavedBytes();
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith("A cmap format 2 subtable cannot hold")) << e.Message().toStdString();
+    }
+}
+
 // ---- formats 12, 13, 14
 
 TEST(CmapFormat12, GroupsGrowWhileCodeAndGlyphBothStep)

@@ -165,6 +165,32 @@ TEST(TableCmap, SupplementaryCharacterAddsFormat12Records)
     EXPECT_TRUE(sfnt::OtsAccepts(FontWithCmap(b), ots)) << ots.toStdString();
 }
 
+TEST(TableCmap, VariationSequencesInFormat14)
+{
+    TTableCmap cmap;
+    ExportUnicode(cmap, false, {{0x4E00, 5}, {0x2229, 6}});
+    TCmapEncodingSubTable* uvs = cmap.AddNewPlatform(0, 5);
+    ASSERT_NE(uvs, nullptr);
+    EXPECT_EQ(uvs->SubTableFormat(), 14);
+    uvs->UnicodeVariationSequences().AddSequence(0x4E00, 0xE0100, -0x4E00);
+    uvs->UnicodeVariationSequences().AddSequence(0x4E00, 0xE0101, 7);
+    uvs->UnicodeVariationSequences().AddSequence(0x2229, 0xFE00, 8);
+    const QByteArray font = FontWithCmap(cmap.SavedBytes());
+    QString out;
+    ASSERT_TRUE(sfnt::FontTools(font, QStringLiteral(R"(
+from fontTools.ttLib import TTFont
+f = TTFont(path)
+t = f['cmap'].getcmap(0, 5)
+for sel in sorted(t.uvsDict):
+    print('%x' % sel, ' '.join('%x:%s' % (b, 'default' if g is None else f.getGlyphID(g)) for b, g in sorted(t.uvsDict[sel])))
+)"),
+                                out))
+        << out.toStdString();
+    EXPECT_EQ(out.toStdString(), "fe00 2229:8\ne0100 4e00:default\ne0101 4e00:7");
+    QString ots;
+    EXPECT_TRUE(sfnt::OtsAccepts(font, ots)) << ots.toStdString();
+}
+
 TEST(TableCmap, SymbolFont)
 {
     TTableCmap cmap;
