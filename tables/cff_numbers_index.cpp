@@ -1,5 +1,7 @@
 #include "tables/cff_numbers_index.h"
 
+#include "platform/codepages.h"
+
 #include <cmath>
 #include <limits>
 
@@ -528,9 +530,11 @@ void TCFFStringIndex::Clear()
     fPositions.clear();
 }
 
+// The size is that of the bytes the item writes: a character outside the code page
+// (one beyond the BMP is two UTF-16 units) still writes one byte.
 int32_t TCFFStringIndex::GetItemSize(int32_t aIndex) const
 {
-    return static_cast<int32_t>(Strings(aIndex).size());
+    return static_cast<int32_t>(UnicodeToAnsi(Strings(aIndex)).size());
 }
 
 void TCFFStringIndex::ReadItem(int32_t, TStream& aStream, int32_t aSize)

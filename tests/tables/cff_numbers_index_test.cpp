@@ -313,6 +313,18 @@ TEST(CFFStringIndex, AddUniqueKeepsFirstAdditionOrder)
     EXPECT_EQ(strings.Strings(3), QStringLiteral("Version 1.000"));
 }
 
+TEST(CFFStringIndex, OffsetsCountTheBytesWritten)
+{
+    // A name with a character beyond the BMP: two UTF-16 units, one byte in the file.
+    TCFFStringIndex strings(nullptr, nullptr);
+    strings.AddUnique(QStringLiteral("a") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("b"));
+    strings.AddUnique(QStringLiteral("c"));
+    const QByteArray bytes = Written([&](TStream& s) { strings.SaveToStream(s); });
+    EXPECT_EQ(bytes.left(6).toHex(), QByteArray("000201010405"));
+    EXPECT_EQ(bytes.right(4).left(1), QByteArray("a"));
+    EXPECT_EQ(bytes.size(), 2 + 1 + 3 + 4);
+}
+
 TEST(CFFStringIndex, LoadingKeepsDuplicatesInFileOrder)
 {
     TCFFStringIndex strings(nullptr, nullptr);
