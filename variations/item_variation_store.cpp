@@ -10,6 +10,11 @@
 namespace vellumite {
 
 namespace {
+// Rows any store may read besides two per byte of the table.
+constexpr int64_t kRowBudgetBase = 131072;
+} // namespace
+
+namespace {
 
 constexpr uint16_t kLongWords = 0x8000;
 
@@ -687,13 +692,23 @@ void TItemVariationStore::Load(TByteCursor& c, int32_t aAxesCount)
         fVariationRegionList->Clear();
         Warn(fWarnings, QStringLiteral("Variation region list dropped: %1").arg(e.Message()));
     }
+    // Subtables may share their bytes and rows over no regions take none, so a small
+    // store could describe billions of rows. Rows read in all stay within what the
+    // table's bytes can plausibly hold; subtables beyond are dropped.
+    const int64_t rowBudget = kRowBudgetBase + 2 * c.Size();
+    int64_t rowsRead = 0;
     for (int32_t i = 0; i < count; ++i) {
         auto subtable = std::make_unique<TItemVariationDataSubtable>();
         const uint32_t offset = offsets[static_cast<size_t>(i)];
         if (offset != 0) {
             try {
                 TByteCursor data = c.Sub(offset, c.Size() - std::min<int64_t>(offset, c.Size()));
+                TByteCursor probe = data;
+                const int64_t itemCount = probe.U16();
+                if (rowsRead + itemCount > rowBudget)
+                    throw EReadError(QStringLiteral("the store holds more rows than its %1 bytes can describe").arg(c.Size()));
                 subtable->Load(data);
+                rowsRead += subtable->DeltaSets.Count();
             } catch (const EReadError& e) {
                 subtable->Clear();
                 Warn(fWarnings, QStringLiteral("Item variation data %1 dropped: %2").arg(i).arg(e.Message()));

@@ -284,6 +284,32 @@ TEST(ItemVariationStore, DamagedStoresAreReadWithoutGoingPastTheirBytes)
     EXPECT_TRUE(s3.IsEmpty());
 }
 
+TEST(ItemVariationStore, SharedSubtablesCannotMultiplyRowsWithoutBound)
+{
+    // 4,000 subtable offsets naming one subtable of 65,535 rows over no regions (6 bytes):
+    // 262 million rows from 16 KB. Rows stop at the budget; the subtables beyond read empty.
+    QByteArray bytes;
+    auto u16 = [&](int v) { bytes.append(char(v >> 8)).append(char(v & 0xFF)); };
+    auto u32 = [&](uint32_t v) { u16(int(v >> 16)); u16(int(v & 0xFFFF)); };
+    const int count = 4000;
+    const uint32_t regions = 8 + 4 * count, data = regions + 4;
+    u16(1);
+    u32(regions);
+    u16(count);
+    for (int i = 0; i < count; ++i) u32(data);
+    u16(1); u16(0);            // region list: one axis, no regions
+    u16(65535); u16(0); u16(0); // 65,535 rows, no word columns, no regions
+    TPointerStream in(bytes.constData(), bytes.size());
+    TItemVariationStore store;
+    store.LoadFromStream(in, 1);
+    ASSERT_EQ(store.ItemVariationDataSubtables().Count(), count);
+    int64_t rows = 0;
+    for (const auto& s : store.ItemVariationDataSubtables()) rows += s->DeltaSets.Count();
+    EXPECT_GE(rows, 65535 * 2);
+    EXPECT_LE(rows, 131072 + 2 * int64_t(bytes.size()));
+    EXPECT_FALSE(store.Warnings().empty());
+}
+
 // Inter's stores, evaluated by us and by fontTools at the same locations.
 struct TInterStore {
     const char* font;
