@@ -17,6 +17,9 @@ constexpr uint16_t kPrivatePointNumbers = 0x2000;
 constexpr uint16_t kTupleIndexMask = 0x0FFF;
 constexpr uint16_t kSharedPointNumbers = 0x8000;
 constexpr uint16_t kCountMask = 0x0FFF;
+// Deltas a gvar table may make its glyphs hold besides 64 per byte of the table: every
+// header holds a delta for each point of its glyph, however few its own bytes name.
+constexpr int64_t kDeltaBudgetBase = int64_t(1) << 22;
 
 int32_t RoundDelta(double v) { return static_cast<int32_t>(std::clamp<int64_t>(RoundValue(v), INT32_MIN, INT32_MAX)); }
 
@@ -286,7 +289,8 @@ void TTupleVariationHeader::SaveToStreams(std::vector<uint8_t>& aHeaders, std::v
 
 // --- the headers of one glyph -------------------------------------------------------
 
-void TTupleVariationHeaders::LoadFromStream(TByteCursor& c, int32_t aAxisCount, const TVarTuples& aSharedTuples)
+void TTupleVariationHeaders::LoadFromStream(TByteCursor& c, int32_t aAxisCount, const TVarTuples& aSharedTuples,
+                                            int64_t aDeltaBudget)
 {
     Clear();
     try {
@@ -295,6 +299,10 @@ void TTupleVariationHeaders::LoadFromStream(TByteCursor& c, int32_t aAxisCount, 
         const int32_t dataOffset = c.U16();
         // Every header takes at least four bytes.
         c.Need(int64_t(count) * 4);
+        const int64_t points = fOutline ? fOutline->DeltaCount() : 0;
+        if (int64_t(count) * points > aDeltaBudget)
+            throw EReadError(QStringLiteral("%1 variations of %2 points are more than the table can describe")
+                                 .arg(count).arg(points));
         for (int32_t i = 0; i < count; ++i) {
             auto header = std::make_unique<TTupleVariationHeader>(fOutline);
             header->LoadFromStream(c, aAxisCount, aSharedTuples);
@@ -498,6 +506,8 @@ void TGlyphVariations::LoadFromTable(const uint8_t* aData, int64_t aSize,
     const int32_t glyphs = static_cast<int32_t>(aOutlines.size());
     if (glyphCount != glyphs)
         fWarnings << QStringLiteral("gvar holds %1 glyphs, the font %2").arg(glyphCount).arg(glyphs);
+    const int64_t deltaBudget = kDeltaBudgetBase + 64 * aSize;
+    int64_t deltasHeld = 0;
     for (int32_t g = 0; g < glyphs; ++g) {
         auto headers = std::make_unique<TTupleVariationHeaders>(aOutlines[static_cast<size_t>(g)]);
         if (g < glyphCount && aOutlines[static_cast<size_t>(g)]) {
@@ -507,7 +517,8 @@ void TGlyphVariations::LoadFromTable(const uint8_t* aData, int64_t aSize,
                     throw EReadError(QStringLiteral("its data ends before it starts"));
                 if (to > from) {
                     TByteCursor data = c.Sub(int64_t(dataArrayOffset) + from, to - from);
-                    headers->LoadFromStream(data, axisCount, fSharedTuples);
+                    headers->LoadFromStream(data, axisCount, fSharedTuples, deltaBudget - deltasHeld);
+                    deltasHeld += int64_t(headers->Count()) * aOutlines[static_cast<size_t>(g)]->DeltaCount();
                 }
             } catch (const EReadError& e) {
                 const QString text = QStringLiteral("The variations of glyph %1 are damaged and left out: %2").arg(g).arg(e.Message());

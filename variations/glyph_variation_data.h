@@ -10,6 +10,7 @@
 
 #include <QStringList>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -158,7 +159,9 @@ public:
 
     // One GlyphVariationData, the cursor holding exactly its bytes. EReadError when
     // any part lies outside them or does not fit the glyph; the list is then empty.
-    void LoadFromStream(TByteCursor& aCursor, int32_t aAxisCount, const TVarTuples& aSharedTuples);
+    // aDeltaBudget bounds the deltas the headers may hold (one per point of the glyph each).
+    void LoadFromStream(TByteCursor& aCursor, int32_t aAxisCount, const TVarTuples& aSharedTuples,
+                        int64_t aDeltaBudget = std::numeric_limits<int64_t>::max());
     // One GlyphVariationData or nothing (incompatible or only empty headers). Raises
     // FontException for more than 4095 headers, EWriteError for data that does not
     // fit its 16-bit fields.

@@ -415,6 +415,46 @@ TEST(GlyphVariationData, DamagedDataRaisesAndLeavesNothing)
     }
 }
 
+TEST(GlyphVariationData, SparseHeadersCannotMakeAGlyphHoldGigabytes)
+{
+    // One glyph, 4,095 tuple variations that each name one point in 7 bytes. Every
+    // variation holds a delta per point of its glyph: over 60,000 points that would be
+    // 245 million deltas from 53 KB, so the glyph's variations are refused; over a
+    // square they read.
+    QByteArray glyph;
+    auto u16 = [](QByteArray& b, int v) { b.append(char(v >> 8)).append(char(v & 0xFF)); };
+    const int count = 4095;
+    u16(glyph, count);
+    u16(glyph, 4 + count * 6);
+    for (int i = 0; i < count; ++i) {
+        u16(glyph, 7);       // data size
+        u16(glyph, 0xA000);  // embedded peak, private points
+        u16(glyph, 0x4000);  // peak 1.0
+    }
+    for (int i = 0; i < count; ++i)
+        glyph.append(QByteArray::fromHex("01" "0000" "0005" "0005"));  // point 0 moves by (5, 5)
+    if (glyph.size() % 2) glyph.append(char(0));
+    QByteArray table;
+    u16(table, 1); u16(table, 0); u16(table, 1); u16(table, 0);
+    u16(table, 0); u16(table, 24);              // shared tuples at 24 (none)
+    u16(table, 1); u16(table, 0);               // one glyph, short offsets
+    u16(table, 0); u16(table, 24);              // glyph data at 24
+    u16(table, 0); u16(table, int(glyph.size() / 2));
+    table.append(glyph);
+
+    std::vector<TCoordinatePoint> many;
+    for (int i = 0; i < 60000; ++i) many.push_back({double(i % 1000), double(i / 1000)});
+    const TVarGlyphOutline large = Contours({many});
+    const TVarGlyphOutline square = Square();
+    for (const auto& [outline, loads] : {std::pair{&large, false}, std::pair{&square, true}}) {
+        TGlyphVariations variations;
+        variations.LoadFromTable(reinterpret_cast<const uint8_t*>(table.constData()), table.size(), {outline}, 1);
+        ASSERT_EQ(variations.Count(), 1);
+        EXPECT_EQ(variations[0]->Count(), loads ? count : 0);
+        EXPECT_EQ(variations.Warnings().isEmpty(), loads) << variations.Warnings().join('\n').toStdString();
+    }
+}
+
 // --- Inter ------------------------------------------------------------------------
 
 class InterGvar : public ::testing::Test {
