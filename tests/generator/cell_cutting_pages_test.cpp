@@ -20,7 +20,7 @@ TEST(CellCuttingPages, WrittenCellsBecomeGlyphsOnTheBaseline) {
     list.AddBuiltInTemplates();
     const TFontTemplate& t = *list.GetItem(0);
     for (const double rotation : {0.0, 0.8}) {
-        TPageSpec pageSetup;
+        TPageSetup pageSetup;
         pageSetup.Dpi = 300;
         pageSetup.RotationDegrees = rotation;
         pageSetup.NoiseAmplitude = rotation == 0 ? 0 : 8;

@@ -139,12 +139,12 @@ void BoxBlur(TBitmap32& image)
 
 } // namespace
 
-TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSpec& spec)
+TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSetup& setup)
 {
     EnsureGuiApplication();
     TGeneratedPage out;
-    const int32_t pageW = spec.A4 ? kA4Width : kLetterWidth, pageH = spec.A4 ? kA4Height : kLetterHeight;
-    const double s = spec.Dpi / 2540.0;
+    const int32_t pageW = setup.A4 ? kA4Width : kLetterWidth, pageH = setup.A4 ? kA4Height : kLetterHeight;
+    const double s = setup.Dpi / 2540.0;
     out.PixelsPerUnit = s;
     const int32_t w = int32_t(std::lround(pageW * s)), h = int32_t(std::lround(pageH * s));
     TBitmap32 page(w, h);
@@ -152,20 +152,20 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSpec& spe
 
     TTemplatePageSettings settings;
     settings.TemplateSubtitle = QStringLiteral("Test page");
-    if (spec.GuideLines) settings.TemplateGuideLineInclude = {true, true, true, true};
+    if (setup.GuideLines) settings.TemplateGuideLineInclude = {true, true, true, true};
     const TTemplatePageLayout l = TemplatePageLayout(aTemplate, pageW, pageH, settings);
     out.Layout = l;
     {
         TCanvas canvas(page);
         canvas.SetScale(s);
-        DrawTemplatePage(canvas, aTemplate, spec.Page, aTemplate.NumPages(), pkTemplatePage, settings, pageW, pageH,
-                         spec.Dpi);
+        DrawTemplatePage(canvas, aTemplate, setup.Page, aTemplate.NumPages(), pkTemplatePage, settings, pageW, pageH,
+                         setup.Dpi);
     }
 
     // The rotation about the page's centre, applied to the truth as to the pixels.
     QTransform rotation;
     rotation.translate(w / 2.0, h / 2.0);
-    rotation.rotate(spec.RotationDegrees);
+    rotation.rotate(setup.RotationDegrees);
     rotation.translate(-w / 2.0, -h / 2.0);
 
     const double half = TTemplatePageLayout::FramePen / 2.0;
@@ -183,18 +183,18 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSpec& spe
     // The chosen font, or every installed handwriting font in turn: the first with a
     // glyph for the character writes it.
     std::vector<std::unique_ptr<TFreeType>> fonts;
-    if (!spec.FontPath.isEmpty())
-        fonts.push_back(std::make_unique<TFreeType>(spec.FontPath));
+    if (!setup.FontPath.isEmpty())
+        fonts.push_back(std::make_unique<TFreeType>(setup.FontPath));
     else
         for (const char* c : kHandwritingFonts)
             if (QFileInfo::exists(QString::fromLatin1(c))) fonts.push_back(std::make_unique<TFreeType>(QString::fromLatin1(c)));
     for (int32_t r = 0; l.Valid && r < aTemplate.TableRows; ++r) {
         for (int32_t c = 0; c < aTemplate.TableColumns; ++c) {
-            if (aTemplate.PartOfSignature(spec.Page, c, r) >= 0) continue;
+            if (aTemplate.PartOfSignature(setup.Page, c, r) >= 0) continue;
             TCellTruth cell;
             cell.Column = c;
             cell.Row = r;
-            cell.CodePoint = aTemplate.CellCodePoint(spec.Page, c, r);
+            cell.CodePoint = aTemplate.CellCodePoint(setup.Page, c, r);
             const double x0 = l.Left + double(c) * l.ColumnWidth, x1 = x0 + l.ColumnWidth;
             const double y0 = l.GridTop + double(r) * l.RowHeight, y1 = y0 + l.RowHeight;
             cell.Box[0] = Map(rotation, x0 * s, y0 * s);
@@ -205,8 +205,8 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSpec& spe
             const double capY = y0 + std::round(l.RowHeight * aTemplate.HeightCap());
             cell.Baseline[0] = Map(rotation, x0 * s, baseY * s);
             cell.Baseline[1] = Map(rotation, x1 * s, baseY * s);
-            bool wanted = spec.WriteAll;
-            for (const auto& wc : spec.Cells)
+            bool wanted = setup.WriteAll;
+            for (const auto& wc : setup.Cells)
                 if (wc.first == c && wc.second == r) wanted = true;
             int32_t left = 0, top = 0, advance = 0;
             bool rendered = false;
@@ -224,9 +224,9 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSpec& spe
                         if (a == 0 || px < 0 || py < 0 || px >= w || py >= h) continue;
                         const TColor32 d = page.Pixel(px, py);
                         auto mix = [a](uint32_t dst, uint32_t ink) { return uint8_t((dst * (255 - a) + ink * a) / 255); };
-                        page.SetPixel(px, py, Color32(mix(RedComponent(d), RedComponent(spec.Ink)),
-                                                      mix(GreenComponent(d), GreenComponent(spec.Ink)),
-                                                      mix(BlueComponent(d), BlueComponent(spec.Ink))));
+                        page.SetPixel(px, py, Color32(mix(RedComponent(d), RedComponent(setup.Ink)),
+                                                      mix(GreenComponent(d), GreenComponent(setup.Ink)),
+                                                      mix(BlueComponent(d), BlueComponent(setup.Ink))));
                     }
                 cell.Written = true;
             }
@@ -235,7 +235,7 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSpec& spe
     }
 
     // Rotation.
-    if (spec.RotationDegrees != 0) {
+    if (setup.RotationDegrees != 0) {
         TBitmap32 turned(w, h);
         turned.Clear(clWhite32);
         QImage target = Wrap(turned);
@@ -250,27 +250,27 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSpec& spe
         std::memcpy(page.Bits(), turned.Bits(), size_t(w) * size_t(h) * 4);
     }
     // Grey paper.
-    if (spec.Paper != 255) {
+    if (setup.Paper != 255) {
         for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
             const TColor32 c = page.Bits()[i];
-            auto dim = [&](uint32_t v) { return uint8_t(v * spec.Paper / 255); };
+            auto dim = [&](uint32_t v) { return uint8_t(v * setup.Paper / 255); };
             page.Bits()[i] = Color32(dim(RedComponent(c)), dim(GreenComponent(c)), dim(BlueComponent(c)));
         }
     }
-    for (int32_t i = 0; i < spec.BlurPasses; ++i) BoxBlur(page);
-    if (spec.NoiseAmplitude > 0) {
-        uint32_t state = spec.Seed * 2654435761u + 12345u;
-        const int32_t span = 2 * spec.NoiseAmplitude + 1;
+    for (int32_t i = 0; i < setup.BlurPasses; ++i) BoxBlur(page);
+    if (setup.NoiseAmplitude > 0) {
+        uint32_t state = setup.Seed * 2654435761u + 12345u;
+        const int32_t span = 2 * setup.NoiseAmplitude + 1;
         for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
             state = state * 1664525u + 1013904223u;
-            const int32_t n = int32_t((state >> 8) % uint32_t(span)) - spec.NoiseAmplitude;
+            const int32_t n = int32_t((state >> 8) % uint32_t(span)) - setup.NoiseAmplitude;
             const TColor32 c = page.Bits()[i];
             page.Bits()[i] = Color32(Clamp255(RedComponent(c) + n), Clamp255(GreenComponent(c) + n),
                                      Clamp255(BlueComponent(c) + n));
         }
     }
-    if (spec.JpegQuality >= 0) {
-        const QByteArray jpeg = EncodeBitmap(page, "jpeg", spec.JpegQuality);
+    if (setup.JpegQuality >= 0) {
+        const QByteArray jpeg = EncodeBitmap(page, "jpeg", setup.JpegQuality);
         LoadBitmapFromBytes(jpeg, page);
     }
     out.Image = std::move(page);

@@ -24,7 +24,7 @@ void EnsureGuiApplication();
 // The first handwriting font installed, or empty.
 QString HandwritingFontPath();
 
-struct TPageSpec {
+struct TPageSetup {
     int32_t Dpi = 300;
     bool A4 = false;
     int32_t Page = 1;
@@ -68,7 +68,7 @@ struct TGeneratedPage {
     QJsonObject Truth() const;
 };
 
-TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSpec& spec);
+TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSetup& setup);
 
 // Output files.
 void WritePng(const TBitmap32& image, const QString& fileName);

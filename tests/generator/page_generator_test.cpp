@@ -13,7 +13,7 @@ namespace vellumite {
 namespace {
 
 using testing::GeneratePage;
-using testing::TPageSpec;
+using testing::TPageSetup;
 
 TEST(PageGenerator, WritesPagesAndTheirTruth)
 {
@@ -24,12 +24,12 @@ TEST(PageGenerator, WritesPagesAndTheirTruth)
     QTemporaryDir dir;
     std::vector<testing::TGeneratedPage> pages;
     for (int32_t p = 1; p <= 2; ++p) {
-        TPageSpec spec;
-        spec.Dpi = 100;
-        spec.Page = p;
-        spec.GuideLines = true;
-        spec.Cells = {{0, 0}, {3, 2}, {9, 10}, {6, 10}};
-        pages.push_back(GeneratePage(t, spec));
+        TPageSetup setup;
+        setup.Dpi = 100;
+        setup.Page = p;
+        setup.GuideLines = true;
+        setup.Cells = {{0, 0}, {3, 2}, {9, 10}, {6, 10}};
+        pages.push_back(GeneratePage(t, setup));
     }
     const QString tif = dir.filePath(QStringLiteral("pages.tif"));
     testing::WriteMultiPageTiff({&pages[0].Image, &pages[1].Image}, tif, 100);

@@ -9,7 +9,7 @@ namespace vellumite {
 namespace {
 
 using testing::GeneratePage;
-using testing::TPageSpec;
+using testing::TPageSetup;
 
 TBitmap32 Filled(int32_t w, int32_t h, TColor32 c)
 {
@@ -430,18 +430,18 @@ struct ScanCase {
 
 void ExpectLocated(const TFontTemplate& t, const ScanCase& c, int32_t page = 1)
 {
-    TPageSpec spec;
-    spec.Dpi = c.dpi;
-    spec.A4 = c.a4;
-    spec.Page = page;
-    spec.RotationDegrees = c.rotation;
-    spec.BlurPasses = c.blur;
-    spec.NoiseAmplitude = c.noise;
-    spec.JpegQuality = c.jpeg;
-    spec.Paper = c.paper;
-    spec.WriteAll = true;
-    spec.Seed = uint32_t(c.dpi + c.rotation * 100);
-    auto generated = GeneratePage(t, spec);
+    TPageSetup setup;
+    setup.Dpi = c.dpi;
+    setup.A4 = c.a4;
+    setup.Page = page;
+    setup.RotationDegrees = c.rotation;
+    setup.BlurPasses = c.blur;
+    setup.NoiseAmplitude = c.noise;
+    setup.JpegQuality = c.jpeg;
+    setup.Paper = c.paper;
+    setup.WriteAll = true;
+    setup.Seed = uint32_t(c.dpi + c.rotation * 100);
+    auto generated = GeneratePage(t, setup);
     const std::string what = std::to_string(c.dpi) + (c.a4 ? " A4 " : " Letter ") + std::to_string(c.rotation) +
                              " blur " + std::to_string(c.blur) + " noise " + std::to_string(c.noise) + " jpeg " +
                              std::to_string(c.jpeg);
