@@ -12,7 +12,7 @@ import sys
 
 LAYERS = [
     "platform", "foundation", "fontdata", "geometry", "designspace", "glyph",
-    "font", "tables", "variations", "layout", "lookups", "layoutio", "io",
+    "variations", "font", "tables", "layout", "lookups", "layoutio", "io",
     "generator", "app",
 ]
 RANK = {name: i for i, name in enumerate(LAYERS)}
