@@ -66,14 +66,12 @@ int32_t TCFFCharStrings::TransientIndex(double aValue) const
     return index;
 }
 
-void TCFFCharStrings::CallSubroutine(TCFFSubroutines* aCalled, TCFFSubroutines* aLocal, TCFFOperandStack& aStack,
-                                     bool aGlobal)
+void TCFFCharStrings::CallSubroutine(TCFFSubroutines* aCalled, TCFFSubroutines* aLocal, TCFFOperandStack& aStack)
 {
     const int32_t bias = aCalled ? aCalled->Bias() : 0;
     const int64_t index = static_cast<int64_t>(CFFOperandToInt(aStack.Pop())) + bias;
     if (!aCalled || index < 0 || index >= aCalled->Count())
-        throw EListError(Format(QStringLiteral("%s subroutine %d does not exist"),
-                                {aGlobal ? "Global" : "Local", static_cast<int64_t>(index)}));
+        throw EListError(Format(QStringLiteral("List index out of bounds (%d)"), {index}));
     if (aStack.SubrDepth >= MaxSubrDepth)
         RaiseFontExceptionFmt(QStringLiteral("Subroutine stack limit exceeded %d"), {aStack.SubrDepth});
     TMemoryStream* item = aCalled->Items(static_cast<int32_t>(index));
@@ -299,10 +297,10 @@ void TCFFCharStrings::Decode(TStream& aStream, TCFFSubroutines* aSubroutines, TC
             CloseContour();
             break;
         case tt2callsubr:
-            CallSubroutine(aSubroutines, aSubroutines, aStack, false);
+            CallSubroutine(aSubroutines, aSubroutines, aStack);
             break;
         case tt2callgsubr:
-            CallSubroutine(globals, aSubroutines, aStack, true);
+            CallSubroutine(globals, aSubroutines, aStack);
             break;
         case tt2return:
             return;

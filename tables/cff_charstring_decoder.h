@@ -60,7 +60,7 @@ private:
     void Decode(TStream& aStream, TCFFSubroutines* aSubroutines, TCFFOperandStack& aStack);
     // Decodes subroutine n (the popped operand plus aCalled's bias) of aCalled; the
     // local subroutines stay aLocal inside it.
-    void CallSubroutine(TCFFSubroutines* aCalled, TCFFSubroutines* aLocal, TCFFOperandStack& aStack, bool aGlobal);
+    void CallSubroutine(TCFFSubroutines* aCalled, TCFFSubroutines* aLocal, TCFFOperandStack& aStack);
     void EnsureContour();
     void AddOnCurvePoint();
     void AppendBezierCurve(const TCoordinatePoint& A, const TCoordinatePoint& B, const TCoordinatePoint& C);

@@ -308,9 +308,7 @@ void TCFFPrivateDICT::ProcessOperator(TCFFPrivateDictOperator aOperator, TStream
         break;
     case pdoSubrs: {
         const int64_t offset = fStartOfPrivateDict + CFFOperandToInt(aStack.Shift());
-        SeekToOffset(aStream, offset, "Subrs");
-        entry.SubRoutines().LoadFromStream(aStream);
-        entry.SubRoutines().CalculateBias(entry.CharStringType());
+        entry.SetSubRoutines(Parent()->LocalSubroutinesAt(aStream, offset, entry));
         break;
     }
     case pdodefaultWidthX:

@@ -40,7 +40,7 @@ TCFFFontEntry::TCFFFontEntry(TCFFFont* aParent, bool aIsFontDict)
     fEncoding = std::make_unique<TCFFEncoding>(aParent, this);
     fFDSelect = std::make_unique<TCFFFDSelect>(aParent, this);
     fFDArray = std::make_unique<TCFFFDArray>(aParent, this);
-    fSubr = std::make_unique<TCFFSubroutines>(aParent, this);
+    fSubr = std::make_shared<TCFFSubroutines>(aParent, this);
 }
 
 TCFFFontEntry::~TCFFFontEntry() = default;
@@ -182,6 +182,17 @@ void TCFFFont::LoadFromStream(TStream& aStream)
     const uint8_t offSize = helper.ReadUInt8();
     if (major > 1 || hdrSize < 4 || offSize > 4) throw Exception(QStringLiteral("Invalid CFF header"));
     if (hdrSize > helper.Remaining() + 4) throw Exception(QStringLiteral("Invalid CFF header"));
+    // The Subrs INDEXes of this data are shared and counted while it is read.
+    struct TForgetSubroutinesRead {
+        TCFFFont& Font;
+        explicit TForgetSubroutinesRead(TCFFFont& aFont) : Font(aFont) { Forget(); }
+        ~TForgetSubroutinesRead() { Forget(); }
+        void Forget()
+        {
+            Font.fLocalSubroutines.clear();
+            Font.fLocalSubroutineBytes = 0;
+        }
+    } forget(*this);
     aStream.Seek(hdrSize - 4, soCurrent);
 
     TCFFStringIndex names(this, nullptr);
@@ -202,6 +213,25 @@ void TCFFFont::LoadFromStream(TStream& aStream)
         entry->LoadFromStream(aStream, *dict);
     }
     if (Count() > 0) fSubrsGlobal->CalculateBias(fFonts[0]->CharStringType());
+}
+
+std::shared_ptr<TCFFSubroutines> TCFFFont::LocalSubroutinesAt(TStream& aStream, int64_t aOffset, TCFFFontEntry& aEntry)
+{
+    if (aOffset < 0 || aOffset > aStream.Size())
+        RaiseFontExceptionFmt(QStringLiteral("CFF Subrs offset %d lies outside its data"), {aOffset});
+    const auto found = fLocalSubroutines.find(aOffset);
+    if (found != fLocalSubroutines.end()) return found->second;
+    aStream.SetPosition(aOffset);
+    const int64_t size = TAbstractCFFIndex::MeasureIndex(aStream);
+    if (fLocalSubroutineBytes + size > aStream.Size())
+        RaiseFontExceptionFmt(QStringLiteral("CFF Subrs INDEX at offset %d overlaps the subroutines read before"),
+                              {aOffset});
+    fLocalSubroutineBytes += size;
+    auto subroutines = std::make_shared<TCFFSubroutines>(this, &aEntry);
+    subroutines->LoadFromStream(aStream);
+    subroutines->CalculateBias(aEntry.CharStringType());
+    fLocalSubroutines.emplace(aOffset, subroutines);
+    return subroutines;
 }
 
 void TCFFFont::SaveSharedIndexes()

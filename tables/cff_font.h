@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,9 @@ public:
     TCFFFDSelect& FDSelect() const { return *fFDSelect; }
     TCFFFDArray& FDArray() const { return *fFDArray; }
     TCFFSubroutines& SubRoutines() const { return *fSubr; }
+    // Font DICTs whose Private DICTs point at the same Subrs INDEX hold one object.
+    const std::shared_ptr<TCFFSubroutines>& SharedSubRoutines() const { return fSubr; }
+    void SetSubRoutines(std::shared_ptr<TCFFSubroutines> v) { fSubr = std::move(v); }
     int32_t CharStringType() const { return fCharStringType; }
     void SetCharStringType(int32_t v) { fCharStringType = v; }
     const QString& Copyright() const { return fCopyright; }
@@ -161,7 +165,7 @@ private:
     std::unique_ptr<TCFFEncoding> fEncoding;
     std::unique_ptr<TCFFFDSelect> fFDSelect;
     std::unique_ptr<TCFFFDArray> fFDArray;
-    std::unique_ptr<TCFFSubroutines> fSubr;
+    std::shared_ptr<TCFFSubroutines> fSubr;
     std::unique_ptr<TCFFFontEntrySaveStreams> fSaveStreams;
     int32_t fCharStringType = 2;
     QString fCopyright;
@@ -218,12 +222,22 @@ public:
     void SaveToStream(TStream& aStream);
     void SaveSharedIndexes();
 
+    // The local subroutines of the Subrs INDEX at aOffset of aStream (the whole CFF
+    // data), read for aEntry. An INDEX read before at the same offset is shared rather
+    // than read again; the INDEXes read in all may not hold more bytes than the data
+    // does (FontException), so that Font DICTs pointing at overlapping INDEXes cannot
+    // make the reader copy the same bytes thousands of times.
+    std::shared_ptr<TCFFSubroutines> LocalSubroutinesAt(TStream& aStream, int64_t aOffset, TCFFFontEntry& aEntry);
+
 private:
     std::vector<std::unique_ptr<TCFFFontEntry>> fFonts;
     std::unique_ptr<TCFFStringIndex> fNonStdStrings;
     std::unique_ptr<TCFFSubroutines> fSubrsGlobal;
     std::unique_ptr<TCFFFontSaveStreams> fSaveStreams;
     int32_t fUnitsPerEm = 1000;
+    // The local Subrs INDEXes read from the data being loaded, by offset, and their bytes.
+    std::map<int64_t, std::shared_ptr<TCFFSubroutines>> fLocalSubroutines;
+    int64_t fLocalSubroutineBytes = 0;
 };
 
 } // namespace vellumite

@@ -420,6 +420,29 @@ void TAbstractCFFIndex::LoadFromStream(TStream& aStream)
     aStream.SetPosition(dataStart + offsets[count] - 1);
 }
 
+int64_t TAbstractCFFIndex::MeasureIndex(TStream& aStream)
+{
+    const int64_t start = aStream.Position();
+    TStreamHelper helper(aStream);
+    if (helper.Remaining() < 2) RaiseFontException(QStringLiteral("CFF INDEX lies outside its data"));
+    const int64_t count = helper.ReadUInt16BE();
+    if (count == 0) {
+        aStream.SetPosition(start);
+        return 2;
+    }
+    const uint8_t offSize = helper.ReadUInt8();
+    const int64_t offSizeBytes = offSize >= 1 && offSize <= 3 ? offSize : 4;
+    if (helper.Remaining() < (count + 1) * offSizeBytes)
+        RaiseFontException(QStringLiteral("CFF INDEX lies outside its data"));
+    aStream.Seek(count * offSizeBytes, soCurrent);
+    const int64_t last = ReadOffset(aStream, offSize);
+    const int64_t size = 3 + (count + 1) * offSizeBytes + last - 1;
+    aStream.SetPosition(start);
+    if (last < 1 || start + size > aStream.Size())
+        RaiseFontExceptionFmt(QStringLiteral("CFF INDEX offset %d of item %d is wrong"), {last, count});
+    return size;
+}
+
 uint8_t TAbstractCFFIndex::OffSizeFor(int64_t aTotal, int64_t aCount)
 {
     if (aTotal + aCount < 256) return 1;

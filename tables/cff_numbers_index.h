@@ -170,6 +170,10 @@ public:
     void LoadFromStream(TStream& aStream) override;
     // FontException "Too many items to store" beyond 65535 items, before any byte.
     void SaveToStream(TStream& aStream) override;
+    // The bytes of the INDEX at aStream's position, from its count, offset size and last
+    // offset, without reading its items; the position stays. FontException when the
+    // INDEX reaches beyond the stream.
+    static int64_t MeasureIndex(TStream& aStream);
     // The offset size the writer chooses for aCount items of aTotal bytes.
     static uint8_t OffSizeFor(int64_t aTotal, int64_t aCount);
 };

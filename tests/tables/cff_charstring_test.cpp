@@ -178,8 +178,34 @@ TEST(CFFCharStringDecoder, SubroutinesWithBias)
     font.Biases();
     EXPECT_EQ(font.DecodeText("-107 callsubr -106 callsubr endchar"), "10,20 15,20");
     EXPECT_EQ(font.DecodeText("-107 callgsubr endchar"), "10,20 15,20");
-    EXPECT_TRUE(font.DecodeText("-105 callsubr endchar").startsWith("error: "));
-    EXPECT_TRUE(font.DecodeText("-108 callsubr endchar").startsWith("error: "));
+}
+
+TEST(CFFCharStringDecoder, MissingSubroutineIsAListIndexError)
+{
+    TDecoderFont font;
+    font.AddLocal("10 20 rmoveto return");
+    font.AddLocal("5 hlineto return");
+    font.AddGlobal("5 vlineto return");
+    font.Biases();
+    // The index named is the one looked up, bias included.
+    const struct {
+        const char* Text;
+        const char* Error;
+    } cases[] = {
+        {"-105 callsubr endchar", "error: List index out of bounds (2)"},
+        {"-108 callsubr endchar", "error: List index out of bounds (-1)"},
+        {"-106 callgsubr endchar", "error: List index out of bounds (1)"},
+        {"-107 callgsubr -106 callgsubr endchar", "error: List index out of bounds (1)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(font.DecodeText(c.Text), c.Error) << c.Text;
+    // A font without local subroutines: -107 plus the bias of an empty INDEX is 0.
+    TDecoderFont bare;
+    bare.Biases();
+    EXPECT_EQ(bare.DecodeText("-107 callsubr endchar"), "error: List index out of bounds (0)");
+    // The error is the platform's list-index error, which a reader of the table can tell apart.
+    font.Entry->CharStrings().AddItem()->WriteBuffer(Assemble("-105 callsubr endchar"));
+    TOutlineElements layer(nullptr);
+    EXPECT_THROW(font.Entry->GetGlyphOutline(font.Entry->CharStrings().Count() - 1, {}, layer), EListError);
 }
 
 TEST(CFFCharStringDecoder, SubroutineDepthIsLimited)

@@ -2,6 +2,8 @@
 // writer's one-pass offsets and the TrueType-to-CFF conversion, on hand-made bytes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fontdata/stream_helper.h"
 #include "tables/cff_fixture.h"
 #include "glyph/outline_elements.h"
@@ -408,6 +410,27 @@ TEST(CFFFontWriter, ReadsBackNamesAndWidths)
     EXPECT_EQ(glyphA.left(2).toHex(), QByteArray("f734"));  // 640 - 480 = 160
 }
 
+TEST(CFFFontWriter, FontReadAndWrittenAgainKeepsNamesThatDifferInCase)
+{
+    TTableCFF table;
+    TCFFFontEntry* entry = table.CFFFont().AddEntry();
+    entry->SetName("Cases");
+    entry->Matrix2.M[0][0] = entry->Matrix2.M[1][1] = 0.001;
+    const QStringList names = {".notdef", "a.sc", "A.sc", "Q.alt", "q.alt", "q.ALT"};
+    for (const QString& name : names) entry->CharSet().Add(name);
+    TGlyphList glyphs(QList<TGlyph>(names.size(), TGlyph{{}, 500}));
+    entry->SetGlyphSource(&glyphs);
+    TTableCFF read;
+    read.LoadFromBytes(table.SavedBytes());
+    TTableCFF again;
+    again.LoadFromBytes(read.SavedBytes());
+    for (TTableCFF* t : {&read, &again}) {
+        QStringList got;
+        for (int32_t i = 0; i < t->GetGlyphCount(); ++i) got << t->GetGlyphName(i);
+        EXPECT_EQ(got, names);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The conversion
 
@@ -498,68 +521,119 @@ TEST(TrueTypeToCFF, NamesMatrixBoldAndUnderline)
 namespace vellumite {
 namespace {
 
+void FiveByteInteger(TStream& s, int32_t v)  // a five-byte integer, so the layout is known in advance
+{
+    TStreamHelper h(s);
+    h.WriteUInt8(29);
+    h.WriteInt32BE(v);
+}
+
+QByteArray CharString(const QList<int32_t>& aNumbers, const QByteArray& aOps)
+{
+    TMemoryStream s;
+    for (int32_t n : aNumbers) WriteCharStringNumber(s, n);
+    return s.Bytes() + aOps;
+}
+
+QByteArray IndexOf(const QList<QByteArray>& aItems)
+{
+    TCFFTopDictIndex i(nullptr, nullptr);
+    for (const QByteArray& item : aItems) i.AddItem()->WriteBuffer(item);
+    TMemoryStream s;
+    i.SaveToStream(s);
+    return s.Bytes();
+}
+
+// Where a Font DICT's Private DICT lies.
+struct TPrivatePlace {
+    int32_t Offset;
+    int32_t Size;
+};
+// Places the Private DICT of Font DICT aFD (and what it points to) at or after byte
+// 600 of aData, growing it as needed.
+using TPrivatePlacer = std::function<TPrivatePlace(int aFD, QByteArray& aData)>;
+
+// Each Font DICT's Private DICT holds one Subrs entry pointing right behind it, at an
+// INDEX whose one subroutine draws a line of 5 (the first Font DICT) or 7 (the others).
+TPrivatePlace OwnSubroutines(int aFD, QByteArray& aData)
+{
+    const int32_t at = 600 + 50 * aFD;
+    const QByteArray privateDict = cff::Hex("8d13");  // Subrs at +2
+    const QByteArray subrs = IndexOf({CharString({aFD == 0 ? 5 : 7}, cff::Hex("060b"))});
+    if (aData.size() < at + 50) aData.resize(at + 50, '\0');
+    aData.replace(at, 2, privateDict);
+    aData.replace(at + 2, subrs.size(), subrs);
+    return {at, 2};
+}
+
 // A CID-keyed font of three glyphs put together by hand: FDSelect puts glyph 2 in the
 // second Font DICT, whose local subroutine draws a line; glyph 1 uses the first Font
-// DICT's subroutine.
-QByteArray CIDFont()
+// DICT's subroutine. aFontDicts Font DICTs (at least two) make the FDArray behind
+// every Private DICT.
+QByteArray CIDFont(int aFontDicts = 2, const TPrivatePlacer& aPlacePrivate = OwnSubroutines)
 {
-    auto dictInt = [](TStream& s, int32_t v) { WriteDictInteger(s, v); };
-    auto five = [](TStream& s, int32_t v) {  // a five-byte integer, so the layout is known in advance
-        TStreamHelper h(s);
-        h.WriteUInt8(29);
-        h.WriteInt32BE(v);
-    };
-    auto charString = [](const QList<int32_t>& aNumbers, const QByteArray& aOps) {
-        TMemoryStream s;
-        for (int32_t n : aNumbers) WriteCharStringNumber(s, n);
-        return s.Bytes() + aOps;
-    };
-    auto index = [](const QList<QByteArray>& aItems) {
-        TCFFTopDictIndex i(nullptr, nullptr);
-        for (const QByteArray& item : aItems) i.AddItem()->WriteBuffer(item);
-        TMemoryStream s;
-        i.SaveToStream(s);
-        return s.Bytes();
-    };
-    // Fixed places of the parts.
-    const int32_t charsetAt = 200, fdSelectAt = 220, charStringsAt = 240, fdArrayAt = 300, privateAt = 400;
-    TMemoryStream top;
-    for (int32_t v : {391, 392, 0}) dictInt(top, v);
-    top.WriteBuffer(cff::Hex("0c1e"));  // ROS
-    five(top, charsetAt);
-    top.WriteBuffer(cff::Hex("0f"));
-    five(top, fdSelectAt);
-    top.WriteBuffer(cff::Hex("0c25"));
-    five(top, charStringsAt);
-    top.WriteBuffer(cff::Hex("11"));
-    five(top, fdArrayAt);
-    top.WriteBuffer(cff::Hex("0c24"));
-    QByteArray data = cff::Hex("01000401") + index({"CIDTest"}) + index({top.Bytes()}) + index({"Adobe", "Identity"}) +
-                      index({});
-    data.resize(600, '\0');
-    // charset format 2: CIDs 5, 6 for glyphs 1, 2
-    data.replace(charsetAt, 5, cff::Hex("0200050001"));
-    // FDSelect format 3: glyphs 0..1 in FD 0, glyph 2 in FD 1
-    data.replace(fdSelectAt, 12, cff::Hex("030002" "0000" "00" "0002" "01" "0003"));
-    const QByteArray glyphs = index({cff::Hex("0e"), charString({10, 20}, cff::Hex("15")) + charString({-107}, cff::Hex("0a0e")),
-                                     charString({30, 40}, cff::Hex("15")) + charString({-107}, cff::Hex("0a0e"))});
-    data.replace(charStringsAt, glyphs.size(), glyphs);
-    // two Font DICTs, each with a Private DICT of one Subrs entry (right behind the DICT)
+    const int32_t charsetAt = 200, fdSelectAt = 220, charStringsAt = 240;
+    QByteArray data(600, '\0');
     QList<QByteArray> fontDicts;
-    for (int fd = 0; fd < 2; ++fd) {
+    for (int fd = 0; fd < aFontDicts; ++fd) {
+        const TPrivatePlace place = aPlacePrivate(fd, data);
         TMemoryStream d;
-        five(d, 2);
-        five(d, privateAt + 50 * fd);
+        FiveByteInteger(d, place.Size);
+        FiveByteInteger(d, place.Offset);
         d.WriteBuffer(cff::Hex("12"));
         fontDicts << d.Bytes();
-        const QByteArray privateDict = cff::Hex("8d13");  // Subrs at +2
-        data.replace(privateAt + 50 * fd, 2, privateDict);
-        const QByteArray subrs = index({charString({fd == 0 ? 5 : 7}, cff::Hex("060b"))});
-        data.replace(privateAt + 50 * fd + 2, subrs.size(), subrs);
     }
-    const QByteArray fdArray = index(fontDicts);
-    data.replace(fdArrayAt, fdArray.size(), fdArray);
+    const int32_t fdArrayAt = static_cast<int32_t>(data.size());
+    data += IndexOf(fontDicts);
+
+    TMemoryStream top;
+    for (int32_t v : {391, 392, 0}) WriteDictInteger(top, v);
+    top.WriteBuffer(cff::Hex("0c1e"));  // ROS
+    FiveByteInteger(top, charsetAt);
+    top.WriteBuffer(cff::Hex("0f"));
+    FiveByteInteger(top, fdSelectAt);
+    top.WriteBuffer(cff::Hex("0c25"));
+    FiveByteInteger(top, charStringsAt);
+    top.WriteBuffer(cff::Hex("11"));
+    FiveByteInteger(top, fdArrayAt);
+    top.WriteBuffer(cff::Hex("0c24"));
+    const QByteArray head =
+        cff::Hex("01000401") + IndexOf({"CIDTest"}) + IndexOf({top.Bytes()}) + IndexOf({"Adobe", "Identity"}) + IndexOf({});
+    data.replace(0, head.size(), head);
+    // charset format 2: CIDs 5, 6 for glyphs 1, 2
+    const QByteArray charset = cff::Hex("0200050001");
+    data.replace(charsetAt, charset.size(), charset);
+    // FDSelect format 3: glyphs 0..1 in FD 0, glyph 2 in FD 1
+    const QByteArray fdSelect = cff::Hex("030002" "0000" "00" "0002" "01" "0003");
+    data.replace(fdSelectAt, fdSelect.size(), fdSelect);
+    const QByteArray glyphs = IndexOf({cff::Hex("0e"), CharString({10, 20}, cff::Hex("15")) + CharString({-107}, cff::Hex("0a0e")),
+                                       CharString({30, 40}, cff::Hex("15")) + CharString({-107}, cff::Hex("0a0e"))});
+    data.replace(charStringsAt, glyphs.size(), glyphs);
     return data;
+}
+
+// The points of every glyph of a CFF table, one text a glyph.
+QStringList GlyphPoints(TTableCFF& aTable)
+{
+    QStringList glyphs;
+    for (int32_t i = 0; i < aTable.GetGlyphCount(); ++i) {
+        TOutlineElements layer(nullptr);
+        if (!aTable.GetGlyphOutlines(i, {}, layer)) {
+            glyphs << QStringLiteral("(failed)");
+            continue;
+        }
+        QStringList points;
+        for (int32_t e = 0; e < layer.Count(); ++e) {
+            TOutlinePath* path = nullptr;
+            if (!layer.ElementAsPath(e, path)) continue;
+            for (int32_t p = 0; p < path->Contour().Count(); ++p) {
+                const TCoordinatePoint c = path->Contour().Items(p).Coordinate;
+                points << QStringLiteral("%1,%2").arg(c.X).arg(c.Y);
+            }
+        }
+        glyphs << points.join(' ');
+    }
+    return glyphs;
 }
 
 TEST(CFFFontReader, CIDKeyedFontFindsSubroutinesThroughFDSelect)
@@ -571,21 +645,76 @@ TEST(CFFFontReader, CIDKeyedFontFindsSubroutinesThroughFDSelect)
     EXPECT_EQ(table.FirstFont()->FDArray().EntryCount(), 2);
     EXPECT_EQ(table.GetGlyphName(1), QStringLiteral("cid5"));
     EXPECT_EQ(table.GetGlyphName(2), QStringLiteral("cid6"));
-    const char* expected[] = {"", "10,20 15,20", "30,40 37,40"};
-    for (int32_t i = 0; i < 3; ++i) {
-        TOutlineElements layer(nullptr);
-        ASSERT_TRUE(table.GetGlyphOutlines(i, {}, layer)) << i;
-        QStringList points;
-        for (int32_t e = 0; e < layer.Count(); ++e) {
-            TOutlinePath* path = nullptr;
-            ASSERT_TRUE(layer.ElementAsPath(e, path));
-            for (int32_t p = 0; p < path->Contour().Count(); ++p) {
-                const TCoordinatePoint c = path->Contour().Items(p).Coordinate;
-                points << QStringLiteral("%1,%2").arg(c.X).arg(c.Y);
-            }
-        }
-        EXPECT_EQ(points.join(' '), QString::fromLatin1(expected[i])) << i;
-    }
+    EXPECT_EQ(GlyphPoints(table), QStringList({"", "10,20 15,20", "30,40 37,40"}));
+    // Subrs INDEXes at different offsets are each read.
+    EXPECT_NE(table.FirstFont()->FDArray().Items(0)->SharedSubRoutines(),
+              table.FirstFont()->FDArray().Items(1)->SharedSubRoutines());
+}
+
+TEST(CFFFontReader, FontDictsPointingAtOneSubrsIndexShareIt)
+{
+    // 3000 Font DICTs, each with a Private DICT of its own whose Subrs operand points at
+    // one INDEX of 60 KB: read once per Font DICT it would be 180 MB.
+    const int fontDicts = 3000;
+    const int32_t subrsAt = 600 + 10 * fontDicts;
+    const TPrivatePlacer oneIndex = [&](int aFD, QByteArray& aData) {
+        const int32_t at = 600 + 10 * aFD;
+        if (aData.size() < subrsAt) aData.resize(subrsAt, '\0');
+        if (aFD == 0) aData += IndexOf({CharString({5}, cff::Hex("060b")) + QByteArray(60000, '\x0b')});
+        TMemoryStream privateDict;
+        FiveByteInteger(privateDict, subrsAt - at);
+        privateDict.WriteBuffer(cff::Hex("13"));
+        aData.replace(at, privateDict.Bytes().size(), privateDict.Bytes());
+        return TPrivatePlace{at, static_cast<int32_t>(privateDict.Bytes().size())};
+    };
+    TTableCFF table;
+    table.LoadFromBytes(CIDFont(fontDicts, oneIndex));
+    ASSERT_NE(table.FirstFont(), nullptr);
+    const TCFFFDArray& fdArray = table.FirstFont()->FDArray();
+    ASSERT_EQ(fdArray.EntryCount(), fontDicts);
+    const std::shared_ptr<TCFFSubroutines>& first = fdArray.Items(0)->SharedSubRoutines();
+    EXPECT_EQ(first->Count(), 1);
+    EXPECT_EQ(first->Bias(), 107);
+    int shared = 0;
+    for (int32_t fd = 0; fd < fontDicts; ++fd) shared += fdArray.Items(fd)->SharedSubRoutines() == first ? 1 : 0;
+    EXPECT_EQ(shared, fontDicts);
+    EXPECT_EQ(GlyphPoints(table), QStringList({"", "10,20 15,20", "30,40 35,40"}));
+}
+
+TEST(CFFFontReader, FontDictsPointingAtOverlappingSubrsIndexesAreRefused)
+{
+    // Each Font DICT's Subrs INDEX starts 11 bytes after the previous one's and runs to
+    // the end of the data: each holds the headers of those after it and the same 20 KB.
+    const int fontDicts = 200;
+    const int32_t subrsAt = 600 + 10 * fontDicts;
+    const int32_t end = subrsAt + 11 * fontDicts + 20000;
+    const TPrivatePlacer nested = [&](int aFD, QByteArray& aData) {
+        if (aData.size() < end) aData.resize(end, '\x0b');
+        const int32_t at = 600 + 10 * aFD;
+        const int32_t indexAt = subrsAt + 11 * aFD;
+        TMemoryStream index;  // one item, offset size 4, from behind the offsets to the end
+        TStreamHelper h(index);
+        h.WriteUInt16BE(1);
+        h.WriteUInt8(4);
+        h.WriteUInt32BE(1);
+        h.WriteUInt32BE(static_cast<uint32_t>(end - (indexAt + 11) + 1));
+        aData.replace(indexAt, 11, index.Bytes());
+        TMemoryStream privateDict;
+        FiveByteInteger(privateDict, indexAt - at);
+        privateDict.WriteBuffer(cff::Hex("13"));
+        aData.replace(at, privateDict.Bytes().size(), privateDict.Bytes());
+        return TPrivatePlace{at, static_cast<int32_t>(privateDict.Bytes().size())};
+    };
+    const QByteArray data = CIDFont(fontDicts, nested);
+    TTableCFF table;
+    EXPECT_EQ(cff::ErrorOf([&] { table.LoadFromBytes(data); }),
+              QStringLiteral("CFF Subrs INDEX at offset %1 overlaps the subroutines read before").arg(subrsAt + 11));
+    // The first of them alone reads.
+    TTableCFF one;
+    const QByteArray alone = CIDFont(2, [&](int, QByteArray& aData) { return nested(0, aData); });
+    one.LoadFromBytes(alone);
+    ASSERT_NE(one.FirstFont(), nullptr);
+    EXPECT_EQ(one.FirstFont()->FDArray().Items(1)->SharedSubRoutines(), one.FirstFont()->FDArray().Items(0)->SharedSubRoutines());
 }
 
 } // namespace

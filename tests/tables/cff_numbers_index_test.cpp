@@ -338,6 +338,20 @@ TEST(CFFStringIndex, LoadingKeepsDuplicatesInFileOrder)
     EXPECT_THROW(strings.Strings(3), EListError);
 }
 
+TEST(CFFStringIndex, LoadedListTellsCaseApart)
+{
+    // Names that differ only in case are different names (a.sc and A.sc are two glyphs).
+    TCFFStringIndex strings(nullptr, nullptr);
+    strings.InitForLoading();
+    TMemoryStream in(Hex("000201010509" "612e7363" "412e7363"));
+    strings.LoadFromStream(in);
+    ASSERT_EQ(strings.Count(), 2);
+    EXPECT_EQ(strings.AddUnique(QStringLiteral("A.sc")), 1);
+    EXPECT_EQ(strings.AddUnique(QStringLiteral("a.sc")), 0);
+    EXPECT_EQ(strings.AddUnique(QStringLiteral("A.SC")), 2);
+    EXPECT_EQ(strings.Count(), 3);
+}
+
 TEST(CFFStrings, SIDs)
 {
     TCFFFont font;

@@ -136,7 +136,8 @@ for path in paths:
     print('Widths', round(getattr(priv, 'defaultWidthX', 0)), round(getattr(priv, 'nominalWidthX', 0)))
     print('Subrs', len(priv.Subrs) if hasattr(priv, 'Subrs') and priv.Subrs is not None else 0, len(cff.GlobalSubrs))
     print('Glyphs', len(top.charset))
-    print('Charset', ' '.join(top.charset))
+    for i, name in enumerate(top.charset):
+        print('Charset', i, name)
 )");
     QStringList quoted;
     for (const QString& p : fonts) quoted << "'" + p + "'";
@@ -150,8 +151,6 @@ for path in paths:
         const TCFFFontEntry* e = table->FirstFont();
         ASSERT_NE(e, nullptr) << path.toStdString();
         const TRect box = e->FontBBox();
-        QStringList charset;
-        for (int32_t i = 0; i < e->CharSet().Count(); ++i) charset << e->CharSet().Names(i);
         ours << "## " + path << "Name " + e->Name() << "Version " + e->Version() << "Copyright " + e->Copyright()
              << "FullName " + e->FullFontName() << "FamilyName " + e->FamilyName() << "Weight " + e->Weight()
              << QStringLiteral("Underline %1 %2").arg(e->UnderlinePosition()).arg(e->UnderlineThickness())
@@ -162,12 +161,18 @@ for path in paths:
              << QStringLiteral("ForceBold %1").arg(e->ForceBold() ? 1 : 0)
              << QStringLiteral("Widths %1 %2").arg(e->DefaultWidthX()).arg(e->NominalWidthX())
              << QStringLiteral("Subrs %1 %2").arg(e->SubRoutines().Count()).arg(table->CFFFont().SubrsGlobal().Count())
-             << QStringLiteral("Glyphs %1").arg(table->GetGlyphCount()) << "Charset " + charset.join(' ');
+             << QStringLiteral("Glyphs %1").arg(table->GetGlyphCount());
+        for (int32_t i = 0; i < e->CharSet().Count(); ++i)
+            ours << QStringLiteral("Charset %1 %2").arg(i).arg(e->CharSet().Names(i));
     }
     const QStringList expected = theirs.split(QLatin1Char('\n'));
     ASSERT_EQ(ours.size(), expected.size());
+    // Every line whole: the charsets name one glyph a line.
+    int differences = 0;
     for (int i = 0; i < ours.size(); ++i)
-        EXPECT_EQ(ours[i].trimmed().left(300).toStdString(), expected[i].trimmed().left(300).toStdString());
+        if (ours[i].trimmed() != expected[i].trimmed() && ++differences <= 20)
+            ADD_FAILURE() << "ours:   " << ours[i].trimmed().toStdString() << "\ntheirs: " << expected[i].trimmed().toStdString();
+    EXPECT_EQ(differences, 0);
 }
 
 TEST(CFFRealFonts, EveryGlyphDecodesToFontToolsPoints)
