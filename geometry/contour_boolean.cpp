@@ -101,25 +101,6 @@ struct TStretch {
     TCoordinatePoint P[4];
 };
 
-// Point-lookup cells of 1e-6 units: two points equal within 1e-7 lie in the same cell or
-// in neighbouring ones.
-constexpr double cCell = 1e-6;
-int64_t CellOf(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int64_t>(std::floor(std::clamp(v / cCell, -4e18, 4e18)));
-}
-uint64_t CellKey(int64_t x, int64_t y) {
-    return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t>(y) + 0x632BE59BD9B4E019ULL);
-}
-// The bucket of a cell key: mixed so that the low bits vary too (whole-unit coordinates
-// give keys whose low bits are all alike).
-size_t CellBucket(uint64_t aKey, size_t aMask) {
-    aKey ^= aKey >> 33;
-    aKey *= 0xFF51AFD7ED558CCDULL;
-    aKey ^= aKey >> 33;
-    return static_cast<size_t>(aKey) & aMask;
-}
-
 } // namespace
 
 TMSIFrozenPoints::TMSIFrozenPoints() {
@@ -598,8 +579,8 @@ void TContourMSI::EqualPointIndexes(const TTrueTypePointMSI& aPoint, std::vector
         fShape->CellNext.assign(n, -1);
         fShape->CellKeys.resize(n);
         for (int32_t i = n - 1; i >= 0; --i) {
-            const uint64_t key = CellKey(CellOf(fItems[i]->Coordinate.X), CellOf(fItems[i]->Coordinate.Y));
-            int32_t& head = fShape->CellHeads[CellBucket(key, buckets - 1)];
+            const uint64_t key = MSICellKey(MSICellOf(fItems[i]->Coordinate.X), MSICellOf(fItems[i]->Coordinate.Y));
+            int32_t& head = fShape->CellHeads[MSICellBucket(key, buckets - 1)];
             fShape->CellKeys[i] = key;
             fShape->CellNext[i] = head;
             head = i;
@@ -608,19 +589,12 @@ void TContourMSI::EqualPointIndexes(const TTrueTypePointMSI& aPoint, std::vector
     }
     const size_t mask = shape->CellHeads.size() - 1;
     auto probe = [&](int64_t x, int64_t y) {
-        const uint64_t key = CellKey(x, y);
-        for (int32_t i = shape->CellHeads[CellBucket(key, mask)]; i >= 0; i = shape->CellNext[i])
+        const uint64_t key = MSICellKey(x, y);
+        for (int32_t i = shape->CellHeads[MSICellBucket(key, mask)]; i >= 0; i = shape->CellNext[i])
             if (shape->CellKeys[i] == key && fItems[i]->IsEqual(aPoint)) aIndexes.push_back(i);
     };
-    const TCoordinatePoint& c = aPoint.Coordinate;
-    const int64_t x0 = CellOf(c.X - 1e-7), x1 = CellOf(c.X + 1e-7);
-    const int64_t y0 = CellOf(c.Y - 1e-7), y1 = CellOf(c.Y + 1e-7);
-    if (x0 == x1 && y0 == y1) {
-        probe(x0, y0);  // one cell, the usual case: already in rising order
-        return;
-    }
-    for (int64_t x = x0; x <= x1; ++x)
-        for (int64_t y = y0; y <= y1; ++y) probe(x, y);
+    // One cell, the usual case, gives the indexes already in rising order.
+    if (!MSIProbeCells(aPoint.Coordinate, probe)) return;
     std::sort(aIndexes.begin(), aIndexes.end());
     aIndexes.erase(std::unique(aIndexes.begin(), aIndexes.end()), aIndexes.end());
 }

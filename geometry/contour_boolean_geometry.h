@@ -2,10 +2,43 @@
 // The curve questions the boolean-operation engine asks of segments beyond the crossing
 // search: the parameter of a point on a curve, and whether a point lies on a segment.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "geometry/coordinate_list.h"
 #include "geometry/outline_contours.h"
 
 namespace vellumite {
+
+// Point-lookup cells of 1e-6 units: two points equal within 1e-7 lie in the same cell or
+// in neighbouring ones.
+constexpr double cMSICell = 1e-6;
+inline int64_t MSICellOf(double v) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int64_t>(std::floor(std::clamp(v / cMSICell, -4e18, 4e18)));
+}
+inline uint64_t MSICellKey(int64_t x, int64_t y) {
+    return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t>(y) + 0x632BE59BD9B4E019ULL);
+}
+// The bucket of a cell key: mixed so that the low bits vary too (whole-unit coordinates
+// give keys whose low bits are all alike).
+inline size_t MSICellBucket(uint64_t aKey, size_t aMask) {
+    aKey ^= aKey >> 33;
+    aKey *= 0xFF51AFD7ED558CCDULL;
+    aKey ^= aKey >> 33;
+    return static_cast<size_t>(aKey) & aMask;
+}
+// Calls aProbe(x, y) for every cell within 1e-7 of aPoint (usually one); true when there
+// was more than one.
+template <class F>
+bool MSIProbeCells(const TCoordinatePoint& aPoint, F&& aProbe) {
+    const int64_t x0 = MSICellOf(aPoint.X - 1e-7), x1 = MSICellOf(aPoint.X + 1e-7);
+    const int64_t y0 = MSICellOf(aPoint.Y - 1e-7), y1 = MSICellOf(aPoint.Y + 1e-7);
+    for (int64_t x = x0; x <= x1; ++x)
+        for (int64_t y = y0; y <= y1; ++y) aProbe(x, y);
+    return x0 != x1 || y0 != y1;
+}
 
 // The parameter in [aFrom, aTo] of the point of a quadratic or cubic segment nearest
 // aPoint (golden-section search; the distance must have one minimum in the range).

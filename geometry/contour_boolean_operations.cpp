@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "geometry/contour_boolean.h"
 #include "geometry/contour_boolean_geometry.h"
@@ -794,43 +796,219 @@ void TContourMSIList::ApplyOperation(TMSIOperation TheOperation) {
     ListCopy(S);
 }
 
+namespace {
+
+// The on-curve points of the pieces being joined, merged where they are equal (within
+// 1e-7): each becomes a node, found through cells of 1e-6 units.
+class TJoinNodes {
+public:
+    explicit TJoinNodes(size_t aPoints) {
+        size_t buckets = 16;
+        while (buckets < 2 * aPoints) buckets *= 2;
+        fHeads.assign(buckets, -1);
+    }
+    int32_t NodeOf(const TTrueTypePointMSI* aPoint) {
+        int32_t found = -1;
+        MSIProbeCells(aPoint->Coordinate, [&](int64_t x, int64_t y) {
+            const uint64_t key = MSICellKey(x, y);
+            for (int32_t n = fHeads[MSICellBucket(key, fHeads.size() - 1)]; n >= 0 && found < 0; n = fNext[n])
+                if (fKeys[n] == key && fPoints[n]->Coordinate.IsEqual(aPoint->Coordinate)) found = n;
+        });
+        if (found >= 0) return found;
+        const uint64_t key = MSICellKey(MSICellOf(aPoint->Coordinate.X), MSICellOf(aPoint->Coordinate.Y));
+        int32_t& head = fHeads[MSICellBucket(key, fHeads.size() - 1)];
+        fPoints.push_back(aPoint);
+        fKeys.push_back(key);
+        fNext.push_back(head);
+        head = Count() - 1;
+        return head;
+    }
+    int32_t Count() const { return static_cast<int32_t>(fPoints.size()); }
+
+private:
+    std::vector<int32_t> fHeads;
+    std::vector<int32_t> fNext;
+    std::vector<uint64_t> fKeys;
+    std::vector<const TTrueTypePointMSI*> fPoints;
+};
+
+// One run of a piece from an on-curve point over its off-curve points to the next
+// on-curve point.
+struct TJoinRun {
+    int32_t Piece = 0;
+    int32_t First = 0;   // the index of its first point in the piece
+    int32_t Length = 0;  // its points after the first, the last included
+    int32_t From = 0, To = 0;  // the nodes of its ends
+    int32_t NextSameEnds = -1;  // the next run with the same ends
+    bool Shared = false;  // runs along another run in the opposite direction
+    bool Used = false;
+};
+
+// Run b runs along run a backwards, point for point.
+bool RunsBackwards(const TContourMSI& A, const TJoinRun& a, const TContourMSI& B, const TJoinRun& b) {
+    if (a.Length != b.Length) return false;
+    for (int32_t k = 1; k < a.Length; ++k)
+        if (!A.RealPoint(a.First + k)->IsEqual(*B.RealPoint(b.First + a.Length - k))) return false;
+    return true;
+}
+
+uint64_t EndsKey(int32_t aFrom, int32_t aTo) { return (uint64_t(uint32_t(aFrom)) << 32) | uint32_t(aTo); }
+
+} // namespace
+
 void TContourMSIList::JoinContours() {
     if (Count() == 0) return;
-    TContourMSIList T(Arena(), fTimeout);
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-        if (i >= Count()) continue;
-        T.Clear();
-        TContourMSI* c = Get(i);
-        if (T.JoinTwoContours(c, c)) {
-            Delete(i);
-            Append(T);
+    // Of two equal contours that run in opposite directions the later one goes.
+    {
+        std::unordered_map<int32_t, std::vector<int32_t>> byCount;
+        for (int32_t i = 0; i < Count(); ++i) byCount[Get(i)->Count()].push_back(i);
+        std::vector<bool> gone(Count(), false);
+        for (auto& [count, indexes] : byCount)
+            for (size_t a = indexes.size(); a-- > 1;)
+                for (size_t b = 0; b < a; ++b) {
+                    TContourMSI* later = Get(indexes[a]);
+                    TContourMSI* earlier = Get(indexes[b]);
+                    if (gone[indexes[b]] || !later->IsEqual(*earlier)) continue;
+                    if (later->GetContourDirection() == earlier->GetContourDirection()) continue;
+                    gone[indexes[a]] = true;
+                    break;
+                }
+        for (int32_t i = Count() - 1; i >= 0; --i)
+            if (gone[i]) Delete(i);
+    }
+    // All pieces at once: the runs that two pieces (or one piece twice) share in opposite
+    // directions cancel out; the remaining runs of the pieces that shared any are followed
+    // from node to node into closed outlines, cut wherever an outline comes back to a node
+    // it has passed, so every outline passes a node once.
+    std::vector<TJoinRun> runs;
+    std::vector<int32_t> firstRun(Count() + 1, 0);
+    size_t points = 0;
+    for (const TContourMSI* c : ContourList) points += c->Count();
+    TJoinNodes nodes(points);
+    for (int32_t p = 0; p < Count(); ++p) {
+        firstRun[p] = static_cast<int32_t>(runs.size());
+        const TContourMSI& c = *Get(p);
+        const int32_t n = c.Count();
+        int32_t start = -1;
+        for (int32_t i = 0; i < n && start < 0; ++i)
+            if (c[i]->OnCurve) start = i;
+        if (n < 2 || start < 0) continue;
+        int32_t i = start;
+        int32_t from = nodes.NodeOf(c[i]);
+        do {
+            int32_t j = c.NextIndex(i);
+            while (!c[j]->OnCurve) j = c.NextIndex(j);
+            TJoinRun run;
+            run.Piece = p;
+            run.First = i;
+            run.Length = j > i ? j - i : j + n - i;
+            run.From = from;
+            run.To = j == start ? nodes.NodeOf(c[start]) : nodes.NodeOf(c[j]);
+            from = run.To;
+            runs.push_back(run);
+            i = j;
+        } while (i != start);
+    }
+    firstRun[Count()] = static_cast<int32_t>(runs.size());
+    const int32_t nRuns = static_cast<int32_t>(runs.size());
+    std::unordered_map<uint64_t, int32_t> byEnds;
+    byEnds.reserve(runs.size());
+    for (int32_t r = nRuns - 1; r >= 0; --r) {
+        int32_t& head = byEnds[EndsKey(runs[r].From, runs[r].To)];
+        runs[r].NextSameEnds = head == 0 ? -1 : head - 1;
+        head = r + 1;
+    }
+    std::vector<bool> joined(Count(), false);
+    bool anyShared = false;
+    for (int32_t r = 0; r < nRuns; ++r) {
+        TJoinRun& a = runs[r];
+        if (a.Shared) continue;
+        const auto it = byEnds.find(EndsKey(a.To, a.From));
+        if (it == byEnds.end()) continue;
+        for (int32_t t = it->second - 1; t >= 0; t = runs[t].NextSameEnds) {
+            TJoinRun& b = runs[t];
+            if (t == r || b.Shared || !RunsBackwards(*Get(a.Piece), a, *Get(b.Piece), b)) continue;
+            a.Shared = b.Shared = true;
+            joined[a.Piece] = joined[b.Piece] = true;
+            anyShared = true;
+            break;
         }
     }
-    if (Count() <= 1) return;
-    TContourMSIList F(Arena(), fTimeout);
-    int32_t rounds = 0;
-    while (Count() > 1) {
-        if (++rounds > cMaxJoinSteps) Raise(cMSIErrorJoinTooComplex);
-        const int32_t last = Count() - 1;
-        TContourMSI* L = Get(last);
-        bool happened = false;
-        for (int32_t i = last - 1; i >= 0 && !happened; --i) {
-            T.Clear();
-            TContourMSI* other = Get(i);
-            if (L->IsEqual(*other) && L->GetContourDirection() != other->GetContourDirection()) {
-                Delete(last);
-                happened = true;
-            } else if (T.JoinTwoContours(L, other)) {
-                Delete(last);
-                Delete(i);
-                happened = true;
+    if (!anyShared) return;
+    // The remaining runs of the joined pieces by the node they leave.
+    std::vector<int32_t> leaving(nodes.Count() + 1, 0), cursor;
+    std::vector<int32_t> leavingRuns;
+    for (const TJoinRun& run : runs)
+        if (joined[run.Piece] && !run.Shared) ++leaving[run.From + 1];
+    for (int32_t k = 0; k < nodes.Count(); ++k) leaving[k + 1] += leaving[k];
+    cursor.assign(leaving.begin(), leaving.end() - 1);
+    leavingRuns.resize(leaving.back());
+    for (int32_t r = 0; r < nRuns; ++r)
+        if (joined[runs[r].Piece] && !runs[r].Shared) leavingRuns[cursor[runs[r].From]++] = r;
+    cursor.assign(leaving.begin(), leaving.end() - 1);
+    auto nextLeaving = [&](int32_t aNode) {
+        while (cursor[aNode] < leaving[aNode + 1]) {
+            const int32_t r = leavingRuns[cursor[aNode]++];
+            if (!runs[r].Used) return r;
+        }
+        return -1;
+    };
+
+    TContourMSIList made(Arena(), fTimeout);
+    auto emit = [&](const int32_t* aPath, size_t aCount) {
+        TContourMSI* A = Get(runs[aPath[0]].Piece);
+        TContourMSI* N = Arena().NewContour(A->BezierCurve());
+        N->UnitedDirection = A->UnitedDirection > 0 ? 1 : (A->UnitedDirection < 0 ? -1 : 0);
+        N->ElementDepth = A->ElementDepth;
+        N->ElementDepth2 = A->ElementDepth2;
+        for (size_t k = 0; k < aCount; ++k) {
+            const TJoinRun& run = runs[aPath[k]];
+            const TContourMSI& piece = *Get(run.Piece);
+            for (int32_t m = 0; m < run.Length; ++m) N->Add(piece.RealPoint(run.First + m));
+        }
+        made.Add(N);
+        // An outline that runs the other way round than the piece it started from
+        // surrounds a hole of that piece's kind.
+        const TContourDirection a = A->GetContourDirection();
+        const TContourDirection d = N->GetContourDirection();
+        if (a != cdUnknown && d != cdUnknown && a != d) N->UnitedDirection = A->UnitedDirection == 0 ? 1 : 0;
+    };
+    std::vector<int32_t> path;  // the runs followed so far
+    std::vector<int32_t> pathPoints;  // the points of the path up to each run
+    std::vector<int32_t> onPath(nodes.Count(), -1);  // where the path leaves each node
+    for (int32_t r0 = 0; r0 < nRuns; ++r0) {
+        if (!joined[runs[r0].Piece] || runs[r0].Shared || runs[r0].Used) continue;
+        CheckTimeout();
+        int32_t r = r0;
+        path.clear();
+        pathPoints.clear();
+        while (r >= 0) {
+            runs[r].Used = true;
+            onPath[runs[r].From] = static_cast<int32_t>(path.size());
+            pathPoints.push_back((pathPoints.empty() ? 0 : pathPoints.back()) + runs[r].Length);
+            if (pathPoints.back() > cMaxJoinSteps) Raise(cMSIErrorJoinTooComplex);
+            path.push_back(r);
+            const int32_t at = runs[r].To;
+            if (onPath[at] >= 0) {
+                // Back at a node of the path: what lies between is one closed outline.
+                const size_t from = static_cast<size_t>(onPath[at]);
+                emit(path.data() + from, path.size() - from);
+                for (size_t k = from; k < path.size(); ++k) onPath[runs[path[k]].From] = -1;
+                path.resize(from);
+                pathPoints.resize(from);
             }
+            r = nextLeaving(at);
         }
-        if (happened) Append(T);
-        else MoveTo(last, F);
-        T.Clear();
+        // Every node is left as often as it is reached, so a path ends where it started;
+        // equal points that are not all equal to one another could leave a path open.
+        if (!path.empty()) {
+            emit(path.data(), path.size());
+            for (const int32_t k : path) onPath[runs[k].From] = -1;
+        }
     }
-    Append(F);
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (joined[i]) Delete(i);
+    Append(made);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -717,6 +718,111 @@ TEST(ContoursMSISelection, JoinContoursMergesPiecesAlongASharedEdge) {
     J[0]->AssignTo(joined);
     joined.RemoveRedundantPoints(false, false, 0, 0);
     EXPECT_EQ(Canonical(joined), Canonical(*Square(0, 0, 20, 10)));
+}
+
+// Every on-curve point of the contour occurs once.
+bool PassesEachPointOnce(const TContourMSI& c) {
+    std::set<std::pair<double, double>> seen;
+    for (int32_t i = 0; i < c.Count(); ++i)
+        if (c[i]->OnCurve && !seen.insert({c[i]->Coordinate.X, c[i]->Coordinate.Y}).second) return false;
+    return true;
+}
+
+double SignedArea(const TContourMSI& c) {
+    double a = 0;
+    for (int32_t i = 0; i < c.Count(); ++i) {
+        const TCoordinatePoint& p = (*c.RealPoint(i)).Coordinate;
+        const TCoordinatePoint& q = (*c.RealPoint(i + 1)).Coordinate;
+        a += p.X * q.Y - q.X * p.Y;
+    }
+    return a / 2;
+}
+
+TEST(ContoursMSISelection, JoinContoursMergesARingOfPiecesIntoAnOutlineAndItsHole) {
+    // The eight border cells of a 3 x 3 grid: one outline round the grid and one hole
+    // round the middle cell, whatever order the cells come in.
+    for (const bool reversed : {false, true}) {
+        TMSIArena arena;
+        TContourMSIList J(arena, 0);
+        std::vector<std::pair<int, int>> cells;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                if (x != 1 || y != 1) cells.push_back({x, y});
+        if (reversed) std::reverse(cells.begin(), cells.end());
+        for (const auto& [x, y] : cells) J.Add(*Square(x * 10, y * 10, x * 10 + 10, y * 10 + 10))->UnitedDirection = 2;
+        J.JoinContours();
+        ASSERT_EQ(J.Count(), 2) << (reversed ? "reversed" : "in order");
+        std::vector<TContourMSI*> found(J.ContourList);
+        std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return std::fabs(SignedArea(*a)) > std::fabs(SignedArea(*b)); });
+        EXPECT_DOUBLE_EQ(SignedArea(*found[0]), -900);  // clockwise, Y up
+        EXPECT_EQ(found[0]->UnitedDirection, 1);
+        EXPECT_DOUBLE_EQ(SignedArea(*found[1]), 100);  // the hole runs the other way
+        EXPECT_EQ(found[1]->UnitedDirection, 0);
+        for (TContourMSI* c : found) EXPECT_TRUE(PassesEachPointOnce(*c));
+    }
+}
+
+TEST(ContoursMSISelection, JoinContoursCutsAnOutlineWhereItTouchesItself) {
+    // Seven cells of a 3 x 3 grid, without the middle and one corner: the two cells
+    // beside that corner touch at a point, where the outline round the cells meets the
+    // hole round the middle. Each comes out separately, whichever corner is left out and
+    // whatever order the cells come in.
+    for (int corner = 0; corner < 4; ++corner)
+        for (const bool reversed : {false, true}) {
+            const int cx = corner % 2 == 0 ? 0 : 2, cy = corner < 2 ? 0 : 2;
+            std::vector<std::pair<int, int>> cells;
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 3; ++x)
+                    if ((x != 1 || y != 1) && (x != cx || y != cy)) cells.push_back({x, y});
+            if (reversed) std::reverse(cells.begin(), cells.end());
+            TMSIArena arena;
+            TContourMSIList J(arena, 0);
+            for (const auto& [x, y] : cells) J.Add(*Square(x * 10, y * 10, x * 10 + 10, y * 10 + 10))->UnitedDirection = 1;
+            J.JoinContours();
+            SCOPED_TRACE(::testing::Message() << "corner " << corner << (reversed ? ", reversed" : ""));
+            ASSERT_EQ(J.Count(), 2);
+            std::vector<double> areas;
+            for (TContourMSI* c : J.ContourList) {
+                EXPECT_TRUE(PassesEachPointOnce(*c));
+                areas.push_back(SignedArea(*c));
+                EXPECT_EQ(c->UnitedDirection, areas.back() < 0 ? 1 : 0);
+            }
+            std::sort(areas.begin(), areas.end());
+            EXPECT_EQ(areas, (std::vector<double>{-800, 100}));
+        }
+}
+
+TEST(ContoursMSISelection, JoinContoursDropsASlitThatRunsOutAndBack) {
+    TMSIArena arena;
+    TContourMSIList J(arena, 0);
+    J.Add(*MakeContour(bcQuadraticTTF, {{0, 0}, {0, 10}, {10, 10}, {10, 5}, {5, 5}, {10, 5}, {10, 0}}));
+    J.JoinContours();
+    ASSERT_EQ(J.Count(), 1);
+    TContour joined;
+    J[0]->AssignTo(joined);
+    joined.RemoveRedundantPoints(false, false, 0, 0);
+    EXPECT_EQ(Canonical(joined), Canonical(*Square(0, 0, 10, 10)));
+}
+
+TEST(ContoursMSISelection, JoinContoursCancelsOnlyCurvesSharedPointForPoint) {
+    // A half disc below a curve and a rectangle's rest above it: sharing the curve
+    // backwards they become the rectangle; with another control point they share only
+    // the curve's ends and stay apart.
+    for (const double control : {10.0, 12.0}) {
+        TMSIArena arena;
+        TContourMSIList J(arena, 0);
+        J.Add(*MakeContour(bcQuadraticTTF, {{0, 0}, {5, 10, false}, {10, 0}}));
+        J.Add(*MakeContour(bcQuadraticTTF, {{10, 0}, {5, control, false}, {0, 0}, {0, 20}, {10, 20}}));
+        J.JoinContours();
+        if (control != 10.0) {
+            EXPECT_EQ(J.Count(), 2);
+            continue;
+        }
+        ASSERT_EQ(J.Count(), 1);
+        TContour joined;
+        J[0]->AssignTo(joined);
+        EXPECT_EQ(Canonical(joined), Canonical(*Square(0, 0, 10, 20)));
+    }
 }
 
 TEST(ContoursMSISelection, RemovalHelpers) {
