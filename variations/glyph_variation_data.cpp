@@ -96,6 +96,11 @@ bool TTupleVariationHeader::Useless() const
     for (const TVarDelta& d : fDeltas)
         if (std::fabs(d.delta.X) >= 0.5 || std::fabs(d.delta.Y) >= 0.5)
             return false;
+    // A component whose scale changes changes the glyph, however small the numbers.
+    for (const TVarCompMatrix& m : fTransform)
+        if (!SameValueE4(m.DeltaxScale, 0) || !SameValueE4(m.DeltayScale, 0) || !SameValueE4(m.Deltascale01, 0) ||
+            !SameValueE4(m.Deltascale10, 0))
+            return false;
     return true;
 }
 
@@ -181,10 +186,24 @@ bool TTupleVariationHeader::Apply(TVarGlyphInstance& aInstance, const TVarTuple&
             offset.Y += s * d.delta.Y;
         }
     }
-    aInstance.HorizontalOffset += s * fDeltas[n - 4].delta.X;
-    aInstance.AdvanceWidth += s * fDeltas[n - 3].delta.X;
-    aInstance.VerticalOffset += s * fDeltas[n - 2].delta.Y;
-    aInstance.AdvanceHeight += s * fDeltas[n - 1].delta.Y;
+    const size_t transforms = std::min(fTransform.size(), aInstance.ComponentTransforms.size());
+    for (size_t c = 0; c < transforms; ++c) {
+        TVarComponentTransform& t = aInstance.ComponentTransforms[c];
+        t.xScale += s * fTransform[c].DeltaxScale;
+        t.yScale += s * fTransform[c].DeltayScale;
+        t.scale01 += s * fTransform[c].Deltascale01;
+        t.scale10 += s * fTransform[c].Deltascale10;
+    }
+    // The phantom points move the origins and the advance edges: an advance is the
+    // distance between its two points, so it changes by the difference of their deltas.
+    const TCoordinatePoint& origin = fDeltas[n - 4].delta;
+    const TCoordinatePoint& advanceEdge = fDeltas[n - 3].delta;
+    const TCoordinatePoint& top = fDeltas[n - 2].delta;
+    const TCoordinatePoint& bottom = fDeltas[n - 1].delta;
+    aInstance.HorizontalOffset += s * origin.X;
+    aInstance.AdvanceWidth += s * (advanceEdge.X - origin.X);
+    aInstance.VerticalOffset += s * top.Y;
+    aInstance.AdvanceHeight += s * (top.Y - bottom.Y);
     return true;
 }
 
@@ -289,6 +308,14 @@ void TTupleVariationHeader::SaveToStreams(std::vector<uint8_t>& aHeaders, std::v
 
 // --- the headers of one glyph -------------------------------------------------------
 
+TTupleVariationHeaders::TTupleVariationHeaders(const TVarGlyphOutline* aOutline, TGlyphLayers* aLayers)
+    : TObjectVarHeaderList<TTupleVariationHeader>(nullptr), fOutline(aOutline), fLayers(aLayers)
+{
+    if (fLayers)
+        if (TGlyphLayerMaster* main = fLayers->DefaultMaster())
+            fDefault = main->Master();
+}
+
 void TTupleVariationHeaders::LoadFromStream(TByteCursor& c, int32_t aAxisCount, const TVarTuples& aSharedTuples,
                                             int64_t aDeltaBudget)
 {
@@ -354,6 +381,45 @@ bool TTupleVariationHeaders::InterpolateFromDeltas(TVarGlyphInstance& aInstance,
     return true;
 }
 
+bool TTupleVariationHeaders::InterpolateFromDeltas(TGlyphLayerNew& aLayer, bool aAllowExtrapolation) const
+{
+    TGlyphLayers* layers = fLayers ? fLayers : aLayer.Owner();
+    TGlyphLayerMaster* main = layers ? layers->DefaultMaster() : nullptr;
+    aLayer.DuplicateDefaultOutline_C111();
+    if (!fOutline)
+        return true;
+    TVarGlyphInstance instance;
+    TBaseLayer* base = aLayer.BaseLayer();
+    bool placed = base && InterpolateFromDeltas(instance, base->Tuple(), aAllowExtrapolation) &&
+                  PlaceVarGlyphInstance(aLayer, *fOutline, instance);
+    if (!placed) {
+        aLayer.Outline()->Clear();
+        if (main && main != &aLayer)
+            aLayer.Metrics().Assign(main->Metrics());
+        aLayer.Outline()->Changed();
+    }
+    return placed;
+}
+
+void TTupleVariationHeaders::GenerateLayer(TFontMaster* aMaster)
+{
+    if (!fLayers || !aMaster || fLayers->FindByMaster(aMaster))
+        return;
+    TGlyphLayerMaster* layer = fLayers->AddMaster(aMaster);
+    const bool entered = !layer->States().Contains(lsInterpolating);
+    if (entered)
+        layer->DoStateChange({lsInterpolating}, {});
+    try {
+        InterpolateFromDeltas(*layer, false);
+    } catch (...) {
+        if (entered)
+            layer->DoStateChange({}, {lsInterpolating});
+        throw;
+    }
+    if (entered)
+        layer->DoStateChange({}, {lsInterpolating});
+}
+
 double TTupleVariationHeaders::MaxDeviation(int32_t aIndex1, int32_t aIndex2, double aScalar) const
 {
     const TDeltaList& d1 = Items(aIndex1)->Deltas();
@@ -416,6 +482,79 @@ void TTupleVariationHeaders::SaveToStream(TStream& aStream, TVarTuples& aSharedT
     WriteBytes(aStream, bytes);
 }
 
+// --- glyph layers --------------------------------------------------------------------
+
+TVarGlyphOutline VarGlyphOutlineOf(TBaseGlyphLayer& aLayer)
+{
+    TVarGlyphOutline result;
+    TOutlineBase* outline = aLayer.Outline();
+    result.GlyphType = outline->GlyphType();
+    TOutlineElements& elements = outline->Elements();
+    const TOutlineContours& contours = elements.OutlineContours();
+    for (int32_t c = 0; c < contours.Count(); ++c) {
+        for (const TTrueTypePoint& p : *contours[c])
+            result.Points.push_back(p.Coordinate);
+        result.ContourEnds.push_back(static_cast<int32_t>(result.Points.size()) - 1);
+    }
+    const TOutlineComponents& components = elements.OutlineComponents();
+    for (int32_t k = 0; k < components.Count(); ++k) {
+        const TCompositeMember& m = *components[k];
+        result.ComponentOffsets.push_back({m.offsetX, m.offsetY});
+        result.ComponentTransforms.push_back({m.xScale, m.yScale, m.scale01, m.scale10});
+    }
+    const TOutlineMetrics& metrics = aLayer.Metrics();
+    result.HorizontalOffset = metrics.HorizontalOffset();
+    result.AdvanceWidth = metrics.ValueAW();
+    result.VerticalOffset = metrics.VerticalOffset();
+    result.AdvanceHeight = metrics.ValueAH();
+    return result;
+}
+
+bool SameVarStructure(const TVarGlyphOutline& a, const TVarGlyphOutline& b)
+{
+    return a.ContourEnds == b.ContourEnds && a.Points.size() == b.Points.size() &&
+           a.ComponentOffsets.size() == b.ComponentOffsets.size();
+}
+
+bool PlaceVarGlyphInstance(TBaseGlyphLayer& aLayer, const TVarGlyphOutline& aDefault, const TVarGlyphInstance& aInstance)
+{
+    TOutlineElements& elements = aLayer.Outline()->Elements();
+    const TOutlineContours& contours = elements.OutlineContours();
+    const TOutlineComponents& components = elements.OutlineComponents();
+    if (components.Count() != static_cast<int32_t>(aInstance.ComponentOffsets.size()) ||
+        contours.Count() != aInstance.ContourCount())
+        return false;
+    for (int32_t c = 0; c < contours.Count(); ++c)
+        if (contours[c]->Count() != aInstance.ContourEnds[static_cast<size_t>(c)] - aInstance.ContourStart(c) + 1)
+            return false;
+    size_t k = 0;
+    for (int32_t c = 0; c < contours.Count(); ++c)
+        for (TTrueTypePoint& p : *contours[c])
+            p.Coordinate = aInstance.Points[k++];
+    for (int32_t j = 0; j < components.Count(); ++j) {
+        TCompositeMember& m = *components[j];
+        const size_t i = static_cast<size_t>(j);
+        m.offsetX = aInstance.ComponentOffsets[i].X;
+        m.offsetY = aInstance.ComponentOffsets[i].Y;
+        if (i < aInstance.ComponentTransforms.size()) {
+            m.xScale = aInstance.ComponentTransforms[i].xScale;
+            m.yScale = aInstance.ComponentTransforms[i].yScale;
+            m.scale01 = aInstance.ComponentTransforms[i].scale01;
+            m.scale10 = aInstance.ComponentTransforms[i].scale10;
+        }
+    }
+    aLayer.Outline()->Changed();
+    TOutlineMetrics& metrics = aLayer.Metrics();
+    metrics.VFInc(0, aInstance.AdvanceWidth - aDefault.AdvanceWidth, aInstance.VerticalOffset - aDefault.VerticalOffset,
+                  aInstance.AdvanceHeight - aDefault.AdvanceHeight);
+    // The layer keeps its horizontal origin where it is: an origin that moves right
+    // moves the outline left against it.
+    const double originShift = aInstance.HorizontalOffset - aDefault.HorizontalOffset;
+    if (!SameValueE4(originShift, 0))
+        metrics.ApplyHorizontalOffset(metrics.HorizontalOffset() - originShift);
+    return true;
+}
+
 // --- sharing point numbers ----------------------------------------------------------
 
 int32_t TPackedSet::CalcSavings() const
@@ -440,6 +579,9 @@ void TPackedOptimizer::AddItem(TTupleVariationHeader& aHeader)
 {
     auto file = [&](int32_t aCandidate) {
         const TPackedPointNumbers& points = aHeader.Candidate(aCandidate);
+        // A list too long for its count field can be no one's points.
+        if (!points.UseAll() && points.Count() > TPackedPointNumbers::kMaxCount)
+            return;
         TPackedSet* set = FindSet(points);
         if (!set) {
             fSets.push_back(std::make_unique<TPackedSet>());

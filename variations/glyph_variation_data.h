@@ -5,8 +5,11 @@
 // back in the smallest form the point-number sharing and span thinning allow.
 //
 // The glyph is seen through TVarGlyphOutline, its default outline as gvar numbers
-// the points: the contour points in order, or one point per component, then four
-// phantom points (horizontal offset, advance width, vertical offset, advance height).
+// the points: the contour points in order, or one point per component, then the four
+// phantom points of OpenType: the horizontal origin, the advance edge (origin plus
+// advance width), the vertical origin and the bottom edge (vertical origin minus
+// advance height). A glyph's layers map onto it, so the same headers place the
+// glyph's layers at any location and come out of its master layers.
 
 #include <QStringList>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "fontdata/font_data_types.h"
+#include "glyph/layer_stack.h"
 #include "platform/genericlist.h"
 #include "platform/streams.h"
 #include "variations/interpolator_framework.h"
@@ -25,6 +29,24 @@ namespace vellumite {
 
 class TByteCursor;
 
+// The 2x2 transform of one component.
+struct TVarComponentTransform {
+    double xScale = 1;
+    double yScale = 1;
+    double scale01 = 0;
+    double scale10 = 0;
+};
+
+// The change of one component's transform in one tuple variation. gvar has no place
+// for it: it lives in memory only and is never written.
+struct TVarCompMatrix {
+    double DeltaxScale = 0;
+    double DeltayScale = 0;
+    double Deltascale01 = 0;
+    double Deltascale10 = 0;
+};
+using TVarCompMatrixList = std::vector<TVarCompMatrix>;
+
 // A glyph's default outline in the numbering of gvar.
 struct TVarGlyphOutline {
     TGlyphType GlyphType = gtEmpty;
@@ -34,6 +56,11 @@ struct TVarGlyphOutline {
     std::vector<int32_t> ContourEnds;
     // The component offsets of a composite glyph.
     std::vector<TCoordinatePoint> ComponentOffsets;
+    // Their transforms, in the same order; empty when they are not known (a glyph read
+    // from a font file).
+    std::vector<TVarComponentTransform> ComponentTransforms;
+    // The x of the horizontal origin and the y of the vertical origin, in outline
+    // coordinates.
     double HorizontalOffset = 0;
     double AdvanceWidth = 0;
     double VerticalOffset = 0;
@@ -47,6 +74,16 @@ struct TVarGlyphOutline {
 
 // A glyph placed at a location: the default outline moved by the deltas.
 using TVarGlyphInstance = TVarGlyphOutline;
+
+// A glyph layer's outline and metrics in the numbering of gvar.
+TVarGlyphOutline VarGlyphOutlineOf(TBaseGlyphLayer& aLayer);
+// Whether the two hold the same contours of the same point counts and as many components.
+bool SameVarStructure(const TVarGlyphOutline& a, const TVarGlyphOutline& b);
+// Moves a layer that holds aDefault's outline and metrics to aInstance (an instance of
+// aDefault): points, component placements and metrics. False, with nothing changed,
+// when the layer's outline is not built like aInstance.
+bool PlaceVarGlyphInstance(TBaseGlyphLayer& aLayer, const TVarGlyphOutline& aDefault,
+                           const TVarGlyphInstance& aInstance);
 
 struct TVarDelta {
     bool available = false;
@@ -90,7 +127,7 @@ public:
                           const TVarTuple& aEndTuple, const TVariationAxes* aVariationAxes);
     ~TTupleVariationHeader() override;
 
-    // Every delta below 0.5 in magnitude.
+    // Every delta below 0.5 in magnitude and no component transform changed.
     bool Useless() const override;
 
     // One TupleVariationHeader; EReadError for a shared tuple index outside the list
@@ -119,6 +156,8 @@ public:
     const TVarGlyphOutline* Outline() const { return fOutline; }
     TDeltaList& Deltas() { return fDeltas; }
     const TDeltaList& Deltas() const { return fDeltas; }
+    TVarCompMatrixList& Transform() { return fTransform; }
+    const TVarCompMatrixList& Transform() const { return fTransform; }
     bool HasPrivatePointNumbers() const { return fHasPrivatePointNumbers; }
     void SetHasPrivatePointNumbers(bool v) { fHasPrivatePointNumbers = v; }
     const TPackedPointNumbers& PrivatePointNumbers() const { return fPrivatePointNumbers; }
@@ -143,6 +182,7 @@ private:
     uint16_t fVariationDataSize = 0;
     const TVarGlyphOutline* fOutline;
     TDeltaList fDeltas;
+    TVarCompMatrixList fTransform;
     bool fEmpty = false;
     TPackedPointNumbers fPPN0, fPPN1, fPPN2;
     int32_t fVarSize0 = 0, fVarSize1 = 0, fVarSize2 = 0;
@@ -155,7 +195,9 @@ class TTupleVariationHeaders : public TObjectVarHeaderList<TTupleVariationHeader
 public:
     static constexpr int32_t kMaxHeaders = 4095;
 
-    explicit TTupleVariationHeaders(const TVarGlyphOutline* aOutline) : fOutline(aOutline) {}
+    // aLayers: the glyph's layer stack, whose default master layer aOutline stands for
+    // (nullptr for headers that only move outlines).
+    explicit TTupleVariationHeaders(const TVarGlyphOutline* aOutline, TGlyphLayers* aLayers = nullptr);
 
     // One GlyphVariationData, the cursor holding exactly its bytes. EReadError when
     // any part lies outside them or does not fit the glyph; the list is then empty.
@@ -171,14 +213,25 @@ public:
     // The default outline moved by every header at aLocation. False (empty outline,
     // default metrics) when an incompatible header acts there.
     bool InterpolateFromDeltas(TVarGlyphInstance& aInstance, const TVarTuple& aLocation, bool aAllowExtrapolation) const;
+    // The same written into a layer of the glyph at the layer's location: the default
+    // master layer's outline and metrics, moved. False (empty outline, the default
+    // master layer's metrics) when an incompatible header acts there or the layer
+    // cannot hold the instance.
+    bool InterpolateFromDeltas(TGlyphLayerNew& aLayer, bool aAllowExtrapolation) const;
+    // A layer for the master, filled from the deltas, when the glyph has none; an
+    // existing layer is left alone. Nothing without a layer stack.
+    void GenerateLayer(TFontMaster* aMaster);
+    void TestInterpolator(const TVariationAxes* aVariationAxes) const { (void)aVariationAxes; }
     // The largest difference between header aIndex1's deltas and aScalar times aIndex2's.
     double MaxDeviation(int32_t aIndex1, int32_t aIndex2, double aScalar) const override;
     void ChooseSharedPointNumbers(TPackedPointNumbers& aPointNumbers);
 
     const TVarGlyphOutline* Outline() const { return fOutline; }
+    TGlyphLayers* Layers() const { return fLayers; }
 
 private:
     const TVarGlyphOutline* fOutline;
+    TGlyphLayers* fLayers;  // not owned
 };
 
 // The candidate point-number sets of one glyph's headers, for sharing one of them.

@@ -20,14 +20,14 @@ int32_t DifferingAxis(const TVariationRegion& aP, const TVariationRegion& aQ)
     return found;
 }
 
-void TGlyphLayerInterpolatorBase::Prepare()
+void TInterpolatorBase::Prepare()
 {
     CollectMasters();
     BuildDeltas();
     CombineHeaders();
 }
 
-void TGlyphLayerInterpolatorBase::BuildDeltas()
+void TInterpolatorBase::BuildDeltas()
 {
     if (fMasters.Count() == 0)
         return;
@@ -46,7 +46,7 @@ void TGlyphLayerInterpolatorBase::BuildDeltas()
     }
 }
 
-bool TGlyphLayerInterpolatorBase::FindBracketingMasters(const TFontMaster& aMaster, TVarTuple& aStart,
+bool TInterpolatorBase::FindBracketingMasters(const TFontMaster& aMaster, TVarTuple& aStart,
                                                         TVarTuple& aEnd) const
 {
     const TVarTuple& M = aMaster.Tuple();

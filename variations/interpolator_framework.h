@@ -15,6 +15,7 @@
 #include "designspace/variation_axes.h"
 #include "fontdata/integer_list.h"
 #include "foundation/exceptions.h"
+#include "glyph/layer_stack.h"
 #include "platform/genericlist.h"
 #include "variations/variation_regions.h"
 
@@ -170,14 +171,18 @@ public:
     }
 };
 
-// The base of every interpolator.
-class TGlyphLayerInterpolatorBase : public TObjectEx {
+// The base of every interpolator: the masters that take part and the derivation of
+// their headers. A glyph's layer stack holds its outline interpolator through the
+// interface it declares, which this class implements; an interpolator of values other
+// than a glyph's outline fills no layer.
+class TInterpolatorBase : public TGlyphLayerInterpolatorBase {
 public:
-    explicit TGlyphLayerInterpolatorBase(const TVariationAxes* aVariationAxes) : fVariationAxes(aVariationAxes) {}
-    ~TGlyphLayerInterpolatorBase() override = default;
+    explicit TInterpolatorBase(const TVariationAxes* aVariationAxes) : fVariationAxes(aVariationAxes) {}
+    ~TInterpolatorBase() override = default;
 
     // Collects the masters, derives their headers and folds them.
-    void Prepare();
+    void Prepare() final;
+    void Generate(TGlyphLayerNew& aLayer) override { (void)aLayer; }
     // The pair of masters whose tuples enclose aMaster's most tightly, as the start
     // and end of aMaster's region (each axis ordered). False when no pair qualifies.
     bool FindBracketingMasters(const TFontMaster& aMaster, TVarTuple& aStart, TVarTuple& aEnd) const;

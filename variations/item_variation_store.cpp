@@ -528,8 +528,14 @@ int32_t TItemVariationStore::GetDelta(const TVarTuple& aTuple, int32_t aDeltaOut
 void TItemVariationStore::Apply(TFontMaster& aFontMaster, const TMVValueRecord& aValueRecord) const
 {
     const int32_t d = GetDelta(aFontMaster.Tuple(), aValueRecord.deltaSetOuterIndex, aValueRecord.deltaSetInnerIndex);
-    if (d != 0)
-        aFontMaster.Metrics().ProcessDelta(aValueRecord.valueTag, d);
+    if (d == 0)
+        return;
+    // The metric stops at the ends of its range rather than wrapping around.
+    TVariationMetrics& metrics = aFontMaster.Metrics();
+    const int64_t value = metrics.Value(aValueRecord.valueTag);
+    const int64_t target = std::clamp<int64_t>(value + d, INT32_MIN, INT32_MAX);
+    if (target != value)
+        metrics.ProcessDelta(aValueRecord.valueTag, static_cast<int32_t>(target - value));
 }
 
 void TItemVariationStore::ApplicableTuples(int32_t aDeltaOuter, TVarTupleRefs& aVarTupleList) const

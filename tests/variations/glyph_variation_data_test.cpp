@@ -254,6 +254,79 @@ TEST(GlyphVariationData, SharedPointsWhenTheySaveBytes)
     EXPECT_DOUBLE_EQ(back[1]->EndTuple()[0], 0);
 }
 
+TEST(GlyphVariationData, ASetWhoseSavingsComeOutNegativeIsNotShared)
+{
+    // Three headers over one contour of ten points, every point moved differently, so
+    // that no span can be inferred: the plain and the thinned list are both the ten
+    // points. Each header alone is cheapest with all points (one byte); sharing the
+    // ten-point list would save less than its own bytes cost.
+    std::vector<TCoordinatePoint> pts;
+    for (int i = 0; i < 10; ++i)
+        pts.push_back({double((i * 37) % 101), double((i * 53) % 97)});
+    const TVarGlyphOutline o = Contours({pts});
+    TTupleVariationHeaders headers(&o);
+    for (int h = 0; h < 3; ++h) {
+        std::vector<TCoordinatePoint> d;
+        for (int i = 0; i < 10; ++i)
+            d.push_back({double((i * 3 + h) % 10 + 1), double((i * 7 + h) % 10 + 11)});
+        headers.Add(MakeHeader(o, d, {0}, {1.0 - 0.25 * h}, {1}));
+    }
+    TPackedOptimizer optimizer;
+    for (const auto& h : headers) {
+        h->PrepareForSave();
+        ASSERT_TRUE(h->Candidate(1).MatchesEx(h->Candidate(2)));
+        ASSERT_EQ(h->Candidate(1).Count(), 10);
+        ASSERT_EQ(h->TotalSizeMin(), h->CandidateDeltaSize(0) + 1);  // all points is its best
+        optimizer.AddItem(*h);
+    }
+    const TPackedSet* list = optimizer.FindSet(headers[0]->Candidate(1));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Matches().size(), 3u);
+    EXPECT_LT(list->CalcSavings(), 0);
+    // The all-points set saves two bytes (three times one, minus its own byte): it wins.
+    const TPackedSet* chosen = optimizer.CalcCandidate();
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_NE(chosen, list);
+    EXPECT_TRUE(chosen->Points().UseAll());
+    EXPECT_EQ(chosen->CalcSavings(), 2);
+
+    std::vector<uint8_t> bytes;
+    TVarTuples shared;
+    auto back = RoundTrip(headers, bytes, shared);
+    EXPECT_EQ((bytes[0] << 8) | bytes[1], 0x8003);
+    ASSERT_EQ(back->Count(), 3);
+    for (int h = 0; h < 3; ++h)
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ((*back)[h]->Deltas()[i].delta, headers[h]->Deltas()[i].delta) << h << " " << i;
+}
+
+TEST(GlyphVariationData, AListTooLongToCountIsNoSharedCandidate)
+{
+    // 11,000 triangles: 33,000 points, more than a point count can hold. Two headers
+    // with the same uneven deltas list every point, equally: that list is no set to
+    // share; the glyph is written with all points.
+    std::vector<std::vector<TCoordinatePoint>> contours;
+    for (int c = 0; c < 11000; ++c) {
+        const double x = (c % 100) * 20, y = (c / 100) * 20;
+        contours.push_back({{x, y}, {x + 10, y}, {x, y + 10}});
+    }
+    const TVarGlyphOutline o = Contours(contours);
+    std::vector<TCoordinatePoint> d;
+    for (int i = 0; i < 33000; ++i)
+        d.push_back({double(i % 3 + 1), 0});
+    TTupleVariationHeaders headers(&o);
+    headers.Add(MakeHeader(o, d));
+    headers.Add(MakeHeader(o, d, {-1}, {-1}, {0}));
+    std::vector<uint8_t> bytes;
+    TVarTuples shared;
+    std::unique_ptr<TTupleVariationHeaders> back;
+    ASSERT_NO_THROW(back = RoundTrip(headers, bytes, shared));
+    ASSERT_EQ(back->Count(), 2);
+    EXPECT_EQ((bytes[0] << 8) | bytes[1], 0x8002);  // all points, shared
+    for (int i = 0; i < 33000; i += 997)
+        EXPECT_EQ((*back)[1]->Deltas()[i].delta, d[static_cast<size_t>(i)]) << i;
+}
+
 TEST(GlyphVariationData, IntermediateRegionsAndRounding)
 {
     const TVarGlyphOutline o = Square();
@@ -360,7 +433,13 @@ TEST(GlyphVariationData, LimitsAreRefusedNotWrapped)
     TTupleVariationHeaders wide(&o);
     for (int i = 0; i < 3300; ++i)
         wide.Add(MakeHeader(o, {{1, 0}}, {0, 0, 0, 0.1}, {0.5, 0.5, 0.5, 0.5}, {1, 1, 1, 1}));
-    EXPECT_THROW(wide.Save(bytes, shared, 1), EWriteError);
+    try {
+        wide.Save(bytes, shared, 1);
+        ADD_FAILURE() << "no error";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The tuple variation headers of glyph 1 do not fit 16-bit offsets"));
+    }
+    EXPECT_TRUE(bytes.empty());
     // 32,768 listed points cannot be counted.
     std::vector<TCoordinatePoint> pts;
     for (int i = 0; i < 40000; ++i)

@@ -12,13 +12,14 @@ namespace {
 
 using THeaders = TObjectVarIntegerHeaderList<TVarIntegerHeader>;
 
-class TValueInterpolator : public TGlyphLayerInterpolatorBase {
+class TValueInterpolator : public TInterpolatorBase {
 public:
     TValueInterpolator(TFontMasters& aMasters, std::map<const TFontMaster*, int32_t> aValues, bool aCombine)
-        : TGlyphLayerInterpolatorBase(&aMasters.VariationAxes()), fAll(aMasters), fValues(std::move(aValues)),
+        : TInterpolatorBase(&aMasters.VariationAxes()), fAll(aMasters), fValues(std::move(aValues)),
           fCombine(aCombine)
     {
     }
+    using TInterpolatorBase::Generate;
     // The default value plus every header's share at aLocation, rounded half to even.
     int32_t Generate(const TVarTuple& aLocation, bool aAllowExtrapolation) const
     {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "font_file_tables.h"
+#include "designspace/font_masters.h"
 #include "support/python_reference.h"
 #include "variations/byte_cursor.h"
 #include "variations/item_variation_store.h"
@@ -475,6 +476,93 @@ TEST(ItemVariationStore, FontToolsReadsOurPackedStoreIncludingThe32BitForm)
         "        vals.append(str(round(VarStoreInstancer(vs, axes, loc)[(o << 16) + i])))\n"
         "    print(' '.join(vals))\n");
     EXPECT_EQ(PythonOutput(script, input), expected);
+}
+
+// A store with one region (0, 1, 1) and one row per delta, over a font's masters.
+struct TMetricStore {
+    explicit TMetricStore(std::initializer_list<int32_t> aDeltas)
+    {
+        TVariationAxis* a = axes.AddVariationAxis(-1);
+        a->InitByTag(QStringLiteral("wght"));
+        a->minValue = 400;
+        a->defaultValue = 400;
+        a->maxValue = 900;
+        masters.AddDefault();
+        bold = masters.AddMaster(TVarTuple{1});
+        half = masters.AddMaster(TVarTuple{0.5});
+        store.ForceRegion(Region({0}, {1}, {1}));
+        auto s = std::make_unique<TItemVariationDataSubtable>();
+        s->RegionIndexes.Add(0);
+        for (int32_t d : aDeltas)
+            s->AddDeltaSet()->Add(d);
+        store.ItemVariationDataSubtables().Add(std::move(s));
+    }
+    TMVValueRecord Record(const char* aTag, int32_t aInner)
+    {
+        TMVValueRecord r;
+        r.valueTag = TTag(aTag);
+        r.deltaSetOuterIndex = 0;
+        r.deltaSetInnerIndex = static_cast<uint16_t>(aInner);
+        return r;
+    }
+    TVariationAxes axes;
+    TFontMasters masters{&axes};
+    TFontMaster* bold = nullptr;
+    TFontMaster* half = nullptr;
+    TItemVariationStore store;
+};
+
+TEST(ItemVariationStore, ApplyAddsTheDeltaAtTheMastersLocation)
+{
+    TMetricStore f({40, -30});
+    const int32_t xHeight = f.half->Metrics().Value(TTag("xhgt"));
+    f.store.Apply(*f.bold, f.Record("hasc", 0));
+    f.store.Apply(*f.half, f.Record("xhgt", 1));
+    f.store.Apply(*f.half, f.Record("undo", 0xFFFF));  // addresses nothing
+    EXPECT_EQ(f.bold->Metrics().Value(TTag("hasc")), f.masters.DefaultMaster()->Metrics().Value(TTag("hasc")) + 40);
+    EXPECT_EQ(f.half->Metrics().Value(TTag("xhgt")), xHeight - 15);
+    EXPECT_EQ(f.half->Metrics().Value(TTag("undo")), f.masters.DefaultMaster()->Metrics().Value(TTag("undo")));
+}
+
+TEST(ItemVariationStore, ApplyStopsAtTheEndsOfTheRangeInsteadOfWrapping)
+{
+    TMetricStore f({INT32_MAX, INT32_MIN});
+    const TTag tag("hasc");
+    f.bold->Metrics().ProcessDelta(tag, INT32_MAX - 100 - f.bold->Metrics().Value(tag));
+    ASSERT_EQ(f.bold->Metrics().Value(tag), INT32_MAX - 100);
+    f.store.Apply(*f.bold, f.Record("hasc", 0));
+    EXPECT_EQ(f.bold->Metrics().Value(tag), INT32_MAX);
+    const TTag descender("hdsc");
+    f.bold->Metrics().ProcessDelta(descender, -100 - f.bold->Metrics().Value(descender));
+    f.store.Apply(*f.bold, f.Record("hdsc", 1));
+    EXPECT_EQ(f.bold->Metrics().Value(descender), INT32_MIN);
+    f.store.Apply(*f.bold, f.Record("hdsc", 1));
+    EXPECT_EQ(f.bold->Metrics().Value(descender), INT32_MIN);
+}
+
+TEST(ItemVariationStore, ApplicableTuplesListEveryCornerOnce)
+{
+    TItemVariationStore store;
+    store.ForceRegion(Region({0, 0}, {1, 0}, {1, 0}));
+    store.ForceRegion(Region({0, 0}, {0.5, 1}, {1, 1}));
+    store.ForceRegion(Region({-1, 0}, {-1, 0}, {0, 0}));
+    auto s = std::make_unique<TItemVariationDataSubtable>();
+    s->RegionIndexes.Add(0);
+    s->RegionIndexes.Add(1);
+    s->RegionIndexes.Add(7);  // no such region
+    store.ItemVariationDataSubtables().Add(std::move(s));
+    TVarTupleRefs tuples;
+    store.ApplicableTuples(0, tuples);
+    // (0,0) (1,0) (1,0) | (0,0) (0.5,1) (1,1): four distinct corners, first seen first.
+    const std::vector<TVarTuple> expected = {TVarTuple({0, 0}), TVarTuple({1, 0}), TVarTuple({0.5, 1}),
+                                             TVarTuple({1, 1})};
+    ASSERT_EQ(tuples.Count(), static_cast<int32_t>(expected.size()));
+    for (int32_t i = 0; i < tuples.Count(); ++i)
+        EXPECT_TRUE(tuples[i]->Equals(expected[static_cast<size_t>(i)])) << i;
+    // An outer index beyond the subtables adds nothing.
+    store.ApplicableTuples(1, tuples);
+    store.ApplicableTuples(-1, tuples);
+    EXPECT_EQ(tuples.Count(), 4);
 }
 
 } // namespace

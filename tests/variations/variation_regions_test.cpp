@@ -96,6 +96,16 @@ TEST_F(ExtrapolatedScalar, BeyondTheEndsOfAnAxisWithBothSides)
     EXPECT_DOUBLE_EQ(At(0, 0, 0.5, 0.8, 1.25), 0);      // does not reach +1
 }
 
+TEST_F(ExtrapolatedScalar, ARangeCrossingZeroCountsOneEverywhere)
+{
+    // Start -0.5, peak 0.5, end 1 crosses zero with a non-zero peak: the axis is left
+    // out inside, below and beyond the region alike, as in the plain scalar.
+    for (const double v : {-1.5, -0.9, -0.5, 0.0, 0.5, 0.75, 1.0, 1.4})
+        EXPECT_DOUBLE_EQ(At(0, -0.5, 0.5, 1, v), 1) << v;
+    // The same peak with a start at 0 is an ordinary region.
+    EXPECT_DOUBLE_EQ(At(0, 0, 0.5, 1, -0.9), 0);
+}
+
 TEST_F(ExtrapolatedScalar, CollapsedSidesMeasureFromZero)
 {
     // wdth has no negative side: -1.2 is 20 % of the range below the minimum.
