@@ -155,6 +155,27 @@ TEST(GlyphLayerInterpolator, TwoMastersGiveOneHeaderWithPointAndPhantomDeltas)
     }
 }
 
+TEST(GlyphLayerInterpolator, VerticalMetricsMoveTheTopOriginAndTheBottomEdge)
+{
+    // Advance height 1000 to 1100 with the top origin at 880 and 900: the top phantom
+    // point moves up 20, the bottom edge (top minus advance height) down 80.
+    TGlyphFixture f;
+    TGlyphLayerMaster* regular = f.Add(0, 100, 500);
+    TGlyphLayerMaster* bold = f.Add(1, 100, 500);
+    regular->Metrics().InitVerticalMetricsOffset(880, 1000);
+    bold->Metrics().InitVerticalMetricsOffset(900, 1100);
+    auto i = f.Outline();
+    ASSERT_EQ(i->TupleVariationHeaders().Count(), 1);
+    const TDeltaList& d = i->TupleVariationHeaders()[0]->Deltas();
+    ASSERT_EQ(d.Count(), 8);
+    EXPECT_EQ(d[6].delta, (TCoordinatePoint{0, 20}));
+    EXPECT_EQ(d[7].delta, (TCoordinatePoint{0, -80}));
+    TGlyphLayerInterpolated half(&f.Stack(), T1(0.5));
+    i->Generate(half);
+    EXPECT_DOUBLE_EQ(half.Metrics().VerticalOffset(), 890);
+    EXPECT_DOUBLE_EQ(half.Metrics().ValueAH(), 1050);
+}
+
 TEST(GlyphLayerInterpolator, TheStackGeneratesLayersThroughTheInstalledInterpolator)
 {
     InstallGlyphLayerInterpolator();
