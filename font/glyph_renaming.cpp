@@ -22,26 +22,6 @@ int PreferredSuffixRank(const QString& aSuffix)
     return i >= 0 ? static_cast<int>(i) : 100;
 }
 
-// ---- TUniqueNameList
-
-QString TUniqueNameList::ForceUniqueName(const QString& aName)
-{
-    auto it = fNames.find(aName);
-    if (it == fNames.end()) {
-        fNames.emplace(aName, 0);
-        return aName;
-    }
-    int32_t counter = it->second;
-    QString candidate;
-    do {
-        ++counter;
-        candidate = Format(QStringLiteral("%s.%d"), {aName, counter});
-    } while (fNames.count(candidate) != 0);
-    it->second = counter;
-    fNames.emplace(candidate, 0);
-    return candidate;
-}
-
 // ---- TNewName
 
 TNewName::TNewName(TNewNames* aParent, TGlyphContainer* aGlyph)

@@ -10,23 +10,10 @@
 #include <vector>
 #include "font/font_container.h"
 #include "fontdata/complex_glyph_name.h"
+#include "fontdata/glyph_name_rules.h"
 #include "foundation/exceptions.h"
 
 namespace vellumite {
-
-// Every name given out, each with the last number used to make it unique.
-class TUniqueNameList {
-public:
-    // Returns aName when it is new, else aName.1, aName.2 ... (the first free one);
-    // the result is registered.
-    QString ForceUniqueName(const QString& aName);
-    bool Contains(const QString& aName) const { return fNames.count(aName) != 0; }
-    int Count() const { return static_cast<int>(fNames.size()); }
-    void Add(const QString& aName) { fNames.emplace(aName, 0); }
-
-private:
-    std::map<QString, int32_t> fNames;
-};
 
 class TNewNames;
 
