@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <span>
 
 #include "geometry/contour_boolean_geometry.h"
 #include "platform/datetime.h"
@@ -118,24 +119,40 @@ namespace {
 constexpr double cBandMargin = 1e-3;
 struct TBands {
     double Bottom = 0, Step = 1;
-    std::vector<std::vector<int32_t>> Items;
+    // The items of band k are Flat[Start[k]] .. Flat[Start[k + 1] - 1], in rising order.
+    std::vector<int32_t> Start;
+    std::vector<int32_t> Flat;
     template <class TRange>
     void Build(const TContourMSI::TBox& aBox, int32_t aCount, TRange&& range) {
         const int32_t bands = std::clamp(aCount / 4, 1, 512);
         Bottom = aBox.Bottom - cBandMargin;
         Step = std::max((aBox.Top - aBox.Bottom + 2 * cBandMargin) / bands, 1e-9);
-        Items.assign(bands, {});
+        Start.assign(bands + 1, 0);
+        thread_local std::vector<std::pair<int32_t, int32_t>> spans;
+        spans.resize(aCount);
         for (int32_t i = 0; i < aCount; ++i) {
             double low, high;
             range(i, low, high);
-            const int32_t a = Band(low - cBandMargin), b = Band(high + cBandMargin);
-            for (int32_t k = a; k <= b; ++k) Items[k].push_back(i);
+            spans[i] = {Band(low - cBandMargin), Band(high + cBandMargin)};
+            for (int32_t k = spans[i].first; k <= spans[i].second; ++k) ++Start[k + 1];
         }
+        for (int32_t k = 0; k < bands; ++k) Start[k + 1] += Start[k];
+        Flat.resize(Start[bands]);
+        thread_local std::vector<int32_t> fill;
+        fill.assign(Start.begin(), Start.end() - 1);
+        for (int32_t i = 0; i < aCount; ++i)
+            for (int32_t k = spans[i].first; k <= spans[i].second; ++k) Flat[fill[k]++] = i;
     }
     int32_t Band(double y) const {
         const double k = std::floor((y - Bottom) / Step);
         if (!(k >= 0)) return 0;
-        return k >= double(Items.size()) ? int32_t(Items.size()) - 1 : int32_t(k);
+        const int32_t bands = int32_t(Start.size()) - 1;
+        return k >= double(bands) ? bands - 1 : int32_t(k);
+    }
+    // The items of the band that holds height y.
+    std::span<const int32_t> ItemsAt(double y) const {
+        const int32_t k = Band(y);
+        return {Flat.data() + Start[k], Flat.data() + Start[k + 1]};
     }
 };
 
@@ -158,6 +175,17 @@ struct TContourMSI::TShape {
     bool HaveCells = false;
     // Answers of ClassifyAgainst: other contour's id -> (its revision, the answer).
     std::unordered_map<uint64_t, std::pair<uint64_t, TOverlapStatus>> Classified;
+    // Answers of PointLocationHalfWayAfterPoint: (other contour's id, point index) ->
+    // (its revision, the answer).
+    struct TLocatedKey {
+        uint64_t Other;
+        int32_t Index;
+        bool operator==(const TLocatedKey&) const = default;
+    };
+    struct TLocatedHash {
+        size_t operator()(const TLocatedKey& k) const { return MSICellBucket(k.Other * 0x9E3779B97F4A7C15ULL ^ uint32_t(k.Index), ~size_t(0)); }
+    };
+    std::unordered_map<TLocatedKey, std::pair<uint64_t, TPointLocation>, TLocatedHash> Located;
 };
 
 // --- working contour: model ---
@@ -662,7 +690,7 @@ bool TContourMSI::PointInContour(double X, double Y) const {
         // Only the stretches that reach the height of the point: a run of stretches left
         // out lies wholly above or wholly below it (its neighbours share its ends), so the
         // edge that stands in for it does not cross the ray.
-        for (const int32_t i : shape->StretchBands.Items[shape->StretchBands.Band(Y)]) add(shape->Stretches[i]);
+        for (const int32_t i : shape->StretchBands.ItemsAt(Y)) add(shape->Stretches[i]);
     } else {
         for (const TStretch& s : local) add(s);
     }
@@ -709,7 +737,7 @@ bool TContourMSI::PointOnOutline(const TCoordinatePoint& aPoint, double aMargin)
         };
         // A segment lies within the heights of its points.
         if (margin < cBandMargin) {
-            for (const int32_t i : shape->SegmentBands.Items[shape->SegmentBands.Band(aPoint.Y)])
+            for (const int32_t i : shape->SegmentBands.ItemsAt(aPoint.Y))
                 if (on(shape->Segments[i])) return true;
             return false;
         }
@@ -760,9 +788,19 @@ TCoordinatePoint TContourMSI::HalfWayAfterPoint(int32_t Index) const {
 
 TPointLocation TContourMSI::PointLocationHalfWayAfterPoint(const TContourMSI& aOtherContour,
                                                            int32_t aPointIndex) const {
-    const TCoordinatePoint h = aOtherContour.HalfWayAfterPoint(aPointIndex);
-    if (PointOnOutline(h, 0)) return plOnContour;
-    return PointInContour(h.X, h.Y) ? plInside : plOutside;
+    auto locate = [&] {
+        const TCoordinatePoint h = aOtherContour.HalfWayAfterPoint(aPointIndex);
+        if (PointOnOutline(h, 0)) return plOnContour;
+        return PointInContour(h.X, h.Y) ? plInside : plOutside;
+    };
+    // Tracing asks about the same stretches from every piece that passes them.
+    if (!Shape()) return locate();
+    const TShape::TLocatedKey key{aOtherContour.fId, aPointIndex};
+    const auto known = fShape->Located.find(key);
+    if (known != fShape->Located.end() && known->second.first == aOtherContour.fRevision) return known->second.second;
+    const TPointLocation result = locate();
+    fShape->Located[key] = {aOtherContour.fRevision, result};
+    return result;
 }
 
 TOverlapStatus TContourMSI::ClassifyAgainst(const TContourMSI& B) const {
@@ -835,6 +873,15 @@ TOverlapStatus TContourMSI::OverlapStatus(const TContourMSI& B) const {
     if (b == osInside) return osOutside;
     if (b == osOutside) return osNotOverlapping;
     return a == osNone ? osNotOverlapping : a;
+}
+
+TOverlapStatus TContourMSI::EnclosureStatus(const TContourMSI& B) const {
+    // OverlapStatus answers osEqual or osInside from the first two questions alone; the
+    // question the other way round only tells the remaining answers apart.
+    if (Count() == 0 || B.Count() == 0) return osNone;
+    if (Shape() && B.Shape() && Box().Apart(B.Box(), 1e-3)) return osNone;
+    if (IsEqual(B)) return osEqual;
+    return ClassifyAgainst(B) == osInside ? osInside : osNone;
 }
 
 bool TContourMSI::LiesInside(const TContourMSI& B) const {

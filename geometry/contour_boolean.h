@@ -205,6 +205,9 @@ public:
     TPointLocation PointLocationHalfWayAfterPoint(const TContourMSI& aOtherContour, int32_t aPointIndex) const;
     TOverlapStatus ClassifyAgainst(const TContourMSI& Other) const;
     TOverlapStatus OverlapStatus(const TContourMSI& TheOtherContour) const;
+    // OverlapStatus when that is osEqual or osInside, else osNone (without working out
+    // which of the other answers it is).
+    TOverlapStatus EnclosureStatus(const TContourMSI& TheOtherContour) const;
     bool LiesInside(const TContourMSI& Other) const;
     double CalcTurningAngle() const;
     static double TurnAngle(const TCoordinatePoint& A, const TCoordinatePoint& B, const TCoordinatePoint& C);

@@ -33,6 +33,15 @@ inline size_t MSICellBucket(uint64_t aKey, size_t aMask) {
 // was more than one.
 template <class F>
 bool MSIProbeCells(const TCoordinatePoint& aPoint, F&& aProbe) {
+    // Well inside a cell (the usual case) a point equal to this one lies in the same cell.
+    const double fx = aPoint.X / cMSICell, fy = aPoint.Y / cMSICell;
+    if (std::fabs(fx) < 1e15 && std::fabs(fy) < 1e15) {
+        const double cx = std::floor(fx), cy = std::floor(fy);
+        if (fx - cx > 0.25 && cx + 1 - fx > 0.25 && fy - cy > 0.25 && cy + 1 - fy > 0.25) {
+            aProbe(static_cast<int64_t>(cx), static_cast<int64_t>(cy));
+            return false;
+        }
+    }
     const int64_t x0 = MSICellOf(aPoint.X - 1e-7), x1 = MSICellOf(aPoint.X + 1e-7);
     const int64_t y0 = MSICellOf(aPoint.Y - 1e-7), y1 = MSICellOf(aPoint.Y + 1e-7);
     for (int64_t x = x0; x <= x1; ++x)

@@ -307,12 +307,18 @@ public:
 
     TDoubleRect SegmentBox{};
 
+private:
+    TCoordinateList fExcludes;  // the points a crossing search leaves out (kept for its storage)
+
+public:
+
     // aBoxB: the box of SB's points, widened as Box does.
     void ConnectSegmentPair(const TContourMSISegment& SB, const TDoubleRect& aBoxB, bool& Abort) {
         const TContourMSISegment& SA = Segment;
         // Segments whose boxes are apart can neither cross nor share a point.
         if (!TIntersecting::OverlappingBoundingBoxesReal(SegmentBox, aBoxB)) return;
-        TCoordinateList excludes;
+        TCoordinateList& excludes = fExcludes;
+        excludes.Clear();
         bool apart = false;  // neighbours that meet only at their common point
         if (SA.Source == SB.Source) {
             if (SA.FirstIndex == SB.FirstIndex) return;
@@ -648,8 +654,7 @@ void TContourMSIList::CalculateUnitedDirections(const TContourMSIList& T) {
             bool apart = true, enclosed = false;
             for (int32_t k = 0; k < T.Count(); ++k) {
                 CheckTimeout();
-                const TOverlapStatus s = E->OverlapStatus(*T[k]);
-                if (s != osNotOverlapping) apart = false;
+                const TOverlapStatus s = E->EnclosureStatus(*T[k]);
                 if (s == osEqual) {
                     enclosed = true;
                     equalIndex = k;
@@ -659,6 +664,10 @@ void TContourMSIList::CalculateUnitedDirections(const TContourMSIList& T) {
                     n += DirectionSign(T[k]->GetContourDirection());
                 }
             }
+            // Whether the piece is apart from every source contour matters only when none
+            // encloses it.
+            if (enclosed) apart = false;
+            for (int32_t k = 0; k < T.Count() && apart; ++k) apart = E->OverlapStatus(*T[k]) == osNotOverlapping;
             if (apart || enclosed) {
                 if (equalIndex >= 0) {
                     T[equalIndex]->IsValidElementaryContour = true;
@@ -682,8 +691,7 @@ void TContourMSIList::CalculateElementDepth2() {
         int32_t depth = 0;
         for (TContourMSI* other : ContourList) {
             if (other == c) continue;
-            const TOverlapStatus s = c->OverlapStatus(*other);
-            if (s == osEqual || s == osInside) ++depth;
+            if (c->EnclosureStatus(*other) != osNone) ++depth;
         }
         c->ElementDepth2 = depth;
     }
@@ -694,7 +702,7 @@ TContourMSI* TContourMSIList::GetParentContour(const TContourMSI* TheContour) co
     for (int32_t i = Count() - 1; i >= 0; --i) {
         TContourMSI* Q = Get(i);
         if (Q == TheContour) continue;
-        if (TheContour->OverlapStatus(*Q) == osInside && (!candidate || Q->OverlapStatus(*candidate) == osInside))
+        if (TheContour->EnclosureStatus(*Q) == osInside && (!candidate || Q->EnclosureStatus(*candidate) == osInside))
             candidate = Q;
     }
     return candidate;

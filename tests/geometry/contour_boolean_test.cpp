@@ -438,6 +438,34 @@ TEST(ContoursMSILocation, OverlapStatusTable) {
     EXPECT_EQ(status(Square(0, 0, 10, 10), Square(10, 0, 20, 10)), std::pair(osNotOverlapping, osNotOverlapping));
 }
 
+TEST(ContoursMSILocation, EnclosureStatusAgreesWithOverlapStatus) {
+    // Both ways round, with the points standing still and without: osEqual and osInside
+    // as OverlapStatus says them, osNone for every other answer.
+    std::vector<std::pair<std::function<std::unique_ptr<TContour>()>, std::function<std::unique_ptr<TContour>()>>> pairs = {
+        {[] { return Square(0, 0, 10, 10); }, [] { return Square(0, 0, 10, 10); }},
+        {[] { return Square(2, 2, 4, 4); }, [] { return Square(0, 0, 10, 10); }},
+        {[] { return Square(0, 0, 10, 10); }, [] { return Square(3, 3, 13, 13); }},
+        {[] { return Square(0, 0, 10, 10); }, [] { return Square(20, 0, 30, 10); }},
+        {[] { return Square(0, 0, 10, 10); }, [] { return Square(10, 0, 20, 10); }},
+        {[] { return Square(0, 0, 10, 10); }, [] { return Square(0, 0, 10, 10, false); }},
+        {[] { return Square(0, 0, 10, 5); }, [] { return Square(0, 0, 10, 10); }},  // sharing three sides
+    };
+    for (const bool frozen : {false, true})
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            TMSIArena arena;
+            TContourMSI x(arena, bcQuadraticTTF), y(arena, bcQuadraticTTF);
+            x.Assign(*pairs[k].first());
+            y.Assign(*pairs[k].second());
+            std::unique_ptr<TMSIFrozenPoints> still;
+            if (frozen) still = std::make_unique<TMSIFrozenPoints>();
+            for (const auto& [a, b] : {std::pair{&x, &y}, std::pair{&y, &x}}) {
+                const TOverlapStatus full = a->OverlapStatus(*b);
+                const TOverlapStatus expected = full == osEqual || full == osInside ? full : osNone;
+                EXPECT_EQ(a->EnclosureStatus(*b), expected) << "pair " << k << (frozen ? ", frozen" : "");
+            }
+        }
+}
+
 TEST(ContoursMSILocation, TurningAngles) {
     TMSIArena arena;
     TContourMSI s(arena, bcQuadraticTTF);
