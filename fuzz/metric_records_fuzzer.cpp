@@ -20,7 +20,7 @@ public:
         fBox.Top += aDiffY;
         fBox.Bottom += aDiffY;
     }
-    void OutlineChanged() override {}
+    void MarkOutlineChanged() override {}
     TBaseLayer* BaseLayer() const override { return nullptr; }
     TOutlineElements* Elements() override { return nullptr; }
     TDoubleRect GetSkewedBoundingBox(int32_t, double) override { return fBox; }

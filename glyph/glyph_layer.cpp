@@ -3,32 +3,14 @@
 #include <cmath>
 #include <utility>
 
+#include "fontdata/unicode_names.h"
 #include "geometry/contour_boolean.h"
+#include "glyph/layer_editing_selection.h"
 #include "glyph/layer_stack.h"
 
 namespace vellumite {
 
 namespace {
-
-// A layer's element selection alone, until the editing selection is installed.
-class TPlainLayerSelection : public TCustomLayerSelection {
-public:
-    TElementSelection& ElementSelection() override { return fElements; }
-    void Clear() override {
-        fElements.Clear();
-        Changed();
-    }
-    void PreventOutOfBounds(const TOutlineElements& aElements) override {
-        for (int32_t i = 0; i < fElements.Count(); ++i)
-            if (!aElements.ValidIndex(fElements.Items(i).ElementIndex)) {
-                Clear();
-                return;
-            }
-    }
-
-private:
-    TElementSelection fElements;
-};
 
 TLayerSelectionFactory& SelectionFactory() {
     static TLayerSelectionFactory factory;
@@ -43,7 +25,7 @@ TBaseGlyphLayer::TBaseGlyphLayer(TGlyphLayers* aOwner) : fOwner(aOwner) {
     fTagObject = std::make_unique<TTagObject>(aOwner ? aOwner->TagSettings() : nullptr);
     fMain = std::make_unique<TOutlineData>(this, this);
     fSelection = SelectionFactory() ? SelectionFactory()(*this) : nullptr;
-    if (!fSelection) fSelection = std::make_unique<TPlainLayerSelection>();
+    if (!fSelection) fSelection = std::make_unique<TLayerEditingSelection>(*this);
     fSelection->OnChange = [this](TObjectEx* aSender) { SelectionChanged(aSender); };
     fIssues = std::make_unique<TOutlineIssues>(this);
 }
@@ -83,6 +65,72 @@ QString TBaseGlyphLayer::OutlineTypeString() const {
     case gtHybrid: return QStringLiteral("Hybrid");
     default: return QStringLiteral("Empty");
     }
+}
+
+// --- selection ----------------------------------------------------------------------
+
+TGlyphLayerSelection* TBaseGlyphLayer::EditingSelection() {
+    TCustomLayerSelection* selection = GetSelection();
+    return selection ? selection->LayerSelection() : nullptr;
+}
+
+TElementSelectionMode TBaseGlyphLayer::SelectionMode() {
+    TGlyphLayerSelection* selection = EditingSelection();
+    return selection ? selection->SelectionModeForw() : smUnknown;
+}
+
+void TBaseGlyphLayer::SetSelectionMode(TElementSelectionMode aValue) {
+    TGlyphLayerSelection* selection = EditingSelection();
+    if (!selection || selection->SelectionModeForw() == aValue) return;
+    selection->SetSelectionModeForw(aValue);
+    if (aValue == smElement)
+        selection->SetContourSelectionModeForw(csmResize);
+    else if (aValue == smPoint)
+        selection->SetPointSelectionMode(psmMove);
+}
+
+TContourSelectionMode TBaseGlyphLayer::ContourSelectionMode() {
+    TGlyphLayerSelection* selection = EditingSelection();
+    return selection ? selection->ContourSelectionModeForw() : csmResize;
+}
+
+void TBaseGlyphLayer::SetContourSelectionMode(TContourSelectionMode aValue) {
+    TGlyphLayerSelection* selection = EditingSelection();
+    if (!selection || selection->ContourSelectionModeForw() == aValue) return;
+    if (aValue == csmRotateAndSkew) {
+        if (fOwner)
+            fOwner->ResetControlPointContour();
+        else
+            fSelection->ResetControlPointContour();
+    }
+    selection->SetContourSelectionModeForw(aValue);
+}
+
+TPointSelectionMode TBaseGlyphLayer::PointSelectionMode() {
+    TGlyphLayerSelection* selection = EditingSelection();
+    return selection ? selection->PointSelectionMode() : psmMove;
+}
+
+void TBaseGlyphLayer::SetPointSelectionMode(TPointSelectionMode aValue) {
+    if (TGlyphLayerSelection* selection = EditingSelection()) selection->SetPointSelectionMode(aValue);
+}
+
+TOutlineSelectionInfo TBaseGlyphLayer::GetSelectionInfo() {
+    TOutlineSelectionInfo result;
+    result.Init();
+    TGlyphLayerSelection* selection = EditingSelection();
+    if (!selection) return result;
+    const TElementSelectionMode mode = selection->SelectionModeForw();
+    if (mode == smColorCOLR || mode == smColorSVG) {
+        const TElementSelection* colors = selection->ColorGlyphSelection();
+        result.NumberOfColorGlyphs = colors ? colors->Count() : 0;
+        return result;
+    }
+    const TElementSelectionInfo info = Outline()->Elements().SelectionInfo(selection->ElementSelection());
+    result.NumberOfComponents = info.SelectedComponents;
+    result.NumberOfConctours = info.SelectedContours;
+    result.NumberOfPoints = selection->PointSelection().Count();
+    return result;
 }
 
 TCustomGlyphContainer* TBaseGlyphLayer::OwningGlyph() const { return fOwner ? fOwner->GlyphObject() : nullptr; }
@@ -180,9 +228,233 @@ void TBaseGlyphLayer::PreventSelectionOutOfBounds() {
     if (TCustomLayerSelection* s = Selection()) s->PreventOutOfBounds(Outline()->Elements());
 }
 
-bool TBaseGlyphLayer::OutlineAtPos(const TCoordinatePoint& aPos) {
+namespace {
+bool ElementAtPos(const TOutlineBase& aOutline, const TCoordinatePoint& aPos) {
     TElementSelection hits;
-    return Outline()->Elements().ElementsAtPos(aPos, 0, hits, TElementTypes{etPath, etComponent});
+    return aOutline.Elements().ElementsAtPos(aPos, 0, hits, TElementTypes{etPath, etComponent});
+}
+} // namespace
+
+bool TBaseGlyphLayer::OutlineAtPos(const TCoordinatePoint& aPos) { return ElementAtPos(*Outline(), aPos); }
+
+// --- colour layers ---------------------------------------------------------------------
+
+TGlyphDrawMode TBaseGlyphLayer::ModeNormalized(TGlyphDrawMode aMode) const {
+    const TCustomGlyphContainer* glyph = OwningGlyph();
+    if (glyph) return glyph->ModeNormalized(aMode);
+    return aMode == gdmColorIfAvailable ? gdmMonochrome : aMode;
+}
+
+std::unique_ptr<TCustomLayerInstance> TBaseGlyphLayer::ColorLayerInstance(int32_t aIndex) const {
+    const TCustomGlyphContainer* glyph = OwningGlyph();
+    if (!glyph || aIndex < 0 || aIndex >= glyph->ColorGlyphCount()) return nullptr;
+    TCustomGlyphContainer* layerGlyph = glyph->ColorGlyph(aIndex);
+    return layerGlyph ? layerGlyph->InstanceNeededEx(GetBaseLayer()) : nullptr;
+}
+
+namespace {
+// The outline of a held layer; nullptr when the holder holds none.
+TOutlineBase* HeldOutline(const std::unique_ptr<TCustomLayerInstance>& aHolder) {
+    TCustomGlyphLayer* layer = aHolder ? aHolder->Layer() : nullptr;
+    return layer ? layer->Outline() : nullptr;
+}
+
+int32_t ColorGlyphCountOf(const TCustomGlyphContainer* aGlyph) { return aGlyph ? aGlyph->ColorGlyphCount() : 0; }
+} // namespace
+
+bool TBaseGlyphLayer::ColorLayerInkBox(int32_t aIndex, TDoubleRect& aBox) const {
+    const std::unique_ptr<TCustomLayerInstance> holder = ColorLayerInstance(aIndex);
+    if (!holder) return false;
+    const TOutlineBase* outline = HeldOutline(holder);
+    aBox = outline ? const_cast<TOutlineBase*>(outline)->BoundingBoxInk() : TDoubleRect();
+    return true;
+}
+
+namespace {
+// Walks the colour layers (the top one first, or the bottom one first) and puts the
+// index of every one whose layer here aHit accepts into aGlyphs; whether any was hit.
+template <typename THit>
+bool SelectColorLayers(const TBaseGlyphLayer& aLayer, bool aTopFirst, TElementSelection* aGlyphs, THit aHit) {
+    if (aGlyphs) aGlyphs->Clear();
+    const int32_t count = ColorGlyphCountOf(aLayer.OwningGlyph());
+    bool result = false;
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t i = aTopFirst ? count - 1 - n : n;
+        const std::unique_ptr<TCustomLayerInstance> holder = aLayer.ColorLayerInstance(i);
+        TOutlineBase* outline = HeldOutline(holder);
+        if (!outline || !aHit(*outline)) continue;
+        if (aGlyphs) aGlyphs->AddSelection(i);
+        result = true;
+    }
+    return result;
+}
+} // namespace
+
+bool TBaseGlyphLayer::ColorGlyphAtPos(const TCoordinatePoint& aPos, TElementSelection* aGlyphs) {
+    return SelectColorLayers(*this, true, aGlyphs,
+                             [&aPos](TOutlineBase& aOutline) { return ElementAtPos(aOutline, aPos); });
+}
+
+bool TBaseGlyphLayer::ColorGlyphInContour(const TContour& aContour, TElementSelection* aGlyphs) {
+    return SelectColorLayers(*this, false, aGlyphs,
+                             [&aContour](TOutlineBase& aOutline) { return aOutline.GlyphInContour(aContour); });
+}
+
+bool TBaseGlyphLayer::ColorGlyphInRectangle(const TDoubleRect& aRect, TElementSelection* aGlyphs) {
+    TDoubleRect rect = aRect;
+    rect.NormalizeRect();
+    return SelectColorLayers(*this, false, aGlyphs, [&rect](TOutlineBase& aOutline) {
+        TDoubleRect box = aOutline.BoundingBoxInk();
+        box.NormalizeRect();
+        return rect.Contains(box);
+    });
+}
+
+namespace {
+// The font's clipping ascent and descent at a location; zero outside a font with masters.
+void ClippingAscentDescent(TGlyphLayers* aOwner, TBaseLayer* aLayer, int32_t& aAscent, int32_t& aDescent) {
+    aAscent = 0;
+    aDescent = 0;
+    TFontMasters* masters = aOwner ? aOwner->FontMasters() : nullptr;
+    if (!masters || !aLayer) return;
+    const std::unique_ptr<TMetricsInstance> metrics = masters->MetricsNeeded(*aLayer);
+    aAscent = metrics->Metrics().f_hcla;
+    aDescent = metrics->Metrics().f_hcld;
+}
+} // namespace
+
+TDoubleRect TBaseGlyphLayer::BoundingBoxByMode(TGlyphDrawMode aMode) {
+    const TGlyphDrawMode mode = ModeNormalized(aMode);
+    if (mode == gdmColorCOLR || mode == gdmColorDev) {
+        bool first = true;
+        TDoubleRect box;
+        for (int32_t i = 0; i < ColorGlyphCountOf(OwningGlyph()); ++i) {
+            TDoubleRect layerBox;
+            if (!ColorLayerInkBox(i, layerBox)) continue;
+            box = first ? layerBox : UnionDoubleRect(box, layerBox);
+            first = false;
+        }
+        if (!first) return box;
+    } else if (mode != gdmColorSVG && mode != gdmColorSBIX) {
+        if (Outline()->HasOutlines()) return Outline()->BoundingBoxInk();
+    }
+    int32_t ascent = 0;
+    int32_t descent = 0;
+    ClippingAscentDescent(fOwner, GetBaseLayer(), ascent, descent);
+    return TDoubleRect{0, static_cast<double>(descent), static_cast<double>(Metrics().IntValueAW()),
+                       static_cast<double>(ascent)};
+}
+
+bool TBaseGlyphLayer::HasOutlineMetricsIssues() {
+    const TDoubleRect b = Outline()->BoundingBox();
+    const TCustomFontContainer* font = OwningFont();
+    const double u = font ? font->UnitsPerEm() : 1000;
+    int32_t ascent = 0;
+    int32_t descent = 0;
+    ClippingAscentDescent(fOwner, GetBaseLayer(), ascent, descent);
+    const TOutlineMetrics& m = Metrics();
+    const double aw = m.IntValueAW();
+
+    bool result = false;
+    if (b.Left < -16384 || b.Right > 16383 || b.Top < -16384 || b.Bottom > 16383)
+        result = true;
+    else if (b.Bottom > ascent + 0.9 * u || b.Top < descent - 0.9 * u)
+        result = true;
+    else if ((m.IntValueRSB() < -0.9 * u && aw > 0.1 * u) || (m.IntValueLSB() < -0.9 * u && aw > 0.1 * u))
+        result = true;
+    if (aw - (b.Right - b.Left) > u) result = true;
+
+    const TCustomGlyphContainer* glyph = OwningGlyph();
+    if (glyph && GlobalUnicodeNames)
+        for (const int32_t codePoint : glyph->CodePoints()) {
+            const TUnicodeMapping* info = GlobalUnicodeNames->GetUnicodeCodePointInfo(codePoint);
+            if (!info) continue;
+            if (info->RequiresZeroAW() && aw != 0) result = true;
+            if (info->RequiresPositiveAW() && glyph->OTTypeUsed() != gotMark && aw == 0) result = true;
+        }
+    return result;
+}
+
+bool TBaseGlyphLayer::HasColorMetricsIssues() {
+    for (int32_t i = 0; i < ColorGlyphCountOf(OwningGlyph()); ++i) {
+        const std::unique_ptr<TCustomLayerInstance> holder = ColorLayerInstance(i);
+        auto* layer = dynamic_cast<TBaseGlyphLayer*>(holder ? holder->Layer() : nullptr);
+        if (!layer) continue;
+        if (std::fabs(layer->Metrics().HorizontalOffset() - Metrics().HorizontalOffset()) > 1e-4 ||
+            layer->Metrics().IntValueAW() != Metrics().IntValueAW())
+            return true;
+    }
+    return false;
+}
+
+// --- drawing -------------------------------------------------------------------------
+
+void DrawColorGlyphLayers(TDrawingCanvas& aCanvas, TCustomGlyphContainer& aGlyph, const TCustomFontContainer& aFont,
+                          int32_t aPaletteIndex, TOutlineDrawOptions aOptions,
+                          TOutlinePositionScaleTransformData aPlacement) {
+    if (aGlyph.ColorGlyphCount() == 0) {
+        DrawGlyphBackground(aCanvas, aOptions, aPlacement);
+        return;
+    }
+    for (int32_t i = 0; i < aGlyph.ColorGlyphCount(); ++i) {
+        if (aOptions.FillOutline) aOptions.FillColor = aFont.PaletteColor(aPaletteIndex, aGlyph.ColorGlyphPaletteEntry(i));
+        if (TCustomGlyphContainer* layerGlyph = aGlyph.ColorGlyph(i)) {
+            const std::unique_ptr<TCustomLayerInstance> holder = layerGlyph->InstanceNeededEx(aPlacement.Layer);
+            if (const TOutlineBase* outline = HeldOutline(holder)) outline->DrawOnBitmap(aCanvas, aOptions, aPlacement);
+        }
+        aOptions.FillBackground = false;
+        aOptions.ShowMetrics = false;
+    }
+}
+
+void TBaseGlyphLayer::DrawOnBitmap(TDrawingCanvas& aCanvas, const TOutlineDrawOptions& aOptions,
+                                   const TOutlinePositionScaleTransformData& aPlacement) {
+    TOutlineDrawOptions options = aOptions;
+    TCustomGlyphContainer* glyph = OwningGlyph();
+    switch (ModeNormalized(aOptions.GlyphDrawMode)) {
+    case gdmMonochrome:
+        Outline()->DrawOnBitmap(aCanvas, options, aPlacement);
+        break;
+    case gdmColorCOLR:
+    case gdmColorDev: {
+        options.DrawLine = aOptions.GlyphDrawMode == gdmColorDev;
+        const TCustomFontContainer* font = OwningFont();
+        // A placement without a location shows the colour layers where this layer is.
+        TOutlinePositionScaleTransformData placement = aPlacement;
+        if (!placement.Layer) placement.Layer = GetBaseLayer();
+        if (glyph && font && font->ValidPaletteIndex(options.PaletteIndex))
+            DrawColorGlyphLayers(aCanvas, *glyph, *font, options.PaletteIndex, options, placement);
+        break;
+    }
+    case gdmColorSVG:
+        if (glyph) DrawSVGDocument(aCanvas, glyph->ColorSVGDocument(), options, aPlacement);
+        break;
+    default:
+        break;
+    }
+}
+
+void TBaseGlyphLayer::DrawAlpha(TBitmap32& aBitmap, const TOutlineDrawOptions& aOptions,
+                                const TOutlinePositionScaleTransformData& aPlacement) {
+    DrawLayerOnBitmap(aBitmap, *this, aOptions, aPlacement);
+}
+
+void TBaseGlyphLayer::DrawCanvas(TBitmap32& aCanvas, int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom,
+                                 const TOutlineDrawOptions& aOptions,
+                                 const TOutlinePositionScaleTransformData& aPlacement) {
+    const int32_t width = aRight - aLeft;
+    const int32_t height = aBottom - aTop;
+    if (width <= 0 || height <= 0) return;
+    TBitmap32 bitmap(width, height);
+    bitmap.Clear(0);
+    TOutlinePositionScaleTransformData placement = aPlacement;
+    placement.Origin.X -= static_cast<float>(aLeft);
+    placement.Origin.Y -= static_cast<float>(aTop);
+    if (!aOptions.FillBackground)
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) bitmap.SetPixel(x, y, aCanvas.PixelS(aLeft + x, aTop + y));
+    DrawAlpha(bitmap, aOptions, placement);
+    StretchBitmapToCanvas(aCanvas, aLeft, aTop, aRight, aBottom, bitmap);
 }
 
 // --- boolean operations --------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "glyph/layer_outline.h"
 #include "glyph/metrics_owners.h"
 #include "glyph/outline_data.h"
+#include "glyph/outline_drawing.h"
 #include "glyph/outline_issue_cache.h"
 #include "platform/enumset.h"
 #include "platform/streams.h"
@@ -28,6 +29,8 @@ namespace vellumite {
 
 class TGlyphLayers;
 class TBaseGlyphLayer;
+class TGlyphLayerSelection;
+class TSelectionBoundingBoxes;
 
 // The change marks of a layer and of a layer stack (bit n for the n-th value).
 enum TLayerState : uint8_t {
@@ -37,9 +40,9 @@ enum TLayerState : uint8_t {
 using TLayerStates = TEnumSet<TLayerState, uint8_t>;
 
 // What a layer itself needs of its editing selection and of the cached boxes of that
-// selection. The full editing selection (points, contours, anchors, colour glyphs,
-// modes) implements it and is installed through SetLayerSelectionFactory; until one is
-// installed a layer keeps a plain element selection without boxes.
+// selection. Every layer gets the full editing selection (elements, contours, points,
+// the glyph's anchors and colour layers, the modes) with its boxes, unless a factory
+// installed through SetLayerSelectionFactory makes another.
 class TCustomLayerSelection : public TObjectEx {
 public:
     // Fired when the selection or its boxes change; the layer listens.
@@ -53,6 +56,9 @@ public:
     // The cached selection boxes.
     virtual void InvalidateBoxes() {}
     virtual void ResetControlPointContour() {}
+    // The full editing selection and its boxes; nullptr when this object keeps none.
+    virtual TGlyphLayerSelection* LayerSelection() { return nullptr; }
+    virtual TSelectionBoundingBoxes* BoundingBoxes() { return nullptr; }
 
 protected:
     void Changed() {
@@ -62,10 +68,27 @@ protected:
 
 using TLayerSelectionFactory = std::function<std::unique_ptr<TCustomLayerSelection>(TBaseGlyphLayer&)>;
 // Installs the factory of every layer's selection made from now on; an empty factory
-// restores the plain element selection.
+// restores the full editing selection.
 void SetLayerSelectionFactory(TLayerSelectionFactory aFactory);
 
-class TBaseGlyphLayer : public TCustomGlyphLayer, public TCustomMetricsLayer {
+// How much is selected on a layer.
+struct TOutlineSelectionInfo {
+    int32_t NumberOfColorGlyphs = 0;
+    int32_t NumberOfComponents = 0;
+    int32_t NumberOfConctours = 0;
+    int32_t NumberOfPoints = 0;
+    void Init() { *this = TOutlineSelectionInfo(); }
+};
+
+// Draws aGlyph's colour layers, bottom first, each at the placement's location and
+// filled (when the options fill) with its entry of palette aPaletteIndex of aFont;
+// background and metric lines only under the first. A glyph without colour layers
+// draws only its background and metric lines.
+void DrawColorGlyphLayers(TDrawingCanvas& aCanvas, TCustomGlyphContainer& aGlyph, const TCustomFontContainer& aFont,
+                          int32_t aPaletteIndex, TOutlineDrawOptions aOptions,
+                          TOutlinePositionScaleTransformData aPlacement);
+
+class TBaseGlyphLayer : public TCustomGlyphLayer, public TCustomMetricsLayer, public TDrawableLayer {
 public:
     explicit TBaseGlyphLayer(TGlyphLayers* aOwner);
     ~TBaseGlyphLayer() override;
@@ -98,6 +121,24 @@ public:
     // "Empty", "Simple", "Composite" or "Hybrid".
     QString OutlineTypeString() const;
 
+    // --- selection ---
+    // The editing selection as GetSelection answers it, and this layer's own boxes;
+    // nullptr when there is none.
+    TGlyphLayerSelection* EditingSelection();
+    TSelectionBoundingBoxes* SelectionBoundingBoxes() const { return fSelection->BoundingBoxes(); }
+    // The modes of the editing selection. A new selection mode puts the contour mode
+    // (elements) or the point mode (points) back to its default; switching the contour
+    // mode to rotating lets every layer's control point follow the contours again.
+    TElementSelectionMode SelectionMode();
+    void SetSelectionMode(TElementSelectionMode aValue);
+    TContourSelectionMode ContourSelectionMode();
+    void SetContourSelectionMode(TContourSelectionMode aValue);
+    TPointSelectionMode PointSelectionMode();
+    void SetPointSelectionMode(TPointSelectionMode aValue);
+    // In a colour mode only the number of selected colour layers; otherwise the
+    // selected components, contours and points.
+    TOutlineSelectionInfo GetSelectionInfo();
+
     // --- the outline model's view ---
     TBaseLayer* BaseLayer() const override { return GetBaseLayer(); }
     TCustomGlyphContainer* OwningGlyph() const override;
@@ -111,7 +152,7 @@ public:
     TDoubleRect BoundingBoxInk() override { return Outline()->BoundingBoxInk(); }
     TDoubleRect BoundingBoxRevSlanted() override { return Outline()->BoundingBoxRevSlanted(); }
     void MoveOutline(double aDiffX, double aDiffY) override { Outline()->MoveOutline(aDiffX, aDiffY); }
-    void OutlineChanged() override { Outline()->Changed(); }
+    void MarkOutlineChanged() override { Outline()->Changed(); }
     TOutlineElements* Elements() override { return Outline() ? &Outline()->Elements() : nullptr; }
     TDoubleRect GetSkewedBoundingBox(int32_t aComponentIndex, double aAngle) override {
         return Outline()->GetSkewedBoundingBox(aComponentIndex, aAngle);
@@ -167,6 +208,47 @@ public:
     void PreventSelectionOutOfBounds();
     // Whether an element of the outline lies at aPos.
     bool OutlineAtPos(const TCoordinatePoint& aPos);
+
+    // --- the glyph's colour layers, each taken at this layer's location ---
+    // The glyph's drawing mode for aMode, resolved to what the glyph can show; a layer
+    // outside any glyph draws in monochrome.
+    TGlyphDrawMode ModeNormalized(TGlyphDrawMode aMode) const;
+    // The layer of colour layer aIndex's glyph at this layer's location, held for the
+    // caller; nullptr when the glyph's colour layers do not accept the index.
+    std::unique_ptr<TCustomLayerInstance> ColorLayerInstance(int32_t aIndex) const;
+    // The ink box of colour layer aIndex; false for an index the colour layers do not accept.
+    bool ColorLayerInkBox(int32_t aIndex, TDoubleRect& aBox) const;
+    // Every colour layer with an element at aPos goes to aGlyphs (when given), the top
+    // one first.
+    bool ColorGlyphAtPos(const TCoordinatePoint& aPos, TElementSelection* aGlyphs);
+    // Every colour layer inside aContour goes to aGlyphs, bottom first.
+    bool ColorGlyphInContour(const TContour& aContour, TElementSelection* aGlyphs);
+    // Every colour layer whose ink box lies within aRect (edges included) goes to aGlyphs.
+    bool ColorGlyphInRectangle(const TDoubleRect& aRect, TElementSelection* aGlyphs);
+    // What the glyph shows in aMode: the colour layers' box, the outline's ink box, or
+    // else the advance width between the font's clipping descent and ascent.
+    TDoubleRect BoundingBoxByMode(TGlyphDrawMode aMode);
+    // Outline beyond the 16-bit range or far beyond the font's clipping box, bearings
+    // far negative, an advance far beyond the outline, or an advance width that the
+    // glyph's characters forbid (zero for a spacing character, non-zero for a
+    // nonspacing mark).
+    bool HasOutlineMetricsIssues();
+    // A colour layer whose horizontal offset or advance width differs from this layer's.
+    bool HasColorMetricsIssues();
+
+    // --- drawing ---
+    // Draws the layer as the options' draw mode asks: the outline, the colour layers in
+    // the options' palette (nothing for a palette the font lacks), or the SVG document.
+    void DrawOnBitmap(TDrawingCanvas& aCanvas, const TOutlineDrawOptions& aOptions,
+                      const TOutlinePositionScaleTransformData& aPlacement) override;
+    // Into a 32-bit bitmap through a pooled canvas bitmap.
+    void DrawAlpha(TBitmap32& aBitmap, const TOutlineDrawOptions& aOptions,
+                   const TOutlinePositionScaleTransformData& aPlacement);
+    // Into the rectangle (aLeft, aTop) .. (aRight, aBottom) of aCanvas, over what is
+    // there unless the options fill the background; the placement's origin is relative
+    // to aCanvas.
+    void DrawCanvas(TBitmap32& aCanvas, int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom,
+                    const TOutlineDrawOptions& aOptions, const TOutlinePositionScaleTransformData& aPlacement);
 
     // --- boolean operations ---
     // Unites, intersects or excludes the contours of the selected paths. On success the

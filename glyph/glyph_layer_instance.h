@@ -36,7 +36,7 @@ public:
 
     bool OwnsLayer() const { return fOwnsLayer; }
     // Valid while the holder lives.
-    TCustomGlyphLayer* Layer() const { return fLayer; }
+    TCustomGlyphLayer* Layer() const override { return fLayer; }
     TOutlineElements* Elements() override;
 
 private:

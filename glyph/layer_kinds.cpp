@@ -78,6 +78,28 @@ void TGlyphLayerNew::SwapWithMask() {
     OutlineChanged(this);
 }
 
+void TGlyphLayerNew::DrawMaskOnBitmap(TDrawingCanvas& aCanvas, const TOutlineDrawOptions& aOptions,
+                                      const TOutlinePositionScaleTransformData& aPlacement) const {
+    if (ModeNormalized(aOptions.GlyphDrawMode) != gdmMonochrome) return;
+    MaskOutline().DrawOnBitmap(aCanvas, aOptions, aPlacement);
+}
+
+void TGlyphLayerNew::SetHasMemberRemoveHinting() {
+    if (fStates.Contains(lsCustom)) return;
+    fStates.Include(lsCustom);
+    TOutlineElements& elements = Outline()->Elements();
+    for (int32_t i = 0; i < elements.Count(); ++i) {
+        const TOutlineComponent* component = elements.Items(i)->AsComponent();
+        const TCustomGlyphContainer* glyph = component ? component->Component().fGlyph : nullptr;
+        TGlyphLayers* layers = glyph ? glyph->GlyphLayers() : nullptr;
+        TGlyphLayerMaster* member = layers ? layers->FindByLayer(GetBaseLayer()) : nullptr;
+        if (!member) continue;
+        member->SetHasMemberRemoveHinting();
+        if (member->States().Contains(lsRemoveHinting) || member->States().Contains(lsHasMemberRemoveHinting))
+            fStates.Include(lsHasMemberRemoveHinting);
+    }
+}
+
 // --- TGlyphLayerMaster ---------------------------------------------------------------
 
 TGlyphLayerMaster::TGlyphLayerMaster(TGlyphLayers* aOwner, TFontMaster* aMaster)

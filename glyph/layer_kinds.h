@@ -43,6 +43,14 @@ public:
     void CopyToMask(bool aAdd);
     // The outline and the mask outline change places; the selection is cleared.
     void SwapWithMask();
+    // Draws the mask outline when the glyph shows in monochrome for the options' draw
+    // mode; nothing in a colour mode.
+    void DrawMaskOnBitmap(TDrawingCanvas& aCanvas, const TOutlineDrawOptions& aOptions,
+                          const TOutlinePositionScaleTransformData& aPlacement) const;
+    // Marks the layer lsHasMemberRemoveHinting when the layer of a component's glyph at
+    // this location (visited first) is marked lsRemoveHinting or lsHasMemberRemoveHinting.
+    // lsCustom marks a layer visited until the states are reset.
+    void SetHasMemberRemoveHinting();
 
     // --- records ---
     // Tag, outline, mask outline and metrics records, one after the other.
@@ -80,7 +88,6 @@ public:
     void SelectionChanged(TObjectEx* aSender) override;
     // The default master layer's selection while the stack's layers are compatible.
     TCustomLayerSelection* GetSelection() override;
-    using TBaseGlyphLayer::OutlineChanged;
 
 private:
     TFontMaster* fMaster;  // not owned
@@ -97,7 +104,6 @@ public:
     void SelectionChanged(TObjectEx* aSender) override;
     // The default master layer's selection; nullptr when the stack has none.
     TCustomLayerSelection* GetSelection() override;
-    using TBaseGlyphLayer::OutlineChanged;
 
 private:
     std::unique_ptr<TLayerInterpolated> fLayer;

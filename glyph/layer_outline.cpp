@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fontdata/stream_helper.h"
+#include "glyph/outline_drawing.h"
 
 namespace vellumite {
 
@@ -383,6 +384,29 @@ bool TOutlineBase::HasComponentsMarkedForDeletion() const {
         if (glyph && glyph->GetStates().Contains(gsDeletePending)) return true;
     }
     return false;
+}
+
+bool TOutlineBase::NeedsSimplification(TFontMasterReferenceList& aMasters, bool aAllMembers) const {
+    bool result = false;
+    TOutlineComponents& components = fElements->OutlineComponents();
+    for (int32_t i = 0; i < components.Count(); ++i) {
+        const TCustomGlyphContainer* glyph = components[i]->fGlyph;
+        if (!glyph || !(aAllMembers || glyph->GetStates().Contains(gsDeletePending))) continue;
+        glyph->CollectMasters(aMasters);
+        result = true;
+    }
+    return result;
+}
+
+void TOutlineBase::CollectMasters(TFontMasterReferenceList& aFontMasters) const {
+    TOutlineComponents& components = fElements->OutlineComponents();
+    for (int32_t i = 0; i < components.Count(); ++i)
+        if (const TCustomGlyphContainer* glyph = components[i]->fGlyph) glyph->CollectMasters(aFontMasters);
+}
+
+void TOutlineBase::DrawOnBitmap(TDrawingCanvas& aCanvas, const TOutlineDrawOptions& aOptions,
+                                const TOutlinePositionScaleTransformData& aPlacement) const {
+    DrawOutlineElements(aCanvas, *fElements, aOptions, aPlacement);
 }
 
 void TOutlineBase::DecomposeHybrids() {

@@ -22,6 +22,9 @@
 
 namespace vellumite {
 
+class TDrawingCanvas;
+class TFontMasterReferenceList;
+
 class TOutlineBase : public TCustomOutline {
 public:
     // A free-standing outline when aParent is nullptr.
@@ -219,6 +222,17 @@ public:
     // true when the question comes back to this outline.
     bool UsesGlyph(int32_t aGlyphIndex);
     bool HasComponentsMarkedForDeletion() const;
+    // For every component whose glyph is pending deletion (every component with
+    // aAllMembers), the masters of that glyph's layers go to aMasters, each once;
+    // whether any component qualified. aMasters is not cleared first.
+    bool NeedsSimplification(TFontMasterReferenceList& aMasters, bool aAllMembers) const;
+    // The masters of the layers of every component's glyph, each once.
+    void CollectMasters(TFontMasterReferenceList& aFontMasters) const;
+
+    // --- drawing ---
+    // The element list drawn with copies of the options and the placement.
+    void DrawOnBitmap(TDrawingCanvas& aCanvas, const TOutlineDrawOptions& aOptions,
+                      const TOutlinePositionScaleTransformData& aPlacement) const;
 
     // --- hinting data ---
     bool HasHintingData() const { return !fInstructionStream.isEmpty(); }

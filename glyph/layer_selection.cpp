@@ -7,7 +7,7 @@ TGlyphLayerSelection::TGlyphLayerSelection(TSelectionOwner* aOwner) : fOwner(aOw
     fElementSelection.OnNotify = [this](const TElementSelectionItem&, TSelectionNotification) { DoChange(); };
     fPointSelection.OnNotify = [this](const TPointSelectionItem&, TSelectionNotification) { DoChange(); };
     fContourSelection.OnNotify = [this](const TContourSelectionItem&, TSelectionNotification) {
-        if (fOwner) fOwner->ResetControlPointContour();
+        if (fOwner) fOwner->ResetGlyphControlPoints();
         DoChange();
     };
 }

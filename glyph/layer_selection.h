@@ -35,7 +35,7 @@ public:
     // The glyph's drawing mode for aMode, resolved to what the glyph can show.
     virtual TGlyphDrawMode ModeNormalized(TGlyphDrawMode aMode) const = 0;
     // Lets the control point of every layer of the glyph follow the contour selection.
-    virtual void ResetControlPointContour() = 0;
+    virtual void ResetGlyphControlPoints() = 0;
 };
 
 class TGlyphLayerSelection : public TObjectEx {

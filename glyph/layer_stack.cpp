@@ -358,6 +358,18 @@ void TGlyphLayers::ForceDecomposedInstances(const TFontMasterReferenceList& aMas
     InvalidateInstance();
 }
 
+void TGlyphLayers::DecomposedComponentsMarkedForDeletion() {
+    TFontMasterReferenceList masters;
+    ForEach([&masters](TGlyphLayerMaster& l) { l.Outline()->NeedsSimplification(masters, false); });
+    for (int32_t i = 0; i < masters.Count(); ++i) ForceMaster(masters.Items(i), true);
+    ForEach([](TGlyphLayerMaster& l) { l.DecomposeComponentsMarkedForDeletion(); });
+}
+
+bool TGlyphLayers::NeedsSimplification(TFontMasterReferenceList& aMasters, bool aAllMembers) const {
+    aMasters.Clear();
+    return Any([&](TGlyphLayerMaster& l) { return l.Outline()->NeedsSimplification(aMasters, aAllMembers); });
+}
+
 // --- every layer ---------------------------------------------------------------------
 
 void TGlyphLayers::Decompose() {

@@ -116,6 +116,13 @@ public:
     void KeepCompatibleCurves(const TElementSelection& aElementSelection, TBezierCurve aBezierCurve);
     // Each listed master's layer, interpolated when missing, then every layer decomposed.
     void ForceDecomposedInstances(const TFontMasterReferenceList& aMasters);
+    // Decomposes, on every layer and its mask, the components whose glyph is pending
+    // deletion, after making the layers of every master those glyphs have, so that the
+    // decomposed outline stays variable.
+    void DecomposedComponentsMarkedForDeletion();
+    // Clears aMasters, then asks the layers in order until one has components to
+    // decompose (every component with aAllMembers); their glyphs' masters go to aMasters.
+    bool NeedsSimplification(TFontMasterReferenceList& aMasters, bool aAllMembers) const;
 
     // --- every layer ---
     void Decompose();

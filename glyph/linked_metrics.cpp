@@ -284,7 +284,7 @@ void TCustomMetricsGlyph::UpdateLinkedMetrics(bool aInvalidateBoundingBoxes)
     // expressions answers with its current metrics, which ends every cycle.
     DoStateChange({gsProcessedLinkedMetrics}, {gsChanging});
     for (int32_t i = 0; i < MetricsLayerCount(); ++i)
-        if (TCustomMetricsLayer* layer = MetricsLayers(i); layer && aInvalidateBoundingBoxes) layer->OutlineChanged();
+        if (TCustomMetricsLayer* layer = MetricsLayers(i); layer && aInvalidateBoundingBoxes) layer->MarkOutlineChanged();
     for (int32_t i = 0; i < MetricsLayerCount(); ++i)
         if (TCustomMetricsLayer* layer = MetricsLayers(i)) layer->Metrics().UpdateLinkedMetrics();
 }

@@ -39,7 +39,7 @@ public:
     // Moves the whole outline (and what moves with it); reports the change.
     virtual void MoveOutline(double aDiffX, double aDiffY) = 0;
     // Marks the outline changed, so that its boxes are measured again.
-    virtual void OutlineChanged() = 0;
+    virtual void MarkOutlineChanged() = 0;
 
     // The design-space location of the layer.
     virtual TBaseLayer* BaseLayer() const = 0;

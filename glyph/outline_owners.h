@@ -4,10 +4,12 @@
 // glyph. The font document implements these; the outline model only calls them.
 // Design-space locations (TBaseLayer) are passed through, never looked into.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "fontdata/font_data_types.h"
 #include "foundation/exceptions.h"
@@ -17,6 +19,11 @@ namespace vellumite {
 class TBaseLayer;
 class TOutlineElements;
 class TCustomFontContainer;
+class TCustomGlyphLayer;
+class TGlyphLayers;
+class TFontMasterReferenceList;
+class TElementSelection;
+class TAnchorSelection;
 
 // How a glyph is used in its font, recomputed by the font document.
 enum TGlyphContainerFlag : uint8_t {
@@ -31,6 +38,8 @@ public:
     virtual ~TCustomLayerInstance() = default;
     // The element list of the held layer's outline; nullptr when there is none.
     virtual TOutlineElements* Elements() = 0;
+    // The held layer; nullptr when the holder holds none.
+    virtual TCustomGlyphLayer* Layer() const { return nullptr; }
 };
 
 // A glyph as the outline model sees it through a component.
@@ -60,6 +69,40 @@ public:
     // The pending horizontal difference of the default master layer's metrics.
     virtual double DefaultMasterHorDiff() const = 0;
 
+    // The glyph's stack of master layers; nullptr for a glyph without one.
+    virtual TGlyphLayers* GlyphLayers() const { return nullptr; }
+    // Adds the master of every layer of the glyph to aFontMasters, each once.
+    virtual void CollectMasters(TFontMasterReferenceList& aFontMasters) const;
+    // Every code point the glyph is mapped to, in order (by default the preferred one).
+    virtual std::vector<int32_t> CodePoints() const;
+    // The OpenType class the glyph is used as.
+    virtual TGlyphOpenTypeType OTTypeUsed() const { return gotUnassigned; }
+
+    // --- colour ---
+    // The glyph's colour layers, bottom first: how many there are, the glyph each one
+    // fills (nullptr for an index the list does not accept) and its palette entry
+    // (0xFFFF: the foreground colour).
+    virtual int32_t ColorGlyphCount() const { return 0; }
+    virtual TCustomGlyphContainer* ColorGlyph(int32_t aIndex) const {
+        (void)aIndex;
+        return nullptr;
+    }
+    virtual int32_t ColorGlyphPaletteEntry(int32_t aIndex) const {
+        (void)aIndex;
+        return 0xFFFF;
+    }
+    // The glyph's SVG colour document; empty when it has none.
+    virtual QByteArray ColorSVGDocument() const { return QByteArray(); }
+    // aMode resolved to what the glyph can show: gdmColorIfAvailable becomes
+    // gdmColorCOLR with colour layers, else gdmColorSVG with an SVG document, else
+    // gdmMonochrome; any other mode stays.
+    virtual TGlyphDrawMode ModeNormalized(TGlyphDrawMode aMode) const;
+
+    // --- editing selections every layer of the glyph shares ---
+    // Selected colour layers (indexes into the colour layers); nullptr when none is kept.
+    virtual TElementSelection* ColorGlyphSelection() const { return nullptr; }
+    virtual TAnchorSelection* AnchorSelection() const { return nullptr; }
+
     // Set while the glyph's outline is being expanded into a composite, so that a
     // damaged font whose components refer to each other cannot recurse forever.
     bool fExpanding = false;
@@ -75,6 +118,20 @@ public:
     // The glyph with exactly this name (case-sensitive), nullptr when none.
     virtual TCustomGlyphContainer* GlyphByName(const QString& aName) const = 0;
     bool ValidGlyphId(int64_t aIndex) const { return aIndex >= 0 && aIndex < GlyphCount(); }
+
+    virtual int32_t UnitsPerEm() const { return 1000; }
+    // Whether aPaletteIndex names one of the font's colour palettes.
+    virtual bool ValidPaletteIndex(int32_t aPaletteIndex) const {
+        (void)aPaletteIndex;
+        return false;
+    }
+    // The colour of entry aEntry (0xFFFF: the foreground) of palette aPaletteIndex;
+    // opaque black for an entry the palette does not have.
+    virtual TAlphaColor PaletteColor(int32_t aPaletteIndex, int32_t aEntry) const {
+        (void)aPaletteIndex;
+        (void)aEntry;
+        return 0xFF000000;
+    }
 };
 
 // The outline of one glyph layer, owner of an element list.

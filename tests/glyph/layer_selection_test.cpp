@@ -44,7 +44,7 @@ public:
         return true;
     }
     TGlyphDrawMode ModeNormalized(TGlyphDrawMode) const override { return fMode; }
-    void ResetControlPointContour() override
+    void ResetGlyphControlPoints() override
     {
         ++fResets;
         fBoxes.ResetControlPointContour();

@@ -508,3 +508,138 @@ TEST(LayerStack, IncompatibleLayersAreConvertedOneByOne) {
     EXPECT_EQ(PathAt(*bold, 1).BezierCurve(), bcQuadraticTTF);
     EXPECT_TRUE(f.Stack().States().Contains(lsOutlineChanged));
 }
+
+// --- components of glyphs pending deletion ---------------------------------------------
+
+namespace {
+
+// "acute" has layers at Regular and Bold, "other" one at Black; "base" has a Regular
+// layer with a path and a component of acute, and optionally a Bold layer with a
+// component of other.
+struct TMemberFixture {
+    explicit TMemberFixture(bool aBoldBase = false) : font(true) {
+        acute = font.Add(QStringLiteral("acute"));
+        AddRectCW(acute->Layers().AddMaster(font.Master(0))->Outline()->Elements(), 0, 500, 100, 600);
+        AddRectCW(acute->Layers().AddMaster(font.Master(1))->Outline()->Elements(), 0, 500, 150, 650);
+        other = font.Add(QStringLiteral("other"));
+        AddRectCW(other->Layers().AddMaster(font.Master(2))->Outline()->Elements(), 0, 0, 10, 10);
+        base = font.Add(QStringLiteral("base"));
+        TGlyphLayerMaster* regular = base->Layers().AddMaster(font.Master(0));
+        AddRectCW(regular->Outline()->Elements(), 0, 0, 300, 400);
+        AddComponentOf(regular->Outline()->Elements(), acute, 50, 0);
+        if (aBoldBase) AddComponentOf(base->Layers().AddMaster(font.Master(1))->Outline()->Elements(), other);
+    }
+    static void Pending(TLayerTestGlyph* aGlyph) { aGlyph->DoStateChange(TGlyphContainerStates{gsDeletePending}, {}); }
+    TLayerTestFont font;
+    TLayerTestGlyph* acute;
+    TLayerTestGlyph* other;
+    TLayerTestGlyph* base;
+};
+
+QStringList Names(const TFontMasterReferenceList& aMasters) {
+    QStringList names;
+    for (int32_t i = 0; i < aMasters.Count(); ++i) names << aMasters.Items(i)->GetName();
+    return names;
+}
+
+} // namespace
+
+TEST(LayerStack, NeedsSimplificationCollectsTheMastersOfPendingComponentGlyphs) {
+    TMemberFixture f;
+    TFontMasterReferenceList masters;
+    masters.Add(f.font.Master(2));
+    EXPECT_FALSE(f.base->Layers().NeedsSimplification(masters, false));
+    EXPECT_EQ(masters.Count(), 0);  // cleared first
+    EXPECT_TRUE(f.base->Layers().NeedsSimplification(masters, true));
+    EXPECT_EQ(Names(masters), (QStringList{"Regular", "Bold"}));
+    TMemberFixture::Pending(f.acute);
+    EXPECT_TRUE(f.base->Layers().NeedsSimplification(masters, false));
+    EXPECT_EQ(Names(masters), (QStringList{"Regular", "Bold"}));
+}
+
+TEST(LayerStack, NeedsSimplificationStopsAtTheFirstLayerThatNeedsIt) {
+    TMemberFixture f(true);
+    TMemberFixture::Pending(f.acute);
+    TMemberFixture::Pending(f.other);
+    TFontMasterReferenceList masters;
+    EXPECT_TRUE(f.base->Layers().NeedsSimplification(masters, false));
+    EXPECT_EQ(Names(masters), (QStringList{"Regular", "Bold"}));  // not other's Black
+    // The outline itself adds to what the list holds, each master once.
+    EXPECT_TRUE(f.base->Layers().Items(1)->Outline()->NeedsSimplification(masters, false));
+    EXPECT_EQ(Names(masters), (QStringList{"Regular", "Bold", "Black"}));
+}
+
+TEST(LayerStack, CollectMastersOfTheComponentsEachOnce) {
+    TMemberFixture f;
+    TOutlineBase& outline = *f.base->Layers().Items(0)->Outline();
+    AddComponentOf(outline.Elements(), f.other);
+    AddComponentOf(outline.Elements(), f.acute);
+    TFontMasterReferenceList masters;
+    outline.CollectMasters(masters);
+    EXPECT_EQ(Names(masters), (QStringList{"Regular", "Bold", "Black"}));
+}
+
+TEST(LayerStack, PendingComponentsAreDecomposedAfterTheirMastersAreMade) {
+    TInterpolatorScope scope;
+    TMemberFixture f;
+    TGlyphLayerMaster* regular = f.base->Layers().Items(0);
+    AddComponentOf(regular->MaskOutline().Elements(), f.acute);
+    regular->OwnSelection().ElementSelection().AddSelection(1);
+    // Nothing pending: nothing made, nothing decomposed.
+    f.base->Layers().DecomposedComponentsMarkedForDeletion();
+    EXPECT_EQ(f.base->Layers().Count(), 1);
+    EXPECT_TRUE(regular->Outline()->HasComposites());
+
+    TMemberFixture::Pending(f.acute);
+    f.base->Layers().DecomposedComponentsMarkedForDeletion();
+    ASSERT_EQ(f.base->Layers().Count(), 2);
+    EXPECT_EQ(f.base->Layers().Items(1)->Master(), f.font.Master(1));
+    EXPECT_EQ(scope.fLog.Generated, 1);  // the Bold layer was interpolated
+    EXPECT_FALSE(regular->Outline()->HasComposites());
+    EXPECT_EQ(ElementCount(*regular), 2);
+    EXPECT_DOUBLE_EQ(regular->Outline()->Elements().Items(1)->VisualBoundingBox().Left, 50);
+    EXPECT_DOUBLE_EQ(regular->Outline()->Elements().Items(1)->VisualBoundingBox().Bottom, 600);
+    EXPECT_FALSE(regular->MaskOutline().HasComposites());
+    EXPECT_EQ(regular->OwnSelection().ElementSelection().Count(), 0);
+}
+
+TEST(LayerStack, HintingRemovalOfAComponentMarksTheCompositesOfTheSameMaster) {
+    TMemberFixture f(true);
+    TLayerTestGlyph* outer = f.font.Add(QStringLiteral("outer"));
+    TGlyphLayerMaster* outerRegular = outer->Layers().AddMaster(f.font.Master(0));
+    AddComponentOf(outerRegular->Outline()->Elements(), f.base);
+    f.acute->Layers().Items(0)->DoStateChange(TLayerStates{lsRemoveHinting}, {});
+    f.acute->Layers().Items(1)->DoStateChange(TLayerStates{lsCustom}, {});  // visited, unmarked
+
+    outerRegular->SetHasMemberRemoveHinting();
+    EXPECT_TRUE(outerRegular->States().Contains(lsHasMemberRemoveHinting));
+    EXPECT_TRUE(outerRegular->States().Contains(lsCustom));
+    TGlyphLayerMaster* baseRegular = f.base->Layers().Items(0);
+    EXPECT_TRUE(baseRegular->States().Contains(lsHasMemberRemoveHinting));
+    EXPECT_FALSE(f.acute->Layers().Items(0)->States().Contains(lsHasMemberRemoveHinting));
+
+    TGlyphLayerMaster* baseBold = f.base->Layers().Items(1);
+    baseBold->SetHasMemberRemoveHinting();
+    EXPECT_FALSE(baseBold->States().Contains(lsHasMemberRemoveHinting));
+
+    // A second run in the same bracket does nothing; after the reset it runs again.
+    outerRegular->DoStateChange({}, TLayerStates{lsHasMemberRemoveHinting});
+    outerRegular->SetHasMemberRemoveHinting();
+    EXPECT_FALSE(outerRegular->States().Contains(lsHasMemberRemoveHinting));
+    outer->Layers().ResetStates();
+    outerRegular->SetHasMemberRemoveHinting();
+    EXPECT_TRUE(outerRegular->States().Contains(lsHasMemberRemoveHinting));
+}
+
+TEST(LayerStack, HintingRemovalEndsOnGlyphsThatUseEachOther) {
+    TLayerTestFont font;
+    TLayerTestGlyph* x = font.Add(QStringLiteral("x"));
+    TLayerTestGlyph* y = font.Add(QStringLiteral("y"));
+    TGlyphLayerMaster* xl = x->Layers().AddMaster(font.Master(0));
+    TGlyphLayerMaster* yl = y->Layers().AddMaster(font.Master(0));
+    AddComponentOf(xl->Outline()->Elements(), y);
+    AddComponentOf(yl->Outline()->Elements(), x);
+    yl->DoStateChange(TLayerStates{lsRemoveHinting}, {});
+    xl->SetHasMemberRemoveHinting();
+    EXPECT_TRUE(xl->States().Contains(lsHasMemberRemoveHinting));
+}

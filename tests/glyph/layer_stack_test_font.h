@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "designspace/font_masters.h"
@@ -59,10 +60,32 @@ public:
     }
     TCustomMetricsFont* MetricsFont() const override;
 
+    TGlyphLayers* GlyphLayers() const override { return const_cast<TGlyphLayers*>(&fLayers); }
+    std::vector<int32_t> CodePoints() const override { return fCodePoints; }
+    TGlyphOpenTypeType OTTypeUsed() const override { return fOTType; }
+    int32_t ColorGlyphCount() const override { return static_cast<int32_t>(fColorLayers.size()); }
+    TCustomGlyphContainer* ColorGlyph(int32_t aIndex) const override {
+        if (aIndex < 0 || aIndex >= ColorGlyphCount()) return nullptr;
+        return fColorLayers[static_cast<size_t>(aIndex)].first;
+    }
+    int32_t ColorGlyphPaletteEntry(int32_t aIndex) const override {
+        return fColorLayers[static_cast<size_t>(aIndex)].second;
+    }
+    QByteArray ColorSVGDocument() const override { return fSVG; }
+    TElementSelection* ColorGlyphSelection() const override { return const_cast<TElementSelection*>(&fColorSelection); }
+    TAnchorSelection* AnchorSelection() const override { return const_cast<TAnchorSelection*>(&fAnchorSelection); }
+    void AddColorLayer(TLayerTestGlyph* aGlyph, int32_t aEntry) { fColorLayers.emplace_back(aGlyph, aEntry); }
+
     TLayerTestFont* fFont;
     QString fName;
     int32_t fIndex;
     TGlyphContainerStates fStates;
+    std::vector<int32_t> fCodePoints;
+    TGlyphOpenTypeType fOTType = gotBase;
+    std::vector<std::pair<TLayerTestGlyph*, int32_t>> fColorLayers;
+    QByteArray fSVG;
+    TElementSelection fColorSelection;
+    TAnchorSelection fAnchorSelection;
     TGlyphLayers fLayers;
 };
 
@@ -99,10 +122,22 @@ public:
     TFontMasters* FontMasters() const override { return const_cast<TFontMasters*>(&fMasters); }
     double ItalicAngle(const TBaseLayer*) const override { return 0; }
     void MoveCompositeMembers(TCustomGlyphContainer*, double) override {}
+    int32_t UnitsPerEm() const override { return fUnitsPerEm; }
+    bool ValidPaletteIndex(int32_t aPaletteIndex) const override {
+        return aPaletteIndex >= 0 && aPaletteIndex < static_cast<int32_t>(fPalettes.size());
+    }
+    TAlphaColor PaletteColor(int32_t aPaletteIndex, int32_t aEntry) const override {
+        if (!ValidPaletteIndex(aPaletteIndex)) return 0xFF000000;
+        const std::vector<TAlphaColor>& palette = fPalettes[static_cast<size_t>(aPaletteIndex)];
+        return aEntry >= 0 && aEntry < static_cast<int32_t>(palette.size()) ? palette[static_cast<size_t>(aEntry)]
+                                                                             : 0xFF000000;
+    }
 
     TVariationAxes fAxes;
     TFontMasters fMasters{&fAxes};
     TTagSettings fTags;
+    int32_t fUnitsPerEm = 1000;
+    std::vector<std::vector<TAlphaColor>> fPalettes;
     std::vector<std::unique_ptr<TLayerTestGlyph>> fGlyphs;
 };
 

@@ -39,7 +39,7 @@ public:
         fMovedY += aDiffY;
         ++fMoves;
     }
-    void OutlineChanged() override { ++fOutlineChangedCalls; }
+    void MarkOutlineChanged() override { ++fOutlineChangedCalls; }
     TBaseLayer* BaseLayer() const override { return fLocation; }
     TOutlineElements* Elements() override { return &fElements; }
     TDoubleRect GetSkewedBoundingBox(int32_t aComponentIndex, double aAngle) override;

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "glyph/layer_stack.h"
 #include "glyph/outline_drawing.h"
+#include "layer_stack_test_font.h"
 #include "platform/datetime.h"
 
 using namespace vellumite;
@@ -170,7 +172,8 @@ std::vector<uint8_t> FreeTypeCoverage(FT_Library aLibrary, FT_Face aFace, FT_UIn
 // edge pixels at tight curves and corners differ by up to 40 of 255 levels. Over the
 // whole raster the mean difference must stay below half a level and the ink (sum of
 // coverage) within 2 %. A raster shifted by a quarter pixel, filled even-odd where
-// contours overlap, or at another scale fails these.
+// contours overlap, or at another scale fails these. The same holds for the outline
+// drawn as a glyph layer into a 32-bit bitmap and into a rectangle of a larger one.
 TEST(OutlineDrawing, DejaVuGlyphsMatchFreeTypePixelByPixel)
 {
     if (!QFile::exists(kDejaVuSans)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
@@ -187,30 +190,49 @@ TEST(OutlineDrawing, DejaVuGlyphsMatchFreeTypePixelByPixel)
         const int w = int(c.pixelsPerEm * 1.2) + 8, h = int(c.pixelsPerEm * 1.4) + 8;
         const double ox = 3.25, oy = std::floor(h * 0.75) + 0.5;
 
+        const std::vector<uint8_t> gray = FreeTypeCoverage(ft.library, ft.face, glyph, w, h, ox, oy, s);
+        SCOPED_TRACE(QString(QChar(char16_t(c.ch))).toStdString());
+        // Coverage of a pixel: 255 - red on white; the raster must stay grey.
+        const auto judge = [&](const char* aHow, auto aPixel) {
+            SCOPED_TRACE(aHow);
+            int worst = 0;
+            double sumDiff = 0, oursInk = 0, theirInk = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const TColor32 p = aPixel(x, y);
+                    ASSERT_EQ(RedComponent(p), BlueComponent(p));
+                    const int ours = 255 - RedComponent(p);
+                    const int theirs = gray[size_t(y) * size_t(w) + size_t(x)];
+                    worst = std::max(worst, std::abs(ours - theirs));
+                    sumDiff += std::abs(ours - theirs);
+                    oursInk += ours;
+                    theirInk += theirs;
+                }
+            ASSERT_GT(theirInk, 255.0 * 20);
+            EXPECT_LE(worst, 40);
+            EXPECT_LT(sumDiff / (w * h), 0.5);
+            EXPECT_NEAR(oursInk / theirInk, 1.0, 0.02);
+        };
+
         TOutlineElements elements(nullptr);
         LoadElements(ft.face, glyph, elements);
         TCanvasBitmap bitmap(w, h);
         DrawOutlineElements(bitmap.Canvas(), elements, PlainOptions(), Placement(float(ox), float(oy), s));
-        const std::vector<uint8_t> gray = FreeTypeCoverage(ft.library, ft.face, glyph, w, h, ox, oy, s);
+        judge("the element list on a canvas", [&](int x, int y) { return bitmap.Pixel(x, y); });
 
-        int worst = 0;
-        double sumDiff = 0, oursInk = 0, theirInk = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const TColor32 p = bitmap.Pixel(x, y);
-                ASSERT_EQ(RedComponent(p), BlueComponent(p));
-                const int ours = 255 - RedComponent(p);
-                const int theirs = gray[size_t(y) * size_t(w) + size_t(x)];
-                worst = std::max(worst, std::abs(ours - theirs));
-                sumDiff += std::abs(ours - theirs);
-                oursInk += ours;
-                theirInk += theirs;
-            }
-        SCOPED_TRACE(QString(QChar(char16_t(c.ch))).toStdString());
-        ASSERT_GT(theirInk, 255.0 * 20);
-        EXPECT_LE(worst, 40);
-        EXPECT_LT(sumDiff / (w * h), 0.5);
-        EXPECT_NEAR(oursInk / theirInk, 1.0, 0.02);
+        // The same outline as a glyph layer, drawn into a 32-bit bitmap and into a
+        // rectangle of a larger one.
+        vellumite::testing::TLayerTestFont font;
+        TGlyphLayerMaster* layer =
+            font.Add(QStringLiteral("g"))->Layers().AddMaster(font.Master(0));
+        LoadElements(ft.face, glyph, layer->Outline()->Elements());
+        TBitmap32 alpha(w, h);
+        layer->DrawAlpha(alpha, PlainOptions(), Placement(float(ox), float(oy), s));
+        judge("the layer into a bitmap", [&](int x, int y) { return alpha.Pixel(x, y); });
+        TBitmap32 canvas(w + 10, h + 20);
+        canvas.Clear(0xFF0000FFu);
+        layer->DrawCanvas(canvas, 7, 13, 7 + w, 13 + h, PlainOptions(), Placement(float(ox + 7), float(oy + 13), s));
+        judge("the layer into a rectangle", [&](int x, int y) { return canvas.Pixel(x + 7, y + 13); });
     }
 }
 
