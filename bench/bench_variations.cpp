@@ -1,6 +1,8 @@
 // Placing every glyph of Inter at a weight from its gvar data, beside FreeType's
 // variation loader on the same glyphs (unscaled, unhinted), in the same run. The
-// summary prints both times and their ratio (ours / FreeType).
+// summary prints both times and their ratio (ours / FreeType). The interpolator
+// benchmark starts from master layers instead (Inter's three masters as glyph layers):
+// deriving every simple glyph's headers and generating its layer at the weight.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -9,7 +11,9 @@
 
 #include <chrono>
 
+#include "tests/glyph/layer_stack_test_font.h"
 #include "tests/variations/glyf_outlines.h"
+#include "variations/glyph_interpolators.h"
 #include "variations/glyph_variation_data.h"
 
 namespace vellumite {
@@ -128,6 +132,86 @@ void BM_FreeTypeLoadAllGlyphs(benchmark::State& state)
 }
 BENCHMARK(BM_FreeTypeLoadAllGlyphs)->Unit(benchmark::kMillisecond);
 
+// Inter-roman's simple glyphs as layer stacks with its three masters (100, 400, 900).
+struct TInterLayers {
+    TInterLayers()
+    {
+        TInter& f = Inter();
+        if (!f.Ok())
+            return;
+        font.fAxes[0]->minValue = 100;
+        font.fMasters.AddMaster(TVarTuple{-1});
+        variations.LoadFromTable(reinterpret_cast<const uint8_t*>(f.gvar.constData()), f.gvar.size(),
+                                 f.outlines.Pointers(), 1);
+        for (int32_t g = 0; g < variations.Count(); ++g) {
+            if (f.outlines.Glyphs[static_cast<size_t>(g)].GlyphType != gtSimple)
+                continue;
+            testing::TLayerTestGlyph* glyph = font.Add(QString::number(g));
+            for (int32_t m = 0; m < font.fMasters.Count(); ++m) {
+                TVarGlyphInstance at;
+                variations[g]->InterpolateFromDeltas(at, font.fMasters[m]->Tuple(), false);
+                TGlyphLayerMaster* layer = glyph->Layers().AddMaster(font.fMasters[m]);
+                for (int32_t c = 0; c < at.ContourCount(); ++c) {
+                    TOutlinePath* path = layer->Outline()->Elements().AddPath(bcQuadraticTTF);
+                    for (int32_t i = at.ContourStart(c); i <= at.ContourEnds[static_cast<size_t>(c)]; ++i)
+                        path->Contour().Add(TTrueTypePoint(at.Points[static_cast<size_t>(i)], true));
+                }
+                layer->Metrics().InitAW(at.AdvanceWidth);
+            }
+            glyphs.push_back(g);
+        }
+    }
+    testing::TLayerTestFont font;
+    TGlyphVariations variations;
+    std::vector<int32_t> glyphs;
+};
+
+TInterLayers& InterLayers()
+{
+    static TInterLayers layers;
+    return layers;
+}
+
+// Derives every glyph's headers from its layers and generates its layer at aLocation.
+double InterpolatorsOnce(TInterLayers& l, const TVarTuple& aLocation)
+{
+    double sum = 0;
+    for (const auto& glyph : l.font.fGlyphs) {
+        TGlyphLayerInterpolator interpolator(&l.font.fAxes, glyph->Layers());
+        interpolator.Prepare();
+        TGlyphLayerInterpolated layer(&glyph->Layers(), aLocation);
+        interpolator.Generate(layer);
+        sum += layer.Metrics().ValueAW();
+    }
+    return sum;
+}
+
+// FreeType loading the same glyphs at the location.
+double FreeTypeSimpleOnce(TInter& f, const std::vector<int32_t>& aGlyphs)
+{
+    double sum = 0;
+    for (int32_t g : aGlyphs) {
+        FT_Load_Glyph(f.face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
+        sum += f.face->glyph->metrics.horiAdvance;
+    }
+    return sum;
+}
+
+void BM_OursInterpolatorsFromLayers(benchmark::State& state)
+{
+    TInter& f = Inter();
+    if (!f.Ok()) {
+        state.SkipWithError("Inter is not installed (fonts-inter-variable)");
+        return;
+    }
+    const TVarTuple at = Location(f);
+    TInterLayers& l = InterLayers();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(InterpolatorsOnce(l, at));
+    state.SetItemsProcessed(state.iterations() * int64_t(l.glyphs.size()));
+}
+BENCHMARK(BM_OursInterpolatorsFromLayers)->Unit(benchmark::kMillisecond);
+
 // Both on the same glyphs, best of several runs each, and the ratio.
 void BM_Summary(benchmark::State& state)
 {
@@ -146,12 +230,18 @@ void BM_Summary(benchmark::State& state)
         }
         return b;
     };
+    TInterLayers& l = InterLayers();
     for (auto _ : state) {
         const double ours = best([&] { return OursOnce(f, at); });
         const double freetype = best([&] { return FreeTypeOnce(f); });
         state.counters["ours_ms"] = ours;
         state.counters["freetype_ms"] = freetype;
         state.counters["ratio_ours_to_freetype"] = ours / freetype;
+        const double interpolators = best([&] { return InterpolatorsOnce(l, at); });
+        const double freetypeSimple = best([&] { return FreeTypeSimpleOnce(f, l.glyphs); });
+        state.counters["interpolators_ms"] = interpolators;
+        state.counters["freetype_simple_ms"] = freetypeSimple;
+        state.counters["ratio_interpolators_to_freetype"] = interpolators / freetypeSimple;
     }
 }
 BENCHMARK(BM_Summary)->Iterations(1)->Unit(benchmark::kMillisecond);
