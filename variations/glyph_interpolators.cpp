@@ -81,6 +81,7 @@ void TGlyphLayerInterpolator::BuildHeader(const TVarGlyphInstance& T, const TVar
     auto header = std::make_unique<TTupleVariationHeader>(fDefaultOutline.get(), aStartTuple, aPeakTuple, aEndTuple,
                                                           fVariationAxes);
     TDeltaList& deltas = header->Deltas();
+    deltas.Reserve(static_cast<int32_t>(T.Points.size() + T.ComponentOffsets.size()) + 4);
     for (size_t i = 0; i < T.Points.size(); ++i)
         deltas.AddDelta(L.Points[i].X - T.Points[i].X, L.Points[i].Y - T.Points[i].Y);
     for (size_t k = 0; k < T.ComponentOffsets.size(); ++k) {

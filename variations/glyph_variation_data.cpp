@@ -491,10 +491,16 @@ TVarGlyphOutline VarGlyphOutlineOf(TBaseGlyphLayer& aLayer)
     result.GlyphType = outline->GlyphType();
     TOutlineElements& elements = outline->Elements();
     const TOutlineContours& contours = elements.OutlineContours();
+    size_t points = 0;
+    for (int32_t c = 0; c < contours.Count(); ++c)
+        points += static_cast<size_t>(contours[c]->Count());
+    result.Points.resize(points);
+    result.ContourEnds.reserve(static_cast<size_t>(contours.Count()));
+    TCoordinatePoint* at = result.Points.data();
     for (int32_t c = 0; c < contours.Count(); ++c) {
-        for (const TTrueTypePoint& p : *contours[c])
-            result.Points.push_back(p.Coordinate);
-        result.ContourEnds.push_back(static_cast<int32_t>(result.Points.size()) - 1);
+        for (const TTrueTypePoint& p : contours[c]->Points())
+            *at++ = p.Coordinate;
+        result.ContourEnds.push_back(static_cast<int32_t>(at - result.Points.data()) - 1);
     }
     const TOutlineComponents& components = elements.OutlineComponents();
     for (int32_t k = 0; k < components.Count(); ++k) {

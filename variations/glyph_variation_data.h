@@ -107,6 +107,7 @@ class TDeltaList {
 public:
     void Init(int32_t aCount) { fItems.assign(static_cast<size_t>(std::max(aCount, 0)), TVarDelta{}); }
     void AddDelta(double aX, double aY) { fItems.push_back({true, {aX, aY}}); }
+    void Reserve(int32_t aCount) { fItems.reserve(static_cast<size_t>(std::max(aCount, 0))); }
     int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
     TVarDelta& operator[](int32_t i) { return fItems.at(static_cast<size_t>(i)); }
     const TVarDelta& operator[](int32_t i) const { return fItems.at(static_cast<size_t>(i)); }
