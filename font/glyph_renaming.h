@@ -8,7 +8,8 @@
 #include <map>
 #include <memory>
 #include <vector>
-#include "font/font_container.h"
+#include "font/glyph_container.h"
+#include "font/glyph_lists.h"
 #include "fontdata/complex_glyph_name.h"
 #include "fontdata/glyph_name_rules.h"
 #include "foundation/exceptions.h"

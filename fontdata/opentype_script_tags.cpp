@@ -270,4 +270,13 @@ TTag ScriptTagFromUnicodeScriptName(const QString& name) {
     return SCRIPT_NONE;
 }
 
+TTag CombineScripts(const TTag& a, const TTag& b)
+{
+    for (const TTag& neutral : {SCRIPT_NONE, SCRIPT_INHERITED, SCRIPT_COMMON}) {
+        if (a == neutral) return b;
+        if (b == neutral) return a;
+    }
+    return a == b ? a : SCRIPT_MIXED;
+}
+
 } // namespace vellumite

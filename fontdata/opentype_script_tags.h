@@ -15,6 +15,12 @@ constexpr TTag SCRIPT_NONE = TTag();
 constexpr TTag SCRIPT_COMMON = TTag::FromValue(1);
 constexpr TTag SCRIPT_INHERITED = TTag::FromValue(2);
 constexpr TTag SCRIPT_UNTAGGED = TTag::FromValue(4);
+// Two different scripts met in one glyph or run.
+constexpr TTag SCRIPT_MIXED = TTag::FromValue(8);
+
+// Two script values merged: none yields the other, then inherited, then common;
+// equal values stay; two different scripts give SCRIPT_MIXED.
+TTag CombineScripts(const TTag& a, const TTag& b);
 
 bool IsKnownScriptTag(const TTag& tag);
 QString ScriptTagToDescription(const TTag& tag);

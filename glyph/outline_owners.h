@@ -24,6 +24,9 @@ class TGlyphLayers;
 class TFontMasterReferenceList;
 class TElementSelection;
 class TAnchorSelection;
+class TCustomGlyphAnchors;
+class TIntegerList;
+class TTagSettings;
 
 // How a glyph is used in its font, recomputed by the font document.
 enum TGlyphContainerFlag : uint8_t {
@@ -132,6 +135,31 @@ public:
         (void)aEntry;
         return 0xFF000000;
     }
+
+    // What a glyph of the font document asks of its font. The defaults serve a font
+    // without those parts; the font document answers them for real.
+
+    // The tag list the glyphs' and layers' tags are bound to; nullptr when none.
+    virtual TTagSettings* TagSettings() const { return nullptr; }
+    // The anchor store of the font's layout model; nullptr while the font has none.
+    virtual TCustomGlyphAnchors* GlyphAnchors() const { return nullptr; }
+    // The code point map. A font without one raises EListError from the
+    // changes and answers as if nothing were mapped.
+    virtual void AddCharacter(int32_t aCodepoint, int32_t aGlyphIndex);
+    virtual void DeleteByGlyph(TCustomGlyphContainer* aGlyph);
+    virtual void DeleteCharactersByCodepoint(const TIntegerList& aCodepoints);
+    // The glyph mapped to the code point; false and nullptr when none.
+    virtual bool GlyphByCodepoint(int32_t aCodePoint, TCustomGlyphContainer*& aGlyph) const;
+    // Whether the map's entry of the code point reports its character incomplete, and
+    // whether it reports a character that should draw something; false without one.
+    virtual bool CharacterIsIncomplete(int32_t aCodepoint) const;
+    virtual bool CharacterMissingOutlines(int32_t aCodepoint) const;
+    // A name for aGlyph that no other glyph has: aName when free, else aName (or its
+    // base before a ".NNN" ending) with the next free ".NNN" number.
+    virtual QString ForceUniqueGlyphName(TCustomGlyphContainer* aGlyph, const QString& aName) const;
+    // Whether a palette entry index is valid for the font's palettes (0xFFFF, the
+    // text colour, always is).
+    virtual bool ValidPaletteId(int64_t aPaletteEntryIndex) const { return aPaletteEntryIndex == 0xFFFF; }
 };
 
 // The outline of one glyph layer, owner of an element list.

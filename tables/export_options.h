@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "fontdata/font_data_types.h"
 #include "platform/enumset.h"
 #include "platform/inifiles.h"
 
@@ -21,9 +22,6 @@ using TTTFEIncludeHinting = TTTFETriStateValue;
 enum TColorFormat : uint8_t { cfNone, cfBoth, cfCOLR, cfSVGCPAL, cfSVG };
 enum TExportAutoCalc : uint8_t { eacModified, eacCharRanges, eacFamilyNames, eacExtendedNames, eacMetrics };
 using TExportAutoCalcs = TEnumSet<TExportAutoCalc>;
-enum TGlyphExportOption : uint8_t {
-    eoAll, eoNone, eoDesktop, eoWeb, eoReserved4, eoReserved5, eoReserved6, eoReserved7, eoReserved8
-};
 enum TOpenContours : uint8_t { ocClose, ocExclude, ocSingleStroke, ocDoubleStroke };
 enum TFontDestination : uint8_t { fdDesktop, fdWeb };
 enum TExportVar : uint8_t { evVariable, evAllMasters, evAllInstances, evSingleInstance };

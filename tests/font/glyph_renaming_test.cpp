@@ -14,7 +14,10 @@ struct Glyphs {
     std::vector<std::unique_ptr<TGlyphContainer>> items;
     TGlyphContainer* Add(const QString& name)
     {
-        items.push_back(std::make_unique<TGlyphContainer>(name, static_cast<int32_t>(items.size())));
+        auto g = std::make_unique<TGlyphContainer>(nullptr, true);
+        g->SetName(name);
+        g->SetGlyphIndex(static_cast<int32_t>(items.size()));
+        items.push_back(std::move(g));
         return items.back().get();
     }
 };

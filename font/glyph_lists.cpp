@@ -1,19 +1,8 @@
-#include "font/font_container.h"
+#include "font/glyph_lists.h"
 
 #include "platform/format.h"
 
 namespace vellumite {
-
-void TGlyphContainer::SetName(const QString& Value)
-{
-    const qsizetype nul = Value.indexOf(QChar(u'\0'));
-    const QString name = nul < 0 ? Value : Value.left(nul);
-    fNameChanged = true;
-    if (name != fName) {
-        fName = name;
-        fPropertyChanged = true;
-    }
-}
 
 TGlyphContainer* TGlyphContainerList::Items(int aIndex) const
 {

@@ -1,0 +1,300 @@
+#pragma once
+// One glyph of a font document. The font owns its glyphs in a list (a glyph's index
+// is its position there); a glyph knows its font and owns its layer stack, its
+// anchor selection, the list of code points the font maps to it, its colour layers
+// and SVG colour document, its tag, and its own properties: name, note, glyph class,
+// ligature component count, export options, automatic attachment, linked-metric
+// expressions, usage flags, change states and a reference counter.
+//
+// The font keeps the code point map and the glyph's code point list in step; the
+// glyph maps and unmaps code points only through the font. The glyph reaches its font
+// through TCustomMetricsFont (glyph/metrics_owners.h), which the font document
+// implements.
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fontdata/character_selection.h"
+#include "fontdata/font_data_types.h"
+#include "fontdata/opentype_tag.h"
+#include "fontdata/tag_settings.h"
+#include "geometry/selection_lists.h"
+#include "glyph/layer_stack.h"
+#include "glyph/metrics_owners.h"
+#include "platform/enumset.h"
+#include "platform/streams.h"
+
+namespace vellumite {
+
+class TColorGlyphs;
+class TFontMaster;
+
+using TGlyphExportOptions = TEnumSet<TGlyphExportOption, uint16_t>;
+
+class TGlyphContainer : public TCustomMetricsGlyph {
+public:
+    // aFontContainerList: the font (not owned; nullptr for a glyph outside any font).
+    // Unless aTemp the glyph starts in gsNew.
+    TGlyphContainer(TCustomMetricsFont* aFontContainerList, bool aTemp);
+    ~TGlyphContainer() override;
+    TGlyphContainer(const TGlyphContainer&) = delete;
+    TGlyphContainer& operator=(const TGlyphContainer&) = delete;
+
+    // Deep copy of aSource's properties, layers, colour layers (resolved by glyph index
+    // in this glyph's font) and SVG document; code points, flags, states and computed
+    // values are not copied.
+    void AssignZX14(const TGlyphContainer& aSource);
+
+    // --- states and flags ---
+    void DoStateChange(TGlyphContainerStates aEnter, TGlyphContainerStates aLeave) override;
+    void MarkForDeletion();
+    void MarkChanging();
+    void MarkChanged();
+    void MarkAnchors();
+    void AnchorsChanged();
+    void AnchorSelectionChanged(TObjectEx* Sender);
+    void SelectionChanged(TObjectEx* Sender);
+    void TagPropertyChanged();
+    void TypePropertyChanged();
+    void ColorChanged();
+    void InternalPropertyChangedAnchors() {}
+    // Enters gsGeneric here and in every glyph the layer at aLayer uses as a component.
+    void MarkGeneric(TBaseLayer* aLayer);
+    // Clears the glyph's, its colour layers' and its layer stack's states.
+    void ResetStates();
+    void DoFlagChange(TGlyphContainerFlags aEnter, TGlyphContainerFlags aLeave);
+    void ClearFlags() { fFlags.Clear(); }
+    // Flags the glyphs of the main outline's components and of the colour layers.
+    void UpdateGlyphMemberFlags();
+    void Reference() { ++fReferenceCounter; }
+    void Dereference() { --fReferenceCounter; }
+    void ClearReferences() { fReferenceCounter = 0; }
+
+    // --- properties ---
+    const QString& Name() const { return fName; }
+    // Cut at the first NUL, line feed or carriage return; marks the name assigned.
+    void SetName(const QString& Value);
+    TGlyphOpenTypeType OTType() const { return fOTType; }
+    void SetOTType(TGlyphOpenTypeType Value);
+    int32_t LigaCompCount() const { return fLigaCompCount; }
+    void SetLigaCompCount(int32_t Value);
+    TGlyphExportOptions ExportOptions() const { return fExportOptions; }
+    void SetExportOptions(TGlyphExportOptions Value);
+    bool AutoAttach() const { return fAutoAttach; }
+    void SetAutoAttach(bool Value);
+    const QString& ExpressionLSB() const { return fExpressionLSB; }
+    const QString& ExpressionRSB() const { return fExpressionRSB; }
+    const QString& ExpressionAW() const { return fExpressionAW; }
+    const QString& ExpressionTSB() const { return fExpressionTSB; }
+    const QString& ExpressionBSB() const { return fExpressionBSB; }
+    const QString& ExpressionAH() const { return fExpressionAH; }
+    // Store the trimmed text and mark the glyph changed, changed or not.
+    void SetExpressionLSB(const QString& Value);
+    void SetExpressionRSB(const QString& Value);
+    void SetExpressionAW(const QString& Value);
+    void SetExpressionTSB(const QString& Value);
+    void SetExpressionBSB(const QString& Value);
+    void SetExpressionAH(const QString& Value);
+    void ClearExpressions();
+
+    TDateTime LastChange() const { return fLastChange; }
+    void SetLastChange(TDateTime Value) { fLastChange = Value; }
+    const QString& GlyphNote() const { return fGlyphNote; }
+    void SetGlyphNote(const QString& Value) { fGlyphNote = Value; }
+    int32_t GlyphReorderIndex() const { return fGlyphReorderIndex; }
+    void SetGlyphReorderIndex(int32_t Value) { fGlyphReorderIndex = Value; }
+    TGlyphOpenTypeType OTTypeCalc() const { return fOTTypeCalc; }
+    void SetOTTypeCalc(TGlyphOpenTypeType Value) { fOTTypeCalc = Value; }
+    int32_t LigaCompCountCalc() const { return fLigaCompCountCalc; }
+    void SetLigaCompCountCalc(int32_t Value) { fLigaCompCountCalc = Value; }
+    bool HasValidationIssues() const { return fHasValidationIssues; }
+    void SetHasValidationIssues(bool Value) { fHasValidationIssues = Value; }
+
+    // --- read-only properties ---
+    TCustomMetricsFont* FontContainer() const { return fFontContainer; }
+    TGlyphLayers& Layers() const { return *fLayers; }
+    TAnchorSelection* AnchorSelection() const override { return fAnchorSelection.get(); }
+    TColorGlyphs& ColorGlyphs() const { return *fColorGlyphs; }
+    TGlyphContainerStates States() const { return fStates; }
+    TGlyphContainerFlags Flags() const { return fFlags; }
+    TTagObject& TagObject() const { return *fTagObject; }
+    // The code points the font maps to the glyph, as the font keeps them.
+    TCharacterSelection& CodePointList() const { return *fCodepoints; }
+    std::vector<int32_t> CodePoints() const override;
+    const QString& SortName() const { return fSortName; }
+    void SetSortName(const QString& Value) { fSortName = Value; }
+    int32_t FallbackCodePoint() const { return fFallbackCodePoint; }
+    int32_t ReferenceCount() const { return fReferenceCounter; }
+    bool NameChanged() const { return fNameChanged; }
+    int32_t GlyphIndex() const { return fGlyphIndex; }
+    // Kept by the font document, which owns the list.
+    void SetGlyphIndex(int32_t aIndex) { fGlyphIndex = aIndex; }
+    // The metrics of the default master's layer; nullptr when the stack has none.
+    TOutlineMetrics* DefaultMetrics() const;
+    // "#12 A", or "#12" for a glyph without a name.
+    QString DisplayName() const;
+    int32_t MapCount() const { return fCodepoints->Count(); }
+    bool IsMapped() const { return MapCount() > 0; }
+    int32_t FirstCodePoint() const;
+    int32_t PreferredCodePoint() const;
+    bool MappedToUnicodeCodepoint() const;
+    bool IsIncomplete() const;
+    bool MissingOutlines();
+    bool IsUsed() const;
+    bool IsAccessible() const;
+    bool CanAutoAttach() const;
+    bool HasColorMetricsIssues() const;
+    bool HasOutlineMetricsIssues() const;
+
+    // --- classification and names (glyph_classification.cpp) ---
+    TGlyphOpenTypeType OTTypeUsed() const override;
+    int32_t LigaCompCountUsed() const;
+    void InitOTTypeCalc(bool aRecalcOTType);
+    TGlyphOpenTypeType OTTypeComplex() const;
+    void SetOTType2BasedOnCompositeMembers();
+    bool IsMark() const;
+    bool IsMarkEx() const;
+    bool IsMarkOrModifer() const;
+    // The script of the glyph, cached until its code points or its name change.
+    TTag GetScriptEnum();
+    bool UsedWithScript(const TTag& aScript) const;
+    QString ReleaseName() const;
+    QString ToFormula() const;
+    // Rebuilds the SVG colour document from the colour layers.
+    void ConvertCOLRtoSVG(bool aIncludeCPAL, bool aSingleLine, int32_t aStrokeWidth, int32_t aColorPaletteIndex);
+
+    // --- layer stack conveniences ---
+    TOutlineBase* MainOutline() const { return fLayers->MainOutline(); }
+    TCustomLayerSelection* MainSelection() const;
+    TDoubleRect BoundingBoxInk(TBaseLayer* aLayer);
+    void ClearMask();
+    void CopyToMask();
+    void SwapWithMask();
+    void RemoveAllOutlines();
+    void DecomposeHybrids() { fLayers->DecomposeHybrids(); }
+    void DeleteOpenContours() { fLayers->DeleteOpenContours(); }
+    void ProcessElementsOutOfBounds() { fLayers->ProcessElementsOutOfBounds(); }
+    void FixCompositeRecursion();
+    void InitCompositeConnections();
+    void PerformSingleStroke();
+    void PerformDoubleStroke();
+    void SetAllBezierCurves(TBezierCurve aBezierCurve, double aTolerance, bool aKeepCompatible);
+    void SetAllBezierCurvesSel(const TElementSelection& aElementSelection, TBezierCurve aBezierCurve);
+    void ForceQuadraticBezierCurves();
+    void ForceCubicBezierCurves();
+    void ConvertVariableComposites();
+
+    // --- dependencies and automatic attachment ---
+    bool UsesGlyph(int32_t aGlyphIndex);
+    bool HasMemberChanges() override;
+    bool HasChangedDependancy() override;
+    void DoPositionGlyphMembers() override;
+
+    // --- code points and colour ---
+    // Asks the font to unmap every code point of the glyph.
+    void ClearCodePoints();
+    bool HasColor() const;
+    bool UsesColor(int32_t aIndex) const;
+    void ClearColor();
+    void ClearColorGlyphs();
+    void RemoveDeletedGlyphsFromColor();
+    bool HasTag(int32_t aTagIndex) const;
+
+    // --- records (glyph_records.cpp) ---
+    void SaveGlyphToStreamZX14(TStream& aStream) const;
+    void LoadGlyphFromStreamZX14(TStream& aStream, int32_t aVersion);
+    void SaveGlyphDataToStream(TStream& aStream) const;
+    void LoadGlyphDataFromStream(TStream& aStream, TGlyphPropertyFlags aGlyphPropertyFlags,
+                                 TMetricsPropertyFlags aMetricsPropertyFlags,
+                                 TCharacterPropertyFlag aCharacterPropertyFlag);
+    void SaveInstanceToUniversalStream(TStream& aStream, TBaseLayer* aBaseLayer);
+    void LoadInstanceFromUniversalStream(TStream& aStream, TFontMaster* aBaseLayer, bool aSameFont, double aScale,
+                                         TGlyphPropertyFlags aGlyphPropertyFlags,
+                                         TMetricsPropertyFlags aMetricsPropertyFlags);
+    void LoadPropertiesFromStreamZX13(TStream& aStream, uint32_t aVersion);
+    void LoadGlyphOutlineFromProjectStreamZX13(TStream& aStream, uint32_t aVersion);
+    void SaveExpressionsToStream(TStream& aStream) const;
+    void LoadExpressionsFromStream(TStream& aStream);
+    void SaveColorDataToStream(TStream& aStream) const;
+    void LoadColorDataFromStream(TStream& aStream);
+    void SaveColorDataToStreamCB(TStream& aStream) const;
+    void LoadColorDataFromStreamCB(TStream& aStream);
+    void ColorSVGDocumentToStreamEx(TStream& aStream) const;
+    void ColorSVGDocumentFromStreamEx(TStream& aStream);
+    void ColorSVGDocumentFromStream(TStream& aStream, int64_t aSize);
+
+    // --- the outline model's and the metrics' view ---
+    QString GetName() const override { return fName; }
+    int32_t GetGlyphIndex() const override { return fGlyphIndex; }
+    std::unique_ptr<TCustomLayerInstance> InstanceNeededEx(TBaseLayer* aLayer) override;
+    TOutlineElements* MainOutlineElements() override;
+    int32_t GetPreferredCodePoint() const override { return PreferredCodePoint(); }
+    TGlyphContainerStates GetStates() const override { return fStates; }
+    TGlyphContainerFlags GetFlags() const override { return fFlags; }
+    bool GetAutoAttach() const override { return fAutoAttach; }
+    TGlyphContainerStates LayersHasChangingDependancy() override { return fLayers->HasChangingDependancy(); }
+    double DefaultMasterHorDiff() const override;
+    QString GlyphExpression(TExpressionDestination aDestination) const override;
+    void SetGlyphExpression(TExpressionDestination aDestination, const QString& aExpression) override;
+    int32_t MetricsLayerCount() const override { return fLayers->Count(); }
+    TCustomMetricsLayer* MetricsLayers(int32_t aIndex) const override { return fLayers->Items(aIndex); }
+    TCustomMetricsLayer* DefaultMasterLayer() const override { return fLayers->DefaultMaster(); }
+    std::unique_ptr<TCustomMetricsLayerInstance> MetricsInstanceNeeded(TBaseLayer* aLayer) override {
+        return fLayers->MetricsInstanceNeeded(aLayer);
+    }
+    TCustomMetricsFont* MetricsFont() const override { return fFontContainer; }
+    TGlyphLayers* GlyphLayers() const override { return fLayers.get(); }
+    int32_t ColorGlyphCount() const override;
+    TCustomGlyphContainer* ColorGlyph(int32_t aIndex) const override;
+    int32_t ColorGlyphPaletteEntry(int32_t aIndex) const override;
+    TElementSelection* ColorGlyphSelection() const override;
+
+    // The owned SVG colour document: its bytes, and the stream that holds them.
+    QByteArray ColorSVGDocument() const override;
+    TMemoryStream& ColorSVGDocumentStream() const { return *fColorSVGDocument; }
+
+private:
+    QString& ExpressionField(TExpressionDestination aDestination);
+    void SetExpression(QString& aField, const QString& aValue);
+    // The glyph's own code point of the map entry, or the font's answer.
+    TGlyphContainer* FontGlyph(int32_t aIndex) const;
+    TGlyphContainer* GlyphNamed(const QString& aName) const;
+
+    std::unique_ptr<TGlyphLayers> fLayers;
+    std::unique_ptr<TAnchorSelection> fAnchorSelection;
+    std::unique_ptr<TCharacterSelection> fCodepoints;
+    std::unique_ptr<TColorGlyphs> fColorGlyphs;
+    TCustomMetricsFont* fFontContainer;  // not owned
+    QString fName;
+    QString fSortName;
+    TGlyphContainerStates fStates;
+    int32_t fGlyphIndex = -1;
+    int32_t fGlyphReorderIndex = 0;
+    std::unique_ptr<TTagObject> fTagObject;
+    QString fExpressionLSB;
+    QString fExpressionRSB;
+    QString fExpressionAW;
+    QString fExpressionTSB;
+    QString fExpressionBSB;
+    QString fExpressionAH;
+    TGlyphContainerFlags fFlags;
+    int32_t fReferenceCounter = 0;
+    TGlyphOpenTypeType fOTType = gotAuto;
+    int32_t fLigaCompCount = 2;
+    int32_t fLigaCompCountCalc = 0;
+    TGlyphOpenTypeType fOTTypeCalc = gotUnassigned;
+    bool fHasValidationIssues = false;
+    TGlyphExportOptions fExportOptions;
+    TTag fScriptEnum;
+    bool fAutoAttach = false;
+    QString fGlyphNote;
+    TDateTime fLastChange = 0;
+    int32_t fFallbackCodePoint = -1;
+    bool fNameChanged = false;
+    std::unique_ptr<TMemoryStream> fColorSVGDocument;
+};
+
+} // namespace vellumite

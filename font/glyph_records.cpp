@@ -1,0 +1,520 @@
+// The records in which a glyph writes itself and reads itself back: the glyph record
+// of the project stream, the glyph data record for copying glyphs between documents,
+// the universal instance record of one layer with its anchors, and the readers of the
+// older generation's properties and outline records.
+//
+// Offsets in record headers are int32 little-endian values counted from the record's
+// first byte. Writers reserve the header, write the sections, then fill the header and
+// return to the end of what they wrote. Readers check the record's size against the
+// stream and every offset and count against the record before following or allocating
+// anything; a damaged record raises EReadError.
+#include "font/glyph_container.h"
+
+#include "font/color_glyphs.h"
+#include "fontdata/stream_helper.h"
+#include "glyph/glyph_anchor_store.h"
+#include "glyph/layer_kinds.h"
+
+#include <algorithm>
+
+namespace vellumite {
+
+namespace {
+
+constexpr int32_t kGlyphRecordHeader = 12;      // size, layer offset, colour offset
+constexpr int32_t kGlyphDataRecordHeader = 36;  // size and eight section offsets
+constexpr int32_t kInstanceRecordHeader = 8;    // layer offset, anchor offset
+
+[[noreturn]] void RecordDamaged()
+{
+    throw EReadError(QStringLiteral("The glyph record is damaged"));
+}
+
+// The bytes of one record: [Start, End) within the stream.
+struct TRecordWindow {
+    int64_t Start = 0;
+    int64_t End = 0;
+
+    // The record starting at the stream's position, whose size is its first int32.
+    static TRecordWindow SizedAt(TStream& aStream, int32_t aHeaderSize)
+    {
+        TRecordWindow w;
+        w.Start = aStream.Position();
+        const int64_t available = aStream.Size() - w.Start;
+        if (available < aHeaderSize) RecordDamaged();
+        const int32_t size = TStreamHelper(aStream).ReadInteger();
+        if (size < aHeaderSize || size > available) RecordDamaged();
+        w.End = w.Start + size;
+        return w;
+    }
+
+    // The offset read from a header, checked to lie between the header and the end.
+    void SeekTo(TStream& aStream, int32_t aOffset, int32_t aHeaderSize) const
+    {
+        if (aOffset < aHeaderSize || aOffset > End - Start) RecordDamaged();
+        aStream.SetPosition(Start + aOffset);
+    }
+
+    int64_t Remaining(TStream& aStream) const { return End - aStream.Position(); }
+
+    // Whether aCount items of at least aItemSize bytes can follow within the record.
+    void CheckCount(TStream& aStream, int64_t aCount, int64_t aItemSize) const
+    {
+        if (aCount < 0 || aCount * aItemSize > Remaining(aStream)) RecordDamaged();
+    }
+};
+
+// A window over the rest of the stream, for building blocks read outside a record.
+TRecordWindow RestOf(TStream& aStream)
+{
+    TRecordWindow w;
+    w.Start = aStream.Position();
+    w.End = aStream.Size();
+    return w;
+}
+
+QString ReadBEString(TStream& aStream, const TRecordWindow& aWindow)
+{
+    TStreamHelper h(aStream);
+    aWindow.CheckCount(aStream, 1, 2);
+    const uint16_t bytes = h.ReadUInt16BE();
+    aWindow.CheckCount(aStream, bytes, 1);
+    return h.ReadUTF16BEChars(bytes);
+}
+
+QString ReadLEString(TStream& aStream, const TRecordWindow& aWindow)
+{
+    TStreamHelper h(aStream);
+    aWindow.CheckCount(aStream, 1, 4);
+    const int64_t start = aStream.Position();
+    const int32_t units = h.ReadInteger();
+    aWindow.CheckCount(aStream, units, 2);
+    aStream.SetPosition(start);
+    return h.ReadString();
+}
+
+// Class ordinals beyond the known ones read as computed.
+TGlyphOpenTypeType OTTypeFromOrdinal(uint32_t aOrdinal)
+{
+    return aOrdinal <= gotAuto ? static_cast<TGlyphOpenTypeType>(aOrdinal) : gotAuto;
+}
+
+void FillOffset(TStream& aStream, int64_t aAt, int64_t aValue)
+{
+    uint8_t b[4];
+    const auto v = static_cast<uint32_t>(static_cast<int32_t>(aValue));
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    aStream.WriteAt(b, 4, aAt);
+}
+
+} // namespace
+
+// --- building blocks ----------------------------------------------------------
+
+void TGlyphContainer::SaveExpressionsToStream(TStream& aStream) const
+{
+    TStreamHelper h(aStream);
+    for (const QString* e : {&fExpressionLSB, &fExpressionRSB, &fExpressionAW, &fExpressionTSB, &fExpressionBSB,
+                             &fExpressionAH})
+        h.WriteString(*e);
+}
+
+void TGlyphContainer::LoadExpressionsFromStream(TStream& aStream)
+{
+    const TRecordWindow w = RestOf(aStream);
+    for (QString* e : {&fExpressionLSB, &fExpressionRSB, &fExpressionAW, &fExpressionTSB, &fExpressionBSB,
+                       &fExpressionAH})
+        *e = ReadLEString(aStream, w);
+}
+
+void TGlyphContainer::SaveColorDataToStream(TStream& aStream) const
+{
+    TStreamHelper h(aStream);
+    h.WriteInteger(fColorGlyphs->Count());
+    for (int32_t i = 0; i < fColorGlyphs->Count(); ++i) {
+        const TColorGlyph* c = fColorGlyphs->Items(i);
+        h.WriteInteger(c->Glyph() ? c->Glyph()->GlyphIndex() : -1);
+        h.WriteInteger(c->PaletteEntryIndex());
+    }
+}
+
+void TGlyphContainer::LoadColorDataFromStream(TStream& aStream)
+{
+    const TRecordWindow w = RestOf(aStream);
+    TStreamHelper h(aStream);
+    fColorGlyphs->Clear();
+    w.CheckCount(aStream, 1, 4);
+    const int32_t count = h.ReadInteger();
+    w.CheckCount(aStream, count, 8);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t index = h.ReadInteger();
+        const int32_t entry = h.ReadInteger();
+        TGlyphContainer* g = FontGlyph(index);
+        if (g && fFontContainer->ValidPaletteId(entry)) fColorGlyphs->Add(g, entry);
+    }
+}
+
+void TGlyphContainer::SaveColorDataToStreamCB(TStream& aStream) const
+{
+    TStreamHelper h(aStream);
+    h.WriteUInt16BE(static_cast<uint32_t>(fColorGlyphs->Count()));
+    for (int32_t i = 0; i < fColorGlyphs->Count(); ++i) {
+        const TColorGlyph* c = fColorGlyphs->Items(i);
+        h.WriteUTF16BEString(c->Glyph() ? c->Glyph()->Name() : QString());
+        h.WriteUInt32BE(static_cast<uint32_t>(c->PaletteEntryIndex()));
+    }
+}
+
+void TGlyphContainer::LoadColorDataFromStreamCB(TStream& aStream)
+{
+    const TRecordWindow w = RestOf(aStream);
+    TStreamHelper h(aStream);
+    fColorGlyphs->Clear();
+    w.CheckCount(aStream, 1, 2);
+    const uint16_t count = h.ReadUInt16BE();
+    w.CheckCount(aStream, count, 6);
+    for (uint16_t i = 0; i < count; ++i) {
+        const QString name = ReadBEString(aStream, w);
+        w.CheckCount(aStream, 1, 4);
+        const auto entry = static_cast<int64_t>(h.ReadUInt32BE());
+        TGlyphContainer* g = GlyphNamed(name);
+        if (!g) continue;
+        fColorGlyphs->Add(g, fFontContainer->ValidPaletteId(entry) ? static_cast<int32_t>(entry) : 0);
+    }
+}
+
+void TGlyphContainer::ColorSVGDocumentToStreamEx(TStream& aStream) const
+{
+    TStreamHelper(aStream).WriteUInt32BE(static_cast<uint32_t>(fColorSVGDocument->Size()));
+    if (fColorSVGDocument->Size() > 0) {
+        fColorSVGDocument->SetPosition(0);
+        aStream.CopyFrom(*fColorSVGDocument, fColorSVGDocument->Size());
+    }
+}
+
+void TGlyphContainer::ColorSVGDocumentFromStreamEx(TStream& aStream)
+{
+    const TRecordWindow w = RestOf(aStream);
+    w.CheckCount(aStream, 1, 4);
+    const uint32_t size = TStreamHelper(aStream).ReadUInt32BE();
+    w.CheckCount(aStream, size, 1);
+    ColorSVGDocumentFromStream(aStream, size);
+}
+
+void TGlyphContainer::ColorSVGDocumentFromStream(TStream& aStream, int64_t aSize)
+{
+    fColorSVGDocument->Clear();
+    if (aSize > 0) {
+        if (aSize > aStream.Size() - aStream.Position()) RecordDamaged();
+        fColorSVGDocument->CopyFrom(aStream, aSize);
+    }
+    ColorChanged();
+}
+
+// --- glyph record of the project stream ----------------------------------------
+
+void TGlyphContainer::SaveGlyphToStreamZX14(TStream& aStream) const
+{
+    TStreamHelper h(aStream);
+    const int64_t start = aStream.Position();
+    h.WriteInteger(0);
+    h.WriteInteger(0);
+    h.WriteInteger(0);
+    h.WriteInt64(DateTimeToLongDateTime(fLastChange));
+    h.WriteUTF16BEString(fName);
+    h.WriteUTF16BEString(fGlyphNote);
+    fTagObject->SaveToStream(aStream);
+    h.WriteWord(fOTType);
+    h.WriteWord(static_cast<uint16_t>(fLigaCompCount));
+    h.WriteWord(fExportOptions.Raw());
+    h.WriteBoolean(fAutoAttach);
+    SaveExpressionsToStream(aStream);
+    const int64_t layers = aStream.Position() - start;
+    fLayers->SaveToStreamZX14(aStream);
+    const int64_t colour = aStream.Position() - start;
+    SaveColorDataToStream(aStream);
+    ColorSVGDocumentToStreamEx(aStream);
+    const int64_t end = aStream.Position();
+    FillOffset(aStream, start, end - start);
+    FillOffset(aStream, start + 4, layers);
+    FillOffset(aStream, start + 8, colour);
+    aStream.SetPosition(end);
+}
+
+void TGlyphContainer::LoadGlyphFromStreamZX14(TStream& aStream, int32_t aVersion)
+{
+    constexpr int32_t kFixed = kGlyphRecordHeader + 8;  // the header and the last change
+    const TRecordWindow w = TRecordWindow::SizedAt(aStream, kFixed);
+    TStreamHelper h(aStream);
+    const int32_t layers = h.ReadInteger();
+    const int32_t colour = h.ReadInteger();
+    SetLastChange(LongDateTimeToDateTime(h.ReadInt64()));
+
+    fName = ReadBEString(aStream, w);
+    fNameChanged = true;
+    fGlyphNote = ReadBEString(aStream, w);
+    w.CheckCount(aStream, 1, 6);
+    fTagObject->LoadFromStream(aStream);
+    w.CheckCount(aStream, 1, 7);
+    SetOTType(OTTypeFromOrdinal(h.ReadWord()));
+    SetLigaCompCount(h.ReadWord());
+    SetExportOptions(TGlyphExportOptions::FromRaw(h.ReadWord()));
+    SetAutoAttach(h.ReadBoolean());
+    if (aVersion > 5) {
+        const TRecordWindow rest{aStream.Position(), w.End};
+        for (QString* e : {&fExpressionLSB, &fExpressionRSB, &fExpressionAW, &fExpressionTSB, &fExpressionBSB,
+                           &fExpressionAH})
+            *e = ReadLEString(aStream, rest);
+    }
+
+    w.SeekTo(aStream, layers, kFixed);
+    fLayers->LoadGlyphFromStreamZX14(aStream, aVersion);
+    if (aStream.Position() > w.End) RecordDamaged();
+
+    w.SeekTo(aStream, colour, kFixed);
+    if (aVersion > 7)
+        LoadColorDataFromStream(aStream);
+    else
+        LoadColorDataFromStreamCB(aStream);
+    ColorSVGDocumentFromStreamEx(aStream);
+    if (aStream.Position() > w.End) RecordDamaged();
+    aStream.SetPosition(w.End);
+}
+
+// --- glyph data record ------------------------------------------------------------
+
+void TGlyphContainer::SaveGlyphDataToStream(TStream& aStream) const
+{
+    TStreamHelper h(aStream);
+    const int64_t start = aStream.Position();
+    for (int i = 0; i < 9; ++i) h.WriteInteger(0);
+    int64_t offsets[8];
+    offsets[0] = aStream.Position() - start;
+    h.WriteString(fName);
+    offsets[1] = aStream.Position() - start;
+    h.WriteString(fGlyphNote);
+    fTagObject->SaveToStream(aStream);
+    h.WriteWord(fExportOptions.Raw());
+    offsets[2] = aStream.Position() - start;
+    h.WriteByte(fOTType);
+    h.WriteWord(static_cast<uint16_t>(fLigaCompCount));
+    offsets[3] = aStream.Position() - start;
+    h.WriteBoolean(fAutoAttach);
+    offsets[4] = aStream.Position() - start;
+    SaveExpressionsToStream(aStream);
+    offsets[5] = aStream.Position() - start;
+    fCodepoints->SaveToStream(aStream);
+    offsets[6] = aStream.Position() - start;
+    SaveColorDataToStreamCB(aStream);
+    offsets[7] = aStream.Position() - start;
+    ColorSVGDocumentToStreamEx(aStream);
+    const int64_t end = aStream.Position();
+    FillOffset(aStream, start, end - start);
+    for (int i = 0; i < 8; ++i) FillOffset(aStream, start + 4 + 4 * i, offsets[i]);
+    aStream.SetPosition(end);
+}
+
+void TGlyphContainer::LoadGlyphDataFromStream(TStream& aStream, TGlyphPropertyFlags aGlyphPropertyFlags,
+                                              TMetricsPropertyFlags aMetricsPropertyFlags,
+                                              TCharacterPropertyFlag aCharacterPropertyFlag)
+{
+    (void)aMetricsPropertyFlags;
+    const TRecordWindow w = TRecordWindow::SizedAt(aStream, kGlyphDataRecordHeader);
+    TStreamHelper h(aStream);
+    int32_t name = 0, note = 0, type = 0, attach = 0, expressions = 0, codepoints = 0, colour = 0, svg = 0;
+    for (int32_t* o : {&name, &note, &type, &attach, &expressions, &codepoints, &colour, &svg}) *o = h.ReadInteger();
+    const auto seek = [&](int32_t aOffset) {
+        w.SeekTo(aStream, aOffset, kGlyphDataRecordHeader);
+        return TRecordWindow{aStream.Position(), w.End};
+    };
+
+    if (aGlyphPropertyFlags.Contains(gpfName)) {
+        const TRecordWindow s = seek(name);
+        const QString read = ReadLEString(aStream, s);
+        SetName(fFontContainer ? fFontContainer->ForceUniqueGlyphName(this, read) : read);
+    }
+    if (aGlyphPropertyFlags.Contains(gpNoteTagExport)) {
+        const TRecordWindow s = seek(note);
+        fGlyphNote = ReadLEString(aStream, s);
+        s.CheckCount(aStream, 1, 6);
+        TTagSettings* tags = fFontContainer ? fFontContainer->TagSettings() : nullptr;
+        TTagObject incoming(tags);
+        incoming.LoadFromStream(aStream);
+        if (incoming.TagType() == ttIndex && tags)
+            fTagObject->SetTagIndex(tags->ForceColor(incoming.TagColor()));
+        else
+            fTagObject->Assign(incoming);
+        s.CheckCount(aStream, 1, 2);
+        SetExportOptions(TGlyphExportOptions::FromRaw(h.ReadWord()));
+    }
+    if (aGlyphPropertyFlags.Contains(gpType)) {
+        const TRecordWindow s = seek(type);
+        s.CheckCount(aStream, 1, 3);
+        SetOTType(OTTypeFromOrdinal(h.ReadByte()));
+        SetLigaCompCount(h.ReadWord());
+    }
+    if (aGlyphPropertyFlags.Contains(gpAllLayers)) {
+        const TRecordWindow s = seek(attach);
+        s.CheckCount(aStream, 1, 1);
+        SetAutoAttach(h.ReadBoolean());
+    }
+    if (aGlyphPropertyFlags.Contains(gpExpressions)) {
+        const TRecordWindow s = seek(expressions);
+        for (QString* e : {&fExpressionLSB, &fExpressionRSB, &fExpressionAW, &fExpressionTSB, &fExpressionBSB,
+                           &fExpressionAH})
+            *e = ReadLEString(aStream, s);
+    }
+    {
+        const TRecordWindow s = seek(codepoints);
+        s.CheckCount(aStream, 1, 4);
+        const int64_t at = aStream.Position();
+        s.CheckCount(aStream, h.ReadInteger(), 4);
+        aStream.SetPosition(at);
+        TIntegerList list;
+        list.LoadFromStream(aStream);
+        // Values outside Unicode never enter the map.
+        TIntegerList valid;
+        for (int32_t i = 0; i < list.Count(); ++i)
+            if (list.Items(i) >= 0 && list.Items(i) <= 0x10FFFF) valid.Add(list.Items(i));
+        if (fFontContainer && aCharacterPropertyFlag != cpfNone) {
+            TCustomMetricsFont& font = *fFontContainer;
+            switch (aCharacterPropertyFlag) {
+            case cpfKeep:
+                for (int32_t i = 0; i < valid.Count(); ++i) {
+                    TCustomGlyphContainer* owner = nullptr;
+                    if (!font.GlyphByCodepoint(valid.Items(i), owner)) font.AddCharacter(valid.Items(i), fGlyphIndex);
+                }
+                break;
+            case cpfOverrule:
+                font.DeleteCharactersByCodepoint(valid);
+                font.DeleteByGlyph(this);
+                for (int32_t i = 0; i < valid.Count(); ++i) font.AddCharacter(valid.Items(i), fGlyphIndex);
+                break;
+            case cpfAdd:
+                font.DeleteCharactersByCodepoint(valid);
+                for (int32_t i = 0; i < valid.Count(); ++i) font.AddCharacter(valid.Items(i), fGlyphIndex);
+                break;
+            case cpfNone: break;
+            }
+        }
+    }
+    if (aGlyphPropertyFlags.Contains(gpOutlineColor)) {
+        seek(colour);
+        LoadColorDataFromStreamCB(aStream);
+        if (aStream.Position() > w.End) RecordDamaged();
+        seek(svg);
+        ColorSVGDocumentFromStreamEx(aStream);
+        if (aStream.Position() > w.End) RecordDamaged();
+    }
+    aStream.SetPosition(w.End);
+}
+
+// --- universal instance record -----------------------------------------------------
+
+void TGlyphContainer::SaveInstanceToUniversalStream(TStream& aStream, TBaseLayer* aBaseLayer)
+{
+    TStreamHelper h(aStream);
+    const int64_t start = aStream.Position();
+    h.WriteInteger(0);
+    h.WriteInteger(0);
+    const int64_t layerOffset = aStream.Position() - start;
+    {
+        std::unique_ptr<TLayerInstance> instance = fLayers->InstanceNeededEx(aBaseLayer);
+        auto* layer = dynamic_cast<TBaseGlyphLayer*>(instance ? instance->Layer() : nullptr);
+        if (!layer) throw EArgumentException(QStringLiteral("The glyph has no layer to copy"));
+        layer->SaveToUniversalStream(aStream);
+    }
+    const int64_t anchorOffset = aStream.Position() - start;
+    SaveAnchorsToUniversalStreamInstance(fFontContainer ? fFontContainer->GlyphAnchors() : nullptr, aStream, this,
+                                         aBaseLayer);
+    FillOffset(aStream, start, layerOffset);
+    FillOffset(aStream, start + 4, anchorOffset);
+    aStream.Seek(0, soEnd);
+}
+
+void TGlyphContainer::LoadInstanceFromUniversalStream(TStream& aStream, TFontMaster* aBaseLayer, bool aSameFont,
+                                                      double aScale, TGlyphPropertyFlags aGlyphPropertyFlags,
+                                                      TMetricsPropertyFlags aMetricsPropertyFlags)
+{
+    const TRecordWindow w = RestOf(aStream);
+    w.CheckCount(aStream, 1, kInstanceRecordHeader);
+    TStreamHelper h(aStream);
+    const int32_t layerOffset = h.ReadInteger();
+    const int32_t anchorOffset = h.ReadInteger();
+    if (anchorOffset < kInstanceRecordHeader || anchorOffset > w.End - w.Start) RecordDamaged();
+    TGlyphLayerMaster* layer = fLayers->FindByMaster(aBaseLayer);
+    if (!layer) layer = fLayers->ForceMaster(aBaseLayer, true);
+    w.SeekTo(aStream, layerOffset, kInstanceRecordHeader);
+    layer->LoadFromUniversalStream(aStream, aSameFont, aScale, aGlyphPropertyFlags, aMetricsPropertyFlags);
+    if (aGlyphPropertyFlags.Contains(gpAnchors)) {
+        w.SeekTo(aStream, anchorOffset, kInstanceRecordHeader);
+        LoadAnchorsFromUniversalStreamInstance(fFontContainer ? fFontContainer->GlyphAnchors() : nullptr, aStream,
+                                               this, aBaseLayer);
+    }
+}
+
+// --- the older generation ----------------------------------------------------------
+
+void TGlyphContainer::LoadPropertiesFromStreamZX13(TStream& aStream, uint32_t aVersion)
+{
+    const TRecordWindow w = RestOf(aStream);
+    TStreamHelper h(aStream);
+    SetName(ReadBEString(aStream, w));
+    w.CheckCount(aStream, 1, 4);
+    const int32_t tag = h.ReadInteger();
+    if (tag > 0)
+        fTagObject->SetTagIndex(tag - 1);
+    else
+        fTagObject->SetTagType(ttNone);
+    TGlyphLayerMaster* m = fLayers->DefaultMaster();
+    if (aVersion > 1) {
+        w.CheckCount(aStream, 1, 8);
+        SetOTType(OTTypeFromOrdinal(static_cast<uint32_t>(h.ReadInteger()) & 0xFF));
+        fLigaCompCount = h.ReadInteger();
+    }
+    if (aVersion > 2) {
+        w.CheckCount(aStream, 1, 16);
+        const int32_t lsb = h.ReadInt32BE();
+        const int32_t aw = h.ReadInt32BE();
+        const int32_t tsb = h.ReadInt32BE();
+        const int32_t ah = h.ReadInt32BE();
+        if (m) {
+            m->Metrics().InitMetricsZX13(lsb, aw);
+            m->Metrics().InitVerticalMetrics(tsb, ah);
+        }
+    }
+    if (aVersion > 3) {
+        w.CheckCount(aStream, 1, 2);
+        fExportOptions = TGlyphExportOptions::FromRaw(h.ReadUInt16BE());
+    }
+    if (aVersion > 4) {
+        w.CheckCount(aStream, 1, 1);
+        fAutoAttach = h.ReadBoolean();
+    }
+    if (aVersion > 5) {
+        const TExpressionDestination targets[] = {edLSB, edRSB, edAW};
+        QString* fields[] = {&fExpressionLSB, &fExpressionRSB, &fExpressionAW};
+        for (int i = 0; i < 3; ++i) {
+            *fields[i] = ReadBEString(aStream, w);
+            if (!fields[i]->isEmpty() && m) m->Metrics().SetTarget(targets[i], etGlyph);
+        }
+    }
+}
+
+void TGlyphContainer::LoadGlyphOutlineFromProjectStreamZX13(TStream& aStream, uint32_t aVersion)
+{
+    TGlyphLayerMaster* m = fLayers->DefaultMaster();
+    if (!m) RecordDamaged();
+    m->LoadOutlineFromStream(aStream, static_cast<int32_t>(aVersion));
+    if (TCustomLayerSelection* s = m->Selection()) s->Clear();
+    if (aVersion <= 1) {
+        const TRecordWindow w = RestOf(aStream);
+        w.CheckCount(aStream, 1, 8);
+        TStreamHelper h(aStream);
+        const int32_t lsb = h.ReadInt32BE();
+        const int32_t aw = h.ReadInt32BE();
+        m->Metrics().InitMetrics(lsb, aw, true);
+    }
+}
+
+} // namespace vellumite
