@@ -6,11 +6,9 @@
 
 #include <QDir>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include "geometry/outline_contours.h"
 #include "glyph/outline_elements.h"
+#include "tables/cff_fixture.h"
 #include "tables/cff_truetype_conversion.h"
 #include "tables/sfnt_fixture.h"
 #include "tables/table_cff.h"
@@ -233,49 +231,6 @@ private:
     std::vector<int32_t> fWidths;
 };
 
-// Renders every glyph of both fonts with FreeType at 48 pixels per em, unhinted, and
-// counts the glyphs whose bitmaps differ: "n of count", or why it could not.
-QString FreeTypeDifferences(const QByteArray& aOriginal, const QByteArray& aOurs)
-{
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return QStringLiteral("no FreeType");
-    FT_Face faces[2] = {nullptr, nullptr};
-    const QByteArray* bytes[2] = {&aOriginal, &aOurs};
-    QString result;
-    for (int f = 0; f < 2; ++f)
-        if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes[f]->constData()), bytes[f]->size(), 0,
-                               &faces[f]) != 0 ||
-            FT_Set_Pixel_Sizes(faces[f], 0, 48) != 0)
-            result = QStringLiteral("face %1 not loaded").arg(f);
-    if (result.isEmpty()) {
-        int differences = 0;
-        const long count = faces[0]->num_glyphs;
-        for (long g = 0; g < count; ++g) {
-            QByteArray bitmaps[2];
-            int lefts[2] = {0, 0}, tops[2] = {0, 0};
-            for (int f = 0; f < 2; ++f) {
-                if (FT_Load_Glyph(faces[f], static_cast<FT_UInt>(g), FT_LOAD_NO_HINTING | FT_LOAD_RENDER) != 0) {
-                    bitmaps[f] = "error";
-                    continue;
-                }
-                const FT_Bitmap& b = faces[f]->glyph->bitmap;
-                for (unsigned row = 0; row < b.rows; ++row)
-                    bitmaps[f] += QByteArray(reinterpret_cast<const char*>(b.buffer + row * b.pitch), b.width);
-                bitmaps[f] += QByteArray::number(b.width);
-                lefts[f] = faces[f]->glyph->bitmap_left;
-                tops[f] = faces[f]->glyph->bitmap_top;
-            }
-            if (bitmaps[0] != bitmaps[1] || bitmaps[1] == "error" || lefts[0] != lefts[1] || tops[0] != tops[1])
-                ++differences;
-        }
-        result = QStringLiteral("%1 of %2").arg(differences).arg(count);
-    }
-    for (FT_Face face : faces)
-        if (face) FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    return result;
-}
-
 class CFFWrittenFonts : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CFFWrittenFonts, ConvertedFontPassesOTSAndDrawsLikeTheOriginal)
@@ -311,7 +266,7 @@ TEST_P(CFFWrittenFonts, ConvertedFontPassesOTSAndDrawsLikeTheOriginal)
     EXPECT_TRUE(sfnt::OtsAccepts(ours, ots)) << ots.toStdString();
     // FreeType renders every glyph of ours exactly as the original (unhinted: ours
     // carries no hints).
-    EXPECT_EQ(FreeTypeDifferences(sfnt::WriteFontFile(font), ours), QStringLiteral("0 of %1").arg(original->GetGlyphCount()));
+    EXPECT_EQ(cff::FreeTypeDifferences(sfnt::WriteFontFile(font), ours), QStringLiteral("0 of %1").arg(original->GetGlyphCount()));
     // fontTools draws every glyph of ours as the original (whose coordinates are whole
     // numbers), and each charstring carries the advance width of hmtx.
     QString out;
