@@ -23,6 +23,9 @@ void SetLayerSelectionFactory(TLayerSelectionFactory aFactory) { SelectionFactor
 
 TBaseGlyphLayer::TBaseGlyphLayer(TGlyphLayers* aOwner) : fOwner(aOwner) {
     fTagObject = std::make_unique<TTagObject>(aOwner ? aOwner->TagSettings() : nullptr);
+    fTagObject->SetOnChange([this](TTagObject*) {
+        if (TCustomGlyphContainer* glyph = OwningGlyph()) glyph->TagPropertyChanged();
+    });
     fMain = std::make_unique<TOutlineData>(this, this);
     fSelection = SelectionFactory() ? SelectionFactory()(*this) : nullptr;
     if (!fSelection) fSelection = std::make_unique<TLayerEditingSelection>(*this);

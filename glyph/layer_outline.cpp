@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fontdata/stream_helper.h"
+#include "glyph/layer_stack.h"
 #include "glyph/outline_drawing.h"
 
 namespace vellumite {
@@ -61,6 +62,14 @@ bool ElementsHaveOutlines(TOutlineElements& aElements, TBaseLayer* aLayer) {
         const TCompositeMember& member = element->AsComponent()->Component();
         TComponentExpansion expansion(member.fGlyph);
         if (!expansion.Allowed()) continue;
+        // The component glyph's own layer here, else its default outline, asked at its
+        // own location; a glyph that shows no stack is asked for its layer here.
+        if (TGlyphLayers* layers = member.fGlyph->GlyphLayers()) {
+            TGlyphLayerMaster* layer = layers->FindByLayer(aLayer);
+            const TOutlineBase* outline = layer ? layer->Outline() : layers->MainOutline();
+            if (outline && outline->HasOutlines()) return true;
+            continue;
+        }
         std::unique_ptr<TCustomLayerInstance> instance = member.fGlyph->InstanceNeededEx(aLayer);
         TOutlineElements* nested = instance ? instance->Elements() : nullptr;
         if (!nested) nested = member.fGlyph->MainOutlineElements();

@@ -106,6 +106,9 @@ public:
     virtual TElementSelection* ColorGlyphSelection() const { return nullptr; }
     virtual TAnchorSelection* AnchorSelection() const { return nullptr; }
 
+    // The tag of one of the glyph's layers changed.
+    virtual void TagPropertyChanged() {}
+
     // Set while the glyph's outline is being expanded into a composite, so that a
     // damaged font whose components refer to each other cannot recurse forever.
     bool fExpanding = false;

@@ -431,8 +431,11 @@ TEST(LayerStack, SameTagColor) {
     EXPECT_FALSE(f.Stack().SameTagColor(color));
     EXPECT_EQ(color, 0xFFFF0000u);
     EXPECT_TRUE(f.Stack().HasTags());
+    const int32_t changes = f.glyph->fTagChanges;
+    EXPECT_GE(changes, 3);  // every tag change reaches the glyph
     f.Stack().ClearTags();
     EXPECT_FALSE(f.Stack().HasTags());
+    EXPECT_EQ(f.glyph->fTagChanges, changes + 2);
 }
 
 // --- curve conversion ----------------------------------------------------------------
@@ -642,4 +645,21 @@ TEST(LayerStack, HintingRemovalEndsOnGlyphsThatUseEachOther) {
     yl->DoStateChange(TLayerStates{lsRemoveHinting}, {});
     xl->SetHasMemberRemoveHinting();
     EXPECT_TRUE(xl->States().Contains(lsHasMemberRemoveHinting));
+}
+
+TEST(LayerStack, HasOutlinesAsksAComponentGlyphsLayerHereElseItsDefaultOutline) {
+    TMemberFixture f(true);
+    // Bold: acute has a Bold layer of its own.
+    TGlyphLayerMaster* bold = f.base->Layers().Items(1);
+    bold->Outline()->Clear();
+    AddComponentOf(bold->Outline()->Elements(), f.acute);
+    EXPECT_TRUE(bold->Outline()->HasOutlines());
+    f.acute->Layers().Items(1)->Outline()->Clear();
+    EXPECT_FALSE(bold->Outline()->HasOutlines());  // not the Regular layer's outline
+    // Black: other has no Bold layer, so its default outline (Black, its only one) answers.
+    bold->Outline()->Clear();
+    AddComponentOf(bold->Outline()->Elements(), f.other);
+    EXPECT_TRUE(bold->Outline()->HasOutlines());
+    f.other->Layers().Items(0)->Outline()->Clear();
+    EXPECT_FALSE(bold->Outline()->HasOutlines());
 }

@@ -75,6 +75,7 @@ public:
     TElementSelection* ColorGlyphSelection() const override { return const_cast<TElementSelection*>(&fColorSelection); }
     TAnchorSelection* AnchorSelection() const override { return const_cast<TAnchorSelection*>(&fAnchorSelection); }
     void AddColorLayer(TLayerTestGlyph* aGlyph, int32_t aEntry) { fColorLayers.emplace_back(aGlyph, aEntry); }
+    void TagPropertyChanged() override { ++fTagChanges; }
 
     TLayerTestFont* fFont;
     QString fName;
@@ -84,6 +85,7 @@ public:
     TGlyphOpenTypeType fOTType = gotBase;
     std::vector<std::pair<TLayerTestGlyph*, int32_t>> fColorLayers;
     QByteArray fSVG;
+    int32_t fTagChanges = 0;
     TElementSelection fColorSelection;
     TAnchorSelection fAnchorSelection;
     TGlyphLayers fLayers;
