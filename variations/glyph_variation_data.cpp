@@ -1,6 +1,7 @@
 #include "variations/glyph_variation_data.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "fontdata/warning_collector.h"
@@ -428,6 +429,20 @@ double TTupleVariationHeaders::MaxDeviation(int32_t aIndex1, int32_t aIndex2, do
     for (int32_t i = 0; i < d1.Count() && i < d2.Count(); ++i) {
         result = std::max(result, std::fabs(aScalar * d2[i].delta.X - d1[i].delta.X));
         result = std::max(result, std::fabs(aScalar * d2[i].delta.Y - d1[i].delta.Y));
+    }
+    // A component's change of scale is no distance in font units: two headers whose
+    // transform changes do not agree are never folded, or one of the changes is lost.
+    const TVarCompMatrixList& t1 = Items(aIndex1)->Transform();
+    const TVarCompMatrixList& t2 = Items(aIndex2)->Transform();
+    const TVarCompMatrix none;
+    for (size_t i = 0; i < std::max(t1.size(), t2.size()); ++i) {
+        const TVarCompMatrix& a = i < t1.size() ? t1[i] : none;
+        const TVarCompMatrix& b = i < t2.size() ? t2[i] : none;
+        const double deviation = std::max(
+            {std::fabs(aScalar * b.DeltaxScale - a.DeltaxScale), std::fabs(aScalar * b.DeltayScale - a.DeltayScale),
+             std::fabs(aScalar * b.Deltascale01 - a.Deltascale01), std::fabs(aScalar * b.Deltascale10 - a.Deltascale10)});
+        if (deviation > 1e-9)
+            return std::numeric_limits<double>::infinity();
     }
     return result;
 }

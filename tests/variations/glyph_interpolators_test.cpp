@@ -364,6 +364,29 @@ TEST(GlyphLayerInterpolator, AScaleChangeAloneKeepsItsHeaderButWritesNothing)
     EXPECT_TRUE(bytes.empty());
 }
 
+TEST(GlyphLayerInterpolator, ScaleChangesAreNotFoldedAway)
+{
+    // Black (0.5) and Bold (1) both scale the component to 1.5: the points alone would
+    // let Bold's region take over Black's, and the scale at 0.5 would come out 1.25.
+    TGlyphFixture f(true);
+    TLayerTestGlyph* base = f.font.Add(QStringLiteral("b"));
+    AddRectCW(base->Layers().AddMaster(f.font.Master(0))->Outline()->Elements(), 0, 0, 50, 50);
+    const double scales[] = {1.0, 1.5, 1.5};
+    for (int32_t m = 0; m < 3; ++m) {
+        TGlyphLayerMaster* l = f.Stack().AddMaster(f.font.Master(m));
+        AddComponentOf(l->Outline()->Elements(), base, 0, 0);
+        l->Metrics().InitAW(500);
+        l->Outline()->Elements().OutlineComponents()[0]->yScale = scales[m];
+    }
+    auto i = f.Outline();
+    EXPECT_EQ(i->TupleVariationHeaders().Count(), 2);
+    for (double at : {0.5, 0.75}) {
+        TGlyphLayerInterpolated layer(&f.Stack(), T1(at));
+        i->Generate(layer);
+        EXPECT_NEAR(layer.Outline()->Elements().OutlineComponents()[0]->yScale, 1.5, 1e-9) << at;
+    }
+}
+
 TEST(GlyphLayerInterpolator, WrittenHeadersReadBackToTheSameInstances)
 {
     TGlyphFixture f(true);
