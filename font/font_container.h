@@ -1,4 +1,287 @@
 #pragma once
-// The font document: its glyphs and the lists that refer to them.
+// The font document: the ordered, owning list of a font's glyphs (a glyph's index is
+// its position) with everything else the font holds: the code point map, the
+// font-wide values and names, palettes, gasp ranges, variation sequences, tables
+// carried through, glyph tags, the layout model, the design space (axes, masters,
+// named instances, STAT data, item variation store, variable fonts) and the event
+// manager that tells the views what changed.
+//
+// Every change happens inside an update bracket (BeginUpdate ... EndUpdate). While it
+// is open, glyphs and layers only note what happened to them and glyphs to delete
+// stay in the list marked; the outermost EndUpdate removes them, renumbers, brings
+// usage and automatic attachment up to date, tells the listeners and frees what was
+// removed.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "designspace/font_masters.h"
+#include "designspace/layer_instance.h"
+#include "designspace/named_instances.h"
+#include "designspace/style_attributes.h"
+#include "designspace/variable_fonts.h"
+#include "designspace/variation_axes.h"
+#include "font/carried_tables.h"
+#include "font/code_point_map.h"
+#include "font/color_palettes.h"
+#include "font/font_feature_set.h"
+#include "font/font_updates.h"
+#include "font/gasp_ranges.h"
 #include "font/glyph_container.h"
+#include "font/glyph_list.h"
 #include "font/glyph_lists.h"
+#include "font/variation_sequences.h"
+#include "fontdata/font_global_metrics.h"
+#include "fontdata/integer_list.h"
+#include "fontdata/tag_settings.h"
+#include "glyph/metrics_owners.h"
+#include "variations/item_variation_store.h"
+
+namespace vellumite {
+
+// Progress of a long font operation: sender, activity text, percentage, forced.
+using TOnExtendedProgress = std::function<void(TObjectEx* aSender, const QString& aActivity, int32_t aPercentage,
+                                               bool aForced)>;
+
+class TFontContainer : public TGlyphListEx, public TCustomMetricsFont {
+public:
+    // An empty font: no glyphs, no mappings, no masters.
+    TFontContainer();
+    // Every listener must have been removed and no bracket be open.
+    ~TFontContainer() override;
+    TFontContainer(const TFontContainer&) = delete;
+    TFontContainer& operator=(const TFontContainer&) = delete;
+
+    // --- whole document ---
+    // A new font: ".notdef" and "space", the space mapped, the font-wide defaults.
+    void Init(bool aIsSymbol, int32_t aFontEmbedding);
+    // Empties everything; opens no bracket and reports nothing.
+    void ClearAll();
+    // Empties the layout model, the palettes, the code point map and the sequences.
+    void Empty();
+    // A glyph bound to this font but not in its list; the caller owns it.
+    std::unique_ptr<TGlyphContainer> CreateTempGlyph();
+    // Deep copy of a whole font.
+    void AssignZX14(const TFontContainer& aSource);
+    // The computed glyph class of the source glyph at each index of this font.
+    void AssignOtherFields(const TFontContainer& aSource);
+    void ConvertToSymbolEx();
+    void ConvertToUnicodeEx();
+    void DoProgress(int32_t aPercentage);
+
+    // --- every glyph ---
+    void ClearAnchorSelections();
+    void CalcCombinedStates();
+    // A non-empty set leaves those flags; an empty one clears all flags.
+    void ClearFlags(TGlyphContainerFlags aFlags);
+    void ClearReferences();
+    void ClearValidationIssues();
+    void InvalidateValidationIssues();
+    void InitOTTypeCalc(bool aRecalcOTType);
+    // The layout model marks the glyphs it uses, then the component and colour flags.
+    void UpdateUsageFlags(bool aRecalcOTType);
+    // Gives the glyphs of components and colour layers their member flags.
+    void UpdateGlyphMemberFlags();
+
+    // --- update bracket (font_updates.cpp) ---
+    void BeginUpdate();
+    // Closes a bracket; the outermost one removes pending glyphs, renumbers, resets the
+    // glyph states, frees what was removed, and with aDispatch tells the listeners.
+    void EndUpdate(bool aDispatch);
+    bool IsUpdating() const { return fIsUpdating; }
+    uint32_t UpdateCount() const { return fUpdateCount; }
+    void AddListener(IFontContainerEventListenerRef aListener) { fEvents->AddListener(std::move(aListener)); }
+    void RemoveListener(const IFontContainerEventListener* aListener) { fEvents->RemoveListener(aListener); }
+    TFontContainerEventManager& Events() const { return *fEvents; }
+    void EncodingChanged() { fHaveEncodingChanged = true; }
+    void FontOptionsChanged() { fHaveOptionsChanged = true; }
+    void FontSettingsChanged() { fHaveSettingsChanged = true; }
+    void AnchorsChanged() { fHaveOpenTypeFeaturesChanged = true; }
+    void OpenTypeFeaturesChanged();
+    void ForceSyncSelection() { fHaveGlyphSelectionChanged = true; }
+    // Marks the indexes stale; outside a bracket renumbers and dispatches at once.
+    void GlyphIndexesChanged();
+    // Design-space notifications: the mark, then the interpolation caches go.
+    void AxesChanged();
+    void MastersChanged();
+    void InvalidateVariations();
+
+    // --- glyphs and the code point map ---
+    TGlyphContainer* AddGlyph();
+    TGlyphContainer* InsertGlyph(int32_t aGlyphIndex);
+    // InsertGlyph, named "_<index>" and as wide as 0.6 em.
+    TGlyphContainer* InsertGlyphEx(int32_t aGlyphIndex);
+    // A new last glyph named and classified for the code point, and mapped to it.
+    TGlyphContainer* AddCharacterEx(int32_t aCodepoint);
+    void AddCharacter(int32_t aCodepoint, int32_t aGlyphIndex) override;
+    void AddCharacters(const TIntegerList& aCodepoints, int32_t aGlyphIndex);
+    void DeleteByGlyph(TCustomGlyphContainer* aGlyph) override;
+    void DeleteCharactersByCodepoint(const TIntegerList& aCodepoints) override;
+    // Takes the mapping out of the map into the bracket's deleted mappings (code point
+    // -1). Needs an open bracket: EListError otherwise.
+    void RemoveCharacter(TCharacterContainer* aCharacterContainer);
+    // Removes the mappings, layout uses and variation sequences of the glyphs pending
+    // deletion.
+    void DeleteMarkedGlyphs();
+    void MoveGlyph(int32_t CurIndex, int32_t NewIndex);
+    // aCount new glyphs with their stored indexes (callers use it on an empty list).
+    void SetGlyphCount(int32_t aCount);
+    // Deletes every glyph without a layer at aLayer that no glyph with one uses.
+    void RemoveGlyphsWithoutLayer(TBaseLayer* aLayer);
+    bool GlyphByCodepoint(int32_t aCodePoint, TGlyphContainer*& aGlyph);
+    bool GlyphByCodepoint(int32_t aCodePoint, TCustomGlyphContainer*& aGlyph) const override;
+    int32_t GlyphIndexByCodepoint(int32_t aCodepoint);
+    bool CharacterIsIncomplete(int32_t aCodepoint) const override;
+    bool CharacterMissingOutlines(int32_t aCodepoint) const override;
+    // Stores each glyph's list position as its index when they are stale.
+    void UpdateIndexes();
+    bool DirtyGlyphIndexes() const { return fDirtyGlyphIndexes; }
+
+    // --- deletion and undo records (font_undo_records.cpp) ---
+    void PrepareForGlyphDeletion();
+    // Removed-mappings record of the glyphs still to store undo data for.
+    void SaveCharactersMarkedForDeletion(TStream& aStream) const;
+    void SaveUVSMarkedForDeletion(TStream& aStream) const;
+    void SaveOTLFMarkedForDeletion(TStream& aStream) const;
+    // Moves the pending glyphs last, forgets their undo duty, unmaps and renumbers.
+    void DataForUndoStored();
+    void MoveGlyphsMarkedForDeletion();
+    void LoadChararactersUndo(TStream& aStream);
+    void LoadUVSUndo(TStream& aStream);
+    void LoadKerningPairsUndo(TStream& aStream);
+
+    // --- the outline model's and the metrics' view ---
+    int32_t GlyphCount() const override { return Count(); }
+    TCustomGlyphContainer* GetGlyph(int32_t aIndex) const override { return Items(aIndex); }
+    TCustomGlyphContainer* GlyphByName(const QString& aName) const override;
+    TFontMasters* FontMasters() const override { return fFontMasters.get(); }
+    double ItalicAngle(const TBaseLayer* aLayer) const override;
+    void MoveCompositeMembers(TCustomGlyphContainer* aMember, double aDiffX) override;
+    TTagSettings* TagSettings() const override { return fTags.get(); }
+    bool ValidPaletteId(int64_t aPaletteEntryIndex) const override;
+    TAlphaColor PaletteColor(int32_t aPaletteIndex, int32_t aEntryIndex) const override;
+
+    // --- design space ---
+    // A new default master and an instance at its location, selected; the layer in use
+    // is the default master.
+    void ForceDefaultInstance();
+    // The instance at the default master's location, else the spare one.
+    TVarInstance* GetDefaultVarInstance() const;
+    bool IsVariable() const { return fVariationAxes->Used() > 0; }
+    // The automatic attachment pass of a closing bracket, with linked metrics.
+    void ProcessAutoAttach();
+
+    // --- properties ---
+    TGlobalMetrics& GlobalMetrics() const { return *fGlobalMetrics; }
+    TCharacterList& Characters() const { return *fCharacters; }
+    TPalettesList& Palettes() const { return *fPalettes; }
+    TBaseLayerInstance& LayerInstance() const { return *fLayerInstance; }
+    TTagSettings& Tags() const { return *fTags; }
+    TVariationAxes& VariationAxes() const { return *fVariationAxes; }
+    TVarInstances& VarInstances() const { return *fVarInstances; }
+    TStyleAttributes& StyleAttributes() const { return *fStyleAttributes; }
+    TItemVariationStore& ItemVariationStore() const { return *fItemVariationStore; }
+    TVFVariableFonts& VariableFonts() const { return *fVariableFonts; }
+    TUniVarSequences& UniVarSequences() const { return *fUniVarSequences; }
+    TGaspRanges& GaspRanges() const { return *fGaspRanges; }
+    THintingTables& HintingTables() const { return *fHintingTables; }
+    TUnknownTables& UnknownTables() const { return *fUnknownTables; }
+    // The layout model.
+    TCustomFontFeatureSet& GetFeatureSet() const { return *fFeatureSet; }
+    const TOnExtendedProgress& OnProgress() const { return fOnProgress; }
+    void SetOnProgress(TOnExtendedProgress aValue) { fOnProgress = std::move(aValue); }
+    uint32_t FontId() const { return fFontId; }
+    bool IncludesVertical() const { return fIncludesVertical; }
+    void SetIncludesVertical(bool aValue) { fIncludesVertical = aValue; }
+    bool IsSymbol() const { return fIsSymbol; }
+    // Re-encodes every mapping for the new encoding; needs an open bracket.
+    void SetIsSymbol(bool aValue);
+    int32_t ColorPaletteIndex() const { return fColorPaletteIndex; }
+    int32_t ColorPaletteEntryIndex() const { return fColorPaletteEntryIndex; }
+    bool SyncCoordinates() const { return fSyncCoordinates; }
+    void SetSyncCoordinates(bool aValue) { fSyncCoordinates = aValue; }
+    bool AutoUpdateLinkedMetrics() const { return fAutoUpdateLinkedMetrics; }
+    void SetAutoUpdateLinkedMetrics(bool aValue) { fAutoUpdateLinkedMetrics = aValue; }
+    // The glyphs and mappings removed in the open bracket; nullptr outside one.
+    TGlyphListEx* DeletedGlyphList() const { return fDeletedGlyphList.get(); }
+    TCharacterList* DeletedCharacters() const { return fDeletedCharacters.get(); }
+
+    // The collected font-wide change marks.
+    bool HaveOptionsChanged() const { return fHaveOptionsChanged; }
+    bool HaveSettingsChanged() const { return fHaveSettingsChanged; }
+    bool HaveGlyphIndexesChanged() const { return fHaveGlyphIndexesChanged; }
+    bool HaveEncodingChanged() const { return fHaveEncodingChanged; }
+    bool HaveOpenTypeFeaturesChanged() const { return fHaveOpenTypeFeaturesChanged; }
+    bool HaveMastersChanged() const { return fHaveMastersChanged; }
+    bool HaveAxesChanged() const { return fHaveAxesChanged; }
+    bool HaveGlyphSelectionChanged() const { return fHaveGlyphSelectionChanged; }
+    bool HaveValidationChanged() const { return fHaveValidationChanged; }
+
+    // The PANOSE a new symbol font and a new Unicode font get.
+    static TPanose SymbolPanose();
+    static TPanose UnicodePanose();
+
+private:
+    // Moves the glyphs pending deletion into the bracket's deleted-glyph list.
+    void ProcessDeletePending();
+    // The change dispatch of a closing bracket, with the glyphs and mappings it
+    // removed (lent back to the document while automatic attachment runs).
+    void ProcessChanges(std::unique_ptr<TGlyphListEx>& aDeletedGlyphs,
+                        std::unique_ptr<TCharacterList>& aDeletedCharacters);
+    void ResetStates();
+    void ClearChangeMarks();
+    template <typename F> void ForEachGlyph(F aCall) const {
+        for (TGlyphContainer* g : *this) aCall(*g);
+    }
+
+    bool fIsUpdating = false;
+    uint32_t fFontId = 0;
+    bool fDirtyGlyphIndexes = false;
+    bool fHaveOptionsChanged = false;
+    bool fHaveSettingsChanged = false;
+    bool fHaveGlyphIndexesChanged = false;
+    bool fHaveEncodingChanged = false;
+    bool fHaveOpenTypeFeaturesChanged = false;
+    bool fHaveMastersChanged = false;
+    bool fHaveAxesChanged = false;
+    bool fHaveGlyphSelectionChanged = false;
+    bool fHaveValidationChanged = false;
+    uint32_t fUpdateCount = 0;
+    uint32_t fFastGlyphNameSearchCount = 0;
+    std::unique_ptr<TGlyphListEx> fDeletedGlyphList;
+    std::unique_ptr<TPalettesList> fPalettes;
+    int32_t fColorPaletteIndex = 0;
+    int32_t fColorPaletteEntryIndex = 0;
+    std::unique_ptr<TCharacterList> fDeletedCharacters;
+    std::unique_ptr<TCharacterList> fCharacters;
+    std::unique_ptr<TGlobalMetrics> fGlobalMetrics;
+    std::unique_ptr<TUniVarSequences> fUniVarSequences;
+    std::unique_ptr<TGaspRanges> fGaspRanges;
+    std::unique_ptr<TUnknownTables> fUnknownTables;
+    std::unique_ptr<THintingTables> fHintingTables;
+    std::unique_ptr<TTagSettings> fTags;
+    std::unique_ptr<TBaseLayerInstance> fLayerInstance;
+    std::unique_ptr<TFontMasters> fFontMasters;
+    std::unique_ptr<TVariationAxes> fVariationAxes;
+    std::unique_ptr<TVarInstances> fVarInstances;
+    std::unique_ptr<TStyleAttributes> fStyleAttributes;
+    std::unique_ptr<TItemVariationStore> fItemVariationStore;
+    std::unique_ptr<TFontContainerEventManager> fEvents;
+    bool fIsSymbol = false;
+    TOnExtendedProgress fOnProgress;
+    QStringList fGlyphNameSearcher;
+    bool fSyncCoordinates = false;
+    bool fIncludesVertical = false;
+    std::unique_ptr<TVFVariableFonts> fVariableFonts;
+    bool fAutoUpdateLinkedMetrics = true;
+    std::unique_ptr<TCustomFontFeatureSet> fFeatureSet;
+};
+
+// The font document of a glyph; nullptr for a glyph outside one.
+TFontContainer* FontContainerOf(const TGlyphContainer& aGlyph);
+
+} // namespace vellumite

@@ -1,0 +1,249 @@
+#include "font/code_point_map.h"
+
+#include <algorithm>
+
+#include "font/font_container.h"
+#include "fontdata/unicode_blocks.h"
+#include "fontdata/unicode_names.h"
+
+namespace vellumite {
+
+// ---------------------------------------------------------------------------
+// One mapping
+
+TCharacterContainer::TCharacterContainer(int64_t aCodepoint, TGlyphContainer* aGlyph)
+    : fCodepoint(aCodepoint), fGlyph(aGlyph)
+{
+    fGlyph->CodePoints().Add(static_cast<int32_t>(aCodepoint));
+    fGlyph->DoStateChange({gsPropertyChanged}, {});
+}
+
+TCharacterContainer::~TCharacterContainer()
+{
+    if (fCodepoint >= 0 && fGlyph) fGlyph->CodePoints().Remove(static_cast<int32_t>(fCodepoint));
+}
+
+void TCharacterContainer::SetCodepoint(int64_t aValue)
+{
+    if (aValue == fCodepoint) return;
+    if (fCodepoint >= 0) fGlyph->CodePoints().Remove(static_cast<int32_t>(fCodepoint));
+    fCodepoint = aValue;
+    if (aValue >= 0) fGlyph->CodePoints().Add(static_cast<int32_t>(aValue));
+    fGlyph->DoStateChange({gsPropertyChanged}, {});
+    InvalidateStates();
+}
+
+void TCharacterContainer::UpdateStates()
+{
+    fUpdateRequired = false;
+    fIsNonVisualChar = false;
+    fIsInvalid = false;
+    fIsUndefined = false;
+    const TFontContainer* font = fGlyph ? FontContainerOf(*fGlyph) : nullptr;
+    if (font && font->IsSymbol()) {
+        // A symbol font encodes its characters in U+F000..U+F0FF.
+        fIsInvalid = fCodepoint < 0xF000 || fCodepoint > 0xF0FF;
+        fIsNonVisualChar = fCodepoint == 0xF020;
+        return;
+    }
+    fIsInvalid = IsInvalidCodepoint(fCodepoint);
+    const bool inRange = fCodepoint >= 0 && fCodepoint <= 0x10FFFF;
+    const int32_t cp = inRange ? static_cast<int32_t>(fCodepoint) : -1;
+    switch (fCodepoint) {
+    case 0x0000: case 0x0008: case 0x0009: case 0x000A: case 0x000D: case 0x001D:
+        fIsUndefined = false;
+        break;
+    default:
+        fIsUndefined = !inRange || IsUnknownCodepoint(cp);
+    }
+    fIsNonVisualChar = inRange && IsBlankCodepoint(cp);
+}
+
+bool TCharacterContainer::IsInvalid()
+{
+    Refresh();
+    return fIsInvalid;
+}
+
+bool TCharacterContainer::IsUndefined()
+{
+    Refresh();
+    return fIsUndefined;
+}
+
+bool TCharacterContainer::IsNonVisualChar()
+{
+    Refresh();
+    return fIsNonVisualChar;
+}
+
+bool TCharacterContainer::MissingOutlines()
+{
+    return !IsNonVisualChar();
+}
+
+bool TCharacterContainer::IsIncomplete()
+{
+    if (fGlyph->Layers().Count() == 0) return true;
+    const TOutlineBase* outline = fGlyph->Layers().MainOutline();
+    if (outline && outline->HasOutlines()) return false;
+    return !IsNonVisualChar();
+}
+
+bool TCharacterContainer::IsOvercomplete()
+{
+    const TOutlineBase* outline = fGlyph->Layers().MainOutline();
+    return outline && outline->GlyphType() != gtEmpty && IsNonVisualChar();
+}
+
+// ---------------------------------------------------------------------------
+// The map
+
+TCharacterList::~TCharacterList()
+{
+    Clear();
+}
+
+void TCharacterList::CheckIndex(int32_t aIndex) const
+{
+    if (aIndex < 0 || aIndex >= Count())
+        throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+}
+
+TCharacterContainer* TCharacterList::GetItem(int32_t Index) const
+{
+    CheckIndex(Index);
+    return fCharacterList[static_cast<size_t>(Index)].get();
+}
+
+int32_t TCharacterList::IndexOf(const TCharacterContainer* aCharacter) const
+{
+    for (size_t i = 0; i < fCharacterList.size(); ++i)
+        if (fCharacterList[i].get() == aCharacter) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t TCharacterList::Add(std::unique_ptr<TCharacterContainer> Value)
+{
+    int32_t index = Count();
+    if (fSortedByCodepoint && !fCharacterList.empty() &&
+        !(fCharacterList.back()->Codepoint() < Value->Codepoint())) {
+        Find(Value->Codepoint(), index);
+    }
+    fCharacterList.insert(fCharacterList.begin() + index, std::move(Value));
+    return index;
+}
+
+void TCharacterList::Append(std::unique_ptr<TCharacterContainer> Value)
+{
+    fCharacterList.push_back(std::move(Value));
+    fSortedByCodepoint = false;
+}
+
+int32_t TCharacterList::Add(int64_t aCodepoint, int32_t aGlyphIndex)
+{
+    TGlyphContainer* glyph = fFontContainer->Items(aGlyphIndex);
+    return Add(std::make_unique<TCharacterContainer>(aCodepoint, glyph));
+}
+
+bool TCharacterList::Find(int64_t aCodepoint, int32_t& aIndex)
+{
+    CheckSorted();
+    bool found = false;
+    int32_t lo = 0;
+    int32_t hi = Count() - 1;
+    while (lo <= hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const int64_t cp = fCharacterList[static_cast<size_t>(mid)]->Codepoint();
+        if (cp < aCodepoint) {
+            lo = mid + 1;
+        } else {
+            // Searching on to the left finds the first of equal code points.
+            hi = mid - 1;
+            if (cp == aCodepoint) found = true;
+        }
+    }
+    aIndex = lo;
+    return found;
+}
+
+void TCharacterList::Clear()
+{
+    // Last first, so that each glyph's code point list shrinks from its end.
+    while (!fCharacterList.empty()) fCharacterList.pop_back();
+    fSortedByCodepoint = true;
+}
+
+void TCharacterList::Assign(const TCharacterList& aSource)
+{
+    if (&aSource == this) return;
+    Clear();
+    for (const auto& c : aSource.fCharacterList) Add(c->Codepoint(), c->Glyph()->GlyphIndex());
+}
+
+template <typename P> void TCharacterList::DeleteWhere(P aPredicate)
+{
+    // One pass: the kept mappings keep their order, the others are freed in place.
+    std::vector<std::unique_ptr<TCharacterContainer>> kept;
+    kept.reserve(fCharacterList.size());
+    for (auto& c : fCharacterList) {
+        if (aPredicate(*c))
+            c.reset();
+        else
+            kept.push_back(std::move(c));
+    }
+    fCharacterList.swap(kept);
+}
+
+void TCharacterList::DeleteMarkedForDeletion()
+{
+    DeleteWhere([](const TCharacterContainer& c) { return c.MarkedForDeletion(); });
+}
+
+void TCharacterList::DeleteMarkedGlyphs()
+{
+    DeleteWhere([](const TCharacterContainer& c) { return c.Glyph()->States().Contains(gsDeletePending); });
+}
+
+bool TCharacterList::RemoveDuplicates()
+{
+    CheckSorted();
+    const size_t before = fCharacterList.size();
+    int64_t previous = -1;
+    DeleteWhere([&](const TCharacterContainer& c) {
+        if (c.Codepoint() == previous) return true;
+        previous = c.Codepoint();
+        return false;
+    });
+    return fCharacterList.size() != before;
+}
+
+std::unique_ptr<TCharacterContainer> TCharacterList::Extract(const TCharacterContainer* aCharacter)
+{
+    const int32_t index = IndexOf(aCharacter);
+    if (index < 0) return nullptr;
+    std::unique_ptr<TCharacterContainer> item = std::move(fCharacterList[static_cast<size_t>(index)]);
+    fCharacterList.erase(fCharacterList.begin() + index);
+    return item;
+}
+
+void TCharacterList::Delete(int32_t Index)
+{
+    CheckIndex(Index);
+    fCharacterList.erase(fCharacterList.begin() + Index);
+}
+
+void TCharacterList::QuickSort()
+{
+    std::stable_sort(fCharacterList.begin(), fCharacterList.end(),
+                     [](const auto& a, const auto& b) { return a->Codepoint() < b->Codepoint(); });
+}
+
+void TCharacterList::CheckSorted()
+{
+    if (fSortedByCodepoint) return;
+    fSortedByCodepoint = true;
+    QuickSort();
+}
+
+} // namespace vellumite

@@ -1,0 +1,139 @@
+// Glyph deletion and the undo records of the font document: the mappings and the
+// variation sequences of glyphs being deleted, big-endian, each record led by its
+// count, and the layout model's own record.
+#include <algorithm>
+
+#include "font/font_container.h"
+#include "fontdata/stream_helper.h"
+#include "platform/read_error.h"
+
+namespace vellumite {
+
+namespace {
+
+// Writes a record whose count comes first: a reserved count, the entries aWrite
+// writes (it returns their number), then the count over the reserve; the stream is
+// left behind the record.
+template <typename F> void WriteCountedRecord(TStream& aStream, F aWrite)
+{
+    TStreamHelper helper(aStream);
+    const int64_t start = aStream.Position();
+    helper.WriteInt32BE(0);
+    const int32_t count = aWrite(helper);
+    const int64_t end = aStream.Position();
+    aStream.SetPosition(start);
+    helper.WriteInt32BE(count);
+    aStream.SetPosition(end);
+}
+
+// Reads the count of a record of entries of aEntrySize bytes; a missing count, a
+// negative one or one the stream cannot hold raises the read error before anything
+// else is read.
+int32_t ReadRecordCount(TStreamHelper& aHelper, TStream& aStream, int64_t aEntrySize)
+{
+    if (aStream.Size() - aStream.Position() < 4) RaiseStreamReadError();
+    const int32_t count = aHelper.ReadInt32BE();
+    const int64_t left = aStream.Size() - aStream.Position();
+    if (count < 0 || static_cast<int64_t>(count) * aEntrySize > left) RaiseStreamReadError();
+    return count;
+}
+
+} // namespace
+
+void TFontContainer::PrepareForGlyphDeletion()
+{
+    fFeatureSet->PrepareForGlyphDeletion();
+}
+
+void TFontContainer::SaveCharactersMarkedForDeletion(TStream& aStream) const
+{
+    WriteCountedRecord(aStream, [&](TStreamHelper& helper) {
+        int32_t count = 0;
+        for (int32_t i = fCharacters->Count() - 1; i >= 0; --i) {
+            const TCharacterContainer* c = fCharacters->GetItem(i);
+            if (!c->Glyph()->States().Contains(gsStoreDataForUndo)) continue;
+            helper.WriteInt32BE(static_cast<int32_t>(c->Codepoint()));
+            helper.WriteInt32BE(c->Glyph()->GlyphIndex());
+            ++count;
+        }
+        return count;
+    });
+}
+
+void TFontContainer::SaveUVSMarkedForDeletion(TStream& aStream) const
+{
+    WriteCountedRecord(aStream, [&](TStreamHelper& helper) {
+        int32_t count = 0;
+        for (int32_t i = 0; i < fUniVarSequences->Count(); ++i) {
+            const TUniVarSequence* s = fUniVarSequences->Items(i);
+            if (!s->Glyph->States().Contains(gsStoreDataForUndo)) continue;
+            helper.WriteInt32BE(s->Base);
+            helper.WriteInt32BE(s->Selector);
+            helper.WriteInt32BE(s->Glyph->GlyphIndex());
+            ++count;
+        }
+        return count;
+    });
+}
+
+void TFontContainer::SaveOTLFMarkedForDeletion(TStream& aStream) const
+{
+    fFeatureSet->SaveToUndoStream(aStream);
+}
+
+void TFontContainer::MoveGlyphsMarkedForDeletion()
+{
+    // The result of moving, from the last glyph to the first, every pending glyph to
+    // the end: the others keep their order, the pending ones follow, the last first.
+    std::vector<TGlyphContainer*>& items = RawItems();
+    std::vector<TGlyphContainer*> kept;
+    std::vector<TGlyphContainer*> pending;
+    kept.reserve(items.size());
+    for (TGlyphContainer* g : items) (g->States().Contains(gsDeletePending) ? pending : kept).push_back(g);
+    if (pending.empty()) return;
+    std::reverse(pending.begin(), pending.end());
+    kept.insert(kept.end(), pending.begin(), pending.end());
+    items.swap(kept);
+    fDirtyGlyphIndexes = true;
+}
+
+void TFontContainer::DataForUndoStored()
+{
+    MoveGlyphsMarkedForDeletion();
+    ForEachGlyph([](TGlyphContainer& g) {
+        if (g.States().Contains(gsStoreDataForUndo)) g.DoStateChange({}, {gsStoreDataForUndo});
+    });
+    DeleteMarkedGlyphs();
+    UpdateIndexes();
+}
+
+void TFontContainer::LoadChararactersUndo(TStream& aStream)
+{
+    TStreamHelper helper(aStream);
+    const int32_t count = ReadRecordCount(helper, aStream, 8);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t codepoint = helper.ReadInt32BE();
+        const int32_t glyphIndex = helper.ReadInt32BE();
+        if (codepoint < 0) continue;  // no mapping carries a negative code point
+        AddCharacter(codepoint, glyphIndex);
+    }
+}
+
+void TFontContainer::LoadUVSUndo(TStream& aStream)
+{
+    TStreamHelper helper(aStream);
+    const int32_t count = ReadRecordCount(helper, aStream, 12);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t base = helper.ReadInt32BE();
+        const int32_t selector = helper.ReadInt32BE();
+        const int32_t glyphIndex = helper.ReadInt32BE();
+        if (ValidGlyphId(glyphIndex)) fUniVarSequences->AddSequence(base, selector, Items(glyphIndex));
+    }
+}
+
+void TFontContainer::LoadKerningPairsUndo(TStream& aStream)
+{
+    fFeatureSet->LoadFromUndoStream(aStream);
+}
+
+} // namespace vellumite
