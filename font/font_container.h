@@ -153,6 +153,10 @@ public:
     void LoadChararactersUndo(TStream& aStream);
     void LoadUVSUndo(TStream& aStream);
     void LoadKerningPairsUndo(TStream& aStream);
+    // Each glyph's stored index, little-endian, in list order; read back into the
+    // glyphs' reorder indexes (a record shorter than the list raises, changing nothing).
+    void SaveGlyphOrderToStream(TStream& aStream) const;
+    void RestoreGlyphOrderFromStream(TStream& aStream);
 
     // --- the outline model's and the metrics' view ---
     int32_t GlyphCount() const override { return Count(); }

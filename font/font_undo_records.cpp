@@ -1,6 +1,6 @@
 // Glyph deletion and the undo records of the font document: the mappings and the
 // variation sequences of glyphs being deleted, big-endian, each record led by its
-// count, and the layout model's own record.
+// count, the layout model's own record, and the glyph order.
 #include <algorithm>
 
 #include "font/font_container.h"
@@ -29,12 +29,11 @@ template <typename F> void WriteCountedRecord(TStream& aStream, F aWrite)
 // Reads the count of a record of entries of aEntrySize bytes; a missing count, a
 // negative one or one the stream cannot hold raises the read error before anything
 // else is read.
-int32_t ReadRecordCount(TStreamHelper& aHelper, TStream& aStream, int64_t aEntrySize)
+int32_t ReadRecordCount(TStreamHelper& aHelper, int64_t aEntrySize)
 {
-    if (aStream.Size() - aStream.Position() < 4) RaiseStreamReadError();
+    if (aHelper.Remaining() < 4) RaiseStreamReadError();
     const int32_t count = aHelper.ReadInt32BE();
-    const int64_t left = aStream.Size() - aStream.Position();
-    if (count < 0 || static_cast<int64_t>(count) * aEntrySize > left) RaiseStreamReadError();
+    if (count < 0 || static_cast<int64_t>(count) * aEntrySize > aHelper.Remaining()) RaiseStreamReadError();
     return count;
 }
 
@@ -110,7 +109,7 @@ void TFontContainer::DataForUndoStored()
 void TFontContainer::LoadChararactersUndo(TStream& aStream)
 {
     TStreamHelper helper(aStream);
-    const int32_t count = ReadRecordCount(helper, aStream, 8);
+    const int32_t count = ReadRecordCount(helper, 8);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t codepoint = helper.ReadInt32BE();
         const int32_t glyphIndex = helper.ReadInt32BE();
@@ -122,7 +121,7 @@ void TFontContainer::LoadChararactersUndo(TStream& aStream)
 void TFontContainer::LoadUVSUndo(TStream& aStream)
 {
     TStreamHelper helper(aStream);
-    const int32_t count = ReadRecordCount(helper, aStream, 12);
+    const int32_t count = ReadRecordCount(helper, 12);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t base = helper.ReadInt32BE();
         const int32_t selector = helper.ReadInt32BE();
@@ -134,6 +133,21 @@ void TFontContainer::LoadUVSUndo(TStream& aStream)
 void TFontContainer::LoadKerningPairsUndo(TStream& aStream)
 {
     fFeatureSet->LoadFromUndoStream(aStream);
+}
+
+void TFontContainer::SaveGlyphOrderToStream(TStream& aStream) const
+{
+    TStreamHelper helper(aStream);
+    for (const TGlyphContainer* g : *this) helper.WriteInteger(g->GlyphIndex());
+}
+
+void TFontContainer::RestoreGlyphOrderFromStream(TStream& aStream)
+{
+    // One value per glyph: a record too short for the font is refused before any
+    // glyph is touched.
+    TStreamHelper helper(aStream);
+    if (helper.Remaining() < static_cast<int64_t>(Count()) * 4) RaiseStreamReadError();
+    for (TGlyphContainer* g : *this) g->SetGlyphReorderIndex(helper.ReadInteger());
 }
 
 } // namespace vellumite

@@ -166,13 +166,18 @@ void TFontContainer::ProcessDeletePending()
     const bool any = std::any_of(items.begin(), items.end(),
                                  [](const TGlyphContainer* g) { return g->States().Contains(gsDeletePending); });
     if (!any) return;
-    // Whoever deleted the glyphs without the whole protocol left mappings, sequences,
-    // colour layers and layout uses pointing at them: they go now, before the glyphs
-    // leave the list to be freed.
-    DeleteMarkedGlyphs();
-    ForEachGlyph([](TGlyphContainer& g) {
-        if (!g.States().Contains(gsDeletePending)) g.RemoveDeletedGlyphsFromColor();
+    // Glyphs marked without the rest of the deletion protocol still have mappings,
+    // sequences, colour layers and layout uses pointing at them: they go now, before
+    // the glyphs leave the list to be freed.
+    const bool unfinished = std::any_of(items.begin(), items.end(), [](const TGlyphContainer* g) {
+        return g->States().Contains(gsDeletePending) && g->States().Contains(gsStoreDataForUndo);
     });
+    if (unfinished) {
+        DeleteMarkedGlyphs();
+        ForEachGlyph([](TGlyphContainer& g) {
+            if (!g.States().Contains(gsDeletePending)) g.RemoveDeletedGlyphsFromColor();
+        });
+    }
     if (!fDeletedGlyphList) fDeletedGlyphList = std::make_unique<TGlyphListEx>(true);
     for (size_t i = items.size(); i-- > 0;) {
         if (!items[i]->States().Contains(gsDeletePending)) continue;

@@ -425,4 +425,40 @@ TEST(FontContainer, CreateTempGlyphIsBoundButNotListed)
     EXPECT_EQ(FontContainerOf(*temp), &font);
 }
 
+TEST(FontContainer, ADispatchingCloseRecomputesUsageWhenGlyphsGo)
+{
+    QStringList log;
+    TFeatureSetScope scope(log);
+    TFontContainer font;
+    font.Init(false, 0);
+    font.BeginUpdate();
+    font.AddGlyph()->SetName(QStringLiteral("x"));
+    font.EndUpdate(false);
+    // Without dispatch nothing is recomputed.
+    log.clear();
+    font.BeginUpdate();
+    font.Items(2)->MarkForDeletion();
+    font.DataForUndoStored();
+    font.EndUpdate(false);
+    EXPECT_EQ(log, QStringList({"delete"}));
+    // A deleted glyph makes a dispatching close recompute usage (without the classes).
+    font.BeginUpdate();
+    font.AddGlyph();
+    font.EndUpdate(false);
+    log.clear();
+    font.BeginUpdate();
+    font.Items(2)->MarkForDeletion();
+    font.DataForUndoStored();
+    font.EndUpdate(true);
+    EXPECT_EQ(log, QStringList({"delete", "mark 0"}));
+    // A new glyph recomputes the classes too; a close without changes nothing.
+    log.clear();
+    font.BeginUpdate();
+    font.AddGlyph();
+    font.EndUpdate(true);
+    font.BeginUpdate();
+    font.EndUpdate(true);
+    EXPECT_EQ(log, QStringList({"mark 1"}));
+}
+
 } // namespace

@@ -201,6 +201,17 @@ TEST_F(GlyphDeletion, MoveGlyphsMarkedForDeletionAlone)
     EXPECT_EQ(Map(), "42>B,43>C,45>E,46>F,66>F");
 }
 
+TEST_F(GlyphDeletion, AGlyphMarkedWithoutTheProtocolTakesItsReferencesAlong)
+{
+    font.BeginUpdate();
+    font.Items(5)->MarkForDeletion();  // F, mapped twice
+    font.Items(2)->MarkForDeletion();  // C, with two sequences
+    font.EndUpdate(false);
+    EXPECT_EQ(Order(), "A0,B1,D2,E3");
+    EXPECT_EQ(Map(), "41>A,42>B,44>D,45>E");
+    EXPECT_EQ(font.UniVarSequences().Count(), 1);
+}
+
 TEST_F(GlyphDeletion, RemoveGlyphsWithoutLayerKeepsOnlyGlyphsThere)
 {
     TFontMaster* bold = font.FontMasters()->AddMaster(TVarTuple{});
@@ -212,6 +223,32 @@ TEST_F(GlyphDeletion, RemoveGlyphsWithoutLayerKeepsOnlyGlyphsThere)
     EXPECT_EQ(Order(), "B0,D1");
     EXPECT_EQ(Map(), "42>B,44>D");
     EXPECT_EQ(font.UniVarSequences().Count(), 0);
+}
+
+TEST_F(GlyphDeletion, GlyphOrderRecord)
+{
+    font.BeginUpdate();
+    font.MoveGlyph(0, 5);
+    TMemoryStream stream;
+    font.SaveGlyphOrderToStream(stream);  // the stored, not yet renumbered, indexes
+    EXPECT_EQ(stream.Size(), 24);
+    stream.SetPosition(0);
+    QByteArray bytes(24, '\0');
+    stream.ReadBuffer(bytes.data(), 24);
+    EXPECT_EQ(bytes, QByteArray::fromHex("010000000200000003000000040000000500000000000000"));
+    stream.SetPosition(0);
+    font.RestoreGlyphOrderFromStream(stream);
+    QList<int32_t> reorder;
+    for (TGlyphContainer* g : font) reorder << g->GlyphReorderIndex();
+    EXPECT_EQ(reorder, QList<int32_t>({1, 2, 3, 4, 5, 0}));
+    // A record shorter than the glyph list changes nothing.
+    TMemoryStream shortRecord;
+    shortRecord.WriteBuffer(bytes.constData(), 20);
+    shortRecord.SetPosition(0);
+    font.Items(0)->SetGlyphReorderIndex(-7);
+    EXPECT_THROW(font.RestoreGlyphOrderFromStream(shortRecord), EReadError);
+    EXPECT_EQ(font.Items(0)->GlyphReorderIndex(), -7);
+    font.EndUpdate(false);
 }
 
 } // namespace
