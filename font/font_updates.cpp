@@ -166,18 +166,19 @@ void TFontContainer::ProcessDeletePending()
     const bool any = std::any_of(items.begin(), items.end(),
                                  [](const TGlyphContainer* g) { return g->States().Contains(gsDeletePending); });
     if (!any) return;
-    // Glyphs marked without the rest of the deletion protocol still have mappings,
-    // sequences, colour layers and layout uses pointing at them: they go now, before
-    // the glyphs leave the list to be freed.
+    // Nothing of the font may point at a glyph once it has left the list: mappings,
+    // sequences and colour layers that still do (the glyph was marked without the
+    // rest of the deletion protocol, or mapped again after it) go now. The layout
+    // model is asked again only when the protocol was not finished.
     const bool unfinished = std::any_of(items.begin(), items.end(), [](const TGlyphContainer* g) {
         return g->States().Contains(gsDeletePending) && g->States().Contains(gsStoreDataForUndo);
     });
-    if (unfinished) {
-        DeleteMarkedGlyphs();
-        ForEachGlyph([](TGlyphContainer& g) {
-            if (!g.States().Contains(gsDeletePending)) g.RemoveDeletedGlyphsFromColor();
-        });
-    }
+    fCharacters->DeleteMarkedGlyphs();
+    fUniVarSequences->DeleteMarkedGlyphs();
+    if (unfinished) fFeatureSet->DeleteMarkedGlyphs();
+    ForEachGlyph([](TGlyphContainer& g) {
+        if (!g.States().Contains(gsDeletePending)) g.RemoveDeletedGlyphsFromColor();
+    });
     if (!fDeletedGlyphList) fDeletedGlyphList = std::make_unique<TGlyphListEx>(true);
     for (size_t i = items.size(); i-- > 0;) {
         if (!items[i]->States().Contains(gsDeletePending)) continue;

@@ -212,6 +212,19 @@ TEST_F(GlyphDeletion, AGlyphMarkedWithoutTheProtocolTakesItsReferencesAlong)
     EXPECT_EQ(font.UniVarSequences().Count(), 1);
 }
 
+TEST_F(GlyphDeletion, AGlyphMappedAgainAfterItsUndoDataLeavesWithoutItsMappings)
+{
+    font.BeginUpdate();
+    font.Items(0)->MarkForDeletion();
+    font.DataForUndoStored();
+    font.AddCharacter(0x61, 5);  // A, now the last glyph, mapped again
+    font.UniVarSequences().AddSequence(0x61, 0xFE00, font.Items(5));
+    font.EndUpdate(false);
+    EXPECT_EQ(Order(), "B0,C1,D2,E3,F4");
+    EXPECT_EQ(Map(), "42>B,43>C,44>D,45>E,46>F,66>F");
+    EXPECT_EQ(font.UniVarSequences().Count(), 2);
+}
+
 TEST_F(GlyphDeletion, RemoveGlyphsWithoutLayerKeepsOnlyGlyphsThere)
 {
     TFontMaster* bold = font.FontMasters()->AddMaster(TVarTuple{});
