@@ -14,21 +14,21 @@ namespace vellumite {
 TCharacterContainer::TCharacterContainer(int64_t aCodepoint, TGlyphContainer* aGlyph)
     : fCodepoint(aCodepoint), fGlyph(aGlyph)
 {
-    fGlyph->CodePoints().Add(static_cast<int32_t>(aCodepoint));
+    fGlyph->CodePointList().Add(static_cast<int32_t>(aCodepoint));
     fGlyph->DoStateChange({gsPropertyChanged}, {});
 }
 
 TCharacterContainer::~TCharacterContainer()
 {
-    if (fCodepoint >= 0 && fGlyph) fGlyph->CodePoints().Remove(static_cast<int32_t>(fCodepoint));
+    if (fCodepoint >= 0 && fGlyph) fGlyph->CodePointList().Remove(static_cast<int32_t>(fCodepoint));
 }
 
 void TCharacterContainer::SetCodepoint(int64_t aValue)
 {
     if (aValue == fCodepoint) return;
-    if (fCodepoint >= 0) fGlyph->CodePoints().Remove(static_cast<int32_t>(fCodepoint));
+    if (fCodepoint >= 0) fGlyph->CodePointList().Remove(static_cast<int32_t>(fCodepoint));
     fCodepoint = aValue;
-    if (aValue >= 0) fGlyph->CodePoints().Add(static_cast<int32_t>(aValue));
+    if (aValue >= 0) fGlyph->CodePointList().Add(static_cast<int32_t>(aValue));
     fGlyph->DoStateChange({gsPropertyChanged}, {});
     InvalidateStates();
 }

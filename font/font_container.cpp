@@ -292,7 +292,9 @@ void TFontContainer::DoProgress(int32_t aPercentage)
 
 void TFontContainer::ClearAnchorSelections()
 {
-    ForEachGlyph([](TGlyphContainer& g) { g.AnchorSelection().Clear(); });
+    ForEachGlyph([](TGlyphContainer& g) {
+        if (TAnchorSelection* selection = g.AnchorSelection()) selection->Clear();
+    });
 }
 
 void TFontContainer::CalcCombinedStates()
@@ -420,7 +422,7 @@ void TFontContainer::DeleteByGlyph(TCustomGlyphContainer* aGlyph)
         TCharacterContainer* c = fCharacters->GetItem(i);
         if (c->Glyph() == glyph) c->MarkForDeletion();
     }
-    glyph->CodePoints().Clear();
+    glyph->CodePointList().Clear();
     fCharacters->DeleteMarkedForDeletion();
 }
 
@@ -565,11 +567,18 @@ bool TFontContainer::ValidPaletteId(int64_t aPaletteEntryIndex) const
     return aPaletteEntryIndex >= 0 && aPaletteEntryIndex < fPalettes->Items(0)->Count();
 }
 
-TAlphaColor TFontContainer::PaletteColor(int32_t aPaletteIndex, int32_t aEntryIndex) const
+bool TFontContainer::ValidPaletteIndex(int32_t aPaletteIndex) const
 {
+    return aPaletteIndex >= 0 && aPaletteIndex < fPalettes->Count();
+}
+
+TAlphaColor TFontContainer::PaletteColor(int32_t aPaletteIndex, int32_t aEntry) const
+{
+    if (!ValidPaletteIndex(aPaletteIndex)) return 0xFF000000;
     const TFontPalette* palette = fPalettes->Items(aPaletteIndex);
-    if (aEntryIndex == 0xFFFF) return palette->ForegroundColor();
-    return palette->Items(aEntryIndex)->Color();
+    if (aEntry == 0xFFFF) return palette->ForegroundColor();
+    if (aEntry < 0 || aEntry >= palette->Count()) return 0xFF000000;
+    return palette->Items(aEntry)->Color();
 }
 
 // ---------------------------------------------------------------------------

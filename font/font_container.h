@@ -166,8 +166,11 @@ public:
     double ItalicAngle(const TBaseLayer* aLayer) const override;
     void MoveCompositeMembers(TCustomGlyphContainer* aMember, double aDiffX) override;
     TTagSettings* TagSettings() const override { return fTags.get(); }
+    int32_t UnitsPerEm() const override { return fGlobalMetrics->UnitsPerEm(); }
+    bool ValidPaletteIndex(int32_t aPaletteIndex) const override;
     bool ValidPaletteId(int64_t aPaletteEntryIndex) const override;
-    TAlphaColor PaletteColor(int32_t aPaletteIndex, int32_t aEntryIndex) const override;
+    // Opaque black for a palette or entry the font does not have.
+    TAlphaColor PaletteColor(int32_t aPaletteIndex, int32_t aEntry) const override;
 
     // --- design space ---
     // A new default master and an instance at its location, selected; the layer in use

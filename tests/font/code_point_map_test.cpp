@@ -33,7 +33,7 @@ protected:
     }
     static QList<int32_t> GlyphCodepoints(const TGlyphContainer* g) {
         QList<int32_t> result;
-        for (int32_t cp : g->CodePoints()) result << cp;
+        for (int32_t cp : g->CodePointList()) result << cp;
         return result;
     }
 

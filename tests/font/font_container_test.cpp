@@ -212,7 +212,7 @@ TEST(FontContainer, ConvertingToSymbolAndBack)
     // U+00A0 is byte A0 of Windows-1252, the euro sign byte 80; U+4E00 has no byte.
     EXPECT_EQ(MapCodepoints(font), QList<int64_t>({0xF020, 0xF041, 0xF080, 0xF0A0}));
     EXPECT_EQ(MapGlyphs(font), QList<int32_t>({1, 2, 4, 1}));
-    EXPECT_TRUE(font.Items(3)->CodePoints().IsEmpty());
+    EXPECT_TRUE(font.Items(3)->CodePointList().IsEmpty());
     EXPECT_EQ(font.DeletedCharacters()->Count(), 1);
     EXPECT_EQ(font.GetDefaultVarInstance()->Panose(), Panose({5, 0, 1, 0, 1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(font.GetDefaultVarInstance()->FamilyClass(), 0x0C00);
@@ -250,7 +250,7 @@ TEST(FontContainer, EmptyKeepsTheGlyphs)
     font.Empty();
     EXPECT_EQ(font.Count(), 2);
     EXPECT_EQ(font.Characters().Count(), 0);
-    EXPECT_TRUE(font.Items(1)->CodePoints().IsEmpty());
+    EXPECT_TRUE(font.Items(1)->CodePointList().IsEmpty());
     EXPECT_EQ(font.Palettes().Count(), 0);
     EXPECT_EQ(font.UniVarSequences().Count(), 0);
     EXPECT_EQ(font.GaspRanges().Count(), 1);
@@ -407,11 +407,17 @@ TEST(FontContainer, PaletteQueriesOfTheGlyphs)
     EXPECT_FALSE(font.ValidPaletteId(0));
     TFontPalette* p = font.Palettes().AddPalette();
     p->AddColor(0xFF0000FF);
+    p->SetForegroundColor(0xFF000001);
     EXPECT_TRUE(font.ValidPaletteId(0));
     EXPECT_FALSE(font.ValidPaletteId(1));
     EXPECT_EQ(font.PaletteColor(0, 0), 0xFF0000FFu);
-    EXPECT_EQ(font.PaletteColor(0, 0xFFFF), 0xFF000000u);
-    EXPECT_THROW(font.PaletteColor(1, 0), EArgumentOutOfRangeException);
+    EXPECT_EQ(font.PaletteColor(0, 0xFFFF), 0xFF000001u);
+    EXPECT_EQ(font.PaletteColor(1, 0), 0xFF000000u);
+    EXPECT_EQ(font.PaletteColor(0, 1), 0xFF000000u);
+    EXPECT_TRUE(font.ValidPaletteIndex(0));
+    EXPECT_FALSE(font.ValidPaletteIndex(1));
+    font.GlobalMetrics().SetUnitsPerEm(1024);
+    EXPECT_EQ(font.UnitsPerEm(), 1024);
 }
 
 TEST(FontContainer, CreateTempGlyphIsBoundButNotListed)

@@ -79,7 +79,7 @@ TEST_F(GlyphDeletion, TheProtocolMovesUnmapsAndRenumbers)
     // The others keep their order; the pending ones go last, the last first.
     EXPECT_EQ(Order(), "A0,C1,D2,F3,E4,B5");
     EXPECT_EQ(Map(), "41>A,43>C,44>D,46>F,66>F");
-    EXPECT_TRUE(font.Items(5)->CodePoints().IsEmpty());
+    EXPECT_TRUE(font.Items(5)->CodePointList().IsEmpty());
     EXPECT_TRUE(font.Items(4)->States().Contains(gsDeletePending));
     EXPECT_FALSE(font.Items(4)->States().Contains(gsStoreDataForUndo));
     font.EndUpdate(false);
@@ -195,7 +195,7 @@ TEST_F(GlyphDeletion, MoveGlyphsMarkedForDeletionAlone)
     EXPECT_TRUE(font.DirtyGlyphIndexes());
     font.UpdateIndexes();
     EXPECT_EQ(Order(), "B0,C1,E2,F3,D4,A5");
-    EXPECT_EQ(font.Items(5)->CodePoints().Count(), 1);  // still mapped
+    EXPECT_EQ(font.Items(5)->CodePointList().Count(), 1);  // still mapped
     font.EndUpdate(false);
     EXPECT_EQ(Order(), "B0,C1,E2,F3");
     EXPECT_EQ(Map(), "42>B,43>C,45>E,46>F,66>F");
