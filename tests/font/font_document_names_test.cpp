@@ -76,3 +76,36 @@ TEST_F(FontDocumentNames, NameOfAMaster) {
     master->SetName("Regular");
     EXPECT_EQ(GetLayerName(font, *master), "Regular");
 }
+
+namespace {
+
+// A location in the design space that is not a master.
+class TLocation : public TBaseLayer {
+public:
+    explicit TLocation(double aValue) { fTuple.Add(aValue); }
+    const TVarTuple& GetTuple() const override { return fTuple; }
+    TLayerType GetLayerType() const override { return ltInterpolated; }
+
+private:
+    TVarTuple fTuple;
+};
+
+} // namespace
+
+TEST_F(FontDocumentNames, NameOfALocation) {
+    TVariationAxis* axis = font.VariationAxes().AddVariationAxis(-1);
+    axis->InitByTag(QStringLiteral("wght"));
+    axis->minValue = 400;
+    axis->defaultValue = 400;
+    axis->maxValue = 900;
+    font.FontMasters()->AddMaster(TVarTuple{1})->SetName("Heavy");
+    TVarInstance* medium = font.VarInstances().AddInstance();
+    medium->Coordinates().Add(650);
+    medium->StyleName().SetDefaultName("Medium");
+    EXPECT_EQ(GetLayerName(font, TLocation(0.5)), "Medium");
+    EXPECT_EQ(GetLayerName(font, TLocation(1.0)), "Heavy");
+    const QString elsewhere = GetLayerName(font, TLocation(0.2));
+    EXPECT_EQ(elsewhere, font.VariationAxes().DisplayName(TVarTuple{0.2}));
+    EXPECT_TRUE(elsewhere.contains("wght")) << elsewhere.toStdString();
+    EXPECT_TRUE(elsewhere.contains("500")) << elsewhere.toStdString();
+}
