@@ -206,6 +206,8 @@ public:
     const TCFFFontSaveStreams* SaveStreams() const { return fSaveStreams.get(); }
     int32_t UnitsPerEm() const { return fUnitsPerEm; }
     void SetUnitsPerEm(int32_t v) { fUnitsPerEm = v; }
+    // Keeps the glyphs an entry encodes (a view of a font document) as long as the font.
+    void KeepGlyphSource(std::unique_ptr<TCFFGlyphSource> aGlyphs) { fGlyphSource = std::move(aGlyphs); }
 
     // The standard string of SIDs 0..390, the String INDEX entry SID - 391 above, and
     // the empty text for a negative SID or one beyond the String INDEX.
@@ -235,6 +237,7 @@ private:
     std::unique_ptr<TCFFSubroutines> fSubrsGlobal;
     std::unique_ptr<TCFFFontSaveStreams> fSaveStreams;
     int32_t fUnitsPerEm = 1000;
+    std::unique_ptr<TCFFGlyphSource> fGlyphSource;
     // The local Subrs INDEXes read from the data being loaded, by offset, and their bytes.
     std::map<int64_t, std::shared_ptr<TCFFSubroutines>> fLocalSubroutines;
     int64_t fLocalSubroutineBytes = 0;
