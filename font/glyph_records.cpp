@@ -99,6 +99,8 @@ TGlyphOpenTypeType OTTypeFromOrdinal(uint32_t aOrdinal)
     return aOrdinal <= gotAuto ? static_cast<TGlyphOpenTypeType>(aOrdinal) : gotAuto;
 }
 
+constexpr TExpressionDestination kExpressionOrder[] = {edLSB, edRSB, edAW, edTSB, edBSB, edAH};
+
 void FillOffset(TStream& aStream, int64_t aAt, int64_t aValue)
 {
     uint8_t b[4];
@@ -114,17 +116,13 @@ void FillOffset(TStream& aStream, int64_t aAt, int64_t aValue)
 void TGlyphContainer::SaveExpressionsToStream(TStream& aStream) const
 {
     TStreamHelper h(aStream);
-    for (const QString* e : {&fExpressionLSB, &fExpressionRSB, &fExpressionAW, &fExpressionTSB, &fExpressionBSB,
-                             &fExpressionAH})
-        h.WriteString(*e);
+    for (TExpressionDestination d : kExpressionOrder) h.WriteString(GlyphExpression(d));
 }
 
 void TGlyphContainer::LoadExpressionsFromStream(TStream& aStream)
 {
     const TRecordWindow w = RestOf(aStream);
-    for (QString* e : {&fExpressionLSB, &fExpressionRSB, &fExpressionAW, &fExpressionTSB, &fExpressionBSB,
-                       &fExpressionAH})
-        *e = ReadLEString(aStream, w);
+    for (TExpressionDestination d : kExpressionOrder) ExpressionField(d) = ReadLEString(aStream, w);
 }
 
 void TGlyphContainer::SaveColorDataToStream(TStream& aStream) const
@@ -262,9 +260,7 @@ void TGlyphContainer::LoadGlyphFromStreamZX14(TStream& aStream, int32_t aVersion
     SetAutoAttach(h.ReadBoolean());
     if (aVersion > 5) {
         const TRecordWindow rest{aStream.Position(), w.End};
-        for (QString* e : {&fExpressionLSB, &fExpressionRSB, &fExpressionAW, &fExpressionTSB, &fExpressionBSB,
-                           &fExpressionAH})
-            *e = ReadLEString(aStream, rest);
+        for (TExpressionDestination d : kExpressionOrder) ExpressionField(d) = ReadLEString(aStream, rest);
     }
 
     w.SeekTo(aStream, layers, kFixed);
@@ -360,9 +356,7 @@ void TGlyphContainer::LoadGlyphDataFromStream(TStream& aStream, TGlyphPropertyFl
     }
     if (aGlyphPropertyFlags.Contains(gpExpressions)) {
         const TRecordWindow s = seek(expressions);
-        for (QString* e : {&fExpressionLSB, &fExpressionRSB, &fExpressionAW, &fExpressionTSB, &fExpressionBSB,
-                           &fExpressionAH})
-            *e = ReadLEString(aStream, s);
+        for (TExpressionDestination d : kExpressionOrder) ExpressionField(d) = ReadLEString(aStream, s);
     }
     {
         const TRecordWindow s = seek(codepoints);

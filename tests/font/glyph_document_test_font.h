@@ -13,7 +13,7 @@
 #include "font/color_glyphs.h"
 #include "font/glyph_container.h"
 #include "glyph/glyph_anchor_store.h"
-#include "glyph/glyph_test_font.h"
+#include "../glyph/glyph_test_font.h"
 #include "glyph/layer_kinds.h"
 
 namespace vellumite::testing {
