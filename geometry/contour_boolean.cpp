@@ -806,18 +806,22 @@ TPointLocation TContourMSI::PointLocationHalfWayAfterPoint(const TContourMSI& aO
 TOverlapStatus TContourMSI::ClassifyAgainst(const TContourMSI& B) const {
     // The same pairs are asked about again and again while the pieces are classified.
     if (!Shape()) return ClassifyAgainstUncached(B);
-    TShape* shape = fShape.get();
-    const auto known = shape->Classified.find(B.fId);
-    if (known != shape->Classified.end() && known->second.first == B.fRevision) return known->second.second;
+    if (const TOverlapStatus* known = KnownClassification(B)) return *known;
     const TOverlapStatus result = ClassifyAgainstUncached(B);
-    shape->Classified[B.fId] = {B.fRevision, result};
+    fShape->Classified[B.fId] = {B.fRevision, result};
     return result;
 }
 
-TOverlapStatus TContourMSI::ClassifyAgainstUncached(const TContourMSI& B) const {
+const TOverlapStatus* TContourMSI::KnownClassification(const TContourMSI& B) const {
+    const auto known = fShape->Classified.find(B.fId);
+    return known != fShape->Classified.end() && known->second.first == B.fRevision ? &known->second.second : nullptr;
+}
+
+TOverlapStatus TContourMSI::ClassifyAgainstUncached(const TContourMSI& B, bool* aUntilOutside) const {
     // Apart from B's box every stretch of this contour lies outside B.
     if (Shape() && B.Shape() && Box().Apart(B.Box(), 1e-3)) return Count() > 0 ? osOutside : osNone;
     TOverlapStatus result = osNone;
+    bool stop = false;
     auto Locate = [&](const TCoordinatePoint& M) {
         if (B.PointOnOutline(M, 0)) return;
         if (B.PointInContour(M.X, M.Y)) {
@@ -826,12 +830,13 @@ TOverlapStatus TContourMSI::ClassifyAgainstUncached(const TContourMSI& B) const 
         } else {
             if (result == osNone) result = osOutside;
             else if (result == osInside) result = osOverlapping;
+            stop = aUntilOutside != nullptr;
         }
     };
     const int32_t n = Count();
     int32_t i = 0;
     // Once overlapping, always overlapping: the rest of the stretches cannot change it.
-    while (i < n && result != osOverlapping) {
+    while (i < n && result != osOverlapping && !stop) {
         const TTrueTypePointMSI* P0 = RealPoint(i);
         const TTrueTypePointMSI* P1 = RealPoint(i + 1);
         const TTrueTypePointMSI* P2 = RealPoint(i + 2);
@@ -859,6 +864,7 @@ TOverlapStatus TContourMSI::ClassifyAgainstUncached(const TContourMSI& B) const 
         }
         Locate(M);
     }
+    if (aUntilOutside) *aUntilOutside = stop;
     return result;
 }
 
@@ -881,7 +887,14 @@ TOverlapStatus TContourMSI::EnclosureStatus(const TContourMSI& B) const {
     if (Count() == 0 || B.Count() == 0) return osNone;
     if (Shape() && B.Shape() && Box().Apart(B.Box(), 1e-3)) return osNone;
     if (IsEqual(B)) return osEqual;
-    return ClassifyAgainst(B) == osInside ? osInside : osNone;
+    // Only whether every stretch lies inside B or on it matters: the first stretch found
+    // outside settles it. A classification that did not stop early is the whole answer.
+    if (!Shape()) return ClassifyAgainstUncached(B) == osInside ? osInside : osNone;
+    if (const TOverlapStatus* known = KnownClassification(B)) return *known == osInside ? osInside : osNone;
+    bool stopped = false;
+    const TOverlapStatus result = ClassifyAgainstUncached(B, &stopped);
+    if (!stopped) fShape->Classified[B.fId] = {B.fRevision, result};
+    return result == osInside ? osInside : osNone;
 }
 
 bool TContourMSI::LiesInside(const TContourMSI& B) const {

@@ -242,7 +242,11 @@ private:
     bool HasCurve(const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1, const TTrueTypePointMSI* P2) const;
     bool HasCubic(const TTrueTypePointMSI* P0, const TTrueTypePointMSI* P1, const TTrueTypePointMSI* P2,
                   const TTrueTypePointMSI* P3) const;
-    TOverlapStatus ClassifyAgainstUncached(const TContourMSI& Other) const;
+    // With aUntilOutside, stops at the first stretch found outside Other and says so there
+    // (the answer then only tells that the contour does not lie inside Other).
+    TOverlapStatus ClassifyAgainstUncached(const TContourMSI& Other, bool* aUntilOutside = nullptr) const;
+    // The answer of ClassifyAgainst kept for Other's present points, if any.
+    const TOverlapStatus* KnownClassification(const TContourMSI& Other) const;
 
     TMSIArena& fArena;
     const uint64_t fId;

@@ -450,20 +450,31 @@ TEST(ContoursMSILocation, EnclosureStatusAgreesWithOverlapStatus) {
         {[] { return Square(0, 0, 10, 10); }, [] { return Square(0, 0, 10, 10, false); }},
         {[] { return Square(0, 0, 10, 5); }, [] { return Square(0, 0, 10, 10); }},  // sharing three sides
     };
+    // Asked first, the shorter question leaves no half answer behind for OverlapStatus.
     for (const bool frozen : {false, true})
-        for (size_t k = 0; k < pairs.size(); ++k) {
-            TMSIArena arena;
-            TContourMSI x(arena, bcQuadraticTTF), y(arena, bcQuadraticTTF);
-            x.Assign(*pairs[k].first());
-            y.Assign(*pairs[k].second());
-            std::unique_ptr<TMSIFrozenPoints> still;
-            if (frozen) still = std::make_unique<TMSIFrozenPoints>();
-            for (const auto& [a, b] : {std::pair{&x, &y}, std::pair{&y, &x}}) {
-                const TOverlapStatus full = a->OverlapStatus(*b);
+        for (size_t k = 0; k < pairs.size(); ++k)
+            for (const bool swapped : {false, true}) {
+                TOverlapStatus full;
+                {
+                    TMSIArena arena;
+                    TContourMSI x(arena, bcQuadraticTTF), y(arena, bcQuadraticTTF);
+                    x.Assign(*pairs[k].first());
+                    y.Assign(*pairs[k].second());
+                    full = swapped ? y.OverlapStatus(x) : x.OverlapStatus(y);
+                }
+                TMSIArena arena;
+                TContourMSI x(arena, bcQuadraticTTF), y(arena, bcQuadraticTTF);
+                x.Assign(*pairs[k].first());
+                y.Assign(*pairs[k].second());
+                std::unique_ptr<TMSIFrozenPoints> still;
+                if (frozen) still = std::make_unique<TMSIFrozenPoints>();
+                TContourMSI* a = swapped ? &y : &x;
+                TContourMSI* b = swapped ? &x : &y;
                 const TOverlapStatus expected = full == osEqual || full == osInside ? full : osNone;
-                EXPECT_EQ(a->EnclosureStatus(*b), expected) << "pair " << k << (frozen ? ", frozen" : "");
+                SCOPED_TRACE(::testing::Message() << "pair " << k << (swapped ? ", swapped" : "") << (frozen ? ", frozen" : ""));
+                EXPECT_EQ(a->EnclosureStatus(*b), expected);
+                EXPECT_EQ(a->OverlapStatus(*b), full);
             }
-        }
 }
 
 TEST(ContoursMSILocation, TurningAngles) {
