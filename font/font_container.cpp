@@ -1,5 +1,6 @@
 #include "font/font_container.h"
 
+#include "font/metrics_commands.h"
 #include "fontdata/font_data_types.h"
 #include "fontdata/glyph_names_of_code_points.h"
 #include "fontdata/unicode_names.h"
@@ -547,10 +548,7 @@ TCustomGlyphContainer* TFontContainer::GlyphByName(const QString& aName) const
 
 double TFontContainer::ItalicAngle(const TBaseLayer* aLayer) const
 {
-    for (int32_t i = 0; i < fFontMasters->Count(); ++i)
-        if (fFontMasters->Items(i) == aLayer) return fFontMasters->Items(i)->MetricsEx().ItalicAngle();
-    const TFontMaster* master = fFontMasters->DefaultMaster();
-    return master ? master->MetricsEx().ItalicAngle() : 0.0;
+    return TFontMetricsCommands(const_cast<TFontContainer&>(*this)).ItalicAngle(aLayer);
 }
 
 void TFontContainer::MoveCompositeMembers(TCustomGlyphContainer* aMember, double aDiffX)

@@ -212,7 +212,9 @@ public:
     bool SyncCoordinates() const { return fSyncCoordinates; }
     void SetSyncCoordinates(bool aValue) { fSyncCoordinates = aValue; }
     bool AutoUpdateLinkedMetrics() const { return fAutoUpdateLinkedMetrics; }
-    void SetAutoUpdateLinkedMetrics(bool aValue) { fAutoUpdateLinkedMetrics = aValue; }
+    // Turning it on re-evaluates the linked metrics of every glyph in a bracket that
+    // tells the listeners (metrics_commands.cpp).
+    void SetAutoUpdateLinkedMetrics(bool aValue);
     // The glyphs and mappings removed in the open bracket; nullptr outside one.
     TGlyphListEx* DeletedGlyphList() const { return fDeletedGlyphList.get(); }
     TCharacterList* DeletedCharacters() const { return fDeletedCharacters.get(); }

@@ -1,0 +1,310 @@
+#include "font/font_figures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "font/font_container.h"
+#include "platform/numeric.h"
+
+namespace vellumite {
+
+namespace {
+
+// Stores aValue and aIndex when aValue is above the maximum.
+void TakeMax(int32_t aValue, int32_t aIndex, int32_t& aMax, int32_t& aMaxIndex)
+{
+    if (aValue > aMax) {
+        aMax = aValue;
+        aMaxIndex = aIndex;
+    }
+}
+
+// The same for a minimum or maximum that has no start value: the first glyph sets it.
+void TakeFirstMin(int32_t aValue, int32_t aIndex, int32_t& aMin, int32_t& aMinIndex)
+{
+    if (aMinIndex < 0 || aValue < aMin) {
+        aMin = aValue;
+        aMinIndex = aIndex;
+    }
+}
+
+void TakeFirstMax(int32_t aValue, int32_t aIndex, int32_t& aMax, int32_t& aMaxIndex)
+{
+    if (aMaxIndex < 0 || aValue > aMax) {
+        aMax = aValue;
+        aMaxIndex = aIndex;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// A glyph's layer at one location
+
+TGlyphLayerAt::TGlyphLayerAt(TGlyphContainer& aGlyph, TBaseLayer* aLayer)
+    : fInstance(aGlyph.Layers().InstanceNeededEx(aLayer))
+{
+    if (fInstance) fLayer = dynamic_cast<TBaseGlyphLayer*>(fInstance->Layer());
+}
+
+bool TGlyphLayerAt::HasOutlines() const
+{
+    const TOutlineBase* outline = Outline();
+    return outline && outline->HasOutlines();
+}
+
+TDoubleRect TGlyphLayerAt::BoundingBox() const
+{
+    TOutlineBase* outline = Outline();
+    return outline ? outline->BoundingBox() : TDoubleRect{};
+}
+
+TDoubleRect TGlyphLayerAt::BoundingBoxInk() const
+{
+    TOutlineBase* outline = Outline();
+    return outline ? outline->BoundingBoxInk() : TDoubleRect{};
+}
+
+int32_t SaturatedFigure(int64_t aValue)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(aValue, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+int32_t RoundedFigure(double aValue) { return SaturatedFigure(Round(aValue)); }
+
+void UniteBox(TDoubleRect& aBox, bool& aStarted, const TDoubleRect& aOther)
+{
+    if (!aStarted) {
+        aBox = aOther;
+        aStarted = true;
+        return;
+    }
+    aBox.Left = std::min(aBox.Left, aOther.Left);
+    aBox.Top = std::min(aBox.Top, aOther.Top);
+    aBox.Right = std::max(aBox.Right, aOther.Right);
+    aBox.Bottom = std::max(aBox.Bottom, aOther.Bottom);
+}
+
+// ---------------------------------------------------------------------------
+// Figures
+
+bool TFontFigures::IsMetricsCharacter(int64_t aCodepoint)
+{
+    return (aCodepoint >= 0x14 && aCodepoint <= 0x7F) || (aCodepoint >= 0xA0 && aCodepoint <= 0xFF);
+}
+
+TCalculatedProperties TFontFigures::CalcCalculatedProperties(TBaseLayer* aLayer) const
+{
+    TCalculatedProperties p;
+    p.Init();
+    // Sums over every glyph are formed in 64 bits and saturate when stored.
+    int64_t totalPoints = 0;
+    int64_t widthSum = 0;
+    int64_t widthCount = 0;
+
+    fFont.UpdateIndexes();
+    for (int32_t i = 0; i < fFont.Count(); ++i) {
+        TGlyphLayerAt at(*fFont.Items(i), aLayer);
+        TBaseGlyphLayer* layer = at.Layer();
+        if (!layer) continue;
+        TOutlineBase* outline = layer->Outline();
+        TOutlineMetrics& metrics = layer->Metrics();
+
+        if (outline) {
+            const int32_t points = outline->NumberOfPoints();
+            totalPoints += points;
+            TakeMax(points, i, p.MaxPoints, p.MaxPointsIndex);
+            TakeMax(outline->NumberOfContours(), i, p.MaxContours, p.MaxContoursIndex);
+            TakeMax(outline->NumberOfCompositePoints(), i, p.MaxCompositePoints, p.MaxCompositePointsIndex);
+            TakeMax(outline->NumberOfCompositeContours(), i, p.MaxCompositeContours, p.MaxCompositeContoursIndex);
+            TakeMax(outline->NumberOfComponentsElements(), i, p.MaxComponentElements, p.MaxComponentElementsIndex);
+            TakeMax(outline->NumberOfComponentDepth(), i, p.MaxComponentDepth, p.MaxComponentDepthIndex);
+            TakeMax(outline->SizeOfInstructions(), i, p.MaxSizeOfInstructions, p.MaxSizeOfInstructionsIndex);
+        }
+
+        const int32_t width = metrics.IntValueAW();
+        if (width > 0) {
+            widthSum += width;
+            ++widthCount;
+        }
+        TakeMax(width, i, p.AdvanceWidthMax, p.AdvanceWidthMaxIndex);
+
+        const TDoubleRect box = at.BoundingBox();
+        if (outline && outline->HasOutlines()) {
+            const int32_t lsb = metrics.IntValueHmxtLSB();
+            TakeFirstMin(lsb, i, p.MinLeftSideBearing, p.MinLeftSideBearingIndex);
+            TakeFirstMin(metrics.IntValueHmxtRSB(), i, p.MinRightSideBearing, p.MinRightSideBearingIndex);
+            TakeFirstMax(SaturatedFigure(int64_t(lsb) + Round(box.Right - box.Left)), i, p.MaxXExtent, p.MaxXExtentIndex);
+        }
+
+        TakeMax(metrics.IntValueAH(), i, p.AdvanceHeightMax, p.AdvanceHeightMaxIndex);
+        const int32_t tsb = metrics.IntValueHmxtTSB();
+        TakeFirstMin(tsb, i, p.MinTopSideBearing, p.MinTopSideBearingIndex);
+        TakeFirstMin(metrics.IntValueHmxtBSB(), i, p.MinBottomSideBearing, p.MinBottomSideBearingIndex);
+        TakeFirstMax(SaturatedFigure(int64_t(tsb) + Round(box.Bottom - box.Top)), i, p.MaxYExtent, p.MaxYExtentIndex);
+    }
+    p.TotalPoints = SaturatedFigure(totalPoints);
+
+    GetMinMaxIndexValues(p.FirstCharacter, p.LastCharacter, p.FirstCharacterIndex, p.LastCharacterIndex);
+
+    p.BreakChar = fFont.IsSymbol() ? 0xF020 : 0x0020;
+    if (fFont.GlyphIndexByCodepoint(p.BreakChar) < 0) p.BreakChar = 0;
+
+    if (widthCount > 0) p.AvgCharWidth = SaturatedFigure(widthSum / widthCount);
+
+    // A monospaced font takes the width of its "a" when the average is far wider.
+    const TVarInstance* instance = fFont.GetDefaultVarInstance();
+    TGlyphContainer* a = nullptr;
+    if (instance && instance->Panose().Proportion == 9 && fFont.GlyphByCodepoint(0x61, a) && a) {
+        if (TGlyphLayerMaster* master = a->Layers().DefaultMaster()) {
+            const int32_t width = master->Metrics().IntValueAW();
+            if (p.AvgCharWidth * 0.7 > width) p.AvgCharWidth = width;
+        }
+    }
+
+    p.BoundingBoxInfo = CalculateFontBoundingBox(aLayer);
+    return p;
+}
+
+TBoundingBoxInfo TFontFigures::CalculateFontBoundingBox(TBaseLayer* aLayer) const
+{
+    TBoundingBoxInfo info;
+    info.Init();
+    bool started = false;
+    for (int32_t i = 0; i < fFont.Count(); ++i) {
+        TGlyphLayerAt at(*fFont.Items(i), aLayer);
+        if (!at.HasOutlines()) continue;
+        const TDoubleRect b = at.BoundingBox();
+        TDoubleRect& r = info.BoundingBox;
+        if (!started) {
+            started = true;
+            r = b;
+            info.xMinIndex = info.xMaxIndex = info.yMinIndex = info.yMaxIndex = i;
+            continue;
+        }
+        // Strictly beyond the running side: ties keep the earlier glyph.
+        auto take = [i](double aValue, double& aSide, int32_t& aIndex, bool aBeyond) {
+            if (!aBeyond) return;
+            aSide = aValue;
+            aIndex = i;
+        };
+        take(b.Left, r.Left, info.xMinIndex, b.Left < r.Left);
+        take(b.Right, r.Right, info.xMaxIndex, b.Right > r.Right);
+        take(b.Top, r.Top, info.yMinIndex, b.Top < r.Top);
+        take(b.Bottom, r.Bottom, info.yMaxIndex, b.Bottom > r.Bottom);
+    }
+    return info;
+}
+
+TDoubleRect TFontFigures::CalculateMetricsBoundingBox(TBaseLayer* aLayer) const
+{
+    if (fFont.IsSymbol()) return CalculateMetricsBoundingBoxAll(aLayer);
+    TCharacterList& characters = fFont.Characters();
+    TDoubleRect box{};
+    bool started = false;
+    int32_t index = 0;
+    characters.Find(0x14, index);
+    for (; index < characters.Count(); ++index) {
+        TCharacterContainer* c = characters.Items(index);
+        if (c->Codepoint() > 0xFF) break;
+        if (!IsMetricsCharacter(c->Codepoint()) || !c->Glyph()) continue;
+        TGlyphLayerAt at(*c->Glyph(), aLayer);
+        if (at.HasOutlines()) UniteBox(box, started, at.BoundingBoxInk());
+    }
+    return box;
+}
+
+TDoubleRect TFontFigures::CalculateMetricsBoundingBoxAll(TBaseLayer* aLayer) const
+{
+    TDoubleRect box{};
+    bool started = false;
+    for (TGlyphContainer* g : fFont) {
+        if (g->Name() == QLatin1String(".notdef")) continue;
+        TGlyphLayerAt at(*g, aLayer);
+        if (at.HasOutlines()) UniteBox(box, started, at.BoundingBoxInk());
+    }
+    return box;
+}
+
+int32_t TFontFigures::CalculateAvgCharWidth() const
+{
+    return CalcCalculatedProperties(fFont.FontMasters()->DefaultMaster()).AvgCharWidth;
+}
+
+void TFontFigures::GetMinMaxIndexValues(int32_t& aFirstIndex, int32_t& aLastIndex, int32_t& aFirstCharIndexIndex,
+                                        int32_t& aLastCharIndexIndex) const
+{
+    aFirstIndex = 0;
+    aLastIndex = 0;
+    aFirstCharIndexIndex = -1;
+    aLastCharIndexIndex = -1;
+    fFont.UpdateIndexes();
+    TCharacterList& characters = fFont.Characters();
+    int32_t index = 0;
+    characters.Find(0, index);  // puts the map in code point order
+    auto usable = [](const TCharacterContainer* c) {
+        return c->Codepoint() >= 0 && c->Codepoint() <= std::numeric_limits<int32_t>::max() && c->Glyph() &&
+               c->Glyph()->GlyphIndex() > 0;
+    };
+    for (int32_t i = 0; i < characters.Count(); ++i) {
+        const TCharacterContainer* c = characters.Items(i);
+        if (!usable(c)) continue;
+        aFirstIndex = static_cast<int32_t>(c->Codepoint());
+        aFirstCharIndexIndex = c->Glyph()->GlyphIndex();
+        break;
+    }
+    for (int32_t i = characters.Count() - 1; i >= 0; --i) {
+        const TCharacterContainer* c = characters.Items(i);
+        if (!usable(c)) continue;
+        aLastIndex = static_cast<int32_t>(c->Codepoint());
+        aLastCharIndexIndex = c->Glyph()->GlyphIndex();
+        break;
+    }
+}
+
+int32_t TFontFigures::GetSafeLineHeight(const TVariationMetrics& aActiveMetrics) const
+{
+    const int64_t h = int64_t(aActiveMetrics.f_hcla) - aActiveMetrics.f_hcld;
+    const int32_t upm = fFont.UnitsPerEm();
+    if (upm * 0.1 > static_cast<double>(h)) return upm;
+    return SaturatedFigure(h);
+}
+
+void TFontFigures::CalcCaretOffsets() const
+{
+    TFontMasters& masters = *fFont.FontMasters();
+    const TFontMaster* defaultMaster = masters.DefaultMaster();
+    TGlyphContainer* glyph = nullptr;
+    if (!defaultMaster || !fFont.GlyphByCodepoint(0x49, glyph) || !glyph) return;
+    if (defaultMaster->Metrics().f_hcof != 0) return;
+    for (int32_t i = 0; i < masters.Count(); ++i) CalcCaretOffset(*masters.Items(i), *glyph);
+}
+
+void TFontFigures::CalcCaretOffset(TFontMaster& aMaster, TGlyphContainer& aGlyph) const
+{
+    if (!aMaster.IsPrimary() || std::fabs(aMaster.MetricsEx().fItalicAngle) <= 1e-4) return;
+    TGlyphLayerAt at(aGlyph, &aMaster);
+    if (!at.HasOutlines()) return;
+    const TOutlineMetrics& metrics = at.Layer()->Metrics();
+    aMaster.Metrics().f_hcof = RoundedFigure((metrics.ValueLSBSlanted() - metrics.ValueRSBSlanted()) / 2);
+}
+
+void TFontFigures::InitOutlineDrawOptions(TOutlineDrawOptions& aOutlineDrawOptions, int32_t aCurrentPPI,
+                                          TGlyphDrawMode aGlyphDrawMode, TGlyphOutlineMode aGlyphOutlineMode,
+                                          bool aFilledOutline, bool aInEditor) const
+{
+    aOutlineDrawOptions.InitEx(aCurrentPPI);
+    aOutlineDrawOptions.GlyphDrawMode = aGlyphDrawMode;
+    aOutlineDrawOptions.GlyphOutlineMode = aGlyphOutlineMode;
+    aOutlineDrawOptions.FillOutline = aFilledOutline;
+    aOutlineDrawOptions.PaletteIndex = fFont.ColorPaletteIndex();
+    if (aGlyphOutlineMode != gomFMX_OpenContours) return;
+    const int32_t s = fFont.UnitsPerEm() / (aInEditor ? 128 : 256);
+    // Halves away from zero.
+    const double width = std::round(static_cast<double>(s) * aCurrentPPI / 96.0);
+    aOutlineDrawOptions.StrokeWidth = static_cast<float>(std::max(width, 1.0));
+}
+
+} // namespace vellumite
