@@ -1,0 +1,313 @@
+#include "io/opentype_importer.h"
+
+#include <algorithm>
+#include <set>
+
+#include "font/font_container.h"
+#include "font/glyph_naming.h"
+#include "fontdata/stream_helper.h"
+#include "fontdata/table_hinting.h"
+#include "fontdata/table_unknown.h"
+#include "fontdata/warning_collector.h"
+#include "foundation/exception_handler.h"
+#include "platform/numeric.h"
+#include "tables/table_cff.h"
+#include "tables/table_cmap.h"
+#include "tables/table_factory.h"
+#include "tables/table_gasp.h"
+#include "tables/table_head.h"
+#include "tables/table_hmtx.h"
+#include "tables/table_loca.h"
+#include "tables/table_os2.h"
+#include "tables/table_post.h"
+#include "tables/table_raw.h"
+
+namespace vellumite {
+
+namespace {
+
+constexpr int64_t kOffsetTableSize = 12;
+constexpr int64_t kDirectoryEntrySize = 16;
+// Tables before this offset cannot follow even the smallest usual directory.
+constexpr int64_t kLowestTableOffset = 96;
+
+// The tables the first pass loads, so that the others can be set up from them.
+bool IsFirstPassTable(const TTag& aTag)
+{
+    return aTag == TTag("head") || aTag == TTag("hhea") || aTag == TTag("maxp") || aTag == TTag("vhea");
+}
+
+// Tables that are read for nothing and written by nobody: signatures, device metrics,
+// tables of other tools. They leave no trace.
+bool IsDroppedTable(const TTag& aTag)
+{
+    static const std::set<TTag> dropped = {
+        "JSTF", "DSIG", "hdmx", "LTSH", "PCLT", "VDMX", "VORG", "cvar", "PfEd", "TeX ", "BDF ",
+        "FFTM", "TSI0", "TSI1", "TSI2", "TSI3", "TSI4", "TSI5", "TSIB", "TSID", "TSIJ", "TSIP",
+        "TSIS", "TSI\xA9", "Silf", "Sile", "Sill", "Silt", "Gloc", "Glat", "Feat",
+    };
+    return dropped.count(aTag) > 0;
+}
+
+// The variation tables a project file brings along itself.
+const TTag kVariationTables[] = {"avar", "cvar", "fvar", "gvar", "HVAR", "MVAR", "STAT", "VVAR"};
+
+} // namespace
+
+TOpenTypeImporter::TOpenTypeImporter(TFontContainer* aFontContainer)
+    : fFontContainer(aFontContainer), fFontTables(std::make_unique<TFontTables>())
+{
+}
+
+TOpenTypeImporter::~TOpenTypeImporter() = default;
+
+// --- table getters ----------------------------------------------------------------------
+
+TTableHead* TOpenTypeImporter::FontTableHead() const { return fFontTables->TableOf<TTableHead>("head"); }
+TTableLoca* TOpenTypeImporter::FontTableLoca() const { return fFontTables->TableOf<TTableLoca>("loca"); }
+TTableCmap* TOpenTypeImporter::FontTableCmap() const { return fFontTables->TableOf<TTableCmap>("cmap"); }
+TTableMaxp* TOpenTypeImporter::FontTableMaxp() const { return fFontTables->TableOf<TTableMaxp>("maxp"); }
+TTableHhea* TOpenTypeImporter::FontTableHhea() const { return fFontTables->TableOf<TTableHhea>("hhea"); }
+TTableHmtx* TOpenTypeImporter::FontTableHmtx() const { return fFontTables->TableOf<TTableHmtx>("hmtx"); }
+TTableVhea* TOpenTypeImporter::FontTableVhea() const { return fFontTables->TableOf<TTableVhea>("vhea"); }
+TTableVmtx* TOpenTypeImporter::FontTableVmtx() const { return fFontTables->TableOf<TTableVmtx>("vmtx"); }
+TTableOS_2* TOpenTypeImporter::FontTableOS_2() const { return fFontTables->TableOf<TTableOS_2>("OS/2"); }
+TTablePost* TOpenTypeImporter::FontTablePost() const { return fFontTables->TableOf<TTablePost>("post"); }
+TTableGlyf* TOpenTypeImporter::FontTableGlyf() const { return fFontTables->TableOf<TTableGlyf>("glyf"); }
+TTableCFF* TOpenTypeImporter::FontTableCFF() const { return fFontTables->TableOf<TTableCFF>("CFF "); }
+TTableGasp* TOpenTypeImporter::FontTableGasp() const { return fFontTables->TableOf<TTableGasp>("gasp"); }
+TTableMeta* TOpenTypeImporter::FontTableMeta() const { return fFontTables->TableOf<TTableMeta>("meta"); }
+
+bool TOpenTypeImporter::HasPostscriptNames() const
+{
+    const TTablePost* post = FontTablePost();
+    return post && post->NumberOfEntries() != 0;
+}
+
+void TOpenTypeImporter::DoProgress(int32_t aPercentage)
+{
+    if (fOnProgress) fOnProgress(this, fProgressActivity, aPercentage, false);
+}
+
+// --- validity test ----------------------------------------------------------------------
+
+bool TOpenTypeImporter::IsValidTrueType(const QString& Filename)
+{
+    try {
+        TFileStream file(Filename, fmOpenRead);
+        const int64_t size = file.Size();
+        TStreamHelper in(file);
+        in.ReadUInt32BE();
+        const uint16_t count = in.ReadUInt16BE();
+        if (count == 0) return false;
+        file.Seek(6, soCurrent);
+        for (uint16_t k = 0; k < count; ++k) {
+            const TTag tag = in.ReadTag();
+            file.Seek(4, soCurrent);
+            const uint32_t offset = in.ReadUInt32BE();
+            const uint32_t length = in.ReadUInt32BE();
+            if (static_cast<int64_t>(offset) + length > size) return false;
+            if (tag == TTag("head")) {
+                file.SetPosition(static_cast<int64_t>(offset) + 12);
+                return in.ReadUInt32BE() == TTableHead::kMagicNumber;
+            }
+        }
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+// --- table directory --------------------------------------------------------------------
+
+std::unique_ptr<TFontTable> TOpenTypeImporter::CreateTable(const TTag& aTag, int64_t aLength) const
+{
+    if (IsDroppedTable(aTag)) return nullptr;
+    // The second CFF flavour is only looked at to explain why a font cannot be read.
+    if (aTag == TTag("CFF2")) return std::make_unique<TStreamTable>(aTag);
+    std::unique_ptr<TFontTable> table = CreateFontTable(aTag);
+    if (dynamic_cast<TTableUnknown*>(table.get()) && !fOptionAllowUnknownTables) return nullptr;
+
+    const TTableMaxp* maxp = FontTableMaxp();
+    if (auto* cmap = dynamic_cast<TTableCmap*>(table.get())) {
+        if (maxp) cmap->InitializeNumGlyphs(maxp->NumGlyphs());
+    } else if (auto* hmtx = dynamic_cast<TTableHmtx*>(table.get())) {
+        if (const TTableHhea* hhea = FontTableHhea()) hmtx->SetnumberOfHMetrics(hhea->NumberOfHMetrics);
+        if (maxp) hmtx->InitializeNumGlyphs(maxp->NumGlyphs());
+    } else if (auto* vmtx = dynamic_cast<TTableVmtx*>(table.get())) {
+        if (const TTableVhea* vhea = FontTableVhea()) vmtx->SetNumOfLongVerMetrics(vhea->NumOfLongVerMetrics);
+        if (maxp) vmtx->InitializeNumGlyphs(maxp->NumGlyphs());
+    } else if (auto* loca = dynamic_cast<TTableLoca*>(table.get())) {
+        if (const TTableHead* head = FontTableHead()) {
+            loca->indexToLocFormat = head->IndexToLocFormat;
+            // One offset more than glyphs; what the length cannot hold is not asked for.
+            const int64_t entries = head->IndexToLocFormat == 0 ? aLength / 2 : aLength / 4;
+            loca->NumGlyphs = static_cast<uint16_t>(std::clamp<int64_t>(entries - 1, 0, 0xFFFF));
+        }
+    } else if (auto* cff = dynamic_cast<TTableCFF*>(table.get())) {
+        if (const TTableHead* head = FontTableHead()) cff->SetUnitsPerEm(head->UnitsPerEm());
+    }
+    return table;
+}
+
+void TOpenTypeImporter::LoadTable(TStream& aStream, const TTag& aTag, int64_t aOffset, int64_t aLength)
+{
+    std::unique_ptr<TFontTable> table = CreateTable(aTag, aLength);
+    if (!table) return;
+    if (fFontTables->TableByName(aTag)) {
+        TWarningCollector::AddFmt(QStringLiteral("Duplicate font table: %s"), {aTag.ToQString()});
+        return;
+    }
+    TFontTable* added = fFontTables->Add(std::move(table));
+    // The table stays in the list even when its reader fails; the import fails with it.
+    added->LoadFromStream(aStream, aOffset, aLength);
+}
+
+void TOpenTypeImporter::ReadTables(TStream& aStream)
+{
+    const int64_t directoryStart = aStream.Position();
+    const int64_t size = aStream.Size();
+    TStreamHelper in(aStream);
+    fVersion = TFixedRec::FromRaw(in.ReadUInt32BE());
+    const uint16_t count = in.ReadUInt16BE();
+    // A table may not start inside the offset table and directory. Fonts with few tables
+    // put their first table below the usual lowest offset.
+    const int64_t lowest = std::min(kLowestTableOffset, directoryStart + kOffsetTableSize + kDirectoryEntrySize * count);
+
+    int32_t handedOn = 0;
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (int32_t k = 0; k < count; ++k) {
+            aStream.SetPosition(directoryStart + kOffsetTableSize + kDirectoryEntrySize * k);
+            const TTag tag = in.ReadTag();
+            aStream.Seek(4, soCurrent);
+            const int64_t offset = in.ReadUInt32BE();
+            int64_t length = in.ReadUInt32BE();
+            if (offset < lowest || offset > size) {
+                TWarningCollector::AddFmt(QStringLiteral("Invalid table offset: %d"), {offset});
+                continue;
+            }
+            length = std::min(length, size - offset);
+            if (IsFirstPassTable(tag) != (pass == 1)) continue;
+            LoadTable(aStream, tag, offset, length);
+            ++handedOn;
+            DoProgress(static_cast<int32_t>(Round(static_cast<double>(handedOn) / count * 20)));
+        }
+    }
+    fFontTables->RemoveEmptyTables();
+}
+
+// --- import -----------------------------------------------------------------------------
+
+void TOpenTypeImporter::ImportFromFile(const QString& aFilename)
+{
+    TExceptionHandler::StoreInfo(QStringLiteral("FileOpen.Font"), aFilename);
+    TMemoryStream stream;
+    stream.LoadFromFile(aFilename);
+    ImportFromStream(stream, false);
+}
+
+void TOpenTypeImporter::ImportFromStream(TStream& aStream, bool aFromProject)
+{
+    if (aStream.Position() == aStream.Size()) RaiseFontException(QStringLiteral("Stream is empty!"));
+    fProgressActivity = QStringLiteral("Loading Font...");
+    DoProgress(1);
+    fFontContainer->BeginUpdate();
+    try {
+        ImportSteps(aStream, aFromProject);
+    } catch (...) {
+        fFontContainer->EndUpdate(true);
+        throw;
+    }
+    fFontContainer->EndUpdate(true);
+}
+
+void TOpenTypeImporter::ImportSteps(TStream& aStream, bool aFromProject)
+{
+    TFontContainer& fc = *fFontContainer;
+    bool regenerateNames = fFixGlyphNames == fgnAlways;
+    TWarningCollector::Clear();
+    fc.ClearAll();
+    fFontTables->Clear();
+    fFontWasCFF = false;
+    fLegacyKern = false;
+    fLastResort = false;
+
+    ReadTables(aStream);
+    if (!FontTableHead()) RaiseFontException(QStringLiteral("The font is not valid, as the head table is missing."));
+    if (!FontTableMaxp()) RaiseFontException(QStringLiteral("The font is not valid, as the maxp table is missing."));
+
+    fc.SetGlyphCount(FontTableMaxp()->NumGlyphs());
+    ImportCharacterMap();
+    ImportGlobalValues();
+    if (aFromProject)
+        for (const TTag& tag : kVariationTables) fFontTables->DeleteTableByName(tag);
+    MoveRawTables();
+    ImportGaspRanges();
+
+    fc.ForceDefaultInstance();
+    ImportVarInstances();
+    ImportOutlines();
+    ImportVariationMetrics();
+    if (!fAllowNonZeroOffset) ImportGlyphMetrics(false);
+
+    fc.UpdateIndexes();
+    CarryLayoutTables();
+
+    if (fFixGlyphNames == fgnAuto && !aFromProject && !fFontWasCFF && !HasPostscriptNames()) regenerateNames = true;
+    if (regenerateNames) TFontGlyphNames(fc).AutoNameGlyphs();
+    for (TGlyphContainer* glyph : fc) glyph->SetUseMetricsExpressions();
+
+    fLegacyKern = fFontTables->TableByName("kern") != nullptr;
+    if (fAllowNonZeroOffset) ImportGlyphMetrics(true);
+
+    fc.FontMasters()->ForceUniqueNames();
+    fc.FontMasters()->ForceColors();
+}
+
+void TOpenTypeImporter::ImportGlobalValues()
+{
+    TGlobalMetrics& gm = fFontContainer->GlobalMetrics();
+    FontTableHead()->GlobalMetricsImport(gm);
+    if (const TTableOS_2* os2 = FontTableOS_2()) os2->GlobalMetricsImport(gm);
+    FontTableMaxp()->GlobalMetricsImport(gm);
+    if (const TTableMeta* meta = FontTableMeta()) meta->GlobalMetricsImport(gm);
+    if (fLastResort) gm.SetLastResort(true);
+}
+
+void TOpenTypeImporter::MoveRawTables()
+{
+    // From the end of the list, so each document list receives its tables in
+    // descending tag order.
+    for (int32_t i = fFontTables->Count() - 1; i >= 0; --i) {
+        if (!dynamic_cast<TTableUnknown*>(fFontTables->Items(i))) continue;
+        std::unique_ptr<TFontTable> table = fFontTables->Extract(i);
+        fFontContainer->UnknownTables().Add(std::unique_ptr<TTableUnknown>(static_cast<TTableUnknown*>(table.release())));
+    }
+    for (int32_t i = fFontTables->Count() - 1; i >= 0; --i) {
+        if (!dynamic_cast<TTableHinting*>(fFontTables->Items(i))) continue;
+        std::unique_ptr<TFontTable> table = fFontTables->Extract(i);
+        fFontContainer->HintingTables().Add(std::unique_ptr<TTableHinting>(static_cast<TTableHinting*>(table.release())));
+    }
+}
+
+void TOpenTypeImporter::ImportGaspRanges()
+{
+    const TTableGasp* gasp = FontTableGasp();
+    if (!gasp) return;
+    for (int i = 0; i < gasp->Count(); ++i)
+        fFontContainer->GaspRanges().AddGaspRange(gasp->Get(i)->RangeMaxPPEM, gasp->Get(i)->RangeGaspBehavior);
+}
+
+void TOpenTypeImporter::CarryLayoutTables()
+{
+    // The layout model does not read these yet: the document carries their bytes.
+    for (const TTag tag : {TTag("GDEF"), TTag("GPOS"), TTag("GSUB")}) {
+        const TFontTable* table = fFontTables->TableByName(tag);
+        if (!table) continue;
+        auto raw = std::make_unique<TTableUnknown>(tag);
+        raw->Assign(*table);
+        fFontContainer->UnknownTables().Add(std::move(raw));
+    }
+}
+
+} // namespace vellumite

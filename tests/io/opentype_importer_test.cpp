@@ -1,0 +1,429 @@
+// The importer on fonts written byte by byte: the offset table and directory rules,
+// which tables are kept, carried or dropped, the character map's priorities, glyph by
+// glyph damage, the metric fallbacks, the failures and the validity test.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "font/font_container.h"
+#include "glyph/layer_kinds.h"
+#include "io/opentype_importer.h"
+#include "tables/table_hmtx.h"
+#include "font_bytes.h"
+
+using namespace vellumite;
+using namespace vellumite::fontbytes;
+
+namespace {
+
+// Glyphs: 0 .notdef, 1 "A", 2 "x", 3 space.
+struct TTestFont {
+    QByteArray Head = fontbytes::Head();
+    QByteArray Maxp = fontbytes::Maxp(4);
+    QByteArray Hhea = fontbytes::Hhea(800, -200, 90, 4);
+    QByteArray Hmtx = fontbytes::Hmtx({{500, 50}, {520, 10}, {440, 20}, {250, 0}});
+    std::vector<QByteArray> Glyphs = {RectangleGlyph(50, 0, 450, 700), RectangleGlyph(10, 0, 510, 700),
+                                      RectangleGlyph(20, 0, 420, 480), QByteArray()};
+    QByteArray Cmap = fontbytes::Cmap({{3, 1, CmapGroups({{0x20, 0x20, 3}, {0x41, 0x41, 1}, {0x42, 0x42, 0},
+                                                          {0x78, 0x78, 2}})}});
+    std::vector<TEntry> Extra;
+    uint32_t Version = 0x00010000;
+
+    std::vector<TEntry> Entries() const
+    {
+        const auto [glyf, loca] = GlyfLoca(Glyphs);
+        std::vector<TEntry> entries = {{"cmap", Cmap}, {"glyf", glyf}, {"head", Head}, {"hhea", Hhea},
+                                       {"hmtx", Hmtx}, {"loca", loca}, {"maxp", Maxp}};
+        entries.insert(entries.end(), Extra.begin(), Extra.end());
+        return entries;
+    }
+    QByteArray Bytes() const { return BuildFont(Entries(), Version); }
+};
+
+class Importer : public ::testing::Test {
+protected:
+    void Import(const QByteArray& aBytes)
+    {
+        TPointerStream stream(aBytes.constData(), aBytes.size());
+        fImporter.ImportFromStream(stream, false);
+    }
+    // The message of the FontException the import raises; empty when it succeeds.
+    QString ImportError(const QByteArray& aBytes)
+    {
+        try {
+            Import(aBytes);
+        } catch (const FontException& e) {
+            return e.Message();
+        }
+        return QString();
+    }
+    int32_t GlyphOf(int32_t aCodepoint) { return fFont.GlyphIndexByCodepoint(aCodepoint); }
+    TGlyphLayerMaster& Layer(int32_t aGlyph) { return *fFont.Items(aGlyph)->Layers().DefaultMaster(); }
+    TOutlineBase& Outline(int32_t aGlyph) { return *Layer(aGlyph).Outline(); }
+    TVariationMetrics& Metrics() { return fFont.FontMasters()->DefaultMaster()->Metrics(); }
+    QStringList UnknownTags()
+    {
+        QStringList tags;
+        for (int32_t i = 0; i < fFont.UnknownTables().Count(); ++i)
+            tags << fFont.UnknownTables()[i]->TableTag().ToQString();
+        return tags;
+    }
+
+    TFontContainer fFont;
+    TOpenTypeImporter fImporter{&fFont};
+};
+
+const QString kHeadMissing = QStringLiteral("The font is not valid, as the head table is missing.");
+const QString kMaxpMissing = QStringLiteral("The font is not valid, as the maxp table is missing.");
+
+} // namespace
+
+TEST_F(Importer, ReadsGlyphsMappingsOutlinesAndAdvances)
+{
+    TTestFont font;
+    Import(font.Bytes());
+    ASSERT_EQ(fFont.Count(), 4);
+    EXPECT_EQ(GlyphOf(0x41), 1);
+    EXPECT_EQ(GlyphOf(0x78), 2);
+    EXPECT_EQ(GlyphOf(0x20), 3);
+    // Glyph 0 is .notdef: a code point mapped to it is not mapped.
+    EXPECT_EQ(GlyphOf(0x42), -1);
+    EXPECT_EQ(fFont.Characters().Count(), 3);
+
+    const TDoubleRect box = Outline(1).BoundingBox();
+    EXPECT_EQ(box.Left, 10);
+    EXPECT_EQ(box.Right, 510);
+    EXPECT_EQ(std::max(box.Top, box.Bottom), 700);
+    EXPECT_TRUE(Outline(3).IsEmpty());
+    const int expectedWidths[4] = {500, 520, 440, 250};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Layer(i).Metrics().AdvanceWidth(), expectedWidths[i]) << i;
+    EXPECT_EQ(fFont.GlobalMetrics().UnitsPerEm(), 1000);
+    EXPECT_FALSE(fImporter.FontWasCFF());
+}
+
+TEST_F(Importer, EmptyStreamIsRefusedBeforeAnythingChanges)
+{
+    fFont.BeginUpdate();
+    fFont.AddGlyph();
+    fFont.EndUpdate(false);
+    TMemoryStream empty;
+    EXPECT_EQ(ImportError(QByteArray()), QStringLiteral("Stream is empty!"));
+    // A stream positioned at its end counts as empty too.
+    const QByteArray bytes = TTestFont().Bytes();
+    TPointerStream atEnd(bytes.constData(), bytes.size());
+    atEnd.SetPosition(bytes.size());
+    try {
+        fImporter.ImportFromStream(atEnd, false);
+        ADD_FAILURE() << "no exception";
+    } catch (const FontException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Stream is empty!"));
+    }
+    EXPECT_EQ(fFont.Count(), 1);
+}
+
+TEST_F(Importer, HeadAndMaxpAreRequired)
+{
+    EXPECT_EQ(ImportError(BuildFont({{"maxp", Maxp(1)}})), kHeadMissing);
+    EXPECT_EQ(ImportError(BuildFont({{"head", Head()}})), kMaxpMissing);
+    // head is looked for before maxp.
+    EXPECT_EQ(ImportError(BuildFont({{"cmap", QByteArray(8, '\0')}})), kHeadMissing);
+}
+
+TEST_F(Importer, TableStartingInsideTheDirectoryIsSkipped)
+{
+    // The head entry points at the directory itself.
+    EXPECT_EQ(ImportError(BuildFont({{"head", Head(), 12}, {"maxp", Maxp(1)}})), kHeadMissing);
+    // Just before the directory's end: still inside it.
+    EXPECT_EQ(ImportError(BuildFont({{"head", Head(), 12 + 16 * 2 - 1}, {"maxp", Maxp(1)}})), kHeadMissing);
+}
+
+TEST_F(Importer, SmallFontsFirstTableBelowOffset96IsKept)
+{
+    // Two tables: the directory ends at 44 and head's data starts there.
+    const QByteArray bytes = BuildFont({{"head", Head(2048)}, {"maxp", Maxp(3)}});
+    ASSERT_EQ(fontbytes::U32(44), bytes.mid(12 + 8, 4));
+    Import(bytes);
+    EXPECT_EQ(fFont.GlobalMetrics().UnitsPerEm(), 2048);
+    // Neither glyf and loca nor CFF: the glyphs stay empty and the import succeeds.
+    EXPECT_EQ(fFont.Count(), 3);
+    EXPECT_TRUE(Outline(0).IsEmpty());
+}
+
+TEST_F(Importer, TableBeyondTheStreamIsSkippedAndLongTablesAreCut)
+{
+    TTestFont font;
+    QByteArray bytes = BuildFont(font.Entries());
+    // A cmap whose offset lies beyond the end, then hmtx's length running past the end.
+    std::vector<TEntry> entries = font.Entries();
+    entries[0].Offset = bytes.size() + 100;
+    entries[4].Length = 0x7FFFFFFF;
+    // hmtx is moved last so that the bytes after it are its own.
+    std::rotate(entries.begin() + 4, entries.begin() + 5, entries.end());
+    bytes = BuildFont(entries);
+    Import(bytes);
+    EXPECT_EQ(fFont.Characters().Count(), 0);
+    EXPECT_EQ(fImporter.FontTables().TableByName("cmap"), nullptr);
+    auto* hmtx = fImporter.FontTables().TableOf<TTableHmtx>("hmtx");
+    ASSERT_NE(hmtx, nullptr);
+    EXPECT_EQ(Layer(2).Metrics().AdvanceWidth(), 440);
+}
+
+TEST_F(Importer, ZeroLengthEntryLoadsFromAnEmptyWindow)
+{
+    TTestFont font;
+    font.Extra = {{"BASE", QByteArray(), -1, 0}};
+    Import(font.Bytes());
+    ASSERT_EQ(UnknownTags(), QStringList{"BASE"});
+    EXPECT_EQ(fFont.UnknownTables()[0]->Stream().Size(), 0);
+}
+
+TEST_F(Importer, DuplicateTagKeepsTheFirstTable)
+{
+    TTestFont font;
+    font.Extra = {{"hmtx", Hmtx({{900, 50}, {900, 10}, {900, 20}, {900, 0}})}};
+    Import(font.Bytes());
+    EXPECT_EQ(Layer(1).Metrics().AdvanceWidth(), 520);
+
+    // The same with the other table first in the directory.
+    TTestFont swapped;
+    std::vector<TEntry> entries = swapped.Entries();
+    entries.insert(entries.begin(), TEntry{"hmtx", Hmtx({{900, 50}, {900, 10}, {900, 20}, {900, 0}})});
+    Import(BuildFont(entries));
+    EXPECT_EQ(Layer(1).Metrics().AdvanceWidth(), 900);
+}
+
+TEST_F(Importer, DroppedTablesLeaveNoTraceAndOthersAreCarried)
+{
+    TTestFont font;
+    const QByteArray junk("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+    for (const char* tag : {"DSIG", "hdmx", "LTSH", "PCLT", "VDMX", "VORG", "FFTM", "TSI1", "BASE", "MATH", "EBDT",
+                            "sbix", "zzzz", "cvt ", "fpgm", "prep", "GSUB"})
+        font.Extra.push_back({tag, junk});
+    font.Extra.push_back({QByteArray("TSI\xA9", 4), junk});
+    Import(font.Bytes());
+
+    // Raw tables in descending tag order, then the layout table the document carries.
+    EXPECT_EQ(UnknownTags(), (QStringList{"zzzz", "sbix", "MATH", "EBDT", "BASE", "GSUB"}));
+    for (int32_t i = 0; i < fFont.UnknownTables().Count(); ++i)
+        EXPECT_EQ(fFont.UnknownTables()[i]->Stream().Bytes(), junk);
+    QStringList hinting;
+    for (int32_t i = 0; i < fFont.HintingTables().Count(); ++i)
+        hinting << fFont.HintingTables()[i]->TableTag().ToQString();
+    EXPECT_EQ(hinting, (QStringList{"prep", "fpgm", "cvt "}));
+    for (const char* tag : {"DSIG", "hdmx", "LTSH", "PCLT", "VDMX", "VORG", "FFTM", "TSI1", "TSI\xA9"})
+        EXPECT_EQ(fImporter.FontTables().TableByName(TTag(tag)), nullptr) << tag;
+
+    fImporter.SetOptionAllowUnknownTables(false);
+    Import(font.Bytes());
+    EXPECT_EQ(UnknownTags(), QStringList{"GSUB"});
+    EXPECT_EQ(fFont.HintingTables().Count(), 3);
+}
+
+TEST_F(Importer, WindowsBmpMappingWinsOverFullRepertoire)
+{
+    TTestFont font;
+    font.Cmap = Cmap({{3, 1, CmapGroups({{0x41, 0x41, 1}})},
+                      {3, 10, CmapGroups({{0x41, 0x41, 2}, {0x1F600, 0x1F600, 2}})}});
+    Import(font.Bytes());
+    EXPECT_EQ(GlyphOf(0x41), 1);
+    EXPECT_EQ(GlyphOf(0x1F600), 2);
+    EXPECT_FALSE(fImporter.LastResort());
+    EXPECT_FALSE(fFont.GlobalMetrics().GetLastResort());
+}
+
+TEST_F(Importer, LastResortSubtableSetsTheFlag)
+{
+    TTestFont font;
+    font.Cmap = Cmap({{3, 10, CmapGroups({{0x41, 0x5A, 1}}, 13)}});
+    Import(font.Bytes());
+    EXPECT_TRUE(fImporter.LastResort());
+    EXPECT_TRUE(fFont.GlobalMetrics().GetLastResort());
+    EXPECT_EQ(GlyphOf(0x5A), 1);
+}
+
+TEST_F(Importer, MacRomanAloneIsConvertedToUnicode)
+{
+    TTestFont font;
+    font.Cmap = Cmap({{1, 0, CmapBytes({{0x80, 1}, {0x41, 2}, {0x09, 3}})}});
+    Import(font.Bytes());
+    EXPECT_EQ(GlyphOf(0x00C4), 1);
+    EXPECT_EQ(GlyphOf(0x41), 2);
+    EXPECT_EQ(GlyphOf(0x09), 3);
+    EXPECT_EQ(GlyphOf(0x80), -1);
+}
+
+TEST_F(Importer, MacRomanBesideWindowsGivesOnlyControlCodes)
+{
+    TTestFont font;
+    font.Cmap = Cmap({{1, 0, CmapBytes({{0x09, 2}, {0x0D, 3}, {0x41, 2}, {0x42, 2}, {0x1D, 1}})},
+                      {3, 1, CmapGroups({{0x41, 0x41, 1}, {0x0D, 0x0D, 1}})}});
+    Import(font.Bytes());
+    EXPECT_EQ(GlyphOf(0x41), 1);
+    EXPECT_EQ(GlyphOf(0x0D), 1);  // (3,1) mapped it first
+    EXPECT_EQ(GlyphOf(0x09), 2);
+    EXPECT_EQ(GlyphOf(0x1D), 1);
+    EXPECT_EQ(GlyphOf(0x42), -1);
+}
+
+TEST_F(Importer, SymbolSubtableMakesASymbolFont)
+{
+    TTestFont font;
+    font.Cmap = Cmap({{3, 0, CmapGroups({{0xF041, 0xF041, 1}, {0xF078, 0xF078, 2}})},
+                      {1, 0, CmapBytes({{0x41, 2}, {0x09, 3}})}});
+    Import(font.Bytes());
+    EXPECT_TRUE(fFont.IsSymbol());
+    EXPECT_EQ(GlyphOf(0xF041), 1);
+    EXPECT_EQ(GlyphOf(0xF078), 2);
+    // The Macintosh subtable is not read for a symbol font.
+    EXPECT_EQ(GlyphOf(0x09), -1);
+}
+
+TEST_F(Importer, OtherWindowsAndUnicodeEncodingsOnlyWhenNothingElse)
+{
+    TTestFont font;
+    font.Cmap = Cmap({{0, 3, CmapGroups({{0x41, 0x41, 1}})}, {0, 4, CmapGroups({{0x42, 0x42, 2}})}});
+    Import(font.Bytes());
+    EXPECT_EQ(GlyphOf(0x41), 1);
+    EXPECT_EQ(GlyphOf(0x42), 2);
+
+    font.Cmap = Cmap({{0, 3, CmapGroups({{0x41, 0x41, 1}})}, {3, 1, CmapGroups({{0x43, 0x43, 2}})}});
+    Import(font.Bytes());
+    EXPECT_EQ(GlyphOf(0x43), 2);
+    EXPECT_EQ(GlyphOf(0x41), -1);
+}
+
+TEST_F(Importer, DamagedGlyphCostsOnlyItsOutline)
+{
+    TTestFont font;
+    // Glyph 1 claims 1000 points in a record that holds four.
+    QByteArray broken = font.Glyphs[1];
+    broken.replace(10, 2, U16(999));
+    font.Glyphs[1] = broken;
+    Import(font.Bytes());
+    EXPECT_TRUE(Outline(1).IsEmpty());
+    EXPECT_FALSE(Outline(2).IsEmpty());
+    EXPECT_EQ(Outline(2).BoundingBox().Right, 420);
+    EXPECT_EQ(Layer(1).Metrics().AdvanceWidth(), 520);
+}
+
+TEST_F(Importer, GlyphWhoseEndLiesBeyondGlyfIsEmpty)
+{
+    TTestFont font;
+    std::vector<TEntry> entries = font.Entries();
+    // loca: glyph 2 ends far beyond glyf (short offsets count words).
+    QByteArray& loca = entries[5].Data;
+    loca.replace(6, 2, U16(0x7000));
+    Import(BuildFont(entries));
+    EXPECT_FALSE(Outline(0).IsEmpty());
+    EXPECT_FALSE(Outline(1).IsEmpty());
+    EXPECT_TRUE(Outline(2).IsEmpty());
+    EXPECT_EQ(Layer(2).Metrics().AdvanceWidth(), 440);
+}
+
+TEST_F(Importer, LeftSideBearingPlacesTheOutlineUnlessHeadSaysItIsZero)
+{
+    TTestFont font;
+    font.Hmtx = Hmtx({{500, 50}, {520, 30}, {440, 20}, {250, 0}});
+    font.Head = Head(1000, 0x0001);
+    Import(font.Bytes());
+    EXPECT_EQ(Outline(1).BoundingBox().Left, 30);
+    EXPECT_EQ(Outline(1).BoundingBox().Right, 530);
+
+    font.Head = Head(1000, 0x0003);
+    Import(font.Bytes());
+    EXPECT_EQ(Outline(1).BoundingBox().Left, 10);
+    EXPECT_EQ(Layer(1).Metrics().AdvanceWidth(), 520);
+}
+
+TEST_F(Importer, MetricFallbacksWithoutOS2AndVhea)
+{
+    TTestFont font;
+    font.Extra = {{"post", Post(-120, 60)}};
+    Import(font.Bytes());
+    TVariationMetrics& m = Metrics();
+    EXPECT_EQ(m.f_hasc, 800);
+    EXPECT_EQ(m.f_hcla, 800);
+    EXPECT_EQ(m.f_hdsc, -200);
+    EXPECT_EQ(m.f_hcld, -200);
+    EXPECT_EQ(m.f_hlgp, 90);
+    EXPECT_EQ(m.f_vasc, 500);
+    EXPECT_EQ(m.f_vdsc, -500);
+    EXPECT_EQ(m.f_xhgt, 480);  // the top of "x"
+    EXPECT_EQ(m.f_cpht, 700);  // no "H": 0.7 em
+    EXPECT_EQ(m.f_undo, -120);
+    EXPECT_EQ(m.f_unds, 60);
+    EXPECT_FALSE(fFont.IncludesVertical());
+
+    // Without "x", and at 2048 units per em: halves round to even.
+    font.Cmap = Cmap({{3, 1, CmapGroups({{0x48, 0x48, 1}})}});
+    font.Head = Head(2045);
+    Import(font.Bytes());
+    EXPECT_EQ(Metrics().f_xhgt, 1022);  // 1022.5
+    EXPECT_EQ(Metrics().f_cpht, 700);   // the top of "H"
+    EXPECT_EQ(Metrics().f_vasc, 1022);
+    EXPECT_EQ(Metrics().f_vdsc, -1022);
+}
+
+TEST_F(Importer, SfntVersionIsNormalised)
+{
+    TTestFont font;
+    font.Version = 0x00020000;
+    Import(font.Bytes());
+    EXPECT_EQ(fImporter.Version().Raw(), 0x00010000u);
+    font.Version = 0x00028000;
+    Import(font.Bytes());
+    EXPECT_EQ(fImporter.Version().Raw(), 0x00018000u);
+    // Neither glyf/loca nor "OTTO": empty glyphs, no error.
+    Import(BuildFont({{"head", Head()}, {"maxp", Maxp(2)}}, 0x74727565));
+    EXPECT_EQ(fFont.Count(), 2);
+    EXPECT_TRUE(Outline(1).IsEmpty());
+}
+
+TEST_F(Importer, MissingOutlineTablesAreReported)
+{
+    TTestFont font;
+    std::vector<TEntry> entries = font.Entries();
+    entries.erase(entries.begin() + 4);  // hmtx
+    EXPECT_EQ(ImportError(BuildFont(entries)),
+              QStringLiteral("The font is not valid, as maxp, glyf, loca, post and/ or hmtx table(s) are missing!"));
+
+    const QByteArray cffMessage =
+        "The font is not valid, as maxp, CFF, post and/ or hmtx table(s) are missing!";
+    const std::vector<TEntry> otf = {{"cmap", font.Cmap}, {"head", Head()}, {"hhea", font.Hhea},
+                                     {"hmtx", font.Hmtx}, {"maxp", font.Maxp}};
+    EXPECT_EQ(ImportError(BuildFont(otf, 0x4F54544F)), QString::fromLatin1(cffMessage));
+    std::vector<TEntry> cff2 = otf;
+    cff2.push_back({"CFF2", QByteArray(16, '\x01')});
+    cff2.push_back({"post", Post()});
+    EXPECT_EQ(ImportError(BuildFont(cff2, 0x4F54544F)),
+              QStringLiteral("The font contains an unsupported CFF2 table. Do visit our website to see if a more "
+                             "recent version supports it."));
+}
+
+TEST(IsValidTrueType, JudgesTheDirectoryUpToHead)
+{
+    QTemporaryDir dir;
+    auto check = [&](const QByteArray& aBytes) {
+        const QString path = dir.filePath("font.ttf");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(aBytes);
+        f.close();
+        return TOpenTypeImporter::IsValidTrueType(path);
+    };
+    const QByteArray good = BuildFont({{"head", Head()}, {"maxp", Maxp(1)}});
+    EXPECT_TRUE(check(good));
+    EXPECT_FALSE(check(BuildFont({})));
+    // head partly beyond the end, first and behind another entry.
+    EXPECT_FALSE(check(good.left(44 + 30)));
+    QByteArray badMagic = good;
+    badMagic.replace(44 + 12, 4, U32(0x5F0F3CF4));
+    EXPECT_FALSE(check(badMagic));
+    // Tables behind head are not looked at.
+    EXPECT_TRUE(check(BuildFont({{"head", Head()}, {"maxp", Maxp(1), 1 << 20}})));
+    EXPECT_FALSE(check(BuildFont({{"maxp", Maxp(1)}, {"head", Head()}}).left(100)));
+    EXPECT_FALSE(check(BuildFont({{"maxp", Maxp(1)}})));
+    EXPECT_FALSE(TOpenTypeImporter::IsValidTrueType(dir.filePath("missing.ttf")));
+}
