@@ -1,5 +1,6 @@
 #include "variations/glyph_interpolators.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fontdata/font_data_types.h"
@@ -7,8 +8,6 @@
 namespace vellumite {
 
 namespace {
-
-int32_t RoundAdvance(double v) { return static_cast<int32_t>(RoundValue(v)); }
 
 // The master's layer in the stack, unless it is ignored.
 TGlyphLayerMaster* TakingPart(TGlyphLayers& aLayers, TFontMaster& aMaster)
@@ -96,9 +95,9 @@ void TGlyphLayerInterpolator::BuildHeader(const TVarGlyphInstance& T, const TVar
     // plus the rounded advance width), the top origin, the bottom edge (top origin
     // minus the rounded advance height).
     const double origin = L.HorizontalOffset - T.HorizontalOffset;
-    const double advanceWidth = RoundAdvance(L.AdvanceWidth) - RoundAdvance(T.AdvanceWidth);
+    const double advanceWidth = double(RoundVariationValue(L.AdvanceWidth)) - RoundVariationValue(T.AdvanceWidth);
     const double top = L.VerticalOffset - T.VerticalOffset;
-    const double advanceHeight = RoundAdvance(L.AdvanceHeight) - RoundAdvance(T.AdvanceHeight);
+    const double advanceHeight = double(RoundVariationValue(L.AdvanceHeight)) - RoundVariationValue(T.AdvanceHeight);
     deltas.AddDelta(origin, 0);
     deltas.AddDelta(origin + advanceWidth, 0);
     deltas.AddDelta(0, top);
@@ -189,7 +188,10 @@ void TGlyphLayerInterpolatorAdvanceWidth::BuildHeader(double aInterpolatedAdvanc
 {
     auto header =
         std::make_unique<TTupleVariationHeaderAdvanceWidth>(aStartTuple, aPeakTuple, aEndTuple, fVariationAxes);
-    header->SetDeltaAdvanceWidth(aMasterLayer.Metrics().IntValueAW() - RoundAdvance(aInterpolatedAdvanceWidth));
+    // Both advances are whole int32 units; so is their difference, clamped rather than wrapped.
+    const int64_t delta = int64_t(RoundVariationValue(aMasterLayer.Metrics().ValueAW())) -
+                          RoundVariationValue(aInterpolatedAdvanceWidth);
+    header->SetDeltaAdvanceWidth(static_cast<int32_t>(std::clamp<int64_t>(delta, INT32_MIN, INT32_MAX)));
     if (!header->Useless())
         fTupleVariationHeaders->Add(std::move(header));
 }

@@ -22,8 +22,6 @@ constexpr uint16_t kCountMask = 0x0FFF;
 // header holds a delta for each point of its glyph, however few its own bytes name.
 constexpr int64_t kDeltaBudgetBase = int64_t(1) << 22;
 
-int32_t RoundDelta(double v) { return static_cast<int32_t>(std::clamp<int64_t>(RoundValue(v), INT32_MIN, INT32_MAX)); }
-
 void AppendTuple(std::vector<uint8_t>& aBytes, const TVarTuple& aTuple)
 {
     for (double v : aTuple)
@@ -36,6 +34,14 @@ void ReadTuple(TByteCursor& c, TVarTuple& aTuple, int32_t aAxisCount)
     c.Need(int64_t(aAxisCount) * 2);
     for (int32_t a = 0; a < aAxisCount; ++a)
         aTuple.Add(F2Dot14ToDouble(c.U16()));
+}
+
+bool DeltasBelowHalf(const TDeltaList& aDeltas)
+{
+    for (const TVarDelta& d : aDeltas)
+        if (std::fabs(d.delta.X) >= 0.5 || std::fabs(d.delta.Y) >= 0.5)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -92,17 +98,19 @@ TTupleVariationHeader::TTupleVariationHeader(const TVarGlyphOutline* aOutline, c
 
 TTupleVariationHeader::~TTupleVariationHeader() = default;
 
-bool TTupleVariationHeader::Useless() const
+bool TTupleVariationHeader::TransformChanged() const
 {
-    for (const TVarDelta& d : fDeltas)
-        if (std::fabs(d.delta.X) >= 0.5 || std::fabs(d.delta.Y) >= 0.5)
-            return false;
-    // A component whose scale changes changes the glyph, however small the numbers.
     for (const TVarCompMatrix& m : fTransform)
         if (!SameValueE4(m.DeltaxScale, 0) || !SameValueE4(m.DeltayScale, 0) || !SameValueE4(m.Deltascale01, 0) ||
             !SameValueE4(m.Deltascale10, 0))
-            return false;
-    return true;
+            return true;
+    return false;
+}
+
+bool TTupleVariationHeader::Useless() const
+{
+    // A component whose scale changes changes the glyph, however small the numbers.
+    return DeltasBelowHalf(fDeltas) && !TransformChanged();
 }
 
 void TTupleVariationHeader::LoadFromStream(TByteCursor& c, int32_t aAxisCount, const TVarTuples& aSharedTuples)
@@ -135,6 +143,8 @@ void TTupleVariationHeader::LoadFromStream(TByteCursor& c, int32_t aAxisCount, c
 
 void TTupleVariationHeader::LoadVariationData(TByteCursor& c, const TPackedPointNumbers& aSharedPointNumbers)
 {
+    if (!fOutline)
+        throw EReadError(QStringLiteral("Variation data of a glyph without an outline"));
     const TPackedPointNumbers* points = &aSharedPointNumbers;
     if (fHasPrivatePointNumbers) {
         fPrivatePointNumbers.Load(c);
@@ -215,8 +225,8 @@ void TTupleVariationHeader::EncodeDeltas(const TPackedPointNumbers& aPoints, std
     std::vector<int32_t> xs(static_cast<size_t>(m)), ys(static_cast<size_t>(m));
     for (int32_t i = 0; i < m; ++i) {
         const TVarDelta& d = fDeltas[all ? i : aPoints[i]];
-        xs[static_cast<size_t>(i)] = RoundDelta(d.delta.X);
-        ys[static_cast<size_t>(i)] = RoundDelta(d.delta.Y);
+        xs[static_cast<size_t>(i)] = RoundVariationValue(d.delta.X);
+        ys[static_cast<size_t>(i)] = RoundVariationValue(d.delta.Y);
     }
     EncodePackedDeltas(xs.data(), m, aBytes);
     EncodePackedDeltas(ys.data(), m, aBytes);
@@ -467,9 +477,20 @@ void TTupleVariationHeaders::Save(std::vector<uint8_t>& aBytes, TVarTuples& aSha
         return;
     if (Count() > kMaxHeaders)
         throw FontException(QStringLiteral("Too many tuple variation headers (%1) for glyph %2").arg(Count()).arg(aGlyphIndex));
+    // Every reader expects one delta per point of the glyph as gvar numbers them: a
+    // header of another count (a glyph with both contours and components, one built
+    // for another outline) would be misread, so it is refused before anything is written.
+    const int32_t deltaCount = fOutline ? fOutline->DeltaCount() : -1;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (Items(i)->Deltas().Count() != deltaCount)
+            throw EWriteError(QStringLiteral("Tuple variation %1 of glyph %2 holds %3 deltas, the glyph has %4 points")
+                                  .arg(i).arg(aGlyphIndex).arg(Items(i)->Deltas().Count()).arg(deltaCount));
     for (int32_t i = Count() - 1; i >= 0; --i) {
-        Items(i)->PrepareForSave();
-        if (Items(i)->Empty())
+        TTupleVariationHeader* header = Items(i);
+        header->PrepareForSave();
+        // A header kept only for a component's change of scale would write deltas
+        // that all round to nothing.
+        if (header->Empty() || (header->TransformChanged() && DeltasBelowHalf(header->Deltas())))
             Delete(i);
     }
     if (Count() == 0)
@@ -548,20 +569,27 @@ bool PlaceVarGlyphInstance(TBaseGlyphLayer& aLayer, const TVarGlyphOutline& aDef
     for (int32_t c = 0; c < contours.Count(); ++c)
         if (contours[c]->Count() != aInstance.ContourEnds[static_cast<size_t>(c)] - aInstance.ContourStart(c) + 1)
             return false;
+    if (!SameVarStructure(aDefault, aInstance))
+        return false;
+    // The layer's points move by what the deltas moved the default outline, so a layer
+    // edited since the deltas were taken keeps its edit.
     size_t k = 0;
     for (int32_t c = 0; c < contours.Count(); ++c)
-        for (TTrueTypePoint& p : *contours[c])
-            p.Coordinate = aInstance.Points[k++];
+        for (TTrueTypePoint& p : *contours[c]) {
+            p.Coordinate.X += aInstance.Points[k].X - aDefault.Points[k].X;
+            p.Coordinate.Y += aInstance.Points[k].Y - aDefault.Points[k].Y;
+            ++k;
+        }
     for (int32_t j = 0; j < components.Count(); ++j) {
         TCompositeMember& m = *components[j];
         const size_t i = static_cast<size_t>(j);
-        m.offsetX = aInstance.ComponentOffsets[i].X;
-        m.offsetY = aInstance.ComponentOffsets[i].Y;
-        if (i < aInstance.ComponentTransforms.size()) {
-            m.xScale = aInstance.ComponentTransforms[i].xScale;
-            m.yScale = aInstance.ComponentTransforms[i].yScale;
-            m.scale01 = aInstance.ComponentTransforms[i].scale01;
-            m.scale10 = aInstance.ComponentTransforms[i].scale10;
+        m.offsetX += aInstance.ComponentOffsets[i].X - aDefault.ComponentOffsets[i].X;
+        m.offsetY += aInstance.ComponentOffsets[i].Y - aDefault.ComponentOffsets[i].Y;
+        if (i < aInstance.ComponentTransforms.size() && i < aDefault.ComponentTransforms.size()) {
+            m.xScale += aInstance.ComponentTransforms[i].xScale - aDefault.ComponentTransforms[i].xScale;
+            m.yScale += aInstance.ComponentTransforms[i].yScale - aDefault.ComponentTransforms[i].yScale;
+            m.scale01 += aInstance.ComponentTransforms[i].scale01 - aDefault.ComponentTransforms[i].scale01;
+            m.scale10 += aInstance.ComponentTransforms[i].scale10 - aDefault.ComponentTransforms[i].scale10;
         }
     }
     aLayer.Outline()->Changed();
@@ -636,7 +664,8 @@ const TPackedSet* TPackedOptimizer::CalcCandidate() const
 // --- the gvar table ------------------------------------------------------------------
 
 void TGlyphVariations::LoadFromTable(const uint8_t* aData, int64_t aSize,
-                                     const std::vector<const TVarGlyphOutline*>& aOutlines, int32_t aAxisCount)
+                                     const std::vector<const TVarGlyphOutline*>& aOutlines, int32_t aAxisCount,
+                                     const std::vector<TGlyphLayers*>& aLayers)
 {
     Clear();
     fSharedTuples.Clear();
@@ -672,7 +701,8 @@ void TGlyphVariations::LoadFromTable(const uint8_t* aData, int64_t aSize,
     const int64_t deltaBudget = kDeltaBudgetBase + 64 * aSize;
     int64_t deltasHeld = 0;
     for (int32_t g = 0; g < glyphs; ++g) {
-        auto headers = std::make_unique<TTupleVariationHeaders>(aOutlines[static_cast<size_t>(g)]);
+        TGlyphLayers* layers = static_cast<size_t>(g) < aLayers.size() ? aLayers[static_cast<size_t>(g)] : nullptr;
+        auto headers = std::make_unique<TTupleVariationHeaders>(aOutlines[static_cast<size_t>(g)], layers);
         if (g < glyphCount && aOutlines[static_cast<size_t>(g)]) {
             const uint32_t from = offsets[static_cast<size_t>(g)], to = offsets[static_cast<size_t>(g) + 1];
             try {

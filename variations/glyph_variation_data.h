@@ -80,8 +80,8 @@ TVarGlyphOutline VarGlyphOutlineOf(TBaseGlyphLayer& aLayer);
 // Whether the two hold the same contours of the same point counts and as many components.
 bool SameVarStructure(const TVarGlyphOutline& a, const TVarGlyphOutline& b);
 // Moves a layer that holds aDefault's outline and metrics to aInstance (an instance of
-// aDefault): points, component placements and metrics. False, with nothing changed,
-// when the layer's outline is not built like aInstance.
+// aDefault) by the difference of the two: points, component placements and metrics.
+// False, with nothing changed, when the layer's outline is not built like aInstance.
 bool PlaceVarGlyphInstance(TBaseGlyphLayer& aLayer, const TVarGlyphOutline& aDefault,
                            const TVarGlyphInstance& aInstance);
 
@@ -130,12 +130,14 @@ public:
 
     // Every delta below 0.5 in magnitude and no component transform changed.
     bool Useless() const override;
+    // Some component's transform changes (what gvar has no place for).
+    bool TransformChanged() const;
 
     // One TupleVariationHeader; EReadError for a shared tuple index outside the list
     // or data that ends early.
     void LoadFromStream(TByteCursor& aCursor, int32_t aAxisCount, const TVarTuples& aSharedTuples);
     // The serialized data of this header, the cursor holding exactly its bytes.
-    // EReadError ("No Point Numbers", a point beyond the glyph, short data).
+    // EReadError ("No Point Numbers", a point beyond the glyph, short data, no outline).
     void LoadVariationData(TByteCursor& aCursor, const TPackedPointNumbers& aSharedPointNumbers);
     // Adds the scaled deltas at aLocation; False for an incompatible header that acts there.
     bool Apply(TVarGlyphInstance& aInstance, const TVarTuple& aLocation, bool aAllowExtrapolation) const;
@@ -201,13 +203,14 @@ public:
     explicit TTupleVariationHeaders(const TVarGlyphOutline* aOutline, TGlyphLayers* aLayers = nullptr);
 
     // One GlyphVariationData, the cursor holding exactly its bytes. EReadError when
-    // any part lies outside them or does not fit the glyph; the list is then empty.
+    // any part lies outside them or does not fit the glyph (or there is no outline);
+    // the list is then empty.
     // aDeltaBudget bounds the deltas the headers may hold (one per point of the glyph each).
     void LoadFromStream(TByteCursor& aCursor, int32_t aAxisCount, const TVarTuples& aSharedTuples,
                         int64_t aDeltaBudget = std::numeric_limits<int64_t>::max());
     // One GlyphVariationData or nothing (incompatible or only empty headers). Raises
-    // FontException for more than 4095 headers, EWriteError for data that does not
-    // fit its 16-bit fields.
+    // FontException for more than 4095 headers, EWriteError for a header whose delta
+    // count is not the outline's and for data that does not fit its 16-bit fields.
     void SaveToStream(TStream& aStream, TVarTuples& aSharedTuples, int32_t aGlyphIndex = 0);
     void Save(std::vector<uint8_t>& aBytes, TVarTuples& aSharedTuples, int32_t aGlyphIndex = 0);
     bool FullyCompatible() const;
@@ -273,9 +276,11 @@ public:
     // Reads a gvar table over the glyphs' default outlines. EReadError when the
     // table's header, offsets or shared tuples do not fit its bytes or its axis
     // count differs; a glyph whose data is damaged loses its variations with a
-    // warning, the others load.
+    // warning, the others load. aLayers, when given, holds per glyph its layer stack
+    // (or nullptr), whose default master layer holds the glyph's default outline: the
+    // glyph's headers are then bound to it and GenerateLayer builds its master layers.
     void LoadFromTable(const uint8_t* aData, int64_t aSize, const std::vector<const TVarGlyphOutline*>& aOutlines,
-                       int32_t aAxisCount);
+                       int32_t aAxisCount, const std::vector<TGlyphLayers*>& aLayers = {});
     // The gvar table of these glyphs.
     QByteArray SaveToTable(int32_t aAxisCount);
 

@@ -521,8 +521,7 @@ double TItemVariationStore::GetDeltaValue(const TVarTuple& aTuple, int32_t aDelt
 int32_t TItemVariationStore::GetDelta(const TVarTuple& aTuple, int32_t aDeltaOuter, int32_t aDeltaInner) const
 {
     // Clamped, never wrapped, for sums beyond 32 bits.
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(RoundValue(GetDeltaValue(aTuple, aDeltaOuter, aDeltaInner)), INT32_MIN, INT32_MAX));
+    return RoundVariationValue(GetDeltaValue(aTuple, aDeltaOuter, aDeltaInner));
 }
 
 void TItemVariationStore::Apply(TFontMaster& aFontMaster, const TMVValueRecord& aValueRecord) const

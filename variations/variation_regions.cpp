@@ -1,5 +1,6 @@
 #include "variations/variation_regions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fontdata/font_data_types.h"
@@ -31,6 +32,11 @@ double InsideFactor(double v, double s, double p, double e)
 }
 
 } // namespace
+
+int32_t RoundVariationValue(double v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(RoundValue(v), INT32_MIN, INT32_MAX));
+}
 
 double CalcRegionScalar(const TVarTuple& aLocation, const TVarTuple& aStart, const TVarTuple& aPeak,
                         const TVarTuple& aEnd)

@@ -23,6 +23,10 @@ namespace vellumite {
 double CalcRegionScalar(const TVarTuple& aLocation, const TVarTuple& aStart, const TVarTuple& aPeak,
                         const TVarTuple& aEnd);
 
+// A variation value (a delta, an advance) as a whole number of an int32 field: rounded
+// halves to even, and clamped to the field's range rather than wrapped.
+int32_t RoundVariationValue(double v);
+
 // Afterwards aLow holds the per-axis minimum of both tuples and aHigh the maximum.
 void OrderWith(TVarTuple& aLow, TVarTuple& aHigh);
 

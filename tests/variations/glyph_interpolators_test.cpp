@@ -176,9 +176,15 @@ TEST(GlyphLayerInterpolator, VerticalMetricsMoveTheTopOriginAndTheBottomEdge)
     EXPECT_DOUBLE_EQ(half.Metrics().ValueAH(), 1050);
 }
 
+// Installs the outline interpolator for one test; every later test starts without it.
+struct TInstalledInterpolator {
+    TInstalledInterpolator() { InstallGlyphLayerInterpolator(); }
+    ~TInstalledInterpolator() { TGlyphLayers::SetInterpolatorFactory(nullptr); }
+};
+
 TEST(GlyphLayerInterpolator, TheStackGeneratesLayersThroughTheInstalledInterpolator)
 {
-    InstallGlyphLayerInterpolator();
+    const TInstalledInterpolator installed;
     TGlyphFixture f;
     f.Add(0, 100, 500);
     f.Add(1, 120, 600);
@@ -201,7 +207,6 @@ TEST(GlyphLayerInterpolator, TheStackGeneratesLayersThroughTheInstalledInterpola
     f.Stack().GenerateLayer(beyond);
     EXPECT_DOUBLE_EQ(Points(beyond)[2].X, 130);
     EXPECT_DOUBLE_EQ(beyond.Metrics().ValueAW(), 650);
-    TGlyphLayers::SetInterpolatorFactory(nullptr);
 }
 
 TEST(GlyphLayerInterpolator, ThreeMastersOnALineFoldIntoOneHeader)
@@ -344,24 +349,30 @@ TEST(GlyphLayerInterpolator, CompositesGiveOffsetsTransformsAndPhantomDeltas)
 
 TEST(GlyphLayerInterpolator, AScaleChangeAloneKeepsItsHeaderButWritesNothing)
 {
-    TGlyphFixture f;
-    TLayerTestGlyph* base = f.font.Add(QStringLiteral("b"));
-    AddRectCW(base->Layers().AddMaster(f.font.Master(0))->Outline()->Elements(), 0, 0, 50, 50);
-    TGlyphLayerMaster* regular = f.Stack().AddMaster(f.font.Master(0));
-    TGlyphLayerMaster* bold = f.Stack().AddMaster(f.font.Master(1));
-    for (TGlyphLayerMaster* l : {regular, bold})
-        AddComponentOf(l->Outline()->Elements(), base, 0, 0);
-    bold->Outline()->Elements().OutlineComponents()[0]->yScale = 0.9;
-    auto i = f.Outline();
-    ASSERT_EQ(i->TupleVariationHeaders().Count(), 1);
-    TGlyphLayerInterpolated half(&f.Stack(), T1(0.5));
-    i->Generate(half);
-    EXPECT_NEAR(half.Outline()->Elements().OutlineComponents()[0]->yScale, 0.95, 1e-12);
-    // gvar has no place for it: the header writes no deltas, so the glyph gets no data.
-    std::vector<uint8_t> bytes;
-    TVarTuples shared;
-    i->TupleVariationHeaders().Save(bytes, shared);
-    EXPECT_TRUE(bytes.empty());
+    // Bold scales the component to 0.9 and moves it by nothing or by 0.3 units.
+    for (const double shift : {0.0, 0.3}) {
+        TGlyphFixture f;
+        TLayerTestGlyph* base = f.font.Add(QStringLiteral("b"));
+        AddRectCW(base->Layers().AddMaster(f.font.Master(0))->Outline()->Elements(), 0, 0, 50, 50);
+        TGlyphLayerMaster* regular = f.Stack().AddMaster(f.font.Master(0));
+        TGlyphLayerMaster* bold = f.Stack().AddMaster(f.font.Master(1));
+        for (TGlyphLayerMaster* l : {regular, bold})
+            AddComponentOf(l->Outline()->Elements(), base, 0, 0);
+        bold->Outline()->Elements().OutlineComponents()[0]->yScale = 0.9;
+        bold->Outline()->Elements().OutlineComponents()[0]->offsetX = shift;
+        auto i = f.Outline();
+        ASSERT_EQ(i->TupleVariationHeaders().Count(), 1) << shift;
+        TGlyphLayerInterpolated half(&f.Stack(), T1(0.5));
+        i->Generate(half);
+        EXPECT_NEAR(half.Outline()->Elements().OutlineComponents()[0]->yScale, 0.95, 1e-12);
+        EXPECT_NEAR(half.Outline()->Elements().OutlineComponents()[0]->offsetX, shift / 2, 1e-12);
+        // gvar has no place for the scale and the shift rounds to 0: the glyph gets no data.
+        std::vector<uint8_t> bytes;
+        TVarTuples shared;
+        i->TupleVariationHeaders().Save(bytes, shared);
+        EXPECT_TRUE(bytes.empty()) << shift;
+        EXPECT_EQ(shared.Count(), 0) << shift;
+    }
 }
 
 TEST(GlyphLayerInterpolator, ScaleChangesAreNotFoldedAway)
@@ -390,9 +401,9 @@ TEST(GlyphLayerInterpolator, ScaleChangesAreNotFoldedAway)
 TEST(GlyphLayerInterpolator, WrittenHeadersReadBackToTheSameInstances)
 {
     TGlyphFixture f(true);
-    f.Add(0, 100, 500);
-    f.Add(1, 120, 600);
-    f.Add(2, 117, 570);
+    f.Add(0, 100, 500)->Metrics().InitVerticalMetricsOffset(880, 1000);
+    f.Add(1, 120, 600)->Metrics().InitVerticalMetricsOffset(900, 1100);
+    f.Add(2, 117, 570)->Metrics().InitVerticalMetricsOffset(884, 1070);
     auto i = f.Outline();
     ASSERT_EQ(i->TupleVariationHeaders().Count(), 2);
     std::vector<uint8_t> bytes;
@@ -412,7 +423,14 @@ TEST(GlyphLayerInterpolator, WrittenHeadersReadBackToTheSameInstances)
             EXPECT_NEAR(back.Points[k].Y, ours.Points[k].Y, 1e-9) << v;
         }
         EXPECT_NEAR(back.AdvanceWidth, ours.AdvanceWidth, 1e-9) << v;
+        EXPECT_NEAR(back.HorizontalOffset, ours.HorizontalOffset, 1e-9) << v;
+        EXPECT_NEAR(back.VerticalOffset, ours.VerticalOffset, 1e-9) << v;
+        EXPECT_NEAR(back.AdvanceHeight, ours.AdvanceHeight, 1e-9) << v;
     }
+    TVarGlyphInstance bold;
+    ASSERT_TRUE(read.InterpolateFromDeltas(bold, T1(1), false));
+    EXPECT_DOUBLE_EQ(bold.VerticalOffset, 900);
+    EXPECT_DOUBLE_EQ(bold.AdvanceHeight, 1100);
 }
 
 TEST(GlyphLayerInterpolator, GenerateLayerAddsMissingMasterLayersOnly)
@@ -438,6 +456,115 @@ TEST(GlyphLayerInterpolator, GenerateLayerAddsMissingMasterLayersOnly)
     headers.GenerateLayer(f.font.Master(0));
     EXPECT_DOUBLE_EQ(Points(*regular)[2].X, 100);
     EXPECT_EQ(f.Stack().Count(), 2);
+}
+
+TEST(GlyphLayerInterpolator, PlacingMovesTheDefaultLayerAsItIsNow)
+{
+    // Headers taken from the default layer before its point 2 moved 5 right: the
+    // placed layer is the default layer as it is now, moved by the deltas.
+    TGlyphFixture f;
+    TGlyphLayerMaster* regular = f.Add(0, 100, 500);
+    TVarGlyphOutline outline = VarGlyphOutlineOf(*regular);
+    TTupleVariationHeaders headers(&outline, &f.Stack());
+    auto h = std::make_unique<TTupleVariationHeader>(&outline, T1(0), T1(1), T1(1), nullptr);
+    h->Deltas().Init(outline.DeltaCount());
+    h->Deltas()[2].ProcessDelta(30, 20);
+    headers.Add(std::move(h));
+    (*regular->Outline()->Elements().OutlineContours()[0])[2].Coordinate.X += 5;
+    regular->Outline()->Changed();
+    headers.GenerateLayer(f.font.Master(1));
+    TGlyphLayerMaster* bold = f.Stack().FindByMaster(f.font.Master(1));
+    ASSERT_NE(bold, nullptr);
+    const std::vector<TCoordinatePoint> points = Points(*bold);
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_EQ(points[2], (TCoordinatePoint{135, 120}));
+    EXPECT_EQ(points[1], (TCoordinatePoint{0, 100}));
+}
+
+TEST(GlyphLayerInterpolator, AdvancesBeyondThirtyTwoBitsAreClampedNotWrapped)
+{
+    // An advance of three billion units is kept as the largest int32, not wrapped
+    // to a negative number: the delta from 500 is 2^31 - 1 - 500.
+    TGlyphFixture f;
+    f.Add(0, 100, 500);
+    f.Add(1, 100, 3e9);
+    auto widths = f.AdvanceWidth();
+    ASSERT_EQ(widths->TupleVariationHeaders().Count(), 1);
+    EXPECT_EQ(widths->TupleVariationHeaders()[0]->DeltaAdvanceWidth(), INT32_MAX - 500);
+    auto outlines = f.Outline();
+    ASSERT_EQ(outlines->TupleVariationHeaders().Count(), 1);
+    EXPECT_DOUBLE_EQ(outlines->TupleVariationHeaders()[0]->Deltas()[5].delta.X, double(INT32_MAX) - 500);
+}
+
+TEST(GlyphLayerInterpolator, APredictedAdvanceHalfWayRoundsToEven)
+{
+    // Two axes: Bold at (1, 0) with 601, Black at (0.5, 1) with 600. Bold's header
+    // predicts 500 + 101 / 2 = 550.5 at Black, rounded to 550 (not 551): Black's
+    // advance delta is 50.
+    TGlyphFixture f(true);
+    TVariationAxis* width = f.font.fAxes.AddVariationAxis(-1);
+    width->InitByTag(QStringLiteral("wdth"));
+    width->minValue = 100;
+    width->defaultValue = 100;
+    width->maxValue = 200;
+    f.font.Master(0)->SetTuple(TVarTuple{0, 0});
+    f.font.Master(1)->SetTuple(TVarTuple{1, 0});
+    f.font.Master(2)->SetTuple(TVarTuple{0.5, 1});
+    f.Add(0, 100, 500);
+    f.Add(1, 100, 601);
+    f.Add(2, 100, 600);
+    auto widths = f.AdvanceWidth();
+    const TTupleVariationHeadersAdvanceWidth& w = widths->TupleVariationHeaders();
+    EXPECT_DOUBLE_EQ(w.AdvanceWidthAt(TVarTuple{1, 0}, false), 601);
+    int32_t black = -1;
+    for (int32_t k = 0; k < w.Count(); ++k)
+        if (w[k]->PeakTuple()[1] == 1)
+            black = k;
+    ASSERT_GE(black, 0);
+    EXPECT_EQ(w[black]->DeltaAdvanceWidth(), 50);
+
+    auto outlines = f.Outline();
+    const TTupleVariationHeaders& o = outlines->TupleVariationHeaders();
+    black = -1;
+    for (int32_t k = 0; k < o.Count(); ++k)
+        if (o[k]->PeakTuple()[1] == 1)
+            black = k;
+    ASSERT_GE(black, 0);
+    EXPECT_DOUBLE_EQ(o[black]->Deltas()[5].delta.X, 50);
+}
+
+TEST(GlyphLayerInterpolator, HeadersOfAGlyphWithContoursAndComponentsAreNotWritten)
+{
+    // gvar numbers either contour points or components: deltas for both would be
+    // misread by every reader, so writing refuses them.
+    TGlyphFixture f;
+    TLayerTestGlyph* base = f.font.Add(QStringLiteral("b"));
+    AddRectCW(base->Layers().AddMaster(f.font.Master(0))->Outline()->Elements(), 0, 0, 50, 50);
+    for (int32_t m = 0; m < 2; ++m) {
+        TGlyphLayerMaster* l = f.Add(m, 100 + 20 * m, 500);
+        AddComponentOf(l->Outline()->Elements(), base, 300 + 10 * m, 0);
+    }
+    auto i = f.Outline();
+    ASSERT_EQ(i->TupleVariationHeaders().Count(), 1);
+    EXPECT_EQ(i->TupleVariationHeaders()[0]->Deltas().Count(), 4 + 1 + 4);
+    std::vector<uint8_t> bytes;
+    TVarTuples shared;
+    EXPECT_THROW(i->TupleVariationHeaders().Save(bytes, shared, 7), EWriteError);
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST(GlyphVariationData, HeadersWithoutAnOutlineRefuseToReadData)
+{
+    // One header, shared tuple 0, private all-points data: no outline says how many
+    // deltas to read.
+    const QByteArray bytes = QByteArray::fromHex("0001" "0008" "0003" "2000" "00" "00" "00");
+    TVarTuples shared;
+    shared.Force(T1(1));
+    TTupleVariationHeaders headers(nullptr);
+    TByteCursor cursor(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                       reinterpret_cast<const uint8_t*>(bytes.constData()) + bytes.size());
+    EXPECT_THROW(headers.LoadFromStream(cursor, 1, shared), EReadError);
+    EXPECT_EQ(headers.Count(), 0);
 }
 
 } // namespace
