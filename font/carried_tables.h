@@ -2,11 +2,17 @@
 // Tables a font document carries from the font file it was read from to the files it
 // writes, unchanged: the TrueType hinting tables, and every table the engine has no
 // model for. Several tables may share a tag; the list order is the reading order.
+//
+// The project section of either list: int32 version (2), int32 table count
+// (little-endian), then per table its tag as four bytes (a shorter tag padded with
+// blanks, so 'cvt' is written and read back as 'cvt '), an int32 byte count and the
+// bytes. A section of version 1 holds nothing further.
 
 #include "fontdata/opentype_tag.h"
 #include "fontdata/table_hinting.h"
 #include "fontdata/table_unknown.h"
 #include "platform/genericlist.h"
+#include "platform/streams.h"
 
 namespace vellumite {
 
@@ -26,6 +32,13 @@ public:
         this->Clear();
         for (int32_t i = 0; i < aSource.Count(); ++i) AddTableCopy(*aSource[i]);
     }
+
+    void SaveToStream(TStream& aStream) const;
+    // Appends the tables of a section to what the list holds. A count or a byte count
+    // that runs past the end of the stream, or a negative byte count, raises
+    // EReadError; the tables read whole before it stay in the list, the damaged one is
+    // not added.
+    void LoadFromStream(TStream& aStream);
 };
 
 class THintingTables : public TCarriedTables<TTableHinting> {};
@@ -37,5 +50,8 @@ public:
     // Removes and frees every table with that tag.
     void RemoveTable(const TTag& aTag);
 };
+
+extern template class TCarriedTables<TTableHinting>;
+extern template class TCarriedTables<TTableUnknown>;
 
 } // namespace vellumite

@@ -158,6 +158,34 @@ public:
     void SaveGlyphOrderToStream(TStream& aStream) const;
     void RestoreGlyphOrderFromStream(TStream& aStream);
 
+    // --- whole-font outline operations (whole_font_outlines.cpp) ---
+    // Each hands every glyph, in glyph order, to the glyph's or its layer stack's
+    // operation of the same name; errors pass through, earlier glyphs keep their changes.
+    void DecomposeHybrids();
+    void ForceSupportedComponents();
+    void DeleteOpenContours();
+    void FlattenComponents();
+    void ForceCubicBezierCurves();
+    void ForceQuadraticBezierCurves();
+    void ProcessElementsOutOfBounds();
+    void RemoveAllGlyphOutlines();
+    void ConvertVariableComposites();
+    void PerformSingleStroke();
+    void PerformDoubleStroke();
+    // Decomposes the default-master layer of every glyph that uses the glyph at
+    // aGlyphIndex, directly or through nested components; other layers stay.
+    void DecomposeCompositesThatUseGlyph(int32_t aGlyphIndex);
+    // Decomposes the whole layer stack of every glyph the action asks for.
+    void ProcessComponentAction(TComponentAction aComponentAction);
+    // After reading: every glyph resolves its component references, then every glyph
+    // breaks its component cycles, then every glyph leaves gsLoading.
+    void InitCompositeConnections();
+    // Gives a glyph without a main outline the missing-glyph box on a new layer for
+    // every master, sized from the master's cap height.
+    void ForceNotdefOutline(TGlyphContainer& aGlyph);
+    // Kerning is kept by the layout model: nothing to do here.
+    void AdjustKerningPairs(int32_t aGlyphIndex, int32_t aLeftAdjustment, int32_t aRightAdjustment);
+
     // --- the outline model's and the metrics' view ---
     int32_t GlyphCount() const override { return Count(); }
     TCustomGlyphContainer* GetGlyph(int32_t aIndex) const override { return Items(aIndex); }

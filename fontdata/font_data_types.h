@@ -323,6 +323,10 @@ using TGlyphPropertyFlags = TEnumSet<TGlyphPropertyFlag, uint16_t>;
 enum TMetricsPropertyFlag : uint8_t { mpLSB, mpRSB, mpAW, mpTSB, mpBSB, mpAH, mpORG };
 using TMetricsPropertyFlags = TEnumSet<TMetricsPropertyFlag, uint8_t>;
 enum TCharacterPropertyFlag : uint8_t { cpfNone, cpfKeep, cpfOverrule, cpfAdd };
+// What an export does with components; the ordinal is stored in settings files.
+enum TComponentAction : uint8_t {
+    comNoChange, comDecomposeOverlapping, comDecomposeScaled, comDecomposeOverScal, comDecomposeAll
+};
 // Where a glyph goes when a font is exported; a glyph holds a set of them in 16 bits.
 enum TGlyphExportOption : uint8_t {
     eoAll, eoNone, eoDesktop, eoWeb, eoReserved4, eoReserved5, eoReserved6, eoReserved7, eoReserved8

@@ -442,8 +442,10 @@ void TGlyphLayers::ResetControlPointContour() {
 // --- queries -------------------------------------------------------------------------
 
 bool TGlyphLayers::ContainsOverlappingComponents() {
+    // Components crossing each other are listed apart from elements crossing a path.
     return Any([](TGlyphLayerMaster& l) {
-        return l.Outline()->HasComposites() && l.Issues().IntersectingElements().Count() > 0;
+        return l.Outline()->HasComposites() &&
+               (l.Issues().IntersectingComponents().Count() > 0 || l.Issues().IntersectingElements().Count() > 0);
     });
 }
 

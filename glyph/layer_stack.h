@@ -142,6 +142,8 @@ public:
     void ResetControlPointContour();
 
     // --- queries over every layer ---
+    // A layer with components whose elements cross: two components, or a component
+    // and a path, or a self-intersecting path beside components.
     bool ContainsOverlappingComponents();
     bool ContainsScaledComponent() const;
     bool HasChangedDependancy() const;

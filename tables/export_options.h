@@ -13,9 +13,6 @@ namespace vellumite {
 
 // Ordinals are stored in settings files: never reorder.
 enum TGlyphNameStyle : uint8_t { gnsNone, gnsRelease, gnsProduction };
-enum TComponentAction : uint8_t {
-    comNoChange, comDecomposeOverlapping, comDecomposeScaled, comDecomposeOverScal, comDecomposeAll
-};
 enum TContourAction : uint8_t { conNoChange, conRemoveOverlap };
 enum TTTFETriStateValue : uint8_t { tsvDefault, tsvAlways, tsvNever };
 using TTTFEIncludeHinting = TTTFETriStateValue;
