@@ -78,7 +78,10 @@ TGlyphContainerStates TOutlineElements::HasChangingDependancy() const {
     ForEachComponent(*this, [&](int32_t, TCompositeMember& m) {
         if (!m.fGlyph) return;
         states += m.fGlyph->GetStates();
-        states += m.fGlyph->LayersHasChangingDependancy();
+        // A glyph already being looked into further up (a component cycle) has given
+        // its states there; the walk ends instead of going round.
+        const TComponentExpansion expansion(m.fGlyph);
+        if (expansion.Allowed()) states += m.fGlyph->LayersHasChangingDependancy();
     });
     return states;
 }

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <array>
+
 #include "font/gasp_ranges.h"
 #include "fontdata/stream_helper.h"
 
@@ -24,6 +26,12 @@ QByteArray Saved(const TGaspRanges& aRanges)
     TMemoryStream s;
     aRanges.SaveToStream(s);
     return s.Bytes();
+}
+
+// The ten gasp slots of a master's values, in order.
+std::array<int32_t*, 10> Slots(TVariationMetrics& m)
+{
+    return {&m.f_gsp0, &m.f_gsp1, &m.f_gsp2, &m.f_gsp3, &m.f_gsp4, &m.f_gsp5, &m.f_gsp6, &m.f_gsp7, &m.f_gsp8, &m.f_gsp9};
 }
 
 struct TGenerateCase {
@@ -106,8 +114,7 @@ TEST(GaspRanges, AssignCopiesLimitsAndBehavioursOnly)
 TEST(GaspRanges, ThreeRangesTakeTheFirstThreeSlots)
 {
     TVariationMetricsInterpolated metrics{TVarTuple{}};
-    int32_t* slots[] = {&metrics.f_gsp0, &metrics.f_gsp1, &metrics.f_gsp2, &metrics.f_gsp3, &metrics.f_gsp4,
-                        &metrics.f_gsp5, &metrics.f_gsp6, &metrics.f_gsp7, &metrics.f_gsp8, &metrics.f_gsp9};
+    const auto slots = Slots(metrics);
     for (int i = 0; i < 10; ++i) *slots[i] = 100 + i;
     TGaspRanges ranges;
     ranges.Generate(400);
@@ -126,8 +133,7 @@ TEST(GaspRanges, ThreeRangesTakeTheFirstThreeSlots)
 TEST(GaspRanges, TwelveRangesLinkOnlyTheFirstTen)
 {
     TVariationMetricsInterpolated metrics{TVarTuple{}};
-    int32_t* slots[] = {&metrics.f_gsp0, &metrics.f_gsp1, &metrics.f_gsp2, &metrics.f_gsp3, &metrics.f_gsp4,
-                        &metrics.f_gsp5, &metrics.f_gsp6, &metrics.f_gsp7, &metrics.f_gsp8, &metrics.f_gsp9};
+    const auto slots = Slots(metrics);
     for (int i = 0; i < 10; ++i) *slots[i] = 200 + i;
     TGaspRanges ranges;
     for (int i = 0; i < 12; ++i) ranges.AddGaspRange(i, 0);

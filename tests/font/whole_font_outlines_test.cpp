@@ -450,3 +450,54 @@ TEST_F(WholeFontOutlines, AdjustingKerningPairsChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WholeFontOutlines, MovingAMemberMovesItsComponentsOnTheDefaultMasterOnly)
+{
+    TGlyphContainer* a = AddBox("A", 0, 100);
+    TGlyphContainer* e = AddBox("E", 0, 100);
+    TGlyphContainer* b = AddComposite("B", {a, e});
+    font.MoveCompositeMembers(a, 30);
+    const TOutlineComponents& regularMembers = b->Layers().FindByMaster(regular)->Outline()->Elements().OutlineComponents();
+    const TOutlineComponents& boldMembers = b->Layers().FindByMaster(bold)->Outline()->Elements().OutlineComponents();
+    EXPECT_EQ(regularMembers[0]->offsetX, 30);
+    EXPECT_EQ(regularMembers[0]->offsetY, 0);
+    EXPECT_EQ(regularMembers[1]->offsetX, 0);
+    EXPECT_EQ(boldMembers[0]->offsetX, 0);
+}
+
+// The automatic attachment pass positions the glyphs that attach automatically (which
+// evaluates their linked metrics); it leaves the others changing when linked metrics do
+// not follow, changed when they do, and a glyph caught in a component cycle waiting
+// (the walk over the cycle ends).
+TEST_F(WholeFontOutlines, AutoAttachLeavesGlyphsChangedOrWaiting)
+{
+    TGlyphContainer* a = AddBox("A", 0, 100);
+    TGlyphContainer* b = AddComposite("B", {a});
+    b->SetAutoAttach(true);
+    font.SetAutoUpdateLinkedMetrics(false);
+    font.ProcessAutoAttach();
+    EXPECT_TRUE(a->States().Contains(gsChanging));
+    EXPECT_FALSE(a->States().Contains(gsChanged));
+    EXPECT_FALSE(a->States().Contains(gsAutoAttachProcessed));
+    EXPECT_TRUE(b->States().Contains(gsAutoAttachProcessed));
+
+    TGlyphContainer* x = Add("X");
+    TGlyphContainer* y = Add("Y");
+    AddComponent(x->Layers().DefaultMaster(), y);
+    AddComponent(y->Layers().DefaultMaster(), x);
+    font.SetAutoUpdateLinkedMetrics(true);
+    font.ProcessAutoAttach();
+    EXPECT_TRUE(a->States().Contains(gsChanged));
+    EXPECT_FALSE(a->States().Contains(gsChanging));
+    // B evaluated its linked metrics while it was positioned.
+    EXPECT_TRUE(b->States().Contains(gsProcessedLinkedMetrics));
+    EXPECT_FALSE(b->States().Contains(gsChanging));
+    for (TGlyphContainer* g : {x, y}) {
+        EXPECT_TRUE(g->States().Contains(gsChanging)) << g->Name().toStdString();
+        EXPECT_FALSE(g->States().Contains(gsChanged)) << g->Name().toStdString();
+    }
+}
+
+} // namespace
