@@ -1,5 +1,7 @@
 #include "font/color_glyphs.h"
 
+#include <algorithm>
+
 #include "font/glyph_container.h"
 #include "platform/format.h"
 
@@ -87,6 +89,37 @@ bool TColorGlyphs::HasMemberChanges() const
     for (const auto& c : fColorGlyphs)
         if (c->fGlyph && c->fGlyph->States().Contains(gsOutlineChanged)) return true;
     return false;
+}
+
+TDoubleRect TColorGlyphs::GetBoundingBox(TBaseLayer* aLayer) const
+{
+    TDoubleRect result;
+    bool any = false;
+    for (const auto& c : fColorGlyphs) {
+        if (!c->fGlyph) continue;
+        const TDoubleRect box = c->fGlyph->BoundingBoxInk(aLayer);
+        if (box.Left == 0 && box.Top == 0 && box.Right == 0 && box.Bottom == 0) continue;  // no ink
+        if (!any) {
+            result = box;
+            any = true;
+            continue;
+        }
+        result.Left = std::min(result.Left, box.Left);
+        result.Top = std::min(result.Top, box.Top);
+        result.Right = std::max(result.Right, box.Right);
+        result.Bottom = std::max(result.Bottom, box.Bottom);
+    }
+    return result;
+}
+
+void TColorGlyphs::DrawOnBitmap(TDrawingCanvas& aCanvas, const TOutlineDrawOptions& aOutlineDrawOptions,
+                                const TOutlinePositionScaleTransformData& aOutlinePositionScaleTransformData,
+                                const TFontPalette& aFontPalette) const
+{
+    DrawColorLayers(
+        aCanvas, Count(), [this](int32_t i) -> TCustomGlyphContainer* { return fColorGlyphs[static_cast<size_t>(i)]->fGlyph; },
+        [&](int32_t i) { return aFontPalette.GetColor(fColorGlyphs[static_cast<size_t>(i)]->fPaletteEntryIndex); },
+        aOutlineDrawOptions, aOutlinePositionScaleTransformData);
 }
 
 void TColorGlyphs::DoChange()

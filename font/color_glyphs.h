@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "font/color_palettes.h"
 #include "foundation/exceptions.h"
 #include "geometry/selection_lists.h"
 #include "glyph/glyph_layer.h"
@@ -15,9 +16,6 @@
 namespace vellumite {
 
 class TGlyphContainer;
-
-// The palette entry index that stands for the text colour.
-constexpr int32_t kForegroundPaletteEntry = 0xFFFF;
 
 class TColorGlyph {
 public:
@@ -62,6 +60,16 @@ public:
     bool Contains(const TGlyphContainer* aGlyph) const;
     // Whether some layer glyph's outline changed in the open update bracket.
     bool HasMemberChanges() const;
+
+    // The union of the ink boxes of the layer glyphs at aLayer; layers without ink
+    // add nothing, and (0, 0, 0, 0) when no layer has ink.
+    TDoubleRect GetBoundingBox(TBaseLayer* aLayer) const;
+    // Draws the layers bottom first at the placement's location, each filled (when
+    // the options fill) with its entry of aFontPalette; background and metric lines
+    // once, under the first layer (alone when there are no layers).
+    void DrawOnBitmap(TDrawingCanvas& aCanvas, const TOutlineDrawOptions& aOutlineDrawOptions,
+                      const TOutlinePositionScaleTransformData& aOutlinePositionScaleTransformData,
+                      const TFontPalette& aFontPalette) const;
 
     TElementSelection& Selection() { return fSelection; }
     TLayerStates States() const { return fStates; }

@@ -200,6 +200,50 @@ public:
     // Opaque black for a palette or entry the font does not have.
     TAlphaColor PaletteColor(int32_t aPaletteIndex, int32_t aEntry) const override;
 
+    // --- colour layers and palettes (font_colors.cpp) ---
+    // The palette and the entry the user works with; an index the palettes no longer
+    // have reads as 0 (and is kept so).
+    int32_t ColorPaletteIndex() const;
+    // Tells the listeners (a bracket of its own) when the index changes.
+    void SetColorPaletteIndex(int32_t aValue);
+    int32_t ColorPaletteEntryIndex() const;
+    void SetColorPaletteEntryIndex(int32_t aValue);
+    // The colours of palette 0; 0 without palettes.
+    int32_t PaletteColorsCount() const;
+    // Appends the 19-colour default palette.
+    void AddDefaultPalette();
+    // The default palette when the font has none, then ResetColorSelection.
+    void InitPalette();
+    // Palette 0 and its entry nearest to opaque blue (entry 0 without palettes).
+    void ResetColorSelection();
+    // A new palette without colours at aIndex.
+    TFontPalette* InsertPalette(int32_t aIndex);
+    // Nothing without palettes.
+    void DeletePalette(int32_t aIndex);
+    // aColor at aIndex in every palette; layers on entries from aIndex on move up one.
+    // Every palette is checked before anything changes; nothing without palettes.
+    void InsertPaletteColor(int32_t aIndex, TAlphaColor aColor);
+    // Removes entry aIndex from every palette; layers on it take the foreground colour,
+    // layers above it move down one. Checked first; nothing without palettes.
+    void DeletePaletteColor(int32_t aIndex);
+    void AddColorLayer(int32_t aBaseGlyphIndex, int32_t aGlyphIndex, int32_t aPaletteIndex);
+    // Appends to aGlyphList every glyph with a layer on aColorIndex; whether any.
+    bool ColorInUse(int32_t aColorIndex, TGlyphListEx& aGlyphList) const;
+    // The entry of the first layer that uses the glyph at aGlyphIndex, else the entry
+    // of palette 0 nearest to opaque blue (the foreground entry without palettes).
+    int32_t GetBestColorIndex(int32_t aGlyphIndex) const;
+    void ClearColorGlyphs();
+    void RemoveDeletedGlyphsFromColor();
+    // Every glyph without an SVG document gets one made of its colour layers.
+    void ConvertCOLRtoSVG(bool aIncludeCPAL, bool aSingleLine);
+    void SavePalettesToStream(TStream& aStream) const;
+    // The current layout for aVersion above 1, the older one otherwise.
+    void LoadPalettesFromStream(TStream& aStream, int32_t aVersion);
+    void SaveGlyphColorToStream(TStream& aStream) const;
+    void LoadGlyphColorFromStream(TStream& aStream, int32_t aGlyphCount);
+    void SaveGlyphColorSVGToStream(TStream& aStream) const;
+    void LoadGlyphColorSVGFromStream(TStream& aStream, int32_t aGlyphCount);
+
     // --- design space ---
     // A new default master and an instance at its location, selected; the layer in use
     // is the default master.
@@ -235,8 +279,6 @@ public:
     bool IsSymbol() const { return fIsSymbol; }
     // Re-encodes every mapping for the new encoding; needs an open bracket.
     void SetIsSymbol(bool aValue);
-    int32_t ColorPaletteIndex() const { return fColorPaletteIndex; }
-    int32_t ColorPaletteEntryIndex() const { return fColorPaletteEntryIndex; }
     bool SyncCoordinates() const { return fSyncCoordinates; }
     void SetSyncCoordinates(bool aValue) { fSyncCoordinates = aValue; }
     bool AutoUpdateLinkedMetrics() const { return fAutoUpdateLinkedMetrics; }
@@ -291,8 +333,8 @@ private:
     uint32_t fFastGlyphNameSearchCount = 0;
     std::unique_ptr<TGlyphListEx> fDeletedGlyphList;
     std::unique_ptr<TPalettesList> fPalettes;
-    int32_t fColorPaletteIndex = 0;
-    int32_t fColorPaletteEntryIndex = 0;
+    mutable int32_t fColorPaletteIndex = 0;  // repaired when read
+    mutable int32_t fColorPaletteEntryIndex = 0;
     std::unique_ptr<TCharacterList> fDeletedCharacters;
     std::unique_ptr<TCharacterList> fCharacters;
     std::unique_ptr<TGlobalMetrics> fGlobalMetrics;

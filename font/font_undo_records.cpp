@@ -118,17 +118,7 @@ void TFontContainer::LoadChararactersUndo(TStream& aStream)
     }
 }
 
-void TFontContainer::LoadUVSUndo(TStream& aStream)
-{
-    TStreamHelper helper(aStream);
-    const int32_t count = ReadRecordCount(helper, 12);
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t base = helper.ReadInt32BE();
-        const int32_t selector = helper.ReadInt32BE();
-        const int32_t glyphIndex = helper.ReadInt32BE();
-        if (ValidGlyphId(glyphIndex)) fUniVarSequences->AddSequence(base, selector, Items(glyphIndex));
-    }
-}
+void TFontContainer::LoadUVSUndo(TStream& aStream) { fUniVarSequences->AppendFromStream(aStream); }
 
 void TFontContainer::LoadKerningPairsUndo(TStream& aStream)
 {

@@ -392,22 +392,32 @@ bool TBaseGlyphLayer::HasColorMetricsIssues() {
 
 // --- drawing -------------------------------------------------------------------------
 
-void DrawColorGlyphLayers(TDrawingCanvas& aCanvas, TCustomGlyphContainer& aGlyph, const TCustomFontContainer& aFont,
-                          int32_t aPaletteIndex, TOutlineDrawOptions aOptions,
-                          TOutlinePositionScaleTransformData aPlacement) {
-    if (aGlyph.ColorGlyphCount() == 0) {
+void DrawColorLayers(TDrawingCanvas& aCanvas, int32_t aCount,
+                     const std::function<TCustomGlyphContainer*(int32_t)>& aLayerGlyph,
+                     const std::function<TAlphaColor(int32_t)>& aLayerColor, TOutlineDrawOptions aOptions,
+                     TOutlinePositionScaleTransformData aPlacement) {
+    if (aCount <= 0) {
         DrawGlyphBackground(aCanvas, aOptions, aPlacement);
         return;
     }
-    for (int32_t i = 0; i < aGlyph.ColorGlyphCount(); ++i) {
-        if (aOptions.FillOutline) aOptions.FillColor = aFont.PaletteColor(aPaletteIndex, aGlyph.ColorGlyphPaletteEntry(i));
-        if (TCustomGlyphContainer* layerGlyph = aGlyph.ColorGlyph(i)) {
+    for (int32_t i = 0; i < aCount; ++i) {
+        if (aOptions.FillOutline) aOptions.FillColor = aLayerColor(i);
+        if (TCustomGlyphContainer* layerGlyph = aLayerGlyph(i)) {
             const std::unique_ptr<TCustomLayerInstance> holder = layerGlyph->InstanceNeededEx(aPlacement.Layer);
             if (const TOutlineBase* outline = HeldOutline(holder)) outline->DrawOnBitmap(aCanvas, aOptions, aPlacement);
         }
         aOptions.FillBackground = false;
         aOptions.ShowMetrics = false;
     }
+}
+
+void DrawColorGlyphLayers(TDrawingCanvas& aCanvas, TCustomGlyphContainer& aGlyph, const TCustomFontContainer& aFont,
+                          int32_t aPaletteIndex, TOutlineDrawOptions aOptions,
+                          TOutlinePositionScaleTransformData aPlacement) {
+    DrawColorLayers(
+        aCanvas, aGlyph.ColorGlyphCount(), [&](int32_t i) { return aGlyph.ColorGlyph(i); },
+        [&](int32_t i) { return aFont.PaletteColor(aPaletteIndex, aGlyph.ColorGlyphPaletteEntry(i)); }, aOptions,
+        aPlacement);
 }
 
 void TBaseGlyphLayer::DrawOnBitmap(TDrawingCanvas& aCanvas, const TOutlineDrawOptions& aOptions,

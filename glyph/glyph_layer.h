@@ -80,6 +80,15 @@ struct TOutlineSelectionInfo {
     void Init() { *this = TOutlineSelectionInfo(); }
 };
 
+// Draws aCount colour layers, bottom first: aLayerGlyph(i) is the glyph of layer i
+// (nothing is drawn for nullptr) and aLayerColor(i) its fill colour when the options
+// fill. Each is drawn at the placement's location; background and metric lines only
+// under the first. Without layers only the background and metric lines are drawn.
+void DrawColorLayers(TDrawingCanvas& aCanvas, int32_t aCount,
+                     const std::function<TCustomGlyphContainer*(int32_t)>& aLayerGlyph,
+                     const std::function<TAlphaColor(int32_t)>& aLayerColor, TOutlineDrawOptions aOptions,
+                     TOutlinePositionScaleTransformData aPlacement);
+
 // Draws aGlyph's colour layers, bottom first, each at the placement's location and
 // filled (when the options fill) with its entry of palette aPaletteIndex of aFont;
 // background and metric lines only under the first. A glyph without colour layers
