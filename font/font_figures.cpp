@@ -272,6 +272,16 @@ int32_t TFontFigures::GetSafeLineHeight(const TVariationMetrics& aActiveMetrics)
     return SaturatedFigure(h);
 }
 
+void TFontFigures::UpdateGasp() const
+{
+    TGaspRanges& ranges = fFont.GaspRanges();
+    if (ranges.Count() > 0) return;
+    ranges.Generate(400);
+    TFontMasters& masters = *fFont.FontMasters();
+    for (int32_t i = 0; i < masters.Count(); ++i)
+        if (TFontMaster* master = masters.Items(i); master->IsPrimary()) ranges.UpdateMetrics(master->Metrics());
+}
+
 void TFontFigures::CalcCaretOffsets() const
 {
     TFontMasters& masters = *fFont.FontMasters();

@@ -88,6 +88,9 @@ public:
     // The caret offset of an italic primary master from the slanted side bearings of
     // aGlyph there; any other master, or a glyph without outlines there, changes nothing.
     void CalcCaretOffset(TFontMaster& aMaster, TGlyphContainer& aGlyph) const;
+    // A font without gasp ranges gets the defaults for weight 400, and every primary
+    // master their limits in its gasp slots; a font with ranges is left as it is.
+    void UpdateGasp() const;
     // The options of one glyph drawing at aCurrentPPI pixels per inch.
     void InitOutlineDrawOptions(TOutlineDrawOptions& aOutlineDrawOptions, int32_t aCurrentPPI,
                                 TGlyphDrawMode aGlyphDrawMode, TGlyphOutlineMode aGlyphOutlineMode,

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "font/font_container.h"
+#include "font/font_figures.h"
 #include "font/gasp_ranges.h"
 #include "fontdata/stream_helper.h"
 
@@ -210,6 +212,57 @@ TEST(GaspRanges, ANegativeCountReadsAsNoRanges)
     TMemoryStream s(bytes);
     ranges.LoadFromStream(s);
     EXPECT_EQ(ranges.Count(), 0);
+}
+
+// A font with a default and a bold primary master and an intermediate one between.
+class FontGasp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        font.BeginUpdate();
+        font.ClearAll();
+        font.ForceDefaultInstance();
+        TVariationAxis* axis = font.VariationAxes().AddVariationAxis(-1);
+        axis->InitByTag(QStringLiteral("wght"));
+        axis->minValue = 400;
+        axis->defaultValue = 400;
+        axis->maxValue = 900;
+        masters[0] = font.FontMasters()->DefaultMaster();
+        masters[1] = font.FontMasters()->AddMaster(TVarTuple{1});
+        masters[2] = font.FontMasters()->AddMaster(TVarTuple{0.5});
+        masters[2]->SetLayerType(ltIntermediateMaster);
+        for (TFontMaster* m : masters)
+            for (int32_t* slot : Slots(m->Metrics())) *slot = 3;
+    }
+    void TearDown() override { font.EndUpdate(false); }
+    QString SlotText(TFontMaster* aMaster)
+    {
+        QStringList parts;
+        for (int32_t* slot : Slots(aMaster->Metrics())) parts << QString::number(*slot);
+        return parts.join(QLatin1Char(' '));
+    }
+
+    TFontContainer font;
+    TFontMaster* masters[3] = {};
+};
+
+TEST_F(FontGasp, AFontWithoutRangesGetsTheDefaultsAndItsPrimaryMastersTheirLimits)
+{
+    font.GaspRanges().Clear();
+    TFontFigures(font).UpdateGasp();
+    EXPECT_EQ(Text(font.GaspRanges()), "8:10 17:5 65535:15");
+    EXPECT_EQ(SlotText(masters[0]), "8 17 65535 3 3 3 3 3 3 3");
+    EXPECT_EQ(SlotText(masters[1]), "8 17 65535 3 3 3 3 3 3 3");
+    EXPECT_EQ(SlotText(masters[2]), "3 3 3 3 3 3 3 3 3 3");
+}
+
+TEST_F(FontGasp, AFontWithRangesKeepsThemAndItsMastersSlots)
+{
+    font.GaspRanges().Clear();
+    font.GaspRanges().AddGaspRange(12, 2);
+    TFontFigures(font).UpdateGasp();
+    EXPECT_EQ(Text(font.GaspRanges()), "12:2");
+    EXPECT_EQ(SlotText(masters[0]), "3 3 3 3 3 3 3 3 3 3");
 }
 
 } // namespace
