@@ -357,6 +357,25 @@ TEST(MetricsCommands, WholeFontSwitches)
     EXPECT_FALSE(outline->BoundingBoxesOutdated());
     TFontMetricsCommands(f.Font).ItalicAngleChanged();
     EXPECT_TRUE(outline->BoundingBoxesOutdated());
+
+    // The left side bearing of the oldest project format is restored.
+    a->DefaultMetrics()->InitMetricsZX13(40, 600);
+    TFontMetricsCommands(f.Font).FixLSB();
+    EXPECT_DOUBLE_EQ(a->DefaultMetrics()->ValueLSB(), 40);
+
+    // A composite as wide as its first component takes its metrics, then links them.
+    TGlyphContainer* accented = f.Add("aacute", 600);
+    TGlyphContainer* narrow = f.Add("narrow", 500);
+    for (TGlyphContainer* g : {accented, narrow})
+        g->MainOutline()->Elements().AddComponent()->Component().SetGlyph(a);
+    const TFontMetricsCommands commands(f.Font);
+    commands.UpdateUseMyMetrics();
+    EXPECT_TRUE(accented->MainOutline()->Elements().OutlineComponents().Items(0)->UseMetrics);
+    EXPECT_FALSE(narrow->MainOutline()->Elements().OutlineComponents().Items(0)->UseMetrics);
+    commands.SetUseMetricsExpressions();
+    EXPECT_EQ(accented->ExpressionAW(), QStringLiteral("base()"));
+    EXPECT_EQ(accented->ExpressionLSB(), QStringLiteral("base()"));
+    EXPECT_TRUE(narrow->ExpressionAW().isEmpty());
 }
 
 TEST(MetricsCommands, TurningLinkedMetricsOnEvaluatesThemOnce)
