@@ -448,3 +448,26 @@ TEST(FontFigures, DrawOptionsStrokeOpenContours)
     figures.InitOutlineDrawOptions(o, 96, gdmMonochrome, gomFMX_Winding, true, false);
     EXPECT_FLOAT_EQ(o.StrokeWidth, TOutlineDrawOptions().StrokeWidth);
 }
+
+TEST(FontFigures, FiguresAreTakenAtTheAskedMaster)
+{
+    TFiguresFont f;
+    TFontMaster* bold = f.AddBoldMaster();
+    TGlyphContainer* a = f.AddBox("a", 500, 10, 0, 110, 100, {0x61});
+    TFiguresFont::AddRect(*a, 5, -10, 305, 120, bold);
+    TFiguresFont::AddRect(*a, 5, 200, 305, 220, bold);
+    f.Layer(*a, bold)->Metrics().InitAW(700);
+    const TFontFigures figures(f.Font);
+    const TCalculatedProperties regular = figures.CalcCalculatedProperties(f.Default());
+    const TCalculatedProperties heavy = figures.CalcCalculatedProperties(bold);
+    EXPECT_EQ(regular.MaxContours, 1);
+    EXPECT_EQ(heavy.MaxContours, 2);
+    EXPECT_EQ(regular.AdvanceWidthMax, 500);
+    EXPECT_EQ(heavy.AdvanceWidthMax, 700);
+    EXPECT_EQ(heavy.MinLeftSideBearing, 5);
+    EXPECT_EQ(heavy.MaxXExtent, 305);
+    EXPECT_EQ(heavy.BoundingBoxInfo.BoundingBox.Bottom, 220);
+    EXPECT_EQ(figures.CalculateMetricsBoundingBox(bold).Top, -10);
+    // The average width is the default master's.
+    EXPECT_EQ(figures.CalculateAvgCharWidth(), 500);
+}
