@@ -161,7 +161,8 @@ TEST_P(FiguresOfRealFonts, EqualFontToolsRecalculation)
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FiguresOfRealFonts,
                          ::testing::Values("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                           "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"));
+                                           "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                                           "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
 
 TEST(FontFigures, AFontWithoutGlyphsHasNoFigures)
 {
