@@ -20,7 +20,7 @@ using namespace vellumite;
 
 namespace {
 
-// N count; M code glyph; A glyph advance; P glyph name; S/C glyph outline (TrueType);
+// N count; O font-wide values; M code glyph; A glyph advance; P glyph name; S/C glyph outline (TrueType);
 // B glyph box (CFF), for every 13th glyph.
 const char* kScript = R"PY(
 import sys
@@ -37,6 +37,12 @@ if mac is not None:
             best[code] = mac.cmap[code]
 for cp, name in sorted(best.items()):
     out.append('M %d %d' % (cp, font.getGlyphID(name)))
+os2, hhea, post = font['OS/2'], font['hhea'], font['post']
+out.append('O %d %d %d %d %d %d %d %d %d %d %d %d %d %d %g' % (
+    font['head'].unitsPerEm, os2.usWeightClass, os2.usWidthClass, os2.sTypoAscender, os2.sTypoDescender,
+    os2.sTypoLineGap, os2.usWinAscent, os2.usWinDescent, getattr(os2, 'sxHeight', 0),
+    getattr(os2, 'sCapHeight', 0), hhea.ascent, hhea.descent, post.underlinePosition,
+    post.underlineThickness, post.italicAngle))
 metrics = font['hmtx'].metrics
 for i, name in enumerate(order):
     out.append('A %d %d' % (i, metrics[name][0]))
@@ -120,6 +126,28 @@ TEST_P(ImportRealFonts, AgreesWithFontTools)
         const char kind = f[0][0];
         if (kind == 'N') {
             ASSERT_EQ(font.Count(), f[1].toInt());
+            continue;
+        }
+        if (kind == 'O') {
+            const TFontMaster& master = *font.FontMasters()->DefaultMaster();
+            const TVariationMetrics& m = master.Metrics();
+            const TVarInstance& instance = *font.GetDefaultVarInstance();
+            EXPECT_EQ(font.GlobalMetrics().UnitsPerEm(), f[1].toInt());
+            EXPECT_EQ(instance.WeightClass(), f[2].toInt());
+            EXPECT_EQ(instance.WidthClass(), f[3].toInt());
+            EXPECT_EQ(m.f_hasc, f[4].toInt());
+            EXPECT_EQ(m.f_hdsc, f[5].toInt());
+            EXPECT_EQ(m.f_hlgp, f[6].toInt());
+            EXPECT_EQ(m.f_hcla, f[7].toInt());
+            // The model holds the Windows descent below the baseline as a negative number.
+            EXPECT_EQ(m.f_hcld, -f[8].toInt());
+            if (f[9].toInt() != 0) EXPECT_EQ(m.f_xhgt, f[9].toInt());
+            if (f[10].toInt() != 0) EXPECT_EQ(m.f_cpht, f[10].toInt());
+            EXPECT_EQ(master.MetricsEx().fAscender, f[11].toInt());
+            EXPECT_EQ(master.MetricsEx().fDescender, f[12].toInt());
+            EXPECT_EQ(m.f_undo, f[13].toInt());
+            EXPECT_EQ(m.f_unds, f[14].toInt());
+            EXPECT_NEAR(master.MetricsEx().fItalicAngle, f[15].toDouble(), 1e-4);
             continue;
         }
         const int32_t gid = f[kind == 'M' ? 2 : 1].toInt();

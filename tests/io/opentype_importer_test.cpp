@@ -11,6 +11,7 @@
 #include "glyph/layer_kinds.h"
 #include "io/opentype_importer.h"
 #include "tables/table_hmtx.h"
+#include "font/font_test_data.h"
 #include "font_bytes.h"
 
 using namespace vellumite;
@@ -426,4 +427,148 @@ TEST(IsValidTrueType, JudgesTheDirectoryUpToHead)
     EXPECT_FALSE(check(BuildFont({{"maxp", Maxp(1)}, {"head", Head()}}).left(100)));
     EXPECT_FALSE(check(BuildFont({{"maxp", Maxp(1)}})));
     EXPECT_FALSE(TOpenTypeImporter::IsValidTrueType(dir.filePath("missing.ttf")));
+}
+
+namespace {
+
+// A format 14 subtable: each selector with its default ranges (first, additional count)
+// and non-default mappings (code, glyph).
+QByteArray CmapSequences(uint32_t aSelector, const std::vector<std::pair<uint32_t, int>>& aDefaults,
+                         const std::vector<std::pair<uint32_t, int>>& aMappings)
+{
+    auto u24 = [](uint32_t v) { return U32(v).mid(1); };
+    const uint32_t header = 10 + 11;
+    QByteArray defaults = U32(static_cast<uint32_t>(aDefaults.size()));
+    for (const auto& [first, more] : aDefaults) defaults += u24(first) + QByteArray(1, static_cast<char>(more));
+    QByteArray mappings = U32(static_cast<uint32_t>(aMappings.size()));
+    for (const auto& [code, glyph] : aMappings) mappings += u24(code) + U16(static_cast<uint32_t>(glyph));
+    const uint32_t length = header + defaults.size() + mappings.size();
+    return U16(14) + U32(length) + U32(1) + u24(aSelector) + U32(header) + U32(header + defaults.size()) + defaults +
+           mappings;
+}
+
+// post of format 2 with the names given (standard names by their index, others new).
+QByteArray PostWithNames(const std::vector<std::pair<int, QByteArray>>& aGlyphs)
+{
+    QByteArray b = U32(0x00020000) + U32(0) + U16(static_cast<uint16_t>(-100)) + U16(50) + QByteArray(20, '\0') +
+                   U16(static_cast<uint32_t>(aGlyphs.size()));
+    QByteArray strings;
+    int next = 258;
+    for (const auto& [standard, name] : aGlyphs) {
+        if (standard >= 0) {
+            b += U16(static_cast<uint32_t>(standard));
+        } else {
+            b += U16(static_cast<uint32_t>(next++));
+            strings += QByteArray(1, static_cast<char>(name.size())) + name;
+        }
+    }
+    return b + strings;
+}
+
+} // namespace
+
+TEST_F(Importer, VariationSequencesTakeTheirGlyphs)
+{
+    TTestFont font;
+    font.Cmap = Cmap({{0, 5, CmapSequences(0xFE00, {{0x41, 0}, {0x5A, 0}}, {{0x78, 3}, {0x79, 99}})},
+                      {3, 1, CmapGroups({{0x41, 0x41, 1}, {0x78, 0x78, 2}})}});
+    Import(font.Bytes());
+    QStringList sequences;
+    for (int32_t i = 0; i < fFont.UniVarSequences().Count(); ++i) {
+        const TUniVarSequence* s = fFont.UniVarSequences()[i];
+        sequences << QStringLiteral("%1 %2 %3").arg(s->Base, 0, 16).arg(s->Selector, 0, 16).arg(s->Glyph->GlyphIndex());
+    }
+    sequences.sort();
+    // The default sequence of an unmapped base and the one to a glyph the font lacks go.
+    EXPECT_EQ(sequences, (QStringList{"41 fe00 1", "78 fe00 3"}));
+}
+
+TEST_F(Importer, GlyphNamesAreRegeneratedAsAsked)
+{
+    // Names are made from the character data.
+    vellumite::testing::TFontTestDataScope data;
+    TTestFont font;
+    font.Extra = {{"post", PostWithNames({{0, ".notdef"}, {-1, "Alpha1"}, {-1, "ex"}, {3, "space"}})}};
+    auto names = [&] {
+        QStringList n;
+        for (TGlyphContainer* g : fFont) n << g->Name();
+        return n;
+    };
+    fImporter.SetFixGlyphNames(fgnNever);
+    Import(font.Bytes());
+    EXPECT_EQ(names(), (QStringList{".notdef", "Alpha1", "ex", "space"}));
+    fImporter.SetFixGlyphNames(fgnAuto);
+    Import(font.Bytes());
+    EXPECT_EQ(names(), (QStringList{".notdef", "Alpha1", "ex", "space"}));
+    fImporter.SetFixGlyphNames(fgnAlways);
+    Import(font.Bytes());
+    EXPECT_EQ(names()[1], QStringLiteral("A"));
+    EXPECT_EQ(names()[2], QStringLiteral("x"));
+
+    // Without names in the font, the automatic choice names the glyphs.
+    TTestFont unnamed;
+    fImporter.SetFixGlyphNames(fgnAuto);
+    Import(unnamed.Bytes());
+    EXPECT_EQ(names()[1], QStringLiteral("A"));
+    fImporter.SetFixGlyphNames(fgnNever);
+    Import(unnamed.Bytes());
+    EXPECT_EQ(names()[1], QString());
+}
+
+TEST_F(Importer, NonZeroOffsetKeepsTheOutlineWhereItIs)
+{
+    TTestFont font;
+    font.Hmtx = Hmtx({{500, 50}, {520, 30}, {440, 20}, {250, 0}});
+    font.Head = Head(1000, 0x0001);
+    fImporter.SetAllowNonZeroOffset(true);
+    Import(font.Bytes());
+    EXPECT_EQ(Outline(1).BoundingBox().Left, 10);
+    EXPECT_EQ(Layer(1).Metrics().AdvanceWidth(), 520);
+    EXPECT_EQ(Layer(1).Metrics().HorDiff(), 0);
+}
+
+TEST_F(Importer, VerticalMetricsFromVheaAndVmtx)
+{
+    TTestFont font;
+    QByteArray vhea = Hhea(600, -400, 10, 4);
+    vhea.replace(0, 4, U32(0x00011000));
+    font.Extra = {{"vhea", vhea}, {"vmtx", Hmtx({{1000, 100}, {1100, 110}, {1200, 120}, {1300, 130}})}};
+    Import(font.Bytes());
+    EXPECT_TRUE(fFont.IncludesVertical());
+    EXPECT_EQ(Metrics().f_vasc, 600);
+    EXPECT_EQ(Metrics().f_vdsc, -400);
+    EXPECT_EQ(Metrics().f_vlgp, 10);
+    EXPECT_EQ(Layer(2).Metrics().AdvanceHeight(), 1200);
+    EXPECT_EQ(Layer(2).Metrics().IntValueTSB(), 120);
+}
+
+TEST_F(Importer, ProjectImportDropsTheVariationTables)
+{
+    TTestFont font;
+    for (const char* tag : {"fvar", "STAT", "HVAR"}) font.Extra.push_back({tag, QByteArray(8, '\x01')});
+    Import(font.Bytes());
+    EXPECT_NE(fImporter.FontTables().TableByName("fvar"), nullptr);
+    EXPECT_NE(fImporter.FontTables().TableByName("HVAR"), nullptr);
+    const QByteArray bytes = font.Bytes();
+    TPointerStream stream(bytes.constData(), bytes.size());
+    fImporter.ImportFromStream(stream, true);
+    for (const char* tag : {"fvar", "STAT", "HVAR"}) EXPECT_EQ(fImporter.FontTables().TableByName(tag), nullptr) << tag;
+}
+
+TEST_F(Importer, ProgressRunsFromOneToTheOutlines)
+{
+    TTestFont font;
+    std::vector<int32_t> seen;
+    QStringList activities;
+    fImporter.SetOnProgress([&](TObjectEx* aSender, const QString& aActivity, int32_t aPercentage, bool aForced) {
+        EXPECT_EQ(aSender, &fImporter);
+        EXPECT_FALSE(aForced);
+        activities << aActivity;
+        seen.push_back(aPercentage);
+    });
+    Import(font.Bytes());
+    // 1, then 7 tables (3, 6, ... 20), then the outlines of 4 glyphs.
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 3, 6, 9, 11, 14, 17, 20, 20, 40, 60, 80}));
+    activities.removeDuplicates();
+    EXPECT_EQ(activities, QStringList{"Loading Font..."});
 }
