@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "font/font_container.h"
@@ -572,3 +573,65 @@ TEST_F(Importer, ProgressRunsFromOneToTheOutlines)
     activities.removeDuplicates();
     EXPECT_EQ(activities, QStringList{"Loading Font..."});
 }
+
+namespace {
+
+QByteArray SeedFont(const char* aName)
+{
+    QFile f(QStringLiteral(VELLUMITE_SOURCE_DIR "/fuzz/corpus/opentype_importer/") + QLatin1String(aName));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class DamagedFonts : public ::testing::TestWithParam<const char*> {};
+
+// Imports and answers "ok", or the engine's error message; anything else fails the test.
+QString Outcome(const QByteArray& aBytes)
+{
+    TFontContainer font;
+    TOpenTypeImporter importer(&font);
+    TPointerStream stream(aBytes.constData(), aBytes.size());
+    try {
+        importer.ImportFromStream(stream, false);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "unexpected exception: " << e.what();
+    }
+    return QStringLiteral("ok");
+}
+
+} // namespace
+
+TEST_P(DamagedFonts, TruncatedFontsImportOrFailClearly)
+{
+    const QByteArray font = SeedFont(GetParam());
+    ASSERT_GT(font.size(), 1000);
+    EXPECT_EQ(Outcome(font), QStringLiteral("ok"));
+    EXPECT_EQ(Outcome(font.left(0)), QStringLiteral("Stream is empty!"));
+    QSet<QString> outcomes;
+    for (int cut = 1; cut < font.size(); cut += 7) outcomes.insert(Outcome(font.left(cut)));
+    // Cut in the offset table or directory, before head's or maxp's data, or in a table
+    // whose reader needs its bytes: each gives its own message; cut late, the font reads.
+    EXPECT_TRUE(outcomes.contains(kHeadMissing));
+    EXPECT_GT(outcomes.size(), 2);
+}
+
+TEST_P(DamagedFonts, GarbledFontsImportOrFailClearly)
+{
+    const QByteArray font = SeedFont(GetParam());
+    ASSERT_GT(font.size(), 1000);
+    for (int stride : {13, 29, 97, 251}) {
+        QByteArray garbled = font;
+        for (int i = stride; i < garbled.size(); i += stride) garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+        Outcome(garbled);
+        // The directory left alone, the tables garbled.
+        QByteArray tables = font;
+        const int dataStart = 12 + 16 * ((static_cast<uint8_t>(font[4]) << 8) | static_cast<uint8_t>(font[5]));
+        for (int i = dataStart + stride; i < tables.size(); i += stride) tables[i] = static_cast<char>(~tables[i]);
+        Outcome(tables);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SubsetFonts, DamagedFonts,
+                         ::testing::Values("dejavu_sans_subset.ttf", "liberation_sans_hinted_subset.ttf",
+                                           "noto_sans_subset.ttf", "nimbus_sans_subset.otf"));
