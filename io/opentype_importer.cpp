@@ -4,6 +4,7 @@
 #include <set>
 
 #include "font/font_container.h"
+#include "font/font_figures.h"
 #include "font/glyph_naming.h"
 #include "fontdata/stream_helper.h"
 #include "fontdata/table_hinting.h"
@@ -249,6 +250,8 @@ void TOpenTypeImporter::ImportSteps(TStream& aStream, bool aFromProject)
     ImportOutlines();
     ImportVariationMetrics();
     if (!fAllowNonZeroOffset) ImportGlyphMetrics(false);
+    // The caret of italic masters is measured on their "I".
+    TFontFigures(fc).CalcCaretOffsets();
 
     fc.UpdateIndexes();
     CarryLayoutTables();

@@ -133,9 +133,9 @@ inline QByteArray Cmap(const std::vector<TCmapRecord>& aRecords)
 }
 
 // post of format 3 (no glyph names).
-inline QByteArray Post(int16_t aUnderlinePosition = -100, int16_t aUnderlineThickness = 50)
+inline QByteArray Post(int16_t aUnderlinePosition = -100, int16_t aUnderlineThickness = 50, int32_t aItalicAngle = 0)
 {
-    return U32(0x00030000) + U32(0) + U16(static_cast<uint16_t>(aUnderlinePosition)) +
+    return U32(0x00030000) + U32(static_cast<uint32_t>(aItalicAngle)) + U16(static_cast<uint16_t>(aUnderlinePosition)) +
            U16(static_cast<uint16_t>(aUnderlineThickness)) + QByteArray(20, '\0');
 }
 

@@ -368,6 +368,26 @@ TEST_F(Importer, MetricFallbacksWithoutOS2AndVhea)
     EXPECT_EQ(Metrics().f_vdsc, -1022);
 }
 
+TEST_F(Importer, ItalicFontsGetTheirCaretOffsetFromTheI)
+{
+    TTestFont font;
+    font.Cmap = Cmap({{3, 1, CmapGroups({{0x49, 0x49, 1}})}});
+    font.Extra = {{"post", Post(-100, 50, -12 << 16)}};
+    Import(font.Bytes());
+    EXPECT_DOUBLE_EQ(fFont.FontMasters()->DefaultMaster()->MetricsEx().fItalicAngle, -12);
+    const int32_t measured = Metrics().f_hcof;
+    EXPECT_NE(measured, 0);
+
+    // Upright: no offset; an offset in hhea stays.
+    font.Extra = {{"post", Post()}};
+    Import(font.Bytes());
+    EXPECT_EQ(Metrics().f_hcof, 0);
+    font.Extra = {{"post", Post(-100, 50, -12 << 16)}};
+    font.Hhea.replace(22, 2, U16(37));
+    Import(font.Bytes());
+    EXPECT_EQ(Metrics().f_hcof, 37);
+}
+
 TEST_F(Importer, SfntVersionIsNormalised)
 {
     TTestFont font;
