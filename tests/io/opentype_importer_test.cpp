@@ -105,6 +105,26 @@ TEST_F(Importer, ReadsGlyphsMappingsOutlinesAndAdvances)
     EXPECT_FALSE(fImporter.FontWasCFF());
 }
 
+TEST_F(Importer, FontInsideAStreamCountsOffsetsFromTheStreamStart)
+{
+    QByteArray font = TTestFont().Bytes();
+    const int count = (static_cast<uint8_t>(font[4]) << 8) | static_cast<uint8_t>(font[5]);
+    for (int k = 0; k < count; ++k) {
+        const int at = 12 + 16 * k + 8;
+        const uint32_t offset = (static_cast<uint32_t>(static_cast<uint8_t>(font[at])) << 24) |
+                                (static_cast<uint8_t>(font[at + 1]) << 16) |
+                                (static_cast<uint8_t>(font[at + 2]) << 8) | static_cast<uint8_t>(font[at + 3]);
+        font.replace(at, 4, U32(offset + 100));
+    }
+    const QByteArray bytes = QByteArray(100, '\x7F') + font;
+    TPointerStream stream(bytes.constData(), bytes.size());
+    stream.SetPosition(100);
+    fImporter.ImportFromStream(stream, false);
+    EXPECT_EQ(fFont.Count(), 4);
+    EXPECT_EQ(GlyphOf(0x41), 1);
+    EXPECT_EQ(Outline(1).BoundingBox().Right, 510);
+}
+
 TEST_F(Importer, EmptyStreamIsRefusedBeforeAnythingChanges)
 {
     fFont.BeginUpdate();
