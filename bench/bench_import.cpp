@@ -1,0 +1,145 @@
+// Font import, the way in of every font the program reads: DejaVu Sans and the largest
+// TrueType font at hand read into a font document, beside fontTools opening the same
+// file and decompiling every table (bench/import_reference.py, timed inside the
+// interpreter) and beside HarfBuzz's hb-subset keeping every code point (a whole
+// process, timed from outside; skipped when it is not installed). The summary prints
+// the times and the ratios.
+#include <benchmark/benchmark.h>
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "font/font_container.h"
+#include "io/opentype_importer.h"
+#include "reference_script.h"
+
+using namespace vellumite;
+
+namespace {
+
+QString DejaVuSans() { return QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"); }
+
+// The largest TrueType font under the system's font folder that imports.
+const QString& LargestFont()
+{
+    static const QString path = [] {
+        std::vector<QFileInfo> files;
+        QDirIterator it(QStringLiteral("/usr/share/fonts/truetype"), {QStringLiteral("*.ttf")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) files.emplace_back(it.next());
+        std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) { return a.size() > b.size(); });
+        for (const QFileInfo& f : files) {
+            try {
+                TFontContainer font;
+                TOpenTypeImporter(&font).ImportFromFile(f.filePath());
+                return f.filePath();
+            } catch (const Exception&) {
+            }
+        }
+        return QString();
+    }();
+    return path;
+}
+
+// The file's bytes, read once, so that the timings leave the disk out.
+QByteArray FileBytes(const QString& aPath)
+{
+    QFile f(aPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int32_t Import(const QByteArray& aBytes)
+{
+    TFontContainer font;
+    TOpenTypeImporter importer(&font);
+    TPointerStream stream(aBytes.constData(), aBytes.size());
+    importer.ImportFromStream(stream, false);
+    return font.Count();
+}
+
+double BestImportSeconds(const QByteArray& aBytes, int aRuns)
+{
+    double best = 1e300;
+    for (int r = 0; r < aRuns; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Import(aBytes));
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+double FontToolsSeconds(const QString& aPath)
+{
+    const QStringList lines = bench::RunReferenceScript("import_reference.py", {aPath, QStringLiteral("3")});
+    return lines.isEmpty() ? -1 : lines.value(0).toDouble();
+}
+
+// hb-subset keeping every code point, best of three whole runs; negative without it.
+double HbSubsetSeconds(const QString& aPath)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("hb-subset"));
+    if (program.isEmpty()) return -1;
+    QTemporaryDir dir;
+    double best = 1e300;
+    for (int r = 0; r < 3; ++r) {
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        process.start(program, {QStringLiteral("--unicodes=*"), QStringLiteral("--output-file=") + dir.filePath("out.ttf"),
+                                aPath});
+        if (!process.waitForFinished(120000) || process.exitCode() != 0) return -1;
+        best = std::min(best, timer.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
+void Summary(benchmark::State& aState, const QString& aPath)
+{
+    if (aPath.isEmpty() || !QFile::exists(aPath)) {
+        aState.SkipWithError("font not found");
+        return;
+    }
+    const QByteArray bytes = FileBytes(aPath);
+    for (auto _ : aState) {
+        const double ours = BestImportSeconds(bytes, 3);
+        const double fontTools = FontToolsSeconds(aPath);
+        const double hb = HbSubsetSeconds(aPath);
+        std::printf("\n  %s: import %.1f ms; fontTools loading every table %.1f ms (fontTools / ours = %.1f)",
+                    qPrintable(QFileInfo(aPath).fileName()), ours * 1e3, fontTools * 1e3, fontTools / ours);
+        if (hb > 0)
+            std::printf("; hb-subset --unicodes='*' %.1f ms (ours / hb-subset = %.2f)", hb * 1e3, ours / hb);
+        std::printf("\n\n");
+        aState.counters["ms_ours"] = ours * 1e3;
+        aState.counters["ms_fonttools"] = fontTools * 1e3;
+        aState.counters["ms_hb_subset"] = hb * 1e3;
+    }
+}
+
+} // namespace
+
+static void BM_ImportDejaVuSans(benchmark::State& state)
+{
+    const QByteArray bytes = FileBytes(DejaVuSans());
+    if (bytes.isEmpty()) {
+        state.SkipWithError("DejaVu Sans not found");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(Import(bytes));
+}
+BENCHMARK(BM_ImportDejaVuSans)->Unit(benchmark::kMillisecond);
+
+static void BM_ImportSummaryDejaVuSans(benchmark::State& state) { Summary(state, DejaVuSans()); }
+BENCHMARK(BM_ImportSummaryDejaVuSans)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+static void BM_ImportSummaryLargestFont(benchmark::State& state) { Summary(state, LargestFont()); }
+BENCHMARK(BM_ImportSummaryLargestFont)->Iterations(1)->Unit(benchmark::kMillisecond);
