@@ -618,6 +618,7 @@ void TFontContainer::AxesChanged()
 {
     fHaveAxesChanged = true;
     InvalidateVariations();
+    UpdateAxesValues();
 }
 
 void TFontContainer::MastersChanged()
@@ -625,6 +626,7 @@ void TFontContainer::MastersChanged()
     fHaveMastersChanged = true;
     fLayerInstance->SetLayer(fFontMasters->DefaultMaster());
     InvalidateVariations();
+    UpdateAxesValues();
 }
 
 void TFontContainer::OpenTypeFeaturesChanged()

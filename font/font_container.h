@@ -254,6 +254,59 @@ public:
     // The automatic attachment pass of a closing bracket, with linked metrics.
     void ProcessAutoAttach();
 
+    // --- design-space editing (font_design_space.cpp) ---
+    // Masters, instances and an owned layer in use keep one coordinate per used axis.
+    TVariationAxis* AddVariationAxis(int32_t aIndex, bool aIsGlobal);
+    void DeleteVariationAxis(int32_t aIndex);
+    void MoveVariationAxis(int32_t aIndexFrom, int32_t aIndexTo);
+    TVarInstance* AddVarInstance();
+    void DeleteInstance(int32_t aIndex);
+    // The master's glyph layers and layout data go with it.
+    void DeleteMaster(int32_t aIndex);
+    void ForceDefault(TFontMaster* aMaster);
+    void ForceGlobalAxes();
+    void ForceSingleInstance();
+    void ApplyVariations(TBaseLayer* aLayer);
+    void MastersLocationChanged();
+    // Every used axis's user range and default from its value map, the masters and the
+    // feature-variation conditions.
+    void UpdateAxesValues();
+    // Weight class, width class and PANOSE weight from the instance's coordinates.
+    void UpdateAxisValues(TVarInstance& aVarInstance);
+    void TruncateVariableFont();
+    // A static font at the default master.
+    void RemoveVar();
+    void ImportMaster(const TFontContainer& aSource, const TVarCoordinates& aCoordinates);
+    void ImportMasterData(TFontMaster* aDstMaster, const TFontContainer& aSrcContainer,
+                          const TFontMaster* aSrcMaster);
+    void SaveToUndoStreamAxis(TStream& aStream) const;
+    void LoadFromUndoStreamAxis(TStream& aStream);
+    // Valid only for the same glyph list.
+    void SaveToUndoStreamMasters(TStream& aStream) const;
+    void LoadFromUndoStreamMasters(TStream& aStream);
+
+    // --- design-space subsetting (design_space_subsetting.cpp) ---
+    void SubSet(const TVFVariableFont& aVariableFont);
+    // User-space locations, one value per used axis.
+    void SubSetRange(const TVarCoordinates& aMinimum, const TVarCoordinates& aDefault,
+                     const TVarCoordinates& aMaximum);
+
+    // --- STAT axis values and master names (axis_values.cpp) ---
+    // Each returns nullptr and adds nothing when the value lies outside the axis's range.
+    TStatAxisValue* AddAxisValue(TVariationAxis* aVariationAxis, double aValue, const QString& aName,
+                                 bool aElided);
+    TStatAxisValue* AddAxisValueLinked(TVariationAxis* aVariationAxis, double aValue, double aLinkedValue,
+                                       const QString& aName, bool aElided);
+    TStatAxisValue* AddAxisValueRange(TVariationAxis* aVariationAxis, const TFixedRec& aMin, double aValue,
+                                      const TFixedRec& aMax, const QString& aName, bool aElided);
+    TStatAxisValue* AddAxisValueCombi(TVariationAxis* aVariationAxis1, double aValue1,
+                                      TVariationAxis* aVariationAxis2, double aValue2, const QString& aName,
+                                      bool aElided);
+    void GenerateAxisValuesFromInstances();
+    void GenerateDefaultAxisValues();
+    void ProcessFontMasters();
+    void ForceMasterNames();
+
     // --- properties ---
     TGlobalMetrics& GlobalMetrics() const { return *fGlobalMetrics; }
     TCharacterList& Characters() const { return *fCharacters; }

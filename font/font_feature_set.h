@@ -8,14 +8,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "foundation/exceptions.h"
 #include "platform/streams.h"
 
 namespace vellumite {
 
+class TBaseLayer;
 class TFontContainer;
 class TFontMaster;
+class TVarCoordinates;
+class TVariationAxis;
+
+// One condition of a feature variation: the user range of one axis it applies in.
+struct TFeatureVariationCondition {
+    const TVariationAxis* fAxis = nullptr;
+    double fMin = 0;
+    double fMax = 0;
+};
 
 class TCustomFontFeatureSet : public TObjectEx {
 public:
@@ -62,6 +73,24 @@ public:
     virtual void ForceIntersections() {}
     virtual void SaveToUndoStreamMasters(TStream& aStream) const { (void)aStream; }
     virtual void LoadFromUndoStreamMasters(TStream& aStream) { (void)aStream; }
+    // Takes over aSource's data of aSrcMaster as this model's data of aDstMaster.
+    virtual void ImportMaster(TFontMaster* aDstMaster, const TCustomFontFeatureSet& aSource,
+                              const TFontMaster* aSrcMaster) { (void)aDstMaster; (void)aSource; (void)aSrcMaster; }
+
+    // Feature variations: the conditions of every feature variation, in order.
+    virtual void CollectVariationConditions(std::vector<TFeatureVariationCondition>& aConditions) const {
+        (void)aConditions;
+    }
+    // Drops the conditions on an axis that is about to go.
+    virtual void DeleteVariationAxis(const TVariationAxis* aAxis) { (void)aAxis; }
+    // Cuts the feature variations to the design-space box aMin .. aMax.
+    virtual void SubSetFeatureVariations(const TVarCoordinates& aMin, const TVarCoordinates& aMax) {
+        (void)aMin; (void)aMax;
+    }
+    // Maps the characters to the glyphs that the substitution variations choose at aLayer.
+    virtual void ApplyVariations(const TBaseLayer& aLayer) { (void)aLayer; }
+    virtual void SaveToUndoStreamAxis(TStream& aStream) const { (void)aStream; }
+    virtual void LoadFromUndoStreamAxis(TStream& aStream) { (void)aStream; }
 
 private:
     TFontContainer* fOwner;  // not owned
