@@ -143,7 +143,11 @@ void TFontContainer::DeleteMaster(int32_t aIndex)
     // The layer in use never refers to a master that is gone.
     const bool inUse = fLayerInstance->Layer() == master;
     if (inUse) fLayerInstance->SetLayer(nullptr);
-    fFontMasters->DeleteMaster(aIndex);
+    // The master list cannot pick a new default when its last master goes.
+    if (fFontMasters->Count() == 1)
+        fFontMasters->Clear();
+    else
+        fFontMasters->DeleteMaster(aIndex);
     if (inUse) fLayerInstance->SetLayer(fFontMasters->DefaultMaster());
 }
 
