@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "font/font_container.h"
+#include "foundation/value_format.h"
 #include "platform/format.h"
 
 namespace vellumite {
@@ -60,6 +61,17 @@ void TFontContainer::SubSetRange(const TVarCoordinates& aMinimum, const TVarCoor
                                  const TVarCoordinates& aMaximum)
 {
     fVariationAxes->RebuildIds();
+    // A cut that is no range (a value that is no number, a default outside its
+    // minimum and maximum) is refused before anything changes.
+    for (const auto& axis : *fVariationAxes) {
+        if (!axis->axisUsed) continue;
+        const int32_t k = axis->LocationIndex();
+        const double mn = aMinimum[k], df = aDefault[k], mx = aMaximum[k];
+        if (!std::isfinite(mn) || !std::isfinite(df) || !std::isfinite(mx) || mn > df || df > mx)
+            RaiseFontExceptionFmt(QStringLiteral("The range %s, %s, %s of axis %s is not valid."),
+                                  {FloatToValueText(mn, true), FloatToValueText(df, true),
+                                   FloatToValueText(mx, true), axis->Names->DefaultName()});
+    }
     TVarCoordinates dMin, dDef, dMax;
     fVariationAxes->UserToDesignSpace(aMinimum, dMin);
     fVariationAxes->UserToDesignSpace(aDefault, dDef);

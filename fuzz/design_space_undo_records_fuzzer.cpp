@@ -2,7 +2,8 @@
 // locations, instances' coordinates, STAT values of the axis going) and the master
 // record (every glyph's layers of the masters going), read into a small two-axis font
 // with three masters, two glyphs and two instances; what was read is written again
-// and read back.
+// and read back. And a variable font definition of a project read and cut out of the
+// same font.
 #include "font/font_container.h"
 #include "fuzz_input.h"
 
@@ -56,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     BuildFont(font);
     font.BeginUpdate();
     fuzz::Quietly([&] {
-        if (input.Choice & 1) {
+        if (input.Choice & 2) {
+            TVFVariableFont definition;
+            definition.LoadFromStream(in);
+            font.SubSet(definition);
+            font.ProcessFontMasters();
+        } else if (input.Choice & 1) {
             font.LoadFromUndoStreamMasters(in);
             font.FontMasters()->Items(2)->MarkForDeletion();
             TMemoryStream again;

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 
 #include "../support/python_reference.h"
 #include "design_space_test_font.h"
@@ -432,4 +433,28 @@ TEST(DesignSpaceSubsetting, KeepsWhatFontToolsInstancerKeeps)
         EXPECT_EQ(DescribeOurs(font), Describe(expected[static_cast<qsizetype>(k)].toObject()))
             << cuts[k].fFontTools;
     }
+}
+
+TEST(DesignSpaceSubsetting, ACutThatIsNoRangeIsRefused)
+{
+    TFontContainer font;
+    MakeWeightFont(font);
+    TVFVariableFont inverted;
+    TVFSubset* weight = AddSubset(inverted, QStringLiteral("Weight"));
+    weight->SetUserMinimum(800);
+    weight->SetUserMaximum(300);
+    try {
+        font.SubSet(inverted);
+        FAIL() << "no error";
+    } catch (const FontException& e) {
+        EXPECT_EQ(e.Message(), "The range 800, 400, 300 of axis Weight is not valid.");
+    }
+    EXPECT_EQ(MasterLocations(font), QList<QList<float>>({{400}, {100}, {900}}));
+    EXPECT_EQ(font.VariationAxes()[0]->maxValue, 900);
+
+    TVFVariableFont notANumber;
+    AddSubset(notANumber, QStringLiteral("Weight"))->SetUserDefault(std::nan(""));
+    EXPECT_THROW(font.SubSet(notANumber), FontException);
+    EXPECT_EQ(font.FontMasters()->Count(), 3);
+    EXPECT_EQ(font.VarInstances().Count(), 5);
 }
