@@ -173,8 +173,7 @@ void TVarAxisValueGroups::SplitMatching()
     for (const auto& g : *this) g->SplitMatching();
 }
 
-TVarInstanceNames::TVarInstanceNames(const TVariationAxes* aVariationAxes)
-    : fVariationAxes(aVariationAxes), fVarAxisValueGroups(std::make_unique<TVarAxisValueGroups>())
+TVarInstanceNames::TVarInstanceNames() : fVarAxisValueGroups(std::make_unique<TVarAxisValueGroups>())
 {
 }
 
@@ -188,7 +187,6 @@ TVarInstanceName* TVarInstanceNames::AddInstance(TVarInstance* aVarInstance, boo
 
 bool TVarInstanceNames::ProcessAxis(const TVariationAxis& aVariationAxis)
 {
-    (void)fVariationAxes;
     TVarAxisValueGroups& groups = *fVarAxisValueGroups;
     groups.Clear();
     for (const auto& name : *this) {
@@ -287,7 +285,7 @@ TStatAxisValue* TFontContainer::AddAxisValueCombi(TVariationAxis* aVariationAxis
 
 void TFontContainer::GenerateAxisValuesFromInstances()
 {
-    TVarInstanceNames names(fVariationAxes.get());
+    TVarInstanceNames names;
     const int32_t used = fVariationAxes->Used();
     for (const auto& instance : *fVarInstances) {
         if (!instance->Include()) continue;

@@ -18,7 +18,6 @@
 namespace vellumite {
 
 class TVariationAxis;
-class TVariationAxes;
 
 // "Bold", "SemiCondensed", "Italic" for the registered positions of the weight, width
 // and italic axes, empty for their defaults, else "wght=450" (at most two decimals).
@@ -70,7 +69,7 @@ public:
 
 class TVarInstanceNames : public TObjectList<TVarInstanceName> {
 public:
-    explicit TVarInstanceNames(const TVariationAxes* aVariationAxes);
+    TVarInstanceNames();
 
     TVarInstanceName* AddInstance(TVarInstance* aVarInstance, bool aIsDefault);
     // Groups the names by their value on the axis and splits the shared words off;
@@ -79,7 +78,6 @@ public:
     TVarAxisValueGroups& Groups() const { return *fVarAxisValueGroups; }
 
 private:
-    const TVariationAxes* fVariationAxes;  // not owned
     std::unique_ptr<TVarAxisValueGroups> fVarAxisValueGroups;
 };
 
