@@ -186,6 +186,13 @@ public:
     // Kerning is kept by the layout model: nothing to do here.
     void AdjustKerningPairs(int32_t aGlyphIndex, int32_t aLeftAdjustment, int32_t aRightAdjustment);
 
+    // --- glyph order (glyph_order.cpp) ---
+    // Reorders the glyphs inside a bracket of its own and announces the new indexes.
+    void SortGlyphs(TGlyphSortBy aSortBy);
+    // Every glyph's reorder index becomes its index plus 1008197300, so glyphs then
+    // given small reorder indexes lead and the rest keep their order.
+    void InitGlyphReordering();
+
     // --- the outline model's and the metrics' view ---
     int32_t GlyphCount() const override { return Count(); }
     TCustomGlyphContainer* GetGlyph(int32_t aIndex) const override { return Items(aIndex); }

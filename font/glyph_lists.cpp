@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "font/font_container.h"
+#include "font/glyph_order.h"
 #include "glyph/glyph_metrics.h"
 #include "platform/format.h"
 
@@ -110,6 +112,21 @@ void TGlyphContainerList::SortByCodePoint()
 void TGlyphContainerList::SortByGlyphId()
 {
     SortByKey([](const TGlyphContainer& g) { return g.GlyphIndex(); });
+}
+
+void TGlyphContainerList::BuildSortNames(TFontContainer& aFontContainer) const
+{
+    for (TGlyphContainer* g : aFontContainer) g->SetSortName(QString());
+    TRecommendedGlyphOrder order(aFontContainer);
+    for (TGlyphContainer* g : fItems)
+        g->SetSortName(order.RecommendedSortName(*g));
+}
+
+void TGlyphContainerList::SortByGlyphName(TFontContainer& aFontContainer)
+{
+    BuildSortNames(aFontContainer);
+    std::stable_sort(fItems.begin(), fItems.end(),
+                     [](const TGlyphContainer* a, const TGlyphContainer* b) { return a->SortName() < b->SortName(); });
 }
 
 } // namespace vellumite

@@ -9,6 +9,8 @@
 
 namespace vellumite {
 
+class TFontContainer;
+
 // A growable list of glyph references; it does not own the glyphs. The sorts compare
 // one integer key per glyph and break ties by the glyphs' stored indexes.
 class TGlyphContainerList {
@@ -45,6 +47,12 @@ public:
     // By the smallest mapped code point; unmapped glyphs (-1) first.
     void SortByCodePoint();
     void SortByGlyphId();
+    // Clears the sort names of all of aFontContainer's glyphs, then gives the listed
+    // glyphs the first sort names of the font's recommended order.
+    void BuildSortNames(TFontContainer& aFontContainer) const;
+    // As the recommended order of the font would order the listed glyphs before it
+    // looks at colour layers; overwrites the sort names of the font's glyphs.
+    void SortByGlyphName(TFontContainer& aFontContainer);
 
     std::vector<TGlyphContainer*>::const_iterator begin() const { return fItems.begin(); }
     std::vector<TGlyphContainer*>::const_iterator end() const { return fItems.end(); }
