@@ -443,31 +443,40 @@ void TContourMSI::IterateSegmentRange(int32_t aFrom, int32_t aTo, const TContour
 
 namespace {
 
-// The polygon of a contour flattened for a crossing test at height Y.
+bool LessOrEqual(double a, double b) { return a < b || std::fabs(a - b) <= 1e-7; }
+bool StrictlyLess(double a, double b) { return a < b && std::fabs(a - b) > 1e-7; }
+
+// The polygon of a contour flattened for a crossing test of the ray from (X, Y) to the
+// right, its edges counted as its points come.
 class TFlatPolygon {
 public:
-    // aPoints is cleared and filled; one buffer serves every test on a thread.
-    TFlatPolygon(double aY, std::vector<TCoordinatePoint>& aPoints) : Points(aPoints), fY(aY) { Points.clear(); }
-    std::vector<TCoordinatePoint>& Points;
+    TFlatPolygon(double aX, double aY) : fX(aX), fY(aY) {}
 
     void AddPoint(const TCoordinatePoint& p) {
-        if (!Points.empty()) {
-            const TCoordinatePoint& last = Points.back();
-            const TCoordinatePoint& first = Points.front();
-            if (std::fabs(p.X - last.X) <= 1e-4 && std::fabs(p.Y - last.Y) <= 1e-4) return;
-            if (std::fabs(p.X - first.X) <= 1e-4 && std::fabs(p.Y - first.Y) <= 1e-4) return;
+        if (fStarted) {
+            if (std::fabs(p.X - fLast.X) <= 1e-4 && std::fabs(p.Y - fLast.Y) <= 1e-4) return;
+            if (std::fabs(p.X - fFirst.X) <= 1e-4 && std::fabs(p.Y - fFirst.Y) <= 1e-4) return;
+            Cross(fLast, p);
+        } else {
+            fFirst = p;
+            fStarted = true;
         }
-        Points.push_back(p);
+        fLast = p;
+    }
+    // Whether the closed polygon holds the point: an odd number of its edges cross the ray.
+    bool Inside() {
+        if (fStarted) Cross(fLast, fFirst);
+        fStarted = false;
+        return fInside;
     }
     void AddEdge(const TCoordinatePoint& a, const TCoordinatePoint& b) {
         AddPoint(a);
         AddPoint(b);
     }
     void AddCurve(const TBezierQuadratic& q, double a, double b) {
-        const bool allBelow = LessThanValue(q.PointA.Y, fY) && LessThanValue(q.PointB.Y, fY) &&
-                              LessThanValue(q.PointC.Y, fY);
-        const bool allAbove = GreaterThanValue(q.PointA.Y, fY) && GreaterThanValue(q.PointB.Y, fY) &&
-                              GreaterThanValue(q.PointC.Y, fY);
+        // Every point lies below (above) the height when the highest (lowest) does.
+        const bool allBelow = LessThanValue(std::max({q.PointA.Y, q.PointB.Y, q.PointC.Y}), fY);
+        const bool allAbove = !allBelow && GreaterThanValue(std::min({q.PointA.Y, q.PointB.Y, q.PointC.Y}), fY);
         if (allBelow || allAbove || TIntersecting::Flat(q, b - a)) {
             AddEdge(q.PointA, q.PointC);
             return;
@@ -481,12 +490,9 @@ public:
     }
 
     void AddCubic(const TBezierCubic& c, double a, double b) {
-        const double ys[4] = {c.PointA.Y, c.PointB.Y, c.PointC.Y, c.PointD.Y};
-        bool allBelow = true, allAbove = true;
-        for (double y : ys) {
-            allBelow = allBelow && LessThanValue(y, fY);
-            allAbove = allAbove && GreaterThanValue(y, fY);
-        }
+        const bool allBelow = LessThanValue(std::max({c.PointA.Y, c.PointB.Y, c.PointC.Y, c.PointD.Y}), fY);
+        const bool allAbove =
+            !allBelow && GreaterThanValue(std::min({c.PointA.Y, c.PointB.Y, c.PointC.Y, c.PointD.Y}), fY);
         if (allBelow || allAbove || TIntersecting::FlatCubic(c, b - a) || b - a < 1.0 / 4096) {
             AddEdge(c.PointA, c.PointD);
             return;
@@ -500,7 +506,15 @@ public:
     }
 
 private:
-    double fY;
+    void Cross(const TCoordinatePoint& p, const TCoordinatePoint& q) {
+        const bool counts = (LessOrEqual(p.Y, fY) && StrictlyLess(fY, q.Y)) || (LessOrEqual(q.Y, fY) && StrictlyLess(fY, p.Y));
+        if (counts && StrictlyLess(fX - p.X, (q.X - p.X) * (fY - p.Y) / (q.Y - p.Y))) fInside = !fInside;
+    }
+
+    double fX, fY;
+    bool fStarted = false;
+    bool fInside = false;
+    TCoordinatePoint fFirst{0, 0}, fLast{0, 0};
 };
 
 // The cubic segment that starts at index i of a cubic contour (on, off, off, on).
@@ -535,9 +549,6 @@ void CollectStretches(const TContourMSI& c, std::vector<TStretch>& aStretches) {
         }
     }
 }
-
-bool LessOrEqual(double a, double b) { return a < b || std::fabs(a - b) <= 1e-7; }
-bool StrictlyLess(double a, double b) { return a < b && std::fabs(a - b) > 1e-7; }
 
 } // namespace
 
@@ -677,8 +688,7 @@ bool TContourMSI::PointInContour(double X, double Y) const {
         local.clear();
         CollectStretches(*this, local);
     }
-    thread_local std::vector<TCoordinatePoint> buffer;
-    TFlatPolygon polygon(Y, buffer);
+    TFlatPolygon polygon(X, Y);
     auto add = [&](const TStretch& s) {
         switch (s.Kind) {
         case TStretchKind::skCubic: polygon.AddCubic({s.P[0], s.P[1], s.P[2], s.P[3]}, 0, 1); break;
@@ -694,16 +704,7 @@ bool TContourMSI::PointInContour(double X, double Y) const {
     } else {
         for (const TStretch& s : local) add(s);
     }
-    bool result = false;
-    const auto& pts = polygon.Points;
-    const size_t m = pts.size();
-    for (size_t k = 0; k < m; ++k) {
-        const TCoordinatePoint& p = pts[k];
-        const TCoordinatePoint& q = pts[k + 1 == m ? 0 : k + 1];
-        const bool counts = (LessOrEqual(p.Y, Y) && StrictlyLess(Y, q.Y)) || (LessOrEqual(q.Y, Y) && StrictlyLess(Y, p.Y));
-        if (counts && StrictlyLess(X - p.X, (q.X - p.X) * (Y - p.Y) / (q.Y - p.Y))) result = !result;
-    }
-    return result;
+    return polygon.Inside();
 }
 
 bool TContourMSI::PointOnOutline(const TCoordinatePoint& aPoint, double aMargin) const {

@@ -415,6 +415,9 @@ bool TContourMSIList::PrepairConnectionsBetweenTwoContours(TContourMSI* aContour
                 const TSegmentsByStart::TEntry& e = segmentsB.At(k);
                 k = e.Next;
                 if (e.Segment.SegmentType == stUndefined) continue;
+                // Segments whose boxes are apart can neither cross nor share a point:
+                // asked before the segment is copied.
+                if (!TIntersecting::OverlappingBoundingBoxesReal(state.SegmentBox, e.Box)) continue;
                 const TContourMSISegment sb = e.Segment;
                 const TDoubleRect box = e.Box;
                 state.ConnectSegmentPair(sb, box, abort);
