@@ -6,61 +6,21 @@
 #include <QRegularExpression>
 #include <memory>
 #include "fontdata/adobe_glyph_list.h"
-#include "fontdata/carried_data.h"
 #include "fontdata/complex_glyph_name.h"
 #include "fontdata/production_glyph_names.h"
 #include "fontdata/unicode_scripts.h"
 #include "fontdata/unicode_names.h"
+#include "support/character_data.h"
 
 using namespace vellumite;
 
 namespace {
 
-// The character data loaded once for this test program.
-struct CharacterData {
-    TUnicodeNames names;
-    TUnicodeScripts scripts;
-    TGlyphNames adobe;
-    TGlyphNames production;
-
-    CharacterData()
-    {
-        names.LoadFromFile("/usr/share/unicode/UnicodeData.txt");
-        scripts.LoadFromFile("/usr/share/unicode/Scripts.txt");
-        const QByteArray value = CarriedValue("qzkRIAGLFN");
-        TMemoryStream ms(value.mid(1 + static_cast<uint8_t>(value.at(0))));
-        adobe.LoadFromStream(ms);
-    }
-};
-
-CharacterData& Data()
-{
-    static CharacterData data;
-    return data;
-}
-
 class ProductionNames : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        GlobalUnicodeNames = &Data().names;
-        GlobalUnicodeScripts = &Data().scripts;
-        GlobalAdobeGlyphList = &Data().adobe;
-        if (Data().production.Count() == 0) {
-            // The way the font-data loader fills the production list.
-            AddProductionGlyphNames(Data().names, Data().production);
-            Data().production.SortByCodepoint();
-        }
-        GlobalNewGlyphNames = &Data().production;
-    }
+    static vellumite::testing::TCharacterData& Data() { return vellumite::testing::TCharacterData::Get(); }
 
-    void TearDown() override
-    {
-        GlobalUnicodeNames = nullptr;
-        GlobalUnicodeScripts = nullptr;
-        GlobalAdobeGlyphList = nullptr;
-        GlobalNewGlyphNames = nullptr;
-    }
+    vellumite::testing::TCharacterDataScope data;
 
     static const TUnicodeMapping& Mapping(int32_t cp)
     {

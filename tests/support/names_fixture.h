@@ -5,8 +5,7 @@
 
 #include <memory>
 #include "fontdata/adobe_glyph_list.h"
-#include "fontdata/carried_data.h"
-#include "platform/streams.h"
+#include "support/character_data.h"
 
 namespace vellumite::testing {
 
@@ -15,9 +14,7 @@ protected:
     void SetUp() override
     {
         fAdobe = std::make_unique<TGlyphNames>();
-        const QByteArray value = CarriedValue("qzkRIAGLFN");
-        TMemoryStream ms(value.mid(1 + static_cast<uint8_t>(value.at(0))));
-        fAdobe->LoadFromStream(ms);
+        LoadCarriedAdobeGlyphList(*fAdobe);
         fNew = std::make_unique<TGlyphNames>();
         fNew->LoadFromStrings({"0041;A", "0042;B", "0043;C", "0061;a", "0066;f", "0069;i", "0049;I", "00E9;eacute",
                                "0430;a-cy", "0410;A-cy", "2126;Omega", "FB01;f_i", "FE91;beh-ar.init", "0301;acutecomb"},
