@@ -90,4 +90,15 @@ int32_t TFontCharacterRanges::GlyphIndexByCodepoint(int32_t aCodepoint) const
 
 uint32_t TFontCharacterRanges::CodePageRange1() const { return fFont.GlobalMetrics().CodePageRange1(); }
 
+void TGlyphContainer::AddCharactersToRange(TCharacterRange& aList) const
+{
+    TFontContainer* font = FontContainerOf(*this);
+    if (font == nullptr) return;
+    const TFontCharacterRanges ranges(*font);
+    const TCharacterSelection& codepoints = CodePointList();
+    for (int32_t i = 0; i < codepoints.Count(); ++i)
+        if (TCharacterContainer* character = ranges.CharacterByCodepoint(codepoints[i]))
+            aList.push_back(character);
+}
+
 } // namespace vellumite

@@ -1,5 +1,7 @@
 #include "font/font_container.h"
 
+#include "font/character_ranges.h"
+#include "font/glyph_naming.h"
 #include "font/metrics_commands.h"
 #include "fontdata/font_data_types.h"
 #include "fontdata/glyph_names_of_code_points.h"
@@ -8,8 +10,21 @@
 #include "platform/datetime.h"
 #include "platform/format.h"
 #include "platform/numeric.h"
+#include "variations/glyph_interpolators.h"
 
 namespace vellumite {
+
+namespace {
+
+// The layer stacks of every font interpolate their layers with the outline
+// interpolator. The hook is process-wide, so it is set once while the program starts,
+// before any font exists or any worker thread runs, and never written again.
+[[maybe_unused]] const bool gGlyphLayerInterpolatorInstalled = [] {
+    InstallGlyphLayerInterpolator();
+    return true;
+}();
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Creation and destruction
@@ -35,6 +50,7 @@ TFontContainer::TFontContainer() : TGlyphListEx(true)
     fStyleAttributes = std::make_unique<TStyleAttributes>(fVariationAxes.get());
     fItemVariationStore = std::make_unique<TItemVariationStore>();
     fVariableFonts = std::make_unique<TVFVariableFonts>();
+    fGlyphNames.reset(new TFontGlyphNames(*this));
     fAutoUpdateLinkedMetrics = true;
 }
 
@@ -42,7 +58,7 @@ TFontContainer::~TFontContainer()
 {
     // What refers to glyphs goes before the glyphs, and the glyphs before the tags and
     // the design space their layers are bound to.
-    fGlyphNameSearcher.clear();
+    fGlyphNames.reset();
     fFeatureSet.reset();
     fDeletedCharacters.reset();
     fCharacters.reset();
@@ -272,6 +288,7 @@ void TFontContainer::ConvertToSymbolEx()
         fVarInstances->Items(i)->SetPanose(SymbolPanose());
         fVarInstances->Items(i)->SetFamilyClass(0x0C00);
     }
+    TFontCharacterRanges(*this).AutoCalcCharRanges();
 }
 
 void TFontContainer::ConvertToUnicodeEx()
@@ -281,11 +298,18 @@ void TFontContainer::ConvertToUnicodeEx()
         fVarInstances->Items(i)->SetPanose(UnicodePanose());
         fVarInstances->Items(i)->SetFamilyClass(0);
     }
+    TFontCharacterRanges(*this).AutoCalcCharRanges();
 }
 
 void TFontContainer::DoProgress(int32_t aPercentage)
 {
     if (fOnProgress) fOnProgress(this, QString(), aPercentage, false);
+}
+
+TGlyphOutlineMode TFontContainer::OutlineMode(TOpenContours aOpenContours, int32_t aGlyphOutlineFillMode)
+{
+    if (aOpenContours == ocSingleStroke || aOpenContours == ocDoubleStroke) return gomFMX_OpenContours;
+    return aGlyphOutlineFillMode != 0 ? gomFMX_Alternate : gomFMX_Winding;
 }
 
 // ---------------------------------------------------------------------------
@@ -541,10 +565,13 @@ void TFontContainer::UpdateIndexes()
 
 TCustomGlyphContainer* TFontContainer::GlyphByName(const QString& aName) const
 {
-    for (TGlyphContainer* g : *this)
-        if (g->Name() == aName) return g;
-    return nullptr;
+    TGlyphContainer* glyph = nullptr;
+    return fGlyphNames->GlyphByName(aName, glyph) ? glyph : nullptr;
 }
+
+void TFontContainer::BeginFastGlyphNameSearch() { fGlyphNames->BeginFastGlyphNameSearch(); }
+
+void TFontContainer::EndFastGlyphNameSearch() { fGlyphNames->EndFastGlyphNameSearch(); }
 
 double TFontContainer::ItalicAngle(const TBaseLayer* aLayer) const
 {
@@ -641,16 +668,12 @@ void TFontContainer::ProcessAutoAttach()
     ForEachGlyph([](TGlyphContainer& g) {
         g.DoStateChange({gsChanging}, {gsAutoAttachProcessed, gsProcessedLinkedMetrics});
     });
-    ++fFastGlyphNameSearchCount;
-    try {
+    {
+        const TFastGlyphNameSearchScope window(GlyphNames());
         ForEachGlyph([](TGlyphContainer& g) {
             if (g.AutoAttach()) g.DoPositionGlyphMembers();
         });
-    } catch (...) {
-        --fFastGlyphNameSearchCount;
-        throw;
     }
-    --fFastGlyphNameSearchCount;
     if (fAutoUpdateLinkedMetrics) ProcessLinkedMetrics();
 }
 

@@ -43,6 +43,8 @@
 
 namespace vellumite {
 
+class TFontGlyphNames;
+
 // Progress of a long font operation: sender, activity text, percentage, forced.
 using TOnExtendedProgress = std::function<void(TObjectEx* aSender, const QString& aActivity, int32_t aPercentage,
                                                bool aForced)>;
@@ -69,9 +71,14 @@ public:
     void AssignZX14(const TFontContainer& aSource);
     // The computed glyph class of the source glyph at each index of this font.
     void AssignOtherFields(const TFontContainer& aSource);
+    // Switch the encoding, give every named instance the PANOSE and family class of it
+    // and recompute the OS/2 Unicode and code-page ranges; need an open bracket.
     void ConvertToSymbolEx();
     void ConvertToUnicodeEx();
     void DoProgress(int32_t aPercentage);
+    // How outlines exported with aOpenContours are filled when drawn: stroked open
+    // contours stay open, otherwise a non-zero aGlyphOutlineFillMode asks even-odd.
+    static TGlyphOutlineMode OutlineMode(TOpenContours aOpenContours, int32_t aGlyphOutlineFillMode);
 
     // --- every glyph ---
     void ClearAnchorSelections();
@@ -196,6 +203,8 @@ public:
     // --- the outline model's and the metrics' view ---
     int32_t GlyphCount() const override { return Count(); }
     TCustomGlyphContainer* GetGlyph(int32_t aIndex) const override { return Items(aIndex); }
+    // The first glyph with the trimmed name (through the name index while a fast
+    // search is open); nullptr for none.
     TCustomGlyphContainer* GlyphByName(const QString& aName) const override;
     TFontMasters* FontMasters() const override { return fFontMasters.get(); }
     double ItalicAngle(const TBaseLayer* aLayer) const override;
@@ -331,6 +340,12 @@ public:
     TUnknownTables& UnknownTables() const { return *fUnknownTables; }
     // The layout model.
     TCustomFontFeatureSet& GetFeatureSet() const { return *fFeatureSet; }
+    // The glyph names: lookups, the fast name index, automatic, unique and valid names.
+    TFontGlyphNames& GlyphNames() const { return *fGlyphNames; }
+    // A window in which name lookups use a sorted index of the names at its opening
+    // (for passes that rename nothing); windows nest.
+    void BeginFastGlyphNameSearch();
+    void EndFastGlyphNameSearch();
     const TOnExtendedProgress& OnProgress() const { return fOnProgress; }
     void SetOnProgress(TOnExtendedProgress aValue) { fOnProgress = std::move(aValue); }
     uint32_t FontId() const { return fFontId; }
@@ -390,7 +405,6 @@ private:
     bool fHaveGlyphSelectionChanged = false;
     bool fHaveValidationChanged = false;
     uint32_t fUpdateCount = 0;
-    uint32_t fFastGlyphNameSearchCount = 0;
     std::unique_ptr<TGlyphListEx> fDeletedGlyphList;
     std::unique_ptr<TPalettesList> fPalettes;
     mutable int32_t fColorPaletteIndex = 0;  // repaired when read
@@ -412,7 +426,7 @@ private:
     std::unique_ptr<TFontContainerEventManager> fEvents;
     bool fIsSymbol = false;
     TOnExtendedProgress fOnProgress;
-    QStringList fGlyphNameSearcher;
+    std::unique_ptr<TFontGlyphNames> fGlyphNames;
     bool fSyncCoordinates = false;
     bool fIncludesVertical = false;
     std::unique_ptr<TVFVariableFonts> fVariableFonts;

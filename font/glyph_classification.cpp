@@ -280,6 +280,14 @@ bool TGlyphContainer::IsMarkOrModifer() const
            (category == gcNonspacingMark || category == gcModifierSymbol);
 }
 
+bool TGlyphContainer::GlyphIsMark(const TGlyphContainer& aGlyph)
+{
+    if (aGlyph.OTTypeUsed() == gotMark) return true;
+    const TCustomMetricsFont* font = aGlyph.FontContainer();
+    if (GlyphHasMarkAnchors(font ? font->GlyphAnchors() : nullptr, &aGlyph)) return true;
+    return aGlyph.IsMarkOrModifer();
+}
+
 // --- script -------------------------------------------------------------------
 
 TTag TGlyphContainer::GetScriptEnum()

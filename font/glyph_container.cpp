@@ -157,18 +157,35 @@ void TGlyphContainer::UpdateGlyphMemberFlags()
 
 // --- properties -------------------------------------------------------------
 
-void TGlyphContainer::SetName(const QString& Value)
+namespace {
+
+// A glyph name ends before the first NUL, line feed or carriage return.
+QString CutGlyphName(const QString& aValue)
 {
-    QString name = Value;
+    QString name = aValue;
     for (QChar stop : {QChar(u'\0'), QChar(u'\n'), QChar(u'\r')}) {
         const qsizetype at = name.indexOf(stop);
         if (at >= 0) name.truncate(at);
     }
+    return name;
+}
+
+} // namespace
+
+void TGlyphContainer::SetName(const QString& Value)
+{
+    const QString name = CutGlyphName(Value);
     fNameChanged = true;
     if (name != fName) {
         DoStateChange(StatesOf({gsPropertyChanged}), {});
         fName = name;
     }
+}
+
+void TGlyphContainer::SetNameSilently(const QString& Value)
+{
+    fName = CutGlyphName(Value);
+    fNameChanged = true;
 }
 
 void TGlyphContainer::SetOTType(TGlyphOpenTypeType Value)

@@ -29,6 +29,7 @@
 
 namespace vellumite {
 
+class TCharacterContainer;
 class TColorGlyphs;
 class TFontMaster;
 
@@ -77,6 +78,9 @@ public:
     const QString& Name() const { return fName; }
     // Cut at the first NUL, line feed or carriage return; marks the name assigned.
     void SetName(const QString& Value);
+    // The same without marking the glyph's properties changed: for the whole-font
+    // renames that make names valid, which the views need not hear of one by one.
+    void SetNameSilently(const QString& Value);
     TGlyphOpenTypeType OTType() const { return fOTType; }
     void SetOTType(TGlyphOpenTypeType Value);
     int32_t LigaCompCount() const { return fLigaCompCount; }
@@ -158,6 +162,10 @@ public:
     bool IsMark() const;
     bool IsMarkEx() const;
     bool IsMarkOrModifer() const;
+    // Whether aGlyph is a mark: by its glyph class in use, by mark anchors the layout
+    // model holds for it, or by its preferred character (a non-spacing mark or a
+    // modifier symbol). Every test asks about aGlyph.
+    static bool GlyphIsMark(const TGlyphContainer& aGlyph);
     // The script of the glyph, cached until its code points or its name change.
     TTag GetScriptEnum();
     bool UsedWithScript(const TTag& aScript) const;
@@ -194,6 +202,9 @@ public:
     void DoPositionGlyphMembers() override;
 
     // --- code points and colour ---
+    // Appends the font's mapping of each of the glyph's code points that the code
+    // point map holds (a TCharacterRange; character_ranges.cpp).
+    void AddCharactersToRange(std::vector<TCharacterContainer*>& aList) const;
     // Asks the font to unmap every code point of the glyph.
     void ClearCodePoints();
     bool HasColor() const;

@@ -146,7 +146,7 @@ void TFontGlyphNames::ForceValidNames()
         candidates.push_back({glyph->Name(), glyph->IsMapped()});
     const QStringList names = ValidGlyphNames(candidates);
     for (int32_t i = 0; i < fFont.Count(); ++i)
-        fFont.Items(i)->SetName(names[i]);
+        fFont.Items(i)->SetNameSilently(names[i]);
     if (OnForceValidLayoutNames)
         OnForceValidLayoutNames();
 }
@@ -161,7 +161,7 @@ void TFontGlyphNames::ForceValidPostScriptNames(bool aAsCFF)
     }
     const QStringList valid = ValidPostScriptNames(names, production, fFont.IsSymbol(), aAsCFF);
     for (int32_t i = 0; i < fFont.Count(); ++i)
-        fFont.Items(i)->SetName(valid[i]);
+        fFont.Items(i)->SetNameSilently(valid[i]);
 }
 
 void TFontGlyphNames::AutoNameGlyphs()

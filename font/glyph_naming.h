@@ -31,9 +31,10 @@ struct TGlyphNameExtendedInfo {
     int32_t Members = 0;
 };
 
+// The names of one font document; the font holds the one object of its glyphs
+// (TFontContainer::GlyphNames), so there is one name index per font.
 class TFontGlyphNames {
 public:
-    explicit TFontGlyphNames(TFontContainer& aFont) : fFont(aFont) {}
     TFontGlyphNames(const TFontGlyphNames&) = delete;
     TFontGlyphNames& operator=(const TFontGlyphNames&) = delete;
 
@@ -64,9 +65,11 @@ public:
     void ForceBasicUniqueGlyphNames();
     // A name for aGlyph that no other glyph has (a -> a.001); the glyph keeps its name.
     QString ForceUniqueGlyphName(const TGlyphContainer* aGlyph, const QString& aName);
-    // Valid, unique names for every glyph and the layout model.
+    // Valid, unique names for every glyph and the layout model; the glyphs are renamed
+    // without being marked changed.
     void ForceValidNames();
-    // The production names of an exported font, valid and unique.
+    // The production names of an exported font, valid and unique; the glyphs are
+    // renamed without being marked changed.
     void ForceValidPostScriptNames(bool aAsCFF);
     // Renames every glyph automatically.
     void AutoNameGlyphs();
@@ -81,10 +84,25 @@ public:
     void StoreCodepointGlyphNamePairs(const QString& aFilename) const;
 
 private:
+    friend class TFontContainer;
+    explicit TFontGlyphNames(TFontContainer& aFont) : fFont(aFont) {}
+
     TFontContainer& fFont;
     uint32_t fFastGlyphNameSearchCount = 0;
     // The names at the window's opening, sorted; equal names in glyph order.
     std::vector<std::pair<QString, TGlyphContainer*>> fGlyphNameSearcher;
+};
+
+// Keeps a fast-search window of a font's names open for its lifetime.
+class TFastGlyphNameSearchScope {
+public:
+    explicit TFastGlyphNameSearchScope(TFontGlyphNames& aNames) : fNames(aNames) { fNames.BeginFastGlyphNameSearch(); }
+    ~TFastGlyphNameSearchScope() { fNames.EndFastGlyphNameSearch(); }
+    TFastGlyphNameSearchScope(const TFastGlyphNameSearchScope&) = delete;
+    TFastGlyphNameSearchScope& operator=(const TFastGlyphNameSearchScope&) = delete;
+
+private:
+    TFontGlyphNames& fNames;
 };
 
 } // namespace vellumite

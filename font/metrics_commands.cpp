@@ -6,6 +6,7 @@
 
 #include "font/font_container.h"
 #include "font/font_figures.h"
+#include "font/glyph_naming.h"
 #include "fontdata/complex_glyph_name.h"
 #include "platform/numeric.h"
 
@@ -310,6 +311,7 @@ void TFontContainer::SetAutoUpdateLinkedMetrics(bool aValue)
         ForEachGlyph([](TGlyphContainer& g) {
             g.DoStateChange({gsChanging}, {gsAutoAttachProcessed, gsProcessedLinkedMetrics});
         });
+        const TFastGlyphNameSearchScope window(GlyphNames());
         ProcessLinkedMetrics();
     } catch (...) {
         EndUpdate(true);

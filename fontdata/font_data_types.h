@@ -304,6 +304,9 @@ enum TGlyphDrawMode : uint8_t {
 enum TGlyphOutlineMode : uint8_t {
     gomNotInitialized, gomFMX_Winding, gomFMX_Alternate, gomFMX_OpenContours
 };
+// What an export does with open contours: close them, leave them out, or stroke them
+// once or twice. Ordinals are stored in settings files: never reorder.
+enum TOpenContours : uint8_t { ocClose, ocExclude, ocSingleStroke, ocDoubleStroke };
 enum TOpenTypeJoiningTypes : uint8_t {
     OTJTUndefined, OTJTRightJoining, OTJTLeftJoining, OTJTDualJoining, OTJTJoinCausing,
     OTJTNonJoining, OTJTTransparent

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     font.ForceDefaultInstance();
     for (int i = 0; i < 8; ++i) font.AddGlyph();
     font.AddCharacter(0x41, 3);
-    TFontGlyphNames names(font);
+    TFontGlyphNames& names = font.GlyphNames();
     fuzz::Quietly([&] { names.LoadGlyphNamesFromStream(in); });
     fuzz::Quietly([&] {
         for (TGlyphContainer* g : font) {

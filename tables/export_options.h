@@ -19,7 +19,6 @@ using TTTFEIncludeHinting = TTTFETriStateValue;
 enum TColorFormat : uint8_t { cfNone, cfBoth, cfCOLR, cfSVGCPAL, cfSVG };
 enum TExportAutoCalc : uint8_t { eacModified, eacCharRanges, eacFamilyNames, eacExtendedNames, eacMetrics };
 using TExportAutoCalcs = TEnumSet<TExportAutoCalc>;
-enum TOpenContours : uint8_t { ocClose, ocExclude, ocSingleStroke, ocDoubleStroke };
 enum TFontDestination : uint8_t { fdDesktop, fdWeb };
 enum TExportVar : uint8_t { evVariable, evAllMasters, evAllInstances, evSingleInstance };
 enum TExistingFileAction : uint8_t { efaRenameExisting, efaOverwrite, efaSkip, efaForceUnique };

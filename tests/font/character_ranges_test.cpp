@@ -168,3 +168,43 @@ TEST_F(CharacterRanges, CompleteBlocksOfARealFontMatchFontTools) {
     for (const QString& s : lines[1].split(u' ', Qt::SkipEmptyParts)) theirs.insert(s.toInt());
     EXPECT_EQ(Bits(), theirs);
 }
+
+// A glyph lists the map's own entries of its code points, control characters too.
+TEST_F(CharacterRanges, AGlyphAddsItsMappingsToARange) {
+    Map({0x100, 0x41, 0x05});
+    font.AddCharacter(0x42, 2);
+    TCharacterRange list{ranges.CharacterByCodepoint(0x42)};
+    font.Items(1)->AddCharactersToRange(list);
+    ASSERT_EQ(list.size(), 4u);  // appended, not cleared
+    EXPECT_EQ(list[0], ranges.CharacterByCodepoint(0x42));
+    EXPECT_EQ(list[1], ranges.CharacterByCodepoint(0x100));
+    EXPECT_EQ(list[2], ranges.CharacterByCodepoint(0x41));
+    EXPECT_EQ(list[3], ranges.CharacterByCodepoint(0x05));
+    for (size_t i = 1; i < list.size(); ++i) EXPECT_EQ(list[i]->Glyph(), font.Items(1));
+    font.Items(3)->AddCharactersToRange(list);
+    EXPECT_EQ(list.size(), 4u);
+}
+
+// Both encoding conversions leave the range words of the new encoding behind.
+TEST_F(CharacterRanges, TheEncodingConversionsRecomputeTheRangeWords) {
+    Map({0x20, 0x41, 0xE9, 0x4E00});
+    TGlobalMetrics& gm = font.GlobalMetrics();
+    gm.SetUnicodeRange1(1u << 9);
+    gm.SetUnicodeRange3(0x12345678u);
+    gm.SetCodePageRange1(1u << 2);
+    gm.SetCodePageRange2(0xFFFF0000u);
+    font.ConvertToSymbolEx();
+    EXPECT_EQ(gm.UnicodeRange1(), 0u);
+    EXPECT_EQ(gm.UnicodeRange3(), 0u);
+    EXPECT_EQ(gm.CodePageRange1(), 0x80000000u);
+    EXPECT_EQ(gm.CodePageRange2(), 0u);
+    font.ConvertToUnicodeEx();
+    // U+0020, U+0041 and U+00E9 came back; U+4E00 was dropped on the way.
+    EXPECT_EQ(gm.UnicodeRange1(), (1u << 0) | (1u << 1));
+    EXPECT_EQ(gm.UnicodeRange2(), 0u);
+    EXPECT_EQ(gm.UnicodeRange3(), 0u);
+    EXPECT_EQ(gm.UnicodeRange4(), 0u);
+    EXPECT_FALSE(IsBitSet(gm.CodePageRange1(), 31));
+    EXPECT_TRUE(IsBitSet(gm.CodePageRange1(), 0));
+    EXPECT_EQ(gm.CodePageRange2(), GlobalCodePages->CalculatedCodePageRange2(ranges));
+}

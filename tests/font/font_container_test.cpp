@@ -241,6 +241,23 @@ TEST(FontContainer, ConversionRemovesTheDuplicatesItMakes)
     font.EndUpdate(false);
 }
 
+TEST(FontContainer, OutlineModeOfTheOpenContoursOption)
+{
+    struct TCase {
+        TOpenContours contours;
+        int32_t fillMode;
+        TGlyphOutlineMode mode;
+    };
+    const TCase cases[] = {
+        {ocClose, 0, gomFMX_Winding},           {ocClose, 1, gomFMX_Alternate},
+        {ocExclude, 0, gomFMX_Winding},         {ocExclude, -1, gomFMX_Alternate},
+        {ocSingleStroke, 0, gomFMX_OpenContours}, {ocSingleStroke, 1, gomFMX_OpenContours},
+        {ocDoubleStroke, 0, gomFMX_OpenContours}, {ocDoubleStroke, 2, gomFMX_OpenContours},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TFontContainer::OutlineMode(c.contours, c.fillMode), c.mode) << int(c.contours) << " " << c.fillMode;
+}
+
 TEST(FontContainer, EmptyKeepsTheGlyphs)
 {
     TFontContainer font;

@@ -8,12 +8,11 @@
 #include <QStringList>
 
 #include "font/glyph_classification.h"
-#include "fontdata/adobe_glyph_list.h"
-#include "fontdata/carried_data.h"
 #include "fontdata/opentype_script_tags.h"
 #include "fontdata/unicode_names.h"
 #include "fontdata/unicode_scripts.h"
 #include "glyph_document_test_font.h"
+#include "support/character_data.h"
 #include "support/python_reference.h"
 
 using namespace vellumite;
@@ -21,41 +20,9 @@ using namespace vellumite::testing;
 
 namespace {
 
-// The character data and the Adobe glyph list, loaded once for this program.
-struct CharacterData {
-    TUnicodeNames names;
-    TUnicodeScripts scripts;
-    TGlyphNames adobe;
-    CharacterData()
-    {
-        names.LoadFromFile("/usr/share/unicode/UnicodeData.txt");
-        scripts.LoadFromFile("/usr/share/unicode/Scripts.txt");
-        const QByteArray value = CarriedValue("qzkRIAGLFN");
-        TMemoryStream ms(value.mid(1 + static_cast<uint8_t>(value.at(0))));
-        adobe.LoadFromStream(ms);
-    }
-};
-
-CharacterData& Data()
-{
-    static CharacterData data;
-    return data;
-}
-
 class Classification : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        GlobalUnicodeNames = &Data().names;
-        GlobalUnicodeScripts = &Data().scripts;
-        GlobalAdobeGlyphList = &Data().adobe;
-    }
-    void TearDown() override
-    {
-        GlobalUnicodeNames = nullptr;
-        GlobalUnicodeScripts = nullptr;
-        GlobalAdobeGlyphList = nullptr;
-    }
+    TCharacterDataScope data;
     TGlyphTestDocument font;
 };
 
@@ -184,6 +151,37 @@ TEST_F(Classification, Marks)
     a->SetOTType(gotMark);
     EXPECT_TRUE(a->IsMarkEx());
     EXPECT_FALSE(a->IsMark());
+}
+
+// A glyph is a mark by its class in use, by mark anchors or by its character; each
+// test looks at the glyph asked about.
+TEST_F(Classification, GlyphIsMark)
+{
+    TRecordingAnchors anchors;
+    font.fAnchorStore = &anchors;
+    TGlyphContainer* comb = font.Add(QStringLiteral("acutecomb"), {0x0301});  // Mn
+    TGlyphContainer* modifier = font.Add(QStringLiteral("acute"), {0x00B4});  // Sk
+    TGlyphContainer* letter = font.Add(QStringLiteral("hmod"), {0x02B0});     // Lm
+    TGlyphContainer* spacing = font.Add(QStringLiteral("Acomb"), {0x0903});   // Mc
+    TGlyphContainer* a = font.Add(QStringLiteral("A"), {0x41});
+    TGlyphContainer* classed = font.Add(QStringLiteral("A.alt"));
+    classed->SetOTType(gotMark);
+    TGlyphContainer* anchored = font.Add(QStringLiteral("B"), {0x42});
+    anchors.fMarkGlyphs[anchored] = true;
+    TGlyphContainer* base = font.Add(QStringLiteral("grave.base"), {0x0300});
+    base->SetOTType(gotBase);
+    EXPECT_TRUE(TGlyphContainer::GlyphIsMark(*comb));
+    EXPECT_TRUE(TGlyphContainer::GlyphIsMark(*modifier));
+    EXPECT_FALSE(TGlyphContainer::GlyphIsMark(*letter));
+    EXPECT_FALSE(TGlyphContainer::GlyphIsMark(*spacing));
+    EXPECT_FALSE(TGlyphContainer::GlyphIsMark(*a));
+    EXPECT_TRUE(TGlyphContainer::GlyphIsMark(*classed));
+    EXPECT_TRUE(TGlyphContainer::GlyphIsMark(*anchored));
+    EXPECT_FALSE(anchored->IsMarkOrModifer());
+    // A class set by hand does not hide a combining character.
+    EXPECT_TRUE(TGlyphContainer::GlyphIsMark(*base));
+    font.fAnchorStore = nullptr;
+    EXPECT_FALSE(TGlyphContainer::GlyphIsMark(*anchored));
 }
 
 TEST_F(Classification, ScriptOfAGlyph)

@@ -44,7 +44,7 @@ protected:
 
     TFontTestDataScope data;
     TFontContainer font;
-    TFontGlyphNames names{font};
+    TFontGlyphNames& names = font.GlyphNames();
 };
 
 } // namespace
@@ -86,6 +86,22 @@ TEST_F(GlyphNaming, FastSearchSeesTheNamesAtItsOpening) {
     EXPECT_FALSE(names.FastGlyphNameSearch());
 }
 
+// The font's own lookups go through the same index while a window is open.
+TEST_F(GlyphNaming, TheFontsLookupsUseTheNameIndex) {
+    Add("x");
+    TGlyphContainer* y = Add("y");
+    font.BeginFastGlyphNameSearch();
+    EXPECT_TRUE(names.FastGlyphNameSearch());
+    y->SetName("z");
+    EXPECT_EQ(font.GlyphByName(" y "), y);
+    EXPECT_EQ(font.GlyphByName("z"), nullptr);
+    font.EndFastGlyphNameSearch();
+    EXPECT_FALSE(names.FastGlyphNameSearch());
+    EXPECT_EQ(font.GlyphByName("z"), y);
+    EXPECT_EQ(font.GlyphByName("y"), nullptr);
+    EXPECT_EQ(font.GlyphByName(" "), nullptr);
+}
+
 TEST_F(GlyphNaming, UniqueNamesAreNumbered) {
     TGlyphContainer* first = Add("a");
     TGlyphContainer* second = Add("a");
@@ -112,6 +128,28 @@ TEST_F(GlyphNaming, ValidNamesPreferMappedGlyphs) {
     Add("a", 0x61);
     names.ForceValidNames();
     EXPECT_EQ(Names(), (QStringList{"abc", "Glyph.001", "a.1", "a"}));
+}
+
+// Renames that make names valid change no glyph state the views would hear of, but
+// the script cache still learns of the new name.
+TEST_F(GlyphNaming, ValidNamesAreStoredWithoutAChangeMark) {
+    TGlyphContainer* odd = Add("a b(c)");
+    TGlyphContainer* e = Add("whatever", 0xE9);
+    font.EndUpdate(false);
+    font.BeginUpdate();
+    (void)odd->GetScriptEnum();
+    ASSERT_FALSE(odd->NameChanged());
+    names.ForceValidNames();
+    EXPECT_EQ(odd->Name(), "abc");
+    EXPECT_TRUE(odd->NameChanged());
+    EXPECT_FALSE(odd->States().Contains(gsPropertyChanged));
+    names.ForceValidPostScriptNames(false);
+    EXPECT_EQ(e->Name(), "eacute");
+    EXPECT_FALSE(e->States().Contains(gsPropertyChanged));
+    EXPECT_FALSE(odd->States().Contains(gsPropertyChanged));
+    // A name given by hand is still a change.
+    odd->SetName("b");
+    EXPECT_TRUE(odd->States().Contains(gsPropertyChanged));
 }
 
 TEST_F(GlyphNaming, PostScriptNamesOfAnExport) {
