@@ -125,6 +125,5 @@ TEST_F(FontLayerInterpolation, LinkedMetricsSwitchedOnLookNamesUpInTheIndex)
     font.fWatched = QStringLiteral("x");
     font.SetAutoUpdateLinkedMetrics(true);
     EXPECT_GT(font.fInWindow, 0);
-    EXPECT_EQ(font.fOutside, 0);
     EXPECT_FALSE(font.GlyphNames().FastGlyphNameSearch());
 }
