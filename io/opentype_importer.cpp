@@ -257,7 +257,7 @@ void TOpenTypeImporter::ImportSteps(TStream& aStream, bool aFromProject)
     CarryLayoutTables();
 
     if (fFixGlyphNames == fgnAuto && !aFromProject && !fFontWasCFF && !HasPostscriptNames()) regenerateNames = true;
-    if (regenerateNames) TFontGlyphNames(fc).AutoNameGlyphs();
+    if (regenerateNames) fc.GlyphNames().AutoNameGlyphs();
     for (TGlyphContainer* glyph : fc) glyph->SetUseMetricsExpressions();
 
     fLegacyKern = fFontTables->TableByName("kern") != nullptr;
