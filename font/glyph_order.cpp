@@ -309,7 +309,7 @@ QString GetRecommendedSortKey(int32_t aCodepoint, const TGlyphContainer& aGlyph,
     }
 }
 
-TRecommendedGlyphOrder::TRecommendedGlyphOrder(TFontContainer& aFont) : fFont(aFont), fNames(aFont)
+TRecommendedGlyphOrder::TRecommendedGlyphOrder(TFontContainer& aFont) : fFont(aFont), fNames(aFont.GlyphNames())
 {
     fNames.BeginFastGlyphNameSearch();
 }

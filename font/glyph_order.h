@@ -94,7 +94,7 @@ public:
 
 private:
     TFontContainer& fFont;
-    TFontGlyphNames fNames;
+    TFontGlyphNames& fNames;
 };
 
 } // namespace vellumite
