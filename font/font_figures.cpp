@@ -37,6 +37,17 @@ void TakeFirstMax(int32_t aValue, int32_t aIndex, int32_t& aMax, int32_t& aMaxIn
     }
 }
 
+// aValue brought within aLow..aHigh before it is rounded, so that a double far beyond
+// the integers saturates instead of failing; NaN counts as 0.
+double Bounded(double aValue, double aLow, double aHigh)
+{
+    if (std::isnan(aValue)) return 0;
+    return std::clamp(aValue, aLow, aHigh);
+}
+
+// A span added to a 32-bit figure: beyond 2^33 either way the sum saturates all the same.
+int64_t RoundedSpan(double aValue) { return Round(Bounded(aValue, -0x1p33, 0x1p33)); }
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -72,7 +83,11 @@ int32_t SaturatedFigure(int64_t aValue)
         std::clamp<int64_t>(aValue, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-int32_t RoundedFigure(double aValue) { return SaturatedFigure(Round(aValue)); }
+int32_t RoundedFigure(double aValue)
+{
+    return static_cast<int32_t>(
+        Round(Bounded(aValue, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
+}
 
 void UniteBox(TDoubleRect& aBox, bool& aStarted, const TDoubleRect& aOther)
 {
@@ -136,14 +151,14 @@ TCalculatedProperties TFontFigures::CalcCalculatedProperties(TBaseLayer* aLayer)
             const int32_t lsb = metrics.IntValueHmxtLSB();
             TakeFirstMin(lsb, i, p.MinLeftSideBearing, p.MinLeftSideBearingIndex);
             TakeFirstMin(metrics.IntValueHmxtRSB(), i, p.MinRightSideBearing, p.MinRightSideBearingIndex);
-            TakeFirstMax(SaturatedFigure(int64_t(lsb) + Round(box.Right - box.Left)), i, p.MaxXExtent, p.MaxXExtentIndex);
+            TakeFirstMax(SaturatedFigure(int64_t(lsb) + RoundedSpan(box.Right - box.Left)), i, p.MaxXExtent, p.MaxXExtentIndex);
         }
 
         TakeMax(metrics.IntValueAH(), i, p.AdvanceHeightMax, p.AdvanceHeightMaxIndex);
         const int32_t tsb = metrics.IntValueHmxtTSB();
         TakeFirstMin(tsb, i, p.MinTopSideBearing, p.MinTopSideBearingIndex);
         TakeFirstMin(metrics.IntValueHmxtBSB(), i, p.MinBottomSideBearing, p.MinBottomSideBearingIndex);
-        TakeFirstMax(SaturatedFigure(int64_t(tsb) + Round(box.Bottom - box.Top)), i, p.MaxYExtent, p.MaxYExtentIndex);
+        TakeFirstMax(SaturatedFigure(int64_t(tsb) + RoundedSpan(box.Bottom - box.Top)), i, p.MaxYExtent, p.MaxYExtentIndex);
     }
     p.TotalPoints = SaturatedFigure(totalPoints);
 

@@ -48,7 +48,7 @@ private:
 };
 
 // A figure kept as a 32-bit integer: a 64-bit sum or difference saturated, a double
-// rounded half to even and saturated.
+// rounded half to even and saturated (an infinity too; NaN gives 0).
 int32_t SaturatedFigure(int64_t aValue);
 int32_t RoundedFigure(double aValue);
 

@@ -14,8 +14,9 @@ namespace vellumite {
 
 namespace {
 
-int32_t CeilInt(double aValue) { return SaturatedFigure(Trunc(std::ceil(aValue))); }
-int32_t FloorInt(double aValue) { return SaturatedFigure(Trunc(std::floor(aValue))); }
+// Rounded outward to a whole unit, saturated as every figure is.
+int32_t CeilInt(double aValue) { return RoundedFigure(std::ceil(aValue)); }
+int32_t FloorInt(double aValue) { return RoundedFigure(std::floor(aValue)); }
 
 // Digits with their superior and inferior forms, tried in this order.
 constexpr int32_t kDigitTriples[][3] = {{0x0030, 0x2070, 0x2080}, {0x0031, 0x00B9, 0x2081}, {0x0032, 0x00B2, 0x2082}};
