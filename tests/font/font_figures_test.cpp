@@ -372,12 +372,16 @@ TEST(FontFigures, ASafeLineHeightIsAtLeastTheEm)
     m.f_hcla = 1800;
     m.f_hcld = -500;
     EXPECT_EQ(TFontFigures(f.Font).GetSafeLineHeight(m), 2300);
-    // At exactly a tenth of an em the clipping height stands.
+    // Just under a tenth of an em (204.8) the em stands, just over it the clipping height.
     m.f_hcla = 200;
     m.f_hcld = 0;
     EXPECT_EQ(TFontFigures(f.Font).GetSafeLineHeight(m), 2048);
     m.f_hcla = 205;
     EXPECT_EQ(TFontFigures(f.Font).GetSafeLineHeight(m), 205);
+    // At exactly a tenth of an em the clipping height stands.
+    TFiguresFont g(1000);
+    m.f_hcla = 100;
+    EXPECT_EQ(TFontFigures(g.Font).GetSafeLineHeight(m), 100);
 }
 
 namespace {
@@ -423,6 +427,15 @@ TEST(FontFigures, CaretOffsetsOnlyForItalicPrimaryMasters)
     EXPECT_EQ(f.Italic->Metrics().f_hcof, 7);
 }
 
+TEST(FontFigures, AnAngleWithinATenThousandthOfADegreeIsUpright)
+{
+    TFiguresFont f(1000);
+    f.Default()->MetricsEx().fItalicAngle = 5e-5;
+    f.AddBox("I", 300, 50, 0, 150, 700, {0x49});
+    TFontFigures(f.Font).CalcCaretOffsets();
+    EXPECT_EQ(f.Default()->Metrics().f_hcof, 0);  // not (50 - 150) / 2
+}
+
 TEST(FontFigures, NoCaretOffsetWithoutTheCapitalI)
 {
     TItalicFont f(0x6C);
@@ -443,11 +456,24 @@ TEST(FontFigures, DrawOptionsStrokeOpenContours)
     EXPECT_FLOAT_EQ(o.StrokeWidth, 12);  // 8 x 1.5
     figures.InitOutlineDrawOptions(o, 100, gdmMonochrome, gomFMX_OpenContours, true, false);
     EXPECT_FLOAT_EQ(o.StrokeWidth, 8);  // 8.33 rounded
+    figures.InitOutlineDrawOptions(o, 15, gdmMonochrome, gomFMX_OpenContours, true, true);
+    EXPECT_FLOAT_EQ(o.StrokeWidth, 3);  // 16 x 15 / 96 = 2.5, away from zero
     TFiguresFont small(200);
     TFontFigures(small.Font).InitOutlineDrawOptions(o, 96, gdmMonochrome, gomFMX_OpenContours, true, false);
     EXPECT_FLOAT_EQ(o.StrokeWidth, 1);  // 200 div 256 = 0, at least 1
     figures.InitOutlineDrawOptions(o, 96, gdmMonochrome, gomFMX_Winding, true, false);
     EXPECT_FLOAT_EQ(o.StrokeWidth, TOutlineDrawOptions().StrokeWidth);
+}
+
+TEST(FontFigures, RoundedFiguresSaturate)
+{
+    struct TCase {
+        double Value;
+        int32_t Expected;
+    };
+    for (const TCase& c : {TCase{2.5, 2}, TCase{-3.5, -4}, TCase{2147483647.4, 2147483647}, TCase{1e19, 2147483647},
+                           TCase{-1e300, -2147483647 - 1}, TCase{HUGE_VAL, 2147483647}, TCase{std::nan(""), 0}})
+        EXPECT_EQ(RoundedFigure(c.Value), c.Expected) << c.Value;
 }
 
 TEST(FontFigures, FiguresAreTakenAtTheAskedMaster)

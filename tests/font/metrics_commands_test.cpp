@@ -69,9 +69,11 @@ TEST(MetricsCommands, HorizontalLinesUniteEveryMasterAndWriteThePrimaryOnes)
     TFontMaster* middle = f.Font.FontMasters()->ForceMaster(half, false);
     middle->SetLayerType(ltIntermediateMaster);
     middle->Metrics().f_hasc = 5;
+    // The intermediate master's ink reaches furthest: it is measured, though not written.
+    TFiguresFont::AddRect(*a, 0, -400, 500, 1300, middle);
     EXPECT_TRUE(TFontMetricsCommands(f.Font).PerformMetricsHorizontal());
-    // Both masters' ink: -300 .. 800, an em and a tenth: no scaling, line gap 0.
-    const TLines expected{800, -300, 0, 800, -300, 800, -300, 0};
+    // Every master's ink: -400 .. 1300, over an em: no scaling, line gap 0.
+    const TLines expected{1300, -400, 0, 1300, -400, 1300, -400, 0};
     EXPECT_EQ(LinesOf(*f.Default()), expected);
     EXPECT_EQ(LinesOf(*bold), expected);
     EXPECT_EQ(middle->Metrics().f_hasc, 5);
@@ -225,6 +227,40 @@ TEST(MetricsCommands, AdditionalMetricsMeasuredOnDigits)
     EXPECT_EQ(AdditionalOf(*f.Default()), (TAdditional{600, 600, 0, 130, 600, 600, 0, 380, 60, 310, 60, -120}));
 }
 
+namespace {
+
+// The digit one with its superior (300 x 420, 380 up) and inferior (130 down) forms.
+void AddOnes(TFiguresFont& aFont)
+{
+    aFont.AddBox("one", 600, 50, 0, 550, 700, {0x31});
+    aFont.AddBox("onesuperior", 400, 30, 380, 330, 800, {0xB9});
+    aFont.AddBox("oneinferior", 400, 30, -130, 330, 290, {0x2081});
+}
+
+} // namespace
+
+TEST(MetricsCommands, DigitsMappedToTheFirstGlyphOrOfASymbolFontAreNotMeasured)
+{
+    struct TCase {
+        bool Symbol;
+        int32_t sbyo, spyo, sbxs;
+    };
+    // A text font measures the ones, not ".notdef" (which would give 300 down and 750); a
+    // symbol font keeps 0.3857 and 0.6006 of an em.
+    for (const TCase& c : {TCase{false, 130, 380, 600}, TCase{true, 386, 386, 601}}) {
+        TFiguresFont f(1000, c.Symbol);
+        f.AddBox(".notdef", 500, 0, 0, 400, 900, {0x30});  // glyph 0
+        f.AddBox("zerosuperior", 400, 30, 380, 330, 800, {0x2070});
+        f.AddBox("zeroinferior", 400, 30, -300, 330, 100, {0x2080});
+        AddOnes(f);
+        TFontMetricsCommands(f.Font).AutoCalcAdditionalMetrics();
+        const TAdditional a = AdditionalOf(*f.Default());
+        EXPECT_EQ(a.sbyo, c.sbyo) << c.Symbol;
+        EXPECT_EQ(a.spyo, c.spyo) << c.Symbol;
+        EXPECT_EQ(a.sbxs, c.sbxs) << c.Symbol;
+    }
+}
+
 TEST(MetricsCommands, ShallowDigitsKeepTheStartingValues)
 {
     TFiguresFont f(1000);
@@ -239,16 +275,25 @@ TEST(MetricsCommands, ShallowDigitsKeepTheStartingValues)
 
 TEST(MetricsCommands, ItalicOffsetsLeanWithTheGlyphs)
 {
-    TFiguresFont f(1000);
-    f.Default()->MetricsEx().fItalicAngle = -10;  // leaning right
-    TFontMetricsCommands(f.Font).AutoCalcAdditionalMetrics();
-    // theta = -0.17453; subscript 150 x theta x 0.7 = -18.3 (left), superscript
-    // -(450 x theta x 0.7) = 55.0 (right).
-    const TAdditional a = AdditionalOf(*f.Default());
-    EXPECT_EQ(a.sbxo, -18);
-    EXPECT_EQ(a.sbyo, 150);
-    EXPECT_EQ(a.spxo, 55);
-    EXPECT_EQ(a.spyo, 450);
+    struct TCase {
+        bool Digits;
+        int32_t sbxo, sbyo, spxo, spyo;
+    };
+    // theta = -0.17453 (leaning right). Starting values: subscript 150 x theta x 0.7 =
+    // -18.3 (left), superscript -(450 x theta x 0.7) = 55.0 (right). Measured on the
+    // ones: 130 x theta x 0.6 = -13.6, -(380 x theta x 0.6) = 39.8.
+    for (const TCase& c : {TCase{false, -18, 150, 55, 450}, TCase{true, -14, 130, 40, 380}}) {
+        TFiguresFont f(1000);
+        f.Default()->MetricsEx().fItalicAngle = -10;
+        f.Add(".notdef", 500);
+        if (c.Digits) AddOnes(f);
+        TFontMetricsCommands(f.Font).AutoCalcAdditionalMetrics();
+        const TAdditional a = AdditionalOf(*f.Default());
+        EXPECT_EQ(a.sbxo, c.sbxo) << c.Digits;
+        EXPECT_EQ(a.sbyo, c.sbyo) << c.Digits;
+        EXPECT_EQ(a.spxo, c.spxo) << c.Digits;
+        EXPECT_EQ(a.spyo, c.spyo) << c.Digits;
+    }
 }
 
 TEST(MetricsCommands, AdditionalMetricsStopAtTheFirstMasterThatIsNotPrimary)
@@ -407,4 +452,18 @@ TEST(MetricsCommands, TheFontsItalicAngleIsTheClampedSlant)
     f.Default()->MetricsEx().fItalicAngle = -70;
     EXPECT_DOUBLE_EQ(f.Font.ItalicAngle(f.Default()), -60);
     EXPECT_DOUBLE_EQ(f.Font.ItalicAngle(nullptr), -60);
+}
+
+TEST(MetricsCommands, InkBeyondTheIntegersSaturates)
+{
+    TFiguresFont f(1000);
+    f.AddBox("H", 600, 0, 0, 500, 1e19, {0x48});
+    const TFontMetricsCommands commands(f.Font);
+    EXPECT_EQ(commands.CalcCapHeightAverage(f.Default()), 2147483647);
+    EXPECT_TRUE(commands.PerformMetricsHorizontal());
+    const TLines lines = LinesOf(*f.Default());
+    EXPECT_EQ(lines.Ascender, 2147483647);
+    EXPECT_EQ(lines.Descender, 0);
+    EXPECT_EQ(lines.ClipAscent, 2147483647);
+    EXPECT_EQ(lines.HheaAscender, 2147483647);
 }
