@@ -44,22 +44,6 @@ template <size_t N> bool FindNamedPosition(const TNamedPosition (&aTable)[N], do
     return false;
 }
 
-// The width in percent of normal that an OS/2 width class stands for.
-double WidthPercentOfClass(int32_t aWidthClass)
-{
-    switch (aWidthClass) {
-    case 1: return 50;
-    case 2: return 62.5;
-    case 3: return 75;
-    case 4: return 87.5;
-    case 6: return 112.5;
-    case 7: return 125;
-    case 8: return 150;
-    case 9: return 200;
-    default: return 100;
-    }
-}
-
 // The midpoint of two optical sizes, to one decimal (halves to even).
 double OpticalSizeMidpoint(double a, double b)
 {
@@ -199,7 +183,7 @@ bool TVarInstanceNames::ProcessAxis(const TVariationAxis& aVariationAxis)
         } else if (aVariationAxis.AxisTag == kWeight) {
             value = instance.WeightClass();
         } else if (aVariationAxis.AxisTag == kWidth) {
-            value = WidthPercentOfClass(instance.WidthClass());
+            value = WidthClassToPercent(instance.WidthClass());
         } else if (aVariationAxis.AxisTag == kItalic) {
             value = name->fName == QLatin1String("Italic") ? 1 : 0;
         }

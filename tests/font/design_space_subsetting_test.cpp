@@ -322,8 +322,8 @@ from fontTools.ttLib.tables.TupleVariation import TupleVariation
 from fontTools.varLib import instancer
 from fontTools.varLib.models import VariationModel, normalizeLocation
 
-spec = json.loads(sys.stdin.read())
-axes = spec["axes"]
+recipe = json.loads(sys.stdin.read())
+axes = recipe["axes"]
 def box():
     pen = TTGlyphPen(None)
     pen.moveTo((0, 0)); pen.lineTo((0, 100)); pen.lineTo((100, 100)); pen.lineTo((100, 0)); pen.closePath()
@@ -338,14 +338,14 @@ fb.setupNameTable({"familyName": "Test", "styleName": "Regular"})
 fb.setupOS2()
 fb.setupPost()
 fb.setupFvar([tuple(a) for a in axes],
-             [dict(location=i["location"], stylename=i["name"]) for i in spec["instances"]])
+             [dict(location=i["location"], stylename=i["name"]) for i in recipe["instances"]])
 triples = {a[0]: (a[1], a[2], a[3]) for a in axes}
-model = VariationModel([normalizeLocation(m, triples) for m in spec["masters"]], axisOrder=[a[0] for a in axes])
+model = VariationModel([normalizeLocation(m, triples) for m in recipe["masters"]], axisOrder=[a[0] for a in axes])
 # Every master is one tuple of the glyph with deltas of its own.
 variations = [TupleVariation(dict(s), [(k + 1, 2 * k + 3)] * 8) for k, s in enumerate(model.supports) if s]
 fb.setupGvar({".notdef": [], "A": variations})
 out = []
-for limits in spec["limits"]:
+for limits in recipe["limits"]:
     lim = {t: (tuple(v) if isinstance(v, list) else v) for t, v in limits.items()}
     inst = instancer.instantiateVariableFont(fb.font, lim)
     newaxes = [[a.axisTag, a.minValue, a.defaultValue, a.maxValue] for a in inst["fvar"].axes] if "fvar" in inst else []
@@ -399,19 +399,19 @@ TEST(DesignSpaceSubsetting, KeepsWhatFontToolsInstancerKeeps)
          }},
     };
 
-    QJsonObject spec;
-    spec["axes"] = QJsonArray{QJsonArray{"wght", 100, 400, 900, "Weight"}, QJsonArray{"wdth", 75, 100, 100, "Width"}};
+    QJsonObject recipe;
+    recipe["axes"] = QJsonArray{QJsonArray{"wght", 100, 400, 900, "Weight"}, QJsonArray{"wdth", 75, 100, 100, "Width"}};
     QJsonArray masters, instances, limits;
     for (const TMasterSpec& m : kMasters) masters.append(QJsonObject{{"wght", m.fWeight}, {"wdth", m.fWidth}});
     for (const TInstanceSpec& i : kInstances)
         instances.append(QJsonObject{{"name", i.fName},
                                      {"location", QJsonObject{{"wght", i.fWeight}, {"wdth", i.fWidth}}}});
     for (const TCut& c : cuts) limits.append(QJsonDocument::fromJson(c.fFontTools).object());
-    spec["masters"] = masters;
-    spec["instances"] = instances;
-    spec["limits"] = limits;
+    recipe["masters"] = masters;
+    recipe["instances"] = instances;
+    recipe["limits"] = limits;
     const QString answer = PythonOutput(QString::fromUtf8(kInstancerScript),
-                                        QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact)));
+                                        QString::fromUtf8(QJsonDocument(recipe).toJson(QJsonDocument::Compact)));
     const QJsonArray expected = QJsonDocument::fromJson(answer.toUtf8()).array();
     ASSERT_EQ(expected.size(), static_cast<qsizetype>(cuts.size())) << answer.toStdString();
 
