@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "font/font_figures.h"
 #include "font/glyph_container.h"
 #include "platform/format.h"
 
@@ -99,15 +100,7 @@ TDoubleRect TColorGlyphs::GetBoundingBox(TBaseLayer* aLayer) const
         if (!c->fGlyph) continue;
         const TDoubleRect box = c->fGlyph->BoundingBoxInk(aLayer);
         if (box.Left == 0 && box.Top == 0 && box.Right == 0 && box.Bottom == 0) continue;  // no ink
-        if (!any) {
-            result = box;
-            any = true;
-            continue;
-        }
-        result.Left = std::min(result.Left, box.Left);
-        result.Top = std::min(result.Top, box.Top);
-        result.Right = std::max(result.Right, box.Right);
-        result.Bottom = std::max(result.Bottom, box.Bottom);
+        UniteBox(result, any, box);
     }
     return result;
 }
