@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace vellumite {
@@ -17,5 +18,21 @@ struct TInstalledFace {
 // Every installed face whose family name matches (case-insensitively, as
 // fontconfig compares family names); empty when none or fontconfig fails.
 QList<TInstalledFace> InstalledFacesOfFamily(const QString& familyName);
+
+// The files of every installed font, as fontconfig reports them (absolute paths,
+// each once, in no particular order). False when fontconfig cannot be loaded.
+// Every call reads fontconfig's configuration afresh, so fonts installed since the
+// last call are seen.
+bool InstalledFontFiles(QStringList& aFiles);
+
+// The files of the installed fonts one of whose full names is aFullName (fontconfig
+// compares full names ignoring case), each once. False when fontconfig cannot be
+// loaded.
+bool InstalledFontFilesOfFullName(const QString& aFullName, QStringList& aFiles);
+
+// Rescans one font folder and writes its fontconfig cache, so that the fonts just
+// copied into it are known to every program. False when the folder could not be
+// scanned.
+bool RefreshFontFolder(const QString& aFolder);
 
 } // namespace vellumite

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "fontdata/installed_font_list.h"
+#include "foundation/sandbox.h"
+#include "io/installed_fonts.h"
+#include "io/probe_font.h"
+#include "platform/exception.h"
+
+using namespace vellumite;
+
+static void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
+
+namespace {
+
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Sets an environment variable for the scope and restores it afterwards.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* aName, const QString& aValue)
+        : fName(aName), fHad(qEnvironmentVariableIsSet(aName)), fOld(qgetenv(aName)) {
+        qputenv(aName, aValue.toUtf8());
+    }
+    ~TScopedEnv() {
+        if (fHad)
+            qputenv(fName, fOld);
+        else
+            qunsetenv(fName);
+    }
+
+private:
+    const char* fName;
+    bool fHad;
+    QByteArray fOld;
+};
+
+// fontconfig sees only the sandbox: the user's font folder of the private data
+// folder, and a "system" folder the test fills; its cache lives in the sandbox too.
+class InstalledFontsTest : public ::testing::Test {
+protected:
+    InstalledFontsTest()
+        : fCache("XDG_CACHE_HOME", fBox.Path("cache")),
+          fDataDirs("XDG_DATA_DIRS", fBox.Path("sysdata")),
+          fConfig("FONTCONFIG_FILE", fBox.Path("fonts.conf")) {
+        QDir().mkpath(fBox.Path("system"));
+        QFile conf(fBox.Path("fonts.conf"));
+        EXPECT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+                   "  <dir prefix=\"xdg\">fonts</dir>\n  <dir>" +
+                   fBox.Path("system").toUtf8() +
+                   "</dir>\n  <cachedir prefix=\"xdg\">fontconfig</cachedir>\n</fontconfig>\n");
+    }
+
+    QString MakeFont(const QString& aFolder, const QString& aFileName, const QString& aFamily, const QString& aFull) {
+        QDir().mkpath(aFolder);
+        const QString path = aFolder + "/" + aFileName;
+        QString error;
+        EXPECT_TRUE(vellumite::testing::MakeProbeFont(path, aFamily, aFull, 500, error)) << error.toStdString();
+        return path;
+    }
+
+    // What fc-list, run as its own program in the same environment, reports: one
+    // "file|full name" line per font.
+    static QStringList FcList() {
+        QProcess process;
+        process.start(QStringLiteral("fc-list"), {QStringLiteral("--format=%{file}|%{fullname}\\n")});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        return lines;
+    }
+
+    QString UserFonts() const { return fBox.Path("data/fonts"); }
+
+    TFolderSandbox fBox;
+    TScopedEnv fCache;
+    // fontconfig looks for "fonts" in every data folder, the system's too.
+    TScopedEnv fDataDirs;
+    TScopedEnv fConfig;
+};
+
+} // namespace
+
+TEST_F(InstalledFontsTest, InstallCopiesIntoTheUserFontFolderAndFontconfigKnowsIt) {
+    const QString source = MakeFont(fBox.Path("out"), "probe.ttf", "Vellumite Probe", "Vellumite Probe Regular");
+    QString installed, reason;
+    ASSERT_TRUE(InstallFontFile(source, "Vellumite Probe Regular", installed, reason)) << reason.toStdString();
+    EXPECT_EQ(installed, UserFonts() + "/Vellumite Probe Regular.ttf");
+    QFile a(source), b(installed);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_TRUE(QFileInfo::exists(source));  // copied, not moved
+
+    EXPECT_EQ(FcList(), QStringList{installed + "|Vellumite Probe Regular"});
+    EXPECT_TRUE(IsFontFileInstalled(installed));
+    EXPECT_FALSE(IsFontFileInstalled(source));
+    QString found;
+    ASSERT_TRUE(FindInstalledFontFile("Vellumite Probe Regular", found));
+    EXPECT_EQ(found, installed);  // the path as it is, capitals and all
+    ASSERT_TRUE(FindInstalledFontFile("vellumite probe regular", found));  // names ignore case
+    EXPECT_EQ(found, installed);
+    EXPECT_FALSE(FindInstalledFontFile("Vellumite Probe", found));  // the family is no full name
+    EXPECT_TRUE(found.isEmpty());
+}
+
+TEST_F(InstalledFontsTest, InstallingAgainNeverReplacesAnInstalledFile) {
+    const QString first = MakeFont(fBox.Path("one"), "probe.ttf", "Vellumite Probe", "Vellumite Probe Regular");
+    const QString second = MakeFont(fBox.Path("two"), "probe.ttf", "Vellumite Other", "Vellumite Probe Regular");
+    QString installed1, installed2, reason;
+    ASSERT_TRUE(InstallFontFile(first, "Vellumite Probe Regular", installed1, reason));
+    ASSERT_TRUE(InstallFontFile(second, "Vellumite Probe Regular", installed2, reason));
+    EXPECT_EQ(installed2, UserFonts() + "/Vellumite Probe Regular(1).ttf");
+    QFile a(first), b(installed1);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_EQ(FcList(), (QStringList{installed2 + "|Vellumite Probe Regular", installed1 + "|Vellumite Probe Regular"}));
+    // Two files of one full name: the first in path order ("(" before ".").
+    QString found;
+    ASSERT_TRUE(FindInstalledFontFile("Vellumite Probe Regular", found));
+    EXPECT_EQ(found, installed2);
+}
+
+TEST_F(InstalledFontsTest, ALinkOrALeftoverLinkInTheFontFolderIsNeverWrittenThrough) {
+    const QString source = MakeFont(fBox.Path("out"), "probe.ttf", "Vellumite Probe", "Vellumite Probe Regular");
+    QDir().mkpath(UserFonts());
+    const QString victim = fBox.Path("victim.txt");
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("keep");
+    v.close();
+    ASSERT_TRUE(QFile::link(victim, UserFonts() + "/Vellumite Probe Regular.ttf"));
+    QString installed, reason;
+    ASSERT_TRUE(InstallFontFile(source, "Vellumite Probe Regular", installed, reason)) << reason.toStdString();
+    EXPECT_EQ(installed, UserFonts() + "/Vellumite Probe Regular(1).ttf");
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), "keep");
+}
+
+TEST_F(InstalledFontsTest, AFailedInstallSaysWhyAndLeavesNothing) {
+    QString installed, reason;
+    EXPECT_FALSE(InstallFontFile(fBox.Path("missing.ttf"), "Vellumite Probe Regular", installed, reason));
+    EXPECT_TRUE(installed.isEmpty());
+    EXPECT_TRUE(reason.contains(fBox.Path("missing.ttf"))) << reason.toStdString();
+    EXPECT_TRUE(QDir(UserFonts()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(InstalledFontsTest, InstalledFilesCompareAsTheFileSystemDoes) {
+    const QString system = MakeFont(fBox.Path("system"), "Probe.ttf", "Vellumite Probe", "Vellumite Probe Regular");
+    EXPECT_TRUE(IsFontFileInstalled(system));
+    EXPECT_TRUE(IsFontFileInstalled(fBox.Path("system/./../system//Probe.ttf")));
+    // Another file of the same name in other letters is another file.
+    EXPECT_FALSE(IsFontFileInstalled(fBox.Path("system/probe.ttf")));
+    EXPECT_FALSE(IsFontFileInstalled(fBox.Path("System/Probe.ttf")));
+    // A link to an installed file reaches that file.
+    ASSERT_TRUE(QFile::link(system, fBox.Path("link.ttf")));
+    EXPECT_TRUE(IsFontFileInstalled(fBox.Path("link.ttf")));
+    EXPECT_FALSE(IsFontFileInstalled(QString()));
+
+    TRegistryFontFileNames names;
+    names.ReadAll();
+    ASSERT_EQ(names.Count(), 1);
+    EXPECT_EQ(names.Strings(0), system);
+}
+
+TEST(InstalledFontsSystem, TheSystemsFontsAreInstalled) {
+    ASSERT_TRUE(QFileInfo::exists(kDejaVuSans));
+    EXPECT_TRUE(IsFontFileInstalled(kDejaVuSans));
+    EXPECT_FALSE(IsFontFileInstalled("/usr/share/fonts/truetype/dejavu/dejavusans.ttf"));
+    EXPECT_FALSE(IsFontFileInstalled("/usr/share/fonts/truetype/dejavu/DejaVuSans.TTF"));
+    QString found;
+    ASSERT_TRUE(FindInstalledFontFile("DejaVu Sans Bold", found));
+    EXPECT_EQ(found, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+}
+
+TEST(InstallFontFileName, NamesHoldNoPathAndNoControlCharacters) {
+    struct TCase {
+        QString full, ext, expected;
+    } cases[] = {
+        {"Vellumite Probe Regular", ".ttf", "Vellumite Probe Regular.ttf"},
+        {"Vellumite Probe", ".OTF", "Vellumite Probe.otf"},
+        {"Vellumite Probe", ".exe", "Vellumite Probe.ttf"},
+        {"Vellumite Probe", "", "Vellumite Probe.ttf"},
+        {"../../.config/autostart/x", ".ttf", "configautostartx.ttf"},
+        {"..", ".ttf", "font.ttf"},
+        {"", ".otf", "font.otf"},
+        {" .hidden", ".ttf", "hidden.ttf"},
+        {QString("A\x01" "B\nC") + QChar(0x7F) + QChar(0x85) + "D", ".ttf", "ABCD.ttf"},
+        {"a\\b:c*d?e\"f<g>h|i", ".ttf", "abcdefghi.ttf"},
+        {"Ünïcode Fönt", ".ttf", "Ünïcode Fönt.ttf"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(InstallFontFileName(c.full, c.ext), c.expected) << c.full.toStdString();
+    EXPECT_LE(InstallFontFileName(QString(300, QChar('x')), ".ttf").toUtf8().size(), 204);
+}
+
+TEST(InstalledFontList, TypeTextsAndSortKeys) {
+    struct TCase {
+        TFontDataType type;
+        const char* text;
+        const char* sort;
+    } cases[] = {
+        {fdtUnknown, "Unknown type", "H"},
+        {fdtRaster, "Raster", "F"},
+        {fdtVector, "Vector", "G"},
+        {fdtPostScript, "PostScript Type 1", "E"},
+        {fdtTrueTypeCollectionTT, "OpenType Collection TT", "D"},
+        {fdtTrueTypeCollectionCFF, "OpenType Collection CFF", "D"},
+        {fdtTrueType, "TrueType", "C"},
+        {fdtOpenTypeTT, "OpenType TT", "A"},
+        {fdtOpenTypeTTVar, "OpenType TT (VAR)", "AV"},
+        {fdtOpenTypeCFF, "OpenType CFF", "B"},
+        {fdtOpenTypeCFFVar, "OpenType CFF (VAR)", "BV"},
+        {fdtError, "Unknown type", "H"},
+        {fdtPostScriptMM, "Multiple master", "H"},
+    };
+    for (const TCase& c : cases) {
+        TBaseFontItem item;
+        item.FVFontType = c.type;
+        EXPECT_EQ(item.FontTypeToString(), c.text) << int(c.type);
+        EXPECT_EQ(item.FontTypeToSortString(), c.sort) << int(c.type);
+    }
+}
+
+TEST(InstalledFontList, FindSimilarMatchesEveryFieldAndTheFileExactly) {
+    TInstalledFonts fonts;
+    auto add = [&](const QString& family, int32_t weight, bool regular, bool italic, const QString& file) {
+        auto item = std::make_unique<TFontItem>();
+        item->FontFamilyName = family;
+        item->Weight = weight;
+        item->Regular = regular;
+        item->Italic = italic;
+        item->FileName = file;
+        item->Selected = true;
+        return fonts.Add(std::move(item));
+    };
+    add("Probe", 400, true, false, "/f/a.ttf");
+    add("Probe", 700, false, false, "/f/b.ttf");
+    add("Probe", 700, false, true, "/f/b.ttf");
+    add("probe", 700, false, false, "/f/b.ttf");
+    const int target = add("Probe", 700, false, false, "/f/c.ttf");
+
+    TBaseFontItem wanted;
+    wanted.FontFamilyName = "Probe";
+    wanted.Weight = 700;
+    wanted.Style = "Bold";  // not compared
+    EXPECT_EQ(fonts.FindSimilar("/f/c.ttf", wanted), fonts.Items(target));
+    EXPECT_EQ(fonts.FindSimilar("/f/b.ttf", wanted), fonts.Items(1));
+    EXPECT_EQ(fonts.FindSimilar("/f/C.ttf", wanted), nullptr);
+    wanted.Italic = true;
+    EXPECT_EQ(fonts.FindSimilar("/f/b.ttf", wanted), fonts.Items(2));
+    wanted.Regular = true;
+    EXPECT_EQ(fonts.FindSimilar("/f/b.ttf", wanted), nullptr);
+
+    EXPECT_EQ(fonts.GetSafeItem(-1), nullptr);
+    EXPECT_EQ(fonts.GetSafeItem(fonts.Count()), nullptr);
+    EXPECT_EQ(fonts.GetSafeItem(0), fonts.Items(0));
+    fonts.ClearSelection();
+    for (const auto& item : fonts) EXPECT_FALSE(item->Selected);
+
+    TFontItem copy;
+    copy.FileName = "/keep.ttf";
+    copy.Assign(*fonts.Items(2));
+    EXPECT_EQ(copy.FontFamilyName, "Probe");
+    EXPECT_EQ(copy.Weight, 700);
+    EXPECT_TRUE(copy.Italic);
+    EXPECT_FALSE(copy.Regular);
+    EXPECT_EQ(copy.FileName, "/keep.ttf");
+    EXPECT_EQ(&InstalledFonts(), &InstalledFonts());
+    EXPECT_EQ(InstalledFonts().Count(), 0);
+}
