@@ -1,0 +1,164 @@
+#include "io/simple_sfnt_container.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "fontdata/stream_helper.h"
+#include "foundation/stream_guard.h"
+
+namespace vellumite {
+
+namespace {
+
+constexpr int64_t kOffsetTableSize = 12;
+constexpr int64_t kDirectoryEntrySize = 16;
+
+} // namespace
+
+// --- TTrueTypeTableInfo ---
+
+TTrueTypeTableInfo* TTrueTypeTableInfo::Create(TTrueTypeTableInfoList& aInfoList)
+{
+    std::unique_ptr<TTrueTypeTableInfo> info(new TTrueTypeTableInfo());
+    info->fId = ++aInfoList.fLastId;
+    TTrueTypeTableInfo* raw = info.get();
+    aInfoList.Add(std::move(info));
+    return raw;
+}
+
+// --- TTrueTypeTableInfoList ---
+
+TTrueTypeTableInfo* TTrueTypeTableInfoList::GetTableByTag(const TTag& aTag) const
+{
+    // A tag of fewer than four characters matches nothing: every entry holds four bytes.
+    for (const auto& info : *this)
+        if (info->Entry.Tag == aTag) return info.get();
+    return nullptr;
+}
+
+template <typename Less> void TTrueTypeTableInfoList::SortBy(Less aLess)
+{
+    std::vector<std::unique_ptr<TTrueTypeTableInfo>> items;
+    items.reserve(static_cast<size_t>(Count()));
+    while (!IsEmpty()) items.push_back(Extract(0));
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const auto& a, const auto& b) { return aLess(*a, *b); });
+    for (auto& item : items) Add(std::move(item));
+}
+
+void TTrueTypeTableInfoList::SortByIndex()
+{
+    SortBy([](const TTrueTypeTableInfo& a, const TTrueTypeTableInfo& b) { return a.Id() < b.Id(); });
+}
+
+void TTrueTypeTableInfoList::SortByOffset()
+{
+    SortBy([](const TTrueTypeTableInfo& a, const TTrueTypeTableInfo& b) { return a.Entry.Offset < b.Entry.Offset; });
+}
+
+void TTrueTypeTableInfoList::SortByWOFF2Order()
+{
+    SortBy([](const TTrueTypeTableInfo& a, const TTrueTypeTableInfo& b) {
+        return a.Entry.Tag.Value() < b.Entry.Tag.Value();
+    });
+}
+
+// --- TSimpleTrueTypeFont ---
+
+bool TSimpleTrueTypeFont::LoadFromStream(TStream& aStream)
+{
+    if (aStream.Size() < kOffsetTableSize) RaiseError(QStringLiteral("Not a valid TrueTypeFont"));
+    TStreamGuard guard(aStream);
+    TStreamHelper in(guard);
+    fSize = guard.Size();
+
+    fHeader.SFNTVersion = TFixedRec::FromRaw(in.ReadUInt32BE());
+    fHeader.numTables = in.ReadUInt16BE();
+    fHeader.searchRange = in.ReadUInt16BE();
+    fHeader.entrySelector = in.ReadUInt16BE();
+    fHeader.rangeShift = in.ReadUInt16BE();
+
+    // The new entries start after those of an earlier load.
+    const int32_t first = fTables.Count();
+    for (uint32_t i = 0; i < fHeader.numTables; ++i) {
+        TTrueTypeTableInfo* info = TTrueTypeTableInfo::Create(fTables);
+        uint8_t tag[4];
+        guard.ReadBuffer(tag, 4);
+        info->Entry.Tag = TTag::FromBytes(tag);
+        info->Entry.CheckSum = in.ReadUInt32BE();
+        info->Entry.Offset = in.ReadUInt32BE();
+        info->Entry.Length = in.ReadUInt32BE();
+    }
+
+    for (int32_t i = first; i < fTables.Count(); ++i) {
+        TTrueTypeTableInfo* info = fTables[i];
+        if (info->Entry.Length == 0) continue;
+        // The whole table must be there before anything is allocated for it.
+        guard.SetPosition(info->Entry.Offset);
+        if (int64_t(info->Entry.Offset) + int64_t(info->Entry.Length) > fSize)
+            throw EStreamGuardException(QStringLiteral("Stream index out of bounds"));
+        info->Stream().CopyFrom(guard, info->Entry.Length);
+        info->Stream().SetPosition(0);
+    }
+    return true;
+}
+
+void TSimpleTrueTypeFont::LoadFromFile(const QString& aFileName)
+{
+    TMemoryStream stream;
+    stream.LoadFromFile(aFileName);
+    stream.SetPosition(0);
+    LoadFromStream(stream);
+}
+
+void TSimpleTrueTypeFont::SaveToStream(TStream& aStream)
+{
+    aStream.SetPosition(0);
+    TStreamHelper out(aStream);
+    const uint32_t count = static_cast<uint32_t>(fTables.Count());
+    if (count > 0xFFFF) RaiseError(QStringLiteral("Too many tables for a TrueType font"));
+    const SearchRangeHeader search = CalcSearchRange(count, kDirectoryEntrySize);
+    out.WriteUInt32BE(fHeader.SFNTVersion.Raw());
+    out.WriteUInt16BE(fHeader.numTables);
+    out.WriteUInt16BE(search.searchRange);
+    out.WriteUInt16BE(search.entrySelector);
+    out.WriteUInt16BE(search.rangeShift);
+
+    aStream.SetPosition(kOffsetTableSize + kDirectoryEntrySize * count);
+    for (const auto& info : fTables) {
+        const int64_t offset = aStream.Position();
+        const int64_t length = info->Stream().Size();
+        // Offsets and lengths are 32-bit in the directory: never let them wrap.
+        if (offset + length > int64_t(0xFFFFFFFF))
+            RaiseError(QStringLiteral("The font is too large for a TrueType font file"));
+        info->Entry.Offset = static_cast<uint32_t>(offset);
+        info->Entry.Length = static_cast<uint32_t>(length);
+        if (length > 0) aStream.WriteBuffer(info->Stream().Memory(), length);
+        out.PadToBoundary(4);
+    }
+    const int64_t end = aStream.Position();
+
+    aStream.SetPosition(kOffsetTableSize);
+    for (const auto& info : fTables) {
+        out.WriteTag(info->Entry.Tag);
+        out.WriteUInt32BE(info->Entry.CheckSum);
+        out.WriteUInt32BE(info->Entry.Offset);
+        out.WriteUInt32BE(info->Entry.Length);
+    }
+    aStream.SetPosition(end);
+}
+
+void TSimpleTrueTypeFont::SaveToFile(const QString& aFileName)
+{
+    TMemoryStream stream;
+    SaveToStream(stream);
+    stream.SaveToFile(aFileName);
+}
+
+void TSimpleTrueTypeFont::SetHeaderFields(const TFixedRec& aSFNTVersion, uint16_t aNumTables)
+{
+    fHeader.SFNTVersion = aSFNTVersion;
+    fHeader.numTables = aNumTables;
+}
+
+} // namespace vellumite

@@ -1,0 +1,96 @@
+#pragma once
+// TWOFFExporter turns an sfnt font file into the web font formats: WOFF 1.0 (each table
+// compressed with zlib on its own) and WOFF2 (all tables compressed together with
+// brotli, glyf and loca transformed).
+//
+// Calling order: construct, LoadTTFFromFile once, then either save or both (WOFF before
+// WOFF2 when both are wanted). The file saves build the whole file in memory and write
+// it only when it is complete: on any failure no file is written. Abort may be called
+// from another thread; the saves then raise EWOFFExportAborted.
+//
+// WOFF 1.0 as written: the 44-byte header, the directory of 20-byte entries in the
+// source font's directory order, then each table's data in the source font's data
+// order, zlib-compressed at level 9 unless that is not smaller (then stored as it is),
+// each padded with zeros to a multiple of 4. Checksums are the source directory's; the
+// version is head's fontRevision; there is no metadata and no private block.
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "foundation/exceptions.h"
+#include "io/simple_sfnt_container.h"
+#include "platform/exception.h"
+#include "platform/streams.h"
+
+namespace vellumite {
+
+class TFontContainer;
+class TOpenTypeImporter;
+
+// Raised without a message when a save notices Abort.
+VELLUMITE_DECLARE_EXCEPTION(EWOFFExportAborted, Exception);
+
+class TWOFFExporter : public TObjectEx {
+public:
+    TWOFFExporter();
+    ~TWOFFExporter() override;
+    TWOFFExporter(const TWOFFExporter&) = delete;
+    TWOFFExporter& operator=(const TWOFFExporter&) = delete;
+
+    // Reads the whole file, imports it into the exporter's own font document (the
+    // importer's default settings, not from a project) and loads the same bytes as raw
+    // tables. Import errors, "Not a valid TrueTypeFont" and "Stream index out of
+    // bounds" pass out unchanged.
+    void LoadTTFFromFile(const QString& aFileName);
+
+    // WOFF 1.0: into a fresh memory stream, then to the file.
+    void SaveWOFFToFileWoff(const QString& aFileName);
+    // WOFF 1.0 from aStream's position (the start of the WOFF data).
+    void SaveWOFFToStreamWoff(TStream& aStream);
+
+    // WOFF2: into a fresh memory stream, then to the file. (woff2_writer.cpp)
+    void SaveWOFFToFileWoff2(const QString& aFileName);
+    // WOFF2 into aStream, an empty stream at position 0. (woff2_writer.cpp)
+    void SaveWOFFToStreamWoff2(TStream& aStream);
+
+    // Asks a save under way (or the next one) to stop with EWOFFExportAborted.
+    void Abort() { fAborted = true; }
+    bool Aborted() const { return fAborted; }
+
+    // The parsed font and the raw tables of the loaded file.
+    TFontContainer& FontContainer() const { return *fFontContainer; }
+    TOpenTypeImporter& Importer() const { return *fImporter; }
+    TSimpleTrueTypeFont& FontLight() const { return *fFontLight; }
+
+    // Writes zero bytes at the stream's position, which must be its end, until its size
+    // is a multiple of aBoundary (0 and 1: nothing).
+    static void PadStream(TStream& aStream, uint8_t aBoundary);
+
+private:
+    // Raises EWOFFExportAborted when Abort was called.
+    void CheckAborted() const;
+    // The imported head table's fontRevision; "Input font does not contain a (valid)
+    // HEAD table" without one.
+    TFixedRec HeadFontRevision() const;
+    // Builds the file in a memory stream with aSave and writes it to aFileName only
+    // when aSave returns.
+    void SaveThroughMemory(const QString& aFileName, void (TWOFFExporter::*aSave)(TStream&));
+
+    std::atomic<bool> fAborted = false;
+    std::unique_ptr<TFontContainer> fFontContainer;
+    std::unique_ptr<TOpenTypeImporter> fImporter;
+    std::unique_ptr<TSimpleTrueTypeFont> fFontLight;
+    // The target of the save under way (not owned) and its position when it began.
+    TStream* fWOFFStream = nullptr;
+    int64_t fStreamStartPos = 0;
+    // The WOFF 1.0 table directory being built.
+    std::unique_ptr<TMemoryStream> fTableStream;
+
+    // --- WOFF2 (woff2_writer.cpp) ---
+    // The transformed glyf data.
+    std::unique_ptr<TMemoryStream> fTransformGlyf;
+};
+
+} // namespace vellumite
