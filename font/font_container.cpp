@@ -11,16 +11,19 @@
 #include "platform/format.h"
 #include "platform/numeric.h"
 #include "variations/glyph_interpolators.h"
+#include "variations/metrics_interpolators.h"
 
 namespace vellumite {
 
 namespace {
 
 // The layer stacks of every font interpolate their layers with the outline
-// interpolator. The hook is process-wide, so it is set once while the program starts,
-// before any font exists or any worker thread runs, and never written again.
+// interpolator, and the master lists their font-wide metrics with the metric
+// interpolators. The hooks are process-wide, so they are set once while the program
+// starts, before any font exists or any worker thread runs, and never written again.
 [[maybe_unused]] const bool gGlyphLayerInterpolatorInstalled = [] {
     InstallGlyphLayerInterpolator();
+    InstallFontMetricsInterpolators();
     return true;
 }();
 
