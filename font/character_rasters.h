@@ -1,0 +1,145 @@
+#pragma once
+// Glyph rasters for optical spacing. A glyph is drawn, filled and anti-aliased on
+// white, into a bitmap of a fixed height with the left edge of its ink box at pixel
+// column 1 and its baseline at three quarters of the height from the top. Every pixel
+// row keeps its leftmost and rightmost ink pixel (lightness below 200): the glyph's
+// left and right profiles. Two rasters side by side are judged by how these profiles
+// face each other: a gap measure weighs the distances from each profile point to the
+// nearest point of the facing profile, and a bisection finds the distance between the
+// two ink boxes at which that measure meets a target.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fontdata/font_data_types.h"
+#include "foundation/exceptions.h"
+#include "platform/bitmap32.h"
+
+namespace vellumite {
+
+class TBaseLayer;
+class TFontContainer;
+
+// The nearest point of the facing profile found for one profile point.
+struct TCloseByInfo {
+    bool Found = false;
+    TPoint Coordinate{};
+    double Distance = 0;  // pixels
+    double Angle = 0;     // never set
+};
+
+// One profile point: the pixel column X and row Y of a row's first or last ink pixel.
+class TEdgeInfo {
+public:
+    TEdgeInfo() = default;
+    explicit TEdgeInfo(const TPoint& aCoordinate) : Coordinate(aCoordinate) {}
+    virtual ~TEdgeInfo() = default;
+
+    TPoint Coordinate{};
+    TCloseByInfo CloseBy;
+
+    // Forgets the nearest point.
+    void Reset() { CloseBy.Found = false; }
+    // Keeps aOther as the nearest point when none is kept yet or aDistance is strictly
+    // smaller than the kept distance.
+    void ProcessMatch(const TEdgeInfo& aOther, double aDistance);
+    // A nearest point is kept and aMinDist <= its distance < aMaxDist.
+    bool FoundBetween(double aMinDist, double aMaxDist) const;
+};
+
+// A profile: one point per row with ink, rows from the top; owns its points.
+class TSideCoordinateList {
+public:
+    int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
+    TEdgeInfo& Items(int32_t aIndex) const { return *fItems.at(static_cast<size_t>(aIndex)); }
+    TEdgeInfo& operator[](int32_t aIndex) const { return Items(aIndex); }
+    void Add(const TPoint& aCoordinate) { fItems.push_back(std::make_unique<TEdgeInfo>(aCoordinate)); }
+    void Clear() { fItems.clear(); }
+    // Resets every point.
+    void Reset();
+
+private:
+    std::vector<std::unique_ptr<TEdgeInfo>> fItems;
+};
+
+// The result of a distance search. Counter and IterationCount are not filled.
+struct TPairMetrics {
+    bool Found = false;
+    int32_t KernValue = 0;  // font units
+    int32_t Counter = 0;
+    int32_t IterationCount = 0;
+};
+
+// One gap measurement of a left and a right raster at a placement offset.
+struct TOpticalGap {
+    bool Found = false;      // some profile point lies near the closest pair
+    double BandMean = 0;     // the weighted mean distance of the band near the closest pair
+    int32_t NearCount = 0;   // profile points within 18 pixels of the closest distance
+    double MinDistance = 0;  // the closest distance of any two facing points (1234567 when none)
+};
+
+class TCharacterRaster : public TObjectEx {
+public:
+    // Lightness below which a pixel is ink.
+    static constexpr int32_t kInkLightness = 200;
+    // The widest raster drawn, in pixels, and the width of the raster of glyph index -1.
+    static constexpr int32_t kMaxRasterWidth = 2001;
+    static constexpr int32_t kNoGlyphRasterWidth = 100;
+
+    TCharacterRaster(int32_t aGlyphIndex, int32_t aUnitsPerEm);
+    ~TCharacterRaster() override;
+    TCharacterRaster(const TCharacterRaster&) = delete;
+    TCharacterRaster& operator=(const TCharacterRaster&) = delete;
+
+    int32_t GlyphIndex() const { return fGlyphIndex; }
+    int32_t UnitsPerEm() const { return fUnitsPerEm; }
+    int32_t ActualHeight() const { return fActualHeight; }
+    // The width of the glyph's ink box in font units.
+    double OutlineWidth() const { return fOutlineWidth; }
+    // 0, or a value from 0.99 to 1: how closely every row's ink midpoint lies on one column.
+    double Symmetric() const { return fSymmetric; }
+    // The profiles; measurements keep each point's nearest point of the facing profile.
+    const TSideCoordinateList& SideCoordinatesLeft() const { return fSideCoordinatesLeft; }
+    const TSideCoordinateList& SideCoordinatesRight() const { return fSideCoordinatesRight; }
+
+    // The raster width in pixels for an ink box aOutlineWidth font units wide at
+    // aScaleFactor pixels per font unit: min(max(round(w s) + 2, 3), 2000) + 1.
+    static int32_t RasterWidth(double aOutlineWidth, double aScaleFactor);
+
+    // Draws the glyph at aLayer (an interpolated instance where the glyph has no layer
+    // of its own) into aBitmap, aHeight pixels high, at aScaleFactor pixels per font
+    // unit, then builds the profiles from it. The bitmap keeps the drawing.
+    void PrepareOutline(TFontContainer& aFontContainer, TBaseLayer* aLayer, TBitmap32& aBitmap, int32_t aHeight,
+                        double aScaleFactor);
+    // Takes the bitmap's height, extracts both profiles and scores the symmetry.
+    void Build(const TBitmap32& aBitmap);
+    // Empties the lists of extremes.
+    void Clear();
+
+    // The gap measure of this raster on the left and aChar on the right, aChar's ink
+    // box moved aOffset pixels right of where it would touch this one's.
+    TOpticalGap MeasureOpticalGap(TCharacterRaster& aChar, double aScaleFactor, double aOffset);
+    // The distance between the two ink boxes, in font units, at which the gap measure
+    // of this raster and aChar on its right meets aFaultFactor1 (pixels). aDistance,
+    // aMargin and aFaultFactor2 take no part.
+    TPairMetrics CalculateOpticalDistance(TCharacterRaster& aChar, double aScaleFactor, double aDistance,
+                                          double aMargin, double aFaultFactor1, double aFaultFactor2);
+
+private:
+    void CalculateSymmetry();
+
+    int32_t fGlyphIndex;
+    int32_t fUnitsPerEm;
+    int32_t fRasterWidth = 0;
+    int32_t fActualHeight = 0;
+    double fOutlineWidth = 0;
+    double fSymmetric = 0;
+    TSideCoordinateList fSideCoordinatesLeft;
+    TSideCoordinateList fSideCoordinatesRight;
+    // Declared for extremes that nothing fills; Clear empties them.
+    std::vector<TPoint> fExtremesLeft;
+    std::vector<TPoint> fExtremesRight;
+};
+
+} // namespace vellumite
