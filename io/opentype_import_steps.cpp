@@ -5,11 +5,15 @@
 
 #include <algorithm>
 
+#include "designspace/font_masters.h"
+#include "designspace/variation_axes.h"
 #include "font/font_container.h"
+#include "font/font_figures.h"
 #include "fontdata/warning_collector.h"
 #include "foundation/exception_handler.h"
 #include "glyph/layer_kinds.h"
 #include "io/opentype_importer.h"
+#include "io/var_importer.h"
 #include "platform/numeric.h"
 #include "tables/table_cff.h"
 #include "tables/table_cmap.h"
@@ -136,6 +140,37 @@ void TOpenTypeImporter::ImportVarInstances()
         instance->SetFamilyClass(defaultInstance->FamilyClass());
         instance->SetPanose(defaultInstance->Panose());
     }
+    for (int32_t i = 0; i < fc.VarInstances().Count(); ++i) fc.UpdateAxisValues(*fc.VarInstances().Items(i));
+}
+
+// --- variations -------------------------------------------------------------------------
+
+void TOpenTypeImporter::ImportVariations(TVarImporter& aVarImporter)
+{
+    if (TMemoryStream* gvar = RawTableStream("gvar")) aVarImporter.LoadFromStreamGvar(*gvar);
+    if (TMemoryStream* avar = RawTableStream("avar")) aVarImporter.LoadFromStreamAvar(*avar);
+    if (TMemoryStream* stat = RawTableStream("STAT")) aVarImporter.LoadFromStreamSTAT(*stat);
+    if (TMemoryStream* mvar = RawTableStream("MVAR")) aVarImporter.LoadFromStreamMVAR(*mvar);
+    aVarImporter.InstantiateMasters();
+}
+
+void TOpenTypeImporter::ImportItalicAngles()
+{
+    TFontContainer& fc = *fFontContainer;
+    TFontMasters& masters = *fc.FontMasters();
+    const TVariationAxes& axes = fc.VariationAxes();
+    for (int32_t m = 0; m < masters.Count(); ++m) {
+        TFontMaster* master = masters.Items(m);
+        if (!master->IsPrimary()) continue;
+        for (int32_t a = 0; a < axes.Count(); ++a) {
+            const TVariationAxis* axis = axes.Items(a);
+            if (!axis->axisUsed || axis->AxisTag != TTag("slnt")) continue;
+            if (axis->LocationIndex() < master->Coordinates().Count())
+                master->MetricsEx().SetItalicAngle(master->Coordinates()[axis->LocationIndex()]);
+        }
+    }
+    // The caret of italic masters is measured on their "I".
+    TFontFigures(fc).CalcCaretOffsets();
 }
 
 // --- outlines ---------------------------------------------------------------------------

@@ -4,13 +4,13 @@
 #include <set>
 
 #include "font/font_container.h"
-#include "font/font_figures.h"
 #include "font/glyph_naming.h"
 #include "fontdata/stream_helper.h"
 #include "fontdata/table_hinting.h"
 #include "fontdata/table_unknown.h"
 #include "fontdata/warning_collector.h"
 #include "foundation/exception_handler.h"
+#include "io/var_importer.h"
 #include "platform/numeric.h"
 #include "tables/table_cff.h"
 #include "tables/table_cmap.h"
@@ -78,6 +78,14 @@ TTableGlyf* TOpenTypeImporter::FontTableGlyf() const { return fFontTables->Table
 TTableCFF* TOpenTypeImporter::FontTableCFF() const { return fFontTables->TableOf<TTableCFF>("CFF "); }
 TTableGasp* TOpenTypeImporter::FontTableGasp() const { return fFontTables->TableOf<TTableGasp>("gasp"); }
 TTableMeta* TOpenTypeImporter::FontTableMeta() const { return fFontTables->TableOf<TTableMeta>("meta"); }
+
+TMemoryStream* TOpenTypeImporter::RawTableStream(const TTag& aTag) const
+{
+    auto* table = dynamic_cast<TStreamTable*>(fFontTables->TableByName(aTag));
+    if (!table) return nullptr;
+    table->MemoryStream().SetPosition(0);
+    return &table->MemoryStream();
+}
 
 bool TOpenTypeImporter::HasPostscriptNames() const
 {
@@ -245,13 +253,15 @@ void TOpenTypeImporter::ImportSteps(TStream& aStream, bool aFromProject)
     MoveRawTables();
     ImportGaspRanges();
 
+    TVarImporter varImporter(&fc);
+    if (TMemoryStream* fvar = RawTableStream("fvar")) varImporter.LoadFromStreamFvar(*fvar);
     fc.ForceDefaultInstance();
     ImportVarInstances();
     ImportOutlines();
     ImportVariationMetrics();
     if (!fAllowNonZeroOffset) ImportGlyphMetrics(false);
-    // The caret of italic masters is measured on their "I".
-    TFontFigures(fc).CalcCaretOffsets();
+    ImportVariations(varImporter);
+    ImportItalicAngles();
 
     fc.UpdateIndexes();
     CarryLayoutTables();
@@ -263,8 +273,7 @@ void TOpenTypeImporter::ImportSteps(TStream& aStream, bool aFromProject)
     fLegacyKern = fFontTables->TableByName("kern") != nullptr;
     if (fAllowNonZeroOffset) ImportGlyphMetrics(true);
 
-    fc.FontMasters()->ForceUniqueNames();
-    fc.FontMasters()->ForceColors();
+    fc.ProcessFontMasters();
 }
 
 void TOpenTypeImporter::ImportGlobalValues()

@@ -41,6 +41,7 @@ class TTableOS_2;
 class TTablePost;
 class TTableVhea;
 class TTableVmtx;
+class TVarImporter;
 
 enum TFixGlyphNames : uint8_t { fgnNever, fgnAlways, fgnAuto };
 
@@ -116,6 +117,11 @@ private:
     // The first form takes hmtx's side bearing as the outline's place; the second keeps
     // it for a later repair without moving the outline.
     void ImportGlyphMetrics(bool aKeepOffset);
+    // The variation tables after the default outlines and metrics, then the masters.
+    void ImportVariations(TVarImporter& aVarImporter);
+    // Primary masters on a slant axis take their slant as italic angle; then the
+    // caret offsets.
+    void ImportItalicAngles();
     void CarryLayoutTables();
     void DoProgress(int32_t aPercentage);
 
@@ -131,6 +137,9 @@ private:
     TTableCFF* FontTableCFF() const;
     TTableGasp* FontTableGasp() const;
     TTableMeta* FontTableMeta() const;
+    // The bytes of a table kept raw (the variation tables), from their start; nullptr
+    // when the font has none.
+    TMemoryStream* RawTableStream(const TTag& aTag) const;
 
     TFontContainer* fFontContainer;
     std::unique_ptr<TFontTables> fFontTables;

@@ -139,4 +139,28 @@ inline QByteArray Post(int16_t aUnderlinePosition = -100, int16_t aUnderlineThic
            U16(static_cast<uint16_t>(aUnderlineThickness)) + QByteArray(20, '\0');
 }
 
+// A whole small font. Glyphs: 0 .notdef, 1 "A", 2 "x", 3 space.
+struct TTestFont {
+    QByteArray Head = fontbytes::Head();
+    QByteArray Maxp = fontbytes::Maxp(4);
+    QByteArray Hhea = fontbytes::Hhea(800, -200, 90, 4);
+    QByteArray Hmtx = fontbytes::Hmtx({{500, 50}, {520, 10}, {440, 20}, {250, 0}});
+    std::vector<QByteArray> Glyphs = {RectangleGlyph(50, 0, 450, 700), RectangleGlyph(10, 0, 510, 700),
+                                      RectangleGlyph(20, 0, 420, 480), QByteArray()};
+    QByteArray Cmap = fontbytes::Cmap({{3, 1, CmapGroups({{0x20, 0x20, 3}, {0x41, 0x41, 1}, {0x42, 0x42, 0},
+                                                          {0x78, 0x78, 2}})}});
+    std::vector<TEntry> Extra;
+    uint32_t Version = 0x00010000;
+
+    std::vector<TEntry> Entries() const
+    {
+        const auto [glyf, loca] = GlyfLoca(Glyphs);
+        std::vector<TEntry> entries = {{"cmap", Cmap}, {"glyf", glyf}, {"head", Head}, {"hhea", Hhea},
+                                       {"hmtx", Hmtx}, {"loca", loca}, {"maxp", Maxp}};
+        entries.insert(entries.end(), Extra.begin(), Extra.end());
+        return entries;
+    }
+    QByteArray Bytes() const { return BuildFont(Entries(), Version); }
+};
+
 } // namespace vellumite::fontbytes

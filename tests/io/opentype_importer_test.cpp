@@ -20,30 +20,6 @@ using namespace vellumite::fontbytes;
 
 namespace {
 
-// Glyphs: 0 .notdef, 1 "A", 2 "x", 3 space.
-struct TTestFont {
-    QByteArray Head = fontbytes::Head();
-    QByteArray Maxp = fontbytes::Maxp(4);
-    QByteArray Hhea = fontbytes::Hhea(800, -200, 90, 4);
-    QByteArray Hmtx = fontbytes::Hmtx({{500, 50}, {520, 10}, {440, 20}, {250, 0}});
-    std::vector<QByteArray> Glyphs = {RectangleGlyph(50, 0, 450, 700), RectangleGlyph(10, 0, 510, 700),
-                                      RectangleGlyph(20, 0, 420, 480), QByteArray()};
-    QByteArray Cmap = fontbytes::Cmap({{3, 1, CmapGroups({{0x20, 0x20, 3}, {0x41, 0x41, 1}, {0x42, 0x42, 0},
-                                                          {0x78, 0x78, 2}})}});
-    std::vector<TEntry> Extra;
-    uint32_t Version = 0x00010000;
-
-    std::vector<TEntry> Entries() const
-    {
-        const auto [glyf, loca] = GlyfLoca(Glyphs);
-        std::vector<TEntry> entries = {{"cmap", Cmap}, {"glyf", glyf}, {"head", Head}, {"hhea", Hhea},
-                                       {"hmtx", Hmtx}, {"loca", loca}, {"maxp", Maxp}};
-        entries.insert(entries.end(), Extra.begin(), Extra.end());
-        return entries;
-    }
-    QByteArray Bytes() const { return BuildFont(Entries(), Version); }
-};
-
 class Importer : public ::testing::Test {
 protected:
     void Import(const QByteArray& aBytes)
@@ -586,7 +562,10 @@ TEST_F(Importer, VerticalMetricsFromVheaAndVmtx)
 TEST_F(Importer, ProjectImportDropsTheVariationTables)
 {
     TTestFont font;
-    for (const char* tag : {"fvar", "STAT", "HVAR"}) font.Extra.push_back({tag, QByteArray(8, '\x01')});
+    // An fvar without axes and a STAT without design axes are read; HVAR never is.
+    font.Extra.push_back({"fvar", U16(1) + U16(0) + U16(16) + U16(2) + U16(0) + U16(20) + U16(0) + U16(4)});
+    font.Extra.push_back({"STAT", U16(1) + U16(0) + U16(8) + U16(0) + U32(0) + U16(0) + U32(0)});
+    font.Extra.push_back({"HVAR", QByteArray(8, '\x01')});
     Import(font.Bytes());
     EXPECT_NE(fImporter.FontTables().TableByName("fvar"), nullptr);
     EXPECT_NE(fImporter.FontTables().TableByName("HVAR"), nullptr);
