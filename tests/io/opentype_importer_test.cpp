@@ -653,4 +653,5 @@ TEST_P(DamagedFonts, GarbledFontsImportOrFailClearly)
 
 INSTANTIATE_TEST_SUITE_P(SubsetFonts, DamagedFonts,
                          ::testing::Values("dejavu_sans_subset.ttf", "liberation_sans_hinted_subset.ttf",
-                                           "noto_sans_subset.ttf", "nimbus_sans_subset.otf"));
+                                           "noto_sans_subset.ttf", "nimbus_sans_subset.otf",
+                                           "inter_variable_subset.ttf"));
