@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/exceptions.h"
+#include "io/var_exception.h"
 #include "platform/streams.h"
 #include "variations/delta_set_index_map.h"
 #include "variations/glyph_variation_data.h"
@@ -22,8 +23,6 @@
 namespace vellumite {
 
 class TFontContainer;
-
-VELLUMITE_DECLARE_EXCEPTION(EVARException, Exception);
 
 class TVarImporter : public TObjectEx {
 public:
