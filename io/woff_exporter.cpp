@@ -105,7 +105,12 @@ void TWOFFExporter::SaveWOFFToStreamWoff(TStream& aStream)
     tables.SortByOffset();
     TStreamHelper out(aStream);
     TStreamHelper directory(*fTableStream);
+    // The size of the font a reader rebuilds: offset table, directory and every table
+    // padded to 4 bytes. It is the loaded file's size unless that file has bytes beyond
+    // its tables or an unpadded last table, which readers would reject as a mismatch.
+    int64_t sfntSize = 12 + 16 * int64_t(numTables);
     for (const auto& table : tables) {
+        sfntSize += (table->Stream().Size() + 3) / 4 * 4;
         const TTrueTypeTableEntry& entry = table->Entry;
         const int64_t offset = aStream.Position() - fStreamStartPos;
         const uint8_t* data = table->Stream().Memory();
@@ -121,7 +126,7 @@ void TWOFFExporter::SaveWOFFToStreamWoff(TStream& aStream)
             }
         }
         PadStream(aStream, 4);
-        if (aStream.Position() - fStreamStartPos > int64_t(0xFFFFFFFF))
+        if (aStream.Position() - fStreamStartPos > int64_t(0xFFFFFFFF) || sfntSize > int64_t(0xFFFFFFFF))
             RaiseError(QStringLiteral("The font is too large for a WOFF file"));
 
         fTableStream->SetPosition(kWOFFDirectoryEntrySize * (table->Id() - firstId));
@@ -142,7 +147,7 @@ void TWOFFExporter::SaveWOFFToStreamWoff(TStream& aStream)
     out.WriteUInt32BE(static_cast<uint32_t>(end - fStreamStartPos));
     out.WriteUInt16BE(static_cast<uint32_t>(numTables));
     out.WriteUInt16BE(0);
-    out.WriteUInt32BE(static_cast<uint32_t>(fFontLight->Size()));
+    out.WriteUInt32BE(static_cast<uint32_t>(sfntSize));
     out.WriteUInt16BE(static_cast<uint16_t>(revision.Major));
     out.WriteUInt16BE(revision.Minor);
     for (int i = 0; i < 5; ++i) out.WriteUInt32BE(0); // metadata and private block: none

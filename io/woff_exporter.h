@@ -12,7 +12,9 @@
 // source font's directory order, then each table's data in the source font's data
 // order, zlib-compressed at level 9 unless that is not smaller (then stored as it is),
 // each padded with zeros to a multiple of 4. Checksums are the source directory's; the
-// version is head's fontRevision; there is no metadata and no private block.
+// version is head's fontRevision; totalSfntSize is the size of the font rebuilt from
+// the tables (the loaded file's size for every well-formed file); there is no metadata
+// and no private block.
 
 #include <QString>
 #include <atomic>

@@ -177,6 +177,17 @@ TEST(WOFFExporter, HeaderDirectoryAndDataLayout)
     EXPECT_EQ(static_cast<int>(e[1].Offset + e[1].CompLength + 3) / 4 * 4, woff.size());
 }
 
+TEST(WOFFExporter, TotalSfntSizeIsTheSizeOfTheRebuiltFont)
+{
+    // A last table of five bytes left unpadded: the rebuilt font pads it.
+    QByteArray font = FontWithDataOrder({{"head", Head(), 0}, {"maxp", Maxp(1), 0}, {"DATA", kFive, 0}}, {0, 1, 2});
+    font.chop(3);
+    EXPECT_EQ(BE32(WoffOf(font), 16), static_cast<uint32_t>(font.size() + 3));
+    // Bytes beyond the last table are not part of it.
+    font += QByteArray(3, '\0') + QByteArray(9, 'x');
+    EXPECT_EQ(BE32(WoffOf(font), 16), static_cast<uint32_t>(font.size() - 9));
+}
+
 TEST(WOFFExporter, CompressedTablesAreZlibStreamsAtTheStrongestLevel)
 {
     const QByteArray woff = WoffOf(OutOfOrderFont());
@@ -363,6 +374,7 @@ TEST_P(WOFFRealFonts, PeersAcceptTheWOFF)
         EXPECT_EQ(e[i].OrigChecksum, BE32(source, 12 + 16 * static_cast<int>(i) + 4));
     }
 
+    EXPECT_EQ(BE32(woff, 16), static_cast<uint32_t>(source.size()));  // totalSfntSize
     QString ots;
     EXPECT_TRUE(sfnt::OtsAccepts(woff, ots)) << ots.toStdString();
 
@@ -386,6 +398,19 @@ TEST_P(WOFFRealFonts, PeersAcceptTheWOFF)
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_FALSE(fromWoff.isEmpty());
     EXPECT_TRUE(fromWoff == fromSource);
+}
+
+TEST(WOFFExporter, FileWithTrailingBytesGivesAWOFFThatOTSAccepts)
+{
+    const QString path = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (!QFile::exists(path)) GTEST_SKIP() << "missing DejaVu Sans";
+    const QByteArray source = ReadFile(path);
+    ASSERT_EQ(source.size() % 4, 0);
+    const QByteArray woff = WoffOf(source + QByteArray(3, '\0'));
+    ASSERT_GE(woff.size(), 44);
+    EXPECT_EQ(BE32(woff, 16), static_cast<uint32_t>(source.size()));
+    QString ots;
+    EXPECT_TRUE(sfnt::OtsAccepts(woff, ots)) << ots.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, WOFFRealFonts,
