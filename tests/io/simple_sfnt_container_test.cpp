@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "fontdata/stream_helper.h"
 #include "foundation/stream_guard.h"
@@ -289,4 +290,22 @@ TEST(SimpleSfntContainer, RealFontWrittenInTagOrderReadsBackTableForTable)
         EXPECT_EQ(b->Entry.Offset % 4, 0u);
         EXPECT_TRUE(a->Stream().Bytes() == b->Stream().Bytes()) << a->GetTag().ToString().toStdString();
     }
+}
+
+TEST(SimpleSfntContainer, FileSaveAndLoad)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tables.ttf");
+    TSimpleTrueTypeFont font;
+    TBytesStream in(ThreeTablesOutOfOrder());
+    font.LoadFromStream(in);
+    font.SaveToFile(path);
+    TSimpleTrueTypeFont back;
+    back.LoadFromFile(path);
+    EXPECT_EQ(back.Size(), 12 + 3 * 16 + 8 + 4 + 4);
+    EXPECT_EQ(Tags(back.Tables()), QStringList({"cmap", "glyf", "head"}));
+    EXPECT_EQ(back.Tables()[0]->Stream().Bytes(), QByteArray("cmap!!"));
+    EXPECT_EQ(back.Tables()[0]->Entry.Offset, 60u);
+    EXPECT_EQ(back.Tables()[2]->Entry.Offset, 72u);
+    EXPECT_THROW(back.LoadFromFile(dir.filePath("missing.ttf")), EFOpenError);
 }

@@ -278,6 +278,14 @@ TEST(WOFFExporter, AbortAndFailuresWriteNoFile)
         EXPECT_FALSE(QFile::exists(out));
     }
     {
+        // A file that cannot be created: the platform's error.
+        TWOFFExporter exporter;
+        exporter.LoadTTFFromFile(in);
+        const QString nowhere = dir.filePath("missing/font.woff");
+        EXPECT_THROW(exporter.SaveWOFFToFileWoff(nowhere), EFCreateError);
+        EXPECT_FALSE(QFile::exists(nowhere));
+    }
+    {
         // Import failures pass out of the load unchanged.
         const QString bad = dir.filePath("bad.ttf");
         ASSERT_TRUE(WriteFile(bad, BuildFont({{"maxp", Maxp(1)}})));
