@@ -42,6 +42,31 @@ T* TOpenTypeExporter::AddTable(std::unique_ptr<T> aTable)
     return table;
 }
 
+void WriteGlyphRecords(const TMemoryStream& aRecords, const std::vector<int64_t>& aEnds, TTableGlyf& aGlyf,
+                       TTableLoca& aLoca)
+{
+    int64_t padded = 0;
+    int64_t start = 0;
+    for (const int64_t end : aEnds) {
+        padded += (end - start) + ((end - start) & 1);
+        start = end;
+    }
+    const bool pad = padded < kShortLocaLimit;
+    TMemoryStream& glyf = aGlyf.MemoryStream();
+    glyf.Clear();
+    const uint8_t zero = 0;
+    start = 0;
+    for (const int64_t end : aEnds) {
+        aLoca.AddOffset(static_cast<uint32_t>(glyf.Size()));
+        const int64_t length = end - start;
+        if (length > 0) glyf.WriteBuffer(aRecords.Memory() + start, length);
+        if (pad && (length & 1)) glyf.WriteBuffer(&zero, 1);
+        start = end;
+    }
+    aLoca.AddOffset(static_cast<uint32_t>(glyf.Size()));
+    if (glyf.Size() == 0) glyf.WriteBuffer(&zero, 1);
+}
+
 // --- the whole font ---
 
 void TOpenTypeExporter::SaveToStream(TStream& aStream)
@@ -218,29 +243,7 @@ void TOpenTypeExporter::BuildGlyphData()
     if (vmtx) vmtx->InitializeNumGlyphs(static_cast<uint16_t>(font.Count()));
     if (asCFF) return;
 
-    // glyf and loca: records padded to even length while the padded glyf stays below
-    // the limit of short loca offsets.
-    int64_t padded = 0;
-    int64_t start = 0;
-    for (const int64_t end : ends) {
-        padded += (end - start) + ((end - start) & 1);
-        start = end;
-    }
-    const bool pad = padded < kShortLocaLimit;
-    TTableLoca& loca = *FontTableLoca();
-    TMemoryStream& glyf = FontTableGlyf()->MemoryStream();
-    glyf.Clear();
-    const uint8_t zero = 0;
-    start = 0;
-    for (const int64_t end : ends) {
-        loca.AddOffset(static_cast<uint32_t>(glyf.Size()));
-        const int64_t length = end - start;
-        if (length > 0) glyf.WriteBuffer(static_cast<const uint8_t*>(scratch.Memory()) + start, length);
-        if (pad && (length & 1)) glyf.WriteBuffer(&zero, 1);
-        start = end;
-    }
-    loca.AddOffset(static_cast<uint32_t>(glyf.Size()));
-    if (glyf.Size() == 0) glyf.WriteBuffer(&zero, 1);
+    WriteGlyphRecords(scratch, ends, *FontTableGlyf(), *FontTableLoca());
 }
 
 void TOpenTypeExporter::BuildCmap()

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "font/font_container.h"
 #include "foundation/exceptions.h"
@@ -75,6 +76,13 @@ struct TAutoHintResult {
     QString Message;
 };
 using TAutoHintStep = std::function<TAutoHintResult(const TAutoHintRequest& aRequest)>;
+
+// Copies the glyph records into glyf, record i being the bytes of aRecords from the end
+// of record i - 1 (0 for the first) to aEnds[i], and gives loca each record's offset and
+// the final size. Records are padded to even length when the padded glyf stays below
+// 0x20000 bytes (so that short offsets can do); a glyf without bytes gets one zero byte.
+void WriteGlyphRecords(const TMemoryStream& aRecords, const std::vector<int64_t>& aEnds, TTableGlyf& aGlyf,
+                       TTableLoca& aLoca);
 
 class TOpenTypeExporter : public TObjectEx {
 public:

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <ft2build.h>
@@ -24,6 +25,7 @@
 #include "glyph/glyph_metrics.h"
 #include "glyph/outline_elements.h"
 #include "io/opentype_exporter.h"
+#include "io/opentype_importer.h"
 #include "tables/sfnt_fixture.h"
 #include "tables/table_head.h"
 #include "tables/table_loca.h"
@@ -255,6 +257,485 @@ TEST_P(ExportedSample, PeersAcceptTheFont)
 
 INSTANTIATE_TEST_SUITE_P(Outlines, ExportedSample, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "CFF" : "TrueType"; });
+
+// ---- glyph records: padding and the loca format ----
+
+struct TRecordCase {
+    std::vector<int64_t> Lengths;
+    int64_t GlyfSize;
+    std::vector<uint32_t> Offsets;
+    int16_t LocaFormat;
+};
+
+class GlyphRecords : public ::testing::TestWithParam<TRecordCase> {};
+
+TEST_P(GlyphRecords, PadToEvenBelowTheShortOffsetLimit)
+{
+    const TRecordCase& c = GetParam();
+    TMemoryStream records;
+    std::vector<int64_t> ends;
+    for (const int64_t length : c.Lengths) {
+        const QByteArray bytes(static_cast<int>(length), '\x7');
+        records.WriteBuffer(bytes);
+        ends.push_back(records.Position());
+    }
+    TTableGlyf glyf;
+    TTableLoca loca;
+    loca.NumGlyphs = static_cast<uint16_t>(c.Lengths.size());
+    WriteGlyphRecords(records, ends, glyf, loca);
+    EXPECT_EQ(glyf.MemoryStream().Size(), c.GlyfSize);
+    std::vector<uint32_t> offsets;
+    for (int i = 0; i < loca.Count(); ++i) offsets.push_back(loca.Get(i)->Offset);
+    EXPECT_EQ(offsets, c.Offsets);
+    loca.UpdateIndexToLocFormat();
+    EXPECT_EQ(loca.indexToLocFormat, c.LocaFormat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GlyphRecords,
+    ::testing::Values(
+        // 3 + 131065 padded: 4 + 131066 = 131070, below 0x20000: even records, short offsets.
+        TRecordCase{{3, 131065}, 131070, {0, 4, 131070}, 0},
+        // 3 + 131067 padded would be 131072: no padding, odd offsets need the long format.
+        TRecordCase{{3, 131067}, 131070, {0, 3, 131070}, 1},
+        // Every glyph empty: one zero byte of glyf, every offset 0.
+        TRecordCase{{0, 0, 0}, 1, {0, 0, 0, 0}, 0}));
+
+// ---- style bits ----
+
+struct TStyleCase {
+    const char* Style;
+    const char* TypographicFamily;
+    const char* WWSFamily;
+    uint16_t Bits;  // of 0 italic, 5 bold, 6 regular, 8 WWS
+};
+
+class StyleBits : public ::testing::TestWithParam<TStyleCase> {};
+
+TEST_P(StyleBits, ComeFromTheStyleName)
+{
+    const TStyleCase& c = GetParam();
+    TSampleDocument doc(QString::fromLatin1(c.Style));
+    TVarInstance& instance = *doc.Font.GetDefaultVarInstance();
+    instance.NameTypographicFamily().ForceName(QString::fromLatin1(c.TypographicFamily));
+    instance.NameWWSFamily().ForceName(QString::fromLatin1(c.WWSFamily));
+    instance.SetSelection(0x1E);  // bits 1..4 stay as they are
+    TCustomTTFExportOptions options;
+    const TExport out = ExportToBytes(doc.Font, options);
+    EXPECT_EQ(out.Exporter->FontTableOS_2()->fsSelection & 0x17F, c.Bits | 0x1E) << c.Style;
+    EXPECT_EQ(out.Exporter->FontTableHead()->Flags() & 3, 3);
+    // The source document keeps its bits.
+    EXPECT_EQ(doc.Font.GetDefaultVarInstance()->Selection(), 0x1E);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StyleBits,
+    ::testing::Values(TStyleCase{"Bold Italic", "", "", 0x021 | 0x100}, TStyleCase{"Bold", "", "", 0x020 | 0x100},
+                      TStyleCase{"Italic", "", "", 0x001 | 0x100}, TStyleCase{"SemiBold", "", "", 0x100},
+                      TStyleCase{"Regular", "", "", 0x040 | 0x100}, TStyleCase{"Regular", "Quill Test", "", 0x140},
+                      TStyleCase{"Regular", "Quill", "", 0x100}, TStyleCase{"Regular", "", "Quill WWS", 0x040},
+                      TStyleCase{"bold", "", "", 0x100}));
+
+// ---- name records ----
+
+const char* kNameIdsScript = R"PY(
+from fontTools.ttLib import TTFont
+font = TTFont(path)
+print(' '.join('%d/%d:%s' % (n.platformID, n.nameID, n.toUnicode()) for n in sorted(font['name'].names, key=lambda n: (n.platformID, n.nameID))))
+)PY";
+
+TEST(ExportNames, RequiredIdsAlwaysOthersWhenNotBlank)
+{
+    TSampleDocument doc;
+    TVarInstance& instance = *doc.Font.GetDefaultVarInstance();
+    TGlobalMetrics& g = doc.Font.GlobalMetrics();
+    g.NameTrademark().ForceName(QStringLiteral("  "));
+    g.NameDesigner().ForceName(QStringLiteral("Ann Hand"));
+    instance.NameTypographicFamily().ForceName(QStringLiteral("Quill"));
+    instance.NameTypographicSubfamily().ForceName(QStringLiteral("Regular"));
+    TCustomTTFExportOptions options;
+    options.ExcludeLegacyFontData = false;
+    const TExport out = ExportToBytes(doc.Font, options);
+    QString names;
+    ASSERT_TRUE(sfnt::FontTools(out.Bytes, QString::fromLatin1(kNameIdsScript), names)) << names.toStdString();
+    const QString windows = QStringLiteral(
+        "3/1:Quill Test 3/2:Regular 3/3:1.000;QZ;QuillTest 3/4:Quill Test 3/5:Version 1.000 3/6:QuillTest "
+        "3/9:Ann Hand 3/16:Quill");
+    EXPECT_TRUE(names.endsWith(windows)) << names.toStdString();
+    EXPECT_TRUE(names.startsWith(QStringLiteral("1/1:Quill Test"))) << names.toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("/7:"))) << names.toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("/17:"))) << names.toStdString();
+}
+
+// ---- colour ----
+
+struct TColorCase {
+    TColorFormat Format;
+    const char* Tables;
+};
+
+class ColorRule : public ::testing::TestWithParam<TColorCase> {};
+
+TEST_P(ColorRule, KeepsTheTablesOfTheFormat)
+{
+    TSampleDocument doc;
+    doc.Font.BeginUpdate();
+    doc.Font.AddDefaultPalette();
+    doc.Font.AddColorLayer(2, 3, 1);
+    doc.Font.AddColorLayer(2, 4, 2);
+    doc.Font.EndUpdate(false);
+    TCustomTTFExportOptions options;
+    options.ColorFormat = GetParam().Format;
+    const TExport out = ExportToBytes(doc.Font, options);
+    QStringList colour;
+    for (const QString& tag : DirectoryTags(out.Bytes))
+        if (tag == "COLR" || tag == "CPAL" || tag == "SVG ") colour << tag.trimmed();
+    EXPECT_EQ(colour.join(',').toStdString(), GetParam().Tables);
+    if (GetParam().Format == cfCOLR) {
+        QString ots;
+        EXPECT_TRUE(sfnt::OtsAccepts(out.Bytes, ots)) << ots.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColorRule,
+                         ::testing::Values(TColorCase{cfNone, ""}, TColorCase{cfBoth, "COLR,CPAL,SVG"},
+                                           TColorCase{cfCOLR, "COLR,CPAL"}, TColorCase{cfSVGCPAL, "CPAL,SVG"},
+                                           TColorCase{cfSVG, "SVG"}));
+
+// ---- glyph selection ----
+
+TEST(ExportGlyphs, WebExportOfDesktopGlyphsKeepsANewNotdef)
+{
+    TSampleDocument doc;
+    doc.Font.BeginUpdate();
+    for (TGlyphContainer* g : doc.Font) g->SetExportOptions(TGlyphExportOptions{eoDesktop});
+    doc.Font.EndUpdate(false);
+    TCustomTTFExportOptions options;
+    options.ExportOption = eoWeb;
+    const TExport out = ExportToBytes(doc.Font, options);
+    ASSERT_EQ(out.Exporter->FontContainer().Count(), 1);
+    EXPECT_EQ(out.Exporter->FontContainer()[0]->Name(), QStringLiteral(".notdef"));
+    EXPECT_GT(out.Exporter->FontTableGlyf()->MemoryStream().Size(), 10);
+    EXPECT_EQ(doc.Font.Count(), 6);
+    // Without mappings the cmap has no encoding record.
+    QString cmap;
+    ASSERT_TRUE(sfnt::FontTools(out.Bytes, "from fontTools.ttLib import TTFont\nprint(len(TTFont(path)['cmap'].tables))",
+                                cmap));
+    EXPECT_EQ(cmap, QStringLiteral("0"));
+}
+
+TEST(ExportGlyphs, NotdefMovesFirstAndUnusedGlyphsGo)
+{
+    TSampleDocument doc;
+    doc.Font.BeginUpdate();
+    doc.Font.MoveGlyph(0, 3);
+    doc.Font.AddGlyph()->SetName(QStringLiteral("orphan"));
+    doc.Font.EndUpdate(false);
+    TCustomTTFExportOptions options;
+    options.IncludeGlyphNames = gnsProduction;
+    const TExport out = ExportToBytes(doc.Font, options);
+    QStringList names;
+    for (const TGlyphContainer* g : out.Exporter->FontContainer()) names << g->Name();
+    EXPECT_EQ(names.join(' ').toStdString(), ".notdef space A o bar H");
+    EXPECT_EQ(doc.Font.Count(), 7);
+}
+
+// ---- layout tables carried raw, DSIG ----
+
+struct TDsigCase {
+    bool ExcludeLegacy;
+    bool ExcludeDSIG;
+    bool GlyphMoved;
+    const char* Tables;
+};
+
+class RawLayout : public ::testing::TestWithParam<TDsigCase> {};
+
+TEST_P(RawLayout, TravelsRawWithDSIGWhenAsked)
+{
+    const TDsigCase& c = GetParam();
+    TSampleDocument doc;
+    // An empty GSUB: version 1.0, script, feature and lookup lists without entries.
+    TTableUnknown gsub(TTag("GSUB"));
+    gsub.LoadFromBytes(QByteArray::fromHex("00010000000a000c000e000000000000"));
+    doc.Font.UnknownTables().AddTableCopy(gsub);
+    if (c.GlyphMoved) {
+        doc.Font.BeginUpdate();
+        doc.Font.MoveGlyph(0, 3);
+        doc.Font.EndUpdate(false);
+    }
+    TCustomTTFExportOptions options;
+    options.ExcludeLegacyFontData = c.ExcludeLegacy;
+    options.ExcludeDSIG = c.ExcludeDSIG;
+    const TExport out = ExportToBytes(doc.Font, options);
+    QStringList tags;
+    for (const QString& tag : DirectoryTags(out.Bytes))
+        if (tag == "DSIG" || tag == "GSUB") tags << tag;
+    EXPECT_EQ(tags.join(',').toStdString(), c.Tables);
+    EXPECT_EQ(out.Exporter->FontTableOS_2()->usMaxContext, 0);
+    QString ots;
+    EXPECT_TRUE(sfnt::OtsAccepts(out.Bytes, ots)) << ots.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RawLayout,
+                         ::testing::Values(TDsigCase{false, false, false, "DSIG,GSUB"},
+                                           TDsigCase{false, true, false, "GSUB"}, TDsigCase{true, false, false, "GSUB"},
+                                           TDsigCase{false, false, true, ""}));
+
+// ---- files ----
+
+QByteArray ReadAll(const QString& aPath)
+{
+    QFile f(aPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(ExportFiles, FolderExportNamesTheFileAfterFamilyAndStyle)
+{
+    TSampleDocument doc(QStringLiteral("Bold Italic"));
+    QTemporaryDir dir;
+    for (const TExportVar var : {evSingleInstance, evAllMasters}) {
+        TCustomTTFExportOptions options;
+        options.ExportVar = var;
+        options.ExistingFiles = efaOverwrite;
+        TOpenTypeExporter exporter(&doc.Font, &options, doc.Font.FontMasters()->DefaultMaster());
+        exporter.ExportToFolder(dir.path());
+        EXPECT_EQ(exporter.WrittenFiles().join(',').toStdString(),
+                  dir.filePath("QuillTest-BoldItalic.ttf").toStdString());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).join(',').toStdString(), "QuillTest-BoldItalic.ttf");
+}
+
+struct TPolicyCase {
+    TExistingFileAction Action;
+    bool Installed;
+    const char* Files;     // the folder afterwards
+    const char* Written;   // the file with the new font, empty for none
+    const char* OldKept;   // where the old bytes are, empty when gone
+};
+
+class ExistingFiles : public ::testing::TestWithParam<TPolicyCase> {};
+
+TEST_P(ExistingFiles, FollowThePolicy)
+{
+    const TPolicyCase& c = GetParam();
+    TSampleDocument doc;
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Quill.ttf");
+    ASSERT_TRUE(sfnt::SaveFile(target, "old bytes"));
+    TCustomTTFExportOptions options;
+    options.ExistingFiles = c.Action;
+    TOpenTypeExporter exporter(&doc.Font, &options, nullptr);
+    QStringList asked, refused;
+    exporter.SetIsFontFileInstalled([&](const QString& f) {
+        asked << f;
+        return c.Installed;
+    });
+    exporter.SetOnInstalledFileRefused([&](const QString& f, const QString& m) { refused << f << m; });
+    exporter.ExportToFile(target);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).join(',').toStdString(), c.Files);
+    const QString written = *c.Written ? dir.filePath(c.Written) : QString();
+    EXPECT_EQ(exporter.WrittenFiles().join(',').toStdString(), written.toStdString());
+    if (!written.isEmpty()) EXPECT_EQ(BE32(ReadAll(written), 0), 0x00010000u);
+    if (*c.OldKept) EXPECT_EQ(ReadAll(dir.filePath(c.OldKept)), QByteArray("old bytes"));
+    if (c.Installed && c.Action == efaRenameExisting) {
+        ASSERT_EQ(refused.size(), 2);
+        EXPECT_EQ(refused[0], target);
+        EXPECT_EQ(refused[1].toStdString(),
+                  ("You can't rename a font file that is currently installed. Uninstall the currently installed "
+                   "file\n\n\"" + target + "\"\n\nor try to save the font file under a different name.").toStdString());
+    } else {
+        EXPECT_TRUE(refused.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExistingFiles,
+    ::testing::Values(TPolicyCase{efaRenameExisting, false, "Quill(1).ttf,Quill.ttf", "Quill.ttf", "Quill(1).ttf"},
+                      TPolicyCase{efaRenameExisting, true, "Quill.ttf", "", "Quill.ttf"},
+                      TPolicyCase{efaOverwrite, false, "Quill.ttf", "Quill.ttf", ""},
+                      TPolicyCase{efaOverwrite, true, "Quill.ttf", "Quill.ttf", ""},
+                      TPolicyCase{efaSkip, false, "Quill.ttf", "", "Quill.ttf"},
+                      TPolicyCase{efaForceUnique, false, "Quill(1).ttf,Quill.ttf", "Quill(1).ttf", "Quill.ttf"}));
+
+// ---- hinting ----
+
+TEST(ExportHinting, AFailedHinterKeepsTheUnhintedFile)
+{
+    TSampleDocument doc;
+    QTemporaryDir dir;
+    TCustomTTFExportOptions options;
+    options.IncludeHinting = tsvAlways;
+    TOpenTypeExporter exporter(&doc.Font, &options, nullptr);
+    exporter.ExportToFile(dir.filePath("a.ttf"));
+    EXPECT_TRUE(exporter.DidHintingFail());
+    EXPECT_EQ(exporter.HintExitCode(), 0xFFFFFFFFu);
+    EXPECT_EQ(BE32(ReadAll(dir.filePath("a.ttf")), 0), 0x00010000u);
+
+    TAutoHintRequest seen;
+    exporter.SetAutoHintStep([&](const TAutoHintRequest& r) {
+        seen = r;
+        r.OnProgress(50);
+        QFile::remove(r.OutputFileName);
+        QFile::copy(r.InputFileName, r.OutputFileName);
+        sfnt::SaveFile(r.OutputFileName, ReadAll(r.InputFileName) + "hinted");
+        return TAutoHintResult{0, QString()};
+    });
+    exporter.ExportToFile(dir.filePath("b.ttf"));
+    EXPECT_FALSE(exporter.DidHintingFail());
+    EXPECT_TRUE(ReadAll(dir.filePath("b.ttf")).endsWith("hinted"));
+    // The sample's "o" is 300 units high in a 2048 em: symbol mode.
+    EXPECT_TRUE(seen.SymbolMode);
+    EXPECT_FALSE(QFileInfo::exists(seen.InputFileName));
+    EXPECT_FALSE(QFileInfo::exists(seen.OutputFileName));
+}
+
+// ---- progress and abort ----
+
+TEST(ExportProgress, RunsUpToFinalizing)
+{
+    TSampleDocument doc;
+    QTemporaryDir dir;
+    TCustomTTFExportOptions options;
+    TOpenTypeExporter exporter(&doc.Font, &options, nullptr);
+    std::vector<std::pair<QString, int32_t>> reports;
+    exporter.SetOnProgress([&](TObjectEx* aSender, const QString& aActivity, int32_t aPercentage, bool aForced) {
+        EXPECT_EQ(aSender, &exporter);
+        EXPECT_TRUE(aForced);
+        reports.emplace_back(aActivity, aPercentage);
+    });
+    exporter.ExportToFile(dir.filePath("a.ttf"));
+    ASSERT_GT(reports.size(), 20u);
+    EXPECT_EQ(reports.front(), std::make_pair(QStringLiteral("Preparing font for export..."), 1));
+    EXPECT_EQ(reports.back(), std::make_pair(QStringLiteral("Finalizing..."), 100));
+    for (size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].second, reports[i - 1].second);
+    EXPECT_NE(std::find(reports.begin(), reports.end(), std::make_pair(QStringLiteral("Export font data"), 71)),
+              reports.end());
+}
+
+TEST(ExportProgress, AbortStopsThisAndEveryLaterExport)
+{
+    TSampleDocument doc;
+    TCustomTTFExportOptions options;
+    TOpenTypeExporter exporter(&doc.Font, &options, nullptr);
+    exporter.SetOnProgress([&](TObjectEx*, const QString&, int32_t aPercentage, bool) {
+        if (aPercentage == 71) exporter.Abort();
+    });
+    TMemoryStream stream;
+    EXPECT_THROW(exporter.ExportToStream(stream), ETTFExportAborted);
+    EXPECT_EQ(stream.Size(), 12);
+    EXPECT_THROW(exporter.ExportToStream(stream), ETTFExportAborted);
+    EXPECT_TRUE(exporter.Aborted());
+}
+
+TEST(ExportOperations, StreamExportOfAllInstancesNeedsOneFont)
+{
+    TSampleDocument doc;
+    TCustomTTFExportOptions options;
+    options.ExportVar = evAllInstances;
+    const TExport out = ExportToBytes(doc.Font, options);
+    EXPECT_EQ(options.ExportVar, evSingleInstance);
+    EXPECT_EQ(WordSum(out.Bytes), 0xB1B0AFBAu);
+}
+
+// ---- real fonts: import, export, import ----
+
+// fontTools' view of a font: glyph count, code point map (less glyph 0 and the
+// control codes the importer adds), advances, and every 7th glyph's points with
+// components resolved (glyf) or control box (CFF), and the line metrics. Glyph 0 is
+// left out: an empty ".notdef" gets a box.
+const char* kDescribeScript = R"PY(
+from fontTools.ttLib import TTFont
+from fontTools.pens.boundsPen import ControlBoundsPen
+font = TTFont(path)
+order = font.getGlyphOrder()
+out = ['N %d' % len(order)]
+out += ['M %d %d' % (cp, font.getGlyphID(n)) for cp, n in sorted(font.getBestCmap().items())
+        if font.getGlyphID(n) and cp not in (0, 8, 9, 13, 29)]
+out += ['A %d %d' % (i, font['hmtx'][n][0]) for i, n in enumerate(order) if i]
+os2, hhea = font['OS/2'], font['hhea']
+out.append('O %d %d %d %d %d %d %d %d' % (font['head'].unitsPerEm, os2.usWeightClass, os2.sTypoAscender,
+    os2.sTypoDescender, os2.usWinAscent, os2.usWinDescent, hhea.ascent, hhea.descent))
+gs = font.getGlyphSet()
+for i in range(7, len(order), 7):
+    n = order[i]
+    if 'glyf' in font:
+        coords, ends, flags = font['glyf'][n].getCoordinates(font['glyf'])
+        out.append('S %d %s %s' % (i, list(ends), [(x, y, f & 1) for (x, y), f in zip(coords, flags)]))
+    else:
+        pen = ControlBoundsPen(gs)
+        gs[n].draw(pen)
+        out.append('B %d %s' % (i, pen.bounds))
+print('\n'.join(out))
+)PY";
+
+// Two outline lines whose numbers differ by at most one unit: flattening nested scaled
+// components rounds the combined offsets to whole units.
+bool SameWithinAUnit(const QString& a, const QString& b)
+{
+    static const QRegularExpression number(QStringLiteral("-?[0-9]+(\\.[0-9]+)?"));
+    if (!a.startsWith(QLatin1String("S ")) || !b.startsWith(QLatin1String("S "))) return false;
+    QString shapeA = a, shapeB = b;
+    if (shapeA.replace(number, QStringLiteral("#")) != shapeB.replace(number, QStringLiteral("#"))) return false;
+    auto ia = number.globalMatch(a), ib = number.globalMatch(b);
+    while (ia.hasNext() && ib.hasNext())
+        if (std::abs(ia.next().captured().toDouble() - ib.next().captured().toDouble()) > 1.0) return false;
+    return true;
+}
+
+class RoundTrip : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RoundTrip, KeepsGlyphsMappingOutlinesAndAdvances)
+{
+    const QString path = QString::fromLatin1(GetParam());
+    if (!QFileInfo::exists(path)) GTEST_SKIP() << GetParam();
+    TFontContainer first;
+    TOpenTypeImporter importer(&first);
+    importer.SetFixGlyphNames(fgnNever);
+    importer.ImportFromFile(path);
+
+    TCustomTTFExportOptions options;
+    options.ExportAsCFF = importer.FontWasCFF();
+    options.IncludeGlyphNames = gnsProduction;
+    const TExport out = ExportToBytes(first, options);
+
+    QString ots;
+    EXPECT_TRUE(sfnt::OtsAccepts(out.Bytes, ots)) << ots.toStdString();
+    QString before, after;
+    ASSERT_TRUE(sfnt::FontTools(ReadAll(path), QString::fromLatin1(kDescribeScript), before)) << before.toStdString();
+    ASSERT_TRUE(sfnt::FontTools(out.Bytes, QString::fromLatin1(kDescribeScript), after)) << after.toStdString();
+    const QStringList a = before.split('\n'), b = after.split('\n');
+    ASSERT_EQ(a.size(), b.size());
+    int differences = 0;
+    for (int i = 0; i < a.size() && differences < 5; ++i)
+        if (a[i] != b[i] && !SameWithinAUnit(a[i], b[i])) {
+            ADD_FAILURE() << a[i].left(200).toStdString() << "\n" << b[i].left(200).toStdString();
+            ++differences;
+        }
+
+    TFontContainer second;
+    TOpenTypeImporter again(&second);
+    again.SetFixGlyphNames(fgnNever);
+    TMemoryStream stream;
+    stream.WriteBuffer(out.Bytes);
+    stream.SetPosition(0);
+    again.ImportFromStream(stream, false);
+    ASSERT_EQ(second.Count(), first.Count());
+    ASSERT_EQ(second.Characters().Count(), first.Characters().Count());
+    for (int32_t i = 0; i < first.Characters().Count(); ++i) {
+        EXPECT_EQ(second.Characters()[i]->Codepoint(), first.Characters()[i]->Codepoint());
+        EXPECT_EQ(second.Characters()[i]->Glyph()->GlyphIndex(), first.Characters()[i]->Glyph()->GlyphIndex());
+    }
+    for (int32_t i = 1; i < first.Count(); ++i)
+        ASSERT_EQ(second[i]->Layers().DefaultMaster()->Metrics().IntValueAW(),
+                  first[i]->Layers().DefaultMaster()->Metrics().IntValueAW()) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, RoundTrip,
+                         ::testing::Values("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                           "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                                           "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                                           "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"));
 
 } // namespace
 } // namespace vellumite
