@@ -1,9 +1,10 @@
-// Font import, the way in of every font the program reads: DejaVu Sans and the largest
-// TrueType font at hand read into a font document, beside fontTools opening the same
-// file and decompiling every table (bench/import_reference.py, timed inside the
-// interpreter) and beside HarfBuzz's hb-subset keeping every code point (a whole
-// process, timed from outside; skipped when it is not installed). The summary prints
-// the times and the ratios.
+// Font import, the way in of every font the program reads, and import with export, the
+// road of a font read and written again: DejaVu Sans and the largest TrueType font at
+// hand read into a font document (and written back into memory), beside fontTools
+// opening the same file and decompiling every table (and saving it;
+// bench/import_reference.py, timed inside the interpreter) and beside HarfBuzz's
+// hb-subset keeping every code point (a whole process, timed from outside; skipped when
+// it is not installed). The summary prints the times and the ratios.
 #include <benchmark/benchmark.h>
 
 #include <QDirIterator>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "font/font_container.h"
+#include "io/opentype_exporter.h"
 #include "io/opentype_importer.h"
 #include "reference_script.h"
 
@@ -67,20 +69,46 @@ int32_t Import(const QByteArray& aBytes)
     return font.Count();
 }
 
-double BestImportSeconds(const QByteArray& aBytes, int aRuns)
+// Imports, then writes the document as the font it came from (outline kind, glyph names
+// and hinting kept); the size written.
+int64_t ImportExport(const QByteArray& aBytes)
+{
+    TFontContainer font;
+    TOpenTypeImporter importer(&font);
+    TPointerStream stream(aBytes.constData(), aBytes.size());
+    importer.ImportFromStream(stream, false);
+    TCustomTTFExportOptions options;
+    options.ExportAsCFF = importer.FontWasCFF();
+    options.IncludeGlyphNames = gnsProduction;
+    TOpenTypeExporter exporter(&font, &options, font.FontMasters()->DefaultMaster());
+    TMemoryStream out;
+    exporter.ExportToStream(out);
+    return out.Size();
+}
+
+template <typename F>
+double BestSeconds(int aRuns, F aCall)
 {
     double best = 1e300;
     for (int r = 0; r < aRuns; ++r) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(Import(aBytes));
+        benchmark::DoNotOptimize(aCall());
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
 
-double FontToolsSeconds(const QString& aPath)
+double BestImportSeconds(const QByteArray& aBytes, int aRuns)
 {
-    const QStringList lines = bench::RunReferenceScript("import_reference.py", {aPath, QStringLiteral("3")});
+    return BestSeconds(aRuns, [&] { return Import(aBytes); });
+}
+
+// aSave: fontTools also compiles every table and writes the font into memory.
+double FontToolsSeconds(const QString& aPath, bool aSave = false)
+{
+    QStringList arguments{aPath, QStringLiteral("3")};
+    if (aSave) arguments << QStringLiteral("save");
+    const QStringList lines = bench::RunReferenceScript("import_reference.py", arguments);
     return lines.isEmpty() ? -1 : lines.value(0).toDouble();
 }
 
@@ -119,6 +147,14 @@ void Summary(benchmark::State& aState, const QString& aPath)
         if (hb > 0)
             std::printf("; hb-subset --unicodes='*' %.1f ms (ours / hb-subset = %.2f)", hb * 1e3, ours / hb);
         std::printf("\n\n");
+        const double both = BestSeconds(3, [&] { return ImportExport(bytes); });
+        const double fontToolsBoth = FontToolsSeconds(aPath, true);
+        std::printf("  %s: import + export %.1f ms; fontTools loading and saving %.1f ms (fontTools / ours = %.1f)",
+                    qPrintable(QFileInfo(aPath).fileName()), both * 1e3, fontToolsBoth * 1e3, fontToolsBoth / both);
+        if (hb > 0) std::printf("; (import + export) / hb-subset = %.2f (goal: at most 3)", both / hb);
+        std::printf("\n\n");
+        aState.counters["ms_ours_import_export"] = both * 1e3;
+        aState.counters["ms_fonttools_load_save"] = fontToolsBoth * 1e3;
         aState.counters["ms_ours"] = ours * 1e3;
         aState.counters["ms_fonttools"] = fontTools * 1e3;
         aState.counters["ms_hb_subset"] = hb * 1e3;
@@ -143,3 +179,14 @@ BENCHMARK(BM_ImportSummaryDejaVuSans)->Iterations(1)->Unit(benchmark::kMilliseco
 
 static void BM_ImportSummaryLargestFont(benchmark::State& state) { Summary(state, LargestFont()); }
 BENCHMARK(BM_ImportSummaryLargestFont)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+static void BM_ImportExportDejaVuSans(benchmark::State& state)
+{
+    const QByteArray bytes = FileBytes(DejaVuSans());
+    if (bytes.isEmpty()) {
+        state.SkipWithError("DejaVu Sans not found");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(ImportExport(bytes));
+}
+BENCHMARK(BM_ImportExportDejaVuSans)->Unit(benchmark::kMillisecond);
