@@ -9,6 +9,8 @@
 #include "font/font_document_names.h"
 #include "font/metrics_commands.h"
 #include "foundation/system_utils.h"
+#include "io/installed_fonts.h"
+#include "io/woff_exporter.h"
 #include "glyph/layer_stack.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
@@ -28,6 +30,19 @@
 
 namespace vellumite {
 
+namespace {
+
+// aFileName with its extension (if any) replaced by aExtension.
+QString ChangeExtension(const QString& aFileName, const QString& aExtension)
+{
+    const QFileInfo info(aFileName);
+    const QString suffix = info.suffix();
+    if (suffix.isEmpty() || info.fileName().size() == suffix.size() + 1) return aFileName + aExtension;
+    return aFileName.left(aFileName.size() - suffix.size() - 1) + aExtension;
+}
+
+} // namespace
+
 TOpenTypeExporter::TOpenTypeExporter(TFontContainer* aFontContainer, TAbstractTTFExportOptions* aOptions,
                                      TBaseLayer* aLayer)
     : fFontContainerOrg(aFontContainer),
@@ -38,6 +53,7 @@ TOpenTypeExporter::TOpenTypeExporter(TFontContainer* aFontContainer, TAbstractTT
       fFontTables(std::make_unique<TFontTables>())
 {
     fLayerInstanceSrc->SetLayer(aLayer);
+    fIsFontFileInstalled = [](const QString& aFileName) { return IsFontFileInstalled(aFileName); };
 }
 
 TOpenTypeExporter::~TOpenTypeExporter() = default;
@@ -324,7 +340,6 @@ void TOpenTypeExporter::SaveToFile(const QString& aFilename)
         if (result != aFilename) TSystemUtils::TryDeleteFile(result);
         throw;
     }
-    fWrittenFiles << aFilename;
     DoProgress(QStringLiteral("Finalizing..."), 100);
 }
 
@@ -360,9 +375,36 @@ bool TOpenTypeExporter::AddHinting(const QString& aInputFileName, const QString&
 
 void TOpenTypeExporter::WriteWebFonts(const QString& aFilename)
 {
-    (void)aFilename;
-    // The web-font writers are not part of the engine yet.
-    throw Exception(QStringLiteral("Web fonts (WOFF, WOFF2) cannot be written yet."));
+    // The font goes into a temporary file of its own, which the web-font writer reads.
+    QString temp;
+    if (!TSystemUtils::TryGetTempFileName(temp)) {
+        temp = ChangeExtension(aFilename, QStringLiteral(".tmp"));
+        QFile exclusive(temp);
+        if (!exclusive.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw EInOutError(Format(QStringLiteral("Cannot create the file \"%s\""), {temp}));
+    }
+    try {
+        SaveToFile(temp);
+        TWOFFExporter woff;
+        woff.LoadTTFFromFile(temp);
+        const int32_t versions = fOptions->WOFFVersions;
+        if (versions == 0 || versions == 1) {
+            CheckAbort();
+            QString name = ChangeExtension(aFilename, QStringLiteral(".woff"));
+            if (ExistingFilePolicy(name)) {
+                woff.SaveWOFFToFileWoff(name);
+                fWrittenFiles << name;
+            }
+        }
+        if (versions == 0 || versions == 2) {
+            CheckAbort();
+            throw Exception(QStringLiteral("WOFF2 files cannot be written yet."));
+        }
+    } catch (...) {
+        TSystemUtils::TryDeleteFile(temp);
+        throw;
+    }
+    TSystemUtils::TryDeleteFile(temp);
 }
 
 void TOpenTypeExporter::WriteFontFile(const QString& aFilename)
@@ -372,7 +414,10 @@ void TOpenTypeExporter::WriteFontFile(const QString& aFilename)
         return;
     }
     QString name = aFilename;
-    if (ExistingFilePolicy(name)) SaveToFile(name);
+    if (ExistingFilePolicy(name)) {
+        SaveToFile(name);
+        fWrittenFiles << name;
+    }
 }
 
 QString TOpenTypeExporter::GeneratedFileName(const QString& aFolder) const

@@ -94,7 +94,8 @@ public:
     TOpenTypeExporter(const TOpenTypeExporter&) = delete;
     TOpenTypeExporter& operator=(const TOpenTypeExporter&) = delete;
 
-    // One font file (for a web destination its WOFF and WOFF2 files) at aFilename.
+    // One font file (for a web destination its WOFF and WOFF2 files, named after
+    // aFilename with the extension changed) at aFilename.
     void ExportToFile(const QString& aFilename);
     // One file per variable-font definition, master or included named instance, named
     // by the exporter, into aFolder.
@@ -122,7 +123,7 @@ public:
 
     // --- what the exporter asks of its surroundings ---
     // Whether a file is an installed font file (the rename-existing policy leaves such a
-    // file alone). Without one, no file counts as installed.
+    // file alone); fontconfig's answer unless set. An empty function: none is.
     void SetIsFontFileInstalled(std::function<bool(const QString&)> aValue) { fIsFontFileInstalled = std::move(aValue); }
     // Told about a target file left alone because it is installed, with the message for
     // the user; the export goes on.

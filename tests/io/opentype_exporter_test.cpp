@@ -558,6 +558,24 @@ INSTANTIATE_TEST_SUITE_P(
                       TPolicyCase{efaSkip, false, "Quill.ttf", "", "Quill.ttf"},
                       TPolicyCase{efaForceUnique, false, "Quill(1).ttf,Quill.ttf", "Quill(1).ttf", "Quill.ttf"}));
 
+TEST(ExportFiles, WebExportWritesWoffBesideTheName)
+{
+    TSampleDocument doc;
+    QTemporaryDir dir;
+    TCustomTTFExportOptions options;
+    options.FontDestination = fdWeb;
+    options.WOFFVersions = 1;
+    TOpenTypeExporter exporter(&doc.Font, &options, nullptr);
+    exporter.ExportToFile(dir.filePath("Quill.ttf"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).join(',').toStdString(), "Quill.woff");
+    QString flavor;
+    ASSERT_TRUE(RunPython("from fontTools.ttLib import TTFont\nf = TTFont('" + dir.filePath("Quill.woff") +
+                              "')\nprint(f.flavor, ' '.join(f.getGlyphOrder()))",
+                          flavor))
+        << flavor.toStdString();
+    EXPECT_EQ(flavor.toStdString(), "woff .notdef space A o bar H");
+}
+
 // ---- hinting ----
 
 TEST(ExportHinting, AFailedHinterKeepsTheUnhintedFile)
