@@ -28,6 +28,7 @@
 #include "io/opentype_importer.h"
 #include "tables/sfnt_fixture.h"
 #include "tables/table_head.h"
+#include "tables/table_hmtx.h"
 #include "tables/table_loca.h"
 #include "tables/table_os2.h"
 #include "tables/table_raw.h"
@@ -644,6 +645,55 @@ TEST(ExportProgress, AbortStopsThisAndEveryLaterExport)
     EXPECT_EQ(stream.Size(), 12);
     EXPECT_THROW(exporter.ExportToStream(stream), ETTFExportAborted);
     EXPECT_TRUE(exporter.Aborted());
+}
+
+// The sample with a weight axis and a Bold master where "H" is 900 wide.
+struct TVariableSample : TSampleDocument {
+    TFontMaster* Bold = nullptr;
+    TVariableSample()
+    {
+        Font.BeginUpdate();
+        TVariationAxis* axis = Font.AddVariationAxis(-1, false);
+        axis->InitByTag(QStringLiteral("wght"));
+        axis->minValue = 400;
+        axis->defaultValue = 400;
+        axis->maxValue = 700;
+        Bold = Font.FontMasters()->AddMaster(TVarTuple{1});
+        Bold->SetName(QStringLiteral("Bold"));
+        for (TGlyphContainer* g : Font) {
+            TGlyphLayerMaster* layer = g->Layers().ForceMaster(Bold, false);
+            layer->Metrics().InitMetrics(0, g->Name() == QLatin1String("H") ? 900 : 600, false);
+        }
+        Font.EndUpdate(false);
+    }
+};
+
+TEST(ExportOperations, VariableDocumentWritesTheMasterAsked)
+{
+    TVariableSample doc;
+    ASSERT_TRUE(doc.Font.IsVariable());
+    TCustomTTFExportOptions options;
+    options.ExportVar = evSingleInstance;
+    TOpenTypeExporter exporter(&doc.Font, &options, doc.Bold);
+    TMemoryStream stream;
+    exporter.ExportToStream(stream);
+    const TFontContainer& written = exporter.FontContainer();
+    EXPECT_FALSE(written.IsVariable());
+    TTableHmtx* hmtx = exporter.FontTableHmtx();
+    ASSERT_NE(hmtx, nullptr);
+    EXPECT_EQ(hmtx->GetHorizontalMetricsWidth(5), 900);
+    EXPECT_EQ(hmtx->GetHorizontalMetricsWidth(2), 600);
+    EXPECT_TRUE(doc.Font.IsVariable());
+
+    for (const TExportVar var : {evAllInstances, evAllMasters}) {
+        options.ExportVar = var;
+        try {
+            exporter.ExportToStream(stream);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message().toStdString(), "This ExportVar is not supported!");
+        }
+    }
 }
 
 TEST(ExportOperations, StreamExportOfAllInstancesNeedsOneFont)
