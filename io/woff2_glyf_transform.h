@@ -1,0 +1,61 @@
+#pragma once
+// The pieces of a WOFF2 file that do not depend on the exporter: the list of table
+// tags a WOFF2 directory names by index, the triplet form of a point's delta, and
+// the transformed glyf data, which is built from the glyf and loca bytes of a
+// TrueType font so that a WOFF2 decoder rebuilds exactly those glyphs (outlines,
+// flags, instructions, composite records and boxes; only the padding between
+// glyphs may come back different).
+
+#include <QByteArray>
+#include <cstdint>
+
+#include "fontdata/opentype_tag.h"
+#include "platform/streams.h"
+
+namespace vellumite {
+
+// The number of tags a WOFF2 directory names by index; the index of every other tag.
+constexpr int32_t kWOFF2KnownTagCount = 63;
+constexpr int32_t kWOFF2UnknownTagIndex = 63;
+
+// The known tags in the order of their indexes ("cmap" 0, "head" 1 ... "Sill" 62).
+extern const TTag WOFF2KnownTags[kWOFF2KnownTagCount];
+
+// The index of a tag among the known tags (its four characters compared with each
+// row in order); kWOFF2UnknownTagIndex when it is not one of them.
+int32_t WOFF2KnownTagIndex(const TTag& aTag);
+
+// One point's move from the previous point in the WOFF2 triplet form: the flag
+// byte (the lowest row of the triplet table that holds the move, plus 128 for a
+// point off the curve) and 1 to 4 value bytes, most significant first.
+struct TWOFF2Triplet {
+    uint8_t Flag = 0;
+    uint8_t ByteCount = 0;
+    uint8_t Bytes[4] = {0, 0, 0, 0};
+};
+// dx and dy lie within -65535..65535 (the move between two 16-bit coordinates).
+TWOFF2Triplet EncodeWOFF2Triplet(int32_t dx, int32_t dy, bool aOnCurve);
+
+// What the transformed glyf data is built from: the raw tables of a TrueType font.
+struct TWOFF2GlyfSource {
+    QByteArray Glyf;
+    QByteArray Loca;
+    // maxp.numGlyphs; negative when the font has no maxp table (the count then
+    // follows from the loca length).
+    int32_t NumGlyphs = -1;
+    // head.indexToLocFormat: 0 for 16-bit loca offsets (halved), 1 for 32-bit ones.
+    int32_t IndexFormat = 0;
+};
+
+// Builds the transformed glyf data into aTarget (emptied first). Returns false, with
+// aTarget empty, when the bytes are not glyphs the transformed form can carry
+// exactly (a loca table of the wrong length or out of order, a glyph cut short,
+// contour ends that go backwards, more than 65535 glyphs); the caller then stores
+// glyf and loca as they are. An index format other than 0 and 1 also gives false.
+//
+// Simple glyphs whose stored box differs from the box of their points carry it
+// explicitly, as composite glyphs always do; the first-flag overlap bit of simple
+// glyphs travels in the overlap bitmap (option flag 1) when any glyph has it.
+bool BuildWOFF2TransformedGlyf(const TWOFF2GlyfSource& aSource, TMemoryStream& aTarget);
+
+} // namespace vellumite
