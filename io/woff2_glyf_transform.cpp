@@ -84,27 +84,25 @@ struct TRawGlyphPoint {
     bool OnCurve;
 };
 
-// The seven streams and the two bitmaps of the transformed data.
+// The seven streams and the box bitmap of the transformed data.
 class TTransformStreams {
 public:
-    explicit TTransformStreams(int32_t aNumGlyphs)
-        : fBBoxBitmap(static_cast<size_t>((aNumGlyphs + 31) / 32) * 4, 0),
-          fOverlapBitmap(static_cast<size_t>((aNumGlyphs + 7) / 8), 0) {}
+    explicit TTransformStreams(int32_t aNumGlyphs) : fBBoxBitmap(static_cast<size_t>((aNumGlyphs + 31) / 32) * 4, 0) {}
 
     TMemoryStream NContour, NPoints, Flag, Glyph, Composite, BBox, Instruction;
 
+    // The size of the glyf table a decoder rebuilds: each glyph as the decoder writes
+    // it, padded to a multiple of 4.
+    uint64_t RebuiltGlyfLength = 0;
+    void AddRebuiltGlyph(uint64_t aSize) { RebuiltGlyfLength += (aSize + 3) & ~uint64_t(3); }
+
     void MarkBBox(int32_t aGlyph) { fBBoxBitmap[aGlyph >> 3] |= static_cast<uint8_t>(0x80 >> (aGlyph & 7)); }
-    void MarkOverlap(int32_t aGlyph) {
-        fOverlapBitmap[aGlyph >> 3] |= static_cast<uint8_t>(0x80 >> (aGlyph & 7));
-        fHasOverlap = true;
-    }
     void WriteBox(const uint8_t* aStoredBox) { BBox.WriteBuffer(aStoredBox, 8); }
 
     // The header and the streams in their order.
     void Save(TMemoryStream& aTarget, int32_t aNumGlyphs, int32_t aIndexFormat) {
         TStreamHelper out(aTarget);
-        out.WriteUInt16BE(0);                    // version
-        out.WriteUInt16BE(fHasOverlap ? 1 : 0);  // option flags: overlap bitmap present
+        out.WriteUInt32BE(0);  // version
         out.WriteUInt16BE(static_cast<uint32_t>(aNumGlyphs));
         out.WriteUInt16BE(static_cast<uint32_t>(aIndexFormat));
         for (TMemoryStream* s : {&NContour, &NPoints, &Flag, &Glyph, &Composite})
@@ -115,13 +113,48 @@ public:
         aTarget.WriteBuffer(fBBoxBitmap.data(), static_cast<int64_t>(fBBoxBitmap.size()));
         BBox.SaveToStream(aTarget);
         Instruction.SaveToStream(aTarget);
-        if (fHasOverlap) aTarget.WriteBuffer(fOverlapBitmap.data(), static_cast<int64_t>(fOverlapBitmap.size()));
     }
 
 private:
     std::vector<uint8_t> fBBoxBitmap;
-    std::vector<uint8_t> fOverlapBitmap;
-    bool fHasOverlap = false;
+};
+
+// The bytes a decoder spends on a simple glyph's flags and coordinates when it writes
+// the glyph back: each coordinate the same as the previous one (no byte), a short
+// (one byte, within -255..255) or a word; equal flags in runs of up to 256 as one
+// flag byte with the repeat bit and a count byte.
+class TRebuiltPointPacking {
+public:
+    void Add(int32_t dx, int32_t dy, bool aOnCurve) {
+        int32_t flag = aOnCurve ? int32_t(gpfOnCurve) : 0;
+        flag |= Coordinate(dx, gpfXShort, gpfXSameOrPositive);
+        flag |= Coordinate(dy, gpfYShort, gpfYSameOrPositive);
+        if (flag == fLastFlag && fRepeats < 255) {
+            ++fRepeats;
+        } else {
+            fBytes += fRepeats > 0 ? 2 : 1;
+            fRepeats = 0;
+        }
+        fLastFlag = flag;
+    }
+    uint64_t Bytes() const { return fBytes + (fRepeats > 0 ? 1 : 0); }
+
+private:
+    int32_t Coordinate(int32_t d, int32_t aShort, int32_t aSameOrPositive) {
+        if (d == 0) return aSameOrPositive;
+        if (d > -256 && d < 256) {
+            fBytes += 1;
+            return aShort | (d > 0 ? aSameOrPositive : 0);
+        }
+        fBytes += 2;
+        return 0;
+    }
+
+    int32_t fLastFlag = -1;
+    int32_t fRepeats = 0;
+    // The flag bytes written so far (a pending run's count byte not yet) and the
+    // coordinate bytes.
+    uint64_t fBytes = 0;
 };
 
 // One simple glyph of aLength bytes (more than 10) with aContours contours; false
@@ -159,6 +192,9 @@ bool TransformSimpleGlyph(const uint8_t* aGlyph, size_t aLength, int32_t aContou
             repeat += *p++;
         }
         if (repeat > pointCount - i) return false;
+        // The overlap bit has a place only in a bitmap that the decoders in use do not
+        // read yet: such glyphs keep their own bytes.
+        if (flag & gpfOverlapSimple) return false;
         std::fill_n(flags.begin() + static_cast<ptrdiff_t>(i), repeat, flag);
         i += repeat;
     }
@@ -197,8 +233,10 @@ bool TransformSimpleGlyph(const uint8_t* aGlyph, size_t aLength, int32_t aContou
     TStreamHelper glyph(aStreams.Glyph);
     int32_t previousX = 0, previousY = 0;
     int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    TRebuiltPointPacking packing;
     for (size_t i = 0; i < pointCount; ++i) {
         const TRawGlyphPoint& point = aPoints[i];
+        packing.Add(point.X - previousX, point.Y - previousY, point.OnCurve);
         const TWOFF2Triplet t = EncodeWOFF2Triplet(point.X - previousX, point.Y - previousY, point.OnCurve);
         aStreams.Flag.WriteBuffer(&t.Flag, 1);
         aStreams.Glyph.WriteBuffer(t.Bytes, t.ByteCount);
@@ -216,6 +254,7 @@ bool TransformSimpleGlyph(const uint8_t* aGlyph, size_t aLength, int32_t aContou
     }
     glyph.Write255UInt16(instructionLength);
     aStreams.Instruction.WriteBuffer(instructions, instructionLength);
+    aStreams.AddRebuiltGlyph(10 + 2 * uint64_t(aContours) + 2 + instructionLength + packing.Bytes());
 
     // A decoder computes the box from the points; a stored box that says otherwise
     // travels explicitly, so that the glyph comes back as it was.
@@ -224,7 +263,6 @@ bool TransformSimpleGlyph(const uint8_t* aGlyph, size_t aLength, int32_t aContou
         aStreams.MarkBBox(aIndex);
         aStreams.WriteBox(aGlyph + 2);
     }
-    if (flags[0] & gpfOverlapSimple) aStreams.MarkOverlap(aIndex);
     return true;
 }
 
@@ -266,6 +304,7 @@ bool TransformCompositeGlyph(const uint8_t* aGlyph, size_t aLength, int32_t aInd
         TStreamHelper(aStreams.Glyph).Write255UInt16(instructionLength);
         aStreams.Instruction.WriteBuffer(p, instructionLength);
     }
+    aStreams.AddRebuiltGlyph(10 + uint64_t(recordsEnd - first) + (haveInstructions ? 2u + instructionLength : 0u));
     return true;
 }
 
@@ -294,8 +333,10 @@ bool ReadGlyphOffsets(const TWOFF2GlyfSource& aSource, int32_t& aNumGlyphs, std:
 
 } // namespace
 
-bool BuildWOFF2TransformedGlyf(const TWOFF2GlyfSource& aSource, TMemoryStream& aTarget) {
+bool BuildWOFF2TransformedGlyf(const TWOFF2GlyfSource& aSource, TMemoryStream& aTarget,
+                               uint32_t& aRebuiltGlyfLength) {
     aTarget.Clear();
+    aRebuiltGlyfLength = 0;
     if (aSource.IndexFormat != 0 && aSource.IndexFormat != 1) return false;
     int32_t numGlyphs = aSource.NumGlyphs;
     std::vector<uint32_t> offsets;
@@ -323,7 +364,10 @@ bool BuildWOFF2TransformedGlyf(const TWOFF2GlyfSource& aSource, TMemoryStream& a
             ok = TransformCompositeGlyph(glyph, length, i, streams);
         if (!ok) return false;
     }
+    // Short loca offsets reach 0x1FFFE bytes at most.
+    if (streams.RebuiltGlyfLength > (aSource.IndexFormat == 0 ? 0x1FFFEu : 0xFFFFFFFCu)) return false;
     streams.Save(aTarget, numGlyphs, aSource.IndexFormat);
+    aRebuiltGlyfLength = static_cast<uint32_t>(streams.RebuiltGlyfLength);
     return true;
 }
 

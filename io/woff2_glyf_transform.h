@@ -2,9 +2,9 @@
 // The pieces of a WOFF2 file that do not depend on the exporter: the list of table
 // tags a WOFF2 directory names by index, the triplet form of a point's delta, and
 // the transformed glyf data, which is built from the glyf and loca bytes of a
-// TrueType font so that a WOFF2 decoder rebuilds exactly those glyphs (outlines,
-// flags, instructions, composite records and boxes; only the padding between
-// glyphs may come back different).
+// TrueType font so that a WOFF2 decoder rebuilds exactly those glyphs (points,
+// on-curve flags, instructions, composite records and boxes; only the packing of
+// flags and coordinates and the padding between glyphs may come back different).
 
 #include <QByteArray>
 #include <cstdint>
@@ -47,15 +47,23 @@ struct TWOFF2GlyfSource {
     int32_t IndexFormat = 0;
 };
 
-// Builds the transformed glyf data into aTarget (emptied first). Returns false, with
-// aTarget empty, when the bytes are not glyphs the transformed form can carry
-// exactly (a loca table of the wrong length or out of order, a glyph cut short,
-// contour ends that go backwards, more than 65535 glyphs); the caller then stores
-// glyf and loca as they are. An index format other than 0 and 1 also gives false.
+// Builds the transformed glyf data (version 0, no option flags) into aTarget (emptied
+// first). Returns false, with aTarget empty, when the bytes are not glyphs the
+// transformed form carries exactly: a loca table of the wrong length or out of order,
+// an index format other than 0 and 1, a glyph cut short or of fewer than 10 bytes, a
+// header of no contours that still has bytes, contour ends that go backwards, or a
+// point flag with the overlap bit (which only the overlap bitmap of newer decoders
+// would carry), or a rebuilt glyf table (below) longer than short loca offsets reach.
+// The caller then stores glyf and loca as they are.
 //
 // Simple glyphs whose stored box differs from the box of their points carry it
-// explicitly, as composite glyphs always do; the first-flag overlap bit of simple
-// glyphs travels in the overlap bitmap (option flag 1) when any glyph has it.
-bool BuildWOFF2TransformedGlyf(const TWOFF2GlyfSource& aSource, TMemoryStream& aTarget);
+// explicitly, as composite glyphs always do.
+//
+// aRebuiltGlyfLength receives the length of the glyf table a decoder rebuilds from
+// the data (each glyph packed the usual way and padded to a multiple of 4): the
+// origLength a WOFF2 directory gives a transformed glyf, which decoders use as the
+// table's length in the font they rebuild.
+bool BuildWOFF2TransformedGlyf(const TWOFF2GlyfSource& aSource, TMemoryStream& aTarget,
+                               uint32_t& aRebuiltGlyfLength);
 
 } // namespace vellumite

@@ -3,14 +3,24 @@
 // bytes, its streams read back field by field.
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
 #include <QByteArray>
+#include <QFile>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <vector>
 
 #include "fontdata/stream_helper.h"
 #include "io/woff2_glyf_transform.h"
+#include "io/woff_exporter.h"
+#include "support/brotli_decode.h"
 #include "support/python_reference.h"
-#include "tests/io/font_bytes.h"
+#include "tables/sfnt_fixture.h"
+#include "io/font_bytes.h"
 
 using namespace vellumite;
 using namespace vellumite::fontbytes;
@@ -87,8 +97,10 @@ TWOFF2GlyfSource Source(const std::vector<QByteArray>& aGlyphs, int aIndexFormat
 
 // The transformed data cut into its header fields and streams.
 struct TTransformed {
-    uint16_t Version = 0, OptionFlags = 0, NumGlyphs = 0, IndexFormat = 0;
+    uint32_t Version = 0;
+    uint16_t NumGlyphs = 0, IndexFormat = 0;
     QByteArray NContour, NPoints, Flag, Glyph, Composite, BBoxes, Instruction, Rest;
+    uint32_t RebuiltGlyfLength = 0;
 };
 
 uint32_t ReadU32(const QByteArray& b, int at) {
@@ -101,8 +113,7 @@ TTransformed Cut(const QByteArray& aData) {
     TTransformed t;
     EXPECT_GE(aData.size(), 36);
     if (aData.size() < 36) return t;
-    t.Version = ReadU16(aData, 0);
-    t.OptionFlags = ReadU16(aData, 2);
+    t.Version = ReadU32(aData, 0);
     t.NumGlyphs = ReadU16(aData, 4);
     t.IndexFormat = ReadU16(aData, 6);
     int at = 36;
@@ -118,8 +129,11 @@ TTransformed Cut(const QByteArray& aData) {
 
 TTransformed Transform(const TWOFF2GlyfSource& aSource) {
     TMemoryStream target;
-    EXPECT_TRUE(BuildWOFF2TransformedGlyf(aSource, target));
-    return Cut(target.Bytes());
+    uint32_t rebuilt = 0;
+    EXPECT_TRUE(BuildWOFF2TransformedGlyf(aSource, target, rebuilt));
+    TTransformed t = Cut(target.Bytes());
+    t.RebuiltGlyfLength = rebuilt;
+    return t;
 }
 
 QByteArray Written(void (TStreamHelper::*aWrite)(uint32_t), uint32_t aValue) {
@@ -261,8 +275,7 @@ TEST(WOFF2Triplets, TheLowestRowThatHoldsTheMove) {
 
 TEST(WOFF2GlyfTransform, SimpleGlyphStreams) {
     const TTransformed t = Transform(Source({SimpleGlyph({{{0, 0}, {100, 0}, {100, 100, false}}})}));
-    EXPECT_EQ(t.Version, 0);
-    EXPECT_EQ(t.OptionFlags, 0);
+    EXPECT_EQ(t.Version, 0u);
     EXPECT_EQ(t.NumGlyphs, 1);
     EXPECT_EQ(t.IndexFormat, 0);
     EXPECT_EQ(t.NContour.toHex(), "0001");
@@ -346,19 +359,27 @@ TEST(WOFF2GlyfTransform, SimpleGlyphWithAStoredBoxOtherThanItsPointsCarriesIt) {
     EXPECT_EQ(t.BBoxes.toHex(), "40000000" "ffff0000000a0014");
 }
 
-TEST(WOFF2GlyfTransform, OverlapFlagTravelsInItsBitmap) {
-    const QByteArray plain = SimpleGlyph({{{0, 0}, {10, 20}}});
-    const QByteArray overlapping = SimpleGlyph({{{0, 0}, {10, 20}}}, {}, 0x40);
-    std::vector<QByteArray> glyphs(10, plain);
-    glyphs[0] = overlapping;
-    glyphs[9] = overlapping;
-    const TTransformed t = Transform(Source(glyphs));
-    EXPECT_EQ(t.OptionFlags, 1);
-    EXPECT_EQ(t.Rest.toHex(), "8040");
-    // Without such a glyph there is no bitmap and no option flag.
-    const TTransformed none = Transform(Source(std::vector<QByteArray>(10, plain)));
-    EXPECT_EQ(none.OptionFlags, 0);
-    EXPECT_EQ(none.Rest.toHex(), "");
+TEST(WOFF2GlyfTransform, RebuiltGlyfLengthFollowsTheDecodersPacking) {
+    // (0,0) on: flag 31; (100,0) on: x short, flag 33; (100,100) off: y short, flag
+    // 34: 10 + 2 + 2 + 3 flags + 1 + 1 = 19, padded to 20.
+    EXPECT_EQ(Transform(Source({SimpleGlyph({{{0, 0}, {100, 0}, {100, 100, false}}})})).RebuiltGlyfLength, 20u);
+    // Words: (300,-300) then (0,-600): flags 01 and 11, x 2 bytes, y 2 + 2: 10 + 2 + 2
+    // + 2 + 6 = 22, padded to 24; an empty glyph adds nothing.
+    EXPECT_EQ(Transform(Source({SimpleGlyph({{{300, -300}, {300, -900}}}), QByteArray()})).RebuiltGlyfLength, 24u);
+    // Runs of equal flags: at most 256 points to a flag byte and its count byte.
+    for (const auto& [points, flagBytes] : std::vector<std::pair<int, int>>{{2, 2}, {256, 2}, {257, 3}, {300, 4},
+                                                                           {512, 4}, {513, 5}}) {
+        std::vector<TGlyphPoint> contour;
+        for (int i = 1; i <= points; ++i) contour.push_back({i, i});
+        const uint64_t size = 10 + 2 + 2 + flagBytes + 2 * points;
+        EXPECT_EQ(Transform(Source({SimpleGlyph({contour}, Hex("0102"))})).RebuiltGlyfLength,
+                  (size + 2 + 3) / 4 * 4)
+            << points;
+    }
+    // A composite: header, records, instruction length and bytes.
+    const QByteArray records = U16(0x0102) + U16(1) + Hex("0a0b");
+    EXPECT_EQ(Transform(Source({CompositeGlyph(records, U16(3) + Hex("010203"))})).RebuiltGlyfLength,
+              (10u + 6 + 2 + 3 + 3) / 4 * 4);
 }
 
 TEST(WOFF2GlyfTransform, NoGlyphs) {
@@ -409,6 +430,10 @@ TEST(WOFF2GlyfTransform, BytesWithoutAnExactTransformedFormAreRefused) {
     add("repeat past the points", Source({U16(1) + QByteArray(8, '\0') + U16(1) + U16(0) + Hex("0905")}));
     add("contour ends going back",
         Source({U16(2) + QByteArray(8, '\0') + U16(3) + U16(1) + U16(0) + Hex("01010101") + QByteArray(16, '\0')}));
+    // The overlap bit on the first point, and on a later one.
+    add("overlap bit", Source({simple, SimpleGlyph({{{0, 0}, {10, 20}}}, {}, 0x40)}));
+    add("overlap bit on the second point", Source({U16(1) + QByteArray(8, '\0') + U16(1) + U16(0) + Hex("0141") +
+                                                   QByteArray(8, '\0')}));
     add("instructions past the glyph", Source({U16(1) + QByteArray(8, '\0') + U16(0) + U16(50) + Hex("0100")}));
     add("composite record cut short", Source({CompositeGlyph(U16(0x0001) + U16(1) + U16(0))}));
     add("composite instructions cut short",
@@ -416,7 +441,9 @@ TEST(WOFF2GlyfTransform, BytesWithoutAnExactTransformedFormAreRefused) {
     for (const TCase& c : cases) {
         TMemoryStream target;
         target.WriteBuffer("x", 1);
-        EXPECT_FALSE(BuildWOFF2TransformedGlyf(c.Source, target)) << c.Name;
+        uint32_t rebuilt = 7;
+        EXPECT_FALSE(BuildWOFF2TransformedGlyf(c.Source, target, rebuilt)) << c.Name;
+        EXPECT_EQ(rebuilt, 0u) << c.Name;
         EXPECT_EQ(target.Size(), 0) << c.Name;
     }
 }
@@ -425,4 +452,466 @@ TEST(WOFF2GlyfTransform, GlyphCountFromLocaWithoutMaxp) {
     TWOFF2GlyfSource s = Source({SimpleGlyph({{{0, 0}}}), QByteArray(), SimpleGlyph({{{1, 1}}})});
     s.NumGlyphs = -1;
     EXPECT_EQ(Transform(s).NumGlyphs, 3);
+}
+
+// ---- the WOFF2 file ---------------------------------------------------------------------
+
+namespace {
+
+bool WriteFileBytes(const QString& aPath, const QByteArray& aBytes) {
+    QFile f(aPath);
+    return f.open(QIODevice::WriteOnly) && f.write(aBytes) == aBytes.size();
+}
+
+QByteArray ReadFileBytes(const QString& aPath) {
+    QFile f(aPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The WOFF2 of a font file, through the file interface of the exporter.
+QByteArray Woff2OfFile(const QString& aPath) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("font.woff2");
+    TWOFFExporter exporter;
+    exporter.LoadTTFFromFile(aPath);
+    exporter.SaveWOFFToFileWoff2(out);
+    return ReadFileBytes(out);
+}
+
+QByteArray Woff2Of(const QByteArray& aFont) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("font.ttf");
+    if (!WriteFileBytes(in, aFont)) return {};
+    return Woff2OfFile(in);
+}
+
+struct TWoff2Entry {
+    uint8_t Flags = 0;
+    QByteArray Tag;
+    uint32_t OrigLength = 0;
+    int64_t TransformLength = -1;  // -1: none written
+};
+
+struct TWoff2File {
+    uint32_t Flavor = 0, Length = 0, TotalSfntSize = 0, TotalCompressedSize = 0;
+    uint16_t NumTables = 0, Major = 0, Minor = 0;
+    std::vector<TWoff2Entry> Entries;
+    int DirectoryEnd = 0;
+    QByteArray Data;  // the decompressed table data
+    bool DataOk = false;
+};
+
+uint32_t ReadBase128(const QByteArray& b, int& at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 5 && at < b.size(); ++i) {
+        const uint8_t byte = static_cast<uint8_t>(b[at++]);
+        v = (v << 7) | (byte & 0x7F);
+        if (!(byte & 0x80)) break;
+    }
+    return v;
+}
+
+TWoff2File ParseWoff2(const QByteArray& aWoff) {
+    TWoff2File f;
+    EXPECT_GE(aWoff.size(), 48);
+    if (aWoff.size() < 48) return f;
+    EXPECT_EQ(aWoff.left(4), QByteArray("wOF2"));
+    f.Flavor = ReadU32(aWoff, 4);
+    f.Length = ReadU32(aWoff, 8);
+    f.NumTables = ReadU16(aWoff, 12);
+    EXPECT_EQ(ReadU16(aWoff, 14), 0);
+    f.TotalSfntSize = ReadU32(aWoff, 16);
+    f.TotalCompressedSize = ReadU32(aWoff, 20);
+    f.Major = ReadU16(aWoff, 24);
+    f.Minor = ReadU16(aWoff, 26);
+    EXPECT_EQ(aWoff.mid(28, 20), QByteArray(20, '\0'));
+    int at = 48;
+    for (int i = 0; i < f.NumTables; ++i) {
+        TWoff2Entry e;
+        e.Flags = static_cast<uint8_t>(aWoff[at++]);
+        const int index = e.Flags & 63;
+        if (index == 63) {
+            e.Tag = aWoff.mid(at, 4);
+            at += 4;
+        } else {
+            e.Tag = WOFF2KnownTags[index].ToBytes();
+        }
+        e.OrigLength = ReadBase128(aWoff, at);
+        if ((index == 10 || index == 11) && (e.Flags >> 6) == 0) e.TransformLength = ReadBase128(aWoff, at);
+        f.Entries.push_back(e);
+    }
+    f.DirectoryEnd = at;
+    const QByteArray compressed = aWoff.mid(at, static_cast<int>(f.TotalCompressedSize));
+    f.Data = BrotliDecode(reinterpret_cast<const uint8_t*>(compressed.constData()), static_cast<size_t>(compressed.size()),
+                          f.DataOk);
+    return f;
+}
+
+// A small TrueType font: seven glyphs (two simple, one empty, one composite of the
+// first two, three more simple), plus the extra tables given.
+QByteArray SmallFont(const std::vector<TEntry>& aExtra = {}, const std::vector<QByteArray>& aGlyphs = {}) {
+    std::vector<QByteArray> glyphs = aGlyphs;
+    if (glyphs.empty())
+        glyphs = {RectangleGlyph(50, 0, 450, 700), RectangleGlyph(10, 0, 510, 700), QByteArray(),
+                  CompositeGlyph(U16(0x0022) + U16(0) + Hex("0000") + U16(0x0002) + U16(1) + Hex("6400"),
+                                 QByteArray(), {10, 0, 610, 700}),
+                  RectangleGlyph(1, 2, 3, 4), RectangleGlyph(5, 6, 7, 8), RectangleGlyph(9, 10, 11, 12)};
+    const uint16_t count = static_cast<uint16_t>(glyphs.size());
+    std::vector<std::pair<int, int>> metrics(count, {500, 0});
+    const auto [glyf, loca] = GlyfLoca(glyphs);
+    // maxp 1.0, which FreeType asks of TrueType outlines.
+    const QByteArray maxp = U32(0x00010000) + U16(count) + U16(100) + U16(10) + U16(100) + U16(10) + U16(2) +
+                            U16(0) + U16(0) + U16(0) + U16(0) + U16(64) + U16(100) + U16(4) + U16(2);
+    std::vector<TEntry> entries = {{"cmap", Cmap({{3, 1, CmapGroups({{0x41, 0x41, 1}})}})},
+                                   {"glyf", glyf},
+                                   {"head", Head()},
+                                   {"hhea", Hhea(800, -200, 0, count)},
+                                   {"hmtx", Hmtx(metrics)},
+                                   {"loca", loca},
+                                   {"maxp", maxp}};
+    entries.insert(entries.end(), aExtra.begin(), aExtra.end());
+    return BuildFont(entries);
+}
+
+QStringList TagsOf(const TWoff2File& aFile) {
+    QStringList tags;
+    for (const TWoff2Entry& e : aFile.Entries) tags << QString::fromLatin1(e.Tag);
+    return tags;
+}
+
+} // namespace
+
+TEST(WOFF2Writer, DirectoryInTagOrderWithGlyfAndLocaTransformed) {
+    // The directory order of the source does not matter: "ZZZZ" and OS/2 come last
+    // in the source, OS/2 first in the WOFF2.
+    const QByteArray source = SmallFont({{"ZZZZ", Hex("01020304050607")}, {"OS/2", QByteArray(96, '\0')}});
+    const QByteArray woff2 = Woff2Of(source);
+    const TWoff2File f = ParseWoff2(woff2);
+    ASSERT_EQ(f.NumTables, 9);
+    EXPECT_EQ(TagsOf(f), QStringList({"OS/2", "ZZZZ", "cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp"}));
+    const std::vector<int> flags = {6, 63, 0, 10, 1, 2, 3, 11, 4};
+    for (size_t i = 0; i < flags.size(); ++i) EXPECT_EQ(f.Entries[i].Flags, flags[i]) << i;
+    // hmtx keeps the null transform (version 0, no transformLength); loca's
+    // transformLength is 0 and glyf's the transformed data's size.
+    EXPECT_EQ(f.Entries[6].TransformLength, -1);
+    EXPECT_EQ(f.Entries[7].TransformLength, 0);
+    ASSERT_TRUE(f.DataOk);
+    const int64_t transformed = f.Entries[3].TransformLength;
+    ASSERT_GT(transformed, 36);
+    // The unknown tag follows its flags byte; origLength is the source's length.
+    EXPECT_EQ(woff2.mid(48 + 2, 6).toHex(), "3f5a5a5a5a07");
+    EXPECT_EQ(f.Entries[0].OrigLength, 96u);
+
+    // The data: each table's bytes in directory order, glyf replaced by its
+    // transformed form, nothing for loca.
+    sfnt::TFontFile font;
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.filePath("s.ttf"), source));
+    ASSERT_TRUE(sfnt::ReadFontFile(dir.filePath("s.ttf"), font));
+    QByteArray expected;
+    TMemoryStream glyfData;
+    for (const TWoff2Entry& e : f.Entries) {
+        if (e.Tag != "glyf") EXPECT_EQ(e.OrigLength, static_cast<uint32_t>(font.Tables[e.Tag].size())) << e.Tag.constData();
+        if (e.Tag == "glyf") {
+            TWOFF2GlyfSource s;
+            s.Glyf = font.Tables["glyf"];
+            s.Loca = font.Tables["loca"];
+            s.NumGlyphs = 7;
+            uint32_t rebuilt = 0;
+            ASSERT_TRUE(BuildWOFF2TransformedGlyf(s, glyfData, rebuilt));
+            EXPECT_EQ(e.OrigLength, rebuilt);
+            EXPECT_EQ(glyfData.Size(), transformed);
+            expected += glyfData.Bytes();
+        } else if (e.Tag != "loca") {
+            expected += font.Tables[e.Tag];
+        }
+    }
+    EXPECT_EQ(f.Data, expected);
+    // The composite glyph's records and box made it in.
+    const TTransformed t = Cut(glyfData.Bytes());
+    EXPECT_EQ(t.NContour.toHex(), "000100010000ffff000100010001");
+    EXPECT_EQ(t.BBoxes.toHex(), "10000000" "000a0000026202bc");
+}
+
+TEST(WOFF2Writer, HeaderFields) {
+    QByteArray head = Head();
+    head.replace(4, 4, U32(0x00028000));  // fontRevision 2.5
+    std::vector<TEntry> entries = {{"head", head}, {"maxp", Maxp(1)}};
+    const QByteArray source = BuildFont(entries);
+    const QByteArray woff2 = Woff2Of(source);
+    const TWoff2File f = ParseWoff2(woff2);
+    EXPECT_EQ(f.Flavor, 0x00010000u);
+    EXPECT_EQ(f.Length, static_cast<uint32_t>(woff2.size()));
+    EXPECT_EQ(woff2.size() % 4, 0);
+    // The font a decoder rebuilds: here the source, whose tables are padded.
+    EXPECT_EQ(f.TotalSfntSize, static_cast<uint32_t>(source.size()));
+    EXPECT_EQ(f.Major, 2);
+    EXPECT_EQ(f.Minor, 0x8000);
+    // The brotli data runs from the directory's end for totalCompressedSize bytes,
+    // then at most 3 zero bytes of padding.
+    ASSERT_TRUE(f.DataOk);
+    const int padding = woff2.size() - f.DirectoryEnd - static_cast<int>(f.TotalCompressedSize);
+    EXPECT_GE(padding, 0);
+    EXPECT_LT(padding, 4);
+    EXPECT_EQ(woff2.right(padding), QByteArray(padding, '\0'));
+    EXPECT_EQ(f.Data, head + Maxp(1));
+}
+
+TEST(WOFF2Writer, GlyfAndLocaStoredAsTheyAreWhenTheTransformIsLarger) {
+    // One empty glyph: 4 bytes of loca against 42 of transformed data.
+    const QByteArray source = SmallFont({}, {QByteArray()});
+    const TWoff2File f = ParseWoff2(Woff2Of(source));
+    ASSERT_EQ(TagsOf(f), QStringList({"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp"}));
+    EXPECT_EQ(f.Entries[1].Flags, 10 + 192);
+    EXPECT_EQ(f.Entries[5].Flags, 11 + 192);
+    EXPECT_EQ(f.Entries[1].TransformLength, -1);
+    EXPECT_EQ(f.Entries[5].TransformLength, -1);
+    EXPECT_EQ(f.Entries[5].OrigLength, 4u);
+}
+
+TEST(WOFF2Writer, GlyfWithoutAnExactTransformedFormIsStoredAsItIs) {
+    // A glyph whose header announces no contours but carries bytes.
+    const QByteArray source = SmallFont({}, {RectangleGlyph(0, 0, 10, 10), U16(0) + QByteArray(8, '\x01')});
+    const TWoff2File f = ParseWoff2(Woff2Of(source));
+    EXPECT_EQ(f.Entries[1].Flags, 10 + 192);
+    EXPECT_EQ(f.Entries[5].Flags, 11 + 192);
+}
+
+TEST(WOFF2Writer, HeadMissingIsReportedAndNoFileIsWritten) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("font.woff2");
+    // Nothing loaded: no head table.
+    TWOFFExporter exporter;
+    try {
+        exporter.SaveWOFFToFileWoff2(out);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Input font does not contain a (valid) HEAD table"));
+    }
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST(WOFF2Writer, AbortStopsTheSaveWithoutAFile) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("font.ttf"), out = dir.filePath("font.woff2");
+    ASSERT_TRUE(WriteFileBytes(in, SmallFont()));
+    TWOFFExporter exporter;
+    exporter.LoadTTFFromFile(in);
+    exporter.Abort();
+    EXPECT_THROW(exporter.SaveWOFFToFileWoff2(out), EWOFFExportAborted);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST(WOFF2Writer, CffFontHasNoTransform) {
+    const QString path = sfnt::NimbusSans();
+    if (path.isEmpty()) GTEST_SKIP() << "no CFF font installed";
+    const TWoff2File f = ParseWoff2(Woff2OfFile(path));
+    EXPECT_EQ(f.Flavor, 0x4F54544Fu);  // 'OTTO'
+    bool sawCff = false;
+    for (const TWoff2Entry& e : f.Entries) {
+        EXPECT_EQ(e.TransformLength, -1) << e.Tag.constData();
+        EXPECT_EQ(e.Flags >> 6, 0) << e.Tag.constData();
+        if (e.Tag == "CFF ") {
+            sawCff = true;
+            EXPECT_EQ(e.Flags, 13);
+        }
+    }
+    EXPECT_TRUE(sawCff);
+    EXPECT_TRUE(f.DataOk);
+}
+
+
+// ---- peers on real fonts --------------------------------------------------------------
+
+namespace {
+
+// Every glyph as FreeType loads it unscaled and unhinted: advance, contour ends,
+// points and their tags, one line per glyph.
+QStringList FreeTypeGlyphs(const QByteArray& aFont, QString& aError) {
+    QStringList lines;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library)) {
+        aError = "FT_Init_FreeType";
+        return lines;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(aFont.constData()),
+                           static_cast<FT_Long>(aFont.size()), 0, &face) != 0) {
+        aError = "FreeType cannot open the font";
+    } else {
+        for (FT_Long g = 0; g < face->num_glyphs; ++g) {
+            if (FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) {
+                lines << QStringLiteral("glyph %1 does not load").arg(g);
+                continue;
+            }
+            const FT_GlyphSlot slot = face->glyph;
+            const FT_Outline& o = slot->outline;
+            QString line = QStringLiteral("%1 %2 |").arg(g).arg(slot->advance.x);
+            for (int c = 0; c < o.n_contours; ++c) line += QStringLiteral(" %1").arg(o.contours[c]);
+            line += QStringLiteral(" |");
+            for (int p = 0; p < o.n_points; ++p)
+                line += QStringLiteral(" %1,%2,%3").arg(o.points[p].x).arg(o.points[p].y).arg(int(o.tags[p]));
+            lines << line;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return lines;
+}
+
+// The source, the font woff2_decompress made and the WOFF2 as fontTools' WOFF2
+// reader opens it: glyf and loca dumped as ttx dumps them must be equal, and every
+// other table must have the source's bytes (head but for checkSumAdjustment).
+const char* kCompareDecoded = R"PY(
+import io, sys
+from fontTools.ttLib import TTFont
+def ttx(font):
+    out = io.StringIO()
+    font.saveXML(out, tables=['glyf', 'loca'])
+    return [l for l in out.getvalue().splitlines() if not l.startswith('<ttFont')]
+def tables(font):
+    result = {}
+    for tag in font.reader.keys():
+        if tag in ('glyf', 'loca'):
+            continue
+        data = font.reader[tag]
+        result[tag] = data[:8] + data[12:] if tag == 'head' else data
+    return result
+source = TTFont(source_path)
+problems = []
+for name, path in (('woff2_decompress', decoded_path), ('fontTools', woff2_path)):
+    other = TTFont(path)
+    if name == 'fontTools' and other.flavor != 'woff2':
+        problems.append('fontTools does not read it as WOFF2')
+    if ttx(other) != ttx(source):
+        problems.append(name + ': glyf/loca differ from the source')
+    a, b = tables(source), tables(other)
+    if sorted(a) != sorted(b):
+        problems.append(name + ': tables ' + ' '.join(sorted(a)) + ' against ' + ' '.join(sorted(b)))
+    problems += [name + ': ' + tag + ' differs' for tag in a if tag in b and a[tag] != b[tag]]
+print('\n'.join(problems) if problems else 'same', len(source.getGlyphOrder()))
+)PY";
+
+struct TProgramRun {
+    bool Ok = false;
+    QString Output;
+};
+
+TProgramRun RunProgram(const QString& aProgram, const QStringList& aArguments) {
+    TProgramRun run;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(aProgram, aArguments);
+    if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
+        run.Output = aProgram + QStringLiteral(" did not run (Debian package woff2)");
+        return run;
+    }
+    run.Output = QString::fromUtf8(process.readAll());
+    run.Ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return run;
+}
+
+// Peers judge the WOFF2 of the font at aPath: woff2_info accepts it, OTS accepts it
+// (for a font short of the tables OTS requires, OTS says of it what it says of the
+// source), woff2_decompress and fontTools decode it to the source's glyphs and
+// tables, and FreeType reads every glyph as it reads them from the source.
+void JudgeByPeers(const QString& aPath, bool aExpectTransform, bool aCompleteFont = true) {
+    QTemporaryDir dir;
+    const QString woff2Path = dir.filePath("font.woff2");
+    {
+        TWOFFExporter exporter;
+        exporter.LoadTTFFromFile(aPath);
+        exporter.SaveWOFFToFileWoff2(woff2Path);
+    }
+    const QByteArray woff2 = ReadFileBytes(woff2Path);
+    const QByteArray source = ReadFileBytes(aPath);
+    ASSERT_FALSE(woff2.isEmpty());
+    const TWoff2File f = ParseWoff2(woff2);
+    EXPECT_EQ(f.Length, static_cast<uint32_t>(woff2.size()));
+    EXPECT_EQ(f.Flavor, ReadU32(source, 0));
+    for (const TWoff2Entry& e : f.Entries)
+        if (e.Tag == "glyf" || e.Tag == "loca") EXPECT_EQ(e.Flags >> 6, aExpectTransform ? 0 : 3) << e.Tag.constData();
+
+    const TProgramRun info = RunProgram(QStringLiteral("woff2_info"), {woff2Path});
+    EXPECT_TRUE(info.Ok) << info.Output.toStdString();
+    EXPECT_TRUE(info.Output.contains(QStringLiteral("glyf"))) << info.Output.toStdString();
+
+    QString ots, otsSource;
+    const bool otsAccepts = sfnt::OtsAccepts(woff2, ots);
+    if (aCompleteFont) {
+        EXPECT_TRUE(otsAccepts) << ots.toStdString();
+    } else {
+        EXPECT_EQ(otsAccepts, sfnt::OtsAccepts(source, otsSource)) << ots.toStdString();
+    }
+
+    const TProgramRun decompress = RunProgram(QStringLiteral("woff2_decompress"), {woff2Path});
+    ASSERT_TRUE(decompress.Ok) << decompress.Output.toStdString();
+    const QString decodedPath = dir.filePath("font.ttf");
+    ASSERT_TRUE(QFile::exists(decodedPath));
+    // The rebuilt font is as long as totalSfntSize says, and its glyf as long as the
+    // directory's origLength.
+    const QByteArray decoded = ReadFileBytes(decodedPath);
+    EXPECT_EQ(static_cast<uint32_t>(decoded.size()), f.TotalSfntSize);
+    for (int i = 0; i < ReadU16(decoded, 4); ++i)
+        for (const TWoff2Entry& e : f.Entries)
+            if (decoded.mid(12 + 16 * i, 4) == e.Tag)
+                EXPECT_EQ(ReadU32(decoded, 12 + 16 * i + 12), e.OrigLength) << e.Tag.constData();
+
+    QString output;
+    const QString program = QStringLiteral("source_path = '%1'\ndecoded_path = '%2'\nwoff2_path = '%3'\n")
+                                .arg(aPath, decodedPath, woff2Path) +
+                            QString::fromLatin1(kCompareDecoded);
+    ASSERT_TRUE(RunPython(program, output)) << output.toStdString();
+    EXPECT_TRUE(output.startsWith(QStringLiteral("same "))) << output.toStdString();
+
+    QString error, sourceError;
+    const QStringList fromWoff2 = FreeTypeGlyphs(woff2, error);
+    const QStringList fromSource = FreeTypeGlyphs(source, sourceError);
+    ASSERT_TRUE(sourceError.isEmpty()) << sourceError.toStdString();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(fromWoff2.size(), fromSource.size());
+    ASSERT_EQ(QString::number(fromSource.size()), output.section(QLatin1Char(' '), 1, 1).trimmed());
+    for (int i = 0; i < fromSource.size(); ++i) ASSERT_EQ(fromWoff2[i], fromSource[i]);
+}
+
+class WOFF2RealFonts : public testing::TestWithParam<const char*> {};
+
+} // namespace
+
+TEST_P(WOFF2RealFonts, PeersDecodeTheSourceFont) {
+    const QString path = QString::fromLatin1(GetParam());
+    if (!QFile::exists(path)) GTEST_SKIP() << "missing " << GetParam();
+    JudgeByPeers(path, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, WOFF2RealFonts,
+                         testing::Values("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                         "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                                         "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"));
+
+TEST(WOFF2Writer, PeersDecodeASmallFontWithCompositeAndInstructions) {
+    // A composite with instructions, a glyph whose stored box is wider than its
+    // points, a contour of one point and short loca offsets.
+    const QByteArray instructed =
+        CompositeGlyph(U16(0x0022) + U16(1) + Hex("0a0b") + U16(0x0102) + U16(2) + Hex("f6f6"), U16(3) + Hex("b00101"),
+                       {0, 0, 520, 710});
+    const QByteArray wide = SimpleGlyph({{{0, 0}, {100, 0}, {100, 100, false}}, {{50, 50}}}, Hex("4b"), 0,
+                                        {-5, 0, 100, 100});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("small.ttf");
+    ASSERT_TRUE(WriteFileBytes(
+        path, SmallFont({}, {RectangleGlyph(0, 0, 500, 700), RectangleGlyph(10, 10, 510, 710), instructed, wide,
+                             RectangleGlyph(-100, -200, 300, 400), QByteArray(), RectangleGlyph(1, 1, 2, 2)})));
+    JudgeByPeers(path, true, false);
+}
+
+TEST(WOFF2Writer, OverlapBitsKeepGlyfAsItIsAndPeersReadIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("overlap.ttf");
+    const QByteArray overlapping = SimpleGlyph({{{0, 0}, {100, 0}, {100, 100}}, {{50, 50}, {150, 50}, {150, 150}}},
+                                               {}, 0x40);
+    std::vector<QByteArray> glyphs(8, RectangleGlyph(0, 0, 500, 700));
+    glyphs[3] = overlapping;
+    ASSERT_TRUE(WriteFileBytes(path, SmallFont({}, glyphs)));
+    JudgeByPeers(path, false, false);
 }

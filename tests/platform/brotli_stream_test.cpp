@@ -3,35 +3,16 @@
 // reading and seeking; it counts bytes in and out and reports progress.
 #include <gtest/gtest.h>
 
-#include <brotli/decode.h>
-
 #include <QByteArray>
 #include <memory>
 #include <random>
 
 #include "platform/brotli_stream.h"
+#include "support/brotli_decode.h"
 
 using namespace vellumite;
 
 namespace {
-
-QByteArray Decompress(const uint8_t* aData, size_t aSize, bool& aOk) {
-    QByteArray out;
-    BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-    size_t availableIn = aSize;
-    const uint8_t* nextIn = aData;
-    BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
-    while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-        uint8_t buffer[4096];
-        size_t availableOut = sizeof buffer;
-        uint8_t* nextOut = buffer;
-        result = BrotliDecoderDecompressStream(state, &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
-        out.append(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(sizeof buffer - availableOut));
-    }
-    aOk = result == BROTLI_DECODER_RESULT_SUCCESS && availableIn == 0;
-    BrotliDecoderDestroyInstance(state);
-    return out;
-}
 
 // Text-like bytes that compress, with a stretch of noise that does not.
 QByteArray Sample(int aSize) {
@@ -55,7 +36,7 @@ TEST(BrotliCompressionStream, EveryLevelDecodesToTheInput) {
             brotli.WriteBuffer(input.constData(), input.size());
         }
         bool ok = false;
-        EXPECT_EQ(Decompress(dest.Memory(), static_cast<size_t>(dest.Size()), ok), input);
+        EXPECT_EQ(BrotliDecode(dest.Memory(), static_cast<size_t>(dest.Size()), ok), input);
         EXPECT_TRUE(ok);
         EXPECT_LT(dest.Size(), input.size());
     }
@@ -75,7 +56,7 @@ TEST(BrotliCompressionStream, AppendsAtTheDestinationsPosition) {
     }
     EXPECT_EQ(dest.Bytes().left(6), QByteArray("HEADER"));
     bool ok = false;
-    EXPECT_EQ(Decompress(dest.Memory() + 6, static_cast<size_t>(dest.Size() - 6), ok), input);
+    EXPECT_EQ(BrotliDecode(dest.Memory() + 6, static_cast<size_t>(dest.Size() - 6), ok), input);
     EXPECT_TRUE(ok);
 }
 
@@ -87,7 +68,7 @@ TEST(BrotliCompressionStream, NothingWrittenIsStillAValidStream) {
     }
     EXPECT_GT(dest.Size(), 0);
     bool ok = false;
-    EXPECT_EQ(Decompress(dest.Memory(), static_cast<size_t>(dest.Size()), ok), QByteArray());
+    EXPECT_EQ(BrotliDecode(dest.Memory(), static_cast<size_t>(dest.Size()), ok), QByteArray());
     EXPECT_TRUE(ok);
 }
 
