@@ -27,10 +27,6 @@ TCoordinatePoint TCoordinatePoint::Round() const {
     return {static_cast<double>(vellumite::Round(X)), static_cast<double>(vellumite::Round(Y))};
 }
 
-bool TCoordinatePoint::IsEqual(const TCoordinatePoint& aCoordinate) const {
-    return SameValueE7(X, aCoordinate.X) && SameValueE7(Y, aCoordinate.Y);
-}
-
 // ---------------------------------------------------------------------------
 // TDoubleRect
 
@@ -298,11 +294,6 @@ TCoordinatePoint MidPoint(const TCoordinatePoint& P1, const TCoordinatePoint& P2
     return {(P1.X + P2.X) / 2, (P1.Y + P2.Y) / 2};
 }
 
-double PointDistance(const TCoordinatePoint& P1, const TCoordinatePoint& P2) {
-    const double dx = P1.X - P2.X, dy = P1.Y - P2.Y;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
 TCoordinatePoint ScalePoint(const TCoordinatePoint& P, double f) { return {P.X * f, P.Y * f}; }
 
 TCoordinatePoint ClampPoint(const TCoordinatePoint& P) {
@@ -423,13 +414,6 @@ TCoordinatePoint RectOriginPoint(const TDoubleRect& R, TCornerKind aCornerKind) 
 
 // ---------------------------------------------------------------------------
 // Comparisons and rounding
-
-bool SameValueE7(double a, double b) { return std::fabs(a - b) <= 1e-7; }
-bool SameValueE4(double a, double b) { return std::fabs(a - b) <= 1e-4; }
-bool LessOrSameValue(double a, double b) { return a < b || SameValueE7(a, b); }
-bool GreaterOrSameValue(double a, double b) { return a > b || SameValueE7(a, b); }
-bool LessThanValue(double a, double b) { return a < b && !SameValueE7(a, b); }
-bool GreaterThanValue(double a, double b) { return a > b && !SameValueE7(a, b); }
 
 int32_t CompareF2Dot14(double a, double b) { return CompareInt64(Round(a * 16384), Round(b * 16384)); }
 

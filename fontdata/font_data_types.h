@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 
@@ -506,7 +507,10 @@ TPoint TransformIntPoint(const TCM& M, const TPoint& P);
 inline TCoordinatePoint CoordinatePoint(double X, double Y) { return {X, Y}; }
 inline TCoordinatePoint PointToCoordinate(const TPoint& P) { return {double(P.X), double(P.Y)}; }
 TCoordinatePoint MidPoint(const TCoordinatePoint& P1, const TCoordinatePoint& P2);
-double PointDistance(const TCoordinatePoint& P1, const TCoordinatePoint& P2);
+inline double PointDistance(const TCoordinatePoint& P1, const TCoordinatePoint& P2) {
+    const double dx = P1.X - P2.X, dy = P1.Y - P2.Y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 TCoordinatePoint ScalePoint(const TCoordinatePoint& P, double f);
 TCoordinatePoint ClampPoint(const TCoordinatePoint& P);
 // Radians of P1 -> P2 from the +y axis towards +x, in (-pi/2, 3pi/2].
@@ -544,12 +548,16 @@ TCoordinatePoint RectOriginPoint(const TDoubleRect& R, TCornerKind aCornerKind);
 // ---------------------------------------------------------------------------
 // Comparisons and rounding (tolerances inclusive).
 
-bool SameValueE7(double a, double b);
-bool SameValueE4(double a, double b);
-bool LessOrSameValue(double a, double b);
-bool GreaterOrSameValue(double a, double b);
-bool LessThanValue(double a, double b);
-bool GreaterThanValue(double a, double b);
+// Inline: the geometry asks these millions of times an operation.
+inline bool SameValueE7(double a, double b) { return std::fabs(a - b) <= 1e-7; }
+inline bool SameValueE4(double a, double b) { return std::fabs(a - b) <= 1e-4; }
+inline bool LessOrSameValue(double a, double b) { return a < b || SameValueE7(a, b); }
+inline bool GreaterOrSameValue(double a, double b) { return a > b || SameValueE7(a, b); }
+inline bool LessThanValue(double a, double b) { return a < b && !SameValueE7(a, b); }
+inline bool GreaterThanValue(double a, double b) { return a > b && !SameValueE7(a, b); }
+inline bool TCoordinatePoint::IsEqual(const TCoordinatePoint& aCoordinate) const {
+    return SameValueE7(X, aCoordinate.X) && SameValueE7(Y, aCoordinate.Y);
+}
 int32_t CompareF2Dot14(double a, double b);
 inline bool GreaterOrEqualF2Dot14(double a, double b) { return CompareF2Dot14(a, b) >= 0; }
 inline bool LessOrEqualF2Dot14(double a, double b) { return CompareF2Dot14(a, b) <= 0; }

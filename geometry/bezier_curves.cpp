@@ -8,10 +8,6 @@ namespace vellumite {
 
 namespace {
 
-inline TCoordinatePoint Lerp(const TCoordinatePoint& a, const TCoordinatePoint& b, double t) {
-    return {(1 - t) * a.X + t * b.X, (1 - t) * a.Y + t * b.Y};
-}
-
 inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
 
 // Halves t from 0.5 until the curve point lies within 0.02 of `start` or t falls below
@@ -41,59 +37,12 @@ void TBezierCubic::Swap() {
     std::swap(PointB, PointC);
 }
 
-TCoordinatePoint QuadraticPointAt(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
-                                  const TCoordinatePoint& P2, double t) {
-    const double u = 1 - t;
-    const double a = u * u, b = 2 * t * u, c = t * t;
-    return {a * P0.X + b * P1.X + c * P2.X, a * P0.Y + b * P1.Y + c * P2.Y};
-}
-
-TCoordinatePoint QuadraticPointAt(const TBezierQuadratic& q, double t) {
-    return QuadraticPointAt(q.PointA, q.PointB, q.PointC, t);
-}
-
-TCoordinatePoint CubicPointAt(const TCoordinatePoint& P0, const TCoordinatePoint& P1, const TCoordinatePoint& P2,
-                              const TCoordinatePoint& P3, double t) {
-    const double u = 1 - t;
-    const double a = u * u * u, b = 3 * t * u * u, c = 3 * t * t * u, d = t * t * t;
-    return {a * P0.X + b * P1.X + c * P2.X + d * P3.X, a * P0.Y + b * P1.Y + c * P2.Y + d * P3.Y};
-}
-
-TCoordinatePoint CubicPointAt(const TBezierCubic& c, double t) {
-    return CubicPointAt(c.PointA, c.PointB, c.PointC, c.PointD, t);
-}
-
-std::array<TCoordinatePoint, 5> SplitQuadratic(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
-                                               const TCoordinatePoint& P2, double t) {
-    const TCoordinatePoint q0 = Lerp(P0, P1, t);
-    const TCoordinatePoint q1 = Lerp(P1, P2, t);
-    return {P0, q0, Lerp(q0, q1, t), q1, P2};
-}
-
-std::array<TCoordinatePoint, 5> SplitQuadratic(const TBezierQuadratic& q, double t) {
-    return SplitQuadratic(q.PointA, q.PointB, q.PointC, t);
-}
-
-std::array<TCoordinatePoint, 7> SplitCubic(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
-                                           const TCoordinatePoint& P2, const TCoordinatePoint& P3, double t) {
-    const TCoordinatePoint q0 = Lerp(P0, P1, t);
-    const TCoordinatePoint q1 = Lerp(P1, P2, t);
-    const TCoordinatePoint q2 = Lerp(P2, P3, t);
-    const TCoordinatePoint r0 = Lerp(q0, q1, t);
-    const TCoordinatePoint r1 = Lerp(q1, q2, t);
-    return {P0, q0, r0, Lerp(r0, r1, t), r1, q2, P3};
-}
-
-std::array<TCoordinatePoint, 7> SplitCubic(const TBezierCubic& c, double t) {
-    return SplitCubic(c.PointA, c.PointB, c.PointC, c.PointD, t);
-}
-
 TBezierQuadratic QuadraticSubCurve(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
                                    const TCoordinatePoint& P2, double t1, double t2) {
     const TCoordinatePoint s = QuadraticPointAt(P0, P1, P2, t1);
     if (t1 > t2 || t1 < 0 || t1 == 1) return {s, s, s};
     const double r = (t2 - t1) / (1 - t1);
-    const TCoordinatePoint k = Lerp(P1, P2, t1);  // control of the right piece at t1
+    const TCoordinatePoint k = LerpPoint(P1, P2, t1);  // control of the right piece at t1
     const TCoordinatePoint control{r * k.X + (1 - r) * s.X, r * k.Y + (1 - r) * s.Y};
     return {s, control, QuadraticPointAt(P0, P1, P2, t2)};
 }
@@ -106,9 +55,9 @@ TBezierCubic CubicSubCurve(const TCoordinatePoint& P0, const TCoordinatePoint& P
                            const TCoordinatePoint& P3, double t1, double t2) {
     // The blossom f(a, b, c) of the cubic: three rounds of linear interpolation.
     auto blossom = [&](double a, double b, double c) {
-        const TCoordinatePoint q0 = Lerp(P0, P1, a), q1 = Lerp(P1, P2, a), q2 = Lerp(P2, P3, a);
-        const TCoordinatePoint r0 = Lerp(q0, q1, b), r1 = Lerp(q1, q2, b);
-        return Lerp(r0, r1, c);
+        const TCoordinatePoint q0 = LerpPoint(P0, P1, a), q1 = LerpPoint(P1, P2, a), q2 = LerpPoint(P2, P3, a);
+        const TCoordinatePoint r0 = LerpPoint(q0, q1, b), r1 = LerpPoint(q1, q2, b);
+        return LerpPoint(r0, r1, c);
     };
     return {blossom(t1, t1, t1), blossom(t1, t1, t2), blossom(t1, t2, t2), blossom(t2, t2, t2)};
 }

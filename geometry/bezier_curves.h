@@ -38,13 +38,31 @@ struct TBezierCubic {
 using TSolutions = std::vector<double>;
 using TExtremes = std::vector<double>;
 
-// Evaluation in Bernstein form.
-TCoordinatePoint QuadraticPointAt(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
-                                  const TCoordinatePoint& P2, double t);
-TCoordinatePoint QuadraticPointAt(const TBezierQuadratic& q, double t);
-TCoordinatePoint CubicPointAt(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
-                              const TCoordinatePoint& P2, const TCoordinatePoint& P3, double t);
-TCoordinatePoint CubicPointAt(const TBezierCubic& c, double t);
+// Evaluation in Bernstein form (inline: the curve searches evaluate and split in their
+// innermost loops).
+inline TCoordinatePoint QuadraticPointAt(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
+                                         const TCoordinatePoint& P2, double t) {
+    const double u = 1 - t;
+    const double a = u * u, b = 2 * t * u, c = t * t;
+    return {a * P0.X + b * P1.X + c * P2.X, a * P0.Y + b * P1.Y + c * P2.Y};
+}
+inline TCoordinatePoint QuadraticPointAt(const TBezierQuadratic& q, double t) {
+    return QuadraticPointAt(q.PointA, q.PointB, q.PointC, t);
+}
+inline TCoordinatePoint CubicPointAt(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
+                                     const TCoordinatePoint& P2, const TCoordinatePoint& P3, double t) {
+    const double u = 1 - t;
+    const double a = u * u * u, b = 3 * t * u * u, c = 3 * t * t * u, d = t * t * t;
+    return {a * P0.X + b * P1.X + c * P2.X + d * P3.X, a * P0.Y + b * P1.Y + c * P2.Y + d * P3.Y};
+}
+inline TCoordinatePoint CubicPointAt(const TBezierCubic& c, double t) {
+    return CubicPointAt(c.PointA, c.PointB, c.PointC, c.PointD, t);
+}
+
+// (1 - t) a + t b.
+inline TCoordinatePoint LerpPoint(const TCoordinatePoint& a, const TCoordinatePoint& b, double t) {
+    return {(1 - t) * a.X + t * b.X, (1 - t) * a.Y + t * b.Y};
+}
 
 // The names the outline code of the glyph model uses for the same evaluation.
 inline TCoordinatePoint QuadraticBezierPoint(const TCoordinatePoint& A, const TCoordinatePoint& B,
@@ -59,12 +77,27 @@ inline TCoordinatePoint CubicBezierPoint(const TCoordinatePoint& A, const TCoord
 // De Casteljau splits at t: P0, (1-t)P0 + tP1, B(t), (1-t)P1 + tP2, P2 for a quadratic;
 // P0, Q0, R0, B(t), R1, Q2, P3 for a cubic. The left piece is the first three (four)
 // points, the right piece the last three (four).
-std::array<TCoordinatePoint, 5> SplitQuadratic(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
-                                               const TCoordinatePoint& P2, double t);
-std::array<TCoordinatePoint, 5> SplitQuadratic(const TBezierQuadratic& q, double t);
-std::array<TCoordinatePoint, 7> SplitCubic(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
-                                           const TCoordinatePoint& P2, const TCoordinatePoint& P3, double t);
-std::array<TCoordinatePoint, 7> SplitCubic(const TBezierCubic& c, double t);
+inline std::array<TCoordinatePoint, 5> SplitQuadratic(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
+                                                      const TCoordinatePoint& P2, double t) {
+    const TCoordinatePoint q0 = LerpPoint(P0, P1, t);
+    const TCoordinatePoint q1 = LerpPoint(P1, P2, t);
+    return {P0, q0, LerpPoint(q0, q1, t), q1, P2};
+}
+inline std::array<TCoordinatePoint, 5> SplitQuadratic(const TBezierQuadratic& q, double t) {
+    return SplitQuadratic(q.PointA, q.PointB, q.PointC, t);
+}
+inline std::array<TCoordinatePoint, 7> SplitCubic(const TCoordinatePoint& P0, const TCoordinatePoint& P1,
+                                                  const TCoordinatePoint& P2, const TCoordinatePoint& P3, double t) {
+    const TCoordinatePoint q0 = LerpPoint(P0, P1, t);
+    const TCoordinatePoint q1 = LerpPoint(P1, P2, t);
+    const TCoordinatePoint q2 = LerpPoint(P2, P3, t);
+    const TCoordinatePoint r0 = LerpPoint(q0, q1, t);
+    const TCoordinatePoint r1 = LerpPoint(q1, q2, t);
+    return {P0, q0, r0, LerpPoint(r0, r1, t), r1, q2, P3};
+}
+inline std::array<TCoordinatePoint, 7> SplitCubic(const TBezierCubic& c, double t) {
+    return SplitCubic(c.PointA, c.PointB, c.PointC, c.PointD, t);
+}
 inline std::array<TCoordinatePoint, 5> SplitQuadraticAt(const TBezierQuadratic& q, double t) {
     return SplitQuadratic(q, t);
 }

@@ -12,10 +12,7 @@ namespace {
 
 // Font-unit distances: the plain square root is exact enough and several times faster
 // than hypot, which guards against overflow that coordinates of this size never reach.
-inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) {
-    const double dx = a.X - b.X, dy = a.Y - b.Y;
-    return std::sqrt(dx * dx + dy * dy);
-}
+inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) { return PointDistance(a, b); }
 
 // The runtime's default comparison of doubles: equal within max(1e-12, 1e-12 x the
 // smaller magnitude).
@@ -199,17 +196,6 @@ double TIntersecting::DistancePointToLine(const TCoordinatePoint& aLinePoint, do
     return Dist(aPoint, ClosestPointOnLine(aLinePoint, aLineAngle, aPoint));
 }
 
-double TIntersecting::DistancePointToLineEx(const TCoordinatePoint& aPoint, const TLineDouble& aLine) {
-    const TCoordinatePoint& a = aLine.Point1;
-    const TCoordinatePoint& b = aLine.Point2;
-    const double dx = b.X - a.X, dy = b.Y - a.Y;
-    if (SameValueE7(dx, 0) && SameValueE7(dy, 0)) return Dist(aPoint, a);
-    const double g = ((aPoint.X - a.X) * dx + (aPoint.Y - a.Y) * dy) / (dx * dx + dy * dy);
-    if (g <= 0) return Dist(aPoint, a);
-    if (g >= 1) return Dist(aPoint, b);
-    return Dist(aPoint, {a.X + g * dx, a.Y + g * dy});
-}
-
 TCoordinatePoint TIntersecting::ClosestPointOnLine(const TCoordinatePoint& aLinePoint, double aLineAngle,
                                                    const TCoordinatePoint& aPoint) {
     const double a = aLineAngle * M_PI / 180;
@@ -228,38 +214,13 @@ TCoordinatePoint TIntersecting::ClosestPointOnLine(const TLineDouble& aLine, con
     return foot;
 }
 
-TDoubleRect TIntersecting::MakeBoundingBox(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2) {
-    return BoxOf({aPoint1, aPoint2});
-}
-
-TDoubleRect TIntersecting::MakeBoundingBoxFromSinglePoint(const TCoordinatePoint& aPoint) {
-    return {aPoint.X, aPoint.Y, aPoint.X, aPoint.Y};
-}
-
 TDoubleRect TIntersecting::MergeBoundingBoxes(const TDoubleRect& aBB1, const TDoubleRect& aBB2) {
     return {std::min(aBB1.Left, aBB2.Left), std::min(aBB1.Top, aBB2.Top), std::max(aBB1.Right, aBB2.Right),
             std::max(aBB1.Bottom, aBB2.Bottom)};
 }
 
-TDoubleRect TIntersecting::MergeBoundingBoxAndPoint(const TDoubleRect& aBB, const TCoordinatePoint& aPoint) {
-    return {std::min(aBB.Left, aPoint.X), std::min(aBB.Top, aPoint.Y), std::max(aBB.Right, aPoint.X),
-            std::max(aBB.Bottom, aPoint.Y)};
-}
-
-TDoubleRect TIntersecting::BoundingBoxAddMargin(const TDoubleRect& aRect, double aMargin) {
-    return {aRect.Left - aMargin, aRect.Top - aMargin, aRect.Right + aMargin, aRect.Bottom + aMargin};
-}
-
 TCoordinatePoint TIntersecting::ForcePointInBoundingBox(const TDoubleRect& aBB, const TCoordinatePoint& aPoint) {
     return {std::min(aBB.Right, std::max(aBB.Left, aPoint.X)), std::min(aBB.Bottom, std::max(aBB.Top, aPoint.Y))};
-}
-
-TDoubleRect TIntersecting::BezierGlyfBoundingBox(const TBezierQuadratic& TheBezier) {
-    return BoxOf({TheBezier.PointA, TheBezier.PointB, TheBezier.PointC});
-}
-
-TDoubleRect TIntersecting::BezierCubicGlyfBoundingBox(const TBezierCubic& TheBezier) {
-    return BoxOf({TheBezier.PointA, TheBezier.PointB, TheBezier.PointC, TheBezier.PointD});
 }
 
 TDoubleRect TIntersecting::MakeBoundingBoxFromQuadratic(const TBezierQuadratic& aBezier) {
@@ -281,18 +242,6 @@ TDoubleRect TIntersecting::MakeBoundingBoxFromCubic(const TCoordinatePoint& aPoi
     for (double t : extremes)
         box = MergeBoundingBoxAndPoint(box, CubicPointAt(aPoint1, aPoint2, aPoint3, aPoint4, t));
     return box;
-}
-
-bool TIntersecting::PointInRect(const TDoubleRect& TheRect, const TCoordinatePoint& ThePoint) {
-    return TheRect.Left <= ThePoint.X && ThePoint.X <= TheRect.Right && TheRect.Top <= ThePoint.Y &&
-           ThePoint.Y <= TheRect.Bottom;
-}
-
-bool TIntersecting::PointInRectMargin(const TDoubleRect& TheRect, const TCoordinatePoint& ThePoint, double Margin) {
-    const TDoubleRect r{std::min(TheRect.Left, TheRect.Right) - Margin, std::min(TheRect.Top, TheRect.Bottom) - Margin,
-                        std::max(TheRect.Left, TheRect.Right) + Margin,
-                        std::max(TheRect.Top, TheRect.Bottom) + Margin};
-    return PointInRect(r, ThePoint);
 }
 
 bool TIntersecting::PointOnBoundingRect(const TDoubleRect& aRect, const TCoordinatePoint& aPoint, double aMargin) {
@@ -342,40 +291,6 @@ TLineDouble TIntersecting::GetDiagonalGuidelineSegment(const TDoubleRect& vRect,
     TCoordinatePoint second;
     if (IntersectingFullLines(TheLineD, secondSide, second)) result.Point2 = second;
     return result;
-}
-
-bool TIntersecting::OverlappingBoundingBoxesReal(const TDoubleRect& aBB1, const TDoubleRect& aBB2) {
-    return !(aBB2.Left > aBB1.Right || aBB2.Right < aBB1.Left || aBB2.Top > aBB1.Bottom || aBB2.Bottom < aBB1.Top);
-}
-
-void TIntersecting::SubDivideBezier(const TBezierQuadratic& TheBezier, TBezierQuadratic& TheBezierLeft,
-                                    TBezierQuadratic& TheBezierRight) {
-    const auto p = SplitQuadratic(TheBezier, 0.5);
-    TheBezierLeft = {p[0], p[1], p[2]};
-    TheBezierRight = {p[2], p[3], p[4]};
-}
-
-void TIntersecting::SubDivideBezierCubic(const TBezierCubic& TheBezier, TBezierCubic& TheBezierLeft,
-                                         TBezierCubic& TheBezierRight) {
-    const auto p = SplitCubic(TheBezier, 0.5);
-    TheBezierLeft = {p[0], p[1], p[2], p[3]};
-    TheBezierRight = {p[3], p[4], p[5], p[6]};
-}
-
-bool TIntersecting::Flat(const TBezierQuadratic& TheBezier, double aTDiff) {
-    if (aTDiff > 0.01) return false;
-    return DistancePointToLineEx(TheBezier.PointB, {TheBezier.PointA, TheBezier.PointC}) < 0.01;
-}
-
-bool TIntersecting::FlatCubic(const TBezierCubic& c, double aTDiff) {
-    if (aTDiff > 0.01) return false;
-    if (Dist(c.PointA, c.PointB) + Dist(c.PointB, c.PointC) + Dist(c.PointC, c.PointD) < 0.01) return true;
-    if (aTDiff > 0.0001) return false;
-    const double s = std::fabs(c.PointA.X + c.PointC.X - 2 * c.PointB.X) +
-                     std::fabs(c.PointB.X + c.PointD.X - 2 * c.PointC.X) +
-                     std::fabs(c.PointA.Y + c.PointC.Y - 2 * c.PointB.Y) +
-                     std::fabs(c.PointB.Y + c.PointD.Y - 2 * c.PointC.Y);
-    return s < 0.05;
 }
 
 void TIntersecting::CalcExtremesQuadratic(TExtremes& vExtremes, const TBezierQuadratic& aBezier) {

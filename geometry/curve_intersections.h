@@ -4,7 +4,9 @@
 // points, the cubic solver, the crossing of two infinite lines, curve/circle meetings
 // and the small predicates of outline clean-up. Every operation is static.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "geometry/bezier_curves.h"
@@ -271,6 +273,95 @@ public:
                                                                const TCoordinatePoint& aCircleMid,
                                                                double aCircleRadius);
 };
+
+// --- the small helpers of the innermost loops, inline ---
+
+inline TDoubleRect TIntersecting::MakeBoundingBoxFromSinglePoint(const TCoordinatePoint& aPoint) {
+    return {aPoint.X, aPoint.Y, aPoint.X, aPoint.Y};
+}
+
+inline TDoubleRect TIntersecting::MergeBoundingBoxAndPoint(const TDoubleRect& aBB, const TCoordinatePoint& aPoint) {
+    return {std::min(aBB.Left, aPoint.X), std::min(aBB.Top, aPoint.Y), std::max(aBB.Right, aPoint.X),
+            std::max(aBB.Bottom, aPoint.Y)};
+}
+
+inline TDoubleRect TIntersecting::MakeBoundingBox(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2) {
+    return MergeBoundingBoxAndPoint(MakeBoundingBoxFromSinglePoint(aPoint1), aPoint2);
+}
+
+inline TDoubleRect TIntersecting::BezierGlyfBoundingBox(const TBezierQuadratic& TheBezier) {
+    return MergeBoundingBoxAndPoint(MakeBoundingBox(TheBezier.PointA, TheBezier.PointB), TheBezier.PointC);
+}
+
+inline TDoubleRect TIntersecting::BezierCubicGlyfBoundingBox(const TBezierCubic& TheBezier) {
+    return MergeBoundingBoxAndPoint(
+        MergeBoundingBoxAndPoint(MakeBoundingBox(TheBezier.PointA, TheBezier.PointB), TheBezier.PointC),
+        TheBezier.PointD);
+}
+
+inline TDoubleRect TIntersecting::BoundingBoxAddMargin(const TDoubleRect& aRect, double aMargin) {
+    return {aRect.Left - aMargin, aRect.Top - aMargin, aRect.Right + aMargin, aRect.Bottom + aMargin};
+}
+
+inline bool TIntersecting::OverlappingBoundingBoxesReal(const TDoubleRect& aBB1, const TDoubleRect& aBB2) {
+    return !(aBB2.Left > aBB1.Right || aBB2.Right < aBB1.Left || aBB2.Top > aBB1.Bottom || aBB2.Bottom < aBB1.Top);
+}
+
+inline bool TIntersecting::PointInRect(const TDoubleRect& TheRect, const TCoordinatePoint& ThePoint) {
+    return TheRect.Left <= ThePoint.X && ThePoint.X <= TheRect.Right && TheRect.Top <= ThePoint.Y &&
+           ThePoint.Y <= TheRect.Bottom;
+}
+
+inline bool TIntersecting::PointInRectMargin(const TDoubleRect& TheRect, const TCoordinatePoint& ThePoint,
+                                             double Margin) {
+    const TDoubleRect r{std::min(TheRect.Left, TheRect.Right) - Margin, std::min(TheRect.Top, TheRect.Bottom) - Margin,
+                        std::max(TheRect.Left, TheRect.Right) + Margin,
+                        std::max(TheRect.Top, TheRect.Bottom) + Margin};
+    return PointInRect(r, ThePoint);
+}
+
+inline double TIntersecting::DistancePointToLineEx(const TCoordinatePoint& aPoint, const TLineDouble& aLine) {
+    const TCoordinatePoint& a = aLine.Point1;
+    const TCoordinatePoint& b = aLine.Point2;
+    const double dx = b.X - a.X, dy = b.Y - a.Y;
+    if (SameValueE7(dx, 0) && SameValueE7(dy, 0)) return PointDistance(aPoint, a);
+    const double g = ((aPoint.X - a.X) * dx + (aPoint.Y - a.Y) * dy) / (dx * dx + dy * dy);
+    if (g <= 0) return PointDistance(aPoint, a);
+    if (g >= 1) return PointDistance(aPoint, b);
+    return PointDistance(aPoint, {a.X + g * dx, a.Y + g * dy});
+}
+
+inline void TIntersecting::SubDivideBezier(const TBezierQuadratic& TheBezier, TBezierQuadratic& TheBezierLeft,
+                                           TBezierQuadratic& TheBezierRight) {
+    const auto p = SplitQuadratic(TheBezier, 0.5);
+    TheBezierLeft = {p[0], p[1], p[2]};
+    TheBezierRight = {p[2], p[3], p[4]};
+}
+
+inline void TIntersecting::SubDivideBezierCubic(const TBezierCubic& TheBezier, TBezierCubic& TheBezierLeft,
+                                                TBezierCubic& TheBezierRight) {
+    const auto p = SplitCubic(TheBezier, 0.5);
+    TheBezierLeft = {p[0], p[1], p[2], p[3]};
+    TheBezierRight = {p[3], p[4], p[5], p[6]};
+}
+
+inline bool TIntersecting::Flat(const TBezierQuadratic& TheBezier, double aTDiff) {
+    if (aTDiff > 0.01) return false;
+    return DistancePointToLineEx(TheBezier.PointB, {TheBezier.PointA, TheBezier.PointC}) < 0.01;
+}
+
+inline bool TIntersecting::FlatCubic(const TBezierCubic& c, double aTDiff) {
+    if (aTDiff > 0.01) return false;
+    if (PointDistance(c.PointA, c.PointB) + PointDistance(c.PointB, c.PointC) + PointDistance(c.PointC, c.PointD) <
+        0.01)
+        return true;
+    if (aTDiff > 0.0001) return false;
+    const double s = std::fabs(c.PointA.X + c.PointC.X - 2 * c.PointB.X) +
+                     std::fabs(c.PointB.X + c.PointD.X - 2 * c.PointC.X) +
+                     std::fabs(c.PointA.Y + c.PointC.Y - 2 * c.PointB.Y) +
+                     std::fabs(c.PointB.Y + c.PointD.Y - 2 * c.PointC.Y);
+    return s < 0.05;
+}
 
 // --- template definitions ---
 
