@@ -362,13 +362,15 @@ namespace {
 // as long as the contour's points stay as they are.
 class TSegmentsByStart {
 public:
-    explicit TSegmentsByStart(TContourMSI& aContour) : fContour(aContour) {}
-
     struct TEntry {
         TContourMSISegment Segment;
         TDoubleRect Box;
         int32_t Next = -1;  // the index after the segment; -1 while not read
     };
+    // aStorage: the entries' storage, kept by the caller from one contour to the next.
+    TSegmentsByStart(TContourMSI& aContour, std::vector<TEntry>& aStorage) : fContour(aContour), fEntries(aStorage) {
+        fEntries.clear();
+    }
     // The segment that starts at aIndex (0 <= aIndex < count).
     const TEntry& At(int32_t aIndex) {
         if (fRevision != fContour.Revision() || int32_t(fEntries.size()) != fContour.Count()) {
@@ -388,7 +390,7 @@ public:
 private:
     TContourMSI& fContour;
     uint64_t fRevision = 0;
-    std::vector<TEntry> fEntries;
+    std::vector<TEntry>& fEntries;
 };
 
 } // namespace
@@ -396,7 +398,8 @@ private:
 bool TContourMSIList::PrepairConnectionsBetweenTwoContours(TContourMSI* aContourA, TContourMSI* aContourB,
                                                            int32_t aMaxCount, bool aOpen) {
     TContourMSIIterationIntersecting state;
-    TSegmentsByStart segmentsB(*aContourB);
+    thread_local std::vector<TSegmentsByStart::TEntry> storage;  // no allocation per pair of contours
+    TSegmentsByStart segmentsB(*aContourB, storage);
     int32_t index = 0;
     while (index < aContourA->Count()) {
         CheckTimeout();

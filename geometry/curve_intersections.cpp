@@ -726,6 +726,8 @@ bool BoxBesideLine(const TDoubleRect& b, const TLineDouble& l) {
 
 struct TQuadraticCurve {
     using Curve = TBezierQuadratic;
+    static constexpr int cPoints = 3;
+    static const TCoordinatePoint* Points(const Curve& c) { return &c.PointA; }
     static const TCoordinatePoint& Start(const Curve& c) { return c.PointA; }
     static const TCoordinatePoint& End(const Curve& c) { return c.PointC; }
     static bool IsFlat(const Curve& c, double dt) { return TIntersecting::Flat(c, dt); }
@@ -738,6 +740,8 @@ struct TQuadraticCurve {
 
 struct TCubicCurve {
     using Curve = TBezierCubic;
+    static constexpr int cPoints = 4;
+    static const TCoordinatePoint* Points(const Curve& c) { return &c.PointA; }
     static const TCoordinatePoint& Start(const Curve& c) { return c.PointA; }
     static const TCoordinatePoint& End(const Curve& c) { return c.PointD; }
     static bool IsFlat(const Curve& c, double dt) { return TIntersecting::FlatCubic(c, dt); }
@@ -748,15 +752,49 @@ struct TCubicCurve {
     }
 };
 
+// The side of a line a piece of curve lies on. Every point of the piece and of its
+// halves lies in the hull of its control points, and every half of the line lies on the
+// line, so a piece whose control points all lie on one side of the line, farther than
+// Margin, meets none of the halves there: no flat piece it splits into comes within 1e-4
+// of the line (the widest tolerance of the segment crossing) and no half of the line is
+// short enough for the collinearity test (cross product 1e-7) to take it for the same line.
+struct TLineSide {
+    TCoordinatePoint Origin;
+    double DX = 0, DY = 0;
+    double Margin = -1;  // cross-product units; negative: never apart
+
+    explicit TLineSide(const TLineDouble& aLine) : Origin(aLine.Point1) {
+        DX = aLine.Point2.X - aLine.Point1.X;
+        DY = aLine.Point2.Y - aLine.Point1.Y;
+        const double length = std::sqrt(DX * DX + DY * DY);
+        // The halves are never shorter than 0.05 (or the whole line, when that is shorter).
+        if (length > 0) Margin = std::max(1e-3 * length, 1e-6 * length / std::min(length, 0.05));
+    }
+    template <typename T>
+    bool Apart(const typename T::Curve& c) const {
+        if (Margin < 0) return false;
+        const TCoordinatePoint* p = T::Points(c);
+        bool left = true, right = true;
+        for (int i = 0; i < T::cPoints; ++i) {
+            const double cross = DX * (p[i].Y - Origin.Y) - DY * (p[i].X - Origin.X);
+            left = left && cross > Margin;
+            right = right && cross < -Margin;
+        }
+        return left || right;
+    }
+};
+
 template <typename T>
 struct TLineCurveSearch {
     const TCoordinateList* Excludes;
     TIntersectingLineBezier& Result;
+    TLineSide Side;
     TSearchBudget Budget;
 
     void Run(const typename T::Curve& piece, double t0, double t1, const TLineDouble& seg, int depth) {
         if (Budget.Spent(depth)) return;
         if (!T::MeetsLine(piece, seg)) return;
+        if (Side.template Apart<T>(piece)) return;
         if (T::IsFlat(piece, t1 - t0)) {
             if (SameValueE7(t0, 0) && OnSegment(T::Start(piece), seg)) Result.AddMatch(0, T::Start(piece));
             if (SameValueE7(t1, 1) && OnSegment(T::End(piece), seg)) Result.AddMatch(1, T::End(piece));
@@ -799,7 +837,7 @@ void LineCurveIntersection(const typename T::Curve& aCurve, const TLineDouble& a
         if (aResult.FoundIt()) return;
         headOrTail = true;
     }
-    TLineCurveSearch<T> search{aExcludes, aResult, {}};
+    TLineCurveSearch<T> search{aExcludes, aResult, TLineSide(aLine), {}};
     search.Run(aCurve, 0, 1, aLine, 0);
     aResult.Consolidate(headOrTail);
     aResult.Exclude(aExcludes);
