@@ -186,6 +186,17 @@ struct TContourMSI::TShape {
         size_t operator()(const TLocatedKey& k) const { return MSICellBucket(k.Other * 0x9E3779B97F4A7C15ULL ^ uint32_t(k.Index), ~size_t(0)); }
     };
     std::unordered_map<TLocatedKey, std::pair<uint64_t, TPointLocation>, TLocatedHash> Located;
+
+    // Forgets everything kept, holding on to the storage for the next state of the points.
+    void Clear() {
+        Stretches.clear();
+        HaveStretches = false;
+        Segments.clear();
+        HaveSegments = false;
+        HaveCells = false;
+        Classified.clear();
+        Located.clear();
+    }
 };
 
 // --- working contour: model ---
@@ -574,12 +585,12 @@ TContourMSI::TBox TContourMSI::PointBox(const TContourMSI& c) {
 const TContourMSI::TShape* TContourMSI::Shape() const {
     if (gFrozenDepth == 0) return nullptr;
     if (fShape && fShape->Generation == gFrozenGeneration && fShape->Revision == fRevision) return fShape.get();
-    fShape.reset();
-    auto shape = std::make_unique<TShape>();
-    shape->Box = PointBox(*this);
-    shape->Generation = gFrozenGeneration;
-    shape->Revision = fRevision;
-    fShape = std::move(shape);
+    // The storage of the shape outlives a change of the points: only what it holds goes.
+    if (fShape) fShape->Clear();
+    else fShape = std::make_unique<TShape>();
+    fShape->Box = PointBox(*this);
+    fShape->Generation = gFrozenGeneration;
+    fShape->Revision = fRevision;
     return fShape.get();
 }
 
@@ -720,6 +731,7 @@ bool TContourMSI::PointOnOutline(const TCoordinatePoint& aPoint, double aMargin)
         if (!shape->HaveSegments) {
             int32_t index = 0;
             auto& segments = fShape->Segments;
+            segments.reserve(Count());
             while (index < Count()) segments.push_back(self->NextSegment(index));
             fShape->SegmentBands.Build(shape->Box, int32_t(segments.size()), [&](int32_t i, double& low, double& high) {
                 const TContourMSISegment& s = segments[i];
