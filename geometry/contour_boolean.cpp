@@ -220,7 +220,45 @@ TContourMSI* TMSIArena::NewContour(TBezierCurve aBezierCurve) {
 TContourMSI::TContourMSI(TMSIArena& aArena, TBezierCurve aBezierCurve)
     : TPointObjectList<TTrueTypePointMSI>(aBezierCurve), fArena(aArena), fId(gNextContourId.fetch_add(1)) {}
 
-TContourMSI::~TContourMSI() = default;
+namespace {
+
+// Shapes of working contours that are gone, kept with their storage for the next
+// contours of this thread: an operation makes and drops thousands of contours, and
+// their segment tables, bands and point cells would otherwise be allocated anew each time.
+thread_local bool gShapePoolGone = false;  // the pool of this thread has been destroyed
+template <class TShape>
+struct TShapePool {
+    static constexpr size_t cKept = 64;
+    std::vector<std::unique_ptr<TShape>> Free;
+    ~TShapePool() { gShapePoolGone = true; }
+};
+
+} // namespace
+
+struct TContourMSI::TShapeKeeper {
+    static TShapePool<TShape>& Pool() {
+        thread_local TShapePool<TShape> pool;
+        return pool;
+    }
+};
+
+std::unique_ptr<TContourMSI::TShape> TContourMSI::TakeShape() {
+    if (gShapePoolGone || TShapeKeeper::Pool().Free.empty()) return std::make_unique<TShape>();
+    auto& kept = TShapeKeeper::Pool().Free;
+    std::unique_ptr<TShape> shape = std::move(kept.back());
+    kept.pop_back();
+    return shape;
+}
+
+void TContourMSI::KeepShape(std::unique_ptr<TShape> aShape) {
+    if (gShapePoolGone) return;
+    auto& kept = TShapeKeeper::Pool().Free;
+    if (kept.size() < TShapePool<TShape>::cKept) kept.push_back(std::move(aShape));
+}
+
+TContourMSI::~TContourMSI() {
+    if (fShape) KeepShape(std::move(fShape));
+}
 
 void TContourMSI::Notify(TTrueTypePointMSI* aItem, TCollectionNotification aAction) { ++fRevision; }
 
@@ -585,9 +623,10 @@ TContourMSI::TBox TContourMSI::PointBox(const TContourMSI& c) {
 const TContourMSI::TShape* TContourMSI::Shape() const {
     if (gFrozenDepth == 0) return nullptr;
     if (fShape && fShape->Generation == gFrozenGeneration && fShape->Revision == fRevision) return fShape.get();
-    // The storage of the shape outlives a change of the points: only what it holds goes.
-    if (fShape) fShape->Clear();
-    else fShape = std::make_unique<TShape>();
+    // The storage of the shape outlives a change of the points and the contour itself:
+    // only what it holds goes.
+    if (!fShape) fShape = TakeShape();
+    fShape->Clear();
     fShape->Box = PointBox(*this);
     fShape->Generation = gFrozenGeneration;
     fShape->Revision = fRevision;

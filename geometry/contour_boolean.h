@@ -232,6 +232,10 @@ protected:
 
 private:
     struct TShape;
+    struct TShapeKeeper;
+    // A shape with storage kept from contours that are gone, or a new one; and back.
+    static std::unique_ptr<TShape> TakeShape();
+    static void KeepShape(std::unique_ptr<TShape> aShape);
     // What this contour keeps while the points stand still; nullptr outside such a scope.
     const TShape* Shape() const;
     // The same, with the stretches as point location flattens them.
