@@ -568,7 +568,12 @@ void RunOpticalSideBearingPasses(TOpticalMetrics& aMetrics, TCharMetricsObjectLi
 
 TOpticalMetricsThread::TOpticalMetricsThread() : TProgressThreadEx(true) {}
 
-TOpticalMetricsThread::~TOpticalMetricsThread() = default;
+TOpticalMetricsThread::~TOpticalMetricsThread()
+{
+    // The run uses this object's members: it ends before they go.
+    Terminate();
+    WaitFor();
+}
 
 void TOpticalMetricsThread::ExecuteByVellumite() { RunPasses(); }
 

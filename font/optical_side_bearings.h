@@ -246,6 +246,7 @@ class TOpticalMetricsThread : public TProgressThreadEx {
 public:
     // Created paused; the caller sets OpticalMetrics and vCharMetricsList (not owned).
     TOpticalMetricsThread();
+    // Terminates a started run and waits for it.
     ~TOpticalMetricsThread() override;
 
     TOpticalMetrics* OpticalMetrics = nullptr;

@@ -144,6 +144,41 @@ TEST(OpticalMetrics, CompositesMeasuredByTheirBaseGlyphOnTheFacingSide)
     EXPECT_EQ(metrics.KernValueOfChars('i', 0x13C)->GlyphIndexRight, font.Font.GlyphIndexByCodepoint('l'));
 }
 
+TEST(OpticalMetrics, SimilarGlyphsFaceTheirPartnersAlikeOnOneSide)
+{
+    testing::TCharacterDataScope characterData;
+    TBarsFont font;  // 'l' and 'i': one bar, 'i' drawn 40 units further right
+    TGlyphContainer* l = font.Font.Items(font.Font.GlyphIndexByCodepoint('l'));
+    TGlyphContainer* i = font.Font.Items(font.Font.GlyphIndexByCodepoint('i'));
+    TGlyphContainer* capital = font.AddBox("I", 300, 0, 0, 100, 500, {'I'});
+    TGlyphContainer* period = font.AddBox("period", 300, 0, 0, 100, 500, {'.'});
+    // The bar with a spur 60 units long on its right at mid height.
+    TGlyphContainer* k = font.AddBox("k", 300, 0, 0, 100, 500, {'k'});
+    TFiguresFont::AddRect(*k, 0, 200, 160, 300);
+    TGlyphContainer* unmapped = font.AddBox("unmapped", 300, 0, 0, 100, 500);
+    font.AddBox("o", 500, 0, 0, 400, 300, {'o'});
+    TOpticalMetrics metrics(&font.Font, font.Default());
+    metrics.SetFaultFactor1(25);
+    const TCharList partners{'l', 'o', 'i'};
+
+    EXPECT_TRUE(metrics.IsSimilarGlyphLeft(l, i, partners, false));
+    EXPECT_TRUE(metrics.IsSimilarGlyphRight(l, i, partners, false));
+    // Right side bearings 200 and 160 differ.
+    EXPECT_FALSE(metrics.IsSimilarGlyphLeft(l, i, partners, true));
+    // Left side bearings 0 and 40 differ; against itself they are the same.
+    EXPECT_FALSE(metrics.IsSimilarGlyphRight(l, i, partners, true));
+    EXPECT_TRUE(metrics.IsSimilarGlyphRight(l, l, partners, true));
+    // Same shape, other general category.
+    EXPECT_FALSE(metrics.IsSimilarGlyphLeft(l, capital, partners, false));
+    EXPECT_FALSE(metrics.IsSimilarGlyphLeft(l, period, partners, false));
+    // The spur brings k's right side 60 units nearer its partners: more than 0.025 em.
+    EXPECT_FALSE(metrics.IsSimilarGlyphLeft(l, k, partners, false));
+    EXPECT_TRUE(metrics.IsSimilarGlyphRight(l, k, partners, false));
+    // Nothing measured, or no code point: not similar.
+    EXPECT_FALSE(metrics.IsSimilarGlyphLeft(l, i, TCharList{'x'}, false));
+    EXPECT_FALSE(metrics.IsSimilarGlyphLeft(l, unmapped, partners, false));
+}
+
 struct TProgressRecord {
     QString Action;
     double Progress;
@@ -523,8 +558,11 @@ void RunProgramme(TOpticalMetrics& aMetrics, TRecordingList& aList)
 {
     aMetrics.SetProgressEvent([&](TObjectEx*, const QString& aAction, double aProgress) {
         // Only the symbols' left sides go over the range of the average before them again.
-        if (!(aAction.startsWith(QStringLiteral("Processing")) && aList.LastAction.startsWith(QStringLiteral("Analyzing"))))
+        const bool symbolsAgain = aAction.startsWith(QStringLiteral("Processing")) &&
+                                  aList.LastAction.startsWith(QStringLiteral("Analyzing"));
+        if (!symbolsAgain) {
             EXPECT_GE(aProgress, aList.LastProgress);
+        }
         EXPECT_LT(aProgress, 100);
         aList.LastProgress = aProgress;
         aList.LastAction = aAction;
@@ -676,6 +714,39 @@ TEST(OpticalMetricsThread, RunsOnTheCallersThreadWithThrottledProgressAndStopsWh
     EXPECT_TRUE(ownProgress);
     thread.Abort();
     EXPECT_TRUE(thread.Aborted());
+}
+
+TEST(OpticalMetricsThread, AStartedRunEndsCompletedWithTheSameBearings)
+{
+    testing::TCharacterDataScope characterData;
+    TProgrammeFont font;
+    TOpticalMetrics direct(&font.Font, font.Default());
+    direct.SetFaultFactor1(25);
+    TCharMetricsObjectList expected;
+    RunOpticalSideBearingPasses(direct, expected);
+
+    TOpticalMetrics metrics(&font.Font, font.Default());
+    metrics.SetFaultFactor1(25);
+    TCharMetricsObjectList list;
+    std::vector<TProgressThreadState> finished;
+    {
+        TOpticalMetricsThread thread;
+        thread.OpticalMetrics = &metrics;
+        thread.vCharMetricsList = &list;
+        thread.SetOnFinished([&](TProgressThreadEx*, TProgressThreadState aState, const QString&) {
+            finished.push_back(aState);
+        });
+        thread.Start();
+        // Waiting on the main thread runs the thread's synchronised reports.
+        ASSERT_TRUE(thread.WaitFor(120000));
+    }
+    EXPECT_EQ(finished, std::vector<TProgressThreadState>{tfCompleted});
+    ASSERT_EQ(list.Count(), expected.Count());
+    for (int32_t k = 0; k < list.Count(); ++k) {
+        EXPECT_EQ(list.Items(k)->CodePoint, expected.Items(k)->CodePoint);
+        EXPECT_EQ(list.Items(k)->lsb, expected.Items(k)->lsb);
+        EXPECT_EQ(list.Items(k)->rsb, expected.Items(k)->rsb);
+    }
 }
 
 } // namespace
