@@ -20,77 +20,83 @@ constexpr double kNoDistance = 1234567;
 constexpr double kBandWidth = 15;
 constexpr double kNearWidth = 18;
 
-// A profile reduced to its columns and rows, rows ascending.
-struct TProfilePoints {
-    std::vector<int32_t> X;
-    std::vector<int32_t> Y;
-};
+} // namespace
 
-TProfilePoints PointsOf(const TSideCoordinateList& aList)
+void TCharacterRaster::TProfilePoints::Add(const TPoint& aPoint)
 {
-    TProfilePoints points;
-    points.X.reserve(static_cast<size_t>(aList.Count()));
-    points.Y.reserve(static_cast<size_t>(aList.Count()));
-    for (int32_t i = 0; i < aList.Count(); ++i) {
-        points.X.push_back(aList[i].Coordinate.X);
-        points.Y.push_back(aList[i].Coordinate.Y);
+    if (X.size() % kBlockSize == 0) {
+        BlockMinX.push_back(aPoint.X);
+        BlockMaxX.push_back(aPoint.X);
     }
-    return points;
+    BlockMinX.back() = std::min(BlockMinX.back(), aPoint.X);
+    BlockMaxX.back() = std::max(BlockMaxX.back(), aPoint.X);
+    X.push_back(aPoint.X);
+    Y.push_back(aPoint.Y);
 }
 
-// For every point of aOwn, the nearest point of aOther, given to ProcessMatch as if
-// every pair had been compared in aOther's order. The horizontal difference of a
-// pair is (left X - right X + aWidth + aOffset); aOwnIsLeft says which side aOwn is.
-// Rows are searched outwards from the point's own row and the search stops where the
-// row distance alone reaches the best distance: no farther row can come closer, and
-// among equal distances the earliest point of aOther is kept, as a full comparison
-// in list order keeps it.
-void MatchNearest(TSideCoordinateList& aOwn, const TProfilePoints& aOwnPoints, const TSideCoordinateList& aOther,
-                  const TProfilePoints& aOtherPoints, bool aOwnIsLeft, double aWidth, double aOffset)
+// For every point of aOwn, the nearest point of aOther, given to ProcessMatch. The
+// horizontal difference of a pair is (left X - right X + aWidth + aOffset); aOwnIsLeft
+// says which side aOwn is. Blocks of aOther's points are searched outwards from the
+// point's own row; a block whose smallest possible distance (from its column range
+// and its rows) is beyond the best one so far is passed over, and the search stops
+// where the row distance alone is beyond it: no farther row can come closer. Squared
+// distances are compared and the root taken of the smallest, which is the smallest
+// root; of equal distances the earliest point of aOther is kept, as a comparison of
+// every pair in list order keeps it.
+void TCharacterRaster::MatchNearest(TSideCoordinateList& aOwn, const TProfilePoints& aOwnPoints,
+                                    const TSideCoordinateList& aOther, const TProfilePoints& aOtherPoints,
+                                    bool aOwnIsLeft, double aWidth, double aOffset)
 {
     const int32_t n = static_cast<int32_t>(aOtherPoints.Y.size());
     if (n == 0) return;
+    const int32_t* otherX = aOtherPoints.X.data();
+    const int32_t* otherY = aOtherPoints.Y.data();
+    const int32_t blocks = static_cast<int32_t>(aOtherPoints.BlockMinX.size());
     for (int32_t i = 0; i < aOwn.Count(); ++i) {
         const int32_t x = aOwnPoints.X[static_cast<size_t>(i)];
         const int32_t y = aOwnPoints.Y[static_cast<size_t>(i)];
+        // The horizontal difference to a point of aOther in column aColumn; it grows
+        // with (x - aColumn) for the own left profile and shrinks for the right one.
+        auto horizontal = [&](int32_t aColumn) {
+            return static_cast<double>(aOwnIsLeft ? x - aColumn : aColumn - x) + aWidth + aOffset;
+        };
         double best = std::numeric_limits<double>::infinity();
         int32_t bestIndex = -1;
-        auto consider = [&](int32_t k) {
-            const int32_t ox = aOtherPoints.X[static_cast<size_t>(k)];
-            const int32_t oy = aOtherPoints.Y[static_cast<size_t>(k)];
-            const int32_t lx = aOwnIsLeft ? x : ox;
-            const int32_t rx = aOwnIsLeft ? ox : x;
-            const double dx = static_cast<double>(lx - rx) + aWidth + aOffset;
-            const double dy = static_cast<double>(oy - y);
-            const double d = std::sqrt(dx * dx + dy * dy);
-            if (d < best || (d == best && k < bestIndex)) {
-                best = d;
-                bestIndex = k;
+        // Every point of block b, unless none can come as close as the best so far;
+        // false once the block's rows alone are too far, and so are all farther blocks.
+        auto searchBlock = [&](int32_t b, bool aDownwards) {
+            const int32_t first = b * kBlockSize;
+            const int32_t last = std::min(first + kBlockSize, n) - 1;
+            const double nearRow = aDownwards ? static_cast<double>(std::max(otherY[first] - y, 0))
+                                              : static_cast<double>(std::max(y - otherY[last], 0));
+            if (nearRow * nearRow > best) return false;
+            const double low = std::min(horizontal(aOtherPoints.BlockMinX[static_cast<size_t>(b)]),
+                                        horizontal(aOtherPoints.BlockMaxX[static_cast<size_t>(b)]));
+            const double high = std::max(horizontal(aOtherPoints.BlockMinX[static_cast<size_t>(b)]),
+                                         horizontal(aOtherPoints.BlockMaxX[static_cast<size_t>(b)]));
+            const double nearColumn = low > 0 ? low : high < 0 ? -high : 0;
+            if (nearColumn * nearColumn + nearRow * nearRow > best) return true;
+            for (int32_t k = first; k <= last; ++k) {
+                const double dx = horizontal(otherX[k]);
+                const double dy = static_cast<double>(otherY[k] - y);
+                const double d = dx * dx + dy * dy;
+                if (d < best || (d == best && k < bestIndex)) {
+                    best = d;
+                    bestIndex = k;
+                }
             }
+            return true;
         };
-        const auto start = std::lower_bound(aOtherPoints.Y.begin(), aOtherPoints.Y.end(), y) - aOtherPoints.Y.begin();
-        bool up = true, down = true;
-        for (int32_t step = 0; up || down; ++step) {
-            if (down) {
-                const int32_t k = static_cast<int32_t>(start) + step;
-                if (k >= n || static_cast<double>(aOtherPoints.Y[static_cast<size_t>(k)] - y) > best)
-                    down = false;
-                else
-                    consider(k);
-            }
-            if (up) {
-                const int32_t k = static_cast<int32_t>(start) - 1 - step;
-                if (k < 0 || static_cast<double>(y - aOtherPoints.Y[static_cast<size_t>(k)]) > best)
-                    up = false;
-                else
-                    consider(k);
-            }
-        }
+        const int32_t start = static_cast<int32_t>(std::lower_bound(otherY, otherY + n, y) - otherY);
+        const int32_t startBlock = std::min(start / kBlockSize, blocks - 1);
+        for (int32_t b = startBlock; b < blocks; ++b)
+            if (!searchBlock(b, true)) break;
+        for (int32_t b = startBlock - 1; b >= 0; --b)
+            if (!searchBlock(b, false)) break;
+        best = std::sqrt(best);
         if (bestIndex >= 0) aOwn[i].ProcessMatch(aOther[bestIndex], best);
     }
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Profile points
@@ -169,6 +175,8 @@ void TCharacterRaster::Build(const TBitmap32& aBitmap)
     fActualHeight = aBitmap.Height();
     fSideCoordinatesLeft.Clear();
     fSideCoordinatesRight.Clear();
+    fPointsLeft = {};
+    fPointsRight = {};
     for (int32_t y = 0; y < aBitmap.Height(); ++y) {
         const TColor32* row = aBitmap.ScanLine(y);
         int32_t first = -1, last = -1;
@@ -180,6 +188,8 @@ void TCharacterRaster::Build(const TBitmap32& aBitmap)
         if (first < 0) continue;
         fSideCoordinatesLeft.Add({first, y});
         fSideCoordinatesRight.Add({last, y});
+        fPointsLeft.Add({first, y});
+        fPointsRight.Add({last, y});
     }
     CalculateSymmetry();
 }
@@ -218,10 +228,8 @@ TOpticalGap TCharacterRaster::MeasureOpticalGap(TCharacterRaster& aChar, double 
     const double width = fOutlineWidth * aScaleFactor;
     left.Reset();
     right.Reset();
-    const TProfilePoints rightPoints = PointsOf(right);
-    const TProfilePoints leftPoints = PointsOf(left);
-    MatchNearest(left, leftPoints, right, rightPoints, true, width, aOffset);
-    MatchNearest(right, rightPoints, left, leftPoints, false, width, aOffset);
+    MatchNearest(left, aChar.fPointsLeft, right, fPointsRight, true, width, aOffset);
+    MatchNearest(right, fPointsRight, left, aChar.fPointsLeft, false, width, aOffset);
 
     TOpticalGap gap;
     double dmin = kNoDistance;

@@ -127,6 +127,20 @@ public:
                                           double aMargin, double aFaultFactor1, double aFaultFactor2);
 
 private:
+    // A profile's columns and rows in arrays, rows ascending, for the measurements,
+    // with the column range of every block of kBlockSize points, so that the nearest-
+    // point search can pass over blocks that cannot hold a nearer point.
+    static constexpr int32_t kBlockSize = 8;
+    struct TProfilePoints {
+        std::vector<int32_t> X;
+        std::vector<int32_t> Y;
+        std::vector<int32_t> BlockMinX;
+        std::vector<int32_t> BlockMaxX;
+        void Add(const TPoint& aPoint);
+    };
+    static void MatchNearest(TSideCoordinateList& aOwn, const TProfilePoints& aOwnPoints,
+                             const TSideCoordinateList& aOther, const TProfilePoints& aOtherPoints, bool aOwnIsLeft,
+                             double aWidth, double aOffset);
     void CalculateSymmetry();
 
     int32_t fGlyphIndex;
@@ -137,6 +151,8 @@ private:
     double fSymmetric = 0;
     TSideCoordinateList fSideCoordinatesLeft;
     TSideCoordinateList fSideCoordinatesRight;
+    TProfilePoints fPointsLeft;
+    TProfilePoints fPointsRight;
     // Declared for extremes that nothing fills; Clear empties them.
     std::vector<TPoint> fExtremesLeft;
     std::vector<TPoint> fExtremesRight;

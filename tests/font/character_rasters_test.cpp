@@ -366,7 +366,9 @@ TEST(CharacterRaster, NearestPointsEqualTheComparisonOfEveryPairOnRealGlyphs)
     ASSERT_TRUE(testing::LoadOutlineFontDocument("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", font.Font, error))
         << error.toStdString();
     const double scale = 200.0 / font.Font.UnitsPerEm();
-    const int32_t pairs[][2] = {{'A', 'V'}, {'T', 'o'}, {'r', 'y'}, {'o', 'o'}, {'L', 'T'}, {'f', 'j'}, {'.', 'A'}};
+    // Among them pairs whose rows do not overlap at all.
+    const int32_t pairs[][2] = {{'A', 'V'}, {'T', 'o'}, {'r', 'y'},  {'o', 'o'},  {'L', 'T'},
+                                {'f', 'j'}, {'.', 'A'}, {'\'', '.'}, {'_', '\''}, {'.', '\''}};
     for (const auto& p : pairs) {
         TBitmap32 bitmap;
         TCharacterRaster left(font.Font.GlyphIndexByCodepoint(p[0]), font.Font.UnitsPerEm());

@@ -70,8 +70,9 @@ TEST(OpticalSideBearingsOfDejaVuSans, LowercaseBearingsHaveTheSignAndSizeOfTheFo
         for (const auto& [side, ours, theirs] : sides) {
             EXPECT_LE(std::abs(ours - theirs), kBearingTolerance) << char(c) << " " << side << ": " << ours
                                                                   << " against the font's " << theirs;
-            if (std::abs(theirs) > kClearSign)
+            if (std::abs(theirs) > kClearSign) {
                 EXPECT_EQ(ours > 0, theirs > 0) << char(c) << " " << side << ": " << ours << " against " << theirs;
+            }
             sumSquares += double(ours - theirs) * double(ours - theirs);
             ++count;
         }

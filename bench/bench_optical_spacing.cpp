@@ -1,0 +1,99 @@
+// Optical spacing, the last step of every generated font and the Adjust Metrics
+// command: the rasters of DejaVu Sans' lowercase letters, one pair distance (twelve gap
+// measurements), and the three lowercase passes of the side-bearing programme (676
+// pairs). No other program computes these distances, so there is no peer to run
+// beside it; the summary prints the time per pair, from which the time of the whole
+// programme over a font follows (pairs: 26 x 26 lowercase, 26 x 52 capitals, 100
+// figures, 2 x 52 x 24 symbols, 78 x each accented Latin letter).
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+
+#include <cstdio>
+#include <memory>
+
+#include "font/font_container.h"
+#include "font/optical_side_bearings.h"
+#include "io/opentype_importer.h"
+
+using namespace vellumite;
+
+namespace {
+
+const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+TFontContainer& DejaVuSans()
+{
+    static TFontContainer* font = [] {
+        auto* f = new TFontContainer;
+        TOpenTypeImporter(f).ImportFromFile(QString::fromLatin1(kDejaVuSans));
+        return f;
+    }();
+    return *font;
+}
+
+std::unique_ptr<TOpticalMetrics> NewMetrics()
+{
+    TFontContainer& font = DejaVuSans();
+    auto metrics = std::make_unique<TOpticalMetrics>(&font, font.FontMasters()->DefaultMaster());
+    metrics->SetUpemPerc(0.25);
+    metrics->SetFaultFactor1(25);
+    return metrics;
+}
+
+void BM_LowercaseRasters(benchmark::State& state)
+{
+    if (!QFile::exists(QString::fromLatin1(kDejaVuSans))) {
+        state.SkipWithError("DejaVu Sans is not installed");
+        return;
+    }
+    TFontContainer& font = DejaVuSans();
+    for (auto _ : state) {
+        const auto metrics = NewMetrics();
+        for (int32_t c = 'a'; c <= 'z'; ++c) metrics->BuildChar(font.GlyphIndexByCodepoint(c));
+        benchmark::DoNotOptimize(metrics->RasterCount());
+    }
+    state.SetItemsProcessed(state.iterations() * 26);
+}
+BENCHMARK(BM_LowercaseRasters)->Unit(benchmark::kMillisecond);
+
+void BM_PairDistance(benchmark::State& state)
+{
+    if (!QFile::exists(QString::fromLatin1(kDejaVuSans))) {
+        state.SkipWithError("DejaVu Sans is not installed");
+        return;
+    }
+    TFontContainer& font = DejaVuSans();
+    const auto metrics = NewMetrics();
+    metrics->BuildChar(font.GlyphIndexByCodepoint('n'));
+    metrics->BuildChar(font.GlyphIndexByCodepoint('o'));
+    TCharacterRaster& n = *metrics->RasterOfGlyph(font.GlyphIndexByCodepoint('n'));
+    TCharacterRaster& o = *metrics->RasterOfGlyph(font.GlyphIndexByCodepoint('o'));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(n.CalculateOpticalDistance(o, metrics->ScaleFactor(), 0, 0, 25, 0).KernValue);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PairDistance)->Unit(benchmark::kMicrosecond);
+
+void BM_LowercasePasses(benchmark::State& state)
+{
+    if (!QFile::exists(QString::fromLatin1(kDejaVuSans))) {
+        state.SkipWithError("DejaVu Sans is not installed");
+        return;
+    }
+    TCharList lower;
+    lower.NewRange('a', 'z');
+    for (auto _ : state) {
+        const auto metrics = NewMetrics();
+        TCharMetricsObjectList list;
+        const int32_t d1 = metrics->CalcAvgRSBByKernMetrics(list, lower, lower, 0, 15);
+        metrics->CalcFreqLSB(list, lower, lower, d1, 15, 20);
+        metrics->CalcFreqRSB(list, lower, lower, metrics->CalcAvgLSB(list, lower), 20, 30);
+        benchmark::DoNotOptimize(list.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * 26 * 26);
+    state.SetLabel("items are pairs");
+}
+BENCHMARK(BM_LowercasePasses)->Unit(benchmark::kMillisecond);
+
+} // namespace
