@@ -376,10 +376,31 @@ TEST(WOFF2GlyfTransform, RebuiltGlyfLengthFollowsTheDecodersPacking) {
                   (size + 2 + 3) / 4 * 4)
             << points;
     }
+    // 300 points in one contour: the count as 255UInt16, FF 2F.
+    {
+        std::vector<TGlyphPoint> contour;
+        for (int i = 1; i <= 300; ++i) contour.push_back({i, i});
+        EXPECT_EQ(Transform(Source({SimpleGlyph({contour})})).NPoints.toHex(), "ff2f");
+    }
     // A composite: header, records, instruction length and bytes.
     const QByteArray records = U16(0x0102) + U16(1) + Hex("0a0b");
     EXPECT_EQ(Transform(Source({CompositeGlyph(records, U16(3) + Hex("010203"))})).RebuiltGlyfLength,
               (10u + 6 + 2 + 3 + 3) / 4 * 4);
+}
+
+TEST(WOFF2GlyfTransform, RebuiltGlyfBeyondShortLocaIsRefused) {
+    // 18 bytes as stored (one point, three instruction bytes), 20 as rebuilt.
+    const QByteArray glyph = U16(1) + QByteArray(8, '\0') + U16(0) + U16(3) + Hex("010203") + Hex("31");
+    ASSERT_EQ(glyph.size(), 18);
+    // 6553 glyphs rebuild to 131060 bytes, which short offsets reach; 6554 to 131080.
+    TMemoryStream target;
+    uint32_t rebuilt = 0;
+    EXPECT_TRUE(BuildWOFF2TransformedGlyf(Source(std::vector<QByteArray>(6553, glyph)), target, rebuilt));
+    EXPECT_EQ(rebuilt, 131060u);
+    EXPECT_FALSE(BuildWOFF2TransformedGlyf(Source(std::vector<QByteArray>(6554, glyph)), target, rebuilt));
+    // Long offsets reach it.
+    EXPECT_TRUE(BuildWOFF2TransformedGlyf(Source(std::vector<QByteArray>(6554, glyph), 1), target, rebuilt));
+    EXPECT_EQ(rebuilt, 131080u);
 }
 
 TEST(WOFF2GlyfTransform, NoGlyphs) {
