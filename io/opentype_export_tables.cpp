@@ -10,6 +10,7 @@
 #include "fontdata/table_unknown.h"
 #include "glyph/layer_stack.h"
 #include "io/opentype_exporter.h"
+#include "io/var_exporter.h"
 #include "tables/cff_document_conversion.h"
 #include "tables/table_cff.h"
 #include "tables/table_cmap.h"
@@ -413,8 +414,34 @@ void TOpenTypeExporter::BuildVariationTables()
     TFontContainer& font = *fFontContainer;
     DoProgress(QStringLiteral("Collecting variable font data"), 47);
     if (fOptions->ExportVar != evVariable) font.RemoveVar();
-    if (fOptions->ExportVar == evVariable && font.IsVariable())
-        throw Exception(QStringLiteral("Variable fonts cannot be written yet."));
+    TVarExporter writer(font);
+    TNameList& names = *FontTableName()->NameList;
+    // Writes one variation table through the writer.
+    auto addTable = [&](auto aTable, void (TVarExporter::*aSave)(TStream&)) {
+        (writer.*aSave)(aTable->MemoryStream());
+        AddTable(std::move(aTable));
+    };
+    if (font.VariationAxes().Count() > 0) {
+        font.VariationAxes().AddToName(names);
+        font.StyleAttributes().AddToName(names);
+        addTable(std::make_unique<TTableSTAT>(), &TVarExporter::SaveToStreamSTAT);
+    }
+    if (fOptions->ExportVar == evVariable && font.IsVariable()) {
+        font.VarInstances().AddToName(names);
+        font.VariationAxes().Optimize();
+        DoProgress(QStringLiteral("Collecting variable font data."), 50);
+        if (font.VariationAxes().HasAxisValueMaps())
+            addTable(std::make_unique<TTableAvar>(), &TVarExporter::SaveToStreamAvar);
+        DoProgress(QStringLiteral("Collecting variable font data.."), 54);
+        addTable(std::make_unique<TTableFvar>(), &TVarExporter::SaveToStreamFvar);
+        DoProgress(QStringLiteral("Collecting variable font data..."), 58);
+        addTable(std::make_unique<TTableGvar>(), &TVarExporter::SaveToStreamGvar);
+        DoProgress(QStringLiteral("Collecting variable font data...."), 62);
+        addTable(std::make_unique<TTableHVAR>(), &TVarExporter::SaveToStreamHVAR);
+        font.FontMasters()->NormalizeCaret();
+        if (font.FontMasters()->HasVariableMetrics())
+            addTable(std::make_unique<TTableMVAR>(), &TVarExporter::SaveToStreamMVAR);
+    }
     DoProgress(65);
 }
 

@@ -660,9 +660,11 @@ struct TVariableSample : TSampleDocument {
         axis->maxValue = 700;
         Bold = Font.FontMasters()->AddMaster(TVarTuple{1});
         Bold->SetName(QStringLiteral("Bold"));
-        for (TGlyphContainer* g : Font) {
-            TGlyphLayerMaster* layer = g->Layers().ForceMaster(Bold, false);
-            layer->Metrics().InitMetrics(0, g->Name() == QLatin1String("H") ? 900 : 600, false);
+        // The sample glyphs follow .notdef and space; at Bold they keep their outlines.
+        for (size_t i = 0; i < SampleGlyphs().size(); ++i) {
+            TDocGlyph data = SampleGlyphs()[i];
+            if (QLatin1String(data.Name) == QLatin1String("H")) data.Width = 900;
+            FillLayer(*Font[2 + static_cast<int32_t>(i)], Bold, data);
         }
         Font.EndUpdate(false);
     }
@@ -682,7 +684,7 @@ TEST(ExportOperations, VariableDocumentWritesTheMasterAsked)
     TTableHmtx* hmtx = exporter.FontTableHmtx();
     ASSERT_NE(hmtx, nullptr);
     EXPECT_EQ(hmtx->GetHorizontalMetricsWidth(5), 900);
-    EXPECT_EQ(hmtx->GetHorizontalMetricsWidth(2), 600);
+    EXPECT_EQ(hmtx->GetHorizontalMetricsWidth(2), 640);
     EXPECT_TRUE(doc.Font.IsVariable());
 
     for (const TExportVar var : {evAllInstances, evAllMasters}) {
@@ -694,6 +696,38 @@ TEST(ExportOperations, VariableDocumentWritesTheMasterAsked)
             EXPECT_EQ(e.Message().toStdString(), "This ExportVar is not supported!");
         }
     }
+}
+
+TEST(ExportOperations, VariableExportWritesTheVariationTables)
+{
+    TVariableSample doc;
+    TCustomTTFExportOptions options;
+    options.ExportVar = evVariable;
+    options.ExportAsCFF = true;
+    const TExport out = ExportToBytes(doc.Font, options);
+    EXPECT_FALSE(options.ExportAsCFF);
+    QStringList variation;
+    for (const QString& tag : DirectoryTags(out.Bytes))
+        if (tag == "STAT" || tag == "fvar" || tag == "gvar" || tag == "HVAR" || tag == "avar" || tag == "MVAR")
+            variation << tag;
+    EXPECT_EQ(variation.join(',').toStdString(), "HVAR,STAT,fvar,gvar");
+    QString ots;
+    EXPECT_TRUE(sfnt::OtsAccepts(out.Bytes, ots)) << ots.toStdString();
+    QString axes;
+    ASSERT_TRUE(sfnt::FontTools(out.Bytes,
+                                "from fontTools.ttLib import TTFont\nfrom fontTools.varLib.instancer import instantiateVariableFont\n"
+                                "f = TTFont(path)\naxes = ' '.join('%s %g %g %g' % (a.axisTag, a.minValue, a.defaultValue, "
+                                "a.maxValue) for a in f['fvar'].axes)\n"
+                                "bold = instantiateVariableFont(f, {'wght': 700})\n"
+                                "print(axes, bold['hmtx'][bold.getGlyphOrder()[5]][0])",
+                                axes))
+        << axes.toStdString();
+    EXPECT_EQ(axes.toStdString(), "wght 400 400 700 900");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("v.ttf");
+    ASSERT_TRUE(sfnt::SaveFile(path, out.Bytes));
+    long glyphs = 0;
+    EXPECT_TRUE(FreeTypeLoads(out.Bytes, path, glyphs));
 }
 
 TEST(ExportOperations, StreamExportOfAllInstancesNeedsOneFont)
