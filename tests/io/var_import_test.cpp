@@ -145,6 +145,8 @@ TEST(VarImportInter, DesignSpaceAgreesWithFontTools)
             ASSERT_EQ(instance.Coordinates().Count(), f.size() - 3);
             for (int32_t a = 0; a < instance.Coordinates().Count(); ++a)
                 EXPECT_FLOAT_EQ(instance.Coordinates()[a], f[3 + a].toFloat()) << "instance " << instanceIndex;
+            // The OS/2 classes follow the instance's location.
+            EXPECT_EQ(instance.WeightClass(), f[3].toInt()) << "instance " << instanceIndex;
             break;
         }
         case 'V': {
