@@ -14,6 +14,7 @@
 #include "fontdata/stream_helper.h"
 #include "platform/genericlist.h"
 #include "variations/byte_cursor.h"
+#include "variations/metrics_interpolators.h"
 
 namespace vellumite {
 
@@ -322,6 +323,17 @@ void TVarImporter::InstantiateMasters()
         if (!master->IsPrimary()) continue;
         for (int32_t r = 0; r < fValueRecords->Count(); ++r) fItemVariationStore->Apply(*master, *fValueRecords->Items(r));
     }
+    // A master at the peak of a metrics region needs metrics of its own. The masters are
+    // collected first: making one primary drops the interpolator.
+    TFontMasterReferenceList peaks;
+    if (const TFontMetricsInterpolator* interpolator = GetInterpolator(masters)) {
+        const TFontMetricsHeaders& headers = interpolator->FontMetricsHeaders();
+        for (int32_t h = 0; h < headers.Count(); ++h) {
+            TFontMaster* master = nullptr;
+            if (masters.FindByTuple(headers.Items(h)->PeakTuple(), master)) peaks.AddUnique(master);
+        }
+    }
+    for (TFontMaster* master : peaks) masters.ForcePrimary(master);
     masters.InvalidateInstance();
 
     forEachTuple([](TTupleVariationHeaders& aHeaders, TFontMaster* aMaster) { aHeaders.GenerateLayer(aMaster); });

@@ -55,8 +55,9 @@ public:
     void LoadFromStreamMVAR(TStream& aStream);
 
     // Instance coordinates to design space, the masters at every tuple of the glyph
-    // variations, the MVAR deltas on the primary masters, then each glyph's layer for
-    // every master its variations name.
+    // variations, the MVAR deltas on the primary masters (and metrics of their own for
+    // any master at the peak of a metrics region), then each glyph's layer for every
+    // master its variations name.
     void InstantiateMasters();
 
     const TGlyphVariations& GlyphVariations() const { return *fGlyphVariations; }
