@@ -627,6 +627,8 @@ void TFontMasters::NormalizeCaret()
 {
     for (const auto& m : *this)
         m->NormalizeCaret();
+    // The metric interpolators hold deltas of the offsets just changed.
+    InvalidateInstance();
 }
 
 void TFontMasters::SortByTags()

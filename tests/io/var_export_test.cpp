@@ -8,11 +8,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <tuple>
+#include <vector>
 
 #include "font/design_space_test_font.h"
 #include "font/font_container.h"
@@ -20,13 +24,16 @@
 #include "fontdata/table_name.h"
 #include "glyph/glyph_test_font.h"
 #include "glyph/layer_kinds.h"
+#include "io/opentype_exporter.h"
 #include "io/var_exporter.h"
+#include "io/variable_font_peers.h"
 #include "support/python_reference.h"
 #include "variations/glyph_interpolators.h"
 #include "variations/glyph_variation_data.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;
+using vellumite::testpeers::RunTool;
 
 namespace {
 
@@ -534,17 +541,21 @@ QJsonArray NameRecords(const TNameList& aNames)
     return result;
 }
 
-QString RunTool(const QString& aProgram, const QStringList& aArguments, int& aExitCode)
+
+// HarfBuzz's advance of "A" at a weight (user value); -1 when hb-shape fails.
+int HarfBuzzAdvance(const QString& aPath, int aWeight)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(aProgram, aArguments);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
-        aExitCode = -1;
-        return QStringLiteral("%1 did not run").arg(aProgram);
+    int exitCode = 0;
+    const QString shaped = RunTool(QStringLiteral("hb-shape"),
+                                   {QStringLiteral("--variations=wght=%1").arg(aWeight), QStringLiteral("--output-format=json"),
+                                    QStringLiteral("--no-glyph-names"), aPath, QStringLiteral("A")},
+                                   exitCode);
+    const QJsonArray runs = QJsonDocument::fromJson(shaped.toUtf8()).array();
+    if (exitCode != 0 || runs.size() != 1) {
+        ADD_FAILURE() << shaped.toStdString();
+        return -1;
     }
-    aExitCode = p.exitCode();
-    return QString::fromUtf8(p.readAll());
+    return runs[0].toObject()["ax"].toInt();
 }
 
 } // namespace
@@ -661,13 +672,141 @@ TEST(VarExportWholeFont, FontToolsOTSAndHarfBuzzReadTheTablesAndPlaceTheGlyphs)
 
     // HarfBuzz's advances of A at three weights (user values).
     for (const auto& [user, advance] : std::vector<std::pair<int, int>>{{400, 500}, {650, 600}, {900, 700}}) {
-        const QString shaped = RunTool(QStringLiteral("hb-shape"),
-                                       {QStringLiteral("--variations=wght=%1").arg(user), QStringLiteral("--output-format=json"),
-                                        QStringLiteral("--no-glyph-names"), path, QStringLiteral("A")},
-                                       exitCode);
-        ASSERT_EQ(exitCode, 0) << shaped.toStdString();
-        const QJsonArray runs = QJsonDocument::fromJson(shaped.toUtf8()).array();
-        ASSERT_EQ(runs.size(), 1) << shaped.toStdString();
-        EXPECT_EQ(runs[0].toObject()["ax"].toInt(), advance) << user;
+        EXPECT_EQ(HarfBuzzAdvance(path, user), advance) << user;
     }
+}
+
+// --- through the font exporter ------------------------------------------------------
+
+namespace {
+
+// Prints, per weight asked, fontTools' instance of the font: the points of glyph A,
+// its advance and OS/2's x-height.
+const char* kInstances = R"PY(
+import json, sys
+from fontTools.ttLib import TTFont
+from fontTools.varLib import instancer
+path, weights = sys.argv[1], [float(w) for w in sys.argv[2:]]
+out = {"tables": sorted(TTFont(path).keys())}
+for w in weights:
+    inst = instancer.instantiateVariableFont(TTFont(path), {"wght": w})
+    glyf = inst["glyf"]
+    out[str(int(w))] = {"A": [list(p) for p in glyf["A"].getCoordinates(glyf)[0]],
+                        "advance": inst["hmtx"]["A"][0], "xHeight": inst["OS/2"].sxHeight}
+print(json.dumps(out))
+)PY";
+
+// The exported variable test font, named "Var Test".
+struct TExportedVarFont {
+    TVarTestFont f;
+    QTemporaryDir dir;
+    QStringList files;
+
+    explicit TExportedVarFont(const QString& aElidedName = QString())
+    {
+        f.font.GlobalMetrics().FontName().SetDefaultName(QStringLiteral("Var Test"));
+        f.font.GetDefaultVarInstance()->NameFontFamily().SetDefaultName(QStringLiteral("Var Test"));
+        f.font.GetDefaultVarInstance()->NameFontSubfamily().SetDefaultName(QStringLiteral("Regular"));
+        f.font.GetDefaultVarInstance()->NamePostScript().SetDefaultName(QStringLiteral("VarTest-Regular"));
+        f.font.StyleAttributes().ElidedFallbackNames->SetDefaultName(aElidedName);
+        f.weight->AddMap(100, 100);
+        f.weight->AddMap(400, 360);
+        f.weight->AddMap(900, 900);
+        PlaceDefaultMaster(f.font);
+        f.AddSquare(QStringLiteral("A"), 'A', 100, 500, 300, 700);
+        f.AddSquare(QStringLiteral("B"), 'B', 100, 500, 100, 500);
+        f.regular->Metrics().f_xhgt = 500;
+        f.black->Metrics().f_xhgt = 540;
+        f.font.FontMasters()->InvalidateInstance();
+        AddInstanceAt(f.font, {630}, QStringLiteral("Bold"));
+        f.font.AddAxisValue(f.weight, 400, QStringLiteral("Regular"), true);
+        TCustomTTFExportOptions options;
+        options.ExportVar = evVariable;
+        TOpenTypeExporter exporter(&f.font, &options, f.font.FontMasters()->DefaultMaster());
+        exporter.ExportToFolder(dir.path());
+        files = exporter.WrittenFiles();
+    }
+};
+
+} // namespace
+
+TEST(VarExportThroughTheExporter, TheVariableFileIsNamedVFAndItsTablesAreRead)
+{
+    TFontTestDataScope data;
+    TExportedVarFont e;
+    ASSERT_EQ(e.files.size(), 1);
+    EXPECT_EQ(QFileInfo(e.files[0]).fileName(), QStringLiteral("VarTest-VF.ttf"));
+    const QString path = e.files[0];
+
+    int exitCode = 0;
+    const QString ots = RunTool(QStringLiteral("ots-sanitize"), {path, e.dir.filePath(QStringLiteral("out.ttf"))}, exitCode);
+    EXPECT_EQ(exitCode, 0) << ots.toStdString();
+
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kInstances), {path, "400", "650", "900"});
+    ASSERT_TRUE(run.Ok) << run.Errors.toStdString();
+    const QJsonObject out = QJsonDocument::fromJson(run.Output).object();
+    const QJsonArray tables = out["tables"].toArray();
+    for (const char* tag : {"STAT", "avar", "fvar", "gvar", "HVAR", "MVAR"})
+        EXPECT_TRUE(tables.contains(QString::fromLatin1(tag))) << tag;
+    // The square from (50, 0)-(150, 100) at Regular to (50, 0)-(350, 300) at Black.
+    for (const auto& [user, size, advance, xHeight] :
+         std::vector<std::tuple<int, int, int, int>>{{400, 100, 500, 500}, {650, 200, 600, 520}, {900, 300, 700, 540}}) {
+        const QJsonObject w = out[QString::number(user)].toObject();
+        EXPECT_EQ(w["A"].toArray(), (QJsonArray{QJsonArray{50, 0}, QJsonArray{50, size}, QJsonArray{50 + size, size},
+                                               QJsonArray{50 + size, 0}}))
+            << user;
+        EXPECT_EQ(w["advance"].toInt(), advance) << user;
+        EXPECT_EQ(w["xHeight"].toInt(), xHeight) << user;
+        EXPECT_EQ(HarfBuzzAdvance(path, user), advance) << user;
+    }
+}
+
+TEST(VarExportThroughTheExporter, AStyleOtherThanRegularKeepsItsNameBeforeVF)
+{
+    TFontTestDataScope data;
+    TExportedVarFont e(QStringLiteral("Semi Condensed"));
+    ASSERT_EQ(e.files.size(), 1);
+    EXPECT_EQ(QFileInfo(e.files[0]).fileName(), QStringLiteral("VarTest-SemiCondensed-VF.ttf"));
+}
+
+// The font exported into memory, its tables kept by the exporter.
+struct TStreamExport {
+    TStreamExport(TVarTestFont& f, TExportVar aExportVar) : exporter(&f.font, &options, f.font.FontMasters()->DefaultMaster())
+    {
+        options.ExportVar = aExportVar;
+        exporter.ExportToStream(stream);
+    }
+    TCustomTTFExportOptions options;
+    TOpenTypeExporter exporter;
+    TMemoryStream stream;
+};
+
+TEST(VarExportThroughTheExporter, AStaticExportWritesOnlySTAT)
+{
+    TFontTestDataScope data;
+    TVarTestFont f;
+    f.AddSquare(QStringLiteral("A"), 'A', 100, 500, 300, 700);
+    const TOpenTypeExporter& exporter = TStreamExport(f, evSingleInstance).exporter;
+    EXPECT_NE(exporter.FontTableSTAT(), nullptr);
+    EXPECT_EQ(exporter.FontTableFvar(), nullptr);
+    EXPECT_EQ(exporter.FontTableGvar(), nullptr);
+    EXPECT_EQ(exporter.FontTableHVAR(), nullptr);
+    EXPECT_EQ(exporter.FontTableMVAR(), nullptr);
+    EXPECT_EQ(exporter.FontTableAvar(), nullptr);
+}
+
+TEST(VarExportThroughTheExporter, NormalizedCaretsLeaveNoMVAR)
+{
+    // The offsets of an upright caret differ between the masters until the export
+    // normalises them: afterwards nothing varies and no MVAR is written.
+    TFontTestDataScope data;
+    TVarTestFont f;
+    f.AddSquare(QStringLiteral("A"), 'A', 100, 500, 300, 700);
+    f.black->Metrics().f_hcof = 12;
+    f.font.FontMasters()->InvalidateInstance();
+    ASSERT_TRUE(f.font.FontMasters()->HasVariableMetrics());
+    TStreamExport e(f, evVariable);
+    const TOpenTypeExporter& exporter = e.exporter;
+    EXPECT_NE(exporter.FontTableFvar(), nullptr);
+    EXPECT_EQ(exporter.FontTableMVAR(), nullptr);
 }

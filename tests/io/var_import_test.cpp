@@ -22,6 +22,7 @@
 #include "io/var_importer.h"
 #include "support/python_reference.h"
 #include "io/font_bytes.h"
+#include "io/variable_font_peers.h"
 #include "variations/glyph_variation_data.h"
 
 using namespace vellumite;
@@ -29,38 +30,7 @@ using namespace vellumite::fontbytes;
 
 namespace {
 
-const char* kInter = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
-
 QByteArray Fixed(double v) { return U32(static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536)))); }
-
-// Writes the fontTools subset of Inter with the glyphs of the given characters (and what they use)
-// into aDir; the file name, or an empty text (and a failure) when it did not work.
-QString InterSubset(const QTemporaryDir& aDir, const QString& aGlyphs, const QString& aExtra = {})
-{
-    const QString out = aDir.filePath(QStringLiteral("subset.ttf"));
-    const QString script = QStringLiteral(R"PY(
-import sys
-from fontTools import subset
-from fontTools.ttLib import TTFont
-font = TTFont(sys.argv[1])
-options = subset.Options()
-options.glyph_names = True
-options.notdef_outline = True
-options.layout_features = []
-options.drop_tables += ['GSUB', 'GPOS', 'GDEF', 'DSIG']
-sub = subset.Subsetter(options)
-sub.populate(unicodes=[ord(c) for c in sys.argv[3]])
-sub.subset(font)
-%1
-font.save(sys.argv[2])
-)PY").arg(aExtra);
-    const TPythonRun run = RunPythonProgram(script, {QString::fromLatin1(kInter), out, aGlyphs});
-    if (!run.Ok) {
-        ADD_FAILURE() << run.Errors.toStdString();
-        return {};
-    }
-    return out;
-}
 
 } // namespace
 
@@ -110,13 +80,13 @@ QString TupleText(const TVarTuple& aTuple)
 
 TEST(VarImportInter, DesignSpaceAgreesWithFontTools)
 {
-    ASSERT_TRUE(QFile::exists(QString::fromLatin1(kInter)));
-    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kDesignSpaceScript), {QString::fromLatin1(kInter)});
+    ASSERT_TRUE(QFile::exists(QString::fromLatin1(testpeers::kInter)));
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kDesignSpaceScript), {QString::fromLatin1(testpeers::kInter)});
     ASSERT_TRUE(run.Ok) << run.Errors.toStdString();
 
     TFontContainer font;
     TOpenTypeImporter importer(&font);
-    importer.ImportFromFile(QString::fromLatin1(kInter));
+    importer.ImportFromFile(QString::fromLatin1(testpeers::kInter));
 
     const TVariationAxes& axes = font.VariationAxes();
     int32_t axisIndex = 0, instanceIndex = 0, valueIndex = 0;
@@ -214,7 +184,7 @@ TEST(VarImportInter, MasterLayersAgreeWithTheInstancer)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = InterSubset(dir, QStringLiteral("Aao\u00C1. nH"));
+    const QString path = testpeers::InterSubset(dir, QStringLiteral("Aao\u00C1. nH"));
     ASSERT_FALSE(path.isEmpty());
 
     TFontContainer font;
@@ -329,7 +299,7 @@ TEST(VarImportInter, AxisMapsAndMetricVariationsAgreeWithFontTools)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = InterSubset(dir, QStringLiteral("Hx"), QString::fromLatin1(kAvarMvar));
+    const QString path = testpeers::InterSubset(dir, QStringLiteral("Hx"), QString::fromLatin1(kAvarMvar));
     ASSERT_FALSE(path.isEmpty());
 
     TFontContainer font;

@@ -167,5 +167,18 @@ TEST(FontMetricsInterpolator, TheMasterListCachesBothOnceInstalled)
     EXPECT_FALSE(f.masters.HasVariableMetrics());
 }
 
+TEST(FontMetricsInterpolator, NormalisingTheCaretsPreparesTheInterpolatorAgain)
+{
+    // Black's upright caret has an offset until the carets are normalised.
+    InstallFontMetricsInterpolators();
+    TMetricsFont f;
+    f.black->Metrics().f_hcof = 12;
+    EXPECT_TRUE(f.masters.HasVariableMetrics());
+    f.masters.NormalizeCaret();
+    EXPECT_EQ(f.black->Metrics().f_hcof, 0);
+    EXPECT_FALSE(f.masters.HasVariableMetrics());
+    TFontMasters::SetInterpolatorFactories(nullptr, nullptr);
+}
+
 } // namespace
 } // namespace vellumite
