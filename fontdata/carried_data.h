@@ -5,7 +5,9 @@
 // - character data (data/chardata_gen.py): "riUnicode", "riBlocks", "riScripts",
 //   "riArabicShaping", "riOmpl", "riVendors" and the code-page group "qzkrgiCodepages";
 // - glyph-name lists (data/glyphnames_gen.py): "qzkRIAGLFN" carries "glyphlist.dat"
-//   (the Adobe Glyph List For New Fonts), "riLegacyGlyphNames" "glyphnameslegacy.dat".
+//   (the Adobe Glyph List For New Fonts), "riLegacyGlyphNames" "glyphnameslegacy.dat";
+// - the accents font (data/accents_font_builder.cpp): "qzkResourceGroupInline1"
+//   carries "accents.ttf".
 
 #include <QByteArray>
 
@@ -20,5 +22,13 @@ struct TCarriedValue {
 
 // The stored value of a component (shares the program's bytes), empty when unknown.
 QByteArray CarriedValue(const char* component);
+
+// Data built by the program's own build tools (the accents font, data/accents.cmake)
+// lives outside the engine, which those tools link: its table is registered from a
+// static constructor of the generated unit. The table must outlive the program.
+class TCarriedValuesRegistration {
+public:
+    explicit TCarriedValuesRegistration(const TCarriedValue* aTable);
+};
 
 } // namespace vellumite
