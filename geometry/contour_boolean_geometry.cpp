@@ -34,6 +34,20 @@ double CurveDistance(TSegmentType aType, const TCoordinatePoint& p1, const TCoor
     return std::min(bestD, dist(t));
 }
 
+// P lies outside the triangle ABC and farther than aDistance from each of its sides.
+bool OutsideTriangleBy(const TCoordinatePoint& P, const TCoordinatePoint& A, const TCoordinatePoint& B,
+                       const TCoordinatePoint& C, double aDistance) {
+    auto side = [&](const TCoordinatePoint& u, const TCoordinatePoint& v) {
+        return (v.X - u.X) * (P.Y - u.Y) - (v.Y - u.Y) * (P.X - u.X);
+    };
+    const double ab = side(A, B), bc = side(B, C), ca = side(C, A);
+    // On the inner side of all three (either turning sense), or on a side: not outside.
+    if ((ab >= 0 && bc >= 0 && ca >= 0) || (ab <= 0 && bc <= 0 && ca <= 0)) return false;
+    return TIntersecting::DistancePointToLineEx(P, {A, B}) > aDistance &&
+           TIntersecting::DistancePointToLineEx(P, {B, C}) > aDistance &&
+           TIntersecting::DistancePointToLineEx(P, {C, A}) > aDistance;
+}
+
 } // namespace
 
 double MSINearestCurveParameter(TSegmentType aType, const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2,
@@ -68,6 +82,9 @@ bool MSIPointOnSegment(TSegmentType aType, const TCoordinatePoint& aPoint1, cons
     if (aPoint.X < l - aMargin || aPoint.X > r + aMargin || aPoint.Y < b - aMargin || aPoint.Y > t + aMargin)
         return false;
     if (aType == stLine) return TIntersecting::DistancePointToLineEx(aPoint, {aPoint1, aPoint2}) <= aMargin;
+    // A quadratic lies in the triangle of its points: a point outside it, farther from its
+    // sides than the margin (and well beyond the rounding of the curve points), is off it.
+    if (aType == stQuadratic && OutsideTriangleBy(aPoint, aPoint1, aPoint2, aPoint3, aMargin + 1e-6)) return false;
     return CurveDistance(aType, aPoint1, aPoint2, aPoint3, aPoint4, aPoint) <= aMargin;
 }
 
