@@ -623,6 +623,10 @@ TContourMSI::TBox TContourMSI::PointBox(const TContourMSI& c) {
 const TContourMSI::TShape* TContourMSI::Shape() const {
     if (gFrozenDepth == 0) return nullptr;
     if (fShape && fShape->Generation == gFrozenGeneration && fShape->Revision == fRevision) return fShape.get();
+    return RebuildShape();
+}
+
+const TContourMSI::TShape* TContourMSI::RebuildShape() const {
     // The storage of the shape outlives a change of the points and the contour itself:
     // only what it holds goes.
     if (!fShape) fShape = TakeShape();

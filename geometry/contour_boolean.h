@@ -238,6 +238,7 @@ private:
     static void KeepShape(std::unique_ptr<TShape> aShape);
     // What this contour keeps while the points stand still; nullptr outside such a scope.
     const TShape* Shape() const;
+    const TShape* RebuildShape() const;  // Shape's work when the points have changed
     // The same, with the stretches as point location flattens them.
     const TShape* ShapeWithStretches() const;
     // The indexes of the points equal (IsEqual) to aPoint, in rising order.

@@ -47,10 +47,6 @@ void TTrueTypePoint::Assign(const TTrueTypePoint& aPoint) {
     Flags = aPoint.Flags;
 }
 
-bool TTrueTypePoint::IsEqual(const TTrueTypePoint& aPoint) const {
-    return OnCurve == aPoint.OnCurve && Coordinate.IsEqual(aPoint.Coordinate);
-}
-
 void TTrueTypePoint::Transform(double CompOffsetX, double CompOffsetY, double Compxscale, double Compyscale,
                                double Compscale01, double Compscale10, bool CompIs2By2) {
     const double x = Coordinate.X, y = Coordinate.Y;

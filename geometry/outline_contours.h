@@ -86,7 +86,9 @@ public:
 
     void Assign(const TTrueTypePoint& aPoint);
     // Same role and both coordinates within 1e-7; flags are not compared.
-    bool IsEqual(const TTrueTypePoint& aPoint) const;
+    bool IsEqual(const TTrueTypePoint& aPoint) const {
+        return OnCurve == aPoint.OnCurve && Coordinate.IsEqual(aPoint.Coordinate);
+    }
     void MarkForDeletion() { Flags.Include(ttpfMarkForDeletion); }
     void MarkProcessed() { Flags.Include(ttpfProcessed); }
     void MarkVirtual() { Flags.Include(ttpfVirtual); }
