@@ -271,6 +271,7 @@ TTrueTypePointMSI* TContourMSI::AddNewPoint(const TCoordinatePoint& aPoint, bool
 void TContourMSI::Assign(const TContour& Source) {
     Clear();
     fBezierCurve = Source.BezierCurve();
+    fItems.reserve(fBezierCurve == bcQuadraticTTF ? 2 * Source.Count() : Source.Count());  // implied points too
     for (int32_t i = 0; i < Source.Count(); ++i) AddNewPoint(Source[i].Coordinate, Source[i].OnCurve);
     if (fBezierCurve == bcQuadraticTTF) {
         InsertImpliedPoints();
@@ -656,6 +657,11 @@ const TContourMSI::TShape* TContourMSI::ShapeWithStretches() const {
     return shape;
 }
 
+// The point cells of a contour are centred on whole units, so that a point at whole or
+// simply fractional coordinates is looked up in its own cell alone (on the edges of the
+// plain grid it would take four). Which points are found does not depend on the grid.
+constexpr double cCentredCells = 0.5;
+
 void TContourMSI::EqualPointIndexes(const TTrueTypePointMSI& aPoint, std::vector<int32_t>& aIndexes) const {
     aIndexes.clear();
     const TShape* shape = Shape();
@@ -672,7 +678,8 @@ void TContourMSI::EqualPointIndexes(const TTrueTypePointMSI& aPoint, std::vector
         fShape->CellNext.assign(n, -1);
         fShape->CellKeys.resize(n);
         for (int32_t i = n - 1; i >= 0; --i) {
-            const uint64_t key = MSICellKey(MSICellOf(fItems[i]->Coordinate.X), MSICellOf(fItems[i]->Coordinate.Y));
+            const uint64_t key = MSICellKey(MSICellOf(fItems[i]->Coordinate.X, cCentredCells),
+                                            MSICellOf(fItems[i]->Coordinate.Y, cCentredCells));
             int32_t& head = fShape->CellHeads[MSICellBucket(key, buckets - 1)];
             fShape->CellKeys[i] = key;
             fShape->CellNext[i] = head;
@@ -687,7 +694,7 @@ void TContourMSI::EqualPointIndexes(const TTrueTypePointMSI& aPoint, std::vector
             if (shape->CellKeys[i] == key && fItems[i]->IsEqual(aPoint)) aIndexes.push_back(i);
     };
     // One cell, the usual case, gives the indexes already in rising order.
-    if (!MSIProbeCells(aPoint.Coordinate, probe)) return;
+    if (!MSIProbeCells(aPoint.Coordinate, probe, cCentredCells)) return;
     std::sort(aIndexes.begin(), aIndexes.end());
     aIndexes.erase(std::unique(aIndexes.begin(), aIndexes.end()), aIndexes.end());
 }

@@ -11,6 +11,7 @@
 // anything above 4999 mean 5000). The budget is read from the injectable tick counter of
 // the platform (SetTickSource), so tests can drive it.
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -154,6 +155,8 @@ class TContourMSI : public TPointObjectList<TTrueTypePointMSI> {
 public:
     TContourMSI(TMSIArena& aArena, TBezierCurve aBezierCurve);
     ~TContourMSI() override;
+    // Room for aCount points before the list grows.
+    void ReservePoints(int32_t aCount) { fItems.reserve(std::max(aCount, 0)); }
 
     TMSIArena& Arena() const { return fArena; }
     // Grows with every change of the point list.

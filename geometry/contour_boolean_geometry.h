@@ -12,11 +12,12 @@
 namespace vellumite {
 
 // Point-lookup cells of 1e-6 units: two points equal within 1e-7 lie in the same cell or
-// in neighbouring ones.
+// in neighbouring ones. aOffset shifts the grid by a part of a cell: with 0.5 the cells
+// are centred on whole units and their simple fractions, where font points mostly lie.
 constexpr double cMSICell = 1e-6;
-inline int64_t MSICellOf(double v) {
+inline int64_t MSICellOf(double v, double aOffset = 0) {
     if (!std::isfinite(v)) return 0;
-    return static_cast<int64_t>(std::floor(std::clamp(v / cMSICell, -4e18, 4e18)));
+    return static_cast<int64_t>(std::floor(std::clamp(v / cMSICell + aOffset, -4e18, 4e18)));
 }
 inline uint64_t MSICellKey(int64_t x, int64_t y) {
     return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t>(y) + 0x632BE59BD9B4E019ULL);
@@ -32,9 +33,9 @@ inline size_t MSICellBucket(uint64_t aKey, size_t aMask) {
 // Calls aProbe(x, y) for every cell within 1e-7 of aPoint (usually one); true when there
 // was more than one.
 template <class F>
-bool MSIProbeCells(const TCoordinatePoint& aPoint, F&& aProbe) {
+bool MSIProbeCells(const TCoordinatePoint& aPoint, F&& aProbe, double aOffset = 0) {
     // Well inside a cell (the usual case) a point equal to this one lies in the same cell.
-    const double fx = aPoint.X / cMSICell, fy = aPoint.Y / cMSICell;
+    const double fx = aPoint.X / cMSICell + aOffset, fy = aPoint.Y / cMSICell + aOffset;
     if (std::fabs(fx) < 1e15 && std::fabs(fy) < 1e15) {
         const double cx = std::floor(fx), cy = std::floor(fy);
         if (fx - cx > 0.25 && cx + 1 - fx > 0.25 && fy - cy > 0.25 && cy + 1 - fy > 0.25) {
@@ -42,8 +43,8 @@ bool MSIProbeCells(const TCoordinatePoint& aPoint, F&& aProbe) {
             return false;
         }
     }
-    const int64_t x0 = MSICellOf(aPoint.X - 1e-7), x1 = MSICellOf(aPoint.X + 1e-7);
-    const int64_t y0 = MSICellOf(aPoint.Y - 1e-7), y1 = MSICellOf(aPoint.Y + 1e-7);
+    const int64_t x0 = MSICellOf(aPoint.X - 1e-7, aOffset), x1 = MSICellOf(aPoint.X + 1e-7, aOffset);
+    const int64_t y0 = MSICellOf(aPoint.Y - 1e-7, aOffset), y1 = MSICellOf(aPoint.Y + 1e-7, aOffset);
     for (int64_t x = x0; x <= x1; ++x)
         for (int64_t y = y0; y <= y1; ++y) aProbe(x, y);
     return x0 != x1 || y0 != y1;

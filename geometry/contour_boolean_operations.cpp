@@ -532,6 +532,7 @@ bool TContourMSIManager::TraceContour(TContourMSI* aHome, TContourMSI* aOther, T
     // A piece the queue does not take stays unused in the arena.
     P->TheProcessedContours = H->TheProcessedContours;
     P->TheProcessedContours.push_back(O);
+    P->ReservePoints(H->Count() + O->Count());  // a piece mostly runs along the two
     bool traced = false;
     int32_t idx = aStart;
     bool skip = true;
