@@ -15,6 +15,7 @@
 #include "foundation/console_app_runner.h"
 #include "foundation/named_pipes.h"
 #include "sandbox.h"
+#include "support/script_file.h"
 
 using namespace vellumite;
 
@@ -78,15 +79,7 @@ private:
 class ConsoleRunnerTest : public ::testing::Test {
 protected:
     // An executable script in the sandbox.
-    QString Script(const QString& name, const QByteArray& body) {
-        const QString path = box.Path(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n" + body);
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return path;
-    }
+    QString Script(const QString& name, const QByteArray& body) { return WriteScriptFile(box.Path(name), body); }
     TFolderSandbox box;
 };
 
