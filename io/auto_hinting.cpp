@@ -9,7 +9,6 @@
 #include "foundation/system_utils.h"
 #include "platform/format.h"
 #include "platform/inifiles.h"
-#include "platform/numeric.h"
 
 namespace vellumite {
 
@@ -133,13 +132,6 @@ void TTTFAutoHintRunner::DoHintingDone(uint32_t aCode, const QString& aMsg) {
 void TTTFAutoHintRunner::DoHintingProgress(uint8_t aProgress) {
     if (fOnHintingProgress) fOnHintingProgress(aProgress);
 }
-
-bool HintAsSymbolFont(bool aSymbolFont, bool aHasO, double aOHeight, double aUnitsPerEm) {
-    if (aSymbolFont || !aHasO) return true;
-    return !(aOHeight > 0.3 * aUnitsPerEm && aOHeight < 0.8 * aUnitsPerEm);
-}
-
-int32_t HintingExportProgress(uint8_t aProgress) { return 91 + int32_t(Round(8.0 * aProgress * 0.01)); }
 
 TAutoHintOutcome AutoHintFontFile(const QString& aInputFileName, const QString& aOutputFileName, bool aSymbolMode,
                                  const TAutoHintHooks& aHooks, const QString& aCFGName) {

@@ -77,14 +77,6 @@ private:
     QString fCFGName;
 };
 
-// Whether a font is hinted in symbol mode: always, unless it is no symbol font and
-// its "o" (aOHeight: the height of its ink box; aHasO false when the font maps no
-// "o") is higher than 0.3 and lower than 0.8 of an em.
-bool HintAsSymbolFont(bool aSymbolFont, bool aHasO, double aOHeight, double aUnitsPerEm);
-
-// The export progress (91..99) of a hinting progress of aProgress percent.
-int32_t HintingExportProgress(uint8_t aProgress);
-
 struct TAutoHintHooks {
     // The hinter's progress in percent (0..100), called on the calling thread.
     std::function<void(uint8_t aProgress)> OnProgress;

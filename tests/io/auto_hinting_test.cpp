@@ -228,24 +228,3 @@ TEST_F(AutoHintingTest, AnAbortEndsTheChild) {
     EXPECT_EQ(::kill(child, 0), -1);  // ended and collected
     EXPECT_EQ(errno, ESRCH);
 }
-
-TEST(AutoHintingMode, SymbolModeUnlessATextFontHasAnOOfTextHeight) {
-    struct TCase {
-        bool symbol, hasO;
-        double height, upm;
-        bool expected;
-    } cases[] = {
-        {false, true, 500, 1000, false}, {false, true, 300, 1000, true},  {false, true, 301, 1000, false},
-        {false, true, 800, 1000, true},  {false, true, 799, 1000, false}, {false, true, 250, 1000, true},
-        {true, true, 500, 1000, true},   {false, false, 0, 1000, true},   {false, true, 700, 2048, false},
-        {false, true, 614, 2048, true},  {false, true, 615, 2048, false}, {false, true, 1639, 2048, true},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(HintAsSymbolFont(c.symbol, c.hasO, c.height, c.upm), c.expected)
-            << c.symbol << c.hasO << " " << c.height << "/" << c.upm;
-}
-
-TEST(AutoHintingMode, HintingProgressMapsIntoTheLastStepsOfTheExport) {
-    const int expected[][2] = {{0, 91}, {6, 91}, {7, 92}, {18, 92}, {19, 93}, {50, 95}, {93, 98}, {94, 99}, {100, 99}};
-    for (const auto& e : expected) EXPECT_EQ(HintingExportProgress(uint8_t(e[0])), e[1]) << e[0];
-}

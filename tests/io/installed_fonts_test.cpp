@@ -6,8 +6,8 @@
 #include <QProcess>
 
 #include "fontdata/installed_font_list.h"
-#include "foundation/sandbox.h"
 #include "io/installed_fonts.h"
+#include "io/private_fontconfig.h"
 #include "io/probe_font.h"
 #include "platform/exception.h"
 
@@ -19,43 +19,9 @@ namespace {
 
 constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-// Sets an environment variable for the scope and restores it afterwards.
-class TScopedEnv {
-public:
-    TScopedEnv(const char* aName, const QString& aValue)
-        : fName(aName), fHad(qEnvironmentVariableIsSet(aName)), fOld(qgetenv(aName)) {
-        qputenv(aName, aValue.toUtf8());
-    }
-    ~TScopedEnv() {
-        if (fHad)
-            qputenv(fName, fOld);
-        else
-            qunsetenv(fName);
-    }
-
-private:
-    const char* fName;
-    bool fHad;
-    QByteArray fOld;
-};
-
-// fontconfig sees only the sandbox: the user's font folder of the private data
-// folder, and a "system" folder the test fills; its cache lives in the sandbox too.
+// fontconfig sees only the sandbox (see private_fontconfig.h).
 class InstalledFontsTest : public ::testing::Test {
 protected:
-    InstalledFontsTest()
-        : fCache("XDG_CACHE_HOME", fBox.Path("cache")),
-          fDataDirs("XDG_DATA_DIRS", fBox.Path("sysdata")),
-          fConfig("FONTCONFIG_FILE", fBox.Path("fonts.conf")) {
-        QDir().mkpath(fBox.Path("system"));
-        QFile conf(fBox.Path("fonts.conf"));
-        EXPECT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
-                   "  <dir prefix=\"xdg\">fonts</dir>\n  <dir>" +
-                   fBox.Path("system").toUtf8() +
-                   "</dir>\n  <cachedir prefix=\"xdg\">fontconfig</cachedir>\n</fontconfig>\n");
-    }
-
     QString MakeFont(const QString& aFolder, const QString& aFileName, const QString& aFamily, const QString& aFull) {
         QDir().mkpath(aFolder);
         const QString path = aFolder + "/" + aFileName;
@@ -63,25 +29,10 @@ protected:
         EXPECT_TRUE(vellumite::testing::MakeProbeFont(path, aFamily, aFull, 500, error)) << error.toStdString();
         return path;
     }
+    static QStringList FcList() { return vellumite::testing::TPrivateFontconfig::FcList(); }
+    QString UserFonts() const { return fBox.UserFonts(); }
 
-    // What fc-list, run as its own program in the same environment, reports: one
-    // "file|full name" line per font.
-    static QStringList FcList() {
-        QProcess process;
-        process.start(QStringLiteral("fc-list"), {QStringLiteral("--format=%{file}|%{fullname}\\n")});
-        EXPECT_TRUE(process.waitForFinished(60000));
-        QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        lines.sort();
-        return lines;
-    }
-
-    QString UserFonts() const { return fBox.Path("data/fonts"); }
-
-    TFolderSandbox fBox;
-    TScopedEnv fCache;
-    // fontconfig looks for "fonts" in every data folder, the system's too.
-    TScopedEnv fDataDirs;
-    TScopedEnv fConfig;
+    vellumite::testing::TPrivateFontconfig fBox;
 };
 
 } // namespace
