@@ -136,6 +136,12 @@ void TTTFAutoHintRunner::DoHintingProgress(uint8_t aProgress) {
 TAutoHintOutcome AutoHintFontFile(const QString& aInputFileName, const QString& aOutputFileName, bool aSymbolMode,
                                  const TAutoHintHooks& aHooks, const QString& aCFGName) {
     TAutoHintOutcome result;
+    if (aHooks.Aborted && aHooks.Aborted()) {
+        result.ExitCode = TThreadedConsoleAppRunner::kTerminatedExitCode;
+        result.Message = QStringLiteral("Cancelled");
+        result.Aborted = true;
+        return result;
+    }
     std::atomic<int> progress{-1};
     std::mutex doneLock;
     bool done = false;

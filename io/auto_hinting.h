@@ -95,7 +95,8 @@ struct TAutoHintOutcome {
 };
 
 // Hints aInputFileName into aOutputFileName ("--symbol" first in symbol mode) and
-// waits for the end in steps of 10 ms, polling the abort hook after every step. The
+// waits for the end in steps of 10 ms, polling the abort hook before the start and
+// after every step (an abort before the start runs nothing). The
 // input file is left as it is; a run that ended with code 0 but wrote no output
 // counts as failed.
 TAutoHintOutcome AutoHintFontFile(const QString& aInputFileName, const QString& aOutputFileName, bool aSymbolMode,

@@ -228,3 +228,14 @@ TEST_F(AutoHintingTest, AnAbortEndsTheChild) {
     EXPECT_EQ(::kill(child, 0), -1);  // ended and collected
     EXPECT_EQ(errno, ESRCH);
 }
+
+TEST_F(AutoHintingTest, AnAbortBeforeTheStartRunsNothing) {
+    TScopedAutoHinterProgram program(ArgumentsProgram());
+    TAutoHintHooks hooks;
+    hooks.Aborted = [] { return true; };
+    const TAutoHintOutcome result = AutoHintFontFile(fBox.Path("in.ttf"), fBox.Path("out.ttf"), false, hooks,
+                                                     fBox.Path("missing.ini"));
+    EXPECT_TRUE(result.Aborted);
+    EXPECT_EQ(result.ExitCode, 0xFFFFFFFEu);
+    EXPECT_FALSE(QFileInfo::exists(fBox.Path("args.txt")));
+}
