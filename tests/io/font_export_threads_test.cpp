@@ -319,3 +319,14 @@ TEST_F(FontExportThreadsTest, AbortingWhileTheHinterRunsEndsTheChildAndTheExport
         EXPECT_EQ(errno, ESRCH);
     }
 }
+
+TEST_F(FontExportThreadsTest, AWebExportLeavesOnlyTheWebFontInTheFolder) {
+    QDir().mkpath(fWorld.Path("web"));
+    auto thread = NewWebFontExportThread(&fFont, fWorld.Path("web/Probe.woff"), false);
+    Run(*thread);
+    EXPECT_EQ(fFinishedState, tfCompleted) << fFinishedText.toStdString();
+    EXPECT_EQ(QDir(fWorld.Path("web")).entryList(QDir::Files), QStringList{"Probe.woff"});
+    EXPECT_EQ(Python("from fontTools.ttLib import TTFont\nf = TTFont('" + fWorld.Path("web/Probe.woff") +
+                     "')\nprint(f.flavor, f['maxp'].numGlyphs)"),
+              "woff " + QString::number(fFont.GlyphCount()));
+}
