@@ -398,7 +398,11 @@ void TOpenTypeExporter::WriteWebFonts(const QString& aFilename)
         }
         if (versions == 0 || versions == 2) {
             CheckAbort();
-            throw Exception(QStringLiteral("WOFF2 files cannot be written yet."));
+            QString name = ChangeExtension(aFilename, QStringLiteral(".woff2"));
+            if (ExistingFilePolicy(name)) {
+                woff.SaveWOFFToFileWoff2(name);
+                fWrittenFiles << name;
+            }
         }
     } catch (...) {
         TSystemUtils::TryDeleteFile(temp);

@@ -559,23 +559,33 @@ INSTANTIATE_TEST_SUITE_P(
                       TPolicyCase{efaSkip, false, "Quill.ttf", "", "Quill.ttf"},
                       TPolicyCase{efaForceUnique, false, "Quill(1).ttf,Quill.ttf", "Quill(1).ttf", "Quill.ttf"}));
 
-TEST(ExportFiles, WebExportWritesWoffBesideTheName)
+class WebExport : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(WebExport, WritesTheWebFontsBesideTheName)
 {
+    const int32_t versions = GetParam();
     TSampleDocument doc;
     QTemporaryDir dir;
     TCustomTTFExportOptions options;
     options.FontDestination = fdWeb;
-    options.WOFFVersions = 1;
+    options.WOFFVersions = versions;
     TOpenTypeExporter exporter(&doc.Font, &options, nullptr);
     exporter.ExportToFile(dir.filePath("Quill.ttf"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).join(',').toStdString(), "Quill.woff");
-    QString flavor;
-    ASSERT_TRUE(RunPython("from fontTools.ttLib import TTFont\nf = TTFont('" + dir.filePath("Quill.woff") +
-                              "')\nprint(f.flavor, ' '.join(f.getGlyphOrder()))",
-                          flavor))
-        << flavor.toStdString();
-    EXPECT_EQ(flavor.toStdString(), "woff .notdef space A o bar H");
+    QStringList expected;
+    if (versions != 2) expected << "Quill.woff";
+    if (versions != 1) expected << "Quill.woff2";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).join(',').toStdString(), expected.join(',').toStdString());
+    for (const QString& file : expected) {
+        QString flavor;
+        ASSERT_TRUE(RunPython("from fontTools.ttLib import TTFont\nf = TTFont('" + dir.filePath(file) +
+                                  "')\nprint(f.flavor, ' '.join(f.getGlyphOrder()))",
+                              flavor))
+            << flavor.toStdString();
+        EXPECT_EQ(flavor.toStdString(), QFileInfo(file).suffix().toStdString() + " .notdef space A o bar H");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, WebExport, ::testing::Values(0, 1, 2));
 
 // ---- hinting ----
 
