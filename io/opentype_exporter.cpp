@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include "font/character_ranges.h"
 #include "font/font_figures.h"
 #include "font/font_document_names.h"
@@ -31,6 +33,32 @@
 namespace vellumite {
 
 namespace {
+
+// A temporary file is readable by its owner only; the font put in its place gets the
+// permissions of a file created there directly (0666 less the process's umask).
+void GiveDefaultPermissions(const QString& aFileName)
+{
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok) mask = static_cast<mode_t>(value);
+                break;
+            }
+    }
+    const mode_t mode = 0666 & ~mask;
+    QFileDevice::Permissions permissions;
+    if (mode & 0400) permissions |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    if (mode & 0200) permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    if (mode & 0040) permissions |= QFileDevice::ReadGroup;
+    if (mode & 0020) permissions |= QFileDevice::WriteGroup;
+    if (mode & 0004) permissions |= QFileDevice::ReadOther;
+    if (mode & 0002) permissions |= QFileDevice::WriteOther;
+    QFile::setPermissions(aFileName, permissions);
+}
 
 // aFileName with its extension (if any) replaced by aExtension.
 QString ChangeExtension(const QString& aFileName, const QString& aExtension)
@@ -335,7 +363,10 @@ void TOpenTypeExporter::SaveToFile(const QString& aFilename)
                 TSystemUtils::TryDeleteFile(hinted);
             }
         }
-        if (result != aFilename) TSystemUtils::ReplaceFileEx(result, aFilename);
+        if (result != aFilename) {
+            TSystemUtils::ReplaceFileEx(result, aFilename);
+            GiveDefaultPermissions(aFilename);
+        }
     } catch (...) {
         if (result != aFilename) TSystemUtils::TryDeleteFile(result);
         throw;
@@ -515,7 +546,8 @@ void TOpenTypeExporter::ExportToFolder(const QString& aFolder)
                 if (name.isEmpty()) name = definition.Name().trimmed();
                 if (name.isEmpty()) name = QStringLiteral("Font");
                 PrepareVariableFont(i);
-                WriteFontFile(folder + name + fOptions->FileExtension());
+                // The name comes from the project: it must not lead out of the folder.
+                WriteFontFile(folder + TSystemUtils::GetValidFileName(name + fOptions->FileExtension()));
             }
         } else {
             PrepareVariableFont(-1);

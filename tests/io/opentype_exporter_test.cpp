@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -23,6 +25,7 @@
 #include "fontdata/table_name.h"
 #include "fontdata/table_unknown.h"
 #include "glyph/glyph_metrics.h"
+#include "designspace/variable_fonts.h"
 #include "glyph/outline_elements.h"
 #include "io/opentype_exporter.h"
 #include "io/opentype_importer.h"
@@ -848,6 +851,39 @@ INSTANTIATE_TEST_SUITE_P(Fonts, RoundTrip,
                                            "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
                                            "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
                                            "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"));
+
+
+TEST(ExportFiles, ADefinitionsFileNameStaysInTheFolder)
+{
+    TVariableSample doc;
+    TVFVariableFont* definition = doc.Font.VariableFonts().AddVariableFont();
+    definition->SetName(QStringLiteral("Escape"));
+    definition->SetFileName(QStringLiteral("../escape.ttf"));
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("out")));
+    TCustomTTFExportOptions options;
+    options.ExportVar = evVariable;
+    TOpenTypeExporter exporter(&doc.Font, &options, doc.Font.FontMasters()->DefaultMaster());
+    exporter.ExportToFolder(root.filePath(QStringLiteral("out")));
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden).join(',').toStdString(), "");
+    EXPECT_EQ(QDir(root.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).join(',').toStdString(), "..escape.ttf");
+}
+
+TEST(ExportFiles, AWrittenFontIsReadableLikeAnyNewFile)
+{
+    TSampleDocument doc;
+    QTemporaryDir dir;
+    const mode_t previous = umask(022);
+    TCustomTTFExportOptions options;
+    TOpenTypeExporter exporter(&doc.Font, &options, doc.Font.FontMasters()->DefaultMaster());
+    const QString path = dir.filePath(QStringLiteral("f.ttf"));
+    exporter.ExportToFile(path);
+    umask(previous);
+    const QFileDevice::Permissions permissions = QFile::permissions(path);
+    EXPECT_TRUE(permissions.testFlag(QFileDevice::ReadGroup));
+    EXPECT_TRUE(permissions.testFlag(QFileDevice::ReadOther));
+    EXPECT_FALSE(permissions.testFlag(QFileDevice::WriteOther));
+}
 
 } // namespace
 } // namespace vellumite
