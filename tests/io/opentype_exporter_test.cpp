@@ -35,6 +35,7 @@
 #include "tables/table_loca.h"
 #include "tables/table_os2.h"
 #include "tables/table_raw.h"
+#include "support/quadratic_layer.h"
 
 namespace vellumite {
 namespace {
@@ -42,8 +43,7 @@ namespace {
 using sfnt::BE16;
 using sfnt::BE32;
 
-using TPoint = std::tuple<double, double, bool>;
-using TContourPoints = std::vector<TPoint>;
+using testing::TContourPoints;
 
 struct TDocGlyph {
     const char* Name;
@@ -54,14 +54,7 @@ struct TDocGlyph {
 
 void FillLayer(TGlyphContainer& aGlyph, TFontMaster* aMaster, const TDocGlyph& aData)
 {
-    TGlyphLayerMaster* layer = aGlyph.Layers().ForceMaster(aMaster, false);
-    layer->Metrics().InitMetrics(0, aData.Width, false);
-    TOutlineElements& elements = layer->Outline()->Elements();
-    elements.Clear();
-    for (const TContourPoints& contour : aData.Contours) {
-        TContour& c = elements.AddPath(bcQuadraticTTF)->Contour();
-        for (const auto& [x, y, on] : contour) c.AddNewPointDouble(x, y, on);
-    }
+    testing::FillQuadraticLayer(aGlyph, aMaster, aData.Width, aData.Contours);
 }
 
 const std::vector<TDocGlyph>& SampleGlyphs()

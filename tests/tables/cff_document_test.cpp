@@ -19,12 +19,12 @@
 #include "tables/cff_fixture.h"
 #include "tables/sfnt_fixture.h"
 #include "tables/table_cff.h"
+#include "support/quadratic_layer.h"
 
 namespace vellumite {
 namespace {
 
-using TPoint = std::tuple<double, double, bool>;
-using TContourPoints = std::vector<TPoint>;
+using testing::TContourPoints;
 
 struct TDocGlyph {
     const char* Name;
@@ -35,14 +35,7 @@ struct TDocGlyph {
 // Puts the contours (quadratic) and the width into aGlyph's layer at aMaster.
 void FillLayer(TGlyphContainer& aGlyph, TFontMaster* aMaster, const TDocGlyph& aData)
 {
-    TGlyphLayerMaster* layer = aGlyph.Layers().ForceMaster(aMaster, false);
-    layer->Metrics().InitMetrics(0, aData.Width, false);
-    TOutlineElements& elements = layer->Outline()->Elements();
-    elements.Clear();
-    for (const TContourPoints& contour : aData.Contours) {
-        TContour& c = elements.AddPath(bcQuadraticTTF)->Contour();
-        for (const auto& [x, y, on] : contour) c.AddNewPointDouble(x, y, on);
-    }
+    testing::FillQuadraticLayer(aGlyph, aMaster, aData.Width, aData.Contours);
 }
 
 // The glyphs after .notdef and space of the sample document. Control points are chosen
