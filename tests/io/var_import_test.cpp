@@ -164,8 +164,8 @@ const char* kInstancerScript = R"PY(
 import sys
 from fontTools.ttLib import TTFont
 from fontTools.varLib import instancer
-for k, spec in enumerate(sys.argv[2:]):
-    loc = {p.split('=')[0]: float(p.split('=')[1]) for p in spec.split(',')}
+for k, location in enumerate(sys.argv[2:]):
+    loc = {p.split('=')[0]: float(p.split('=')[1]) for p in location.split(',')}
     font = instancer.instantiateVariableFont(TTFont(sys.argv[1]), loc)
     glyf, hmtx = font['glyf'], font['hmtx']
     for i, name in enumerate(font.getGlyphOrder()):
@@ -271,8 +271,8 @@ axis = [a for a in font['fvar'].axes if a.axisTag == 'wght'][0]
 for v in (100, 250, 400, 650, 800, 900):
     n = normalizeValue(v, (axis.minValue, axis.defaultValue, axis.maxValue))
     print('N %g %r' % (v, piecewiseLinearMap(n, font['avar'].segments['wght'])))
-for k, spec in enumerate(sys.argv[2:]):
-    loc = {p.split('=')[0]: float(p.split('=')[1]) for p in spec.split(',')}
+for k, location in enumerate(sys.argv[2:]):
+    loc = {p.split('=')[0]: float(p.split('=')[1]) for p in location.split(',')}
     print('H %d %d' % (k, instancer.instantiateVariableFont(TTFont(sys.argv[1]), loc)['OS/2'].sxHeight))
 )PY";
 
@@ -693,17 +693,17 @@ TEST_F(VarTables, MvarWithoutGlyphVariationsChangesNoMaster)
 
 namespace {
 
-struct TTupleSpec {
+struct TTupleRegion {
     double Start, Peak, End;
 };
 
 // A gvar table over aGlyphCount glyphs on one axis (or aAxisCount) where glyph 1 (the
-// four-point rectangle "A") has one tuple variation per spec, each with an
-// intermediate region and every point moved by (10, -5), the advance edge by 40.
-QByteArray Gvar(int aGlyphCount, const std::vector<TTupleSpec>& aTuples, int aAxisCount = 1, uint16_t aMajor = 1)
+// four-point rectangle "A") has one tuple variation per region given, each with an
+// intermediate region, moving every point by (10, -5) and the advance edge by 40.
+QByteArray Gvar(int aGlyphCount, const std::vector<TTupleRegion>& aTuples, int aAxisCount = 1, uint16_t aMajor = 1)
 {
     QByteArray headers, data;
-    for (const TTupleSpec& t : aTuples) {
+    for (const TTupleRegion& t : aTuples) {
         QByteArray d = QByteArray(1, '\0');  // every point
         d += QByteArray(1, '\x07') + QByteArray(4, '\x0A') + QByteArray(1, '\0') + QByteArray(1, '\x28') +
              QByteArray(2, '\0');
@@ -764,7 +764,7 @@ TEST_F(VarFonts, GlyphVariationErrors)
 TEST_F(VarFonts, IntermediateRegionsGiveAMasterAtEachOfTheirTuples)
 {
     struct TCase {
-        TTupleSpec Tuple;
+        TTupleRegion Tuple;
         std::vector<double> Masters;  // the masters' tuples after the default
     };
     for (const TCase& c : std::vector<TCase>{{{0.2, 0.5, 1.0}, {0.5, 0.2, 1.0}},
