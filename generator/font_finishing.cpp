@@ -54,9 +54,9 @@ bool HasElements(TGlyphContainer& aGlyph)
 
 } // namespace
 
-TFontFinishing::TFontFinishing(TFontContainer* aFontContainer, const TFinishingTemplate& aFontTemplate,
+TFontFinishing::TFontFinishing(TFontContainer* aFontContainer, const TFontTemplate& aFontTemplate,
                                const QString& aFontName, TFontSubfamilyStyle aFontStyle, const QString& aCopyright)
-    : fFont(aFontContainer), fTemplate(aFontTemplate), fFontName(aFontName), fFontStyle(aFontStyle),
+    : fFont(aFontContainer), fTemplate(&aFontTemplate), fFontName(aFontName), fFontStyle(aFontStyle),
       fCopyright(aCopyright)
 {
     const TFileVersionInfo& info = FileVersionInfo();
@@ -82,7 +82,7 @@ void TFontFinishing::Error(int32_t aCode, int32_t aPage, const QString& aMessage
 bool TFontFinishing::FinishFont()
 {
     if (fFont->Count() <= 4) {
-        const bool severalPages = fTemplate.NumPages > 1;
+        const bool severalPages = fTemplate->NumPages() > 1;
         Error(4, -1,
               severalPages ? QStringLiteral("Empty template pages; could not detect outlines. Please make sure "
                                             "you've written letters in the predefined boxes.")
@@ -101,7 +101,7 @@ bool TFontFinishing::FinishFont()
     Progress(QStringLiteral("Set font naming fields"), 47);
     SetNamingFields();
     SetStyleFields();
-    if (fTemplate.Signature) FitSignatureGlyph();
+    if (fTemplate->Signature()) FitSignatureGlyph();
     TFontMetricsCommands metrics(*fFont);
     metrics.PerformMetricsCapx();
     metrics.PerformMetricsHorizontal();
@@ -248,7 +248,7 @@ void TFontFinishing::OptimizeAllContours()
 
 void TFontFinishing::AddCaseMappings()
 {
-    if (fTemplate.IsSymbol) return;
+    if (fTemplate->IsSymbol) return;
     for (int32_t i = 0; i < 26; ++i) {
         const int32_t lower = 0x61 + i;
         const int32_t upper = 0x41 + i;
@@ -261,7 +261,7 @@ void TFontFinishing::AddCaseMappings()
 
 void TFontFinishing::AddExtraGlyphs()
 {
-    if (fTemplate.IsSymbol) return;
+    if (fTemplate->IsSymbol) return;
     TFontMetricsCommands metrics(*fFont);
     const int32_t cap = metrics.CalcCapHeightAverage(DefaultMasterOf(*fFont));
     const int32_t x = metrics.CalcxHeightAverage(DefaultMasterOf(*fFont));
@@ -393,7 +393,7 @@ void TFontFinishing::SetStyleFields()
     if (TVarInstance* instance = fFont->GetDefaultVarInstance()) {
         instance->SetSelection(row.Selection);
         instance->SetWeightClass(row.WeightClass);
-        if (!(fTemplate.IsSymbol)) {
+        if (!(fTemplate->IsSymbol)) {
             TPanose panose = instance->Panose();
             panose.Weight = row.PanoseWeight;
             instance->SetPanose(panose);
@@ -409,8 +409,8 @@ void TFontFinishing::SetStyleFields()
 
 void TFontFinishing::FitSignatureGlyph()
 {
-    if (fTemplate.SignatureCodepoint <= 0 || fTemplate.SignatureCodepoint > 0x10FFFF) return;
-    const int32_t signatureIndex = fFont->GlyphIndexByCodepoint(static_cast<int32_t>(fTemplate.SignatureCodepoint));
+    if (fTemplate->SignatureCodepoint <= 0 || fTemplate->SignatureCodepoint > 0x10FFFF) return;
+    const int32_t signatureIndex = fFont->GlyphIndexByCodepoint(static_cast<int32_t>(fTemplate->SignatureCodepoint));
     if (signatureIndex < 0) return;
     TOutlineBase* signature = DefaultOutline(*fFont->Items(signatureIndex));
     if (!signature) return;
@@ -475,7 +475,7 @@ void TFontFinishing::RunOpticalMetrics()
     // The pass reports and listens through the worker's own hooks: run on the worker's
     // thread, it must not wait for the main thread the way a progress thread does.
     metrics.SetProgressEvent([this](TObjectEx*, const QString&, double aProgress) {
-        Progress(QStringLiteral("Calculating metrics"), 50 + static_cast<int32_t>(Round(aProgress * 50 / 100)));
+        Progress(QStringLiteral("Calculating metrics"), OpticalProgressValue(aProgress));
     });
     metrics.SetCheckTerminatedEvent([this](TObjectEx*, bool& aDoTerminate) { aDoTerminate = Stopped(); });
     fFont->BeginUpdate();
@@ -498,6 +498,12 @@ void TFontFinishing::RunOpticalMetrics()
     }
 }
 
+int32_t TFontFinishing::OpticalProgressValue(double aPassProgress)
+{
+    const double percent = static_cast<double>(Round(std::clamp(aPassProgress, 0.0, 100.0)));
+    return 50 + static_cast<int32_t>(Round(percent * 50 / 100));
+}
+
 void TFontFinishing::AdjustSpaceWidth()
 {
     TGlyphContainer* space = nullptr;
@@ -515,12 +521,12 @@ void TFontFinishing::AdjustSpaceWidth()
 void TFontFinishing::SetRangesAndVendor()
 {
     TGlobalMetrics& global = fFont->GlobalMetrics();
-    global.SetUnicodeRange1(fTemplate.ulUnicodeRange1);
-    global.SetUnicodeRange2(fTemplate.ulUnicodeRange2);
-    global.SetUnicodeRange3(fTemplate.ulUnicodeRange3);
-    global.SetUnicodeRange4(fTemplate.ulUnicodeRange4);
-    global.SetCodePageRange1(fTemplate.ulCodePageRange1);
-    global.SetCodePageRange2(fTemplate.ulCodePageRange2);
+    global.SetUnicodeRange1(fTemplate->ulUnicodeRange1);
+    global.SetUnicodeRange2(fTemplate->ulUnicodeRange2);
+    global.SetUnicodeRange3(fTemplate->ulUnicodeRange3);
+    global.SetUnicodeRange4(fTemplate->ulUnicodeRange4);
+    global.SetCodePageRange1(fTemplate->ulCodePageRange1);
+    global.SetCodePageRange2(fTemplate->ulCodePageRange2);
     global.SetVendID(TTag("QZ  "));
 }
 

@@ -18,30 +18,13 @@
 
 #include "fontdata/font_data_types.h"
 #include "generator/cell_cutting.h"
+#include "generator/font_template.h"
 
 namespace vellumite {
 
 class TBitmap32;
 class TFontContainer;
-class TFontTemplate;
 class TGlyphContainer;
-
-// What the finishing reads of the template the pages were printed from.
-struct TFinishingTemplate {
-    bool IsSymbol = false;
-    bool Signature = false;  // the template has a signature field
-    int64_t SignatureCodepoint = 0;
-    int32_t NumPages = 1;
-    uint32_t ulUnicodeRange1 = 0;
-    uint32_t ulUnicodeRange2 = 0;
-    uint32_t ulUnicodeRange3 = 0;
-    uint32_t ulUnicodeRange4 = 0;
-    uint32_t ulCodePageRange1 = 1;
-    uint32_t ulCodePageRange2 = 0;
-};
-
-// The facts of aTemplate (font_finishing_template.cpp).
-TFinishingTemplate FinishingTemplateOf(const TFontTemplate& aTemplate);
 
 // The application settings the finishing reads.
 struct TFontFinishingSettings {
@@ -69,8 +52,8 @@ enum class TSpotScaleAbout { Origin, InkCentre };
 
 class TFontFinishing {
 public:
-    // The font is the caller's and must outlive this object.
-    TFontFinishing(TFontContainer* aFontContainer, const TFinishingTemplate& aFontTemplate, const QString& aFontName,
+    // The font and the template are the caller's and must outlive this object.
+    TFontFinishing(TFontContainer* aFontContainer, const TFontTemplate& aFontTemplate, const QString& aFontName,
                    TFontSubfamilyStyle aFontStyle, const QString& aCopyright);
 
     TSmoothType Filter = stNone;
@@ -119,6 +102,9 @@ public:
     QString SubfamilyText() const;
     QString FullName() const;
     QString PostScriptName() const;
+    // The progress value of the optical pass at aPassProgress percent: the pass reports
+    // whole percents (rounded half to even), which fill 50 .. 100.
+    static int32_t OpticalProgressValue(double aPassProgress);
     // "Version 1.00 <Month> <day>, <year>, initial release" for the clock's date.
     static QString VersionText();
     QString UniqueID() const;
@@ -131,7 +117,7 @@ private:
     void AddEllipsis();
 
     TFontContainer* fFont;
-    TFinishingTemplate fTemplate;
+    const TFontTemplate* fTemplate;
     QString fFontName;
     TFontSubfamilyStyle fFontStyle;
     QString fCopyright;

@@ -19,13 +19,13 @@ namespace vellumite {
 
 VELLUMITE_DECLARE_EXCEPTION(ETemplateException, Exception);
 
-// The side of a cell that carries its caption band.
+// The side of a cell that carries its caption band (cpNoCaption: none does).
 enum : int32_t {
     cpTop = 0,
     cpLeft = 1,
     cpBottom = 2,
     cpRight = 3,
-    cpNone = 4,
+    cpNoCaption = 4,
 };
 
 class TFontTemplate {

@@ -156,7 +156,7 @@ void DrawTemplatePage(TCanvas& canvas, const TFontTemplate& aTemplate, int32_t p
                 if (position == cpTop || position == cpBottom)
                     caption += span == 1 ? QStringLiteral(" (s)") : span == 2 ? QStringLiteral(" (sig)") : QStringLiteral(" (signature)");
             }
-            if (position >= cpNone || position < 0) continue;
+            if (position >= cpNoCaption || position < 0) continue;
             TCanvasRect band = cell, guide = cell;
             switch (position) {
             case cpTop:

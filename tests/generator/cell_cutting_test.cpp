@@ -80,11 +80,11 @@ TEST(CellCutting, PageGeometry) {
     EXPECT_DOUBLE_EQ(p.C.Y, 4 / 11.0 - 0.001);
     EXPECT_DOUBLE_EQ(p.Base.X, 2.5 / 10);
     EXPECT_DOUBLE_EQ(p.Base.Y, (3 + t.HeightBaseline()) / 11);
-    for (int position : {cpLeft, cpBottom, cpRight, cpNone}) {
+    for (int position : {cpLeft, cpBottom, cpRight, cpNoCaption}) {
         t.CellCaptionPosition = position;
         const TPageCellGeometry g = PageCellGeometry(t, UprightFrame(), 100);
         EXPECT_DOUBLE_EQ(g.InsetLeft + g.InsetTop + g.InsetRight + g.InsetBottom,
-                         position == cpNone ? 0 : position == cpBottom ? 0.15 / 11 : 0.15 / 10)
+                         position == cpNoCaption ? 0 : position == cpBottom ? 0.15 / 11 : 0.15 / 10)
             << position;
     }
 
@@ -100,7 +100,7 @@ TEST(CellCutting, PageGeometry) {
 
 TEST(CellCutting, StrokesIntoTheBandButNotIntoPrintedLines) {
     TFontTemplate t;
-    t.CellCaptionPosition = cpNone;
+    t.CellCaptionPosition = cpNoCaption;
     const TFrameCorners frame = UprightFrame();
     TTemplateLocator locator;
     const TPageCellGeometry g = PageCellGeometry(t, frame, 100);

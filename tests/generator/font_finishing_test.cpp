@@ -16,6 +16,7 @@
 #include "generator/font_finishing.h"
 #include "generator/predefined_accents.h"
 #include "generator/finishing_test_font.h"
+#include "geometry/outline_contours.h"
 #include "platform/datetime.h"
 #include "platform/random.h"
 
@@ -30,7 +31,14 @@ struct TRandomScope {
     ~TRandomScope() { SetRandomSource({}); }
 };
 
-TFontFinishing MakeFinishing(TFinishingFont& aDoc, const TFinishingTemplate& aTemplate = {},
+// A one-page template of letters without a signature.
+const TFontTemplate& PlainTemplate()
+{
+    static const TFontTemplate plain;
+    return plain;
+}
+
+TFontFinishing MakeFinishing(TFinishingFont& aDoc, const TFontTemplate& aTemplate = PlainTemplate(),
                              TFontSubfamilyStyle aStyle = fsfsRegular)
 {
     TFontFinishing f(&aDoc.Font, aTemplate, QStringLiteral("Quill Hand"), aStyle, QStringLiteral("  (c) 2025 Me  "));
@@ -122,7 +130,7 @@ TEST(FontFinishing, ASymbolTemplateGetsNoCaseMappingsExtrasOrOpticalPassAndKeeps
     panose.Weight = 3;
     instance->SetPanose(panose);
     const int32_t before = doc.Font.Count();
-    TFinishingTemplate symbol;
+    TFontTemplate symbol;
     symbol.IsSymbol = true;
     TFontFinishing f = MakeFinishing(doc, symbol, fsfsBold);
     f.Settings.IncludePredefinedMiacriticalMarks = true;
@@ -266,6 +274,127 @@ TEST(FontFinishing, StrokeWidthFollowsThePenAndIgnoresTheAlphaByte)
     EXPECT_EQ(TFontFinishing::CountInkPixels(bitmap), 0);
 }
 
+struct TReports {
+    std::vector<std::pair<QString, int32_t>> Progress;
+    std::vector<std::tuple<int32_t, int32_t, QString>> Errors;
+    bool Stop = false;
+
+    void Attach(TFontFinishing& f)
+    {
+        f.Reports.OnProgress = [this](const QString& m, int32_t v) { Progress.emplace_back(m, v); };
+        f.Reports.OnError = [this](int32_t c, int32_t p, const QString& m) { Errors.emplace_back(c, p, m); };
+        f.Reports.Terminated = [this] { return Stop; };
+    }
+};
+
+// ---------------------------------------------------------------- smoothing
+
+// A hand-drawn ring: 160 on-curve points around (600, 500) with a wobble of a few
+// units, so that refitting at 2, 3 and 5 units gives three different outlines.
+void AddWobblyRing(TFinishingFont& aDoc, int32_t aCodepoint)
+{
+    TGlyphContainer* glyph = aDoc.Font.AddGlyph();
+    TGlyphLayerMaster* layer = glyph->Layers().ForceMaster(aDoc.Font.FontMasters()->DefaultMaster(), false);
+    layer->Metrics().InitMetrics(0, 1200, false);
+    TContour& c = layer->Outline()->Elements().AddPath(bcQuadraticTTF)->Contour();
+    for (int32_t i = 0; i < 160; ++i) {
+        const double a = -2 * M_PI * i / 160;  // clockwise
+        const double r = 450 + 4 * std::sin(9 * a) + ((i * 37) % 7 - 3) * 0.9;
+        c.AddNewPointDouble(600 + r * std::cos(a), 500 + r * std::sin(a), true);
+    }
+    layer->Outline()->Changed();
+    aDoc.Font.AddCharacter(aCodepoint, glyph->GlyphIndex());
+}
+
+std::vector<TTrueTypePoint> PointsOf(TOutlineBase& aOutline)
+{
+    TOutlineContours contours;
+    aOutline.ConvertToSimple(contours);
+    std::vector<TTrueTypePoint> points;
+    for (int32_t i = 0; i < contours.Count(); ++i)
+        for (const TTrueTypePoint& p : *contours[i]) points.push_back(p);
+    return points;
+}
+
+bool SamePoints(const std::vector<TTrueTypePoint>& a, const std::vector<TTrueTypePoint>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!a[i].IsEqual(b[i])) return false;
+    return true;
+}
+
+// The ring refitted directly at aTolerance.
+std::vector<TTrueTypePoint> RingRefittedAt(double aTolerance)
+{
+    TFinishingFont doc;
+    AddWobblyRing(doc, 'o');
+    doc.Outline('o')->OptimizeContours(aTolerance);
+    return PointsOf(*doc.Outline('o'));
+}
+
+TEST(FontFinishing, EachFilterRefitsEveryOutlineAtItsTolerance)
+{
+    const struct {
+        TSmoothType Filter;
+        double Tolerance;
+    } cases[] = {{stSmooth, 2}, {stSuper, 3}, {stExtreme, 5}};
+    std::vector<std::vector<TTrueTypePoint>> refitted;
+    for (const auto& c : cases) refitted.push_back(RingRefittedAt(c.Tolerance));
+    // The three tolerances give three outlines, all unlike the drawn one.
+    TFinishingFont drawn;
+    AddWobblyRing(drawn, 'o');
+    const std::vector<TTrueTypePoint> original = PointsOf(*drawn.Outline('o'));
+    ASSERT_FALSE(SamePoints(refitted[0], refitted[1]));
+    ASSERT_FALSE(SamePoints(refitted[1], refitted[2]));
+    ASSERT_FALSE(SamePoints(refitted[0], refitted[2]));
+    for (const auto& r : refitted) ASSERT_FALSE(SamePoints(r, original));
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        TFinishingFont doc;
+        AddWobblyRing(doc, 'o');
+        AddWobblyRing(doc, 'c');
+        TFontFinishing f = MakeFinishing(doc);
+        f.Filter = cases[i].Filter;
+        f.OptimizeAllContours();
+        EXPECT_TRUE(SamePoints(PointsOf(*doc.Outline('o')), refitted[i])) << cases[i].Tolerance;
+        EXPECT_TRUE(SamePoints(PointsOf(*doc.Outline('c')), refitted[i])) << cases[i].Tolerance;
+    }
+    // No filter: the drawing stays as it is.
+    TFinishingFont doc;
+    AddWobblyRing(doc, 'o');
+    TFontFinishing f = MakeFinishing(doc);
+    f.Filter = stNone;
+    f.OptimizeAllContours();
+    EXPECT_TRUE(SamePoints(PointsOf(*doc.Outline('o')), original));
+}
+
+TEST(FontFinishing, OutlinesAreSmoothedEvenAfterTheTooFewGlyphsError)
+{
+    TFinishingFont doc;
+    AddWobblyRing(doc, 'o');
+    TFontFinishing f = MakeFinishing(doc);
+    f.Filter = stSuper;
+    TReports reports;
+    reports.Attach(f);
+    EXPECT_FALSE(f.FinishFont());
+    ASSERT_EQ(reports.Errors.size(), 1u);
+    EXPECT_EQ(std::get<0>(reports.Errors[0]), 4);
+    EXPECT_TRUE(SamePoints(PointsOf(*doc.Outline('o')), RingRefittedAt(3)));
+}
+
+TEST(FontFinishing, TheOpticalPassFillsTheUpperHalfOfTheProgressInWholePercents)
+{
+    // The pass's percentage is first rounded to a whole number, half to even, then
+    // halved (half to even again) above 50.
+    const struct {
+        double Pass;
+        int32_t Value;
+    } cases[] = {{0, 50},    {0.4, 50},  {1, 50},    {3, 52},     {5, 52},    {14.4, 57},
+                 {14.6, 58}, {15, 58},   {17, 58},   {99.4, 100}, {99.6, 100}, {100, 100}};
+    for (const auto& c : cases) EXPECT_EQ(TFontFinishing::OpticalProgressValue(c.Pass), c.Value) << c.Pass;
+}
+
 // ---------------------------------------------------------------- names and style
 
 TEST(FontFinishing, StyleTable)
@@ -284,7 +413,7 @@ TEST(FontFinishing, StyleTable)
     };
     for (const TRow& r : rows) {
         TFinishingFont doc;
-        TFontFinishing f = MakeFinishing(doc, {}, r.Style);
+        TFontFinishing f = MakeFinishing(doc, PlainTemplate(), r.Style);
         f.SetStyleFields();
         TVarInstance* instance = doc.Font.GetDefaultVarInstance();
         TFontMaster* master = doc.Font.FontMasters()->DefaultMaster();
@@ -300,7 +429,7 @@ TEST(FontFinishing, StyleTable)
     TVarInstance* instance = doc.Font.GetDefaultVarInstance();
     instance->SetSelection(5);
     instance->SetWeightClass(123);
-    TFontFinishing f = MakeFinishing(doc, {}, fsfsVariable);
+    TFontFinishing f = MakeFinishing(doc, PlainTemplate(), fsfsVariable);
     f.SetStyleFields();
     EXPECT_EQ(instance->Selection(), 5);
     EXPECT_EQ(instance->WeightClass(), 123);
@@ -325,7 +454,7 @@ TEST(FontFinishing, NamesOfEachStyle)
     const TRandomScope random(13);  // digit 13 mod 9 = 4
     for (const TRow& r : rows) {
         TFinishingFont doc;
-        TFontFinishing f = MakeFinishing(doc, {}, r.Style);
+        TFontFinishing f = MakeFinishing(doc, PlainTemplate(), r.Style);
         f.FileVersionWithoutBuild = QStringLiteral("8.1");
         f.FileBuildVersion = QStringLiteral("77");
         f.Settings.NumberOfStoredFonts = 2;  // 473 * 2 + 317353 = 318299
@@ -373,7 +502,7 @@ TEST(FontFinishing, VersionTextTakesTheClocksDate)
 TEST(FontFinishing, PostScriptNameKeepsOnlyAllowedCharacters)
 {
     TFinishingFont doc;
-    TFontFinishing f(&doc.Font, {}, QStringLiteral("My (Best) Font"), fsfsRegular, QString());
+    TFontFinishing f(&doc.Font, PlainTemplate(), QStringLiteral("My (Best) Font"), fsfsRegular, QString());
     EXPECT_EQ(f.FullName(), "My (Best) Font");
     EXPECT_EQ(f.PostScriptName(), "MyBestFont");
 }
@@ -386,9 +515,9 @@ TEST(FontFinishing, TheSignatureIsScaledIntoTheFontsHeightAndMovedInside)
     doc.AddLetter('H', 1400);
     doc.Add('g', {{100, -400, 220, 1000}});
     const int32_t sig = doc.Add(0xE000, {{0, 2000, 3000, 5600}});  // 3600 high, above everything
-    TFinishingTemplate t;
-    t.Signature = true;
+    TFontTemplate t;
     t.SignatureCodepoint = 0xE000;
+    ASSERT_TRUE(t.Signature());
     TFontFinishing f = MakeFinishing(doc, t);
     f.FitSignatureGlyph();
     const TDoubleRect s = doc.Font.Items(sig)->Layers().DefaultMaster()->Outline()->BoundingBox();
@@ -404,9 +533,9 @@ TEST(FontFinishing, ASignatureBelowTheGlyphsIsMovedUp)
     TFinishingFont doc;
     doc.AddLetter('H', 1400);
     const int32_t sig = doc.Add(0xE000, {{0, -900, 800, -500}});
-    TFinishingTemplate t;
-    t.Signature = true;
+    TFontTemplate t;
     t.SignatureCodepoint = 0xE000;
+    ASSERT_TRUE(t.Signature());
     TFontFinishing f = MakeFinishing(doc, t);
     f.FitSignatureGlyph();
     const TDoubleRect s = doc.Font.Items(sig)->Layers().DefaultMaster()->Outline()->BoundingBox();
@@ -439,19 +568,6 @@ TEST(FontFinishing, TheSpaceIsWidenedToThreeQuartersOfTheXHeightAtMostFourFifths
     }
 }
 
-struct TReports {
-    std::vector<std::pair<QString, int32_t>> Progress;
-    std::vector<std::tuple<int32_t, int32_t, QString>> Errors;
-    bool Stop = false;
-
-    void Attach(TFontFinishing& f)
-    {
-        f.Reports.OnProgress = [this](const QString& m, int32_t v) { Progress.emplace_back(m, v); };
-        f.Reports.OnError = [this](int32_t c, int32_t p, const QString& m) { Errors.emplace_back(c, p, m); };
-        f.Reports.Terminated = [this] { return Stop; };
-    }
-};
-
 TEST(FontFinishing, FourGlyphsOrFewerGiveErrorFour)
 {
     const struct {
@@ -468,8 +584,12 @@ TEST(FontFinishing, FourGlyphsOrFewerGiveErrorFour)
     for (const auto& c : cases) {
         TFinishingFont doc;
         for (int32_t i = 0; i < c.Written; ++i) doc.AddLetter('a' + i);
-        TFinishingTemplate t;
-        t.NumPages = c.Pages;
+        // One cell per page: the template's characters fill c.Pages pages.
+        TFontTemplate t;
+        t.TableColumns = 1;
+        t.TableRows = 1;
+        t.Characters->AssignStringEx(QStringLiteral("ab").left(c.Pages));
+        ASSERT_EQ(t.NumPages(), c.Pages);
         TFontFinishing f = MakeFinishing(doc, t);
         TReports reports;
         reports.Attach(f);
@@ -496,7 +616,7 @@ TEST(FontFinishing, TheWholeSequenceFinishesAFont)
     for (const int32_t c : {'n', 'o', 'x', 'e'}) doc.Add(c, {{100, 0, 600, 1000}});
     for (const int32_t c : {'H', 'O', 'I'}) doc.Add(c, {{100, 0, 800, 1400}});
     doc.Add('.', {{100, 0, 250, 150}});
-    TFinishingTemplate t;
+    TFontTemplate t;
     t.ulUnicodeRange1 = 0x11;
     t.ulUnicodeRange4 = 0x44;
     t.ulCodePageRange1 = 0x3;
