@@ -386,9 +386,11 @@ bool TOpenTypeExporter::AddHinting(const QString& aInputFileName, const QString&
     TGlyphContainer* o = nullptr;
     if (!font.IsSymbol() && font.GlyphByCodepoint(0x006F, o)) {
         TGlyphLayerAt layer(*o, fMasterDst);
-        const double top = layer.BoundingBoxInk().Top;
+        // The height of the "o" from its foot to its top (the box's Top is its lowest y).
+        const TDoubleRect ink = layer.BoundingBoxInk();
+        const double height = ink.Bottom - ink.Top;
         const double em = font.GlobalMetrics().UnitsPerEm();
-        if (top > 0.3 * em && top < 0.8 * em) request.SymbolMode = false;
+        if (height > 0.3 * em && height < 0.8 * em) request.SymbolMode = false;
     }
     request.OnProgress = [this](int32_t p) { DoProgress(91 + RoundValue(8 * p * 0.01)); };
     request.Aborted = [this] { return fAborted.load(); };

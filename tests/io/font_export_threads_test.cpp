@@ -47,15 +47,18 @@ private:
 
 class FontExportThreadsTest : public ::testing::Test {
 protected:
-    FontExportThreadsTest() {
-        const QString probe = fWorld.Path("probe.ttf");
+    FontExportThreadsTest() { LoadProbe(fFont, fWorld.Path("probe.ttf"), 500); }
+
+    // The probe font with an "o" of aOHeight units, imported into aFont.
+    static void LoadProbe(TFontContainer& aFont, const QString& aPath, int aOHeight) {
         QString error;
-        EXPECT_TRUE(vellumite::testing::MakeProbeFont(probe, "Vellumite Probe", "Vellumite Probe Regular", 500, error))
+        EXPECT_TRUE(
+            vellumite::testing::MakeProbeFont(aPath, "Vellumite Probe", "Vellumite Probe Regular", aOHeight, error))
             << error.toStdString();
-        TOpenTypeImporter importer(&fFont);
-        importer.ImportFromFile(probe);
+        TOpenTypeImporter importer(&aFont);
+        importer.ImportFromFile(aPath);
         // The names of the document's default instance, which the exports write.
-        TVarInstance& instance = *fFont.GetDefaultVarInstance();
+        TVarInstance& instance = *aFont.GetDefaultVarInstance();
         instance.StyleName().ForceName("Regular");
         instance.NameFontFamily().ForceName("Vellumite Probe");
         instance.NameFontSubfamily().ForceName("Regular");
@@ -63,7 +66,7 @@ protected:
         instance.NamePostScript().ForceName("VellumiteProbe-Regular");
         instance.NameUniqueFontID().ForceName("1.000;QZ;VellumiteProbe-Regular");
         instance.NameVersion().ForceName("Version 1.000");
-        fFont.GlobalMetrics().FontName().ForceName("Vellumite Probe");
+        aFont.GlobalMetrics().FontName().ForceName("Vellumite Probe");
     }
 
     // Runs the worker to its end, recording its progress on the main thread.
@@ -135,6 +138,10 @@ TEST_F(FontExportThreadsTest, PreviewExportsIntoTheStreamUnderTheTestFamilyAndFo
     EXPECT_LE(fPercentages.last(), 100);
     // No files: the preview is in memory only.
     EXPECT_TRUE(thread->Exporter().WrittenFiles().isEmpty());
+    // The font in memory goes by the test name, so it can never stand for an installed one.
+    EXPECT_EQ(Python("from fontTools.ttLib import TTFont\nn = TTFont('" + path +
+                     "')['name']\nprint(n.getDebugName(4), n.getDebugName(6), sep='|')"),
+              "Vellumite Preview 1|Vellumite Preview 1");
 }
 
 TEST_F(FontExportThreadsTest, AStreamExportAbortedBeforeItsStartEndsAbortedWithAnEmptyStream) {
@@ -320,13 +327,41 @@ TEST_F(FontExportThreadsTest, AbortingWhileTheHinterRunsEndsTheChildAndTheExport
     }
 }
 
-TEST_F(FontExportThreadsTest, AWebExportLeavesOnlyTheWebFontInTheFolder) {
-    QDir().mkpath(fWorld.Path("web"));
-    auto thread = NewWebFontExportThread(&fFont, fWorld.Path("web/Probe.woff"), false);
-    Run(*thread);
-    EXPECT_EQ(fFinishedState, tfCompleted) << fFinishedText.toStdString();
-    EXPECT_EQ(QDir(fWorld.Path("web")).entryList(QDir::Files), QStringList{"Probe.woff"});
-    EXPECT_EQ(Python("from fontTools.ttLib import TTFont\nf = TTFont('" + fWorld.Path("web/Probe.woff") +
-                     "')\nprint(f.flavor, f['maxp'].numGlyphs)"),
-              "woff " + QString::number(fFont.GlyphCount()));
+TEST_F(FontExportThreadsTest, AWebExportLeavesOnlyTheWebFontOfItsExtensionInTheFolder) {
+    for (const QString flavor : {"woff", "woff2"}) {
+        const QString folder = fWorld.Path(flavor);
+        const QString target = folder + "/Probe." + flavor;
+        QDir().mkpath(folder);
+        auto thread = NewWebFontExportThread(&fFont, target, false);
+        Run(*thread);
+        EXPECT_EQ(fFinishedState, tfCompleted) << fFinishedText.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(target).fileName()});
+        EXPECT_EQ(Python("from fontTools.ttLib import TTFont\nf = TTFont('" + target +
+                         "')\nprint(f.flavor, f['maxp'].numGlyphs)"),
+                  flavor + " " + QString::number(fFont.GlyphCount()));
+    }
+}
+
+TEST_F(FontExportThreadsTest, TheHinterWorksInTextModeOnlyForAnOOfUsualHeight) {
+    // A stand-in hinter that records its arguments (and writes no font).
+    const QString arguments = fWorld.Path("args.txt");
+    TScopedAutoHinterProgram hinter(WriteScriptFile(
+        fWorld.Path("args.sh"), "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + arguments.toUtf8() + "'\n"));
+    QDir().mkpath(fWorld.Path("out"));
+    // The "o" is measured from its foot to its top, in units of the em (1000 here).
+    for (const auto& [height, symbol] : {std::pair{250, true}, {299, true}, {310, false}, {500, false},
+                                         {790, false}, {850, true}}) {
+        TFontContainer font;
+        LoadProbe(font, fWorld.Path(QStringLiteral("probe%1.ttf").arg(height)), height);
+        QFile::remove(arguments);
+        auto thread = NewFontFileExportThread(&font, fWorld.Path("out/Probe.ttf"), false);
+        thread->Options().IncludeHinting = tsvAlways;
+        Run(*thread);
+        QFile f(arguments);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << height;
+        const QStringList args = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(args.isEmpty()) << height;
+        EXPECT_EQ(args.first() == "--symbol", symbol) << height;
+        EXPECT_EQ(args.count("--symbol"), symbol ? 1 : 0) << height;
+    }
 }
