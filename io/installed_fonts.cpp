@@ -87,7 +87,8 @@ QString InstallFontFileName(const QString& aFullName, const QString& aExtension)
     while (name.startsWith(QLatin1Char('.'))) name = name.mid(1).trimmed();
     if (name.isEmpty()) name = QStringLiteral("font");
     // Room for "(n)" and the extension within the usual 255-byte limit.
-    while (name.toUtf8().size() > 200) name.chop(1);
+    // A character written with two UTF-16 units goes as a whole.
+    while (name.toUtf8().size() > 200) name.chop(name.size() > 1 && name.back().isLowSurrogate() ? 2 : 1);
     const QString ext = aExtension.toLower();
     const bool known = ext == QLatin1String(".ttf") || ext == QLatin1String(".otf");
     return name + (known ? ext : QStringLiteral(".ttf"));

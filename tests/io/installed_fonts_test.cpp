@@ -146,6 +146,16 @@ TEST(InstallFontFileName, NamesHoldNoPathAndNoControlCharacters) {
     };
     for (const TCase& c : cases) EXPECT_EQ(InstallFontFileName(c.full, c.ext), c.expected) << c.full.toStdString();
     EXPECT_LE(InstallFontFileName(QString(300, QChar('x')), ".ttf").toUtf8().size(), 204);
+    // Cut to length between characters, never inside one written with two UTF-16 units.
+    QString wide;
+    for (int i = 0; i < 150; ++i) wide += QString::fromUcs4(U"\U0001D538");
+    for (const QString& full : {wide, QStringLiteral("a") + wide}) {
+        const QString name = InstallFontFileName(full, ".ttf");
+        EXPECT_LE(name.toUtf8().size(), 204);
+        EXPECT_TRUE(name.isValidUtf16()) << full.size();
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);
+        EXPECT_TRUE(name.endsWith(QString::fromUcs4(U"\U0001D538") + ".ttf"));
+    }
 }
 
 TEST(InstalledFontList, TypeTextsAndSortKeys) {

@@ -168,6 +168,30 @@ TEST_F(Importer, TableBeyondTheStreamIsSkippedAndLongTablesAreCut)
     EXPECT_EQ(Layer(2).Metrics().AdvanceWidth(), 440);
 }
 
+TEST_F(Importer, TablesThatSetUpOthersAreReadFirstWhateverTheirPlace)
+{
+    // loca in long offsets, maxp, hhea and head listed after the tables they set up;
+    // hmtx with one long metric and three side bearings.
+    TTestFont font;
+    const auto [glyf, shortLoca] = GlyfLoca(font.Glyphs);
+    QByteArray loca;
+    for (int i = 0; i + 1 < shortLoca.size(); i += 2)
+        loca += U32(2u * ((static_cast<uint8_t>(shortLoca[i]) << 8) | static_cast<uint8_t>(shortLoca[i + 1])));
+    const QByteArray hmtx = U16(600) + U16(50) + U16(10) + U16(20) + U16(0);
+    Import(BuildFont({{"loca", loca},
+                      {"hmtx", hmtx},
+                      {"cmap", font.Cmap},
+                      {"glyf", glyf},
+                      {"maxp", font.Maxp},
+                      {"hhea", Hhea(800, -200, 90, 1)},
+                      {"head", Head(1000, 0x0001, 1)}}));
+    ASSERT_EQ(fFont.Count(), 4);
+    EXPECT_EQ(Outline(1).BoundingBox().Right, 510);
+    EXPECT_EQ(Outline(2).BoundingBox().Right, 420);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Layer(i).Metrics().AdvanceWidth(), 600) << i;
+    EXPECT_EQ(GlyphOf(0x78), 2);
+}
+
 TEST_F(Importer, ZeroLengthEntryLoadsFromAnEmptyWindow)
 {
     TTestFont font;
