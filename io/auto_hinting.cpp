@@ -94,7 +94,11 @@ void TTTFAutoHintRunner::ReadParameters() {
 
 void TTTFAutoHintRunner::HintFont(const QString& aInputFileName, const QString& aOutputFileName) {
     ReadParameters();
-    ParametersRef() << aInputFileName << aOutputFileName;
+    // A file name is never read as an option.
+    auto file = [](const QString& aName) {
+        return aName.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + aName : aName;
+    };
+    ParametersRef() << file(aInputFileName) << file(aOutputFileName);
     Start();
 }
 

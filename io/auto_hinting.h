@@ -57,7 +57,8 @@ public:
     // for a missing file or key) to the parameters.
     void ReadParameters();
     // ReadParameters, then the input and the output file as the last two
-    // parameters, and starts the thread. The events are called on that thread.
+    // parameters (a name starting with "-" as "./name", so it cannot pass for an
+    // option), and starts the thread. The events are called on that thread.
     void HintFont(const QString& aInputFileName, const QString& aOutputFileName);
 
 protected:

@@ -105,6 +105,15 @@ TEST_F(AutoHintingTest, WithoutAnIniFileTheDefaultOptionsComeBeforeTheTwoFiles) 
     EXPECT_EQ(rec.progress, QList<int>{100});
 }
 
+TEST_F(AutoHintingTest, FileNamesThatLookLikeOptionsStayFileNames) {
+    TTTFAutoHintRunner runner;
+    runner.SetFileName(ArgumentsProgram());
+    runner.SetCFGName(fBox.Path("missing.ini"));
+    runner.HintFont("--help", "-o.ttf");
+    ASSERT_TRUE(runner.WaitFor(kWaitBoundMs));
+    EXPECT_EQ(RecordedArguments(), (kDefaultOptions + QStringList{"./--help", "./-o.ttf"}));
+}
+
 TEST_F(AutoHintingTest, TheIniFileChangesEveryOptionAndItsExtraParametersBecomeSeparateArguments) {
     const QString ini = Ini("[other]\nhinting-limit=1\n[AutoHinting]\nlatin-fallback=TRUE\nhinting-limit=0\n"
                             "ignore-restrictions=no\nhinting-range-min=10\nhinting-range-max=60\nno-info=False\n"
