@@ -1,6 +1,8 @@
 #include "generator/traced_curve_fitting.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #if defined(__SSE2__)
@@ -86,13 +88,17 @@ double Dist2(const TCoordinatePoint& a, const TCoordinatePoint& b) {
     return dx * dx + dy * dy;
 }
 
-// The quadratic's weights (1-t)², 2t(1-t) and t² at t = i / N for i = 0..N, computed
-// exactly as a curve point is: a point built from the table is the point the formula
-// gives. Each weight has its own array (consecutive samples side by side), padded with
-// kMarchBlock further samples so that a block of samples may start at N. Tables are
-// kept per N (at most 1000 samples) for the thread's lifetime.
-constexpr int64_t kMarchBlock = 6;
+// The nearest-point march measures kMarchBlock samples at a time (an even count).
+constexpr int64_t kMarchBlock = 10;
 
+// Samples a curve may be asked for at N samples: t = i / N for i = 0..N, and up to
+// a block beyond N (measured, never reached), rounded up to an even count.
+int64_t PaddedSamples(int64_t N) { return (N + 2 + kMarchBlock) & ~int64_t(1); }
+
+// The quadratic's weights (1-t)², 2t(1-t) and t² at t = i / N, computed exactly as a
+// curve point is: a point built from the table is the point the formula gives. Each
+// weight has its own array of PaddedSamples(N) entries. Tables are kept per N (at most
+// 1000 samples) for the thread's lifetime.
 struct TQuadraticWeights {
     const double* W0;
     const double* W1;
@@ -103,7 +109,7 @@ TQuadraticWeights QuadraticWeights(int64_t N) {
     thread_local std::vector<std::vector<double>> tables;
     if (tables.size() <= size_t(N)) tables.resize(size_t(N) + 1);
     std::vector<double>& table = tables[size_t(N)];
-    const size_t M = size_t(N + 1 + kMarchBlock);
+    const size_t M = size_t(PaddedSamples(N));
     if (table.empty()) {
         table.resize(3 * M);
         for (size_t i = 0; i < M; ++i) {
@@ -117,59 +123,53 @@ TQuadraticWeights QuadraticWeights(int64_t N) {
     return {table.data(), table.data() + M, table.data() + 2 * M};
 }
 
-// A curve from S through C to E, sampled at t = i / N from a weight table.
-struct TSampledQuadratic {
-    TQuadraticWeights Weights;
-    int64_t N;
-    double Sx, Sy, Cx, Cy, Ex, Ey;
-
-    double Distance(int64_t i, double qx, double qy) const {
-        const double x = Weights.W0[i] * Sx + Weights.W1[i] * Cx + Weights.W2[i] * Ex;
-        const double y = Weights.W0[i] * Sy + Weights.W1[i] * Cy + Weights.W2[i] * Ey;
-        const double dx = qx - x, dy = qy - y;
-        return dx * dx + dy * dy;
-    }
+// A curve from S through C to E, sampled at t = i / N. Every interior point's march
+// goes over the same curve points, so they are computed once, in order, a stretch
+// ahead of the furthest sample asked for; the march then only measures distances.
+class TSampledQuadratic {
+public:
+    // aX and aY hold at least PaddedSamples(N) entries each.
+    TSampledQuadratic(int64_t N, const TCoordinatePoint& S, const TCoordinatePoint& C, const TCoordinatePoint& E,
+                      double* aX, double* aY)
+        : fWeights(QuadraticWeights(N)), fN(N), fPadded(PaddedSamples(N)), fS(S), fC(C), fE(E), fX(aX), fY(aY) {}
 
     // The nearest point search for (qx, qy): marches forward from aStep while the next
     // sample is closer, stopping at the first one that is not or at the last sample.
     // Returns the step reached; aDistance receives its squared distance.
-    int64_t March(int64_t aStep, double qx, double qy, double& aDistance) const {
+    int64_t March(int64_t aStep, double qx, double qy, double& aDistance) {
 #if defined(__SSE2__)
-        // Blocks of samples are measured two at a time, without a branch per sample;
-        // the arithmetic of each sample is that of Distance.
-        const __m128d sx = _mm_set1_pd(Sx), sy = _mm_set1_pd(Sy), cx = _mm_set1_pd(Cx), cy = _mm_set1_pd(Cy),
-                      ex = _mm_set1_pd(Ex), ey = _mm_set1_pd(Ey), px = _mm_set1_pd(qx), py = _mm_set1_pd(qy);
+        // Blocks of samples are measured two at a time, without a branch per sample.
+        const __m128d px = _mm_set1_pd(qx), py = _mm_set1_pd(qy);
         const __m128d beyond = _mm_set1_pd(std::numeric_limits<double>::infinity());
         for (;;) {
+            Compute(aStep + kMarchBlock);
             __m128d d[kMarchBlock / 2];
+#pragma GCC unroll 16
             for (int64_t p = 0; p < kMarchBlock / 2; ++p) {
-                const int64_t i = aStep + 2 * p;
-                const __m128d w0 = _mm_loadu_pd(Weights.W0 + i), w1 = _mm_loadu_pd(Weights.W1 + i),
-                              w2 = _mm_loadu_pd(Weights.W2 + i);
-                const __m128d x = _mm_add_pd(_mm_add_pd(_mm_mul_pd(w0, sx), _mm_mul_pd(w1, cx)), _mm_mul_pd(w2, ex));
-                const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(w0, sy), _mm_mul_pd(w1, cy)), _mm_mul_pd(w2, ey));
-                const __m128d dx = _mm_sub_pd(px, x), dy = _mm_sub_pd(py, y);
+                const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(fX + aStep + 2 * p));
+                const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(fY + aStep + 2 * p));
                 d[p] = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
             }
             // Bit b: sample b + 1 is closer than sample b (the block's last bit is never set).
             int closer = 0;
+#pragma GCC unroll 16
             for (int64_t p = 0; p < kMarchBlock / 2; ++p) {
                 const __m128d next = _mm_shuffle_pd(d[p], p + 1 < kMarchBlock / 2 ? d[p + 1] : beyond, 1);
                 closer |= _mm_movemask_pd(_mm_cmplt_pd(next, d[p])) << (2 * p);
             }
             const int64_t stop = __builtin_ctz(~closer);
-            if (stop < kMarchBlock - 1 || aStep + stop >= N) {
-                const int64_t reached = std::min(aStep + stop, N);
-                alignas(16) double values[kMarchBlock];
-                for (int64_t p = 0; p < kMarchBlock / 2; ++p) _mm_store_pd(values + 2 * p, d[p]);
-                aDistance = values[reached - aStep];
+            if (stop < kMarchBlock - 1 || aStep + stop >= fN) {
+                const int64_t reached = std::min(aStep + stop, fN);
+                aDistance = Distance(reached, qx, qy);  // the same arithmetic as its lane
                 return reached;
             }
             aStep += kMarchBlock - 1;
         }
 #else
+        Compute(aStep + 2);
         double d = Distance(aStep, qx, qy);
-        while (aStep < N) {
+        while (aStep < fN) {
+            Compute(aStep + 2);
             const double next = Distance(aStep + 1, qx, qy);
             if (!(next < d)) break;
             d = next;
@@ -179,6 +179,47 @@ struct TSampledQuadratic {
         return aStep;
 #endif
     }
+
+private:
+    static constexpr int64_t kAhead = 32;  // curve points computed at a time (even)
+
+    double Distance(int64_t i, double qx, double qy) const {
+        const double dx = qx - fX[i], dy = qy - fY[i];
+        return dx * dx + dy * dy;
+    }
+
+    // Makes the samples below aCount available.
+    void Compute(int64_t aCount) {
+        if (aCount > fComputed) ComputeAhead(aCount);
+    }
+
+    void ComputeAhead(int64_t aCount) {
+        const int64_t to = std::min(std::max(aCount, fComputed + kAhead), fPadded);
+        const double *W0 = fWeights.W0, *W1 = fWeights.W1, *W2 = fWeights.W2;
+        int64_t i = fComputed;
+#if defined(__SSE2__)
+        const __m128d sx = _mm_set1_pd(fS.X), sy = _mm_set1_pd(fS.Y), cx = _mm_set1_pd(fC.X),
+                      cy = _mm_set1_pd(fC.Y), ex = _mm_set1_pd(fE.X), ey = _mm_set1_pd(fE.Y);
+        for (; i < to; i += 2) {
+            const __m128d w0 = _mm_loadu_pd(W0 + i), w1 = _mm_loadu_pd(W1 + i), w2 = _mm_loadu_pd(W2 + i);
+            _mm_storeu_pd(fX + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(w0, sx), _mm_mul_pd(w1, cx)), _mm_mul_pd(w2, ex)));
+            _mm_storeu_pd(fY + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(w0, sy), _mm_mul_pd(w1, cy)), _mm_mul_pd(w2, ey)));
+        }
+#else
+        for (; i < to; ++i) {
+            fX[i] = W0[i] * fS.X + W1[i] * fC.X + W2[i] * fE.X;
+            fY[i] = W0[i] * fS.Y + W1[i] * fC.Y + W2[i] * fE.Y;
+        }
+#endif
+        fComputed = i;
+    }
+
+    TQuadraticWeights fWeights;
+    int64_t fN, fPadded;
+    TCoordinatePoint fS, fC, fE;
+    double* fX;
+    double* fY;
+    int64_t fComputed = 0;
 };
 
 // Evaluates candidate control points of one segment (start, end): the curve from S
@@ -196,7 +237,12 @@ public:
         fHigh = double(Round(std::max(fS.Y, fE.Y)));
         const int32_t k = Wrap(int64_t(aEnd) - aStart, n) - 1;
         fInterior.reserve(size_t(std::max(k, 0)));
-        for (int32_t j = 1; j <= k; ++j) fInterior.push_back(P[Wrap(int64_t(aStart) + j, n)].Coordinate);
+        for (int32_t j = 1; j <= k; ++j) {
+            // Errors count three times next to S or E and twice two steps from them
+            // (both when both hold).
+            const TCoordinatePoint& q = P[Wrap(int64_t(aStart) + j, n)].Coordinate;
+            fInterior.push_back({q.X, q.Y, j == 1 || j == k ? 3.0 : 1.0, j == 2 || j == k - 1 ? 2.0 : 1.0});
+        }
     }
 
     // The candidate clamped into the box spanned by S and E, its bounds rounded.
@@ -208,10 +254,19 @@ public:
     // equals an earlier one, which the best so far already matches or beats.
     bool Repeats(const TCoordinatePoint& aCandidate) {
         const TCoordinatePoint C = Clamp(aCandidate);
-        for (const TCoordinatePoint& seen : fSeen)
-            if (seen.X == C.X && seen.Y == C.Y) return true;
-        fSeen.push_back(C);
-        return false;
+        // +0.0 turns a negative zero into the zero it equals.
+        const uint64_t x = std::bit_cast<uint64_t>(C.X + 0.0), y = std::bit_cast<uint64_t>(C.Y + 0.0);
+        if (2 * (fSeenCount + 1) > fSeen.size()) GrowSeen();
+        const size_t mask = fSeen.size() - 1;
+        for (size_t slot = SeenSlot(x, y, mask);; slot = (slot + 1) & mask) {
+            TSeenControl& seen = fSeen[slot];
+            if (!seen.Used) {
+                seen = {x, y, true};
+                ++fSeenCount;
+                return false;
+            }
+            if (seen.X == x && seen.Y == y) return true;
+        }
     }
 
     // Measures how well the quadratic with control aCandidate follows the interior
@@ -219,31 +274,29 @@ public:
     // the caller already has) the candidate cannot win: the result is then marked with
     // an infinite MeanError and nothing else is meaningful.
     TTracedSegmentFit Evaluate(const TCoordinatePoint& aCandidate,
-                               double aGiveUpAt = std::numeric_limits<double>::infinity()) const {
+                               double aGiveUpAt = std::numeric_limits<double>::infinity()) {
         TTracedSegmentFit fit;
         const TCoordinatePoint C = Clamp(aCandidate);
         fit.Control = C;
 
         const double length = std::sqrt(Dist2(fS, C)) + std::sqrt(Dist2(C, fE));
         const int64_t samples = std::min<int64_t>(5 * (Round(length) + 20) + 1, 1000);
-        const TSampledQuadratic curve{QuadraticWeights(samples), samples, fS.X, fS.Y, C.X, C.Y, fE.X, fE.Y};
+        TSampledQuadratic curve(samples, fS, C, fE, fCurveX.data(), fCurveY.data());
         const int32_t k = static_cast<int32_t>(fInterior.size());
         int64_t step = 0;  // the curve is sampled at t = step / samples
         double weighted = 0, run = 0;
         const double divisor = double(k + 1) * double(k + 1);
         const double giveUp = aGiveUpAt * divisor;
         for (int32_t j = 1; j <= k; ++j) {
-            const double qx = fInterior[size_t(j - 1)].X, qy = fInterior[size_t(j - 1)].Y;
+            const TInteriorPoint& q = fInterior[size_t(j - 1)];
             if (step > samples) throw EArgumentException(QStringLiteral("No curve parameter left to sample"));
             double d = 0;
-            step = curve.March(step, qx, qy, d);
+            step = curve.March(step, q.X, q.Y, d);
             fit.MaxDeviation = std::max(fit.MaxDeviation, d);
-            run = d < 0.1 ? 0 : run + d;
+            // Without a branch: whether a point is close is as good as random.
+            run = (run + d) * double(!(d < 0.1));
             fit.MaxRunDeviation = std::max(fit.MaxRunDeviation, run);
-            double w = d;
-            if (j == 1 || j == k) w *= 3;
-            if (j == 2 || j == k - 1) w *= 2;
-            weighted += w;
+            weighted += d * q.NextToEnd * q.TwoFromEnd;
             // The final mean can only be larger: checked with the same division, so a
             // candidate is never given up that would have won by rounding.
             if (weighted >= giveUp && weighted / divisor >= aGiveUpAt) {
@@ -262,8 +315,35 @@ private:
     int32_t fSmoothFilter;
     TCoordinatePoint fS, fE;
     double fLeft = 0, fRight = 0, fLow = 0, fHigh = 0;
-    std::vector<TCoordinatePoint> fInterior;
-    std::vector<TCoordinatePoint> fSeen;
+    struct TInteriorPoint {
+        double X, Y, NextToEnd, TwoFromEnd;
+    };
+    std::vector<TInteriorPoint> fInterior;
+    // The clamped controls measured so far: an open-addressing set of their bits,
+    // at most half full.
+    struct TSeenControl {
+        uint64_t X = 0, Y = 0;
+        bool Used = false;
+    };
+    static size_t SeenSlot(uint64_t x, uint64_t y, size_t aMask) {
+        return size_t(((x * 0x9E3779B97F4A7C15ULL) ^ (y * 0xC2B2AE3D27D4EB4FULL)) >> 40) & aMask;
+    }
+    void GrowSeen() {
+        std::vector<TSeenControl> old(fSeen.empty() ? 128 : 2 * fSeen.size());
+        old.swap(fSeen);
+        const size_t mask = fSeen.size() - 1;
+        for (const TSeenControl& seen : old) {
+            if (!seen.Used) continue;
+            size_t slot = SeenSlot(seen.X, seen.Y, mask);
+            while (fSeen[slot].Used) slot = (slot + 1) & mask;
+            fSeen[slot] = seen;
+        }
+    }
+    std::vector<TSeenControl> fSeen;
+    size_t fSeenCount = 0;
+    // Room for the sampled points of one curve.
+    std::vector<double> fCurveX = std::vector<double>(size_t(PaddedSamples(1000)));
+    std::vector<double> fCurveY = std::vector<double>(size_t(PaddedSamples(1000)));
 };
 
 } // namespace
