@@ -603,6 +603,44 @@ TEST(OpticalSideBearingPasses, EachSideOfEachGroupIsSetByOnePass)
     EXPECT_EQ(list.CharMetricsByCodePoint('B')->lsb, list.CharMetricsByCodePoint('B')->rsb);
 }
 
+TEST(OpticalSideBearingPasses, AFontWithoutLowercaseStillSpacesEveryOtherGroup)
+{
+    testing::TCharacterDataScope characterData;
+    struct TNoLowercaseFont : TProgrammeFont {
+        TNoLowercaseFont()
+        {
+            // The programme font's 'a', 'b' and 'agrave' lose their code points.
+            TIntegerList lowercase;
+            for (const int32_t c : {int32_t('a'), int32_t('b'), 0xE0}) lowercase.Add(c);
+            Font.BeginUpdate();
+            Font.DeleteCharactersByCodepoint(lowercase);
+            Font.EndUpdate(false);
+        }
+    } font;
+    ASSERT_EQ(font.Font.GlyphIndexByCodepoint('a'), -1);
+    TOpticalMetrics metrics(&font.Font, font.Default());
+    metrics.SetFaultFactor1(25);
+    TRecordingList list;
+    TCharList lower;
+    lower.NewRange('a', 'z');
+    EXPECT_EQ(metrics.CalcAvgRSBByKernMetrics(list, lower, lower, 0, 15), 0);
+    EXPECT_EQ(metrics.CalcAvgLSB(list, lower), 0);
+    RunProgramme(metrics, list);
+
+    const std::map<std::pair<int32_t, char>, int32_t> expected = {
+        {{'A', 'R'}, 5},  {{'A', 'L'}, 6},  {{'B', 'R'}, 5},  {{'B', 'L'}, 6},   {{'0', 'L'}, 8},
+        {{'0', 'R'}, 9},  {{'1', 'L'}, 8},  {{'1', 'R'}, 9},  {{'!', 'L'}, 11},  {{'!', 'R'}, 12},
+        {{'.', 'L'}, 11}, {{'.', 'R'}, 12}, {{0xC0, 'L'}, 13}, {{0xC0, 'R'}, 14},
+    };
+    for (const auto& [key, pass] : expected) {
+        const auto it = list.Writers.find(key);
+        ASSERT_NE(it, list.Writers.end()) << key.first << key.second;
+        EXPECT_EQ(it->second, std::set<int32_t>{pass}) << key.first << key.second;
+    }
+    EXPECT_EQ(list.Writers.size(), expected.size());
+    for (int32_t c = 'a'; c <= 'z'; ++c) EXPECT_EQ(list.CharMetricsByCodePoint(c), nullptr) << char(c);
+}
+
 TEST(OpticalSideBearingPasses, FigureStyles)
 {
     testing::TCharacterDataScope characterData;

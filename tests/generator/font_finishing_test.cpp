@@ -248,6 +248,59 @@ TEST(FontFinishing, InWideGlyphsLargerSpotsGoWhenTheyLieAQuarterEmAway)
     }
 }
 
+TEST(FontFinishing, WiderGlyphsLoseLargerSpotsFartherAway)
+{
+    // With w the reference letters' stroke width and avg the average character width:
+    // a spot of 2.5 w goes from a glyph wider than 1.25 avg when it lies beyond 0.35 em;
+    // a spot of 4 w from a glyph between 1.5 avg and 4 avg wide beyond 0.45 em. Forty
+    // narrow letters keep avg nearly where it is whatever the tested glyph's width; each
+    // case checks the width ratio it stands for.
+    const auto addLetters = [](TFinishingFont& aDoc) {
+        for (const int32_t r : {'f', 'C', 'm', 'Z'}) aDoc.AddLetter(r, 1400);
+        for (int32_t i = 0; i < 40; ++i) aDoc.AddLetter(0xE100 + i, 1400);
+    };
+    TFinishingFont probe;
+    addLetters(probe);
+    TFontFinishing p = MakeFinishing(probe);
+    p.InitSideBearings();
+    const double avg0 = TFontFigures(probe.Font).CalculateAvgCharWidth();
+    const int32_t w = p.EstimateStrokeWidth(*probe.Glyph('f'));
+    ASSERT_GT(w, 10);
+    ASSERT_GT(avg0, 100);
+
+    struct TCase {
+        const char* Name;
+        double Width;  // times avg0
+        double Spot;   // times w
+        double Gap;    // em
+        bool Deleted;
+        double RatioAbove, RatioBelow;
+    };
+    const TCase cases[] = {
+        {"2.5 w, 1.38 avg wide, 0.40 em away", 1.38, 2.5, 0.40, true, 1.25, 1.5},
+        {"2.5 w, 1.12 avg wide, 0.40 em away", 1.12, 2.5, 0.40, false, 1.0, 1.25},
+        {"2.5 w, 1.38 avg wide, 0.30 em away", 1.38, 2.5, 0.30, false, 1.25, 1.5},
+        {"4 w, 2.5 avg wide, 0.50 em away", 2.5, 4, 0.50, true, 1.5, 4},
+        {"4 w, 2.5 avg wide, 0.40 em away", 2.5, 4, 0.40, false, 1.5, 4},
+        {"4 w, 1.38 avg wide, 0.50 em away", 1.38, 4, 0.50, false, 1.25, 1.5},
+        {"4 w, 6 avg wide, 0.50 em away", 6, 4, 0.50, false, 4, 100},
+    };
+    for (const TCase& c : cases) {
+        TFinishingFont doc;
+        addLetters(doc);
+        const double right = 100 + c.Width * avg0;
+        const double side = c.Spot * w;
+        const double gap = c.Gap * 2048;
+        doc.Add('W', {{100, 0, right, 1400}, {120, 1400 + gap, 120 + side, 1400 + gap + side}});
+        TFontFinishing f = MakeFinishing(doc);
+        f.RemoveSpots();
+        const double ratio = (right - 100) / TFontFigures(doc.Font).CalculateAvgCharWidth();
+        EXPECT_GT(ratio, c.RatioAbove) << c.Name;
+        EXPECT_LT(ratio, c.RatioBelow) << c.Name;
+        EXPECT_EQ(doc.Outline('W')->Elements().Count(), c.Deleted ? 1 : 2) << c.Name;
+    }
+}
+
 TEST(FontFinishing, StrokeWidthFollowsThePenAndIgnoresTheAlphaByte)
 {
     // Two pens: the wider one gives the larger estimate.
