@@ -487,8 +487,13 @@ void TFontFinishing::RunOpticalMetrics()
     }
     fFont->EndUpdate(true);
     if (Stopped()) return;
-    for (int32_t i = 0; i < results.Count(); ++i) {
-        const TCharMetrics& item = *results.Items(i);
+    ApplyOpticalMetrics(results);
+}
+
+void TFontFinishing::ApplyOpticalMetrics(const TCharMetricsObjectList& aResults)
+{
+    for (int32_t i = 0; i < aResults.Count(); ++i) {
+        const TCharMetrics& item = *aResults.Items(i);
         TGlyphContainer* glyph = nullptr;
         if (!fFont->GlyphByCodepoint(item.CodePoint, glyph)) continue;
         TGlyphLayerMaster* layer = DefaultLayer(*glyph);

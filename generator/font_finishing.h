@@ -23,6 +23,7 @@
 namespace vellumite {
 
 class TBitmap32;
+class TCharMetricsObjectList;
 class TFontContainer;
 class TGlyphContainer;
 
@@ -90,6 +91,9 @@ public:
     void SetStyleFields();
     void FitSignatureGlyph();
     void RunOpticalMetrics();
+    // The optical bearings, in list order, into the default-master metrics of the glyphs
+    // of the code points the font maps, their metric expressions cleared.
+    void ApplyOpticalMetrics(const TCharMetricsObjectList& aResults);
     // The space gets at least 0.725 x the x-height as its advance, at most 0.8 em.
     void AdjustSpaceWidth();
     void SetRangesAndVendor();

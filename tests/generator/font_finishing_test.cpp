@@ -11,6 +11,7 @@
 #include "designspace/font_masters.h"
 #include "designspace/variation_metrics.h"
 #include "font/font_figures.h"
+#include "font/optical_side_bearings.h"
 #include "fontdata/font_global_metrics.h"
 #include "fontdata/named_instance.h"
 #include "generator/font_finishing.h"
@@ -434,6 +435,41 @@ TEST(FontFinishing, OutlinesAreSmoothedEvenAfterTheTooFewGlyphsError)
     ASSERT_EQ(reports.Errors.size(), 1u);
     EXPECT_EQ(std::get<0>(reports.Errors[0]), 4);
     EXPECT_TRUE(SamePoints(PointsOf(*doc.Outline('o')), RingRefittedAt(3)));
+}
+
+TEST(FontFinishing, OpticalBearingsGoInInListOrderAndReplaceMetricExpressions)
+{
+    // 'a' shares the capital's glyph (as after the case mappings): of its two entries
+    // the later one stays. 'q' is not in the font and is passed over.
+    for (const bool capitalLast : {true, false}) {
+        TFinishingFont doc;
+        const int32_t capital = doc.Add('A', {{100, 0, 700, 1400}});
+        doc.Font.AddCharacter('a', capital);
+        doc.Add('o', {{100, 0, 600, 1000}});
+        doc.Metrics('o')->SetExpressionLSB(QStringLiteral("n"));
+        doc.Metrics('o')->SetExpressionRSB(QStringLiteral("n"));
+        TCharMetricsObjectList results;
+        const auto add = [&](int32_t aCodePoint, int32_t aLsb, int32_t aRsb) {
+            results.SetLSB(aCodePoint, aLsb);
+            results.SetRSB(aCodePoint, aRsb);
+        };
+        if (capitalLast) add('a', 11, 12);
+        add('A', 21, 22);
+        if (!capitalLast) add('a', 11, 12);
+        add('o', 31, 32);
+        add('q', 41, 42);
+        const int32_t before = doc.Font.Count();
+        TFontFinishing f = MakeFinishing(doc);
+        f.ApplyOpticalMetrics(results);
+        EXPECT_EQ(doc.Metrics('A')->IntValueLSB(), capitalLast ? 21 : 11);
+        EXPECT_EQ(doc.Metrics('A')->IntValueRSB(), capitalLast ? 22 : 12);
+        EXPECT_EQ(doc.Metrics('o')->IntValueLSB(), 31);
+        EXPECT_EQ(doc.Metrics('o')->IntValueRSB(), 32);
+        EXPECT_TRUE(doc.Metrics('o')->ExpressionLSB().isEmpty());
+        EXPECT_TRUE(doc.Metrics('o')->ExpressionRSB().isEmpty());
+        EXPECT_EQ(doc.Font.Count(), before);
+        EXPECT_EQ(doc.Font.GlyphIndexByCodepoint('q'), -1);
+    }
 }
 
 TEST(FontFinishing, TheOpticalPassFillsTheUpperHalfOfTheProgressInWholePercents)
