@@ -1,0 +1,310 @@
+#include "generator/template_to_font_worker.h"
+
+#include <exception>
+
+#include "font/font_container.h"
+#include "foundation/exceptions.h"
+#include "geometry/outline_contours.h"
+#include "glyph/glyph_layer.h"
+#include "glyph/layer_outline.h"
+#include "glyph/layer_stack.h"
+#include "glyph/outline_elements.h"
+#include "platform/datetime.h"
+#include "platform/format.h"
+#include "platform/images.h"
+#include "platform/streams.h"
+
+namespace vellumite {
+
+namespace {
+
+// Progress reports come at most this often, in milliseconds.
+constexpr uint32_t kProgressInterval = 200;
+
+bool IsMultiFrameFile(const QString& aName)
+{
+    return aName.endsWith(QStringLiteral(".tif"), Qt::CaseInsensitive) ||
+           aName.endsWith(QStringLiteral(".tiff"), Qt::CaseInsensitive);
+}
+
+// The text of a failure that is not one of the program's exceptions.
+QString FailureText(const std::exception& e)
+{
+    const QString what = QString::fromUtf8(e.what());
+    return what.isEmpty() ? QStringLiteral("Unexpected failure.") : what;
+}
+
+} // namespace
+
+TTemplateToFontThread::~TTemplateToFontThread()
+{
+    Terminate();
+    WaitFor();
+}
+
+int32_t TTemplateToFontThread::BlackThresholdCorners() const
+{
+    TTemplateLocator limits;
+    limits.Threshold = Threshold;
+    return limits.BlackThresholdCorners();
+}
+
+// ------------------------------------------------------------------ reports
+
+bool TTemplateToFontThread::Going() { return !fErrorOccured && !Terminated(); }
+
+void TTemplateToFontThread::DoError(int32_t aCode, int32_t aPage, const QString& aMessage)
+{
+    if (Terminated()) return;
+    fErrorOccured = true;
+    TheErrorCode = aCode;
+    TheErrorPage = aPage;
+    TheErrorMessage = aMessage;
+    if (FOnError)
+        Synchronize([this] { FOnError(this, TheErrorCode, TheErrorPage, TheErrorMessage); },
+                    QStringLiteral("DoError"));
+}
+
+bool TTemplateToFontThread::ProgressDue()
+{
+    const uint32_t now = GetTickCount();
+    if (UpdateTime != 0 && uint32_t(now - UpdateTime) <= kProgressInterval && !fErrorOccured) return false;
+    UpdateTime = now;
+    return true;
+}
+
+void TTemplateToFontThread::DoProgress(const QString& aMessage, int32_t aValue)
+{
+    if (Terminated() || !ProgressDue()) return;
+    TheProgressMessage = aMessage;
+    TheCurrent = aValue;
+    if (FOnProgress)
+        Synchronize([this] { FOnProgress(this, TheProgressMessage, TheCurrent, TheTotal); },
+                    QStringLiteral("DoProgress"));
+    UpdateTime = GetTickCount();
+}
+
+void TTemplateToFontThread::DoCellContent(const TBitmap32& aCell)
+{
+    if (Terminated()) return;
+    TheCellContent = &aCell;
+    if (FOnCellContent)
+        Synchronize([this] { FOnCellContent(this, *TheCellContent); }, QStringLiteral("DoCellContent"));
+}
+
+void TTemplateToFontThread::DoFinished()
+{
+    if (Terminated()) return;
+    if (FOnFinished) Synchronize([this] { FOnFinished(this); }, QStringLiteral("DoFinished"));
+}
+
+// ------------------------------------------------------------------ the run
+
+void TTemplateToFontThread::Execute()
+{
+    // Any failure becomes error 999 with its text: a run never ends silently, as if
+    // it had succeeded.
+    try {
+        DoProgress(QStringLiteral("Initializing font"), 0);
+        fFontContainer->BeginUpdate();
+        try {
+            PageLoop();
+            if (Going()) FinishFont();
+        } catch (...) {
+            fFontContainer->EndUpdate(true);
+            throw;
+        }
+        fFontContainer->EndUpdate(true);
+        if (!Terminated()) {
+            DoProgress(QStringLiteral("Done"), 100);
+            DoFinished();
+        }
+    } catch (const Exception& e) {
+        TCrashReportHooks::StoreException(e.Message());
+        DoError(kErrorException, -1, e.Message());
+    } catch (const std::exception& e) {
+        TCrashReportHooks::StoreException(FailureText(e));
+        DoError(kErrorException, -1, FailureText(e));
+    }
+}
+
+void TTemplateToFontThread::PageLoop()
+{
+    if (TheSourceImage) {
+        CurrentPageIndex = 1;
+        AnalysePage(*TheSourceImage);
+        return;
+    }
+    const int32_t pages = fTemplatePages;
+    const int32_t names = int32_t(TheSourceImageNames.size());
+    if (names == 0) {
+        DoError(kErrorNoPages, -1, Format(QStringLiteral("No pages; expecting %d."), {pages}));
+        return;
+    }
+    if (pages < names) {
+        DoError(kErrorWrongPageCount, -1,
+                Format(QStringLiteral("Wrong number of pages; expecting %d but received %d."), {pages, names}));
+        return;
+    }
+    TBitmap32 work;
+    int32_t p = 0;
+    for (int32_t n = 0; n < names && p < pages && Going(); ++n) {
+        const QString& name = TheSourceImageNames[n];
+        if (name.isEmpty()) {
+            ++p;  // a page left out: counted, not loaded
+            continue;
+        }
+        auto loadError = [&](const QString* aReason) {
+            QString text = Format(QStringLiteral("Could not load template page number %d %s."), {p + 1, name});
+            if (aReason) text += QLatin1Char(' ') + *aReason;
+            DoError(kErrorPageNotLoaded, p + 1, text);
+        };
+        const bool multiFrame = IsMultiFrameFile(name);
+        int32_t frames = 1;
+        if (multiFrame) {
+            try {
+                TWICImageEx image;
+                image.LoadFromFile(name);
+                frames = int32_t(image.FrameCount());
+            } catch (const Exception& e) {
+                loadError(&e.Message());
+                frames = 0;
+            }
+        }
+        int32_t k = 0;
+        do {
+            try {
+                LoadFrame(name, multiFrame, k, work);
+            } catch (const Exception& e) {
+                loadError(&e.Message());
+            } catch (const std::exception&) {
+                loadError(nullptr);
+            }
+            if (Going()) {
+                CurrentPageIndex = p + 1;
+                AnalysePage(work);
+            }
+            work.SetSize(0, 0);
+            ++k;
+            ++p;
+        } while (k != frames && p != pages && Going());
+    }
+}
+
+void TTemplateToFontThread::LoadFrame(const QString& aName, bool aMultiFrame, int32_t aFrame, TBitmap32& aBitmap)
+{
+    if (aMultiFrame) {
+        TWICImageEx image;
+        image.LoadFromFile(aName);
+        image.GetFrame(aBitmap, aFrame);
+    } else {
+        LoadBitmapFromFile(aName, aBitmap);
+    }
+}
+
+QString TTemplateToFontThread::PageText(const QString& aOnePage, const QString& aSeveralPages) const
+{
+    return fTemplatePages > 1 ? Format(aSeveralPages, {CurrentPageIndex}) : aOnePage;
+}
+
+void TTemplateToFontThread::AnalysePage(TBitmap32& aPage)
+{
+    const int32_t page = CurrentPageIndex;
+    if (Going() && (aPage.Width() < 10 || aPage.Height() < 10))
+        DoError(kErrorTooSmall, page,
+                PageText(QStringLiteral("Invalid template. Reason: too small."),
+                         QStringLiteral("Invalid template page %d. Reason: too small.")));
+    if (Going()) {
+        try {
+            DoProgress(PageText(QStringLiteral("Analyzing template"), QStringLiteral("Analyzing template page %d")),
+                       TheCurrent);
+            DstBitmap32.SetSize(aPage.Width(), aPage.Height());
+        } catch (const Exception& e) {
+            DoError(kErrorException, page, e.Message());
+        } catch (const std::exception&) {
+            DoError(kErrorException, page,
+                    PageText(QStringLiteral("An error occured while processing the template. Please try again."),
+                             QStringLiteral("An error occured while processing template page %d. Please try again.")));
+        }
+    }
+    if (Going()) {
+        fLocator.Threshold = Threshold;
+        const TInkComponent frame = fLocator.LocateFrame(aPage, DstBitmap32);
+        Threshold = fLocator.Threshold;
+        if (frame.Count <= 0)
+            DoError(kErrorNoFrame, page,
+                    PageText(QStringLiteral("Could not detect template. Please make sure it is valid."),
+                             QStringLiteral("Could not detect template page %d. Please make sure it is valid.")));
+    }
+    if (!Going()) return;
+    const TFrameCorners corners =
+        fLocator.FindFrameCorners(aPage, DstBitmap32, fTemplatePageHeader, BlackThresholdCorners());
+    if (!Going()) return;
+    if (!corners.Found)
+        DoError(kErrorCornerMissing, page,
+                PageText(QStringLiteral("Unable to process the template. Please make sure it is valid."),
+                         QStringLiteral("Unable to process template page %d. Please make sure it is valid.")));
+    else if (corners.MaxDeviation < kMaxSideAngleDeviation)
+        CutCells(aPage, corners);
+    else
+        DoError(kErrorSkewed, page,
+                PageText(QStringLiteral("Unable to process the template. Please make sure it is a rectangular "
+                                        "shape that is clearly visible and not interrupted."),
+                         QStringLiteral("Unable to process template page %d. Please make sure it is a rectangular "
+                                        "shape that is clearly visible and not interrupted.")));
+}
+
+void TTemplateToFontThread::FinishFont()
+{
+    TFontFinishing finishing(fFontContainer, FinishingTemplateOf(*TheFontTemplate), TheFontName, TheFontStyle,
+                             TheCopyright);
+    finishing.Filter = Filter;
+    finishing.Settings = Settings;
+    finishing.Reports.OnProgress = [this](const QString& aMessage, int32_t aValue) { DoProgress(aMessage, aValue); };
+    finishing.Reports.OnError = [this](int32_t aCode, int32_t aPage, const QString& aMessage) {
+        DoError(aCode, aPage, aMessage);
+    };
+    finishing.Reports.Terminated = [this] { return Terminated(); };
+    finishing.FinishFont();
+}
+
+// ------------------------------------------------------------------ glyphs
+
+void TTemplateToFontThread::AddCellGlyph(int32_t aCodepoint, const TBitmap32& aCell,
+                                         const TPageCellGeometry& aGeometry, int32_t aBaselineOffset)
+{
+    int32_t index = -1;
+    fOutline = nullptr;
+    try {
+        TGlyphContainer* glyph = fFontContainer->AddGlyph();
+        index = fFontContainer->Count() - 1;
+        TGlyphLayerMaster* layer = glyph->Layers().DefaultMaster();
+        fOutline = layer ? layer->Outline() : nullptr;
+        TraceCell(index, aCell, aGeometry, aBaselineOffset);
+    } catch (const std::exception&) {
+        // A cell that fails to trace keeps what it received, if anything.
+    }
+    if (index < 0) return;
+    if (Going() && fOutline && fOutline->Elements().Count() > 0)
+        fFontContainer->AddCharacter(aCodepoint, index);
+    else
+        fFontContainer->Delete(index);
+    fOutline = nullptr;
+}
+
+void TTemplateToFontThread::TraceCell(int32_t aGlyphIndex, const TBitmap32& aCell,
+                                      const TPageCellGeometry& aGeometry, int32_t aBaselineOffset)
+{
+    GlyphIndex = aGlyphIndex;
+    TraceCellContours(aCell, aGeometry, aBaselineOffset,
+                      [this](void*, TOutlineContours& aContours) { AddTracedContours(aContours); });
+}
+
+void TTemplateToFontThread::AddTracedContours(TOutlineContours& aContours)
+{
+    if (!Going() || aContours.Count() == 0 || !fOutline) return;
+    fOutline->Elements().AddContours(aContours);
+    fOutline->Changed();
+}
+
+} // namespace vellumite
