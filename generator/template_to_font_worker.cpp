@@ -1,9 +1,11 @@
 #include "generator/template_to_font_worker.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "font/font_container.h"
 #include "foundation/exceptions.h"
+#include "generator/font_template.h"
 #include "geometry/outline_contours.h"
 #include "glyph/glyph_layer.h"
 #include "glyph/layer_outline.h"
@@ -12,6 +14,7 @@
 #include "platform/datetime.h"
 #include "platform/format.h"
 #include "platform/images.h"
+#include "platform/numeric.h"
 #include "platform/streams.h"
 
 namespace vellumite {
@@ -20,6 +23,8 @@ namespace {
 
 // Progress reports come at most this often, in milliseconds.
 constexpr uint32_t kProgressInterval = 200;
+// The per-cell pause that keeps the cell preview and the rest of the system responsive.
+constexpr uint32_t kCellPause = 20;
 
 bool IsMultiFrameFile(const QString& aName)
 {
@@ -35,6 +40,30 @@ QString FailureText(const std::exception& e)
 }
 
 } // namespace
+
+TTemplateToFontThread::TTemplateToFontThread(TFontContainer* aFontContainer, const TFontTemplate* FontTemplate,
+                                             TBitmap32* TheImage, const QStringList& TheImageNames,
+                                             const QString& FontName, TFontSubfamilyStyle FontStyle,
+                                             const QString& Copyright)
+    : TThreadEx(QStringLiteral("TTemplateToFontThread"), true, false),
+      fFontContainer(aFontContainer),
+      TheFontTemplate(FontTemplate),
+      fTemplatePages(std::max(FontTemplate->NumPages(), 1)),
+      fTemplatePageHeader(FontTemplate->PageHeader()),
+      TheFontName(FontName),
+      TheFontStyle(FontStyle),
+      TheCopyright(Copyright),
+      TheSourceImageNames(TheImageNames),
+      TheSourceImage(TheImage)
+{
+    fLocator.Stopped = [this] { return !Going(); };
+    // A mapping failure (error 9) ends the page and the run.
+    fLocator.OnError = [this](int32_t aCode) {
+        DoError(aCode, CurrentPageIndex,
+                PageText(QStringLiteral("Unable to process the template. Please make sure it is valid."),
+                         QStringLiteral("Unable to process template page %d. Please make sure it is valid.")));
+    };
+}
 
 TTemplateToFontThread::~TTemplateToFontThread()
 {
@@ -256,7 +285,7 @@ void TTemplateToFontThread::AnalysePage(TBitmap32& aPage)
 
 void TTemplateToFontThread::FinishFont()
 {
-    TFontFinishing finishing(fFontContainer, FinishingTemplateOf(*TheFontTemplate), TheFontName, TheFontStyle,
+    TFontFinishing finishing(fFontContainer, *TheFontTemplate, TheFontName, TheFontStyle,
                              TheCopyright);
     finishing.Filter = Filter;
     finishing.Settings = Settings;
@@ -268,7 +297,36 @@ void TTemplateToFontThread::FinishFont()
     finishing.FinishFont();
 }
 
-// ------------------------------------------------------------------ glyphs
+// ------------------------------------------------------------------ cells and glyphs
+
+void TTemplateToFontThread::CutCells(TBitmap32& aPage, const TFrameCorners& aCorners)
+{
+    const TFontTemplate& t = *TheFontTemplate;
+    const TPageCellGeometry geometry = PageCellGeometry(t, aCorners, int32_t(Round(Settings.FontGenerationScale)));
+    const int64_t cols = geometry.Cols, rows = geometry.Rows, pages = fTemplatePages;
+    const int32_t page = CurrentPageIndex;
+    for (int32_t i = 0; i < geometry.Rows; ++i)
+        for (int32_t j = 0; j < geometry.Cols; ++j) {
+            if (!Going()) return;
+            const int32_t s = t.PartOfSignature(page, j, i);
+            if (s > 0) continue;  // covered by the signature's first cell
+            const bool signature = s == 0;
+            const int64_t cell = j + i * cols + cols * rows * (page - 1);
+            DoProgress(signature ? QStringLiteral("Processing signature")
+                                 : QStringLiteral("Processing individual characters"),
+                       int32_t(cell * 35 / (cols * rows * pages)) + 10);
+            vellumite::Pause(kCellPause);
+            TCellPoints points;
+            if (!MapCellPoints(fLocator, aCorners, CellFractions(geometry, t, j, i, signature), points)) return;
+            int64_t codepoint = signature ? t.SignatureCodepoint : t.CellCodePoint(page, j, i);
+            if (codepoint > 0x10FFFF) codepoint = -1;
+            int32_t left = 0, top = 0;
+            CutCell(fCellBitmap, aPage, DstBitmap32, points, Threshold, Filter, left, top);
+            if (!Going()) return;
+            DoCellContent(fCellBitmap);
+            if (codepoint >= 0) AddCellGlyph(int32_t(codepoint), fCellBitmap, geometry, CellBaselineOffset(points));
+        }
+}
 
 void TTemplateToFontThread::AddCellGlyph(int32_t aCodepoint, const TBitmap32& aCell,
                                          const TPageCellGeometry& aGeometry, int32_t aBaselineOffset)

@@ -8,9 +8,6 @@
 //
 // The per-cell pause (Pause) and the tick count of the progress thinning (GetTickCount)
 // come from platform/datetime.h, so tests replace both and never wait.
-//
-// The template-side steps (the cell loop) live in template_to_font_cells.cpp: the
-// template's header and the font document's headers name constants alike.
 
 #include <QString>
 #include <QStringList>
@@ -127,7 +124,7 @@ private:
     QString PageText(const QString& aOnePage, const QString& aSeveralPages) const;
     void FinishFont();
 
-    // --- cells (template_to_font_cells.cpp) ---
+    // --- cells ---
     void CutCells(TBitmap32& aPage, const TFrameCorners& aCorners);
     // Adds a glyph for the cell, traces the cell into it and maps it; deletes it
     // again when it received no contours.

@@ -17,16 +17,52 @@
 #include <stdexcept>
 #include <vector>
 
-#include "generated_font_probe.h"
+#include "font/font_container.h"
 #include "generator/font_template.h"
 #include "generator/template_to_font_worker.h"
+#include "glyph/glyph_layer.h"
+#include "glyph/layer_outline.h"
+#include "glyph/layer_stack.h"
+#include "glyph/outline_elements.h"
 #include "page_generator.h"
 #include "platform/datetime.h"
 
 namespace vellumite {
 namespace {
 
-using testing::TGeneratedFontProbe;
+// A new font as the shell makes one (".notdef" and "space"), with the questions the
+// tests ask of it.
+class TGeneratedFontProbe {
+public:
+    TGeneratedFontProbe() { fFont.Init(false, 0); }
+    TFontContainer* Font() { return &fFont; }
+    int32_t GlyphCount() const { return fFont.Count(); }
+    bool IsUpdating() const { return fFont.IsUpdating(); }
+    bool Maps(int32_t aCodepoint) { return Outline(aCodepoint) != nullptr; }
+    // Contours of the default-master outline of the glyph mapped to the code point.
+    int32_t ContourCount(int32_t aCodepoint)
+    {
+        TOutlineBase* outline = Outline(aCodepoint);
+        return outline ? outline->Elements().Count() : 0;
+    }
+    // Its bounding box (y up); false when nothing is mapped there.
+    bool Bounds(int32_t aCodepoint, TDoubleRect& aBox)
+    {
+        TOutlineBase* outline = Outline(aCodepoint);
+        if (outline) aBox = outline->BoundingBox();
+        return outline != nullptr;
+    }
+
+private:
+    TOutlineBase* Outline(int32_t aCodepoint)
+    {
+        TGlyphContainer* glyph = nullptr;
+        if (!fFont.GlyphByCodepoint(aCodepoint, glyph) || !glyph) return nullptr;
+        TGlyphLayerMaster* layer = glyph->Layers().DefaultMaster();
+        return layer ? layer->Outline() : nullptr;
+    }
+    TFontContainer fFont;
+};
 
 // ---------------------------------------------------------------------------
 // What a run reported, in order.
