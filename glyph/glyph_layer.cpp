@@ -5,6 +5,7 @@
 
 #include "fontdata/unicode_names.h"
 #include "geometry/contour_boolean.h"
+#include "glyph/glyf_records.h"
 #include "glyph/layer_editing_selection.h"
 #include "glyph/layer_stack.h"
 
@@ -30,7 +31,6 @@ TBaseGlyphLayer::TBaseGlyphLayer(TGlyphLayers* aOwner) : fOwner(aOwner) {
     fSelection = SelectionFactory() ? SelectionFactory()(*this) : nullptr;
     if (!fSelection) fSelection = std::make_unique<TLayerEditingSelection>(*this);
     fSelection->OnChange = [this](TObjectEx* aSender) { SelectionChanged(aSender); };
-    fIssues = std::make_unique<TOutlineIssues>(this);
 }
 
 TBaseGlyphLayer::~TBaseGlyphLayer() {
@@ -40,6 +40,11 @@ TBaseGlyphLayer::~TBaseGlyphLayer() {
     fTagObject.reset();
     fIssues.reset();
     fMain.reset();
+}
+
+TOutlineIssues& TBaseGlyphLayer::Issues() const {
+    if (!fIssues) fIssues = std::make_unique<TOutlineIssues>(const_cast<TBaseGlyphLayer*>(this));
+    return *fIssues;
 }
 
 QString TBaseGlyphLayer::DisplayName() const {
@@ -512,7 +517,7 @@ void TBaseGlyphLayer::ContoursOperation(TElementSelection& aSelection, TMSIOpera
 }
 
 void TBaseGlyphLayer::RemoveOverlap() {
-    if (fIssues->ContoursOverlapping().Count() == 0) return;
+    if (Issues().ContoursOverlapping().Count() == 0) return;
     TElementSelection all;
     for (int32_t i = 0; i < Outline()->Elements().Count(); ++i) all.AddSelection(i);
     try {
@@ -531,7 +536,9 @@ void TBaseGlyphLayer::LoadOutlineFromStream(TStream& aStream, int32_t aVersion) 
 }
 
 void TBaseGlyphLayer::SaveToStreamTTF(TStream& aStreamData, bool aIncludeHinting) {
-    Outline()->SaveToStreamTTF(aStreamData, GlyfHasOverlap(*fIssues), aIncludeHinting, false);
+    // Without the overlap bits the issues need not be made.
+    const bool overlap = ExportOverlapFlags && GlyfHasOverlap(Issues());
+    Outline()->SaveToStreamTTF(aStreamData, overlap, aIncludeHinting, false);
 }
 
 } // namespace vellumite

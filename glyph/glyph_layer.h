@@ -117,7 +117,12 @@ public:
     TGlyphLayers* Owner() const { return fOwner; }
     TTagObject& TagObject() const { return *fTagObject; }
     TOutlineData& MainData() const { return *fMain; }
-    TOutlineIssues& Issues() const { return *fIssues; }
+    // Made on first use: most layers are never checked.
+    TOutlineIssues& Issues() const;
+    // Stale issues, without making them.
+    void InvalidateIssues() {
+        if (fIssues) fIssues->Invalidate();
+    }
     TCustomLayerSelection* Selection() { return GetSelection(); }
     // The layer's own selection object, whatever GetSelection answers.
     TCustomLayerSelection& OwnSelection() const { return *fSelection; }
@@ -281,7 +286,7 @@ protected:
     TGlyphLayers* fOwner;  // not owned
     std::unique_ptr<TOutlineData> fMain;
     std::unique_ptr<TCustomLayerSelection> fSelection;
-    std::unique_ptr<TOutlineIssues> fIssues;
+    mutable std::unique_ptr<TOutlineIssues> fIssues;
     TLayerStates fStates;
     std::unique_ptr<TTagObject> fTagObject;
 };

@@ -8,8 +8,15 @@ namespace vellumite {
 
 // --- TGlyphLayerNew ------------------------------------------------------------------
 
-TGlyphLayerNew::TGlyphLayerNew(TGlyphLayers* aOwner)
-    : TBaseGlyphLayer(aOwner), fMask(std::make_unique<TOutlineData>(this, this)) {}
+TGlyphLayerNew::TGlyphLayerNew(TGlyphLayers* aOwner) : TBaseGlyphLayer(aOwner) {}
+
+TOutlineData& TGlyphLayerNew::Mask() const {
+    if (!fMask) {
+        auto* self = const_cast<TGlyphLayerNew*>(this);
+        fMask = std::make_unique<TOutlineData>(self, self);
+    }
+    return *fMask;
+}
 
 TGlyphLayerNew::~TGlyphLayerNew() { fMask.reset(); }
 
@@ -54,10 +61,12 @@ void TGlyphLayerNew::MakeCompatible(TGlyphLayerNew* aMain) {
 void TGlyphLayerNew::DecomposeComponentsMarkedForDeletion() {
     Outline()->DecomposeComponentsMarkedForDeletion();
     fSelection->ElementSelection().Clear();
-    MaskOutline().DecomposeComponentsMarkedForDeletion();
+    if (fMask) MaskOutline().DecomposeComponentsMarkedForDeletion();
 }
 
-void TGlyphLayerNew::ClearMask() { MaskOutline().Clear(); }
+void TGlyphLayerNew::ClearMask() {
+    if (fMask) MaskOutline().Clear();
+}
 
 void TGlyphLayerNew::CopyToMask(bool aAdd) {
     if (!aAdd) MaskOutline().Clear();
@@ -73,14 +82,14 @@ void TGlyphLayerNew::CopyToMask(bool aAdd) {
 }
 
 void TGlyphLayerNew::SwapWithMask() {
-    fMain->SwapOutline(*fMask);
+    fMain->SwapOutline(Mask());
     if (TCustomLayerSelection* s = GetSelection()) s->Clear();
     OutlineChanged(this);
 }
 
 void TGlyphLayerNew::DrawMaskOnBitmap(TDrawingCanvas& aCanvas, const TOutlineDrawOptions& aOptions,
                                       const TOutlinePositionScaleTransformData& aPlacement) const {
-    if (ModeNormalized(aOptions.GlyphDrawMode) != gdmMonochrome) return;
+    if (!fMask || ModeNormalized(aOptions.GlyphDrawMode) != gdmMonochrome) return;
     MaskOutline().DrawOnBitmap(aCanvas, aOptions, aPlacement);
 }
 
@@ -109,7 +118,7 @@ void TGlyphLayerMaster::OutlineChanged(TObjectEx* aSender) {
     const bool mainOutline = aSender && aSender == static_cast<TObjectEx*>(fMain->Outline());
     if (mainOutline && !fStates.Contains(lsInterpolating) && fOwner) fOwner->InvalidateInstance();
     fSelection->InvalidateBoxes();
-    fIssues->Invalidate();
+    InvalidateIssues();
     fStates.Include(lsOutlineChanged);
     if (fOwner) fOwner->Changed();
 }

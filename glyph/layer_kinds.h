@@ -18,8 +18,10 @@ public:
     explicit TGlyphLayerNew(TGlyphLayers* aOwner);
     ~TGlyphLayerNew() override;
 
-    TOutlineData& Mask() const { return *fMask; }
-    TOutlineBase& MaskOutline() const { return *fMask->Outline(); }
+    // The mask is made on first use: most layers never have one drawn.
+    TOutlineData& Mask() const;
+    TOutlineBase& MaskOutline() const { return *Mask().Outline(); }
+    bool HasMask() const { return fMask != nullptr; }
     bool Ignore() const { return fIgnore; }
     void SetIgnore(bool v) { fIgnore = v; }
 
@@ -68,7 +70,7 @@ public:
                                  TMetricsPropertyFlags aMetricsPropertyFlags);
 
 protected:
-    std::unique_ptr<TOutlineData> fMask;
+    mutable std::unique_ptr<TOutlineData> fMask;
     TInterpolationIssues fCompatibilityIssues;
     TInterpolationIssuesExtended fCompatibilityIssuesExtended;
     bool fIgnore = false;

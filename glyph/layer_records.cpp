@@ -41,6 +41,27 @@ void CheckOffset(TStream& aStream, int64_t aStart, int32_t aOffset, int64_t aHea
     if (aOffset < aHeaderSize || aStart + aOffset >= aStream.Size()) RaiseStreamReadError();
 }
 
+// The record of an empty outline: no elements, no instructions.
+constexpr int64_t kEmptyOutlineRecordSize = 8;
+
+void WriteEmptyOutlineRecord(TStream& aStream) {
+    TStreamHelper h(aStream);
+    h.WriteInteger(0);
+    h.WriteInt32BE(0);
+}
+
+// Whether the next record is an empty outline's; the position stays.
+bool NextIsEmptyOutlineRecord(TStream& aStream) {
+    if (aStream.Size() - aStream.Position() < kEmptyOutlineRecordSize) return false;
+    const int64_t start = aStream.Position();
+    uint8_t bytes[kEmptyOutlineRecordSize];
+    aStream.ReadBuffer(bytes, kEmptyOutlineRecordSize);
+    aStream.SetPosition(start);
+    for (const uint8_t b : bytes)
+        if (b != 0) return false;
+    return true;
+}
+
 } // namespace
 
 // --- one layer -----------------------------------------------------------------------
@@ -48,7 +69,7 @@ void CheckOffset(TStream& aStream, int64_t aStart, int32_t aOffset, int64_t aHea
 void TGlyphLayerNew::SaveToStreamZX14(TStream& aStream) const {
     fTagObject->SaveToStream(aStream);
     Outline()->PreciseSaveToStreamEx(aStream);
-    MaskOutline().PreciseSaveToStreamEx(aStream);
+    SaveMaskToStream(aStream);
     fMain->Metrics()->SaveToStreamZX14(aStream);
 }
 
@@ -56,11 +77,23 @@ void TGlyphLayerNew::LoadFromStreamZX14(TStream& aStream, int32_t aVersion) {
     fTagObject->LoadFromStream(aStream);
     Outline()->PreciseLoadFromStreamEx(aStream, aVersion);
     fSelection->Clear();
-    if (aVersion > 9) MaskOutline().PreciseLoadFromStreamEx(aStream, aVersion);
+    if (aVersion > 9) {
+        // An empty mask record leaves a layer without a mask as it is: reading it into a
+        // new mask would change nothing the outline's reading has not changed already.
+        if (!fMask && NextIsEmptyOutlineRecord(aStream))
+            aStream.Seek(kEmptyOutlineRecordSize, soCurrent);
+        else
+            MaskOutline().PreciseLoadFromStreamEx(aStream, aVersion);
+    }
     Metrics().LoadFromStreamZX14(aStream, aVersion);
 }
 
-void TGlyphLayerNew::SaveMaskToStream(TStream& aStream) const { MaskOutline().PreciseSaveToStreamEx(aStream); }
+void TGlyphLayerNew::SaveMaskToStream(TStream& aStream) const {
+    if (fMask)
+        MaskOutline().PreciseSaveToStreamEx(aStream);
+    else
+        WriteEmptyOutlineRecord(aStream);
+}
 
 void TGlyphLayerNew::LoadMaskFromStream(TStream& aStream) { MaskOutline().PreciseLoadFromStreamEx(aStream, 20); }
 
@@ -81,7 +114,7 @@ void TGlyphLayerNew::SaveToUniversalStream(TStream& aStream) {
         decomposed.SaveToUniversalStream(aStream);
     }
     const int32_t maskOffset = OffsetFrom(aStream, start);
-    fMask->SaveToUniversalStream(aStream);
+    Mask().SaveToUniversalStream(aStream);
     const int32_t metricsOffset = OffsetFrom(aStream, start);
     fMain->Metrics()->SaveToUniversalStream(aStream);
 
@@ -121,7 +154,7 @@ void TGlyphLayerNew::LoadFromUniversalStream(TStream& aStream, bool aSameFont, d
     }
     if (aGlyphPropertyFlags.Contains(gpMask) && maskOffset > 0) {
         aStream.SetPosition(start + maskOffset);
-        fMask->LoadFromUniversalStream(aStream, aSameFont, aScale);
+        Mask().LoadFromUniversalStream(aStream, aSameFont, aScale);
     }
     aStream.SetPosition(start + metricsOffset);
     Metrics().LoadFromUniversalStream(aStream, aScale, aGlyphPropertyFlags, aMetricsPropertyFlags);

@@ -428,7 +428,7 @@ void TGlyphLayers::ClearTags() {
 }
 
 void TGlyphLayers::InvalidateValidationIssues() {
-    ForEach([](TGlyphLayerMaster& l) { l.Issues().Invalidate(); });
+    ForEach([](TGlyphLayerMaster& l) { l.InvalidateIssues(); });
 }
 
 void TGlyphLayers::InvalidateSelectionBoxes() {
@@ -465,7 +465,8 @@ TGlyphContainerStates TGlyphLayers::HasChangingDependancy() const {
 
 bool TGlyphLayers::HasComponentsMarkedForDeletion() const {
     return Any([](TGlyphLayerMaster& l) {
-        return l.Outline()->HasComponentsMarkedForDeletion() || l.MaskOutline().HasComponentsMarkedForDeletion();
+        return l.Outline()->HasComponentsMarkedForDeletion() ||
+               (l.HasMask() && l.MaskOutline().HasComponentsMarkedForDeletion());
     });
 }
 

@@ -177,6 +177,59 @@ TEST(LayerRecords, TheMaskRecordIsTheMaskOutlineAlone) {
     EXPECT_EQ(regular->Outline()->BoundingBox().Right, 110);
 }
 
+TEST(LayerRecords, ALayerWithoutAMaskWritesAnEmptyMaskAndReadsOneBackOnlyWhenItHoldsSomething) {
+    const QByteArray emptyOutline = Written([](TMemoryStream& s) { TOutlineBase(nullptr).PreciseSaveToStreamEx(s); });
+    TRecordsFixture f;
+    TGlyphLayerMaster* plain = f.Stack().AddMaster(f.font.Master(0));
+    AddRectCW(plain->Outline()->Elements(), 10, 0, 110, 700);
+    EXPECT_FALSE(plain->HasMask());
+    EXPECT_EQ(Written([&](TMemoryStream& s) { plain->SaveMaskToStream(s); }).toHex(), emptyOutline.toHex());
+    const QByteArray record = Written([&](TMemoryStream& s) { plain->SaveToStreamZX14(s); });
+    EXPECT_FALSE(plain->HasMask());  // writing made none
+    (void)plain->MaskOutline();
+    EXPECT_TRUE(plain->HasMask());
+    EXPECT_EQ(Written([&](TMemoryStream& s) { plain->SaveToStreamZX14(s); }).toHex(), record.toHex());
+
+    // Masks read into layers with and without one: an empty mask record makes none, a
+    // mask of instructions alone (no elements) and a drawn mask make one, and a layer
+    // that has a mask takes the empty record too.
+    TGlyphLayerMaster* instructed = f.Stack().AddMaster(f.font.Master(1));
+    instructed->MaskOutline().SetInstructionStream(QByteArray("\xB0\x00", 2));
+    TGlyphLayerMaster* drawn = f.Stack().Items(0);
+    AddRectCW(drawn->MaskOutline().Elements(), 0, 0, 40, 40);
+    struct TCase {
+        const char* name;
+        QByteArray record;
+        bool hadMask;
+        bool hasMask;
+        int32_t maskElements;
+        int32_t maskInstructions;
+    };
+    const TCase cases[] = {
+        {"empty into none", record, false, false, 0, 0},
+        {"empty into a drawn one", record, true, true, 0, 0},
+        {"instructions into none", Written([&](TMemoryStream& s) { instructed->SaveToStreamZX14(s); }), false, true, 0, 2},
+        {"drawn into none", Written([&](TMemoryStream& s) { drawn->SaveToStreamZX14(s); }), false, true, 1, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRecordsFixture g;
+        TGlyphLayerMaster* layer = g.Stack().AddMaster(g.font.Master(0));
+        if (c.hadMask) AddRectCW(layer->MaskOutline().Elements(), 0, 0, 5, 5);
+        layer->DoStateChange({}, layer->States());
+        TMemoryStream s;
+        s.Write(c.record.constData(), c.record.size());
+        s.SetPosition(0);
+        layer->LoadFromStreamZX14(s, 10);
+        EXPECT_EQ(s.Position(), s.Size());
+        EXPECT_EQ(layer->HasMask(), c.hasMask);
+        EXPECT_TRUE(layer->States().Contains(lsOutlineChanged));
+        EXPECT_EQ(Written([&](TMemoryStream& o) { layer->SaveToStreamZX14(o); }).toHex(), c.record.toHex());
+        EXPECT_EQ(layer->MaskOutline().Elements().Count(), c.maskElements);
+        EXPECT_EQ(layer->MaskOutline().InstructionStream().size(), c.maskInstructions);
+    }
+}
+
 TEST(LayerRecords, TheUndoRecordHoldsTheLayersOfMastersMarkedForDeletion) {
     TRecordsFixture f(true);
     FillTwoMasters(f);
