@@ -245,7 +245,7 @@ void TFontContainer::AssignZX14(const TFontContainer& aSource)
         fGlobalMetrics->Assign(*aSource.fGlobalMetrics);
 
         SetGlyphCount(aSource.Count());
-        for (int32_t i = 0; i < Count(); ++i) Items(i)->AssignZX14(*aSource.Items(i));
+        AssignGlyphsZX14(aSource);
 
         fCharacters->Assign(*aSource.fCharacters);
         fUnknownTables->Assign(*aSource.fUnknownTables);
@@ -254,6 +254,12 @@ void TFontContainer::AssignZX14(const TFontContainer& aSource)
         fUniVarSequences->Assign(*aSource.fUniVarSequences);
         fFeatureSet->AssignZX14(*aSource.fFeatureSet);
     });
+}
+
+void TFontContainer::AssignGlyphsZX14(const TFontContainer& aSource)
+{
+    TMemoryStream scratch;
+    for (int32_t i = 0; i < Count(); ++i) Items(i)->AssignZX14(*aSource.Items(i), scratch);
 }
 
 void TFontContainer::AssignOtherFields(const TFontContainer& aSource)

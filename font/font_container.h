@@ -71,6 +71,8 @@ public:
     void AssignZX14(const TFontContainer& aSource);
     // The computed glyph class of the source glyph at each index of this font.
     void AssignOtherFields(const TFontContainer& aSource);
+    // Every glyph of aSource, which has as many, copied into the glyph at its index.
+    void AssignGlyphsZX14(const TFontContainer& aSource);
     // Switch the encoding, give every named instance the PANOSE and family class of it
     // and recompute the OS/2 Unicode and code-page ranges; need an open bracket.
     void ConvertToSymbolEx();

@@ -327,7 +327,7 @@ void TFontContainer::ImportMaster(const TFontContainer& aSource, const TVarCoord
         fTags->Assign(*from->fTags);
         fGlobalMetrics->Assign(*from->fGlobalMetrics);
         SetGlyphCount(from->Count());
-        for (int32_t i = 0; i < Count(); ++i) Items(i)->AssignZX14(*from->Items(i));
+        AssignGlyphsZX14(*from);
         fCharacters->Assign(*from->fCharacters);
         fUnknownTables->Assign(*from->fUnknownTables);
         fHintingTables->Assign(*from->fHintingTables);

@@ -63,6 +63,12 @@ TGlyphContainer::~TGlyphContainer()
 
 void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource)
 {
+    TMemoryStream scratch;
+    AssignZX14(aSource, scratch);
+}
+
+void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource, TMemoryStream& aScratch)
+{
     fLastChange = aSource.fLastChange;
     SetName(aSource.fName);
     fGlyphNote = aSource.fGlyphNote;
@@ -78,10 +84,10 @@ void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource)
     fExpressionBSB = aSource.fExpressionBSB;
     fExpressionAH = aSource.fExpressionAH;
 
-    TMemoryStream layers;
-    aSource.fLayers->SaveToStreamZX14(layers);
-    layers.SetPosition(0);
-    fLayers->LoadGlyphFromStreamZX14(layers, 10);
+    aScratch.SetSize(0);  // keeps the buffer
+    aSource.fLayers->SaveToStreamZX14(aScratch);
+    aScratch.SetPosition(0);
+    fLayers->LoadGlyphFromStreamZX14(aScratch, 10);
 
     fColorGlyphs->Clear();
     for (int32_t i = 0; i < aSource.fColorGlyphs->Count(); ++i) {

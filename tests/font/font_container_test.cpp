@@ -11,10 +11,17 @@
 #include "glyph/layer_kinds.h"
 #include "glyph/layer_outline.h"
 #include "platform/datetime.h"
+#include "support/quadratic_layer.h"
 
 using namespace vellumite;
 
 namespace {
+
+void AddMaskSquare(TGlyphContainer& aGlyph)
+{
+    TContour& c = aGlyph.Layers().DefaultMaster()->MaskOutline().Elements().AddPath(bcQuadraticTTF)->Contour();
+    for (const auto& [x, y] : {std::pair{0, 0}, {0, 40}, {40, 40}, {40, 0}}) c.AddNewPointDouble(x, y, true);
+}
 
 TPanose Panose(std::initializer_list<int> aBytes)
 {
@@ -330,6 +337,43 @@ TEST(FontContainer, AssignZX14CopiesTheWholeFont)
     EXPECT_EQ(copy.Items(0)->Layers().DefaultMaster()->Metrics().IntValueAW(), 1384);
     for (TGlyphContainer* g : copy) EXPECT_TRUE(g->States().Empty());
     EXPECT_FALSE(copy.IsUpdating());
+}
+
+// The glyphs are copied one after the other through one buffer: a small glyph after a
+// large one, and an empty one after that, must come out as they went in.
+TEST(FontContainer, AssignZX14CopiesEveryGlyphsLayersExactly)
+{
+    TFontContainer source;
+    source.Init(false, 0);
+    source.BeginUpdate();
+    TFontMaster* master = source.FontMasters()->DefaultMaster();
+    std::vector<vellumite::testing::TContourPoints> many;
+    for (int i = 0; i < 60; ++i)
+        many.push_back({{i * 10.0, 0, true}, {i * 10.0 + 5, 300.25, false}, {i * 10.0 + 9, 0, true}});
+    TGlyphContainer* big = source.AddGlyph();
+    vellumite::testing::FillQuadraticLayer(*big, master, 900, many);
+    big->MainOutline()->SetInstructionStream(QByteArray("\xB0\x01\xB0\x02", 4));
+    TGlyphContainer* small = source.AddGlyph();
+    vellumite::testing::FillQuadraticLayer(*small, master, 300, {{{0, 0, true}, {50, 80, true}, {100, 0, true}}});
+    AddMaskSquare(*small);
+    source.AddGlyph();  // no outline
+    source.EndUpdate(false);
+
+    TFontContainer copy;
+    copy.AssignZX14(source);
+    ASSERT_EQ(copy.Count(), source.Count());
+    for (int32_t i = 0; i < source.Count(); ++i) {
+        SCOPED_TRACE(i);
+        TMemoryStream expected;
+        source.Items(i)->Layers().SaveToStreamZX14(expected);
+        TMemoryStream copied;
+        copy.Items(i)->Layers().SaveToStreamZX14(copied);
+        ASSERT_EQ(copied.Size(), expected.Size());
+        EXPECT_EQ(std::memcmp(copied.Memory(), expected.Memory(), static_cast<size_t>(expected.Size())), 0);
+    }
+    EXPECT_EQ(copy.Items(3)->MainOutline()->Elements().Count(), 1);
+    EXPECT_EQ(copy.Items(2)->MainOutline()->Elements().Count(), 60);
+    EXPECT_EQ(copy.Items(4)->MainOutline()->Elements().Count(), 0);
 }
 
 TEST(FontContainer, AssignZX14OfAnUnnamedLocationCopiesTheTuple)
