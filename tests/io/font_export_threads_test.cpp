@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "font/font_container.h"
+#include "fontdata/integer_list.h"
 #include "fontdata/named_instance.h"
 #include "foundation/message_dialogs.h"
 #include "io/auto_hinting.h"
@@ -348,20 +349,33 @@ TEST_F(FontExportThreadsTest, TheHinterWorksInTextModeOnlyForAnOOfUsualHeight) {
     TScopedAutoHinterProgram hinter(WriteScriptFile(
         fWorld.Path("args.sh"), "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + arguments.toUtf8() + "'\n"));
     QDir().mkpath(fWorld.Path("out"));
-    // The "o" is measured from its foot to its top, in units of the em (1000 here).
-    for (const auto& [height, symbol] : {std::pair{250, true}, {299, true}, {310, false}, {500, false},
-                                         {790, false}, {850, true}}) {
+    // The "o" is measured from its foot to its top, in units of the em (1000 here); a
+    // font without one is hinted as symbols.
+    struct TCase {
+        int height;
+        bool mapped, symbol;
+    };
+    for (const TCase& c : {TCase{250, true, true}, {299, true, true}, {310, true, false}, {500, true, false},
+                           {790, true, false}, {850, true, true}, {500, false, true}}) {
         TFontContainer font;
-        LoadProbe(font, fWorld.Path(QStringLiteral("probe%1.ttf").arg(height)), height);
+        LoadProbe(font, fWorld.Path(QStringLiteral("probe%1.ttf").arg(c.height)), c.height);
+        if (!c.mapped) {
+            TIntegerList o;
+            o.Add(0x6F);
+            font.BeginUpdate();
+            font.DeleteCharactersByCodepoint(o);
+            font.EndUpdate(true);
+            ASSERT_EQ(font.GlyphIndexByCodepoint(0x6F), -1);
+        }
         QFile::remove(arguments);
         auto thread = NewFontFileExportThread(&font, fWorld.Path("out/Probe.ttf"), false);
         thread->Options().IncludeHinting = tsvAlways;
         Run(*thread);
         QFile f(arguments);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << height;
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.height;
         const QStringList args = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-        ASSERT_FALSE(args.isEmpty()) << height;
-        EXPECT_EQ(args.first() == "--symbol", symbol) << height;
-        EXPECT_EQ(args.count("--symbol"), symbol ? 1 : 0) << height;
+        ASSERT_FALSE(args.isEmpty()) << c.height;
+        EXPECT_EQ(args.first() == "--symbol", c.symbol) << c.height;
+        EXPECT_EQ(args.count("--symbol"), c.symbol ? 1 : 0) << c.height;
     }
 }
