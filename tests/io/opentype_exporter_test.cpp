@@ -15,9 +15,6 @@
 
 #include <sys/stat.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <tuple>
 #include <vector>
 
@@ -27,6 +24,8 @@
 #include "glyph/glyph_metrics.h"
 #include "designspace/variable_fonts.h"
 #include "glyph/outline_elements.h"
+#include "io/export_sample_document.h"
+#include "io/exported_font_peers.h"
 #include "io/opentype_exporter.h"
 #include "io/opentype_importer.h"
 #include "tables/sfnt_fixture.h"
@@ -43,152 +42,17 @@ namespace {
 using sfnt::BE16;
 using sfnt::BE32;
 
-using testing::TContourPoints;
+using exportpeers::PeersAccept;
+using exportpeers::TPeerExpectation;
+using exportpeers::WordSum;
+using namespace exportsample;
 
-struct TDocGlyph {
-    const char* Name;
-    int32_t Codepoint;
-    int32_t Width;
-    std::vector<TContourPoints> Contours;
-};
-
-void FillLayer(TGlyphContainer& aGlyph, TFontMaster* aMaster, const TDocGlyph& aData)
+// What the peers find in the sample document exported with the style aStyle.
+TPeerExpectation SamplePeers(const QString& aStyle = QStringLiteral("Regular"))
 {
-    testing::FillQuadraticLayer(aGlyph, aMaster, aData.Width, aData.Contours);
+    const QString full = aStyle == QLatin1String("Regular") ? QStringLiteral("Quill Test") : "Quill Test " + aStyle;
+    return exportpeers::Expect(QStringLiteral("Quill Test"), aStyle, full, QStringLiteral("AoH|"), QStringLiteral("[2|3|5|4]"));
 }
-
-const std::vector<TDocGlyph>& SampleGlyphs()
-{
-    static const std::vector<TDocGlyph> glyphs = {
-        {"A", 'A', 640, {{{0, 0, true}, {300, 600, false}, {600, 0, true}}}},
-        {"o", 'o', 520,
-         {{{100, 0, true}, {400, 0, false}, {400, 300, false}, {100, 300, true}},
-          {{200, 100, true}, {200, 200, true}, {300, 200, true}}}},
-        {"bar", '|', 200, {{{50, 0, true}, {150, 0, true}, {150, 700, true}, {50, 700, true}}}},
-        {"H", 'H', 700, {{{0, 0, true}, {0, 700, true}, {600, 700, true}, {600, 0, true}}}},
-    };
-    return glyphs;
-}
-
-// A new font (.notdef, space) with the sample glyphs mapped, named "Quill Test".
-struct TSampleDocument {
-    TFontContainer Font;
-
-    explicit TSampleDocument(const QString& aStyle = QStringLiteral("Regular"))
-    {
-        Font.Init(false, 0);
-        Font.BeginUpdate();
-        for (const TDocGlyph& data : SampleGlyphs()) {
-            TGlyphContainer* glyph = Font.AddGlyph();
-            glyph->SetName(QString::fromLatin1(data.Name));
-            FillLayer(*glyph, Font.FontMasters()->DefaultMaster(), data);
-            Font.AddCharacter(data.Codepoint, glyph->GlyphIndex());
-        }
-        Font.EndUpdate(false);
-        SetNames(QStringLiteral("Quill Test"), aStyle);
-    }
-
-    void SetNames(const QString& aFamily, const QString& aStyle)
-    {
-        TVarInstance& instance = *Font.GetDefaultVarInstance();
-        const QString full = aStyle == QLatin1String("Regular") ? aFamily : aFamily + QLatin1Char(' ') + aStyle;
-        QString ps = full;
-        ps.remove(QLatin1Char(' '));
-        instance.StyleName().ForceName(aStyle);
-        instance.NameFontFamily().ForceName(aFamily);
-        instance.NameFontSubfamily().ForceName(aStyle);
-        instance.NameFullFontName().ForceName(full);
-        instance.NamePostScript().ForceName(ps);
-        instance.NameUniqueFontID().ForceName(QStringLiteral("1.000;QZ;") + ps);
-        instance.NameVersion().ForceName(QStringLiteral("Version 1.000"));
-        Font.GlobalMetrics().FontName().ForceName(aFamily);
-    }
-};
-
-struct TExport {
-    QByteArray Bytes;
-    std::unique_ptr<TOpenTypeExporter> Exporter;
-};
-
-TExport ExportToBytes(TFontContainer& aFont, TCustomTTFExportOptions& aOptions)
-{
-    TExport result;
-    result.Exporter = std::make_unique<TOpenTypeExporter>(&aFont, &aOptions, aFont.FontMasters()->DefaultMaster());
-    TMemoryStream stream;
-    result.Exporter->ExportToStream(stream);
-    result.Bytes = QByteArray(reinterpret_cast<const char*>(stream.Memory()), static_cast<int>(stream.Size()));
-    return result;
-}
-
-QStringList DirectoryTags(const QByteArray& aFont)
-{
-    QStringList tags;
-    for (int i = 0; i < BE16(aFont, 4); ++i) tags << QString::fromLatin1(aFont.mid(12 + 16 * i, 4));
-    return tags;
-}
-
-uint32_t WordSum(const QByteArray& aFont)
-{
-    uint32_t sum = 0;
-    QByteArray padded = aFont;
-    while (padded.size() % 4) padded.append('\0');
-    for (int i = 0; i < padded.size(); i += 4) sum += BE32(padded, i);
-    return sum;
-}
-
-bool FreeTypeLoads(const QByteArray& aFont, const QString& aPath, long& aGlyphs)
-{
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return false;
-    bool ok = true;
-    for (int fromFile = 0; fromFile < 2 && ok; ++fromFile) {
-        FT_Face face = nullptr;
-        const FT_Error error =
-            fromFile ? FT_New_Face(library, aPath.toUtf8().constData(), 0, &face)
-                     : FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(aFont.constData()), aFont.size(), 0,
-                                          &face);
-        ok = error == 0 && FT_Set_Pixel_Sizes(face, 0, 32) == 0;
-        if (ok) {
-            aGlyphs = face->num_glyphs;
-            for (long g = 0; g < face->num_glyphs && ok; ++g)
-                ok = FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_HINTING | FT_LOAD_RENDER) == 0;
-        }
-        if (face) FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return ok;
-}
-
-QString RunTool(const QString& aProgram, const QStringList& aArguments)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(aProgram, aArguments);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) return QStringLiteral("(did not run)");
-    return QString::fromUtf8(p.readAll()).trimmed();
-}
-
-// Every table decompiled by fontTools, and each directory checksum against the one
-// fontTools computes from the table's bytes.
-const char* kChecksumScript = R"PY(
-from fontTools.ttLib import TTFont
-from fontTools.ttLib.sfnt import calcChecksum
-font = TTFont(path)
-for tag in font.keys():
-    if tag != 'GlyphOrder':
-        font[tag]
-reader = font.reader
-bad = []
-for tag, entry in reader.tables.items():
-    data = reader[tag]
-    if tag == 'head':
-        data = data[:8] + b'\0\0\0\0' + data[12:]
-    if calcChecksum(data) != entry.checkSum:
-        bad.append(tag)
-print('tables', ' '.join(sorted(font.keys())))
-print('glyphs', ' '.join(font.getGlyphOrder()))
-print('bad', ' '.join(bad))
-)PY";
 
 class ExportedSample : public ::testing::TestWithParam<bool> {};
 
@@ -229,27 +93,12 @@ TEST_P(ExportedSample, PeersAcceptTheFont)
                                        : QStringList{"OS/2", "cmap", "gasp", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post"};
     EXPECT_EQ(tags.join(',').toStdString(), expected.join(',').toStdString());
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(asCFF ? "sample.otf" : "sample.ttf");
-    ASSERT_TRUE(sfnt::SaveFile(path, font));
-
-    QString ots;
-    EXPECT_TRUE(sfnt::OtsAccepts(font, ots)) << ots.toStdString();
-
-    QString fontTools;
-    ASSERT_TRUE(sfnt::FontTools(font, QString::fromLatin1(kChecksumScript), fontTools)) << fontTools.toStdString();
-    EXPECT_TRUE(fontTools.contains(QStringLiteral("glyphs .notdef uni0020 uni0041 uni006F uni007C uni0048"))) << fontTools.toStdString();
-    EXPECT_TRUE(fontTools.endsWith(QStringLiteral("bad"))) << fontTools.toStdString();
-
-    long glyphs = 0;
-    EXPECT_TRUE(FreeTypeLoads(font, path, glyphs));
-    EXPECT_EQ(glyphs, 6);
-
-    EXPECT_EQ(RunTool("hb-shape", {"--no-glyph-names", "--no-positions", "--no-clusters", path, "AoH|"}).toStdString(),
-              "[2|3|5|4]");
-
-    const QString scan = RunTool("fc-scan", {"--format", "%{family}|%{style}|%{fullname}|%{postscriptname}", path});
-    EXPECT_EQ(scan.toStdString(), "Quill Test|Regular|Quill Test|QuillTest");
+    EXPECT_TRUE(PeersAccept(font, SamplePeers()));
+    QString names;
+    ASSERT_TRUE(sfnt::FontTools(font, "from fontTools.ttLib import TTFont\nprint(' '.join(TTFont(path).getGlyphOrder()))",
+                                names))
+        << names.toStdString();
+    EXPECT_EQ(names.toStdString(), ".notdef uni0020 uni0041 uni006F uni007C uni0048");
 }
 
 INSTANTIATE_TEST_SUITE_P(Outlines, ExportedSample, ::testing::Values(false, true),
@@ -323,6 +172,7 @@ TEST_P(StyleBits, ComeFromTheStyleName)
     EXPECT_EQ(out.Exporter->FontTableHead()->Flags() & 3, 3);
     // The source document keeps its bits.
     EXPECT_EQ(doc.Font.GetDefaultVarInstance()->Selection(), 0x1E);
+    EXPECT_TRUE(PeersAccept(out.Bytes, SamplePeers(QString::fromLatin1(c.Style))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -362,6 +212,7 @@ TEST(ExportNames, RequiredIdsAlwaysOthersWhenNotBlank)
     EXPECT_TRUE(names.startsWith(QStringLiteral("1/1:Quill Test"))) << names.toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("/7:"))) << names.toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("/17:"))) << names.toStdString();
+    EXPECT_TRUE(PeersAccept(out.Bytes, SamplePeers()));
 }
 
 // ---- colour ----
@@ -388,10 +239,7 @@ TEST_P(ColorRule, KeepsTheTablesOfTheFormat)
     for (const QString& tag : DirectoryTags(out.Bytes))
         if (tag == "COLR" || tag == "CPAL" || tag == "SVG ") colour << tag.trimmed();
     EXPECT_EQ(colour.join(',').toStdString(), GetParam().Tables);
-    if (GetParam().Format == cfCOLR) {
-        QString ots;
-        EXPECT_TRUE(sfnt::OtsAccepts(out.Bytes, ots)) << ots.toStdString();
-    }
+    EXPECT_TRUE(PeersAccept(out.Bytes, SamplePeers()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColorRule,
@@ -419,6 +267,11 @@ TEST(ExportGlyphs, WebExportOfDesktopGlyphsKeepsANewNotdef)
     ASSERT_TRUE(sfnt::FontTools(out.Bytes, "from fontTools.ttLib import TTFont\nprint(len(TTFont(path)['cmap'].tables))",
                                 cmap));
     EXPECT_EQ(cmap, QStringLiteral("0"));
+    // A font without mappings gets a cmap without encoding records, which OTS refuses.
+    TPeerExpectation peers = SamplePeers();
+    peers.Text.clear();
+    peers.OtsRefusal = QStringLiteral("No subtables in cmap");
+    EXPECT_TRUE(PeersAccept(out.Bytes, peers));
 }
 
 TEST(ExportGlyphs, NotdefMovesFirstAndUnusedGlyphsGo)
@@ -435,6 +288,7 @@ TEST(ExportGlyphs, NotdefMovesFirstAndUnusedGlyphsGo)
     for (const TGlyphContainer* g : out.Exporter->FontContainer()) names << g->Name();
     EXPECT_EQ(names.join(' ').toStdString(), ".notdef space A o bar H");
     EXPECT_EQ(doc.Font.Count(), 7);
+    EXPECT_TRUE(PeersAccept(out.Bytes, SamplePeers()));
 }
 
 // ---- layout tables carried raw, DSIG ----
@@ -470,8 +324,7 @@ TEST_P(RawLayout, TravelsRawWithDSIGWhenAsked)
         if (tag == "DSIG" || tag == "GSUB") tags << tag;
     EXPECT_EQ(tags.join(',').toStdString(), c.Tables);
     EXPECT_EQ(out.Exporter->FontTableOS_2()->usMaxContext, 0);
-    QString ots;
-    EXPECT_TRUE(sfnt::OtsAccepts(out.Bytes, ots)) << ots.toStdString();
+    EXPECT_TRUE(PeersAccept(out.Bytes, SamplePeers()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RawLayout,
@@ -481,11 +334,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, RawLayout,
 
 // ---- files ----
 
-QByteArray ReadAll(const QString& aPath)
-{
-    QFile f(aPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 TEST(ExportFiles, FolderExportNamesTheFileAfterFamilyAndStyle)
 {
@@ -533,8 +381,8 @@ TEST_P(ExistingFiles, FollowThePolicy)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).join(',').toStdString(), c.Files);
     const QString written = *c.Written ? dir.filePath(c.Written) : QString();
     EXPECT_EQ(exporter.WrittenFiles().join(',').toStdString(), written.toStdString());
-    if (!written.isEmpty()) EXPECT_EQ(BE32(ReadAll(written), 0), 0x00010000u);
-    if (*c.OldKept) EXPECT_EQ(ReadAll(dir.filePath(c.OldKept)), QByteArray("old bytes"));
+    if (!written.isEmpty()) { EXPECT_EQ(BE32(ReadAll(written), 0), 0x00010000u); }
+    if (*c.OldKept) { EXPECT_EQ(ReadAll(dir.filePath(c.OldKept)), QByteArray("old bytes")); }
     if (c.Installed && c.Action == efaRenameExisting) {
         ASSERT_EQ(refused.size(), 2);
         EXPECT_EQ(refused[0], target);
@@ -653,28 +501,6 @@ TEST(ExportProgress, AbortStopsThisAndEveryLaterExport)
     EXPECT_TRUE(exporter.Aborted());
 }
 
-// The sample with a weight axis and a Bold master where "H" is 900 wide.
-struct TVariableSample : TSampleDocument {
-    TFontMaster* Bold = nullptr;
-    TVariableSample()
-    {
-        Font.BeginUpdate();
-        TVariationAxis* axis = Font.AddVariationAxis(-1, false);
-        axis->InitByTag(QStringLiteral("wght"));
-        axis->minValue = 400;
-        axis->defaultValue = 400;
-        axis->maxValue = 700;
-        Bold = Font.FontMasters()->AddMaster(TVarTuple{1});
-        Bold->SetName(QStringLiteral("Bold"));
-        // The sample glyphs follow .notdef and space; at Bold they keep their outlines.
-        for (size_t i = 0; i < SampleGlyphs().size(); ++i) {
-            TDocGlyph data = SampleGlyphs()[i];
-            if (QLatin1String(data.Name) == QLatin1String("H")) data.Width = 900;
-            FillLayer(*Font[2 + static_cast<int32_t>(i)], Bold, data);
-        }
-        Font.EndUpdate(false);
-    }
-};
 
 TEST(ExportOperations, VariableDocumentWritesTheMasterAsked)
 {
@@ -692,6 +518,7 @@ TEST(ExportOperations, VariableDocumentWritesTheMasterAsked)
     EXPECT_EQ(hmtx->GetHorizontalMetricsWidth(5), 900);
     EXPECT_EQ(hmtx->GetHorizontalMetricsWidth(2), 640);
     EXPECT_TRUE(doc.Font.IsVariable());
+    EXPECT_TRUE(PeersAccept(stream.Bytes(), SamplePeers()));
 
     for (const TExportVar var : {evAllInstances, evAllMasters}) {
         options.ExportVar = var;
@@ -717,8 +544,6 @@ TEST(ExportOperations, VariableExportWritesTheVariationTables)
         if (tag == "STAT" || tag == "fvar" || tag == "gvar" || tag == "HVAR" || tag == "avar" || tag == "MVAR")
             variation << tag;
     EXPECT_EQ(variation.join(',').toStdString(), "HVAR,STAT,fvar,gvar");
-    QString ots;
-    EXPECT_TRUE(sfnt::OtsAccepts(out.Bytes, ots)) << ots.toStdString();
     QString axes;
     ASSERT_TRUE(sfnt::FontTools(out.Bytes,
                                 "from fontTools.ttLib import TTFont\nfrom fontTools.varLib.instancer import instantiateVariableFont\n"
@@ -729,11 +554,7 @@ TEST(ExportOperations, VariableExportWritesTheVariationTables)
                                 axes))
         << axes.toStdString();
     EXPECT_EQ(axes.toStdString(), "wght 400 400 700 900");
-    QTemporaryDir dir;
-    const QString path = dir.filePath("v.ttf");
-    ASSERT_TRUE(sfnt::SaveFile(path, out.Bytes));
-    long glyphs = 0;
-    EXPECT_TRUE(FreeTypeLoads(out.Bytes, path, glyphs));
+    EXPECT_TRUE(PeersAccept(out.Bytes, SamplePeers()));
 }
 
 TEST(ExportOperations, StreamExportOfAllInstancesNeedsOneFont)
@@ -791,24 +612,35 @@ bool SameWithinAUnit(const QString& a, const QString& b)
     return true;
 }
 
-class RoundTrip : public ::testing::TestWithParam<const char*> {};
+struct TRoundTripCase {
+    const char* Path;
+    const char* Family;
+    const char* Style;
+    const char* FullName;
+};
+
+class RoundTrip : public ::testing::TestWithParam<TRoundTripCase> {};
 
 TEST_P(RoundTrip, KeepsGlyphsMappingOutlinesAndAdvances)
 {
-    const QString path = QString::fromLatin1(GetParam());
-    if (!QFileInfo::exists(path)) GTEST_SKIP() << GetParam();
+    const TRoundTripCase& c = GetParam();
+    const QString path = QString::fromLatin1(c.Path);
+    if (!QFileInfo::exists(path)) GTEST_SKIP() << c.Path;
     TFontContainer first;
     TOpenTypeImporter importer(&first);
     importer.SetFixGlyphNames(fgnNever);
     importer.ImportFromFile(path);
 
+    // The names as a user sets them (the importer leaves the name table to a later step).
+    const QString family = QString::fromLatin1(c.Family), style = QString::fromLatin1(c.Style);
+    exportsample::SetDocumentNames(first, family, style);
     TCustomTTFExportOptions options;
     options.ExportAsCFF = importer.FontWasCFF();
     options.IncludeGlyphNames = gnsProduction;
     const TExport out = ExportToBytes(first, options);
 
-    QString ots;
-    EXPECT_TRUE(sfnt::OtsAccepts(out.Bytes, ots)) << ots.toStdString();
+    EXPECT_TRUE(PeersAccept(out.Bytes, exportpeers::Expect(family, style, QString::fromLatin1(c.FullName),
+                                                                QStringLiteral("Hamburgefonstiv"))));
     QString before, after;
     ASSERT_TRUE(sfnt::FontTools(ReadAll(path), QString::fromLatin1(kDescribeScript), before)) << before.toStdString();
     ASSERT_TRUE(sfnt::FontTools(out.Bytes, QString::fromLatin1(kDescribeScript), after)) << after.toStdString();
@@ -840,10 +672,14 @@ TEST_P(RoundTrip, KeepsGlyphsMappingOutlinesAndAdvances)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, RoundTrip,
-                         ::testing::Values("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                           "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-                                           "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
-                                           "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"));
+                         ::testing::Values(TRoundTripCase{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans",
+                                                          "Book", "DejaVu Sans Book"},
+                                           TRoundTripCase{"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                                                          "Liberation Sans", "Regular", "Liberation Sans"},
+                                           TRoundTripCase{"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                                                          "Noto Sans", "Regular", "Noto Sans"},
+                                           TRoundTripCase{"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                                                          "Nimbus Sans", "Regular", "Nimbus Sans"}));
 
 
 TEST(ExportFiles, ADefinitionsFileNameStaysInTheFolder)
