@@ -156,6 +156,10 @@ void TOpenTypeExporter::CopyDocument()
     DoProgress(QStringLiteral("Preparing font for export..."), 1);
     fMasterDst = nullptr;
     fFontTables->Clear();
+    // A fresh document each time: a copy does not reach everything of the target (the
+    // stand-in instance of a default location without one keeps its names), and names
+    // of the last font must not reach the next one.
+    fFontContainer = std::make_unique<TFontContainer>();
     fFontContainer->AssignZX14(*fFontContainerOrg);
     fIdentities = GlyphIdentities();
     ForceNotdef();
@@ -563,8 +567,13 @@ void TOpenTypeExporter::ExportToFolder(const QString& aFolder)
             fCurrentExport = i;
             const QString masterName = sourceMasters[i]->Name();
             CopyDocument();
+            // The copy keeps the masters' order: a name that does not pick out exactly
+            // one master (none, or shared as unnamed masters share "") is not asked.
+            int32_t sameName = 0;
+            for (int32_t k = 0; k < sourceMasters.Count(); ++k)
+                if (sourceMasters[k]->Name() == masterName) ++sameName;
             TFontMaster* master = nullptr;
-            if (!fFontContainer->FontMasters()->FindByName(masterName, master))
+            if (sameName != 1 || !fFontContainer->FontMasters()->FindByName(masterName, master))
                 master = fFontContainer->FontMasters()->Items(i);
             fMasterDst = master;
             PrepareForExport();
