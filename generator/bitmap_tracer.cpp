@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "foundation/colors.h"
@@ -39,21 +41,22 @@ int32_t KernelWeight(int32_t aRadius, int32_t dx, int32_t dy) {
 
 } // namespace
 
-// The working raster of a run: one cell per pixel, row after row, inside a ring of
+// The working raster of a run: one byte per pixel (every value a step stores fits:
+// lightness, 0 or 255, 0 or 1, the corner flags), row after row, inside a ring of
 // kBorder cells that holds the value read outside the image. Reads up to kBorder
 // cells outside need no check; writes land only inside.
 class TTracingGrid {
 public:
-    static constexpr int32_t kBorder = 2;
+    static constexpr int32_t kBorder = 8;  // a whole word either side of a row
 
-    TTracingGrid(int32_t W, int32_t H, int32_t aOutside)
+    TTracingGrid(int32_t W, int32_t H, uint8_t aOutside)
         : fWidth(W), fHeight(H), fStride(W + 2 * kBorder), fOutside(aOutside),
-          fCells(size_t(W + 2 * kBorder) * size_t(H + 2 * kBorder), aOutside) {}
+          fCells(size_t(W + 2 * kBorder) * size_t(H + 2), aOutside) {}
 
     int32_t Width() const { return fWidth; }
     int32_t Height() const { return fHeight; }
-    int32_t* Row(int32_t y) { return fCells.data() + size_t(y + kBorder) * fStride + kBorder; }
-    const int32_t* Row(int32_t y) const { return fCells.data() + size_t(y + kBorder) * fStride + kBorder; }
+    uint8_t* Row(int32_t y) { return fCells.data() + size_t(y + 1) * fStride + kBorder; }
+    const uint8_t* Row(int32_t y) const { return fCells.data() + size_t(y + 1) * fStride + kBorder; }
     // Offset from a cell to the one below it.
     ptrdiff_t Stride() const { return fStride; }
     // Any position: outside the image, the value read outside.
@@ -62,10 +65,10 @@ public:
         return Row(y)[x];
     }
     // Changes the value read outside the image.
-    void SetOutside(int32_t aValue) {
+    void SetOutside(uint8_t aValue) {
         fOutside = aValue;
-        for (int32_t y = -kBorder; y < fHeight + kBorder; ++y) {
-            int32_t* row = fCells.data() + size_t(y + kBorder) * fStride;
+        for (int32_t y = -1; y <= fHeight; ++y) {
+            uint8_t* row = fCells.data() + size_t(y + 1) * fStride;
             const bool inside = y >= 0 && y < fHeight;
             for (int32_t x = 0; x < fStride; ++x)
                 if (!inside || x < kBorder || x >= kBorder + fWidth) row[x] = aValue;
@@ -75,8 +78,8 @@ public:
 private:
     int32_t fWidth, fHeight;
     ptrdiff_t fStride;
-    int32_t fOutside;
-    std::vector<int32_t> fCells;
+    uint8_t fOutside;
+    std::vector<uint8_t> fCells;
 };
 
 TBitmapToContours::TBitmapToContours() = default;
@@ -101,10 +104,13 @@ bool TBitmapToContours::PrepareGrid(const QImage& aBitmap) {
     DoProgress(QStringLiteral("Analyze Image"), 1);
     const QImage image = aBitmap.format() == QImage::Format_ARGB32 ? aBitmap
                                                                      : aBitmap.convertToFormat(QImage::Format_ARGB32);
+    const int32_t t = FInvertBitmap ? 255 - FThreshold : FThreshold;
+    // Without smoothing, the lightness is thresholded as it is read (ink 1, paper 0).
+    const bool thresholdNow = FSmoothFilter <= 0;
     for (int32_t y = 0; y < H; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        int32_t* cells = grid.Row(y);
-        // A cell image has few distinct colours: runs of one colour share one lightness.
+        uint8_t* cells = grid.Row(y);
+        // A cell image has few distinct colours: runs of one colour share one value.
         QRgb colour = 0;
         int32_t value = -1;
         for (int32_t x = 0; x < W; ++x) {
@@ -112,30 +118,25 @@ bool TBitmapToContours::PrepareGrid(const QImage& aBitmap) {
                 colour = row[x];
                 const int32_t L = AlphaColorLightness(static_cast<TAlphaColor>(colour));
                 value = FInvertBitmap ? 255 - L : L;
+                if (thresholdNow) value = value > t ? 0 : 1;
             }
-            cells[x] = value;
+            cells[x] = uint8_t(value);
         }
     }
     if (Terminated()) return false;
 
     DoProgress(QStringLiteral("Smooth Image"), 3);
-    const int32_t t = FInvertBitmap ? 255 - FThreshold : FThreshold;
-    if (FSmoothFilter <= 0) {
-        // Thresholded (paper 255, ink 0), then ink 1 and paper 0.
+    if (!thresholdNow) {
+        // Thresholded (paper 255, ink 0), then smoothed into ink 1 and paper 0.
         for (int32_t y = 0; y < H; ++y) {
-            int32_t* cells = grid.Row(y);
-            for (int32_t x = 0; x < W; ++x) cells[x] = cells[x] > t ? 0 : 1;
-        }
-    } else {
-        for (int32_t y = 0; y < H; ++y) {
-            int32_t* cells = grid.Row(y);
+            uint8_t* cells = grid.Row(y);
             for (int32_t x = 0; x < W; ++x) cells[x] = cells[x] > t ? 255 : 0;
         }
         const int32_t r = FSmoothFilter;
         grid.SetOutside(255);  // outside counts as paper while smoothing
         auto smoothed = std::make_unique<TTracingGrid>(W, H, 0);
         for (int32_t y = 0; y < H; ++y) {
-            int32_t* out = smoothed->Row(y);
+            uint8_t* out = smoothed->Row(y);
             for (int32_t x = 0; x < W; ++x) {
                 int64_t sum = 0, weights = 0;
                 for (int32_t dy = -r; dy <= r; ++dy)
@@ -165,7 +166,7 @@ bool TBitmapToContours::PrepareGrid(const QImage& aBitmap) {
                         if (nx != x || ny != y) cells.Row(ny)[nx] |= 2;
             }
         for (int32_t y = 0; y < H; ++y) {
-            int32_t* row = cells.Row(y);
+            uint8_t* row = cells.Row(y);
             for (int32_t x = 0; x < W; ++x) {
                 const bool marked = (row[x] & 2) != 0;
                 if (grow)
@@ -179,28 +180,41 @@ bool TBitmapToContours::PrepareGrid(const QImage& aBitmap) {
     return !Terminated();
 }
 
+namespace {
+
+// Eight cells of a row as one word (byte i is cell i).
+uint64_t LoadCells(const uint8_t* aCells) {
+    uint64_t word;
+    std::memcpy(&word, aCells, sizeof word);
+    return word;
+}
+
+void StoreCells(uint8_t* aCells, uint64_t aWord) { std::memcpy(aCells, &aWord, sizeof aWord); }
+
+} // namespace
+
 void TBitmapToContours::MarkCorners() {
     const int32_t W = FSourceWidth, H = FSourceHeight;
     const TTracingGrid& cells = *TheDynamicIntegerArray;
     auto marked = std::make_unique<TTracingGrid>(W, H, 0);
     const ptrdiff_t down = cells.Stride();
+    // Every cell holds 1 (ink) or 0 (paper), outside the image too, so eight cells are
+    // flagged at once: a corner is on the outline unless its three neighbours are all
+    // ink. A word may reach past the row's end into the ring, which stays 0.
     for (int32_t y = 0; y < H; ++y) {
-        const int32_t* row = cells.Row(y);
-        int32_t* out = marked->Row(y);
-        for (int32_t x = 0; x < W; ++x) {
-            const int32_t* c = row + x;
-            if (*c <= 0) {
-                out[x] = *c;
-                continue;
-            }
-            // Outside the image reads 0: paper.
-            const bool above = c[-down] <= 0, below = c[down] <= 0, left = c[-1] <= 0, right = c[1] <= 0;
-            int32_t flags = kInk;
-            if (above || left || c[-down - 1] <= 0) flags += kTopLeft;
-            if (above || right || c[-down + 1] <= 0) flags += kTopRight;
-            if (below || right || c[down + 1] <= 0) flags += kBottomRight;
-            if (below || left || c[down - 1] <= 0) flags += kBottomLeft;
-            out[x] = flags;
+        const uint8_t* c = cells.Row(y);
+        uint8_t* out = marked->Row(y);
+        for (int32_t x = 0; x < W; x += 8) {
+            const uint64_t ink = LoadCells(c + x);
+            if (ink == 0) continue;  // paper stays 0
+            const uint64_t above = LoadCells(c + x - down), below = LoadCells(c + x + down);
+            const uint64_t left = LoadCells(c + x - 1), right = LoadCells(c + x + 1);
+            const uint64_t topLeft = ink & ~(above & left & LoadCells(c + x - down - 1));
+            const uint64_t topRight = ink & ~(above & right & LoadCells(c + x - down + 1));
+            const uint64_t bottomRight = ink & ~(below & right & LoadCells(c + x + down + 1));
+            const uint64_t bottomLeft = ink & ~(below & left & LoadCells(c + x + down - 1));
+            // Each term is 0 or 1 per byte: shifted to its flag's bit, it stays in its byte.
+            StoreCells(out + x, ink | topLeft << 1 | topRight << 3 | bottomRight << 5 | bottomLeft << 7);
         }
     }
     TheDynamicIntegerArray = std::move(marked);
@@ -209,52 +223,60 @@ void TBitmapToContours::MarkCorners() {
 void TBitmapToContours::FollowContours(TTracedContours& aContours) {
     const int32_t W = FSourceWidth, H = FSourceHeight;
     TTracingGrid& cells = *TheDynamicIntegerArray;
+    const ptrdiff_t down = cells.Stride();
     // Every corner flag is cleared once, so no walk can take more steps than that.
     const int64_t stepLimit = 4 * int64_t(W) * int64_t(H) + 8;
+    constexpr uint64_t kFlagBits = 0xFEFEFEFEFEFEFEFEULL;
     // Every pixel can start a contour, those of the last row and column included:
     // ink written up to the edge of a cell is kept.
     for (int32_t y0 = 0; y0 < H; ++y0)
-        for (int32_t x0 = 0; x0 < W; ++x0) {
-            const int32_t start = cells.Row(y0)[x0];
-            if (start <= 1) continue;
-            const int32_t startState = (start & kTopLeft)    ? 0
-                                       : (start & kTopRight) ? 1
-                                       : (start & kBottomLeft) ? 3
-                                                               : 2;
-            TTracedContour contour;
-            int32_t x = x0, y = y0, state = startState;
-            for (int64_t steps = 0;; ++steps) {
-                if (steps > stepLimit) throw EArgumentException(kTooComplex);
-                static const int32_t kDx[4] = {0, 1, 1, 0};
-                static const int32_t kDy[4] = {0, 0, 1, 1};
-                const TCoordinatePoint p{double(x + kDx[state]), double(y + kDy[state])};
-                const bool repeat = !contour.empty() && ((contour.back().Coordinate.X == p.X &&
-                                                          contour.back().Coordinate.Y == p.Y) ||
-                                                         (contour.front().Coordinate.X == p.X &&
-                                                          contour.front().Coordinate.Y == p.Y));
-                if (!repeat) contour.push_back({p});
-                if (x == x0 && y == y0 && state == startState && contour.size() > 1) break;
-                int32_t* cell = cells.Row(y) + x;
-                const int32_t rest = *cell - kStateFlag[state];
-                *cell = rest;
-                const bool last = rest < 1;
-                switch (state) {
-                case 0:
-                    if (cell[-cells.Stride()] >= 1) { --y; state = 3; } else state = 1;
-                    break;
-                case 1:
-                    if (cell[1] >= 1) { ++x; state = 0; } else state = 2;
-                    break;
-                case 2:
-                    if (cell[cells.Stride()] >= 1) { ++y; state = 1; } else state = 3;
-                    break;
-                default:
-                    if (cell[-1] >= 1) { --x; state = 2; } else state = 0;
-                    break;
+        for (int32_t word = 0; word < W; word += 8) {
+            // Eight cells without an outline corner left are passed at once.
+            if ((LoadCells(cells.Row(y0) + word) & kFlagBits) == 0) continue;
+            for (int32_t x0 = word; x0 < std::min(word + 8, W); ++x0) {
+                const int32_t start = cells.Row(y0)[x0];
+                if (start <= 1) continue;
+                const int32_t startState = (start & kTopLeft)    ? 0
+                                           : (start & kTopRight) ? 1
+                                           : (start & kBottomLeft) ? 3
+                                                                   : 2;
+                TTracedContour contour;
+                int32_t x = x0, y = y0, state = startState;
+                for (int64_t steps = 0;; ++steps) {
+                    if (steps > stepLimit) throw EArgumentException(kTooComplex);
+                    static const int32_t kDx[4] = {0, 1, 1, 0};
+                    static const int32_t kDy[4] = {0, 0, 1, 1};
+                    const TCoordinatePoint p{double(x + kDx[state]), double(y + kDy[state])};
+                    const bool repeat = !contour.empty() && ((contour.back().Coordinate.X == p.X &&
+                                                              contour.back().Coordinate.Y == p.Y) ||
+                                                             (contour.front().Coordinate.X == p.X &&
+                                                              contour.front().Coordinate.Y == p.Y));
+                    if (!repeat) contour.push_back({p});
+                    if (x == x0 && y == y0 && state == startState && contour.size() > 1) break;
+                    uint8_t* cell = cells.Row(y) + x;
+                    // A cell below 1 reads as paper and ends a walk whatever its value, so
+                    // a flag taken twice leaves 0.
+                    const int32_t rest = int32_t(*cell) - kStateFlag[state];
+                    *cell = uint8_t(std::max(rest, 0));
+                    const bool last = rest < 1;
+                    switch (state) {
+                    case 0:
+                        if (cell[-down] >= 1) { --y; state = 3; } else state = 1;
+                        break;
+                    case 1:
+                        if (cell[1] >= 1) { ++x; state = 0; } else state = 2;
+                        break;
+                    case 2:
+                        if (cell[down] >= 1) { ++y; state = 1; } else state = 3;
+                        break;
+                    default:
+                        if (cell[-1] >= 1) { --x; state = 2; } else state = 0;
+                        break;
+                    }
+                    if (last) break;
                 }
-                if (last) break;
+                aContours.push_back(std::move(contour));
             }
-            aContours.push_back(std::move(contour));
         }
 }
 

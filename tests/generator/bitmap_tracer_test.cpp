@@ -216,6 +216,36 @@ TEST(BitmapTracer, PixelTraceRasterisesBackPixelForPixel) {
     }
 }
 
+TEST(BitmapTracer, PixelTraceOfNoiseAtRowLengthsAroundWords) {
+    // The grid steps handle rows eight cells at a time: every row length around a
+    // multiple of eight, with noise (diagonal touches, one-pixel holes, ink on every
+    // border), must still trace back to the very pixels.
+    std::mt19937 random(11);
+    std::vector<int> widths;
+    for (int W = 1; W <= 18; ++W) widths.push_back(W);
+    for (int W : {23, 24, 25, 31, 32, 33, 63, 64, 65}) widths.push_back(W);
+    for (const int W : widths) {
+        for (const int H : {1, 2, 7, 9}) {
+            for (const int density : {30, 55, 85}) {
+                QImage image(W, H, QImage::Format_ARGB32);
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x)
+                        image.setPixel(x, y, int(random() % 100) < density ? 0xFF000000u : 0xFFFFFFFFu);
+                TBitmapToContours tracer;
+                UnitPlacement(tracer);
+                tracer.SetPixelTrace(true);
+                const TTraceResult r = Trace(tracer, image);
+                ASSERT_TRUE(r.Fired);
+                const QImage back = Rasterise(r.Contours, W, H);
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x)
+                        ASSERT_EQ(IsInk(back, x, y), IsInk(image, x, y))
+                            << W << "x" << H << " density " << density << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(BitmapTracer, SmoothingKernelsAndTheirCut) {
     // The centre pixel of a 5x5 ink block with some of its window turned to paper:
     // it stays ink while the paper weight w gives 255·w / (sum of weights) < 95.
