@@ -22,6 +22,13 @@ namespace {
 
 // Cyclic index arithmetic over n points.
 int32_t Wrap(int64_t aIndex, int32_t n) {
+    // Indexes rarely stray more than one round: those need no division.
+    if (aIndex >= 0) {
+        if (aIndex < n) return static_cast<int32_t>(aIndex);
+        if (aIndex < 2 * int64_t(n)) return static_cast<int32_t>(aIndex - n);
+    } else if (aIndex >= -int64_t(n)) {
+        return static_cast<int32_t>(aIndex + n);
+    }
     const int64_t r = aIndex % n;
     return static_cast<int32_t>(r < 0 ? r + n : r);
 }
@@ -91,9 +98,14 @@ double Dist2(const TCoordinatePoint& a, const TCoordinatePoint& b) {
 // The nearest-point march measures kMarchBlock samples at a time (an even count).
 constexpr int64_t kMarchBlock = 10;
 
+// A point's march is first measured over a window of kWindow samples (an even count,
+// at most 32) that starts where the previous point's march started.
+constexpr int64_t kWindow = 16;
+static_assert(kWindow >= kMarchBlock && kWindow <= 32 && kWindow % 2 == 0);
+
 // Samples a curve may be asked for at N samples: t = i / N for i = 0..N, and up to
-// a block beyond N (measured, never reached), rounded up to an even count.
-int64_t PaddedSamples(int64_t N) { return (N + 2 + kMarchBlock) & ~int64_t(1); }
+// a window beyond N (measured, never reached), rounded up to an even count.
+int64_t PaddedSamples(int64_t N) { return (N + 2 + kWindow) & ~int64_t(1); }
 
 // The quadratic's weights (1-t)², 2t(1-t) and t² at t = i / N, computed exactly as a
 // curve point is: a point built from the table is the point the formula gives. Each
@@ -138,25 +150,10 @@ public:
     // Returns the step reached; aDistance receives its squared distance.
     int64_t March(int64_t aStep, double qx, double qy, double& aDistance) {
 #if defined(__SSE2__)
-        // Blocks of samples are measured two at a time, without a branch per sample.
         const __m128d px = _mm_set1_pd(qx), py = _mm_set1_pd(qy);
-        const __m128d beyond = _mm_set1_pd(std::numeric_limits<double>::infinity());
         for (;;) {
             Compute(aStep + kMarchBlock);
-            __m128d d[kMarchBlock / 2];
-#pragma GCC unroll 16
-            for (int64_t p = 0; p < kMarchBlock / 2; ++p) {
-                const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(fX + aStep + 2 * p));
-                const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(fY + aStep + 2 * p));
-                d[p] = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
-            }
-            // Bit b: sample b + 1 is closer than sample b (the block's last bit is never set).
-            int closer = 0;
-#pragma GCC unroll 16
-            for (int64_t p = 0; p < kMarchBlock / 2; ++p) {
-                const __m128d next = _mm_shuffle_pd(d[p], p + 1 < kMarchBlock / 2 ? d[p + 1] : beyond, 1);
-                closer |= _mm_movemask_pd(_mm_cmplt_pd(next, d[p])) << (2 * p);
-            }
+            const uint32_t closer = CloserBits<kMarchBlock>(aStep, px, py);
             const int64_t stop = __builtin_ctz(~closer);
             if (stop < kMarchBlock - 1 || aStep + stop >= fN) {
                 const int64_t reached = std::min(aStep + stop, fN);
@@ -180,7 +177,55 @@ public:
 #endif
     }
 
+    // The same search, measured first over the kWindow samples from aBase (at most
+    // aStep), where the previous point's march started: which samples there are closer
+    // than the one before does not depend on where that march ended, so measuring
+    // them need not wait for it. Only the samples from aStep on then decide.
+    int64_t MarchFrom(int64_t aBase, int64_t aStep, double qx, double qy, double& aDistance) {
+#if defined(__SSE2__)
+        const int64_t offset = aStep - aBase;
+        if (offset >= kWindow - 1) return March(aStep, qx, qy, aDistance);
+        Compute(aBase + kWindow);
+        const uint32_t closer = CloserBits<kWindow>(aBase, _mm_set1_pd(qx), _mm_set1_pd(qy));
+        const int64_t stop = __builtin_ctz(~closer & (~uint32_t(0) << offset));
+        if (stop < kWindow - 1 || aBase + stop >= fN) {
+            const int64_t reached = std::min(aBase + stop, fN);
+            aDistance = Distance(reached, qx, qy);  // the same arithmetic as its lane
+            return reached;
+        }
+        // Every sample of the window from aStep on was closer than the one before.
+        return March(aBase + kWindow - 1, qx, qy, aDistance);
+#else
+        (void)aBase;
+        return March(aStep, qx, qy, aDistance);
+#endif
+    }
+
 private:
+#if defined(__SSE2__)
+    // Bit b: sample aFrom + b + 1 is closer to (px, py) than sample aFrom + b, for
+    // the kCount samples from aFrom (the last bit is never set). The samples are
+    // measured two at a time, without a branch per sample.
+    template <int64_t kCount>
+    uint32_t CloserBits(int64_t aFrom, __m128d px, __m128d py) const {
+        __m128d d[kCount / 2];
+#pragma GCC unroll 16
+        for (int64_t p = 0; p < kCount / 2; ++p) {
+            const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(fX + aFrom + 2 * p));
+            const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(fY + aFrom + 2 * p));
+            d[p] = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        }
+        const __m128d beyond = _mm_set1_pd(std::numeric_limits<double>::infinity());
+        uint32_t closer = 0;
+#pragma GCC unroll 16
+        for (int64_t p = 0; p < kCount / 2; ++p) {
+            const __m128d next = _mm_shuffle_pd(d[p], p + 1 < kCount / 2 ? d[p + 1] : beyond, 1);
+            closer |= uint32_t(_mm_movemask_pd(_mm_cmplt_pd(next, d[p]))) << (2 * p);
+        }
+        return closer;
+    }
+#endif
+
     static constexpr int64_t kAhead = 32;  // curve points computed at a time (even)
 
     double Distance(int64_t i, double qx, double qy) const {
@@ -222,6 +267,70 @@ private:
     int64_t fComputed = 0;
 };
 
+// A set of control points (the bits of both coordinates), open addressing, at most
+// half full. The table is kept for the thread's lifetime; an entry belongs to the
+// set whose stamp it carries, so a new set starts empty without clearing anything.
+class TSeenControls {
+public:
+    TSeenControls() : fTable(Table()) {
+        if (++Stamp() == 0) {  // the stamps went round: old entries must not match
+            std::fill(fTable.begin(), fTable.end(), TEntry{});
+            Stamp() = 1;
+        }
+        fStamp = Stamp();
+    }
+
+    // Adds (x, y); false when it was there.
+    bool Insert(uint64_t x, uint64_t y) {
+        if (2 * (fCount + 1) > fTable.size()) Grow();
+        const size_t mask = fTable.size() - 1;
+        for (size_t slot = Slot(x, y, mask);; slot = (slot + 1) & mask) {
+            TEntry& entry = fTable[slot];
+            if (entry.Stamp != fStamp) {
+                entry = {x, y, fStamp};
+                ++fCount;
+                return true;
+            }
+            if (entry.X == x && entry.Y == y) return false;
+        }
+    }
+
+private:
+    struct TEntry {
+        uint64_t X = 0, Y = 0;
+        uint32_t Stamp = 0;
+    };
+
+    static std::vector<TEntry>& Table() {
+        thread_local std::vector<TEntry> table(256);
+        return table;
+    }
+    static uint32_t& Stamp() {
+        thread_local uint32_t stamp = 0;
+        return stamp;
+    }
+    static size_t Slot(uint64_t x, uint64_t y, size_t aMask) {
+        return size_t(((x * 0x9E3779B97F4A7C15ULL) ^ (y * 0xC2B2AE3D27D4EB4FULL)) >> 40) & aMask;
+    }
+
+    // Doubles the table, keeping this set's entries (other stamps are dead).
+    void Grow() {
+        std::vector<TEntry> old(2 * fTable.size());
+        old.swap(fTable);
+        const size_t mask = fTable.size() - 1;
+        for (const TEntry& entry : old) {
+            if (entry.Stamp != fStamp) continue;
+            size_t slot = Slot(entry.X, entry.Y, mask);
+            while (fTable[slot].Stamp == fStamp) slot = (slot + 1) & mask;
+            fTable[slot] = entry;
+        }
+    }
+
+    std::vector<TEntry>& fTable;
+    uint32_t fStamp = 0;
+    size_t fCount = 0;
+};
+
 // Evaluates candidate control points of one segment (start, end): the curve from S
 // through the control to E against the interior points between them.
 class TSegmentEvaluator {
@@ -237,6 +346,7 @@ public:
         fHigh = double(Round(std::max(fS.Y, fE.Y)));
         const int32_t k = Wrap(int64_t(aEnd) - aStart, n) - 1;
         fInterior.reserve(size_t(std::max(k, 0)));
+        fDistances.resize(size_t(std::max(k, 0)));
         for (int32_t j = 1; j <= k; ++j) {
             // Errors count three times next to S or E and twice two steps from them
             // (both when both hold).
@@ -255,24 +365,14 @@ public:
     bool Repeats(const TCoordinatePoint& aCandidate) {
         const TCoordinatePoint C = Clamp(aCandidate);
         // +0.0 turns a negative zero into the zero it equals.
-        const uint64_t x = std::bit_cast<uint64_t>(C.X + 0.0), y = std::bit_cast<uint64_t>(C.Y + 0.0);
-        if (2 * (fSeenCount + 1) > fSeen.size()) GrowSeen();
-        const size_t mask = fSeen.size() - 1;
-        for (size_t slot = SeenSlot(x, y, mask);; slot = (slot + 1) & mask) {
-            TSeenControl& seen = fSeen[slot];
-            if (!seen.Used) {
-                seen = {x, y, true};
-                ++fSeenCount;
-                return false;
-            }
-            if (seen.X == x && seen.Y == y) return true;
-        }
+        return !fSeen.Insert(std::bit_cast<uint64_t>(C.X + 0.0), std::bit_cast<uint64_t>(C.Y + 0.0));
     }
 
     // Measures how well the quadratic with control aCandidate follows the interior
     // points. The weighted sum only grows, so once it reaches aGiveUpAt (a mean error
     // the caller already has) the candidate cannot win: the result is then marked with
-    // an infinite MeanError and nothing else is meaningful.
+    // an infinite MeanError and nothing else is meaningful. A candidate that ends no
+    // better than aGiveUpAt carries its MeanError only.
     TTracedSegmentFit Evaluate(const TCoordinatePoint& aCandidate,
                                double aGiveUpAt = std::numeric_limits<double>::infinity()) {
         TTracedSegmentFit fit;
@@ -281,21 +381,21 @@ public:
 
         const double length = std::sqrt(Dist2(fS, C)) + std::sqrt(Dist2(C, fE));
         const int64_t samples = std::min<int64_t>(5 * (Round(length) + 20) + 1, 1000);
-        TSampledQuadratic curve(samples, fS, C, fE, fCurveX.data(), fCurveY.data());
+        TSampledQuadratic curve(samples, fS, C, fE, fCurveX, fCurveY);
         const int32_t k = static_cast<int32_t>(fInterior.size());
         int64_t step = 0;  // the curve is sampled at t = step / samples
-        double weighted = 0, run = 0;
+        int64_t base = 0;
+        double weighted = 0;
         const double divisor = double(k + 1) * double(k + 1);
         const double giveUp = aGiveUpAt * divisor;
         for (int32_t j = 1; j <= k; ++j) {
             const TInteriorPoint& q = fInterior[size_t(j - 1)];
             if (step > samples) throw EArgumentException(QStringLiteral("No curve parameter left to sample"));
             double d = 0;
-            step = curve.March(step, q.X, q.Y, d);
-            fit.MaxDeviation = std::max(fit.MaxDeviation, d);
-            // Without a branch: whether a point is close is as good as random.
-            run = (run + d) * double(!(d < 0.1));
-            fit.MaxRunDeviation = std::max(fit.MaxRunDeviation, run);
+            const int64_t from = step;
+            step = curve.MarchFrom(base, step, q.X, q.Y, d);
+            base = from;
+            fDistances[size_t(j - 1)] = d;
             weighted += d * q.NextToEnd * q.TwoFromEnd;
             // The final mean can only be larger: checked with the same division, so a
             // candidate is never given up that would have won by rounding.
@@ -305,6 +405,15 @@ public:
             }
         }
         fit.MeanError = weighted / divisor;
+        // The deviations matter only to a candidate that wins.
+        if (!(fit.MeanError < aGiveUpAt)) return fit;
+        double run = 0;
+        for (int32_t j = 0; j < k; ++j) {
+            const double d = fDistances[size_t(j)];
+            fit.MaxDeviation = std::max(fit.MaxDeviation, d);
+            run = d < 0.1 ? 0 : run + d;
+            fit.MaxRunDeviation = std::max(fit.MaxRunDeviation, run);
+        }
         fit.Straight = (fS.X == C.X && C.X == fE.X) || (fS.Y == C.Y && C.Y == fE.Y);
         fit.Acceptable = fit.MeanError <= 0.45 && fit.MaxDeviation <= fSmoothFilter / 4.0 + 1.45 &&
                          fit.MaxRunDeviation <= 500;
@@ -319,31 +428,18 @@ private:
         double X, Y, NextToEnd, TwoFromEnd;
     };
     std::vector<TInteriorPoint> fInterior;
-    // The clamped controls measured so far: an open-addressing set of their bits,
-    // at most half full.
-    struct TSeenControl {
-        uint64_t X = 0, Y = 0;
-        bool Used = false;
-    };
-    static size_t SeenSlot(uint64_t x, uint64_t y, size_t aMask) {
-        return size_t(((x * 0x9E3779B97F4A7C15ULL) ^ (y * 0xC2B2AE3D27D4EB4FULL)) >> 40) & aMask;
+    std::vector<double> fDistances;  // of the interior points to the curve being measured
+    // The clamped controls measured so far.
+    TSeenControls fSeen;
+    // Room for the sampled points of one curve, kept for the thread's lifetime (one
+    // evaluator at a time measures on a thread).
+    double* fCurveX = CurveBuffer();
+    double* fCurveY = fCurveX + PaddedSamples(1000);
+
+    static double* CurveBuffer() {
+        thread_local std::vector<double> buffer(2 * size_t(PaddedSamples(1000)));
+        return buffer.data();
     }
-    void GrowSeen() {
-        std::vector<TSeenControl> old(fSeen.empty() ? 128 : 2 * fSeen.size());
-        old.swap(fSeen);
-        const size_t mask = fSeen.size() - 1;
-        for (const TSeenControl& seen : old) {
-            if (!seen.Used) continue;
-            size_t slot = SeenSlot(seen.X, seen.Y, mask);
-            while (fSeen[slot].Used) slot = (slot + 1) & mask;
-            fSeen[slot] = seen;
-        }
-    }
-    std::vector<TSeenControl> fSeen;
-    size_t fSeenCount = 0;
-    // Room for the sampled points of one curve.
-    std::vector<double> fCurveX = std::vector<double>(size_t(PaddedSamples(1000)));
-    std::vector<double> fCurveY = std::vector<double>(size_t(PaddedSamples(1000)));
 };
 
 } // namespace
