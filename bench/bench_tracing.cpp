@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <utility>
@@ -151,12 +152,17 @@ void BM_TracePageBesidePotrace(benchmark::State& state) {
     const QString potrace = QStandardPaths::findExecutable(QStringLiteral("potrace"));
     QTemporaryDir dir;
     const QStringList files = WritePbm(cells, dir);
+    // On a shared machine other work slows some rounds: besides the means, the
+    // fastest round of each (pages alternate, so both see the same conditions).
     double ours = 0, theirs = 0;
+    double oursFastest = 1e9, theirsFastest = 1e9;
     TPageResult traced;
     for (auto _ : state) {
         const double t0 = ThreadCpuSeconds();
         traced = TracePage(cells);
-        ours += ThreadCpuSeconds() - t0;
+        const double ourRound = ThreadCpuSeconds() - t0;
+        ours += ourRound;
+        oursFastest = std::min(oursFastest, ourRound);
         if (!potrace.isEmpty()) {
             const double c0 = ChildrenCpuSeconds();
             // Given several files, potrace writes one output beside each input.
@@ -164,23 +170,28 @@ void BM_TracePageBesidePotrace(benchmark::State& state) {
             page.setWorkingDirectory(dir.path());
             page.start(potrace, QStringList{QStringLiteral("-b"), QStringLiteral("svg")} << files);
             page.waitForFinished(-1);
-            theirs += ChildrenCpuSeconds() - c0;
+            const double theirRound = ChildrenCpuSeconds() - c0;
+            theirs += theirRound;
+            theirsFastest = std::min(theirsFastest, theirRound);
         }
     }
     const double n = double(state.iterations());
     state.counters["glyphs"] = double(cells.size());
     state.counters["points"] = double(traced.Points);
     state.counters["ours_cpu_ms"] = ours / n * 1e3;
+    state.counters["ours_fastest_ms"] = oursFastest * 1e3;
     QString label = QStringLiteral("outlines %1").arg(traced.Hash, 16, 16, QLatin1Char('0'));
     if (!potrace.isEmpty()) {
         state.counters["potrace_cpu_ms"] = theirs / n * 1e3;
+        state.counters["potrace_fastest_ms"] = theirsFastest * 1e3;
         state.counters["ours_per_potrace"] = theirs > 0 ? ours / theirs : 0;
+        state.counters["fastest_ours_per_potrace"] = theirsFastest > 0 ? oursFastest / theirsFastest : 0;
     } else {
         label += QStringLiteral("; potrace not installed: no comparison");
     }
     state.SetLabel(label.toStdString());
 }
-BENCHMARK(BM_TracePageBesidePotrace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TracePageBesidePotrace)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // A point of a quadratic outline in image pixels, y down.
 struct TOutlinePoint {
