@@ -113,7 +113,9 @@ public:
     TGeneratedFontProbe Probe;
     std::vector<TReport> Reports;
     bool ErrorOccured = false;
+    // The ink threshold handed in; after the run, the one the worker ended with.
     int32_t Threshold = -1;
+    TSmoothType Filter = stNone;
 
     void Run()
     {
@@ -121,6 +123,7 @@ public:
                                      fsfsRegular, QStringLiteral("Copyright (c) 2026 Tester"));
         worker.Settings = Settings;
         worker.Threshold = Threshold;
+        worker.Filter = Filter;
         auto add = [this](TTemplateToFontThread* aWorker, TReport aReport) {
             Reports.push_back(aReport);
             if (Hook) Hook(*aWorker, aReport);
@@ -148,6 +151,7 @@ public:
         worker.Start();
         ASSERT_TRUE(worker.WaitFor(600000));
         ErrorOccured = worker.ErrorOccured();
+        Threshold = worker.Threshold;
     }
 
     std::vector<TReport> Of(TReport::TKind aKind) const
@@ -589,6 +593,47 @@ TEST_F(TemplateToFontWorker, TerminateSuppressesEveryLaterReport)
         EXPECT_FALSE(run.ErrorOccured);
         // The update bracket was closed all the same.
         EXPECT_FALSE(run.Probe.IsUpdating());
+    }
+}
+
+TEST_F(TemplateToFontWorker, ThresholdAndFilterReachTheCells)
+{
+    TTestClock clock(1000, 1000);
+    auto onePage = SmallTemplate(4, 3, 10);
+    // The square frame's middle line writes the four cells of the middle row; one
+    // isolated dark pixel sits in the first cell.
+    TBitmap32 page = SquareFramePage();
+    page.SetPixel(175, 300, clBlack32);
+    const struct {
+        int32_t threshold;
+        TSmoothType filter;
+        int32_t expectedThreshold;
+        bool dot;
+    } cases[] = {
+        // The automatic threshold is the page's own, and is kept.
+        {-1, stNone, TTemplateLocator::CalcInkThreshold(page), true},
+        {130, stNone, 130, true},
+        // Smoothing removes a dark pixel in light surroundings; the lines stay.
+        {-1, stSmooth, TTemplateLocator::CalcInkThreshold(page), false},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.threshold) + " filter " + std::to_string(int(c.filter));
+        TBitmap32 image = page;
+        TWorkerRun run(*onePage, &image, {});
+        run.Threshold = c.threshold;
+        run.Filter = c.filter;
+        int32_t glyphs = 0;
+        bool dot = false;
+        run.Hook = [&](TTemplateToFontThread&, const TReport& r) {
+            if (r.Kind != TReport::Progress || r.Message != QStringLiteral("Removing unwanted spots")) return;
+            glyphs = run.Probe.GlyphCount();
+            dot = run.Probe.Maps(0x21);
+        };
+        run.Run();
+        EXPECT_TRUE(run.Of(TReport::Error).empty()) << what;
+        EXPECT_EQ(run.Threshold, c.expectedThreshold) << what;
+        EXPECT_EQ(dot, c.dot) << what;
+        EXPECT_EQ(glyphs, 2 + 4 + (c.dot ? 1 : 0)) << what;
     }
 }
 
