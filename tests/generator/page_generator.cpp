@@ -162,10 +162,11 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSetup& se
                          setup.Dpi);
     }
 
-    // The rotation about the page's centre, applied to the truth as to the pixels.
+    // The rotation and shear about the page's centre, applied to the truth as to the pixels.
     QTransform rotation;
     rotation.translate(w / 2.0, h / 2.0);
     rotation.rotate(setup.RotationDegrees);
+    rotation.shear(std::tan(setup.ShearDegrees * M_PI / 180.0), 0);
     rotation.translate(-w / 2.0, -h / 2.0);
 
     const double half = TTemplatePageLayout::FramePen / 2.0;
@@ -210,11 +211,28 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSetup& se
                 if (wc.first == c && wc.second == r) wanted = true;
             int32_t left = 0, top = 0, advance = 0;
             bool rendered = false;
-            for (size_t i = 0; wanted && cell.CodePoint >= 0 && !rendered && i < fonts.size(); ++i)
-                rendered = fonts[i]->Valid() &&
-                           fonts[i]->Render(cell.CodePoint, int32_t(std::lround((baseY - capY) * s / 0.7)), cell, left,
-                                            top, advance);
+            int32_t pixelSize = int32_t(std::lround((baseY - capY) * s / 0.7));
+            for (size_t i = 0; wanted && cell.CodePoint >= 0 && !rendered && i < fonts.size(); ++i) {
+                rendered = fonts[i]->Valid() && fonts[i]->Render(cell.CodePoint, pixelSize, cell, left, top, advance);
+                // Smaller until the ink keeps its distance from the cell's lines and caption.
+                for (int32_t pass = 0; rendered && setup.FitToCells && pass < 8; ++pass) {
+                    const double margin = setup.FitMargin * l.RowHeight * s;
+                    const double caption = aTemplate.CellCaptionPosition == cpTop
+                                               ? l.RowHeight * aTemplate.CellRatioCaption / 100.0 * s
+                                               : 0;
+                    const double roomUp = baseY * s - (y0 * s + caption + margin), roomDown = (y1 - baseY) * s - margin;
+                    const double roomSide = (x1 - x0) * s / 2 - margin;
+                    const double factor = std::min({roomUp / std::max(top, 1), roomDown / std::max(cell.GlyphHeight - top, 1),
+                                                    roomSide / std::max(cell.GlyphWidth / 2.0, 1.0), 1.0});
+                    if (factor >= 1) break;
+                    pixelSize = std::max(4, int32_t(std::floor(pixelSize * factor)) - 1);
+                    rendered = fonts[i]->Render(cell.CodePoint, pixelSize, cell, left, top, advance);
+                }
+            }
             if (rendered) {
+                cell.GlyphLeft = left;
+                cell.GlyphTop = top;
+                cell.GlyphPixelSize = pixelSize;
                 const int32_t penX = int32_t(std::lround((x0 + x1) / 2 * s)) - cell.GlyphWidth / 2;
                 const int32_t penY = int32_t(std::lround(baseY * s)) - top;
                 for (int32_t gy = 0; gy < cell.GlyphHeight; ++gy)
@@ -234,8 +252,8 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSetup& se
         }
     }
 
-    // Rotation.
-    if (setup.RotationDegrees != 0) {
+    // Rotation and shear.
+    if (setup.RotationDegrees != 0 || setup.ShearDegrees != 0) {
         TBitmap32 turned(w, h);
         turned.Clear(clWhite32);
         QImage target = Wrap(turned);

@@ -2,7 +2,7 @@
 // Test pages: a template page printed at a chosen resolution on Letter or A4, with
 // "handwriting" (glyphs of handwriting fonts rendered by FreeType) written into chosen
 // cells on the template's guide lines, then degraded like a real scan (rotation, blur,
-// noise, grey paper, JPEG). The ground truth (frame and grid corners, cell boxes,
+// shear, noise, grey paper, JPEG). The ground truth (frame and grid corners, cell boxes,
 // baselines, code points, source glyph bitmaps) comes with every page.
 
 #include <QByteArray>
@@ -32,10 +32,18 @@ struct TPageSetup {
     // Cells (column, row) to write into; WriteAll writes every cell with a character.
     std::vector<std::pair<int32_t, int32_t>> Cells;
     bool WriteAll = false;
+    // Writes a glyph that would come near its cell's lines (or into the caption band)
+    // smaller, as someone writing into the cell would: its ink keeps FitMargin of the
+    // row height away from them. Off: every glyph at the size of the guide lines.
+    bool FitToCells = false;
+    double FitMargin = 0.08;
     QString FontPath;  // empty: HandwritingFontPath()
     TColor32 Ink = Color32(25, 30, 110);
     // Degradation.
     double RotationDegrees = 0;
+    // A horizontal shear about the page's centre: vertical lines lean by this angle,
+    // horizontal lines stay level.
+    double ShearDegrees = 0;
     int32_t BlurPasses = 0;       // 3 x 3 box blurs
     int32_t NoiseAmplitude = 0;   // uniform noise +- this many levels
     uint8_t Paper = 255;          // grey level of the paper
@@ -53,6 +61,11 @@ struct TCellTruth {
     bool Written = false;
     int32_t GlyphWidth = 0, GlyphHeight = 0;
     QByteArray GlyphBitmap;  // 8-bit coverage, rows top to bottom
+    // The glyph's origin in the bitmap: the baseline lies GlyphTop rows below its top
+    // edge (FreeType's bitmap_top), the pen GlyphLeft columns left of its left edge.
+    int32_t GlyphLeft = 0, GlyphTop = 0;
+    // The pixel size the glyph was rendered at.
+    int32_t GlyphPixelSize = 0;
 };
 
 struct TGeneratedPage {
