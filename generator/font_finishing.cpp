@@ -368,6 +368,10 @@ void TFontFinishing::SetNamingFields()
     global.NameLicenseURL().SetDefaultName(Settings.FontLicenseAgreementLink);
     if (!instance) return;
     instance->NameTypographicSubfamily().SetDefaultName(SubfamilyText());
+    // The style of the font, which the export reads for the style bits of OS/2 and the
+    // style-linking names: without it a saved Bold font would be marked neither bold
+    // nor regular.
+    instance->StyleName().SetDefaultName(SubfamilyText());
     instance->NameFullFontName().SetDefaultName(FullName());
     instance->NameUniqueFontID().SetDefaultName(UniqueID());
     instance->NameVersion().SetDefaultName(VersionText());

@@ -557,6 +557,7 @@ TEST(FontFinishing, NamesOfEachStyle)
         const TVarInstance& i = *doc.Font.GetDefaultVarInstance();
         EXPECT_EQ(g.FontName().DefaultName(), "Quill Hand");
         EXPECT_EQ(i.NameTypographicSubfamily().DefaultName(), r.Subfamily);
+        EXPECT_EQ(i.StyleName().DefaultName(), r.Subfamily);
         EXPECT_EQ(i.NameFullFontName().DefaultName(), r.Full);
         EXPECT_EQ(i.NamePostScript().DefaultName(), r.PostScript);
         EXPECT_EQ(i.NameVersion().DefaultName(), "Version 1.00 March 7, 2025, initial release");
