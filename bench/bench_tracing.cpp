@@ -14,13 +14,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProcess>
 #include <QRawFont>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <bit>
@@ -31,9 +26,12 @@
 #include "foundation/colors.h"
 #include "generator/bitmap_tracer.h"
 #include "geometry/outline_contours.h"
+#include "potrace_comparison.h"
 #include "reference_script.h"
 
 using namespace vellumite;
+using vellumite::bench::ThreadCpuSeconds;
+using vellumite::bench::WritePbm;
 
 namespace {
 
@@ -85,29 +83,6 @@ const std::vector<QImage>& PageOfCells() {
     return cells;
 }
 
-// The cells as PBM files in aDir, in order.
-QStringList WritePbm(const std::vector<QImage>& aCells, const QTemporaryDir& aDir) {
-    QStringList files;
-    for (size_t i = 0; i < aCells.size(); ++i) {
-        const QString file = aDir.filePath(QStringLiteral("cell%1.pbm").arg(i));
-        aCells[i].convertToFormat(QImage::Format_Mono, Qt::ThresholdDither).save(file, "PBM");
-        files << file;
-    }
-    return files;
-}
-
-double ThreadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-double ChildrenCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
-}
-
 // Total points, and a hash of every point's exact coordinates and role: a faster
 // tracer must leave it unchanged.
 struct TPageResult {
@@ -149,7 +124,7 @@ void BM_TracePageBesidePotrace(benchmark::State& state) {
         state.SkipWithError("DejaVu Sans is not installed");
         return;
     }
-    const QString potrace = QStandardPaths::findExecutable(QStringLiteral("potrace"));
+    const QString potrace = bench::PotraceProgram();
     QTemporaryDir dir;
     const QStringList files = WritePbm(cells, dir);
     // On a shared machine other work slows some rounds: besides the means, the
@@ -164,13 +139,7 @@ void BM_TracePageBesidePotrace(benchmark::State& state) {
         ours += ourRound;
         oursFastest = std::min(oursFastest, ourRound);
         if (!potrace.isEmpty()) {
-            const double c0 = ChildrenCpuSeconds();
-            // Given several files, potrace writes one output beside each input.
-            QProcess page;
-            page.setWorkingDirectory(dir.path());
-            page.start(potrace, QStringList{QStringLiteral("-b"), QStringLiteral("svg")} << files);
-            page.waitForFinished(-1);
-            const double theirRound = ChildrenCpuSeconds() - c0;
+            const double theirRound = bench::RunPotrace(potrace, files, dir.path());
             theirs += theirRound;
             theirsFastest = std::min(theirsFastest, theirRound);
         }
@@ -291,7 +260,7 @@ std::vector<TOutline> ReadOutlines(const QStringList& aLines, size_t aCount) {
 // state.range(0) / 100 pixels, over the same cells. Nothing here is timed.
 void BM_PointsBesidePotraceCu2qu(benchmark::State& state) {
     const std::vector<QImage>& cells = PageOfCells();
-    const QString potrace = QStandardPaths::findExecutable(QStringLiteral("potrace"));
+    const QString potrace = bench::PotraceProgram();
     if (cells.empty() || potrace.isEmpty()) {
         state.SkipWithError("needs DejaVu Sans and potrace");
         return;
@@ -302,9 +271,7 @@ void BM_PointsBesidePotraceCu2qu(benchmark::State& state) {
     int64_t oursPoints = 0, staircasePoints = 0, theirPoints = 0;
     int64_t oursBoth = 0, oursEither = 0, theirBoth = 0, theirEither = 0, stairBoth = 0, stairEither = 0;
     for (auto _ : state) {
-        QProcess page;
-        page.start(potrace, QStringList{QStringLiteral("-b"), QStringLiteral("svg")} << files);
-        page.waitForFinished(-1);
+        bench::RunPotrace(potrace, files, dir.path());
         QStringList outputs;
         for (QString file : files) outputs << file.replace(QStringLiteral(".pbm"), QStringLiteral(".svg"));
         const std::vector<TOutline> theirs = ReadOutlines(
