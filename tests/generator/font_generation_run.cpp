@@ -1,5 +1,6 @@
 #include "font_generation_run.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include "font/font_container.h"
@@ -49,10 +50,15 @@ bool TFontGenerationRun::Generate(const TGenerationRequest& aRequest, TDateTime 
     worker.SetOnError([this](TTemplateToFontThread*, int32_t aCode, int32_t aPage, const QString& aMessage) {
         Errors.push_back({aCode, aPage, aMessage});
     });
-    worker.SetOnProgress([this](TTemplateToFontThread*, const QString& aMessage, int32_t aCurrent, int32_t) {
+    QElapsedTimer started;
+    started.start();
+    worker.SetOnProgress([&](TTemplateToFontThread*, const QString& aMessage, int32_t aCurrent, int32_t) {
         ProgressMessages << aMessage;
         ProgressValues.push_back(aCurrent);
+        ProgressTimes.push_back(started.elapsed());
     });
+    if (OnCellContent)
+        worker.SetOnCellContent([this](TTemplateToFontThread*, const TBitmap32& aCell) { OnCellContent(aCell); });
     worker.SetOnFinished([this](TTemplateToFontThread*) { ++Finished; });
     worker.Start();
     if (!worker.WaitFor(kWaitBoundMs)) return false;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,9 +58,14 @@ public:
     // peers that read files). False, with the export's message, when one failed.
     bool Save(const QString& aFolder, QString& aMessage);
 
+    // Told each cut cell (the worker's bitmap, valid during the call), when set.
+    std::function<void(const TBitmap32& aCell)> OnCellContent;
+
     std::vector<TWorkerErrorReport> Errors;
     QStringList ProgressMessages;
     std::vector<int32_t> ProgressValues;
+    // When each progress report came, in milliseconds of the real clock since the start.
+    std::vector<int64_t> ProgressTimes;
     int32_t Finished = 0;
     // The worker's ink threshold after the run (the automatic one when it chose).
     int32_t InkThreshold = -1;
