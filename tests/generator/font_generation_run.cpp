@@ -3,10 +3,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+
 #include "font/font_container.h"
 #include "generator/template_to_font_worker.h"
 #include "io/font_export_threads.h"
 #include "platform/datetime.h"
+#include "platform/threads.h"
 
 namespace vellumite::testing {
 
@@ -42,9 +46,21 @@ bool TFontGenerationRun::Generate(const TGenerationRequest& aRequest, TDateTime 
     fFont->Init(aRequest.IsSymbol, 0);
     TScopedClock clock([aDate] { return aDate; });
     TScopedPause noPause([](uint32_t) {});
-    // Every progress report is due: the clock moves a second between two readings.
-    uint64_t ticks = 1000;
-    TScopedTickSource tickSource([&ticks] { return ticks += 1000; });
+    // Every progress report is due: the tick count is the real one, and on the
+    // worker's thread it moves on by a second once a report has been passed on (after
+    // the reading that stamps the report). A clock that jumped on every reading would
+    // also cut short the time budgets of the outline operations.
+    std::atomic<uint32_t> workerThread{0};
+    std::atomic<bool> stamping{false};
+    std::atomic<uint64_t> skipped{0};
+    TScopedTickSource tickSource([&] {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        const uint64_t ticks = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        if (GetCurrentThreadId() != workerThread.load() || !stamping.exchange(false)) return ticks + skipped.load();
+        const uint64_t stamp = ticks + skipped.load();
+        skipped += 1000;
+        return stamp;
+    });
     TTemplateToFontThread worker(fFont.get(), aRequest.Template, aRequest.Image, aRequest.Names, aRequest.FontName,
                                  aRequest.Style, aRequest.Copyright);
     worker.SetOnError([this](TTemplateToFontThread*, int32_t aCode, int32_t aPage, const QString& aMessage) {
@@ -56,6 +72,8 @@ bool TFontGenerationRun::Generate(const TGenerationRequest& aRequest, TDateTime 
         ProgressMessages << aMessage;
         ProgressValues.push_back(aCurrent);
         ProgressTimes.push_back(started.elapsed());
+        workerThread = worker.ThreadId();
+        stamping = true;
     });
     if (OnCellContent)
         worker.SetOnCellContent([this](TTemplateToFontThread*, const TBitmap32& aCell) { OnCellContent(aCell); });
