@@ -11,8 +11,10 @@
 #include "fontdata/resource_group_inline.h"
 #include "generator/finishing_test_font.h"
 #include "generator/predefined_accents.h"
+#include "io/opentype_exporter.h"
 #include "io/opentype_importer.h"
 #include "platform/streams.h"
+#include "tables/export_options.h"
 
 namespace vellumite {
 namespace {
@@ -167,6 +169,52 @@ TEST(PredefinedAccents, TheGenerationScaleScalesAboutTheOrigin)
     EXPECT_NEAR(grave.Right, 235, 1e-6);
     EXPECT_NEAR(grave.Bottom - grave.Top, 180, 1e-6);
     EXPECT_NEAR((grave.Top + grave.Bottom) / 2, 1000, 1e-6);
+}
+
+// A resource group carrying an "accents.ttf" of two box accents: the grave with its
+// ink centred on y = 0, the acute centred on y = 1.
+void CarryTwoBoxAccents(TqzkResourceGroupInline& aGroup)
+{
+    TFinishingFont accents;
+    accents.Add(0x0060, {{100, -100, 300, 100}});
+    accents.Add(0x00B4, {{100, -99, 300, 101}});
+    accents.Font.EndUpdate(false);
+    TCustomTTFExportOptions options;
+    TOpenTypeExporter exporter(&accents.Font, &options, accents.Font.FontMasters()->DefaultMaster());
+    TMemoryStream font;
+    exporter.ExportToStream(font);
+    accents.Font.BeginUpdate();
+
+    // The decompressed group: one entry, its name, its source path, offset and size.
+    const QByteArray name("accents.ttf");
+    QByteArray group;
+    const auto put = [&group](uint32_t aValue, int aBytes) {
+        for (int i = 0; i < aBytes; ++i) group.append(char((aValue >> (8 * i)) & 0xFF));
+    };
+    put(1, 2);
+    put(uint32_t(name.size()), 2);
+    group.append(name);
+    put(uint32_t(name.size()), 2);
+    group.append(name);
+    put(uint32_t(group.size() + 8), 4);
+    put(uint32_t(font.Size()), 4);
+    group.append(reinterpret_cast<const char*>(font.Memory()), static_cast<qsizetype>(font.Size()));
+    aGroup.Resource().MemoryStream.WriteBuffer(group.constData(), group.size());
+}
+
+TEST(PredefinedAccents, OnlyTheAccentsTheFontHasAreAddedAndACentreAtZeroStays)
+{
+    TqzkResourceGroupInline group;
+    CarryTwoBoxAccents(group);
+    TFinishingFont doc;
+    EXPECT_EQ(AddPredefinedAccents(doc.Font, 100, 100, group), 2);
+    for (const int32_t c : kPredefinedAccentCodepoints)
+        EXPECT_EQ(doc.Font.GlyphIndexByCodepoint(c) >= 0, c == 0x0060 || c == 0x00B4) << c;
+    // Centre 0: not moved, although 100 units from the target. Centre 1: moved to it.
+    const TDoubleRect grave = doc.Outline(0x0060)->BoundingBoxInk();
+    EXPECT_NEAR((grave.Top + grave.Bottom) / 2, 0, 1e-6);
+    const TDoubleRect acute = doc.Outline(0x00B4)->BoundingBoxInk();
+    EXPECT_NEAR((acute.Top + acute.Bottom) / 2, 100, 1e-6);
 }
 
 TEST(PredefinedAccents, AGroupWithoutTheFontRaisesTheResourceError)
