@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <QStringList>
@@ -35,6 +36,51 @@ TBezierCurve CurveKindFromStream(uint16_t aValue) {
     return static_cast<TBezierCurve>(kind);
 }
 
+// The point records: the compact one (x and y as doubles, then an on-curve byte) and
+// the project one (an on-curve word, big-endian, then x and y). Doubles are stored in
+// the machine's order, as the stream helper writes them.
+constexpr int64_t kPointRecordSize = 17;
+constexpr int64_t kProjectPointRecordSize = 18;
+
+void EncodePoint(const TTrueTypePoint& aPoint, uint8_t* aBytes) {
+    std::memcpy(aBytes, &aPoint.Coordinate.X, 8);
+    std::memcpy(aBytes + 8, &aPoint.Coordinate.Y, 8);
+    aBytes[16] = aPoint.OnCurve ? 1 : 0;
+}
+
+void DecodePoint(const uint8_t* aBytes, TTrueTypePoint& aPoint) {
+    std::memcpy(&aPoint.Coordinate.X, aBytes, 8);
+    std::memcpy(&aPoint.Coordinate.Y, aBytes + 8, 8);
+    aPoint.OnCurve = aBytes[16] != 0;
+}
+
+void EncodeProjectPoint(const TTrueTypePoint& aPoint, uint8_t* aBytes) {
+    aBytes[0] = 0;
+    aBytes[1] = aPoint.OnCurve ? 1 : 0;
+    std::memcpy(aBytes + 2, &aPoint.Coordinate.X, 8);
+    std::memcpy(aBytes + 10, &aPoint.Coordinate.Y, 8);
+}
+
+void DecodeProjectPoint(const uint8_t* aBytes, TTrueTypePoint& aPoint) {
+    aPoint.OnCurve = ((aBytes[0] << 8) | aBytes[1]) == 1;
+    std::memcpy(&aPoint.Coordinate.X, aBytes + 2, 8);
+    std::memcpy(&aPoint.Coordinate.Y, aBytes + 10, 8);
+}
+
+// Points are written and read a block of records at a time rather than field by field.
+constexpr int64_t kPointBlock = 256;
+
+template <typename Encode>
+void WritePointRecords(TStream& aStream, const std::vector<TTrueTypePoint>& aPoints, int64_t aRecordSize,
+                       Encode aEncode) {
+    uint8_t block[kPointBlock * kProjectPointRecordSize];
+    for (size_t first = 0; first < aPoints.size(); first += kPointBlock) {
+        const size_t n = std::min<size_t>(kPointBlock, aPoints.size() - first);
+        for (size_t i = 0; i < n; ++i) aEncode(aPoints[first + i], block + i * aRecordSize);
+        aStream.WriteBuffer(block, static_cast<int64_t>(n) * aRecordSize);
+    }
+}
+
 } // namespace
 
 void RaiseWrongCurveType() { throw Exception("Wrong bezier curver type"); }
@@ -59,31 +105,27 @@ void TTrueTypePoint::TransMatrix(const TCM& aTransformationMatrix) {
 }
 
 void TTrueTypePoint::SaveToStream(TStream& StreamData) const {
-    TStreamHelper helper(StreamData);
-    helper.WriteDouble(Coordinate.X);
-    helper.WriteDouble(Coordinate.Y);
-    helper.WriteByte(OnCurve ? 1 : 0);
+    uint8_t bytes[kPointRecordSize];
+    EncodePoint(*this, bytes);
+    StreamData.WriteBuffer(bytes, kPointRecordSize);
 }
 
 void TTrueTypePoint::LoadFromStream(TStream& StreamData) {
-    TStreamHelper helper(StreamData);
-    Coordinate.X = helper.ReadDouble();
-    Coordinate.Y = helper.ReadDouble();
-    OnCurve = helper.ReadByte() != 0;
+    uint8_t bytes[kPointRecordSize];
+    StreamData.ReadBuffer(bytes, kPointRecordSize);
+    DecodePoint(bytes, *this);
 }
 
 void TTrueTypePoint::SaveToProjectStream(TStream& StreamData) const {
-    TStreamHelper helper(StreamData);
-    helper.WriteUInt16BE(OnCurve ? 1 : 0);
-    helper.WriteDouble(Coordinate.X);
-    helper.WriteDouble(Coordinate.Y);
+    uint8_t bytes[kProjectPointRecordSize];
+    EncodeProjectPoint(*this, bytes);
+    StreamData.WriteBuffer(bytes, kProjectPointRecordSize);
 }
 
 void TTrueTypePoint::LoadFromProjectStream(TStream& StreamData) {
-    TStreamHelper helper(StreamData);
-    OnCurve = helper.ReadUInt16BE() == 1;
-    Coordinate.X = helper.ReadDouble();
-    Coordinate.Y = helper.ReadDouble();
+    uint8_t bytes[kProjectPointRecordSize];
+    StreamData.ReadBuffer(bytes, kProjectPointRecordSize);
+    DecodeProjectPoint(bytes, *this);
 }
 
 // --- point-triple helpers ---
@@ -1091,11 +1133,18 @@ void TContour::ReadPoints(TStream& StreamData, int64_t aCount, int64_t aRecordSi
     if (aCount * aRecordSize > left)
         throw EReadError(Format("Contour record holds %d points but only %d bytes follow",
                                 {static_cast<long long>(aCount), static_cast<long long>(left)}));
-    fItems.reserve(static_cast<size_t>(aCount));
-    for (int64_t i = 0; i < aCount; ++i) {
-        TTrueTypePoint& point = InsertPoint(Count(), {}, false);
-        if (aProject) point.LoadFromProjectStream(StreamData);
-        else point.LoadFromStream(StreamData);
+    fItems.reserve(fItems.size() + static_cast<size_t>(aCount));
+    uint8_t block[kPointBlock * kProjectPointRecordSize];
+    for (int64_t first = 0; first < aCount; first += kPointBlock) {
+        const int64_t n = std::min(kPointBlock, aCount - first);
+        StreamData.ReadBuffer(block, n * aRecordSize);
+        for (int64_t i = 0; i < n; ++i) {
+            TTrueTypePoint& point = fItems.emplace_back(TCoordinatePoint{}, false);
+            if (aProject)
+                DecodeProjectPoint(block + i * aRecordSize, point);
+            else
+                DecodePoint(block + i * aRecordSize, point);
+        }
     }
 }
 
@@ -1104,7 +1153,7 @@ void TContour::SaveToProjectStream(TStream& StreamData) const {
     helper.WriteUInt16BE(static_cast<uint16_t>(fBezierCurve));
     helper.WriteByte(fClosed ? 1 : 0);
     helper.WriteInt32BE(Count());
-    for (const TTrueTypePoint& point : fItems) point.SaveToProjectStream(StreamData);
+    WritePointRecords(StreamData, fItems, kProjectPointRecordSize, EncodeProjectPoint);
 }
 
 void TContour::LoadFromProjectStream(TStream& StreamData, int32_t aVersion) {
@@ -1113,7 +1162,7 @@ void TContour::LoadFromProjectStream(TStream& StreamData, int32_t aVersion) {
     fBezierCurve = CurveKindFromStream(helper.ReadUInt16BE());
     if (aVersion > 2) fClosed = helper.ReadByte() != 0;
     const int32_t count = helper.ReadInt32BE();
-    if (count > 0) ReadPoints(StreamData, count, 18, true);
+    if (count > 0) ReadPoints(StreamData, count, kProjectPointRecordSize, true);
 }
 
 void TContour::SaveToStream(TStream& StreamData) const {
@@ -1124,7 +1173,7 @@ void TContour::SaveToStream(TStream& StreamData) const {
     helper.WriteUInt16BE(static_cast<uint16_t>(fBezierCurve));
     helper.WriteByte(fClosed ? 1 : 0);
     helper.WriteUInt16BE(static_cast<uint16_t>(Count()));
-    for (const TTrueTypePoint& point : fItems) point.SaveToStream(StreamData);
+    WritePointRecords(StreamData, fItems, kPointRecordSize, EncodePoint);
 }
 
 void TContour::LoadFromStream(TStream& StreamData) {
@@ -1133,7 +1182,7 @@ void TContour::LoadFromStream(TStream& StreamData) {
     fBezierCurve = CurveKindFromStream(helper.ReadUInt16BE());
     fClosed = helper.ReadByte() != 0;
     const uint16_t count = helper.ReadUInt16BE();
-    ReadPoints(StreamData, count, 17, false);
+    ReadPoints(StreamData, count, kPointRecordSize, false);
 }
 
 // --- path text ---
