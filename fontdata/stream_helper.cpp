@@ -347,7 +347,18 @@ uint32_t TStreamHelper::TableChecksum(uint32_t Offset, uint32_t Length) {
     // stream does not hold. A last partial word is padded with zero bytes.
     const int64_t bytes = std::min<int64_t>(Length, std::max<int64_t>(Remaining(), 0));
     uint32_t sum = 0;
-    for (int64_t i = 0; i < bytes / 4; ++i) sum += ReadUInt32BE();
+    // The whole words, read a block at a time; a word the stream does not deliver in
+    // full counts as 0, as a short read of one word does.
+    uint8_t block[4096];
+    for (int64_t left = bytes - bytes % 4; left > 0;) {
+        const int64_t want = std::min<int64_t>(left, sizeof(block));
+        const int64_t got = std::max<int64_t>(fStream.Read(block, want), 0);
+        if (got < want) std::memset(block + got / 4 * 4, 0, static_cast<size_t>(want - got / 4 * 4));
+        for (int64_t i = 0; i < want; i += 4)
+            sum += (static_cast<uint32_t>(block[i]) << 24) | (static_cast<uint32_t>(block[i + 1]) << 16) |
+                   (static_cast<uint32_t>(block[i + 2]) << 8) | block[i + 3];
+        left -= want;
+    }
     const int rest = static_cast<int>(bytes % 4);
     if (rest > 0) {
         uint8_t tail[4] = {0, 0, 0, 0};

@@ -294,9 +294,9 @@ TEST(StreamHelper, PaddingAndChecksum) {
     EXPECT_EQ(ch.TableChecksum(4, 4), 2u);
     EXPECT_EQ(ch.TableChecksum(0, 0xFFFFFFFC), 0xFF000003u);  // bytes past the end count as 0
 
-    // Wrap-around agrees with fontTools.
+    // Wrap-around agrees with fontTools, over some thousands of words.
     QByteArray data;
-    for (int i = 0; i < 64; ++i) data.append(static_cast<char>(0xF0 + i % 16)).append(static_cast<char>(i * 37));
+    for (int i = 0; i < 5003; ++i) data.append(static_cast<char>(0xF0 + i % 16)).append(static_cast<char>(i * 37));
     data.append(static_cast<char>(0x7F));  // a partial last word
     TMemoryStream d(data);
     const uint32_t ours = TStreamHelper(d).TableChecksum(0, static_cast<uint32_t>(data.size()));
