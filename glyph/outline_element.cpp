@@ -38,11 +38,19 @@ void TOutlineElement::MoveElement(double aX, double aY) {
     TransMatrix(m);
 }
 
-TOutlinePath* TOutlineElement::AsPath() { return dynamic_cast<TOutlinePath*>(this); }
-const TOutlinePath* TOutlineElement::AsPath() const { return dynamic_cast<const TOutlinePath*>(this); }
-TOutlineComponent* TOutlineElement::AsComponent() { return dynamic_cast<TOutlineComponent*>(this); }
+// The two element classes are final and each answers its own type, so the type
+// decides the class: outline passes ask this for every element.
+TOutlinePath* TOutlineElement::AsPath() {
+    return GetElementType() == etPath ? static_cast<TOutlinePath*>(this) : nullptr;
+}
+const TOutlinePath* TOutlineElement::AsPath() const {
+    return GetElementType() == etPath ? static_cast<const TOutlinePath*>(this) : nullptr;
+}
+TOutlineComponent* TOutlineElement::AsComponent() {
+    return GetElementType() == etComponent ? static_cast<TOutlineComponent*>(this) : nullptr;
+}
 const TOutlineComponent* TOutlineElement::AsComponent() const {
-    return dynamic_cast<const TOutlineComponent*>(this);
+    return GetElementType() == etComponent ? static_cast<const TOutlineComponent*>(this) : nullptr;
 }
 
 void TOutlineElement::NotifyChange() {

@@ -124,7 +124,7 @@ public:
     TBaseLayer* GetLayer() const;
 };
 
-class TOutlinePath : public TOutlineElement {
+class TOutlinePath final : public TOutlineElement {
 public:
     // A path with an empty, closed contour of aBezierCurve that owns its points.
     TOutlinePath(TOutlineElements* aParent, TBezierCurve aBezierCurve);
@@ -162,7 +162,7 @@ private:
     std::unique_ptr<TContour> fContour;
 };
 
-class TOutlineComponent : public TOutlineElement {
+class TOutlineComponent final : public TOutlineElement {
 public:
     // A component with a default member.
     explicit TOutlineComponent(TOutlineElements* aParent);
