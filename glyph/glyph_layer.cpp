@@ -28,18 +28,41 @@ TBaseGlyphLayer::TBaseGlyphLayer(TGlyphLayers* aOwner) : fOwner(aOwner) {
         if (TCustomGlyphContainer* glyph = OwningGlyph()) glyph->TagPropertyChanged();
     });
     fMain = std::make_unique<TOutlineData>(this, this);
-    fSelection = SelectionFactory() ? SelectionFactory()(*this) : nullptr;
-    if (!fSelection) fSelection = std::make_unique<TLayerEditingSelection>(*this);
-    fSelection->OnChange = [this](TObjectEx* aSender) { SelectionChanged(aSender); };
+    // The editing selection is made when first asked for; one of an installed factory
+    // is made now, while the factory is there.
+    if (SelectionFactory()) {
+        fSelection = SelectionFactory()(*this);
+        if (fSelection) fSelection->OnChange = [this](TObjectEx* aSender) { SelectionChanged(aSender); };
+    }
 }
 
 TBaseGlyphLayer::~TBaseGlyphLayer() {
-    fSelection->OnChange = nullptr;
+    if (fSelection) fSelection->OnChange = nullptr;
     fTagObject->SetOnChange(nullptr);
     fSelection.reset();
     fTagObject.reset();
     fIssues.reset();
     fMain.reset();
+}
+
+TCustomLayerSelection& TBaseGlyphLayer::OwnSelection() const {
+    if (!fSelection) {
+        auto* self = const_cast<TBaseGlyphLayer*>(this);
+        fSelection = std::make_unique<TLayerEditingSelection>(*self);
+        fSelection->OnChange = [self](TObjectEx* aSender) { self->SelectionChanged(aSender); };
+    }
+    return *fSelection;
+}
+
+void TBaseGlyphLayer::ClearOwnSelection() {
+    if (fSelection) {
+        fSelection->Clear();
+        return;
+    }
+    if (const TCustomGlyphContainer* glyph = OwningGlyph()) {
+        if (TElementSelection* colors = glyph->ColorGlyphSelection()) colors->Clear();
+        if (TAnchorSelection* anchors = glyph->AnchorSelection()) anchors->Clear();
+    }
 }
 
 TOutlineIssues& TBaseGlyphLayer::Issues() const {
@@ -109,7 +132,7 @@ void TBaseGlyphLayer::SetContourSelectionMode(TContourSelectionMode aValue) {
         if (fOwner)
             fOwner->ResetControlPointContour();
         else
-            fSelection->ResetControlPointContour();
+            OwnSelection().ResetControlPointContour();
     }
     selection->SetContourSelectionModeForw(aValue);
 }
@@ -162,7 +185,7 @@ void TBaseGlyphLayer::SaveToUniversalStream(TStream& aStream) {
 
 namespace {
 void ClearElementSelection(TBaseGlyphLayer& aLayer) {
-    if (TCustomLayerSelection* s = aLayer.Selection()) s->ElementSelection().Clear();
+    if (TCustomLayerSelection* s = aLayer.GetSelectionIfMade()) s->ElementSelection().Clear();
 }
 } // namespace
 
@@ -191,7 +214,7 @@ void TBaseGlyphLayer::ProcessElementsOutOfBounds() {
 void TBaseGlyphLayer::CopyFrom(const TBaseGlyphLayer& aSource) {
     Outline()->Assign(*aSource.Outline());
     Metrics().Assign(*aSource.fMain->Metrics());
-    fSelection->InvalidateBoxes();
+    InvalidateOwnSelectionBoxes();
     OutlineChanged(Outline());
     if (fOwner) {
         fOwner->InvalidateInstance();
@@ -208,7 +231,7 @@ void TBaseGlyphLayer::Duplicate_C222(const TBaseGlyphLayer* aSource, bool aDecom
     } else {
         Outline()->Clear();
     }
-    fSelection->InvalidateBoxes();
+    InvalidateOwnSelectionBoxes();
     OutlineChanged(Outline());
 }
 
@@ -532,7 +555,7 @@ void TBaseGlyphLayer::RemoveOverlap() {
 
 void TBaseGlyphLayer::LoadOutlineFromStream(TStream& aStream, int32_t aVersion) {
     Outline()->PreciseLoadFromStreamEx(aStream, aVersion);
-    fSelection->Clear();
+    ClearOwnSelection();
 }
 
 void TBaseGlyphLayer::SaveToStreamTTF(TStream& aStreamData, bool aIncludeHinting) {

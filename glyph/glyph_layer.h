@@ -111,6 +111,9 @@ public:
     virtual void SelectionChanged(TObjectEx* aSender) = 0;
     // The selection this layer edits; nullptr when it has none to answer.
     virtual TCustomLayerSelection* GetSelection() = 0;
+    // What GetSelection answers when that selection has been made; nullptr otherwise:
+    // a selection not made yet holds nothing.
+    virtual TCustomLayerSelection* GetSelectionIfMade() { return GetSelection(); }
     virtual void SaveToUniversalStream(TStream& aStream);
 
     // --- identity ---
@@ -124,8 +127,14 @@ public:
         if (fIssues) fIssues->Invalidate();
     }
     TCustomLayerSelection* Selection() { return GetSelection(); }
-    // The layer's own selection object, whatever GetSelection answers.
-    TCustomLayerSelection& OwnSelection() const { return *fSelection; }
+    // The layer's own selection object, whatever GetSelection answers. Made on first
+    // use unless a selection factory was installed when the layer was made.
+    TCustomLayerSelection& OwnSelection() const;
+    TCustomLayerSelection* OwnSelectionIfMade() const { return fSelection.get(); }
+    // A selection not made yet has no boxes to invalidate.
+    void InvalidateOwnSelectionBoxes() {
+        if (fSelection) fSelection->InvalidateBoxes();
+    }
     TLayerStates States() const { return fStates; }
     QString DisplayName() const;
     int32_t GlyphIndex() const;
@@ -139,7 +148,7 @@ public:
     // The editing selection as GetSelection answers it, and this layer's own boxes;
     // nullptr when there is none.
     TGlyphLayerSelection* EditingSelection();
-    TSelectionBoundingBoxes* SelectionBoundingBoxes() const { return fSelection->BoundingBoxes(); }
+    TSelectionBoundingBoxes* SelectionBoundingBoxes() const { return OwnSelection().BoundingBoxes(); }
     // The modes of the editing selection. A new selection mode puts the contour mode
     // (elements) or the point mode (points) back to its default; switching the contour
     // mode to rotating lets every layer's control point follow the contours again.
@@ -281,11 +290,13 @@ public:
     void SaveToStreamTTF(TStream& aStreamData, bool aIncludeHinting);
 
 protected:
-    void InvalidateOwnSelectionBoxes() { fSelection->InvalidateBoxes(); }
+    // Clear of the own selection; without one, what a new one's Clear would reach
+    // beyond itself: the glyph's colour-layer and anchor selections.
+    void ClearOwnSelection();
 
     TGlyphLayers* fOwner;  // not owned
     std::unique_ptr<TOutlineData> fMain;
-    std::unique_ptr<TCustomLayerSelection> fSelection;
+    mutable std::unique_ptr<TCustomLayerSelection> fSelection;
     mutable std::unique_ptr<TOutlineIssues> fIssues;
     TLayerStates fStates;
     std::unique_ptr<TTagObject> fTagObject;

@@ -60,7 +60,7 @@ void TGlyphLayerNew::MakeCompatible(TGlyphLayerNew* aMain) {
 
 void TGlyphLayerNew::DecomposeComponentsMarkedForDeletion() {
     Outline()->DecomposeComponentsMarkedForDeletion();
-    fSelection->ElementSelection().Clear();
+    if (fSelection) fSelection->ElementSelection().Clear();
     if (fMask) MaskOutline().DecomposeComponentsMarkedForDeletion();
 }
 
@@ -117,7 +117,7 @@ TGlyphLayerMaster::TGlyphLayerMaster(TGlyphLayers* aOwner, TFontMaster* aMaster)
 void TGlyphLayerMaster::OutlineChanged(TObjectEx* aSender) {
     const bool mainOutline = aSender && aSender == static_cast<TObjectEx*>(fMain->Outline());
     if (mainOutline && !fStates.Contains(lsInterpolating) && fOwner) fOwner->InvalidateInstance();
-    fSelection->InvalidateBoxes();
+    InvalidateOwnSelectionBoxes();
     InvalidateIssues();
     fStates.Include(lsOutlineChanged);
     if (fOwner) fOwner->Changed();
@@ -127,7 +127,7 @@ void TGlyphLayerMaster::MetricsChanged(TObjectEx*) { fStates.Include(lsOutlineCh
 
 void TGlyphLayerMaster::SelectionChanged(TObjectEx*) {
     if (CompatibilityIssues().Contains(lciOutlines) || !fOwner)
-        fSelection->InvalidateBoxes();
+        InvalidateOwnSelectionBoxes();
     else
         fOwner->InvalidateSelectionBoxes();
     fStates.Include(lsSelectionChanged);
@@ -136,7 +136,13 @@ void TGlyphLayerMaster::SelectionChanged(TObjectEx*) {
 TCustomLayerSelection* TGlyphLayerMaster::GetSelection() {
     if (fOwner && fOwner->CompatibleLayers())
         if (TGlyphLayerMaster* main = fOwner->DefaultMaster()) return &main->OwnSelection();
-    return fSelection.get();
+    return &OwnSelection();
+}
+
+TCustomLayerSelection* TGlyphLayerMaster::GetSelectionIfMade() {
+    if (fOwner && fOwner->CompatibleLayers())
+        if (TGlyphLayerMaster* main = fOwner->DefaultMaster()) return main->OwnSelectionIfMade();
+    return OwnSelectionIfMade();
 }
 
 // --- TGlyphLayerIntermediate ---------------------------------------------------------
@@ -146,7 +152,7 @@ TGlyphLayerIntermediate::TGlyphLayerIntermediate(TGlyphLayers* aOwner, const TVa
 
 TGlyphLayerIntermediate::~TGlyphLayerIntermediate() {
     // Nothing may ask this layer for its location while the rest of it goes.
-    fSelection->OnChange = nullptr;
+    if (fSelection) fSelection->OnChange = nullptr;
 }
 
 void TGlyphLayerIntermediate::SelectionChanged(TObjectEx*) {
@@ -157,6 +163,11 @@ void TGlyphLayerIntermediate::SelectionChanged(TObjectEx*) {
 TCustomLayerSelection* TGlyphLayerIntermediate::GetSelection() {
     TGlyphLayerMaster* main = fOwner ? fOwner->DefaultMaster() : nullptr;
     return main ? &main->OwnSelection() : nullptr;
+}
+
+TCustomLayerSelection* TGlyphLayerIntermediate::GetSelectionIfMade() {
+    TGlyphLayerMaster* main = fOwner ? fOwner->DefaultMaster() : nullptr;
+    return main ? main->OwnSelectionIfMade() : nullptr;
 }
 
 } // namespace vellumite

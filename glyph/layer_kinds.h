@@ -90,6 +90,7 @@ public:
     void SelectionChanged(TObjectEx* aSender) override;
     // The default master layer's selection while the stack's layers are compatible.
     TCustomLayerSelection* GetSelection() override;
+    TCustomLayerSelection* GetSelectionIfMade() override;
 
 private:
     TFontMaster* fMaster;  // not owned
@@ -106,6 +107,7 @@ public:
     void SelectionChanged(TObjectEx* aSender) override;
     // The default master layer's selection; nullptr when the stack has none.
     TCustomLayerSelection* GetSelection() override;
+    TCustomLayerSelection* GetSelectionIfMade() override;
 
 private:
     std::unique_ptr<TLayerInterpolated> fLayer;

@@ -76,7 +76,7 @@ void TGlyphLayerNew::SaveToStreamZX14(TStream& aStream) const {
 void TGlyphLayerNew::LoadFromStreamZX14(TStream& aStream, int32_t aVersion) {
     fTagObject->LoadFromStream(aStream);
     Outline()->PreciseLoadFromStreamEx(aStream, aVersion);
-    fSelection->Clear();
+    ClearOwnSelection();
     if (aVersion > 9) {
         // An empty mask record leaves a layer without a mask as it is: reading it into a
         // new mask would change nothing the outline's reading has not changed already.
@@ -150,7 +150,7 @@ void TGlyphLayerNew::LoadFromUniversalStream(TStream& aStream, bool aSameFont, d
         const bool decomposed = aGlyphPropertyFlags.Contains(gpOutlineDecomposed);
         aStream.SetPosition(start + (decomposed ? decomposedOffset : outlineOffset));
         fMain->LoadFromUniversalStream(aStream, aSameFont, aScale);
-        fSelection->Clear();
+        ClearOwnSelection();
     }
     if (aGlyphPropertyFlags.Contains(gpMask) && maskOffset > 0) {
         aStream.SetPosition(start + maskOffset);

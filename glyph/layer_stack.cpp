@@ -432,7 +432,7 @@ void TGlyphLayers::InvalidateValidationIssues() {
 }
 
 void TGlyphLayers::InvalidateSelectionBoxes() {
-    ForEach([](TGlyphLayerMaster& l) { l.OwnSelection().InvalidateBoxes(); });
+    ForEach([](TGlyphLayerMaster& l) { l.InvalidateOwnSelectionBoxes(); });
 }
 
 void TGlyphLayers::ResetControlPointContour() {

@@ -246,3 +246,39 @@ TEST(LayerEditingSelection, AnInstalledFactoryMakesTheSelectionUntilItIsRemoved)
     TSelectionFixture editing;
     EXPECT_NE(dynamic_cast<TLayerEditingSelection*>(&editing.regular->OwnSelection()), nullptr);
 }
+
+// A layer's selection is made when something asks for it: reading an outline into a
+// layer whose selection was never made still empties the glyph's colour-layer and
+// anchor selections, as clearing a new selection would, and passes over the outline
+// that select nothing (decomposing, out-of-bounds fixes) make none.
+TEST(LayerEditingSelection, ASelectionNeverAskedForIsNotMadeAndClearingItReachesTheGlyph) {
+    TLayerTestFont font;
+    TLayerTestGlyph* glyph = font.Add(QStringLiteral("a"));
+    TGlyphLayerMaster* regular = glyph->Layers().AddMaster(font.Master(0));
+    AddRectCW(regular->Outline()->Elements(), 0, 0, 100, 100);
+    regular->DecomposeHybrids();
+    regular->ProcessElementsOutOfBounds();
+    glyph->Layers().InvalidateSelectionBoxes();
+    EXPECT_EQ(regular->OwnSelectionIfMade(), nullptr);
+
+    glyph->fColorSelection.AddSelection(0);
+    glyph->fAnchorSelection.AddSelection(1, true, 0);
+    regular->DoStateChange({}, regular->States());
+    TMemoryStream stream;
+    regular->SaveOutlineToStream(stream);
+    stream.SetPosition(0);
+    regular->LoadOutlineFromStream(stream, 9);
+    EXPECT_EQ(regular->OwnSelectionIfMade(), nullptr);
+    EXPECT_EQ(glyph->fColorSelection.Count(), 0);
+    EXPECT_EQ(glyph->fAnchorSelection.Count(), 0);
+    EXPECT_FALSE(regular->States().Contains(lsSelectionChanged));  // as with a new selection
+
+    // Asked for, it is the same new selection it would have been.
+    ASSERT_NE(regular->EditingSelection(), nullptr);
+    EXPECT_NE(regular->OwnSelectionIfMade(), nullptr);
+    EXPECT_EQ(regular->EditingSelection()->ElementSelection().Count(), 0);
+    EXPECT_EQ(regular->ContourSelectionMode(), csmResize);
+    regular->EditingSelection()->AddElementSelection(0);
+    EXPECT_TRUE(regular->States().Contains(lsSelectionChanged));
+    ExpectRect(regular->SelectionBoundingBoxes()->Elements(), 0, 0, 100, 100);
+}
