@@ -55,6 +55,10 @@ void WriteGlyphRecords(const TMemoryStream& aRecords, const std::vector<int64_t>
     const bool pad = padded < kShortLocaLimit;
     TMemoryStream& glyf = aGlyf.MemoryStream();
     glyf.Clear();
+    // The table's size is known: its buffer is made that large at once rather than
+    // grown record by record.
+    glyf.SetSize(pad ? padded : start);
+    glyf.SetSize(0);
     const uint8_t zero = 0;
     start = 0;
     for (const int64_t end : aEnds) {
