@@ -30,7 +30,7 @@ TPoint Rounded(const TCoordinatePoint& p) { return {int32_t(Round(p.X)), int32_t
 } // namespace
 
 TPageCellGeometry PageCellGeometry(const TFontTemplate& aTemplate, const TFrameCorners& aCorners,
-                                   int32_t aFontGenerationScale) {
+                                   double aFontGenerationScale) {
     TPageCellGeometry g;
     g.Cols = aTemplate.TableColumns;
     g.Rows = aTemplate.TableRows;

@@ -37,7 +37,7 @@ struct TPageCellGeometry {
 
 // aFontGenerationScale is the percentage of the application settings (100 = normal).
 TPageCellGeometry PageCellGeometry(const TFontTemplate& aTemplate, const TFrameCorners& aCorners,
-                                   int32_t aFontGenerationScale);
+                                   double aFontGenerationScale);
 
 // The nine points of a cell as template fractions (x across, y down): the outer
 // quadrilateral A B C D just inside the printed lines, the inner one E F G H, and the

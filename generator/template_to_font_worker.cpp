@@ -198,6 +198,9 @@ void TTemplateToFontThread::PageLoop()
             } catch (const Exception& e) {
                 loadError(&e.Message());
                 frames = 0;
+            } catch (const std::exception&) {
+                loadError(nullptr);
+                frames = 0;
             }
         }
         int32_t k = 0;
@@ -302,7 +305,7 @@ void TTemplateToFontThread::FinishFont()
 void TTemplateToFontThread::CutCells(TBitmap32& aPage, const TFrameCorners& aCorners)
 {
     const TFontTemplate& t = *TheFontTemplate;
-    const TPageCellGeometry geometry = PageCellGeometry(t, aCorners, int32_t(Round(Settings.FontGenerationScale)));
+    const TPageCellGeometry geometry = PageCellGeometry(t, aCorners, Settings.FontGenerationScale);
     const int64_t cols = geometry.Cols, rows = geometry.Rows, pages = fTemplatePages;
     const int32_t page = CurrentPageIndex;
     for (int32_t i = 0; i < geometry.Rows; ++i)

@@ -66,6 +66,8 @@ TEST(CellCutting, PageGeometry) {
     EXPECT_DOUBLE_EQ(full.GridHeight, 1100);
     EXPECT_DOUBLE_EQ(full.Scale, 11 * 2867.2 / 1100 * 1.25);
     EXPECT_DOUBLE_EQ(half.Scale * 2, full.Scale);
+    // The setting is a real percentage: 87.5 is not taken as 88.
+    EXPECT_DOUBLE_EQ(PageCellGeometry(t, UprightFrame(), 87.5).Scale, full.Scale * 0.875);
     EXPECT_EQ(full.MinimumPoints, 3);  // Round(1100 / 150) = 7, div 2
 
     // A caption at the top, 15 % of the cell, moves the top edges down by 0.15 / rows.

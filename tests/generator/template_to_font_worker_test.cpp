@@ -526,6 +526,11 @@ TEST_F(TemplateToFontWorker, FailuresBecomeErrorNineNineNine)
         // as after any error.
         {twoPages.get(), true, QStringLiteral("Analyzing template page 2"), false, 2,
          QStringLiteral("Synchronize (DoProgress) raised an exception: boom"), true},
+        // A failure from outside the program's family there gets the general text.
+        {onePage.get(), false, QStringLiteral("Analyzing template"), true, 1,
+         QStringLiteral("An error occured while processing the template. Please try again."), true},
+        {twoPages.get(), true, QStringLiteral("Analyzing template page 2"), true, 2,
+         QStringLiteral("An error occured while processing template page 2. Please try again."), true},
         // Inside the finishing: an error with its text, never a success.
         {onePage.get(), false, QStringLiteral("Removing unwanted spots"), false, -1,
          QStringLiteral("Synchronize (DoProgress) raised an exception: boom"), false},
