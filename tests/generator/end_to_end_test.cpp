@@ -325,7 +325,9 @@ TEST_P(EndToEnd, TheWorkerReportsProgressAndTheEnd) {
     for (qsizetype i = 0; i < r.ProgressMessages.size(); ++i) {
         const QString& m = r.ProgressMessages[i];
         const int32_t v = r.ProgressValues[size_t(i)];
-        if (values.count(m)) EXPECT_EQ(v, values.at(m)) << m.toStdString();
+        if (values.count(m)) {
+            EXPECT_EQ(v, values.at(m)) << m.toStdString();
+        }
         if (m == QStringLiteral("Processing individual characters")) {
             EXPECT_GE(v, 10);
             EXPECT_LE(v, 45);
@@ -702,10 +704,11 @@ TEST_P(EndToEnd, EveryWrittenCellIsAGlyphAndFinishingAddsItsExtras) {
     for (int32_t i = 0; i < 26; ++i) {
         const int32_t upper = 'A' + i, lower = 'a' + i;
         const bool hasUpper = written.count(upper), hasLower = written.count(lower);
-        if (hasUpper && hasLower)
+        if (hasUpper && hasLower) {
             EXPECT_NE(GlyphOf(r, upper), GlyphOf(r, lower)) << char(upper);
-        else if (hasUpper || hasLower)
+        } else if (hasUpper || hasLower) {
             EXPECT_EQ(GlyphOf(r, upper), GlyphOf(r, lower)) << char(upper);
+        }
     }
     if (!r.Scenario->Unwritten.isEmpty()) {
         EXPECT_EQ(GlyphOf(r, 'q'), GlyphOf(r, 'Q'));
