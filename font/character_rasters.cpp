@@ -32,6 +32,7 @@ void TCharacterRaster::TProfilePoints::Add(const TPoint& aPoint)
     BlockMaxX.back() = std::max(BlockMaxX.back(), aPoint.X);
     X.push_back(aPoint.X);
     Y.push_back(aPoint.Y);
+    Hint.push_back(-1);
 }
 
 // For every point of aOwn, the nearest point of aOther, given to ProcessMatch. The
@@ -42,8 +43,10 @@ void TCharacterRaster::TProfilePoints::Add(const TPoint& aPoint)
 // where the row distance alone is beyond it: no farther row can come closer. Squared
 // distances are compared and the root taken of the smallest, which is the smallest
 // root; of equal distances the earliest point of aOther is kept, as a comparison of
-// every pair in list order keeps it.
-void TCharacterRaster::MatchNearest(TSideCoordinateList& aOwn, const TProfilePoints& aOwnPoints,
+// every pair in list order keeps it. The search starts with the point found last time
+// (from another offset, or another partner) as the best so far: any point of aOther
+// will do, it only lets blocks be passed over sooner, and the result is the same.
+void TCharacterRaster::MatchNearest(TSideCoordinateList& aOwn, TProfilePoints& aOwnPoints,
                                     const TSideCoordinateList& aOther, const TProfilePoints& aOtherPoints,
                                     bool aOwnIsLeft, double aWidth, double aOffset)
 {
@@ -62,6 +65,13 @@ void TCharacterRaster::MatchNearest(TSideCoordinateList& aOwn, const TProfilePoi
         };
         double best = std::numeric_limits<double>::infinity();
         int32_t bestIndex = -1;
+        const int32_t hint = aOwnPoints.Hint[static_cast<size_t>(i)];
+        if (hint >= 0 && hint < n) {
+            const double dx = horizontal(otherX[hint]);
+            const double dy = static_cast<double>(otherY[hint] - y);
+            best = dx * dx + dy * dy;
+            bestIndex = hint;
+        }
         // Every point of block b, unless none can come as close as the best so far;
         // false once the block's rows alone are too far, and so are all farther blocks.
         auto searchBlock = [&](int32_t b, bool aDownwards) {
@@ -94,7 +104,10 @@ void TCharacterRaster::MatchNearest(TSideCoordinateList& aOwn, const TProfilePoi
         for (int32_t b = startBlock - 1; b >= 0; --b)
             if (!searchBlock(b, false)) break;
         best = std::sqrt(best);
-        if (bestIndex >= 0) aOwn[i].ProcessMatch(aOther[bestIndex], best);
+        if (bestIndex >= 0) {
+            aOwnPoints.Hint[static_cast<size_t>(i)] = bestIndex;
+            aOwn[i].ProcessMatch(aOther[bestIndex], best);
+        }
     }
 }
 

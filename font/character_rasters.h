@@ -129,16 +129,19 @@ public:
 private:
     // A profile's columns and rows in arrays, rows ascending, for the measurements,
     // with the column range of every block of kBlockSize points, so that the nearest-
-    // point search can pass over blocks that cannot hold a nearer point.
+    // point search can pass over blocks that cannot hold a nearer point. Hint keeps,
+    // for every point, the index of the facing profile's point last found nearest: the
+    // next search starts from it.
     static constexpr int32_t kBlockSize = 8;
     struct TProfilePoints {
         std::vector<int32_t> X;
         std::vector<int32_t> Y;
         std::vector<int32_t> BlockMinX;
         std::vector<int32_t> BlockMaxX;
+        std::vector<int32_t> Hint;
         void Add(const TPoint& aPoint);
     };
-    static void MatchNearest(TSideCoordinateList& aOwn, const TProfilePoints& aOwnPoints,
+    static void MatchNearest(TSideCoordinateList& aOwn, TProfilePoints& aOwnPoints,
                              const TSideCoordinateList& aOther, const TProfilePoints& aOtherPoints, bool aOwnIsLeft,
                              double aWidth, double aOffset);
     void CalculateSymmetry();
