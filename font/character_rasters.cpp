@@ -35,27 +35,29 @@ void TCharacterRaster::TProfilePoints::Add(const TPoint& aPoint)
     Hint.push_back(-1);
 }
 
-// For every point of aOwn, the nearest point of aOther, given to ProcessMatch. The
-// horizontal difference of a pair is (left X - right X + aWidth + aOffset); aOwnIsLeft
-// says which side aOwn is. Blocks of aOther's points are searched outwards from the
-// point's own row; a block whose smallest possible distance (from its column range
-// and its rows) is beyond the best one so far is passed over, and the search stops
-// where the row distance alone is beyond it: no farther row can come closer. Squared
-// distances are compared and the root taken of the smallest, which is the smallest
-// root; of equal distances the earliest point of aOther is kept, as a comparison of
-// every pair in list order keeps it. The search starts with the point found last time
-// (from another offset, or another partner) as the best so far: any point of aOther
-// will do, it only lets blocks be passed over sooner, and the result is the same.
-void TCharacterRaster::MatchNearest(TSideCoordinateList& aOwn, TProfilePoints& aOwnPoints,
-                                    const TSideCoordinateList& aOther, const TProfilePoints& aOtherPoints,
-                                    bool aOwnIsLeft, double aWidth, double aOffset)
+// For every point of aOwnPoints, the nearest point of aOtherPoints whose squared
+// distance is below aLimit, into aNearest. The horizontal difference of a pair is
+// (left X - right X + aWidth + aOffset); aOwnIsLeft says which side aOwnPoints is.
+// Blocks of aOtherPoints are searched outwards from the point's own row; a block whose
+// smallest possible distance (from its column range and its rows) is beyond the best
+// one so far is passed over, and the search stops where the row distance alone is
+// beyond it: no farther row can come closer. Squared distances are compared and the
+// root taken of the smallest, which is the smallest root; of equal distances the
+// earliest point is kept, as a comparison of every pair in list order keeps it. The
+// search starts with the point found last time (from another offset, or another
+// partner) as the best so far: any point will do, it only lets blocks be passed over
+// sooner, and the result is the same.
+void TCharacterRaster::MatchNearest(TProfilePoints& aOwnPoints, const TProfilePoints& aOtherPoints, bool aOwnIsLeft,
+                                    double aWidth, double aOffset, double aLimit, std::vector<TNearest>& aNearest)
 {
+    const int32_t count = static_cast<int32_t>(aOwnPoints.Y.size());
+    aNearest.assign(static_cast<size_t>(count), TNearest{});
     const int32_t n = static_cast<int32_t>(aOtherPoints.Y.size());
     if (n == 0) return;
     const int32_t* otherX = aOtherPoints.X.data();
     const int32_t* otherY = aOtherPoints.Y.data();
     const int32_t blocks = static_cast<int32_t>(aOtherPoints.BlockMinX.size());
-    for (int32_t i = 0; i < aOwn.Count(); ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         const int32_t x = aOwnPoints.X[static_cast<size_t>(i)];
         const int32_t y = aOwnPoints.Y[static_cast<size_t>(i)];
         // The horizontal difference to a point of aOther in column aColumn; it grows
@@ -63,14 +65,17 @@ void TCharacterRaster::MatchNearest(TSideCoordinateList& aOwn, TProfilePoints& a
         auto horizontal = [&](int32_t aColumn) {
             return static_cast<double>(aOwnIsLeft ? x - aColumn : aColumn - x) + aWidth + aOffset;
         };
-        double best = std::numeric_limits<double>::infinity();
+        double best = aLimit;
         int32_t bestIndex = -1;
         const int32_t hint = aOwnPoints.Hint[static_cast<size_t>(i)];
         if (hint >= 0 && hint < n) {
             const double dx = horizontal(otherX[hint]);
             const double dy = static_cast<double>(otherY[hint] - y);
-            best = dx * dx + dy * dy;
-            bestIndex = hint;
+            const double d = dx * dx + dy * dy;
+            if (d < best) {
+                best = d;
+                bestIndex = hint;
+            }
         }
         // Every point of block b, unless none can come as close as the best so far;
         // false once the block's rows alone are too far, and so are all farther blocks.
@@ -90,7 +95,7 @@ void TCharacterRaster::MatchNearest(TSideCoordinateList& aOwn, TProfilePoints& a
                 const double dx = horizontal(otherX[k]);
                 const double dy = static_cast<double>(otherY[k] - y);
                 const double d = dx * dx + dy * dy;
-                if (d < best || (d == best && k < bestIndex)) {
+                if (d < best || (d == best && bestIndex >= 0 && k < bestIndex)) {
                     best = d;
                     bestIndex = k;
                 }
@@ -103,11 +108,9 @@ void TCharacterRaster::MatchNearest(TSideCoordinateList& aOwn, TProfilePoints& a
             if (!searchBlock(b, true)) break;
         for (int32_t b = startBlock - 1; b >= 0; --b)
             if (!searchBlock(b, false)) break;
-        best = std::sqrt(best);
-        if (bestIndex >= 0) {
-            aOwnPoints.Hint[static_cast<size_t>(i)] = bestIndex;
-            aOwn[i].ProcessMatch(aOther[bestIndex], best);
-        }
+        if (bestIndex < 0) continue;
+        aOwnPoints.Hint[static_cast<size_t>(i)] = bestIndex;
+        aNearest[static_cast<size_t>(i)] = {bestIndex, std::sqrt(best)};
     }
 }
 
@@ -234,37 +237,74 @@ void TCharacterRaster::Clear()
 
 TOpticalGap TCharacterRaster::MeasureOpticalGap(TCharacterRaster& aChar, double aScaleFactor, double aOffset)
 {
-    // The profiles keep their nearest points from one measurement to the next: each
-    // measurement resets them first.
+    TClosestPair closest;
+    return MeasureGap(aChar, aScaleFactor, aOffset, true, closest);
+}
+
+TOpticalGap TCharacterRaster::MeasureGap(TCharacterRaster& aChar, double aScaleFactor, double aOffset, bool aKeep,
+                                         TClosestPair& aClosest)
+{
     TSideCoordinateList& right = fSideCoordinatesRight;
     TSideCoordinateList& left = aChar.fSideCoordinatesLeft;
     const double width = fOutlineWidth * aScaleFactor;
-    left.Reset();
-    right.Reset();
-    MatchNearest(left, aChar.fPointsLeft, right, fPointsRight, true, width, aOffset);
-    MatchNearest(right, fPointsRight, left, aChar.fPointsLeft, false, width, aOffset);
+    // Only a point nearer than the closest distance plus kNearWidth counts in the
+    // measure. The closest pair of the last offset, measured at this one, is no nearer
+    // than the closest pair now: a point beyond that distance plus kNearWidth (and a
+    // pixel to spare for rounding) cannot count, and its search may stop there.
+    double limit = std::numeric_limits<double>::infinity();
+    if (!aKeep && aClosest.Left >= 0 && aClosest.Right >= 0) {
+        const double dx = static_cast<double>(aChar.fPointsLeft.X[static_cast<size_t>(aClosest.Left)] -
+                                              fPointsRight.X[static_cast<size_t>(aClosest.Right)]) +
+                          width + aOffset;
+        const double dy = static_cast<double>(aChar.fPointsLeft.Y[static_cast<size_t>(aClosest.Left)] -
+                                              fPointsRight.Y[static_cast<size_t>(aClosest.Right)]);
+        const double reach = std::sqrt(dx * dx + dy * dy) + kNearWidth + 1;
+        limit = reach * reach;
+    }
+    MatchNearest(aChar.fPointsLeft, fPointsRight, true, width, aOffset, limit, fNearestLeft);
+    MatchNearest(fPointsRight, aChar.fPointsLeft, false, width, aOffset, limit, fNearestRight);
+    if (aKeep) {
+        // The profiles keep their nearest points from one measurement to the next:
+        // each measurement resets them first.
+        left.Reset();
+        right.Reset();
+        for (int32_t i = 0; i < left.Count(); ++i)
+            if (const TNearest& m = fNearestLeft[static_cast<size_t>(i)]; m.Index >= 0)
+                left[i].ProcessMatch(right[m.Index], m.Distance);
+        for (int32_t i = 0; i < right.Count(); ++i)
+            if (const TNearest& m = fNearestRight[static_cast<size_t>(i)]; m.Index >= 0)
+                right[i].ProcessMatch(left[m.Index], m.Distance);
+    }
 
     TOpticalGap gap;
     double dmin = kNoDistance;
-    for (const TSideCoordinateList* list : {&left, &right})
-        for (int32_t i = 0; i < list->Count(); ++i)
-            if ((*list)[i].CloseBy.Found) dmin = std::min(dmin, (*list)[i].CloseBy.Distance);
+    aClosest = {};
+    for (const std::vector<TNearest>* list : {&fNearestLeft, &fNearestRight})
+        for (size_t i = 0; i < list->size(); ++i) {
+            const TNearest& m = (*list)[i];
+            if (m.Index < 0 || !(m.Distance < dmin)) continue;
+            dmin = m.Distance;
+            aClosest = list == &fNearestLeft ? TClosestPair{static_cast<int32_t>(i), m.Index}
+                                             : TClosestPair{m.Index, static_cast<int32_t>(i)};
+        }
     gap.MinDistance = dmin;
 
     int32_t k1 = 0, k2 = 0, k3 = 0, k4 = 0;
     double sum = 0;
-    for (const TSideCoordinateList* list : {&left, &right})
-        for (int32_t i = 0; i < list->Count(); ++i) {
-            const TEdgeInfo& e = (*list)[i];
-            if (e.FoundBetween(0, dmin + kNearWidth)) ++gap.NearCount;
-            if (e.CloseBy.Found && e.CloseBy.Distance >= dmin && e.CloseBy.Distance <= dmin + kBandWidth) {
-                const double d = e.CloseBy.Distance;
+    auto between = [](const TNearest& m, double aMinDist, double aMaxDist) {
+        return m.Index >= 0 && aMinDist <= m.Distance && m.Distance < aMaxDist;
+    };
+    for (const std::vector<TNearest>* list : {&fNearestLeft, &fNearestRight})
+        for (const TNearest& m : *list) {
+            if (between(m, 0, dmin + kNearWidth)) ++gap.NearCount;
+            if (m.Index >= 0 && m.Distance >= dmin && m.Distance <= dmin + kBandWidth) {
+                const double d = m.Distance;
                 sum += (0.7 + 0.4 * std::sin((d - dmin) * M_PI / kBandWidth)) * d;
                 ++k1;
             }
-            if (e.FoundBetween(dmin, dmin + 3)) ++k2;
-            if (e.FoundBetween(dmin + 3, dmin + 6)) ++k3;
-            if (e.FoundBetween(dmin + 6, dmin + 9)) ++k4;
+            if (between(m, dmin, dmin + 3)) ++k2;
+            if (between(m, dmin + 3, dmin + 6)) ++k3;
+            if (between(m, dmin + 6, dmin + 9)) ++k4;
         }
     gap.BandMean = k1 > 0 ? sum / k1 : 0;
     // A band thin near the closest pair is seen as narrower than its mean says.
@@ -288,8 +328,12 @@ TPairMetrics TCharacterRaster::CalculateOpticalDistance(TCharacterRaster& aChar,
     double b = 0;
     double step = target;
     bool found = false;
+    TClosestPair closest;
     do {
-        const TOpticalGap gap = MeasureOpticalGap(aChar, aScaleFactor, b - 2);
+        // The last measurement leaves every profile point its nearest point, as a
+        // single measurement does.
+        const bool last = step / 2 < 0.01;
+        const TOpticalGap gap = MeasureGap(aChar, aScaleFactor, b - 2, last, closest);
         found = gap.Found;
         if (found && gap.BandMean / (gap.NearCount / height + 0.5) <= target)
             b += step;

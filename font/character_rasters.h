@@ -141,9 +141,25 @@ private:
         std::vector<int32_t> Hint;
         void Add(const TPoint& aPoint);
     };
-    static void MatchNearest(TSideCoordinateList& aOwn, TProfilePoints& aOwnPoints,
-                             const TSideCoordinateList& aOther, const TProfilePoints& aOtherPoints, bool aOwnIsLeft,
-                             double aWidth, double aOffset);
+    // The nearest facing point found for one profile point: its index (-1: none
+    // nearer than the search's limit) and its distance in pixels.
+    struct TNearest {
+        int32_t Index = -1;
+        double Distance = 0;
+    };
+    // The pair of facing points closest to each other at the last measurement: the
+    // left profile's point (of the raster on the right) and the right profile's one.
+    struct TClosestPair {
+        int32_t Left = -1;
+        int32_t Right = -1;
+    };
+    static void MatchNearest(TProfilePoints& aOwnPoints, const TProfilePoints& aOtherPoints, bool aOwnIsLeft,
+                             double aWidth, double aOffset, double aLimit, std::vector<TNearest>& aNearest);
+    // One gap measurement. With aKeep, every profile point keeps its nearest point;
+    // without, and with a closest pair from an earlier offset, only points that can lie
+    // in the measured band are searched. aClosest is the closest pair afterwards.
+    TOpticalGap MeasureGap(TCharacterRaster& aChar, double aScaleFactor, double aOffset, bool aKeep,
+                           TClosestPair& aClosest);
     void CalculateSymmetry();
 
     int32_t fGlyphIndex;
@@ -156,6 +172,9 @@ private:
     TSideCoordinateList fSideCoordinatesRight;
     TProfilePoints fPointsLeft;
     TProfilePoints fPointsRight;
+    // The nearest points of the last measurement with this raster on the left.
+    std::vector<TNearest> fNearestLeft;
+    std::vector<TNearest> fNearestRight;
     // Declared for extremes that nothing fills; Clear empties them.
     std::vector<TPoint> fExtremesLeft;
     std::vector<TPoint> fExtremesRight;
