@@ -57,6 +57,8 @@ void TCharacterRaster::MatchNearest(TProfilePoints& aOwnPoints, const TProfilePo
     const int32_t* otherX = aOtherPoints.X.data();
     const int32_t* otherY = aOtherPoints.Y.data();
     const int32_t blocks = static_cast<int32_t>(aOtherPoints.BlockMinX.size());
+    const int32_t minX = *std::min_element(aOtherPoints.BlockMinX.begin(), aOtherPoints.BlockMinX.end());
+    const int32_t maxX = *std::max_element(aOtherPoints.BlockMaxX.begin(), aOtherPoints.BlockMaxX.end());
     for (int32_t i = 0; i < count; ++i) {
         const int32_t x = aOwnPoints.X[static_cast<size_t>(i)];
         const int32_t y = aOwnPoints.Y[static_cast<size_t>(i)];
@@ -77,9 +79,17 @@ void TCharacterRaster::MatchNearest(TProfilePoints& aOwnPoints, const TProfilePo
                 bestIndex = hint;
             }
         }
+        // No column of aOther coming as close as the best so far, no point can.
+        const double nearest = std::min(horizontal(minX), horizontal(maxX));
+        const double farthest = std::max(horizontal(minX), horizontal(maxX));
+        const double nearAll = nearest > 0 ? nearest : farthest < 0 ? -farthest : 0;
+        if (nearAll * nearAll > best) {
+            if (bestIndex >= 0) aNearest[static_cast<size_t>(i)] = {bestIndex, std::sqrt(best)};
+            continue;
+        }
         // Every point of block b, unless none can come as close as the best so far;
         // false once the block's rows alone are too far, and so are all farther blocks.
-        auto searchBlock = [&](int32_t b, bool aDownwards) {
+        auto searchBlock = [&](int32_t b, bool aDownwards) __attribute__((always_inline)) {
             const int32_t first = b * kBlockSize;
             const int32_t last = std::min(first + kBlockSize, n) - 1;
             const double nearRow = aDownwards ? static_cast<double>(std::max(otherY[first] - y, 0))
