@@ -261,15 +261,31 @@ TOpticalGap TCharacterRaster::MeasureGap(TCharacterRaster& aChar, double aScaleF
     // measure. The closest pair of the last offset, measured at this one, is no nearer
     // than the closest pair now: a point beyond that distance plus kNearWidth (and a
     // pixel to spare for rounding) cannot count, and its search may stop there.
+    // Before the first offset of a pair, any pair of facing points bounds it as well:
+    // the nearest ones that earlier searches left as hints.
     double limit = std::numeric_limits<double>::infinity();
-    if (!aKeep && aClosest.Left >= 0 && aClosest.Right >= 0) {
-        const double dx = static_cast<double>(aChar.fPointsLeft.X[static_cast<size_t>(aClosest.Left)] -
-                                              fPointsRight.X[static_cast<size_t>(aClosest.Right)]) +
-                          width + aOffset;
-        const double dy = static_cast<double>(aChar.fPointsLeft.Y[static_cast<size_t>(aClosest.Left)] -
-                                              fPointsRight.Y[static_cast<size_t>(aClosest.Right)]);
-        const double reach = std::sqrt(dx * dx + dy * dy) + kNearWidth + 1;
-        limit = reach * reach;
+    if (!aKeep) {
+        const TProfilePoints& own = aChar.fPointsLeft;
+        const int32_t facing = static_cast<int32_t>(fPointsRight.X.size());
+        auto squared = [&](int32_t aLeft, int32_t aRight) {
+            const double dx = static_cast<double>(own.X[static_cast<size_t>(aLeft)] -
+                                                  fPointsRight.X[static_cast<size_t>(aRight)]) +
+                              width + aOffset;
+            const double dy = static_cast<double>(own.Y[static_cast<size_t>(aLeft)] -
+                                                  fPointsRight.Y[static_cast<size_t>(aRight)]);
+            return dx * dx + dy * dy;
+        };
+        double bound = std::numeric_limits<double>::infinity();
+        if (aClosest.Left >= 0 && aClosest.Right >= 0)
+            bound = squared(aClosest.Left, aClosest.Right);
+        else
+            for (size_t i = 0; i < own.Hint.size(); ++i)
+                if (own.Hint[i] >= 0 && own.Hint[i] < facing)
+                    bound = std::min(bound, squared(static_cast<int32_t>(i), own.Hint[i]));
+        if (std::isfinite(bound)) {
+            const double reach = std::sqrt(bound) + kNearWidth + 1;
+            limit = reach * reach;
+        }
     }
     MatchNearest(aChar.fPointsLeft, fPointsRight, true, width, aOffset, limit, fNearestLeft);
     MatchNearest(fPointsRight, aChar.fPointsLeft, false, width, aOffset, limit, fNearestRight);
