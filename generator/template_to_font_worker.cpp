@@ -175,6 +175,7 @@ void TTemplateToFontThread::PageLoop()
                 Format(QStringLiteral("Wrong number of pages; expecting %d but received %d."), {pages, names}));
         return;
     }
+    // One page bitmap serves every page; its storage is kept from page to page.
     TBitmap32 work;
     int32_t p = 0;
     for (int32_t n = 0; n < names && p < pages && Going(); ++n) {
@@ -216,7 +217,6 @@ void TTemplateToFontThread::PageLoop()
                 CurrentPageIndex = p + 1;
                 AnalysePage(work);
             }
-            work.SetSize(0, 0);
             ++k;
             ++p;
         } while (k != frames && p != pages && Going());

@@ -1,8 +1,75 @@
 #include "platform/bitmap32.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 
 namespace vellumite {
+
+namespace {
+
+// Storage of this many bytes or more is aligned to, and advised as, large pages.
+constexpr size_t kLargePageThreshold = size_t(4) << 20;
+constexpr size_t kLargePage = size_t(2) << 20;
+
+} // namespace
+
+void TBitmap32::TFreePixels::operator()(TColor32* p) const
+{
+    std::free(p);
+}
+
+std::unique_ptr<TColor32[], TBitmap32::TFreePixels> TBitmap32::AllocatePixels(size_t aCount)
+{
+    const size_t bytes = aCount * sizeof(TColor32);
+    void* p = nullptr;
+    if (bytes >= kLargePageThreshold) {
+        const size_t rounded = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+        p = std::aligned_alloc(kLargePage, rounded);
+        // Only advice: where large pages are not offered, small ones serve as before.
+        if (p) madvise(p, rounded, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (!p) throw std::bad_alloc();
+    return std::unique_ptr<TColor32[], TFreePixels>(static_cast<TColor32*>(p));
+}
+
+TBitmap32::TBitmap32(const TBitmap32& other) : fOuterColor(other.fOuterColor)
+{
+    SetSizeForOverwrite(other.fWidth, other.fHeight);
+    if (PixelCount()) std::memcpy(fBits.get(), other.fBits.get(), PixelCount() * sizeof(TColor32));
+}
+
+TBitmap32& TBitmap32::operator=(const TBitmap32& other)
+{
+    if (this == &other) return *this;
+    SetSizeForOverwrite(other.fWidth, other.fHeight);
+    if (PixelCount()) std::memcpy(fBits.get(), other.fBits.get(), PixelCount() * sizeof(TColor32));
+    fOuterColor = other.fOuterColor;
+    return *this;
+}
+
+TBitmap32::TBitmap32(TBitmap32&& other) noexcept
+    : fWidth(std::exchange(other.fWidth, 0)), fHeight(std::exchange(other.fHeight, 0)),
+      fOuterColor(other.fOuterColor), fBits(std::move(other.fBits)), fCapacity(std::exchange(other.fCapacity, 0))
+{
+}
+
+TBitmap32& TBitmap32::operator=(TBitmap32&& other) noexcept
+{
+    if (this == &other) return *this;
+    fWidth = std::exchange(other.fWidth, 0);
+    fHeight = std::exchange(other.fHeight, 0);
+    fOuterColor = other.fOuterColor;
+    fBits = std::move(other.fBits);
+    fCapacity = std::exchange(other.fCapacity, 0);
+    return *this;
+}
 
 void TBitmap32::CheckSize(int64_t width, int64_t height)
 {
@@ -14,15 +81,45 @@ void TBitmap32::SetSize(int32_t width, int32_t height)
 {
     CheckSize(width, height);
     if (width == 0 || height == 0) width = height = 0;
-    fBits.resize(size_t(width) * size_t(height));
-    fBits.shrink_to_fit();
+    // Like a resized array: the pixels up to the smaller count stay, the new ones are 0.
+    const size_t before = PixelCount(), after = size_t(width) * size_t(height);
+    if (after == 0) {
+        fBits.reset();
+        fCapacity = 0;
+    } else if (after > fCapacity || after < fCapacity / 2) {
+        auto bits = AllocatePixels(after);
+        if (before) std::memcpy(bits.get(), fBits.get(), std::min(before, after) * sizeof(TColor32));
+        fBits = std::move(bits);
+        fCapacity = after;
+    }
+    if (after > before) std::fill(fBits.get() + before, fBits.get() + after, TColor32(0));
+    fWidth = width;
+    fHeight = height;
+}
+
+void TBitmap32::SetSizeForOverwrite(int32_t width, int32_t height)
+{
+    CheckSize(width, height);
+    if (width == 0 || height == 0) width = height = 0;
+    const size_t after = size_t(width) * size_t(height);
+    if (after == 0) {
+        fBits.reset();
+        fCapacity = 0;
+    } else if (after > fCapacity || after < fCapacity / 2) {
+        // Nothing to keep: free first, so two page-sized blocks are never held at once.
+        fBits.reset();
+        fCapacity = 0;
+        fWidth = fHeight = 0;
+        fBits = AllocatePixels(after);
+        fCapacity = after;
+    }
     fWidth = width;
     fHeight = height;
 }
 
 void TBitmap32::Clear(TColor32 color)
 {
-    std::fill(fBits.begin(), fBits.end(), color);
+    std::fill(fBits.get(), fBits.get() + PixelCount(), color);
 }
 
 } // namespace vellumite

@@ -2,7 +2,9 @@
 // A 32-bit ARGB bitmap (0xAARRGGBB, rows top to bottom, no padding) with the size
 // limits that pictures from outside are held to.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/exception.h"
@@ -32,6 +34,10 @@ public:
 
     TBitmap32() = default;
     TBitmap32(int32_t width, int32_t height) { SetSize(width, height); }
+    TBitmap32(const TBitmap32& other);
+    TBitmap32& operator=(const TBitmap32& other);
+    TBitmap32(TBitmap32&& other) noexcept;
+    TBitmap32& operator=(TBitmap32&& other) noexcept;
     virtual ~TBitmap32() = default;
 
     int32_t Width() const { return fWidth; }
@@ -40,6 +46,9 @@ public:
     // Raises EInvalidGraphic for a negative size or one beyond the limits; contents
     // are undefined until Clear.
     void SetSize(int32_t width, int32_t height);
+    // The same for a caller about to write every pixel: the storage is kept when it is
+    // large enough and nothing is filled.
+    void SetSizeForOverwrite(int32_t width, int32_t height);
     void Clear(TColor32 color);
 
     TColor32 OuterColor() const { return fOuterColor; }
@@ -57,19 +66,28 @@ public:
     {
         if (x >= 0 && y >= 0 && x < fWidth && y < fHeight) SetPixel(x, y, c);
     }
-    TColor32* ScanLine(int32_t y) { return fBits.data() + size_t(y) * size_t(fWidth); }
-    const TColor32* ScanLine(int32_t y) const { return fBits.data() + size_t(y) * size_t(fWidth); }
-    TColor32* Bits() { return fBits.data(); }
-    const TColor32* Bits() const { return fBits.data(); }
+    TColor32* ScanLine(int32_t y) { return fBits.get() + size_t(y) * size_t(fWidth); }
+    const TColor32* ScanLine(int32_t y) const { return fBits.get() + size_t(y) * size_t(fWidth); }
+    TColor32* Bits() { return fBits.get(); }
+    const TColor32* Bits() const { return fBits.get(); }
 
     // Throws EInvalidGraphic when a bitmap of that size may not be made.
     static void CheckSize(int64_t width, int64_t height);
 
 private:
+    struct TFreePixels {
+        void operator()(TColor32* p) const;
+    };
+    // Storage for at least aCount pixels; page-sized storage asks for large memory
+    // pages, so that first touching it costs a few faults instead of thousands.
+    static std::unique_ptr<TColor32[], TFreePixels> AllocatePixels(size_t aCount);
+    size_t PixelCount() const { return size_t(fWidth) * size_t(fHeight); }
+
     int32_t fWidth = 0;
     int32_t fHeight = 0;
     TColor32 fOuterColor = 0;
-    std::vector<TColor32> fBits;
+    std::unique_ptr<TColor32[], TFreePixels> fBits;
+    size_t fCapacity = 0;
 };
 
 } // namespace vellumite

@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <gif_lib.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace vellumite {
@@ -18,32 +20,90 @@ namespace {
     throw EInvalidGraphic(QStringLiteral("Invalid image (%1)").arg(reason));
 }
 
-// Checks the announced size, then decodes the current picture of the reader.
+// Alpha laid on white, rounded to nearest.
+inline TColor32 OnWhite(QRgb p)
+{
+    const uint32_t a = uint32_t(qAlpha(p));
+    if (a == 255) return p;
+    auto blend = [a](uint32_t c) { return uint8_t((c * a + 255u * (255u - a) + 127u) / 255u); };
+    return Color32(blend(uint32_t(qRed(p))), blend(uint32_t(qGreen(p))), blend(uint32_t(qBlue(p))));
+}
+
+// One row of 32-bit pixels into the bitmap's row; src and dst may be the same row.
+void RowOnWhite(const QRgb* src, TColor32* dst, int32_t width, bool hasAlpha)
+{
+    if (!hasAlpha) {
+        // Opaque pixels whatever the decoder left in the fourth byte.
+        for (int32_t x = 0; x < width; ++x) dst[x] = src[x] | 0xFF000000u;
+        return;
+    }
+    for (int32_t x = 0; x < width; ++x) dst[x] = OnWhite(src[x]);
+}
+
+// A decoded picture of any format into the bitmap, transparent parts on white. Other
+// formats than 32-bit ones are converted a band of rows at a time, so no second copy of
+// the whole picture is made.
+void CopyImage(const QImage& image, TBitmap32& bitmap)
+{
+    const int32_t w = image.width(), h = image.height();
+    bitmap.SetSizeForOverwrite(w, h);
+    const QImage::Format format = image.format();
+    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) {
+        for (int32_t y = 0; y < h; ++y)
+            RowOnWhite(reinterpret_cast<const QRgb*>(image.constScanLine(y)), bitmap.ScanLine(y), w,
+                       format == QImage::Format_ARGB32);
+        return;
+    }
+    constexpr int32_t kBandRows = 32;
+    const QList<QRgb> colours = image.colorTable();
+    for (int32_t y = 0; y < h; y += kBandRows) {
+        const int32_t rows = std::min(kBandRows, h - y);
+        QImage band(image.constScanLine(y), w, rows, image.bytesPerLine(), format);
+        if (!colours.isEmpty()) band.setColorTable(colours);
+        const QImage converted = band.convertToFormat(QImage::Format_ARGB32);
+        if (converted.isNull()) InvalidImage();
+        for (int32_t r = 0; r < rows; ++r)
+            RowOnWhite(reinterpret_cast<const QRgb*>(converted.constScanLine(r)), bitmap.ScanLine(y + r), w, true);
+    }
+}
+
+// Checks the announced size, then decodes the current picture of the reader. Where the
+// decoder makes 32-bit pixels, it writes them straight into the bitmap's storage. A
+// failed decoding leaves the bitmap empty.
 void ReadCurrent(QImageReader& reader, TBitmap32& bitmap)
 {
     const QSize size = reader.size();
     if (size.isValid()) TBitmap32::CheckSize(size.width(), size.height());
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) InvalidImage(reader.errorString());
-    TBitmap32::CheckSize(image.width(), image.height());
-    if (image.width() <= 0 || image.height() <= 0) InvalidImage();
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    if (image.isNull()) InvalidImage();
-    bitmap.SetSize(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        TColor32* dst = bitmap.ScanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = src[x];
-            const uint32_t a = uint32_t(qAlpha(p));
-            if (a == 255) {
-                dst[x] = p;
-            } else {
-                // On white.
-                auto blend = [a](uint32_t c) { return uint8_t((c * a + 255u * (255u - a) + 127u) / 255u); };
-                dst[x] = Color32(blend(uint32_t(qRed(p))), blend(uint32_t(qGreen(p))), blend(uint32_t(qBlue(p))));
+    const QImage::Format format = reader.imageFormat();
+    try {
+        if (size.isValid() && size.width() > 0 && size.height() > 0 &&
+            (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32)) {
+            bitmap.SetSizeForOverwrite(size.width(), size.height());
+            uchar* storage = reinterpret_cast<uchar*>(bitmap.Bits());
+            QImage target(storage, size.width(), size.height(), qsizetype(size.width()) * 4, format);
+            if (!reader.read(&target) || target.isNull()) InvalidImage(reader.errorString());
+            if (target.constBits() == storage && target.size() == size && target.format() == format) {
+                for (int32_t y = 0; y < bitmap.Height(); ++y)
+                    RowOnWhite(bitmap.ScanLine(y), bitmap.ScanLine(y), bitmap.Width(),
+                               format == QImage::Format_ARGB32);
+                return;
             }
+            // The decoder made a picture of its own.
+            TBitmap32::CheckSize(target.width(), target.height());
+            if (target.width() <= 0 || target.height() <= 0) InvalidImage();
+            const QImage own = target;
+            target = QImage();
+            CopyImage(own, bitmap);
+            return;
         }
+        QImage image;
+        if (!reader.read(&image) || image.isNull()) InvalidImage(reader.errorString());
+        TBitmap32::CheckSize(image.width(), image.height());
+        if (image.width() <= 0 || image.height() <= 0) InvalidImage();
+        CopyImage(image, bitmap);
+    } catch (...) {
+        bitmap.SetSize(0, 0);
+        throw;
     }
 }
 
