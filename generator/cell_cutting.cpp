@@ -15,11 +15,27 @@ namespace {
 
 constexpr TColor32 kStrokeGreen = 0xFF007F00u;
 
-// Luminance with everything outside the bitmap white.
-int32_t Lum(const TBitmap32& b, int32_t x, int32_t y) {
-    if (x < 0 || y < 0 || x >= b.Width() || y >= b.Height()) return 255;
-    return PixelLuminance(b.Pixel(x, y));
-}
+
+// A bitmap's luminances with a white frame of kBorder pixels around them, so the
+// filters read their neighbourhoods without bounds checks.
+class TLuminancePlane {
+public:
+    static constexpr int32_t kBorder = 2;
+    explicit TLuminancePlane(const TBitmap32& b)
+        : fStride(b.Width() + 2 * kBorder), fValues(size_t(fStride) * size_t(b.Height() + 2 * kBorder), 255) {
+        for (int32_t y = 0; y < b.Height(); ++y) {
+            const TColor32* row = b.ScanLine(y);
+            uint8_t* to = fValues.data() + size_t(y + kBorder) * fStride + kBorder;
+            for (int32_t x = 0; x < b.Width(); ++x) to[x] = uint8_t(PixelLuminance(row[x]));
+        }
+    }
+    // Row y (from -kBorder), column 0 at index 0.
+    const uint8_t* Row(int32_t y) const { return fValues.data() + size_t(y + kBorder) * fStride + kBorder; }
+
+private:
+    int32_t fStride;
+    std::vector<uint8_t> fValues;
+};
 
 double Distance(const TCornerPoint& a, const TCornerPoint& b) {
     return std::hypot(double(a.X) - b.X, double(a.Y) - b.Y);
@@ -89,6 +105,55 @@ int32_t CellBaselineOffset(const TCellPoints& p) { return int32_t(Round((p.C.Y +
 
 TPolygonRegion::TPolygonRegion(std::initializer_list<TPoint> aPoints) : fPoints(aPoints) {}
 
+void TPolygonRegion::RowMask(int32_t Y, int32_t Left, int32_t Right, uint8_t* aInside) const {
+    if (Right < Left) return;
+    // For the pixel centres of one row every edge the row crosses counts, by the same
+    // test as Contains, for the pixels left of one column: find that column per edge
+    // (the test is exact and monotone along the row, so a guess from the crossing point
+    // is corrected to the test's own answer), then add the counts up.
+    const double py = Y + 0.5;
+    struct TEdgeLimit {
+        int32_t Limit;  // the edge counts for X < Limit
+        int32_t Sign;
+    };
+    TEdgeLimit limits[16];
+    std::vector<TEdgeLimit> many;
+    TEdgeLimit* edges = limits;
+    if (fPoints.size() > std::size(limits)) {
+        many.resize(fPoints.size());
+        edges = many.data();
+    }
+    size_t count = 0;
+    const size_t n = fPoints.size();
+    for (size_t k = 0; k < n; ++k) {
+        const TPoint& a = fPoints[k];
+        const TPoint& b = fPoints[(k + 1) % n];
+        int32_t sign;
+        if (a.Y <= py && b.Y > py)
+            sign = 1;
+        else if (a.Y > py && b.Y <= py)
+            sign = -1;
+        else
+            continue;
+        auto counts = [&](int32_t X) {
+            const double px = X + 0.5;
+            const double cross = (b.X - a.X) * (py - a.Y) - (px - a.X) * (b.Y - a.Y);
+            return sign > 0 ? cross > 0 : cross < 0;
+        };
+        const double crossing = a.X + double(b.X - a.X) * (py - a.Y) / double(b.Y - a.Y) - 0.5;
+        int32_t limit = crossing <= Left ? Left : crossing >= Right + 1.0 ? Right + 1 : int32_t(std::ceil(crossing));
+        while (limit <= Right && counts(limit)) ++limit;
+        while (limit > Left && !counts(limit - 1)) --limit;
+        edges[count++] = {limit, sign};
+    }
+    for (int32_t X = Left; X <= Right; ++X) {
+        int32_t winding = 0;
+        for (size_t e = 0; e < count; ++e)
+            if (X < edges[e].Limit) winding += edges[e].Sign;
+        aInside[X - Left] = winding != 0;
+    }
+}
+
 bool TPolygonRegion::Contains(int32_t X, int32_t Y) const {
     // Pixel centres against the polygon, non-zero winding.
     const double px = X + 0.5, py = Y + 0.5;
@@ -109,58 +174,84 @@ bool TPolygonRegion::Contains(int32_t X, int32_t Y) const {
 void CompleteStrokes(TBitmap32& aCell, const TBitmap32& aPage, const TBlackAndWhiteGrid& aFrameGrid, int32_t aLeft,
                      int32_t aTop, const TPolygonRegion& aOuter, int32_t aThreshold) {
     const int32_t W = aCell.Width(), H = aCell.Height();
+    if (W <= 0 || H <= 0) return;
+    // Which pixels are taken does not depend on the order of the search: exactly those
+    // reachable from the cell's own ink through pixels that may be taken. Each is marked
+    // when first reached and searched from once.
     std::vector<uint8_t> visited(size_t(W) * size_t(H), 0);
-    std::vector<TPoint> stack;
-    for (int32_t x = 0; x < W; ++x)
-        for (int32_t y = 0; y < H; ++y)
-            if (PixelLuminance(aCell.Pixel(x, y)) < aThreshold) {
-                visited[size_t(y) * W + x] = 1;
-                stack.push_back({x, y});
+    std::vector<uint8_t> outer(size_t(W) * size_t(H));
+    for (int32_t y = 0; y < H; ++y) aOuter.RowMask(y + aTop, aLeft, aLeft + W - 1, outer.data() + size_t(y) * W);
+    std::vector<uint32_t> stack;
+    for (int32_t y = 0; y < H; ++y) {
+        const TColor32* row = aCell.ScanLine(y);
+        uint8_t* marks = visited.data() + size_t(y) * W;
+        for (int32_t x = 0; x < W; ++x)
+            if (PixelLuminance(row[x]) < aThreshold) {
+                marks[x] = 1;
+                stack.push_back(uint32_t(y) * uint32_t(W) + uint32_t(x));
             }
+    }
+    const int32_t pageW = aPage.Width(), pageH = aPage.Height();
+    const bool outsideBlack = aFrameGrid.OuterColor() == clBlack32;
+    // A pixel may be taken: inside the outer region (checked by the caller), dark on the
+    // page and not part of the printed frame.
+    auto mayTake = [&](int32_t px, int32_t py) {
+        const bool onPage = px >= 0 && py >= 0 && px < pageW && py < pageH;
+        if ((onPage ? PixelLuminance(aPage.Pixel(px, py)) : 255) >= aThreshold) return false;
+        const bool onGrid = px >= 0 && py >= 0 && px < aFrameGrid.Width() && py < aFrameGrid.Height();
+        return onGrid ? aFrameGrid.IsWhite(px, py) : !outsideBlack;
+    };
     static const int32_t kOrder[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     while (!stack.empty()) {
-        const TPoint p = stack.back();
+        const uint32_t p = stack.back();
         stack.pop_back();
-        visited[size_t(p.Y) * W + p.X] = 1;
+        const int32_t x = int32_t(p % uint32_t(W)), y = int32_t(p / uint32_t(W));
         for (const auto& d : kOrder) {
-            const int32_t nx = p.X + d[0], ny = p.Y + d[1];
+            const int32_t nx = x + d[0], ny = y + d[1];
             if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
-            const int32_t px = nx + aLeft, py = ny + aTop;
-            if (!aOuter.Contains(px, py)) continue;
-            if (Lum(aPage, px, py) >= aThreshold) continue;
-            if (aFrameGrid.GetPixelS(px, py) == clBlack32) continue;
-            if (visited[size_t(ny) * W + nx]) continue;
+            const size_t index = size_t(ny) * W + nx;
+            if (visited[index] || !outer[index]) continue;
+            if (!mayTake(nx + aLeft, ny + aTop)) continue;
+            visited[index] = 1;
             aCell.SetPixel(nx, ny, kStrokeGreen);
-            stack.push_back({nx, ny});
+            stack.push_back(uint32_t(index));
         }
     }
 }
 
 void MorphologyStep(TMorphologyMode aMode, const TBitmap32& aFrom, TBitmap32& aTo, int32_t aThreshold,
                     int32_t aCount) {
-    for (int32_t y = 0; y < aFrom.Height(); ++y)
+    const TLuminancePlane lum(aFrom);
+    for (int32_t y = 0; y < aFrom.Height(); ++y) {
+        const uint8_t* above = lum.Row(y - 1);
+        const uint8_t* here = lum.Row(y);
+        const uint8_t* below = lum.Row(y + 1);
+        TColor32* to = aTo.ScanLine(y);
         for (int32_t x = 0; x < aFrom.Width(); ++x) {
-            int32_t dark = 0;
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                for (int32_t dx = -1; dx <= 1; ++dx)
-                    if ((dx || dy) && Lum(aFrom, x + dx, y + dy) < aThreshold) ++dark;
-            const bool isDark = Lum(aFrom, x, y) < aThreshold;
+            auto d = [aThreshold](uint8_t v) { return v < aThreshold ? 1 : 0; };
+            const int32_t dark = d(above[x - 1]) + d(above[x]) + d(above[x + 1]) + d(here[x - 1]) + d(here[x + 1]) +
+                                 d(below[x - 1]) + d(below[x]) + d(below[x + 1]);
+            const bool isDark = here[x] < aThreshold;
             bool black;
             if (aMode == TMorphologyMode::mmGrow)
                 black = isDark || dark >= aCount;
             else
                 black = isDark && 8 - dark < aCount;
-            aTo.SetPixel(x, y, black ? clBlack32 : clWhite32);
+            to[x] = black ? clBlack32 : clWhite32;
         }
+    }
 }
 
 void FilterCell(TBitmap32& aSource, TBitmap32& aCell, int32_t t, TSmoothType aFilter) {
     const int32_t W = aSource.Width(), H = aSource.Height();
     switch (aFilter) {
-    case stSmooth:
-        for (int32_t y = 0; y < H; ++y)
+    case stSmooth: {
+        const TLuminancePlane lum(aSource);
+        for (int32_t y = 0; y < H; ++y) {
+            const uint8_t* rows[3] = {lum.Row(y - 1), lum.Row(y), lum.Row(y + 1)};
+            TColor32* to = aCell.ScanLine(y);
             for (int32_t x = 0; x < W; ++x) {
-                auto dark = [&](int32_t dx, int32_t dy) { return Lum(aSource, x + dx, y + dy) < t ? 1 : 0; };
+                auto dark = [&](int32_t dx, int32_t dy) { return rows[dy + 1][x + dx] < t ? 1 : 0; };
                 const int32_t top = dark(-1, -1) + dark(0, -1) + dark(1, -1);
                 const int32_t bottom = dark(-1, 1) + dark(0, 1) + dark(1, 1);
                 const int32_t left = dark(-1, -1) + dark(-1, 0) + dark(-1, 1);
@@ -174,22 +265,28 @@ void FilterCell(TBitmap32& aSource, TBitmap32& aCell, int32_t t, TSmoothType aFi
                     int32_t sum = 0;
                     for (int32_t dy = -1; dy <= 1; ++dy)
                         for (int32_t dx = -1; dx <= 1; ++dx)
-                            if (dx || dy) sum += Lum(aSource, x + dx, y + dy);
-                    black = sum / 8 > 200 ? false : Lum(aSource, x, y) < t;
+                            if (dx || dy) sum += rows[dy + 1][x + dx];
+                    black = sum / 8 > 200 ? false : rows[1][x] < t;
                 }
-                aCell.SetPixel(x, y, black ? clBlack32 : clWhite32);
+                to[x] = black ? clBlack32 : clWhite32;
             }
+        }
         break;
+    }
     case stSuper: {
         static const int32_t kWeights[5][5] = {
             {1, 2, 4, 2, 1}, {2, 4, 6, 4, 2}, {4, 6, 8, 6, 4}, {2, 4, 6, 4, 2}, {1, 2, 4, 2, 1}};
-        for (int32_t y = 0; y < H; ++y)
+        const TLuminancePlane lum(aSource);
+        for (int32_t y = 0; y < H; ++y) {
+            const uint8_t* rows[5] = {lum.Row(y - 2), lum.Row(y - 1), lum.Row(y), lum.Row(y + 1), lum.Row(y + 2)};
+            TColor32* to = aCell.ScanLine(y);
             for (int32_t x = 0; x < W; ++x) {
                 int32_t sum = 0;
-                for (int32_t dy = -2; dy <= 2; ++dy)
-                    for (int32_t dx = -2; dx <= 2; ++dx) sum += Lum(aSource, x + dx, y + dy) * kWeights[dy + 2][dx + 2];
-                aCell.SetPixel(x, y, sum / 84 < t ? clBlack32 : clWhite32);
+                for (int32_t dy = 0; dy < 5; ++dy)
+                    for (int32_t dx = -2; dx <= 2; ++dx) sum += rows[dy][x + dx] * kWeights[dy][dx + 2];
+                to[x] = sum / 84 < t ? clBlack32 : clWhite32;
             }
+        }
         break;
     }
     case stExtreme:
@@ -200,8 +297,12 @@ void FilterCell(TBitmap32& aSource, TBitmap32& aCell, int32_t t, TSmoothType aFi
         MorphologyStep(TMorphologyMode::mmGrow, aSource, aCell, t, 4);
         break;
     default:
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x) aCell.SetPixel(x, y, Lum(aSource, x, y) < t ? clBlack32 : clWhite32);
+        // Pixel by pixel, so aSource and aCell may be one bitmap.
+        for (int32_t y = 0; y < H; ++y) {
+            const TColor32* from = aSource.ScanLine(y);
+            TColor32* to = aCell.ScanLine(y);
+            for (int32_t x = 0; x < W; ++x) to[x] = PixelLuminance(from[x]) < t ? clBlack32 : clWhite32;
+        }
         break;
     }
 }
@@ -220,9 +321,9 @@ void TraceCellContours(const TBitmap32& aCell, const TPageCellGeometry& aGeometr
     tracer.SetBitmapPositionOrigin(bpoLeftBottom);
     tracer.SetBitmapPositionType(bptImage);
     tracer.SetFinishedGeneratingContours(aFinished);
-    QImage image(aCell.Width(), aCell.Height(), QImage::Format_ARGB32);
-    for (int32_t y = 0; y < aCell.Height(); ++y)
-        std::copy(aCell.ScanLine(y), aCell.ScanLine(y) + aCell.Width(), reinterpret_cast<QRgb*>(image.scanLine(y)));
+    // The tracer only reads the picture: it sees the cell's own pixels, not a copy.
+    const QImage image(reinterpret_cast<const uchar*>(aCell.Bits()), aCell.Width(), aCell.Height(),
+                       qsizetype(aCell.Width()) * 4, QImage::Format_ARGB32);
     tracer.ExecuteWithoutMultiThreadingEx(image);
 }
 
@@ -240,13 +341,23 @@ void CutCell(TBitmap32& aCell, const TBitmap32& aPage, const TBlackAndWhiteGrid&
     aTop = top;
     const TPolygonRegion outer{Rounded(p.D), Rounded(p.C), Rounded(p.B), Rounded(p.A)};
     const TPolygonRegion inner{Rounded(p.H), Rounded(p.G), Rounded(p.F), Rounded(p.E)};
-    for (int32_t y = top; y <= bottom; ++y)
+    std::vector<uint8_t> inside(size_t(right - left + 1));
+    for (int32_t y = top; y <= bottom; ++y) {
+        inner.RowMask(y, left, right, inside.data());
+        TColor32* row = aCell.ScanLine(y - top);
+        const bool rowOnPage = y >= 0 && y < aPage.Height();
+        const TColor32* pageRow = rowOnPage ? aPage.ScanLine(y) : nullptr;
         for (int32_t x = left; x <= right; ++x) {
-            if (!inner.Contains(x, y)) continue;
-            const bool onPage = x >= 0 && y >= 0 && x < aPage.Width() && y < aPage.Height();
-            aCell.SetPixel(x - left, y - top, onPage ? aPage.Pixel(x, y) : clWhite32);
+            if (!inside[size_t(x - left)]) continue;
+            row[x - left] = rowOnPage && x >= 0 && x < aPage.Width() ? pageRow[x] : clWhite32;
         }
+    }
     CompleteStrokes(aCell, aPage, aFrameGrid, left, top, outer, aThreshold);
+    if (aFilter != stExtreme) {
+        // These filters read their source before writing: no copy needed.
+        FilterCell(aCell, aCell, aThreshold, aFilter);
+        return;
+    }
     TBitmap32 copy = aCell;
     FilterCell(copy, aCell, aThreshold, aFilter);
 }

@@ -65,6 +65,8 @@ class TPolygonRegion {
 public:
     TPolygonRegion(std::initializer_list<TPoint> aPoints);
     bool Contains(int32_t X, int32_t Y) const;
+    // Contains for the pixels Left..Right of row Y at once: aInside[X - Left] is 1 or 0.
+    void RowMask(int32_t Y, int32_t Left, int32_t Right, uint8_t* aInside) const;
 
 private:
     std::vector<TPoint> fPoints;
@@ -76,7 +78,8 @@ private:
 void CompleteStrokes(TBitmap32& aCell, const TBitmap32& aPage, const TBlackAndWhiteGrid& aFrameGrid, int32_t aLeft,
                      int32_t aTop, const TPolygonRegion& aOuter, int32_t aThreshold);
 
-// aSource → aCell (same size; both read white outside): pure black and white.
+// aSource → aCell (same size; both read white outside): pure black and white. But for
+// stExtreme, which works through aSource, the two may be one bitmap.
 void FilterCell(TBitmap32& aSource, TBitmap32& aCell, int32_t aThreshold, TSmoothType aFilter);
 
 // Traces a cut cell with the generator's tracer settings: threshold 159, no

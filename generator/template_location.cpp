@@ -111,8 +111,14 @@ public:
         for (int32_t y = 0; y < fHeight; ++y) {
             const TColor32* row = page.ScanLine(y);
             uint32_t* words = fBits.data() + size_t(y) * size_t(fWordsPerRow);
-            for (int32_t x = 0; x < fWidth; ++x)
-                if (PixelLuminance(row[x]) < limit) words[x >> 5] |= 1u << (x & 31);
+            // A word of 32 pixels at a time, without branches.
+            for (int32_t wordX = 0; wordX < fWordsPerRow; ++wordX) {
+                const TColor32* pixels = row + wordX * 32;
+                const int32_t n = std::min(32, fWidth - wordX * 32);
+                uint32_t word = 0;
+                for (int32_t b = 0; b < n; ++b) word |= uint32_t(PixelLuminance(pixels[b]) < limit) << b;
+                words[wordX] = word;
+            }
         }
         fDark = fBits;
     }

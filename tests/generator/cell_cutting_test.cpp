@@ -5,6 +5,8 @@
 #include "geometry/outline_contours.h"
 #include "platform/numeric.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -229,4 +231,216 @@ TEST(CellCutting, TracedCellSitsOnTheBaselineAtTheChosenScale) {
     EXPECT_NEAR(a.Left, 10 * m, 1e-9);
     EXPECT_NEAR(std::min(b.Top, b.Bottom), 0, 0.5);
     EXPECT_NEAR((b.Right - b.Left) * 2, a.Right - a.Left, 1e-9);
+}
+
+namespace {
+
+// The cut as its rules state it, one pixel and one test at a time: the judge of the
+// row-wise cut.
+int32_t RefLum(const TBitmap32& b, int32_t x, int32_t y) {
+    if (x < 0 || y < 0 || x >= b.Width() || y >= b.Height()) return 255;
+    return PixelLuminance(b.Pixel(x, y));
+}
+
+void RefMorphology(bool grow, const TBitmap32& from, TBitmap32& to, int32_t t, int32_t n) {
+    for (int32_t y = 0; y < from.Height(); ++y)
+        for (int32_t x = 0; x < from.Width(); ++x) {
+            int32_t d = 0;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx) d += (dx || dy) && RefLum(from, x + dx, y + dy) < t;
+            const bool dark = RefLum(from, x, y) < t;
+            to.SetPixel(x, y, (grow ? dark || d >= n : dark && 8 - d < n) ? clBlack32 : clWhite32);
+        }
+}
+
+void RefFilter(TBitmap32& s, TBitmap32& c, int32_t t, TSmoothType f) {
+    static const int32_t w5[5][5] = {{1, 2, 4, 2, 1}, {2, 4, 6, 4, 2}, {4, 6, 8, 6, 4}, {2, 4, 6, 4, 2}, {1, 2, 4, 2, 1}};
+    if (f == stExtreme) {
+        RefMorphology(true, s, c, t, 1);
+        RefMorphology(false, c, s, t, 3);
+        RefMorphology(false, s, c, t, 1);
+        RefMorphology(true, c, s, t, 3);
+        RefMorphology(true, s, c, t, 4);
+        return;
+    }
+    for (int32_t y = 0; y < s.Height(); ++y)
+        for (int32_t x = 0; x < s.Width(); ++x) {
+            auto k = [&](int32_t dx, int32_t dy) { return RefLum(s, x + dx, y + dy) < t ? 1 : 0; };
+            bool black = RefLum(s, x, y) < t;
+            if (f == stSmooth) {
+                const int32_t top = k(-1, -1) + k(0, -1) + k(1, -1), bottom = k(-1, 1) + k(0, 1) + k(1, 1);
+                const int32_t left = k(-1, -1) + k(-1, 0) + k(-1, 1), right = k(1, -1) + k(1, 0) + k(1, 1);
+                int32_t sum = 0;
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx)
+                        if (dx || dy) sum += RefLum(s, x + dx, y + dy);
+                if ((((top == 3 && bottom == 0) || (top == 0 && bottom == 3)) && left == 1 && right == 1) ||
+                    (((left == 3 && right == 0) || (left == 0 && right == 3)) && top == 1 && bottom == 1) ||
+                    sum / 8 > 200)
+                    black = false;
+            } else if (f == stSuper) {
+                int32_t sum = 0;
+                for (int32_t dy = -2; dy <= 2; ++dy)
+                    for (int32_t dx = -2; dx <= 2; ++dx) sum += RefLum(s, x + dx, y + dy) * w5[dy + 2][dx + 2];
+                black = sum / 84 < t;
+            }
+            c.SetPixel(x, y, black ? clBlack32 : clWhite32);
+        }
+}
+
+int64_t gRefTaken = 0;
+
+TPoint RefRounded(const TCoordinatePoint& p) { return {int32_t(Round(p.X)), int32_t(Round(p.Y))}; }
+
+void RefCut(TBitmap32& cell, const TBitmap32& page, const TBlackAndWhiteGrid& grid, const TCellPoints& p, int32_t t,
+            TSmoothType f) {
+    const int32_t left = int32_t(Round(std::min({p.A.X, p.B.X, p.C.X, p.D.X})));
+    const int32_t right = int32_t(Round(std::max({p.A.X, p.B.X, p.C.X, p.D.X})));
+    const int32_t top = int32_t(Round(std::min({p.A.Y, p.B.Y, p.C.Y, p.D.Y})));
+    const int32_t bottom = int32_t(Round(std::max({p.A.Y, p.B.Y, p.C.Y, p.D.Y})));
+    cell.SetSize(right - left + 1, bottom - top + 1);
+    cell.Clear(clWhite32);
+    const TPolygonRegion outer{RefRounded(p.D), RefRounded(p.C), RefRounded(p.B), RefRounded(p.A)};
+    const TPolygonRegion inner{RefRounded(p.H), RefRounded(p.G), RefRounded(p.F), RefRounded(p.E)};
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = left; x <= right; ++x)
+            if (inner.Contains(x, y))
+                cell.SetPixel(x - left, y - top,
+                              x >= 0 && y >= 0 && x < page.Width() && y < page.Height() ? page.Pixel(x, y) : clWhite32);
+    // Marked when popped; a position may be pushed more than once.
+    const int32_t W = cell.Width(), H = cell.Height();
+    std::vector<uint8_t> seen(size_t(W) * H, 0);
+    std::vector<TPoint> stack;
+    for (int32_t x = 0; x < W; ++x)
+        for (int32_t y = 0; y < H; ++y)
+            if (PixelLuminance(cell.Pixel(x, y)) < t) {
+                seen[size_t(y) * W + x] = 1;
+                stack.push_back({x, y});
+            }
+    while (!stack.empty()) {
+        const TPoint q = stack.back();
+        stack.pop_back();
+        seen[size_t(q.Y) * W + q.X] = 1;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                const int32_t nx = q.X + dx, ny = q.Y + dy;
+                if ((!dx && !dy) || nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
+                if (!outer.Contains(nx + left, ny + top) || RefLum(page, nx + left, ny + top) >= t) continue;
+                if (grid.GetPixelS(nx + left, ny + top) == clBlack32 || seen[size_t(ny) * W + nx]) continue;
+                cell.SetPixel(nx, ny, 0xFF007F00u);
+                ++gRefTaken;
+                stack.push_back({nx, ny});
+            }
+    }
+    TBitmap32 copy = cell;
+    RefFilter(copy, cell, t, f);
+}
+
+} // namespace
+
+TEST(CellCutting, RowMasksAgreeWithThePointTest) {
+    uint32_t seed = 12345;
+    auto next = [&](int32_t lo, int32_t hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + int32_t((seed >> 8) % uint32_t(hi - lo + 1));
+    };
+    // Quadrilaterals of every shape (convex, concave, crossed, flat), then longer
+    // polygons, with rows and columns reaching past them on every side.
+    for (int round = 0; round < 400; ++round) {
+        const int corners = round < 300 ? 4 : round < 350 ? 7 : 23;
+        std::vector<TPoint> points;
+        for (int k = 0; k < corners; ++k) points.push_back({next(-10, 40), next(-10, 40)});
+        if (round % 50 == 7) points[1].Y = points[0].Y;  // a level edge
+        TPolygonRegion region{TPoint{0, 0}};
+        if (corners == 4) {
+            region = TPolygonRegion{points[0], points[1], points[2], points[3]};
+        } else if (corners == 7) {
+            region = TPolygonRegion{points[0], points[1], points[2], points[3], points[4], points[5], points[6]};
+        } else {
+            region = TPolygonRegion{points[0],  points[1],  points[2],  points[3],  points[4],  points[5],
+                                    points[6],  points[7],  points[8],  points[9],  points[10], points[11],
+                                    points[12], points[13], points[14], points[15], points[16], points[17],
+                                    points[18], points[19], points[20], points[21], points[22]};
+        }
+        const int32_t left = next(-15, 10), right = left + next(0, 50);
+        std::vector<uint8_t> row(size_t(right - left + 1));
+        for (int32_t y = -15; y <= 45; ++y) {
+            region.RowMask(y, left, right, row.data());
+            for (int32_t x = left; x <= right; ++x)
+                ASSERT_EQ(row[size_t(x - left)] != 0, region.Contains(x, y))
+                    << "round " << round << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST(CellCutting, CutAgreesWithThePixelByPixelRules) {
+    // A page of scattered strokes and blobs with a printed grid, cut at a slant through
+    // cells inside it, across its edges and partly off it, at two thresholds, with every
+    // filter and both outer colours of the frame grid.
+    TBitmap32 page(260, 220);
+    uint32_t seed = 99;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int32_t y = 0; y < page.Height(); ++y)
+        for (int32_t x = 0; x < page.Width(); ++x) {
+            const uint8_t v = uint8_t(200 + next(56));
+            page.SetPixel(x, y, Color32(v, uint8_t(v - next(20)), v));
+        }
+    for (int stroke = 0; stroke < 90; ++stroke) {
+        int32_t x = int32_t(next(260)), y = int32_t(next(220));
+        const uint8_t ink = uint8_t(next(150));
+        for (int step = 0; step < 40; ++step) {
+            page.SetPixelS(x, y, Color32(ink, ink, uint8_t(ink + 60)));
+            page.SetPixelS(x + 1, y, Color32(ink, ink, ink));
+            x += int32_t(next(3)) - 1;
+            y += int32_t(next(3)) - 1;
+        }
+    }
+    TBlackAndWhiteGrid grid;
+    grid.SetSize(page.Width(), page.Height());
+    grid.Clear(clWhite32);
+    for (int32_t k = 0; k < 260; k += 37)
+        for (int32_t y = 0; y < 220; ++y) {
+            page.SetPixel(k, y, clBlack32);
+            grid.SetPixel(k, y, clBlack32);
+        }
+    for (int32_t k = 5; k < 220; k += 41)
+        for (int32_t x = 0; x < 260; ++x) {
+            page.SetPixel(x, k, clBlack32);
+            grid.SetPixel(x, k, clBlack32);
+        }
+    struct Where {
+        double X, Y, Angle;
+    };
+    const Where places[] = {{40, 30, 0.0}, {120, 90, 0.03}, {200, 150, -0.05}, {-12, 60, 0.02}, {230, 190, 0.04}};
+    int checked = 0;
+    for (const Where& w : places)
+        for (TSmoothType filter : {stNone, stSmooth, stSuper, stExtreme})
+            for (int32_t threshold : {128, 200})
+                for (TColor32 outside : {clWhite32, clBlack32}) {
+                    grid.SetOuterColor(outside);
+                    // A cell of 46 x 52 pixels turned by Angle radians about its top-left corner.
+                    auto at = [&](double u, double v) {
+                        const double c = std::cos(w.Angle), s = std::sin(w.Angle);
+                        return TCoordinatePoint{w.X + u * c - v * s, w.Y + u * s + v * c};
+                    };
+                    TCellPoints p;
+                    p.A = at(0, 0), p.B = at(46, 0), p.C = at(46, 52), p.D = at(0, 52);
+                    p.E = at(5.3, 4.6), p.F = at(40.7, 4.6), p.G = at(40.7, 47.4), p.H = at(5.3, 47.4);
+                    p.Base = at(23, 40);
+                    TBitmap32 ours, theirs;
+                    int32_t left = 0, top = 0;
+                    CutCell(ours, page, grid, p, threshold, filter, left, top);
+                    RefCut(theirs, page, grid, p, threshold, filter);
+                    ASSERT_EQ(ours.Width(), theirs.Width());
+                    ASSERT_EQ(ours.Height(), theirs.Height());
+                    ASSERT_EQ(0, std::memcmp(ours.Bits(), theirs.Bits(), size_t(ours.Width()) * ours.Height() * 4))
+                        << w.X << "," << w.Y << " filter " << int(filter) << " threshold " << threshold;
+                    ++checked;
+                }
+    EXPECT_EQ(checked, 5 * 4 * 2 * 2);
+    // The strokes did run on into the bands.
+    EXPECT_GT(gRefTaken, 100);
 }
