@@ -35,6 +35,23 @@ void TCharacterRaster::TProfilePoints::Add(const TPoint& aPoint)
     Hint.push_back(-1);
 }
 
+void TCharacterRaster::TProfilePoints::Complete()
+{
+    const size_t blocks = BlockMinX.size();
+    HeadMinX = BlockMinX;
+    HeadMaxX = BlockMaxX;
+    for (size_t b = 1; b < blocks; ++b) {
+        HeadMinX[b] = std::min(HeadMinX[b], HeadMinX[b - 1]);
+        HeadMaxX[b] = std::max(HeadMaxX[b], HeadMaxX[b - 1]);
+    }
+    TailMinX = BlockMinX;
+    TailMaxX = BlockMaxX;
+    for (size_t b = blocks; b-- > 1;) {
+        TailMinX[b - 1] = std::min(TailMinX[b - 1], TailMinX[b]);
+        TailMaxX[b - 1] = std::max(TailMaxX[b - 1], TailMaxX[b]);
+    }
+}
+
 // For every point of aOwnPoints, the nearest point of aOtherPoints whose squared
 // distance is below aLimit, into aNearest. The horizontal difference of a pair is
 // (left X - right X + aWidth + aOffset); aOwnIsLeft says which side aOwnPoints is.
@@ -57,8 +74,10 @@ void TCharacterRaster::MatchNearest(TProfilePoints& aOwnPoints, const TProfilePo
     const int32_t* otherX = aOtherPoints.X.data();
     const int32_t* otherY = aOtherPoints.Y.data();
     const int32_t blocks = static_cast<int32_t>(aOtherPoints.BlockMinX.size());
-    const int32_t minX = *std::min_element(aOtherPoints.BlockMinX.begin(), aOtherPoints.BlockMinX.end());
-    const int32_t maxX = *std::max_element(aOtherPoints.BlockMaxX.begin(), aOtherPoints.BlockMaxX.end());
+    const int32_t* blockMinX = aOtherPoints.BlockMinX.data();
+    const int32_t* blockMaxX = aOtherPoints.BlockMaxX.data();
+    const int32_t minX = aOtherPoints.HeadMinX.back();
+    const int32_t maxX = aOtherPoints.HeadMaxX.back();
     for (int32_t i = 0; i < count; ++i) {
         const int32_t x = aOwnPoints.X[static_cast<size_t>(i)];
         const int32_t y = aOwnPoints.Y[static_cast<size_t>(i)];
@@ -66,6 +85,14 @@ void TCharacterRaster::MatchNearest(TProfilePoints& aOwnPoints, const TProfilePo
         // with (x - aColumn) for the own left profile and shrinks for the right one.
         auto horizontal = [&](int32_t aColumn) {
             return static_cast<double>(aOwnIsLeft ? x - aColumn : aColumn - x) + aWidth + aOffset;
+        };
+        // The least horizontal distance to any column from aMin to aMax. The horizontal
+        // difference is monotonic in the column, rounding included, so no point of
+        // such a column comes nearer than this.
+        auto nearColumns = [&](int32_t aMin, int32_t aMax) {
+            const double a = horizontal(aMin), b = horizontal(aMax);
+            const double low = std::min(a, b), high = std::max(a, b);
+            return low > 0 ? low : high < 0 ? -high : 0;
         };
         double best = aLimit;
         int32_t bestIndex = -1;
@@ -80,27 +107,28 @@ void TCharacterRaster::MatchNearest(TProfilePoints& aOwnPoints, const TProfilePo
             }
         }
         // No column of aOther coming as close as the best so far, no point can.
-        const double nearest = std::min(horizontal(minX), horizontal(maxX));
-        const double farthest = std::max(horizontal(minX), horizontal(maxX));
-        const double nearAll = nearest > 0 ? nearest : farthest < 0 ? -farthest : 0;
+        const double nearAll = nearColumns(minX, maxX);
         if (nearAll * nearAll > best) {
             if (bestIndex >= 0) aNearest[static_cast<size_t>(i)] = {bestIndex, std::sqrt(best)};
             continue;
         }
         // Every point of block b, unless none can come as close as the best so far;
-        // false once the block's rows alone are too far, and so are all farther blocks.
+        // false once no point of this block or any farther one can: their rows alone,
+        // or their rows and the columns of all of them together, are too far.
         auto searchBlock = [&](int32_t b, bool aDownwards) __attribute__((always_inline)) {
             const int32_t first = b * kBlockSize;
             const int32_t last = std::min(first + kBlockSize, n) - 1;
             const double nearRow = aDownwards ? static_cast<double>(std::max(otherY[first] - y, 0))
                                               : static_cast<double>(std::max(y - otherY[last], 0));
-            if (nearRow * nearRow > best) return false;
-            const double low = std::min(horizontal(aOtherPoints.BlockMinX[static_cast<size_t>(b)]),
-                                        horizontal(aOtherPoints.BlockMaxX[static_cast<size_t>(b)]));
-            const double high = std::max(horizontal(aOtherPoints.BlockMinX[static_cast<size_t>(b)]),
-                                         horizontal(aOtherPoints.BlockMaxX[static_cast<size_t>(b)]));
-            const double nearColumn = low > 0 ? low : high < 0 ? -high : 0;
-            if (nearColumn * nearColumn + nearRow * nearRow > best) return true;
+            const double rows = nearRow * nearRow;
+            if (rows > best) return false;
+            const double farther = aDownwards ? nearColumns(aOtherPoints.TailMinX[static_cast<size_t>(b)],
+                                                            aOtherPoints.TailMaxX[static_cast<size_t>(b)])
+                                              : nearColumns(aOtherPoints.HeadMinX[static_cast<size_t>(b)],
+                                                            aOtherPoints.HeadMaxX[static_cast<size_t>(b)]);
+            if (farther * farther + rows > best) return false;
+            const double nearColumn = nearColumns(blockMinX[b], blockMaxX[b]);
+            if (nearColumn * nearColumn + rows > best) return true;
             for (int32_t k = first; k <= last; ++k) {
                 const double dx = horizontal(otherX[k]);
                 const double dy = static_cast<double>(otherY[k] - y);
@@ -149,7 +177,8 @@ void TSideCoordinateList::Reset()
 // The raster
 
 TCharacterRaster::TCharacterRaster(int32_t aGlyphIndex, int32_t aUnitsPerEm)
-    : fGlyphIndex(aGlyphIndex), fUnitsPerEm(aUnitsPerEm)
+    : fGlyphIndex(aGlyphIndex), fUnitsPerEm(aUnitsPerEm), fPointsLeft(std::make_shared<TProfilePoints>()),
+      fPointsRight(std::make_shared<TProfilePoints>())
 {
 }
 
@@ -201,8 +230,10 @@ void TCharacterRaster::Build(const TBitmap32& aBitmap)
     fActualHeight = aBitmap.Height();
     fSideCoordinatesLeft.Clear();
     fSideCoordinatesRight.Clear();
-    fPointsLeft = {};
-    fPointsRight = {};
+    fPointsLeft = std::make_shared<TProfilePoints>();
+    fPointsRight = std::make_shared<TProfilePoints>();
+    fPendingLeft = {};
+    fPendingRight = {};
     for (int32_t y = 0; y < aBitmap.Height(); ++y) {
         const TColor32* row = aBitmap.ScanLine(y);
         int32_t first = -1, last = -1;
@@ -214,9 +245,11 @@ void TCharacterRaster::Build(const TBitmap32& aBitmap)
         if (first < 0) continue;
         fSideCoordinatesLeft.Add({first, y});
         fSideCoordinatesRight.Add({last, y});
-        fPointsLeft.Add({first, y});
-        fPointsRight.Add({last, y});
+        fPointsLeft->Add({first, y});
+        fPointsRight->Add({last, y});
     }
+    fPointsLeft->Complete();
+    fPointsRight->Complete();
     CalculateSymmetry();
 }
 
@@ -248,14 +281,44 @@ void TCharacterRaster::Clear()
 TOpticalGap TCharacterRaster::MeasureOpticalGap(TCharacterRaster& aChar, double aScaleFactor, double aOffset)
 {
     TClosestPair closest;
-    return MeasureGap(aChar, aScaleFactor, aOffset, true, closest);
+    return MeasureGap(aChar, aScaleFactor, aOffset, closest);
 }
 
-TOpticalGap TCharacterRaster::MeasureGap(TCharacterRaster& aChar, double aScaleFactor, double aOffset, bool aKeep,
+const TSideCoordinateList& TCharacterRaster::SideCoordinatesLeft() const
+{
+    KeepNearest(fSideCoordinatesLeft, *fPointsLeft, true, fPendingLeft);
+    return fSideCoordinatesLeft;
+}
+
+const TSideCoordinateList& TCharacterRaster::SideCoordinatesRight() const
+{
+    KeepNearest(fSideCoordinatesRight, *fPointsRight, false, fPendingRight);
+    return fSideCoordinatesRight;
+}
+
+void TCharacterRaster::KeepNearest(TSideCoordinateList& aList, TProfilePoints& aOwnPoints, bool aOwnIsLeft,
+                                   TPendingNearest& aPending)
+{
+    if (!aPending.Facing) return;
+    const TPendingNearest pending = std::move(aPending);
+    aPending = {};
+    const TProfilePoints& facing = *pending.Facing;
+    std::vector<TNearest> nearest;
+    MatchNearest(aOwnPoints, facing, aOwnIsLeft, pending.Width, pending.Offset,
+                 std::numeric_limits<double>::infinity(), nearest);
+    aList.Reset();
+    for (int32_t i = 0; i < aList.Count(); ++i)
+        if (const TNearest& m = nearest[static_cast<size_t>(i)]; m.Index >= 0)
+            aList[i].ProcessMatch(
+                TEdgeInfo({facing.X[static_cast<size_t>(m.Index)], facing.Y[static_cast<size_t>(m.Index)]}),
+                m.Distance);
+}
+
+TOpticalGap TCharacterRaster::MeasureGap(TCharacterRaster& aChar, double aScaleFactor, double aOffset,
                                          TClosestPair& aClosest)
 {
-    TSideCoordinateList& right = fSideCoordinatesRight;
-    TSideCoordinateList& left = aChar.fSideCoordinatesLeft;
+    TProfilePoints& own = *aChar.fPointsLeft;
+    TProfilePoints& facing = *fPointsRight;
     const double width = fOutlineWidth * aScaleFactor;
     // Only a point nearer than the closest distance plus kNearWidth counts in the
     // measure. The closest pair of the last offset, measured at this one, is no nearer
@@ -264,15 +327,14 @@ TOpticalGap TCharacterRaster::MeasureGap(TCharacterRaster& aChar, double aScaleF
     // Before the first offset of a pair, any pair of facing points bounds it as well:
     // the nearest ones that earlier searches left as hints.
     double limit = std::numeric_limits<double>::infinity();
-    if (!aKeep) {
-        const TProfilePoints& own = aChar.fPointsLeft;
-        const int32_t facing = static_cast<int32_t>(fPointsRight.X.size());
+    {
+        const int32_t facingCount = static_cast<int32_t>(facing.X.size());
         auto squared = [&](int32_t aLeft, int32_t aRight) {
             const double dx = static_cast<double>(own.X[static_cast<size_t>(aLeft)] -
-                                                  fPointsRight.X[static_cast<size_t>(aRight)]) +
+                                                  facing.X[static_cast<size_t>(aRight)]) +
                               width + aOffset;
             const double dy = static_cast<double>(own.Y[static_cast<size_t>(aLeft)] -
-                                                  fPointsRight.Y[static_cast<size_t>(aRight)]);
+                                                  facing.Y[static_cast<size_t>(aRight)]);
             return dx * dx + dy * dy;
         };
         double bound = std::numeric_limits<double>::infinity();
@@ -280,27 +342,19 @@ TOpticalGap TCharacterRaster::MeasureGap(TCharacterRaster& aChar, double aScaleF
             bound = squared(aClosest.Left, aClosest.Right);
         else
             for (size_t i = 0; i < own.Hint.size(); ++i)
-                if (own.Hint[i] >= 0 && own.Hint[i] < facing)
+                if (own.Hint[i] >= 0 && own.Hint[i] < facingCount)
                     bound = std::min(bound, squared(static_cast<int32_t>(i), own.Hint[i]));
         if (std::isfinite(bound)) {
             const double reach = std::sqrt(bound) + kNearWidth + 1;
             limit = reach * reach;
         }
     }
-    MatchNearest(aChar.fPointsLeft, fPointsRight, true, width, aOffset, limit, fNearestLeft);
-    MatchNearest(fPointsRight, aChar.fPointsLeft, false, width, aOffset, limit, fNearestRight);
-    if (aKeep) {
-        // The profiles keep their nearest points from one measurement to the next:
-        // each measurement resets them first.
-        left.Reset();
-        right.Reset();
-        for (int32_t i = 0; i < left.Count(); ++i)
-            if (const TNearest& m = fNearestLeft[static_cast<size_t>(i)]; m.Index >= 0)
-                left[i].ProcessMatch(right[m.Index], m.Distance);
-        for (int32_t i = 0; i < right.Count(); ++i)
-            if (const TNearest& m = fNearestRight[static_cast<size_t>(i)]; m.Index >= 0)
-                right[i].ProcessMatch(left[m.Index], m.Distance);
-    }
+    MatchNearest(own, facing, true, width, aOffset, limit, fNearestLeft);
+    MatchNearest(facing, own, false, width, aOffset, limit, fNearestRight);
+    // The profiles keep every point's nearest point of this measurement. They are
+    // searched in full only when someone looks at them.
+    aChar.fPendingLeft = {fPointsRight, width, aOffset};
+    fPendingRight = {aChar.fPointsLeft, width, aOffset};
 
     TOpticalGap gap;
     double dmin = kNoDistance;
@@ -356,10 +410,7 @@ TPairMetrics TCharacterRaster::CalculateOpticalDistance(TCharacterRaster& aChar,
     bool found = false;
     TClosestPair closest;
     do {
-        // The last measurement leaves every profile point its nearest point, as a
-        // single measurement does.
-        const bool last = step / 2 < 0.01;
-        const TOpticalGap gap = MeasureGap(aChar, aScaleFactor, b - 2, last, closest);
+        const TOpticalGap gap = MeasureGap(aChar, aScaleFactor, b - 2, closest);
         found = gap.Found;
         if (found && gap.BandMean / (gap.NearCount / height + 0.5) <= target)
             b += step;

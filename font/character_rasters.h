@@ -99,9 +99,10 @@ public:
     double OutlineWidth() const { return fOutlineWidth; }
     // 0, or a value from 0.99 to 1: how closely every row's ink midpoint lies on one column.
     double Symmetric() const { return fSymmetric; }
-    // The profiles; measurements keep each point's nearest point of the facing profile.
-    const TSideCoordinateList& SideCoordinatesLeft() const { return fSideCoordinatesLeft; }
-    const TSideCoordinateList& SideCoordinatesRight() const { return fSideCoordinatesRight; }
+    // The profiles; each point keeps its nearest point of the facing profile at the
+    // last measurement of this raster on that side.
+    const TSideCoordinateList& SideCoordinatesLeft() const;
+    const TSideCoordinateList& SideCoordinatesRight() const;
 
     // The raster width in pixels for an ink box aOutlineWidth font units wide at
     // aScaleFactor pixels per font unit: min(max(round(w s) + 2, 3), 2000) + 1.
@@ -128,18 +129,25 @@ public:
 
 private:
     // A profile's columns and rows in arrays, rows ascending, for the measurements,
-    // with the column range of every block of kBlockSize points, so that the nearest-
-    // point search can pass over blocks that cannot hold a nearer point. Hint keeps,
-    // for every point, the index of the facing profile's point last found nearest: the
-    // next search starts from it.
+    // with the column range of every block of kBlockSize points and of all blocks up
+    // to (head) and from (tail) each one, so that the nearest-point search can pass
+    // over blocks that cannot hold a nearer point and stop where no farther block can
+    // hold one. Hint keeps, for every point, the index of the facing profile's point
+    // last found nearest: the next search starts from it.
     static constexpr int32_t kBlockSize = 8;
     struct TProfilePoints {
         std::vector<int32_t> X;
         std::vector<int32_t> Y;
         std::vector<int32_t> BlockMinX;
         std::vector<int32_t> BlockMaxX;
+        std::vector<int32_t> HeadMinX;
+        std::vector<int32_t> HeadMaxX;
+        std::vector<int32_t> TailMinX;
+        std::vector<int32_t> TailMaxX;
         std::vector<int32_t> Hint;
         void Add(const TPoint& aPoint);
+        // Fills the head and tail ranges once every point is added.
+        void Complete();
     };
     // The nearest facing point found for one profile point: its index (-1: none
     // nearer than the search's limit) and its distance in pixels.
@@ -153,13 +161,24 @@ private:
         int32_t Left = -1;
         int32_t Right = -1;
     };
+    // The last measurement of a profile, kept until someone looks at the profile's
+    // nearest points: the facing profile's points, the left raster's scaled width and
+    // the offset. No facing points: nothing is pending.
+    struct TPendingNearest {
+        std::shared_ptr<TProfilePoints> Facing;
+        double Width = 0;
+        double Offset = 0;
+    };
     static void MatchNearest(TProfilePoints& aOwnPoints, const TProfilePoints& aOtherPoints, bool aOwnIsLeft,
                              double aWidth, double aOffset, double aLimit, std::vector<TNearest>& aNearest);
-    // One gap measurement. With aKeep, every profile point keeps its nearest point;
-    // without, and with a closest pair from an earlier offset, only points that can lie
-    // in the measured band are searched. aClosest is the closest pair afterwards.
-    TOpticalGap MeasureGap(TCharacterRaster& aChar, double aScaleFactor, double aOffset, bool aKeep,
-                           TClosestPair& aClosest);
+    // Gives every point of aList its nearest point of a pending measurement.
+    static void KeepNearest(TSideCoordinateList& aList, TProfilePoints& aOwnPoints, bool aOwnIsLeft,
+                            TPendingNearest& aPending);
+    // One gap measurement. Only the points that can lie in the measured band are
+    // searched: with a closest pair from an earlier offset (aClosest), or else the
+    // pairs left as hints, the search is bounded. aClosest is the closest pair
+    // afterwards.
+    TOpticalGap MeasureGap(TCharacterRaster& aChar, double aScaleFactor, double aOffset, TClosestPair& aClosest);
     void CalculateSymmetry();
 
     int32_t fGlyphIndex;
@@ -168,10 +187,14 @@ private:
     int32_t fActualHeight = 0;
     double fOutlineWidth = 0;
     double fSymmetric = 0;
-    TSideCoordinateList fSideCoordinatesLeft;
-    TSideCoordinateList fSideCoordinatesRight;
-    TProfilePoints fPointsLeft;
-    TProfilePoints fPointsRight;
+    // Filled with their nearest points when looked at.
+    mutable TSideCoordinateList fSideCoordinatesLeft;
+    mutable TSideCoordinateList fSideCoordinatesRight;
+    // Shared with the pending measurements of the rasters they were measured with.
+    std::shared_ptr<TProfilePoints> fPointsLeft;
+    std::shared_ptr<TProfilePoints> fPointsRight;
+    mutable TPendingNearest fPendingLeft;
+    mutable TPendingNearest fPendingRight;
     // The nearest points of the last measurement with this raster on the left.
     std::vector<TNearest> fNearestLeft;
     std::vector<TNearest> fNearestRight;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "figures_test_font.h"
@@ -394,6 +396,109 @@ TEST(CharacterRaster, NearestPointsEqualTheComparisonOfEveryPairOnRealGlyphs)
             }
         }
     }
+}
+
+// Twin rasters of two DejaVu Sans glyphs, drawn at 200 pixels per em.
+struct TDejaVuPair {
+    TFiguresFont Font;
+    double Scale = 0;
+    TBitmap32 Bitmap;
+
+    bool Load()
+    {
+        QString error;
+        if (!testing::LoadOutlineFontDocument("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", Font.Font, error))
+            return false;
+        Scale = 200.0 / Font.Font.UnitsPerEm();
+        return true;
+    }
+    std::unique_ptr<TCharacterRaster> Raster(int32_t aCodePoint)
+    {
+        auto raster = std::make_unique<TCharacterRaster>(Font.Font.GlyphIndexByCodepoint(aCodePoint),
+                                                         Font.Font.UnitsPerEm());
+        raster->PrepareOutline(Font.Font, Font.Default(), Bitmap, kHeight, Scale);
+        return raster;
+    }
+};
+
+// The offset of the last measurement of the bisection, replayed with single measurements.
+double LastBisectionOffset(TCharacterRaster& aLeft, TCharacterRaster& aRight, double aScale, double aTarget)
+{
+    double b = 0, step = aTarget, offset = 0;
+    do {
+        offset = b - 2;
+        const TOpticalGap gap = aLeft.MeasureOpticalGap(aRight, aScale, offset);
+        if (gap.Found && gap.BandMean / (gap.NearCount / static_cast<double>(kHeight) + 0.5) <= aTarget)
+            b += step;
+        else
+            b -= step;
+        step /= 2;
+    } while (step >= 0.01);
+    return offset;
+}
+
+void ExpectNearest(const TSideCoordinateList& aList, const std::vector<TCloseByInfo>& aWant, const char* aWhat)
+{
+    ASSERT_EQ(static_cast<size_t>(aList.Count()), aWant.size()) << aWhat;
+    for (int32_t i = 0; i < aList.Count(); ++i) {
+        const TCloseByInfo& got = aList[i].CloseBy;
+        const TCloseByInfo& want = aWant[static_cast<size_t>(i)];
+        ASSERT_EQ(got.Found, want.Found) << aWhat << " point " << i;
+        if (!want.Found) continue;
+        ASSERT_EQ(got.Distance, want.Distance) << aWhat << " point " << i;
+        ASSERT_EQ(got.Coordinate, want.Coordinate) << aWhat << " point " << i;
+    }
+}
+
+TEST(CharacterRaster, AfterADistanceSearchEveryPointKeepsItsNearestPointOfTheLastMeasurement)
+{
+    TDejaVuPair dv;
+    ASSERT_TRUE(dv.Load());
+    for (const auto& p : std::vector<std::pair<char, char>>{{'T', 'o'}, {'r', 'y'}, {'n', 'o'}, {'A', 'V'}}) {
+        SCOPED_TRACE(std::string(1, p.first) + p.second);
+        // The offset of the last step, from twins measured one step at a time.
+        const auto twinLeft = dv.Raster(p.first), twinRight = dv.Raster(p.second);
+        const double offset = LastBisectionOffset(*twinLeft, *twinRight, dv.Scale, 25);
+        const TReferenceMatch want = ReferenceNearest(*twinLeft, *twinRight, dv.Scale, offset);
+
+        const auto left = dv.Raster(p.first), right = dv.Raster(p.second);
+        ASSERT_TRUE(left->CalculateOpticalDistance(*right, dv.Scale, 0, 0, 25, 0).Found);
+        ExpectNearest(left->SideCoordinatesRight(), want.Right, "right profile of the left glyph");
+        ExpectNearest(right->SideCoordinatesLeft(), want.Left, "left profile of the right glyph");
+        // Looking again changes nothing.
+        ExpectNearest(right->SideCoordinatesLeft(), want.Left, "left profile, looked at again");
+    }
+}
+
+TEST(CharacterRaster, EachProfileKeepsItsOwnLastMeasurementEvenWhenThePartnerIsGone)
+{
+    TDejaVuPair dv;
+    ASSERT_TRUE(dv.Load());
+    const auto twinH = dv.Raster('H'), twinO = dv.Raster('o'), twinV = dv.Raster('v');
+    const TReferenceMatch first = ReferenceNearest(*twinH, *twinO, dv.Scale, 12.5);
+    const TReferenceMatch second = ReferenceNearest(*twinH, *twinV, dv.Scale, -3.75);
+
+    auto h = dv.Raster('H');
+    const auto o = dv.Raster('o'), v = dv.Raster('v');
+    // H against o, then H against v: H's right profile shows v, o's left profile still H.
+    h->MeasureOpticalGap(*o, dv.Scale, 12.5);
+    h->MeasureOpticalGap(*v, dv.Scale, -3.75);
+    ExpectNearest(h->SideCoordinatesRight(), second.Right, "H after v");
+    ExpectNearest(v->SideCoordinatesLeft(), second.Left, "v after H");
+    // The left raster is gone before anyone looks at o.
+    h.reset();
+    ExpectNearest(o->SideCoordinatesLeft(), first.Left, "o after H");
+
+    // A profile drawn again forgets what it was measured with.
+    const auto e = dv.Raster('e');
+    e->MeasureOpticalGap(*o, dv.Scale, 0);
+    TBitmap32 blank;
+    blank.SetSize(10, kHeight);
+    blank.Clear(clWhite32);
+    o->Build(blank);
+    EXPECT_EQ(o->SideCoordinatesLeft().Count(), 0);
+    for (int32_t i = 0; i < e->SideCoordinatesRight().Count(); ++i)
+        EXPECT_TRUE(e->SideCoordinatesRight()[i].CloseBy.Found) << i;
 }
 
 } // namespace
