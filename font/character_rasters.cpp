@@ -37,6 +37,13 @@ void TCharacterRaster::TProfilePoints::Add(const TPoint& aPoint)
 
 void TCharacterRaster::TProfilePoints::Complete()
 {
+    // The index of the first point at or below every row up to one past the last.
+    const int32_t rows = Y.empty() ? 0 : Y.back() + 2;
+    FirstAtRow.assign(static_cast<size_t>(rows), 0);
+    for (int32_t row = 0, k = 0; row < rows; ++row) {
+        while (k < static_cast<int32_t>(Y.size()) && Y[static_cast<size_t>(k)] < row) ++k;
+        FirstAtRow[static_cast<size_t>(row)] = k;
+    }
     const size_t blocks = BlockMinX.size();
     HeadMinX = BlockMinX;
     HeadMaxX = BlockMaxX;
@@ -57,54 +64,93 @@ void TCharacterRaster::TProfilePoints::Complete()
 // (left X - right X + aWidth + aOffset); aOwnIsLeft says which side aOwnPoints is.
 // Blocks of aOtherPoints are searched outwards from the point's own row; a block whose
 // smallest possible distance (from its column range and its rows) is beyond the best
-// one so far is passed over, and the search stops where the row distance alone is
-// beyond it: no farther row can come closer. Squared distances are compared and the
-// root taken of the smallest, which is the smallest root; of equal distances the
-// earliest point is kept, as a comparison of every pair in list order keeps it. The
-// search starts with the point found last time (from another offset, or another
-// partner) as the best so far: any point will do, it only lets blocks be passed over
-// sooner, and the result is the same.
+// one so far is passed over, and the search stops where the rows alone, or the rows
+// and the columns of all farther blocks together, are beyond it. Squared distances
+// are compared and the root taken of the smallest, which is the smallest root; of
+// equal distances the earliest point is kept, as a comparison of every pair in list
+// order keeps it. The search starts with the point found last time (from another
+// offset, or another partner) and the one the point of the row before found now, the
+// nearer of them as the best so far: any point will do, it only lets blocks be passed
+// over sooner, and the result is the same.
 void TCharacterRaster::MatchNearest(TProfilePoints& aOwnPoints, const TProfilePoints& aOtherPoints, bool aOwnIsLeft,
                                     double aWidth, double aOffset, double aLimit, std::vector<TNearest>& aNearest)
+{
+    if (aOwnIsLeft)
+        MatchNearestOn<true>(aOwnPoints, aOtherPoints, aWidth, aOffset, aLimit, aNearest);
+    else
+        MatchNearestOn<false>(aOwnPoints, aOtherPoints, aWidth, aOffset, aLimit, aNearest);
+}
+
+template <bool OwnIsLeft>
+void TCharacterRaster::MatchNearestOn(TProfilePoints& aOwnPoints, const TProfilePoints& aOtherPoints, double aWidth,
+                                      double aOffset, double aLimit, std::vector<TNearest>& aNearest)
 {
     const int32_t count = static_cast<int32_t>(aOwnPoints.Y.size());
     aNearest.assign(static_cast<size_t>(count), TNearest{});
     const int32_t n = static_cast<int32_t>(aOtherPoints.Y.size());
-    if (n == 0) return;
+    if (n == 0 || count == 0) return;
     const int32_t* otherX = aOtherPoints.X.data();
     const int32_t* otherY = aOtherPoints.Y.data();
     const int32_t blocks = static_cast<int32_t>(aOtherPoints.BlockMinX.size());
     const int32_t* blockMinX = aOtherPoints.BlockMinX.data();
     const int32_t* blockMaxX = aOtherPoints.BlockMaxX.data();
+    const int32_t* headMinX = aOtherPoints.HeadMinX.data();
+    const int32_t* headMaxX = aOtherPoints.HeadMaxX.data();
+    const int32_t* tailMinX = aOtherPoints.TailMinX.data();
+    const int32_t* tailMaxX = aOtherPoints.TailMaxX.data();
     const int32_t minX = aOtherPoints.HeadMinX.back();
     const int32_t maxX = aOtherPoints.HeadMaxX.back();
+    const int32_t* firstAtRow = aOtherPoints.FirstAtRow.data();
+    const int32_t rows = static_cast<int32_t>(aOtherPoints.FirstAtRow.size());
+
+    // The horizontal difference of every column difference k (own minus other for the
+    // own left profile, other minus own for the right one) that two points can have,
+    // and its square, worked out once, the same way for every pair.
+    const int32_t ownMinX = aOwnPoints.HeadMinX.back();
+    const int32_t ownMaxX = aOwnPoints.HeadMaxX.back();
+    const int32_t kLow = OwnIsLeft ? ownMinX - maxX : minX - ownMaxX;
+    const int32_t kHigh = OwnIsLeft ? ownMaxX - minX : maxX - ownMinX;
+    thread_local std::vector<double> horizontals, squares;
+    horizontals.resize(static_cast<size_t>(kHigh - kLow + 1));
+    squares.resize(horizontals.size());
+    for (int32_t k = kLow; k <= kHigh; ++k) {
+        const double h = static_cast<double>(k) + aWidth + aOffset;
+        horizontals[static_cast<size_t>(k - kLow)] = h;
+        squares[static_cast<size_t>(k - kLow)] = h * h;
+    }
+    const double* hs = horizontals.data();
+    const double* hh = squares.data();
+
     for (int32_t i = 0; i < count; ++i) {
         const int32_t x = aOwnPoints.X[static_cast<size_t>(i)];
         const int32_t y = aOwnPoints.Y[static_cast<size_t>(i)];
-        // The horizontal difference to a point of aOther in column aColumn; it grows
-        // with (x - aColumn) for the own left profile and shrinks for the right one.
-        auto horizontal = [&](int32_t aColumn) {
-            return static_cast<double>(aOwnIsLeft ? x - aColumn : aColumn - x) + aWidth + aOffset;
-        };
+        // Where column aColumn of aOther is in the tables for this point; the
+        // horizontal difference grows with (x - aColumn) for the own left profile and
+        // shrinks for the right one.
+        auto at = [&](int32_t aColumn) { return (OwnIsLeft ? x - aColumn : aColumn - x) - kLow; };
         // The least horizontal distance to any column from aMin to aMax. The horizontal
         // difference is monotonic in the column, rounding included, so no point of
         // such a column comes nearer than this.
         auto nearColumns = [&](int32_t aMin, int32_t aMax) {
-            const double a = horizontal(aMin), b = horizontal(aMax);
+            const double a = hs[at(aMin)], b = hs[at(aMax)];
             const double low = std::min(a, b), high = std::max(a, b);
             return low > 0 ? low : high < 0 ? -high : 0;
         };
         double best = aLimit;
         int32_t bestIndex = -1;
-        const int32_t hint = aOwnPoints.Hint[static_cast<size_t>(i)];
-        if (hint >= 0 && hint < n) {
-            const double dx = horizontal(otherX[hint]);
-            const double dy = static_cast<double>(otherY[hint] - y);
-            const double d = dx * dx + dy * dy;
-            if (d < best) {
+        auto consider = [&](int32_t k) __attribute__((always_inline)) {
+            const int32_t dy = otherY[k] - y;
+            const double d = hh[at(otherX[k])] + static_cast<double>(static_cast<int64_t>(dy) * dy);
+            if (d < best || (d == best && bestIndex >= 0 && k < bestIndex)) {
                 best = d;
-                bestIndex = hint;
+                bestIndex = k;
             }
+        };
+        const int32_t hint = aOwnPoints.Hint[static_cast<size_t>(i)];
+        if (hint >= 0 && hint < n) consider(hint);
+        if (i > 0) {
+            const int32_t before = aNearest[static_cast<size_t>(i) - 1].Index;
+            if (before >= 0 && before != hint) consider(before);
         }
         // No column of aOther coming as close as the best so far, no point can.
         const double nearAll = nearColumns(minX, maxX);
@@ -118,29 +164,18 @@ void TCharacterRaster::MatchNearest(TProfilePoints& aOwnPoints, const TProfilePo
         auto searchBlock = [&](int32_t b, bool aDownwards) __attribute__((always_inline)) {
             const int32_t first = b * kBlockSize;
             const int32_t last = std::min(first + kBlockSize, n) - 1;
-            const double nearRow = aDownwards ? static_cast<double>(std::max(otherY[first] - y, 0))
-                                              : static_cast<double>(std::max(y - otherY[last], 0));
-            const double rows = nearRow * nearRow;
-            if (rows > best) return false;
-            const double farther = aDownwards ? nearColumns(aOtherPoints.TailMinX[static_cast<size_t>(b)],
-                                                            aOtherPoints.TailMaxX[static_cast<size_t>(b)])
-                                              : nearColumns(aOtherPoints.HeadMinX[static_cast<size_t>(b)],
-                                                            aOtherPoints.HeadMaxX[static_cast<size_t>(b)]);
-            if (farther * farther + rows > best) return false;
+            const int32_t rowGap = aDownwards ? std::max(otherY[first] - y, 0) : std::max(y - otherY[last], 0);
+            const double rowSquare = static_cast<double>(static_cast<int64_t>(rowGap) * rowGap);
+            if (rowSquare > best) return false;
+            const double farther = aDownwards ? nearColumns(tailMinX[b], tailMaxX[b])
+                                              : nearColumns(headMinX[b], headMaxX[b]);
+            if (farther * farther + rowSquare > best) return false;
             const double nearColumn = nearColumns(blockMinX[b], blockMaxX[b]);
-            if (nearColumn * nearColumn + rows > best) return true;
-            for (int32_t k = first; k <= last; ++k) {
-                const double dx = horizontal(otherX[k]);
-                const double dy = static_cast<double>(otherY[k] - y);
-                const double d = dx * dx + dy * dy;
-                if (d < best || (d == best && bestIndex >= 0 && k < bestIndex)) {
-                    best = d;
-                    bestIndex = k;
-                }
-            }
+            if (nearColumn * nearColumn + rowSquare > best) return true;
+            for (int32_t k = first; k <= last; ++k) consider(k);
             return true;
         };
-        const int32_t start = static_cast<int32_t>(std::lower_bound(otherY, otherY + n, y) - otherY);
+        const int32_t start = y < 0 ? 0 : y < rows ? firstAtRow[y] : n;
         const int32_t startBlock = std::min(start / kBlockSize, blocks - 1);
         for (int32_t b = startBlock; b < blocks; ++b)
             if (!searchBlock(b, true)) break;

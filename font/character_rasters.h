@@ -145,8 +145,11 @@ private:
         std::vector<int32_t> TailMinX;
         std::vector<int32_t> TailMaxX;
         std::vector<int32_t> Hint;
+        // For every row from 0 to one past the last point's, the first point at or
+        // below it.
+        std::vector<int32_t> FirstAtRow;
         void Add(const TPoint& aPoint);
-        // Fills the head and tail ranges once every point is added.
+        // Fills the head and tail ranges and the row index once every point is added.
         void Complete();
     };
     // The nearest facing point found for one profile point: its index (-1: none
@@ -171,6 +174,9 @@ private:
     };
     static void MatchNearest(TProfilePoints& aOwnPoints, const TProfilePoints& aOtherPoints, bool aOwnIsLeft,
                              double aWidth, double aOffset, double aLimit, std::vector<TNearest>& aNearest);
+    template <bool OwnIsLeft>
+    static void MatchNearestOn(TProfilePoints& aOwnPoints, const TProfilePoints& aOtherPoints, double aWidth,
+                               double aOffset, double aLimit, std::vector<TNearest>& aNearest);
     // Gives every point of aList its nearest point of a pending measurement.
     static void KeepNearest(TSideCoordinateList& aList, TProfilePoints& aOwnPoints, bool aOwnIsLeft,
                             TPendingNearest& aPending);
