@@ -1,7 +1,9 @@
 // Optical spacing, the last step of every generated font and the Adjust Metrics
 // command: the rasters of DejaVu Sans' lowercase letters, one pair distance (twelve gap
-// measurements), and the three lowercase passes of the side-bearing programme (676
-// pairs). No other program computes these distances, so there is no peer to run
+// measurements), the three lowercase passes of the side-bearing programme (676
+// pairs), and the whole programme as the generation runs it, its progress reports
+// and cancellation checks going to hooks that do nothing (4 624 pairs when the
+// Unicode script data is not loaded: the accented-letter passes find no letters). No other program computes these distances, so there is no peer to run
 // beside it; the summary prints the time per pair, from which the time of the whole
 // programme over a font follows (pairs: 26 x 26 lowercase, 26 x 52 capitals, 100
 // figures, 2 x 52 x 24 symbols, 78 x each accented Latin letter).
@@ -95,5 +97,26 @@ void BM_LowercasePasses(benchmark::State& state)
     state.SetLabel("items are pairs");
 }
 BENCHMARK(BM_LowercasePasses)->Unit(benchmark::kMillisecond);
+
+void BM_WholeProgramme(benchmark::State& state)
+{
+    if (!QFile::exists(QString::fromLatin1(kDejaVuSans))) {
+        state.SkipWithError("DejaVu Sans is not installed");
+        return;
+    }
+    int64_t pairs = 0, reports = 0;
+    for (auto _ : state) {
+        const auto metrics = NewMetrics();
+        metrics->SetProgressEvent([&](TObjectEx*, const QString&, double) { ++reports; });
+        metrics->SetCheckTerminatedEvent([](TObjectEx*, bool& aDoTerminate) { aDoTerminate = false; });
+        TCharMetricsObjectList list;
+        RunOpticalSideBearingPasses(*metrics, list);
+        pairs = metrics->KerningPairs().Count();
+        benchmark::DoNotOptimize(list.Count());
+    }
+    state.counters["pairs"] = static_cast<double>(pairs);
+    state.counters["reports"] = static_cast<double>(reports) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WholeProgramme)->Unit(benchmark::kMillisecond);
 
 } // namespace
