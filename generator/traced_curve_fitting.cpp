@@ -267,6 +267,124 @@ private:
     int64_t fComputed = 0;
 };
 
+// Two doubles at a time, with the few operations the distance bound below needs; a
+// plain double serves where SSE2 is missing and for single points.
+#if defined(__SSE2__)
+struct TDoublePair {
+    __m128d V;
+    explicit TDoublePair(double a) : V(_mm_set1_pd(a)) {}
+    explicit TDoublePair(__m128d a) : V(a) {}
+};
+inline TDoublePair operator+(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_add_pd(a.V, b.V)); }
+inline TDoublePair operator-(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_sub_pd(a.V, b.V)); }
+inline TDoublePair operator*(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_mul_pd(a.V, b.V)); }
+inline TDoublePair operator/(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_div_pd(a.V, b.V)); }
+inline TDoublePair Abs(TDoublePair a) { return TDoublePair(_mm_andnot_pd(_mm_set1_pd(-0.0), a.V)); }
+inline TDoublePair Max(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_max_pd(a.V, b.V)); }
+// aValue where aSign is negative, else 0.
+inline TDoublePair WhereNegative(TDoublePair aSign, TDoublePair aValue) {
+    return TDoublePair(_mm_and_pd(_mm_cmplt_pd(aSign.V, _mm_setzero_pd()), aValue.V));
+}
+#endif
+inline double Abs(double a) { return std::fabs(a); }
+inline double Max(double a, double b) { return a > b ? a : b; }
+inline double WhereNegative(double aSign, double aValue) { return aSign < 0 ? aValue : 0; }
+
+// A lower bound of the squared distance from a point to a quadratic curve from S
+// through C to E, cheap enough to take for every interior point of a candidate
+// before its march. The march measures the distance to one sampled point of the
+// curve, which can only be farther; the bound keeps a margin far beyond every
+// rounding of the samples, so it never exceeds a measured distance.
+//
+// With a = 2(C - S), b = S - 2C + E and p = P - S, the curve's points satisfy
+// f(p) = cross(p, b)² + cross(a, b)·cross(p, a) = 0 (they lie on a parabola, or on a
+// line when S, C and E are in line). f is quadratic with the Hessian 2·b⊥b⊥ᵀ, so a
+// point Q at distance δ from the parabola has |f(Q)| <= g·δ + |b|²·δ² with
+// g = |∇f(Q)|, and only g·δ when f(Q) > 0: δ >= |f|·g / (g² + |b|²·|f|), the
+// second term only where f(Q) < 0. Where S, C and E are (nearly) in line, the curve
+// lies between the chord and the line through C's half-way point instead.
+template <class T>
+class TCurveDistanceBound {
+public:
+    // aReach: the largest |px| + |py| of the points to be bounded (relative to S).
+    TCurveDistanceBound(const TCoordinatePoint& S, const TCoordinatePoint& C, const TCoordinatePoint& E,
+                        double aReach) {
+        const double ax = 2 * (C.X - S.X), ay = 2 * (C.Y - S.Y);
+        const double bx = S.X - 2 * C.X + E.X, by = S.Y - 2 * C.Y + E.Y;
+        const double D = ax * by - ay * bx;
+        const double products = Abs(ax * by) + Abs(ay * bx);
+        fParabola = Abs(D) > 1e-6 * products;
+        if (fParabola) {
+            // With P1 = aReach + 1, A1 = |ax| + |ay| + 1 and B1 = |bx| + |by| + 1, every
+            // rounding error of g is below M = 1e-9·B1·(P1·B1 + A1²) and every one of
+            // f below P1·M, with a wide margin.
+            const double P1 = aReach + 1, A1 = Abs(ax) + Abs(ay) + 1, B1 = Abs(bx) + Abs(by) + 1;
+            const double M = 1e-9 * B1 * (P1 * B1 + A1 * A1);
+            // f = u² + D·cross(p, a) with u = cross(p, b); ∇f = (2u·by + D·ay, -2u·bx - D·ax).
+            fBX = T(bx);
+            fBY = T(by);
+            fTwoBX = T(2 * bx);
+            fTwoBY = T(2 * by);
+            fDAX = T(D * ax);
+            fDAY = T(D * ay);
+            fMarginF = T(P1 * M);
+            // g grown by its error bound 2M: (g + m)² <= g²(1 + 1e-6) + 1e6·m².
+            fMarginG = T(4e6 * M * M);
+            fB2 = T((bx * bx + by * by) * (1 + 1e-9));
+        } else {
+            // The curve's signed distance from the chord runs from 0 to half C's.
+            fChordX = E.X - S.X;
+            fChordY = E.Y - S.Y;
+            fChordLength = std::sqrt(fChordX * fChordX + fChordY * fChordY);
+            if (fChordLength > 0) {
+                const double apex = (ax * fChordY - ay * fChordX) / (4 * fChordLength);
+                fLow = std::min(0.0, apex);
+                fHigh = std::max(0.0, apex);
+            } else {
+                fReach = std::sqrt(ax * ax + ay * ay) / 4;  // S = E: out to half way to C
+            }
+        }
+    }
+
+    // False where S, C and E are (nearly) in line: then only Line serves.
+    bool Parabola() const { return fParabola; }
+
+    // The bound for the point (px, py) relative to S.
+    T Squared(T px, T py) const {
+        const T u = px * fBY - py * fBX;
+        const T f = u * u + (px * fDAY - py * fDAX);
+        const T af = Max(Abs(f) - fMarginF, T(0));
+        const T gx = u * fTwoBY + fDAY;
+        const T gy = u * fTwoBX + fDAX;
+        const T G = (gx * gx + gy * gy) * T(1 + 1e-6) + fMarginG;
+        const T den = G + fB2 * WhereNegative(f, af);
+        return Finish(af * af * G / (den * den));
+    }
+
+    double Line(double px, double py) const {
+        double distance;
+        if (fChordLength > 0) {
+            const double side = (px * fChordY - py * fChordX) / fChordLength;
+            distance = side < fLow ? fLow - side : side > fHigh ? side - fHigh : 0;
+        } else {
+            distance = std::max(std::sqrt(px * px + py * py) - fReach, 0.0);
+        }
+        return Finish(distance * distance * (1 - 1e-9));
+    }
+
+private:
+    // The distance bound δ² less the sampled points' offsets from the true curve
+    // (far below 1e-9 pixels): (δ - 1e-9)² >= δ²(1 - 1e-6) - 1e-12.
+    template <class V>
+    static V Finish(V aSquared) {
+        return Max(aSquared * V(1 - 1e-6) - V(1e-12), V(0));
+    }
+
+    bool fParabola;
+    T fBX{0.0}, fBY{0.0}, fTwoBX{0.0}, fTwoBY{0.0}, fDAX{0.0}, fDAY{0.0}, fMarginF{0.0}, fMarginG{0.0}, fB2{0.0};
+    double fChordX = 0, fChordY = 0, fChordLength = 0, fLow = 0, fHigh = 0, fReach = 0;
+};
+
 // A set of control points (the bits of both coordinates), open addressing, at most
 // half full. The table is kept for the thread's lifetime; an entry belongs to the
 // set whose stamp it carries, so a new set starts empty without clearing anything.
@@ -353,6 +471,27 @@ public:
             const TCoordinatePoint& q = P[Wrap(int64_t(aStart) + j, n)].Coordinate;
             fInterior.push_back({q.X, q.Y, j == 1 || j == k ? 3.0 : 1.0, j == 2 || j == k - 1 ? 2.0 : 1.0});
         }
+        // The same points relative to S for the distance bounds, in an order that
+        // spreads the first ones over the whole segment (every kStride-th point, then
+        // the ones after those, ...), so a candidate that cannot win is usually seen to
+        // after a part of them. An even count: a padding point has weight 0 and writes
+        // to a spare slot.
+        const size_t count = size_t(std::max(k, 0));
+        const size_t padded = (count + 1) & ~size_t(1);
+        fRelativeX.assign(padded, 0.0);
+        fRelativeY.assign(padded, 0.0);
+        fWeight.assign(padded, 0.0);
+        fSlot.assign(padded, uint32_t(count));
+        fLower.assign(count + 1, 0.0);
+        size_t m = 0;
+        for (size_t first = 0; first < kStride; ++first)
+            for (size_t i = first; i < count; i += kStride, ++m) {
+                fRelativeX[m] = fInterior[i].X - fS.X;
+                fRelativeY[m] = fInterior[i].Y - fS.Y;
+                fReach = std::max(fReach, Abs(fRelativeX[m]) + Abs(fRelativeY[m]));
+                fWeight[m] = fInterior[i].NextToEnd * fInterior[i].TwoFromEnd;
+                fSlot[m] = uint32_t(i);
+            }
     }
 
     // The candidate clamped into the box spanned by S and E, its bounds rounded.
@@ -388,6 +527,21 @@ public:
         double weighted = 0;
         const double divisor = double(k + 1) * double(k + 1);
         const double giveUp = aGiveUpAt * divisor;
+        // Against a bound, each point's weighted distance has a lower bound. The
+        // candidate is given up as soon as the sum so far plus the bounds of the points
+        // still to come reaches the bound (with a margin far above rounding), often
+        // before its first march.
+        double slack = std::numeric_limits<double>::infinity();
+        if (giveUp < std::numeric_limits<double>::infinity()) {
+            const double limit = giveUp * (1 + 1e-8);
+            const double lower = LowerBounds(C, limit);
+            if (lower >= limit) {
+                fit.MeanError = std::numeric_limits<double>::infinity();
+                return fit;
+            }
+            slack = limit - lower;
+        }
+        double lowerSoFar = 0;
         for (int32_t j = 1; j <= k; ++j) {
             const TInteriorPoint& q = fInterior[size_t(j - 1)];
             if (step > samples) throw EArgumentException(QStringLiteral("No curve parameter left to sample"));
@@ -399,7 +553,8 @@ public:
             weighted += d * q.NextToEnd * q.TwoFromEnd;
             // The final mean can only be larger: checked with the same division, so a
             // candidate is never given up that would have won by rounding.
-            if (weighted >= giveUp && weighted / divisor >= aGiveUpAt) {
+            lowerSoFar += fLower[size_t(j - 1)];
+            if (weighted - lowerSoFar >= slack || (weighted >= giveUp && weighted / divisor >= aGiveUpAt)) {
                 fit.MeanError = std::numeric_limits<double>::infinity();
                 return fit;
             }
@@ -421,6 +576,49 @@ public:
     }
 
 private:
+    // Fills fLower with each interior point's weighted distance bound for the curve
+    // through aControl and answers their sum, or a partial sum once it reaches aStopAt.
+    double LowerBounds(const TCoordinatePoint& aControl, double aStopAt) {
+        const size_t count = fWeight.size();
+        constexpr size_t kCheck = 16;  // points between checks of the sum
+#if defined(__SSE2__)
+        const TCurveDistanceBound<TDoublePair> bound(fS, aControl, fE, fReach);
+        if (bound.Parabola()) {
+            __m128d sum = _mm_setzero_pd();
+            for (size_t i = 0; i < count; i += 2) {
+                const TDoublePair lower = bound.Squared(TDoublePair(_mm_loadu_pd(&fRelativeX[i])),
+                                                        TDoublePair(_mm_loadu_pd(&fRelativeY[i]))) *
+                                          TDoublePair(_mm_loadu_pd(&fWeight[i]));
+                _mm_storel_pd(&fLower[fSlot[i]], lower.V);
+                _mm_storeh_pd(&fLower[fSlot[i + 1]], lower.V);
+                sum = _mm_add_pd(sum, lower.V);
+                if ((i + 2) % kCheck == 0) {
+                    const double total = _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
+                    if (total >= aStopAt) return total;
+                }
+            }
+            return _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
+        }
+        // In line: point by point.
+        auto one = [&](size_t i) { return bound.Line(fRelativeX[i], fRelativeY[i]); };
+#else
+        const TCurveDistanceBound<double> bound(fS, aControl, fE, fReach);
+        auto one = [&](size_t i) {
+            return bound.Parabola() ? bound.Squared(fRelativeX[i], fRelativeY[i]) : bound.Line(fRelativeX[i], fRelativeY[i]);
+        };
+#endif
+        double sum = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const double lower = one(i) * fWeight[i];
+            fLower[fSlot[i]] = lower;
+            sum += lower;
+            if ((i + 1) % kCheck == 0 && sum >= aStopAt) return sum;
+        }
+        return sum;
+    }
+
+    static constexpr size_t kStride = 8;
+
     int32_t fSmoothFilter;
     TCoordinatePoint fS, fE;
     double fLeft = 0, fRight = 0, fLow = 0, fHigh = 0;
@@ -429,6 +627,10 @@ private:
     };
     std::vector<TInteriorPoint> fInterior;
     std::vector<double> fDistances;  // of the interior points to the curve being measured
+    std::vector<double> fRelativeX, fRelativeY, fWeight;  // interior points relative to S
+    std::vector<uint32_t> fSlot;  // where each one's bound goes in fLower
+    double fReach = 0;  // the largest |x| + |y| among them
+    std::vector<double> fLower;  // their weighted distance bounds for the curve being measured
     // The clamped controls measured so far.
     TSeenControls fSeen;
     // Room for the sampled points of one curve, kept for the thread's lifetime (one
