@@ -285,10 +285,29 @@ inline TDoublePair Max(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_ma
 inline TDoublePair WhereNegative(TDoublePair aSign, TDoublePair aValue) {
     return TDoublePair(_mm_and_pd(_mm_cmplt_pd(aSign.V, _mm_setzero_pd()), aValue.V));
 }
+inline TDoublePair Load(const double* p) { return TDoublePair(_mm_loadu_pd(p)); }  // two values
+inline double First(TDoublePair a) { return _mm_cvtsd_f64(a.V); }
+inline double Total(TDoublePair a) { return _mm_cvtsd_f64(_mm_add_sd(a.V, _mm_unpackhi_pd(a.V, a.V))); }
+inline double Largest(TDoublePair a) { return std::max(First(a), _mm_cvtsd_f64(_mm_unpackhi_pd(a.V, a.V))); }
+// Stores the two values at aBase[aSlots[0]] and aBase[aSlots[1]].
+inline void Scatter(TDoublePair a, double* aBase, const uint32_t* aSlots) {
+    _mm_storel_pd(aBase + aSlots[0], a.V);
+    _mm_storeh_pd(aBase + aSlots[1], a.V);
+}
+using TDoublePairOrDouble = TDoublePair;
+constexpr bool kPairs = true;
+#else
+using TDoublePairOrDouble = double;
+constexpr bool kPairs = false;
+inline double Load(const double* p) { return *p; }
 #endif
 inline double Abs(double a) { return std::fabs(a); }
 inline double Max(double a, double b) { return a > b ? a : b; }
 inline double WhereNegative(double aSign, double aValue) { return aSign < 0 ? aValue : 0; }
+inline double First(double a) { return a; }
+inline double Total(double a) { return a; }
+inline double Largest(double a) { return a; }
+inline void Scatter(double a, double* aBase, const uint32_t* aSlots) { aBase[aSlots[0]] = a; }
 
 // A lower bound of the squared distance from a point to a quadratic curve from S
 // through C to E, cheap enough to take for every interior point of a candidate
@@ -360,6 +379,9 @@ public:
         const T den = G + fB2 * WhereNegative(f, af);
         return Finish(af * af * G / (den * den));
     }
+
+    // The same for a single point.
+    double SquaredOne(double px, double py) const { return First(Squared(T(px), T(py))); }
 
     double Line(double px, double py) const {
         double distance;
@@ -463,7 +485,7 @@ public:
         fLow = double(Round(std::min(fS.Y, fE.Y)));
         fHigh = double(Round(std::max(fS.Y, fE.Y)));
         const int32_t k = Wrap(int64_t(aEnd) - aStart, n) - 1;
-        fInterior.reserve(size_t(std::max(k, 0)));
+        fInterior.clear();
         fDistances.resize(size_t(std::max(k, 0)));
         for (int32_t j = 1; j <= k; ++j) {
             // Errors count three times next to S or E and twice two steps from them
@@ -505,6 +527,17 @@ public:
         const TCoordinatePoint C = Clamp(aCandidate);
         // +0.0 turns a negative zero into the zero it equals.
         return !fSeen.Insert(std::bit_cast<uint64_t>(C.X + 0.0), std::bit_cast<uint64_t>(C.Y + 0.0));
+    }
+
+    // The largest of the interior points' squared distance bounds for the curve
+    // through the candidate's clamped control.
+    double FarthestBound(const TCoordinatePoint& aCandidate) {
+        double farthest = 0;
+        VisitBounds(
+            Clamp(aCandidate),  // a padding point is S itself: bound 0
+            [&](size_t, TDoublePairOrDouble aPair) { farthest = std::max(farthest, Largest(aPair)); return false; },
+            [&](size_t, double aOne) { farthest = std::max(farthest, aOne); return false; });
+        return farthest;
     }
 
     // Measures how well the quadratic with control aCandidate follows the interior
@@ -579,42 +612,46 @@ private:
     // Fills fLower with each interior point's weighted distance bound for the curve
     // through aControl and answers their sum, or a partial sum once it reaches aStopAt.
     double LowerBounds(const TCoordinatePoint& aControl, double aStopAt) {
+        constexpr size_t kCheck = 4;  // points between checks of the sum
+        TDoublePairOrDouble sum(0.0);
+        double sumOne = 0;
+        bool reached = false;
+        VisitBounds(
+            aControl,
+            [&](size_t i, TDoublePairOrDouble aPair) {
+                const TDoublePairOrDouble lower = aPair * Load(&fWeight[i]);
+                Scatter(lower, &fLower[0], &fSlot[i]);
+                sum = sum + lower;
+                reached = (i + 2) % kCheck == 0 && Total(sum) >= aStopAt;
+                return reached;
+            },
+            [&](size_t i, double aOne) {
+                const double lower = aOne * fWeight[i];
+                fLower[fSlot[i]] = lower;
+                sumOne += lower;
+                reached = (i + 1) % kCheck == 0 && Total(sum) + sumOne >= aStopAt;
+                return reached;
+            });
+        return Total(sum) + sumOne;
+    }
+
+    // Calls aPair(i, bounds) for the points i, i + 1 (i even) where the curve through
+    // aControl is a parabola and SSE2 is there, otherwise aOne(i, bound) for each
+    // point; a visitor that answers true ends the visit.
+    template <class TPairVisitor, class TOneVisitor>
+    void VisitBounds(const TCoordinatePoint& aControl, TPairVisitor aPair, TOneVisitor aOne) const {
         const size_t count = fWeight.size();
-        constexpr size_t kCheck = 16;  // points between checks of the sum
-#if defined(__SSE2__)
-        const TCurveDistanceBound<TDoublePair> bound(fS, aControl, fE, fReach);
-        if (bound.Parabola()) {
-            __m128d sum = _mm_setzero_pd();
-            for (size_t i = 0; i < count; i += 2) {
-                const TDoublePair lower = bound.Squared(TDoublePair(_mm_loadu_pd(&fRelativeX[i])),
-                                                        TDoublePair(_mm_loadu_pd(&fRelativeY[i]))) *
-                                          TDoublePair(_mm_loadu_pd(&fWeight[i]));
-                _mm_storel_pd(&fLower[fSlot[i]], lower.V);
-                _mm_storeh_pd(&fLower[fSlot[i + 1]], lower.V);
-                sum = _mm_add_pd(sum, lower.V);
-                if ((i + 2) % kCheck == 0) {
-                    const double total = _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
-                    if (total >= aStopAt) return total;
-                }
-            }
-            return _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
+        const TCurveDistanceBound<TDoublePairOrDouble> bound(fS, aControl, fE, fReach);
+        if (kPairs && bound.Parabola()) {
+            for (size_t i = 0; i < count; i += 2)
+                if (aPair(i, bound.Squared(Load(&fRelativeX[i]), Load(&fRelativeY[i])))) return;
+            return;
         }
-        // In line: point by point.
-        auto one = [&](size_t i) { return bound.Line(fRelativeX[i], fRelativeY[i]); };
-#else
-        const TCurveDistanceBound<double> bound(fS, aControl, fE, fReach);
-        auto one = [&](size_t i) {
-            return bound.Parabola() ? bound.Squared(fRelativeX[i], fRelativeY[i]) : bound.Line(fRelativeX[i], fRelativeY[i]);
-        };
-#endif
-        double sum = 0;
         for (size_t i = 0; i < count; ++i) {
-            const double lower = one(i) * fWeight[i];
-            fLower[fSlot[i]] = lower;
-            sum += lower;
-            if ((i + 1) % kCheck == 0 && sum >= aStopAt) return sum;
+            const double one = bound.Parabola() ? bound.SquaredOne(fRelativeX[i], fRelativeY[i])
+                                                : bound.Line(fRelativeX[i], fRelativeY[i]);
+            if (aOne(i, one)) return;
         }
-        return sum;
     }
 
     static constexpr size_t kStride = 8;
@@ -625,12 +662,25 @@ private:
     struct TInteriorPoint {
         double X, Y, NextToEnd, TwoFromEnd;
     };
-    std::vector<TInteriorPoint> fInterior;
-    std::vector<double> fDistances;  // of the interior points to the curve being measured
-    std::vector<double> fRelativeX, fRelativeY, fWeight;  // interior points relative to S
-    std::vector<uint32_t> fSlot;  // where each one's bound goes in fLower
+    // The arrays below are kept for the thread's lifetime (one evaluator at a time
+    // measures on a thread), so a fit allocates nothing once they have grown.
+    struct TBuffers {
+        std::vector<TInteriorPoint> Interior;
+        std::vector<double> Distances, RelativeX, RelativeY, Weight, Lower;
+        std::vector<uint32_t> Slot;
+    };
+    static TBuffers& Buffers() {
+        thread_local TBuffers buffers;
+        return buffers;
+    }
+    TBuffers& fBuffers = Buffers();
+    std::vector<TInteriorPoint>& fInterior = fBuffers.Interior;
+    std::vector<double>& fDistances = fBuffers.Distances;  // of the interior points to the curve being measured
+    // The interior points relative to S, and where each one's bound goes in fLower.
+    std::vector<double>&fRelativeX = fBuffers.RelativeX, &fRelativeY = fBuffers.RelativeY, &fWeight = fBuffers.Weight;
+    std::vector<uint32_t>& fSlot = fBuffers.Slot;
     double fReach = 0;  // the largest |x| + |y| among them
-    std::vector<double> fLower;  // their weighted distance bounds for the curve being measured
+    std::vector<double>& fLower = fBuffers.Lower;  // their weighted distance bounds for the curve being measured
     // The clamped controls measured so far.
     TSeenControls fSeen;
     // Room for the sampled points of one curve, kept for the thread's lifetime (one
@@ -653,7 +703,8 @@ void MarkTracedAnchors(TTracedContours& aContours) {
     }
 }
 
-TTracedSegmentFit FitTracedSegment(const TTracedContour& P, int32_t aStart, int32_t aEnd, int32_t aSmoothFilter) {
+TTracedSegmentFit FitTracedSegment(const TTracedContour& P, int32_t aStart, int32_t aEnd, int32_t aSmoothFilter,
+                                   bool aOnlyIfAcceptable) {
     const int32_t n = static_cast<int32_t>(P.size());
     const TCoordinatePoint S = P[aStart].Coordinate;
     const TCoordinatePoint E = P[aEnd].Coordinate;
@@ -684,8 +735,32 @@ TTracedSegmentFit FitTracedSegment(const TTracedContour& P, int32_t aStart, int3
     TSegmentEvaluator evaluator(P, aStart, aEnd, aSmoothFilter);
     evaluator.Repeats(best);
     TTracedSegmentFit bestFit = evaluator.Evaluate(best);
+
+    // The rounds still to come move the best by less than aMove in x and in y, so its
+    // curve by less than aMove/√2 at any t (2t(1-t) <= 1/2). When some interior point
+    // stays farther than that from the best's curve by more than the deviation
+    // limit allows, no fit the search can still reach is acceptable.
+    const double deviationLimit = std::sqrt(aSmoothFilter / 4.0 + 1.45) * (1 + 1e-9);
+    TCoordinatePoint boundedFor{std::numeric_limits<double>::quiet_NaN(), 0};
+    double farthestFromBest = 0;
+    auto cannotBeAcceptable = [&](double aMove) {
+        if (!aOnlyIfAcceptable) return false;
+        // The bounds never exceed the best's own deviations: often that settles it.
+        const double reach = aMove * (1 / std::sqrt(2.0));
+        if (std::sqrt(bestFit.MaxDeviation) - reach <= deviationLimit) return false;
+        if (!(boundedFor.X == best.X && boundedFor.Y == best.Y)) {
+            farthestFromBest = std::sqrt(evaluator.FarthestBound(best));
+            boundedFor = best;
+        }
+        return farthestFromBest - reach > deviationLimit;
+    };
+    TTracedSegmentFit unacceptable;
+    unacceptable.Acceptable = false;
+
     static const int kDirections[8][2] = {{1, 1}, {0, 1}, {1, 0}, {-1, 1}, {1, -1}, {-1, 0}, {0, -1}, {-1, -1}};
-    for (double h = (span + 1) / 2.0; h >= 0.2; h /= 2) {
+    const double firstStep = (span + 1) / 2.0;
+    if (cannotBeAcceptable(2 * firstStep)) return unacceptable;
+    for (double h = firstStep; h >= 0.2; h /= 2) {
         const TCoordinatePoint centre = best;
         for (const auto& dir : kDirections) {
             const TCoordinatePoint probe{centre.X + h * dir[0], centre.Y + h * dir[1]};
@@ -700,6 +775,7 @@ TTracedSegmentFit FitTracedSegment(const TTracedContour& P, int32_t aStart, int3
                 // a probe that cannot be evaluated is dropped
             }
         }
+        if (h / 2 >= 0.2 && cannotBeAcceptable(h)) return unacceptable;
     }
     if (adjacent) bestFit.Acceptable = false;
     return bestFit;
@@ -765,7 +841,7 @@ void FitTracedContours(const TTracedContours& aContours, int32_t aSmoothFilter, 
                 auto fitTo = [&](int32_t aEnd) {
                     for (const auto& [fittedEnd, fittedFit] : fitted)
                         if (fittedEnd == aEnd) return fittedFit;
-                    fitted.emplace_back(aEnd, FitTracedSegment(P, start, aEnd, aSmoothFilter));
+                    fitted.emplace_back(aEnd, FitTracedSegment(P, start, aEnd, aSmoothFilter, true));
                     return fitted.back().second;
                 };
                 TTracedSegmentFit fit = fitTo(end);

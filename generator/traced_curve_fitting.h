@@ -31,8 +31,11 @@ void MarkTracedAnchors(TTracedContours& aContours);
 // Fits a curve from aStart to aEnd (point indexes of aContour). aSmoothFilter
 // loosens the deviation limit (1.45 + aSmoothFilter / 4 squared pixels).
 // Raises when the curve cannot be evaluated for the first candidate.
+// With aOnlyIfAcceptable, the caller uses the fit only when it is Acceptable: the
+// search then stops as soon as no control point it can still reach could give an
+// acceptable fit, and answers Acceptable = false with the other fields unspecified.
 TTracedSegmentFit FitTracedSegment(const TTracedContour& aContour, int32_t aStart, int32_t aEnd,
-                                   int32_t aSmoothFilter);
+                                   int32_t aSmoothFilter, bool aOnlyIfAcceptable = false);
 
 // Replaces the staircase between anchors by quadratic curves: one quadratic contour
 // per traced contour is added to aResult. A contour with fewer than two anchors is

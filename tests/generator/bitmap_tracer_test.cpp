@@ -668,6 +668,16 @@ TEST(TracedCurveFitting, FitsEqualThePlainSearchBitForBit) {
                         ASSERT_EQ(got.MeanError, want.MeanError) << where;
                         ASSERT_EQ(got.MaxDeviation, want.MaxDeviation) << where;
                         ASSERT_EQ(got.MaxRunDeviation, want.MaxRunDeviation) << where;
+                        // Asked only for an acceptable fit, the search may stop early
+                        // on an unacceptable one, but never changes an acceptable one.
+                        const TTracedSegmentFit decided = FitTracedSegment(P, start, end, smooth, true);
+                        ASSERT_EQ(decided.Acceptable, want.Acceptable) << where;
+                        if (decided.Acceptable) {
+                            ASSERT_EQ(decided.Straight, want.Straight) << where;
+                            ASSERT_EQ(decided.Control.X, want.Control.X) << where;
+                            ASSERT_EQ(decided.Control.Y, want.Control.Y) << where;
+                            ASSERT_EQ(decided.MeanError, want.MeanError) << where;
+                        }
                         ++compared;
                         acceptable += got.Acceptable ? 1 : 0;
                     }
