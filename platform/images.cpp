@@ -1,5 +1,7 @@
 #include "platform/images.h"
 
+#include "platform/png_reader.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -130,10 +132,33 @@ QImage ToImage(const TBitmap32& bitmap)
     return image;
 }
 
+// The common PNG pages are read by the fast reader; false when it declined them.
+bool DecodeCommon(const QByteArray& bytes, TBitmap32& bitmap)
+{
+    try {
+        return DecodeCommonPng(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), bitmap);
+    } catch (...) {
+        bitmap.SetSize(0, 0);
+        throw;
+    }
+}
+
+// Files beyond this size are left to the general decoder, which reads them in parts.
+constexpr qint64 kMaxWholeFile = qint64(256) << 20;
+
 } // namespace
 
 void LoadBitmapFromFile(const QString& fileName, TBitmap32& bitmap)
 {
+    {
+        QFile file(fileName);
+        if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxWholeFile) {
+            const QByteArray head = file.peek(8);
+            if (IsPngSignature(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())) &&
+                DecodeCommon(file.readAll(), bitmap))
+                return;
+        }
+    }
     QImageReader reader(fileName);
     PrepareReader(reader);
     if (!reader.canRead()) InvalidImage(reader.errorString());
@@ -142,6 +167,7 @@ void LoadBitmapFromFile(const QString& fileName, TBitmap32& bitmap)
 
 void LoadBitmapFromBytes(const QByteArray& bytes, TBitmap32& bitmap)
 {
+    if (DecodeCommon(bytes, bitmap)) return;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libqt6svg6
-  zlib1g-dev libbrotli-dev libjpeg62-turbo-dev libgif-dev libfontconfig-dev
+  zlib1g-dev libdeflate-dev libbrotli-dev libjpeg62-turbo-dev libgif-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   unicode-data python3 python3-fonttools
 )

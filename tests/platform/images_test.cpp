@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/images.h"
+#include "support/qt_picture_reference.h"
 
 using namespace vellumite;
 
@@ -44,16 +45,8 @@ QByteArray Encode(const QImage& image, const char* format, int quality = -1)
 // The decoder's own picture, converted whole and laid on white.
 TBitmap32 Reference(const QByteArray& bytes)
 {
-    QImage image = QImage::fromData(bytes);
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    TBitmap32 out(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            const uint32_t a = uint32_t(qAlpha(p));
-            auto on = [a](uint32_t c) { return uint8_t((c * a + 255u * (255u - a) + 127u) / 255u); };
-            out.SetPixel(x, y, Color32(on(uint32_t(qRed(p))), on(uint32_t(qGreen(p))), on(uint32_t(qBlue(p)))));
-        }
+    TBitmap32 out;
+    EXPECT_TRUE(vellumite::testing::QtPictureOnWhite(bytes, out));
     return out;
 }
 
