@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "generator/font_template.h"
@@ -146,11 +148,19 @@ void TPolygonRegion::RowMask(int32_t Y, int32_t Left, int32_t Right, uint8_t* aI
         while (limit > Left && !counts(limit - 1)) --limit;
         edges[count++] = {limit, sign};
     }
-    for (int32_t X = Left; X <= Right; ++X) {
-        int32_t winding = 0;
-        for (size_t e = 0; e < count; ++e)
-            if (X < edges[e].Limit) winding += edges[e].Sign;
-        aInside[X - Left] = winding != 0;
+    // Left of every limit all counted edges add up; each limit passed takes its edge
+    // away, so the winding is constant between neighbouring limits.
+    std::sort(edges, edges + count, [](const TEdgeLimit& a, const TEdgeLimit& b) { return a.Limit < b.Limit; });
+    int32_t winding = 0;
+    for (size_t e = 0; e < count; ++e) winding += edges[e].Sign;
+    int32_t X = Left;
+    for (size_t e = 0; e <= count; ++e) {
+        const int32_t until = e < count ? edges[e].Limit : Right + 1;
+        if (until > X) {
+            std::memset(aInside + (X - Left), winding != 0 ? 1 : 0, size_t(until - X));
+            X = until;
+        }
+        if (e < count) winding -= edges[e].Sign;
     }
 }
 

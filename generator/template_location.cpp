@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "generator/page_images.h"
 #include "geometry/curve_intersections.h"
@@ -100,6 +101,19 @@ constexpr std::array<TOffset, 36> kOffsets = MakeOffsets();
 // The largest |dx| of those offsets in each row dy = -3 .. 3.
 constexpr int32_t kReach[7] = {1, 2, 3, 3, 3, 2, 1};
 
+// 32 flags of 0 or 1 as the bits of a word, the first flag the lowest bit.
+inline uint32_t PackBits32(const uint8_t* aFlags)
+{
+    uint32_t word = 0;
+    for (int32_t k = 0; k < 4; ++k) {
+        uint64_t eight;
+        std::memcpy(&eight, aFlags + 8 * k, 8);
+        // Each flag byte moves to its own bit of the top byte (little-endian bytes).
+        word |= uint32_t((eight * 0x0102040810204080ull) >> 56) << (8 * k);
+    }
+    return word;
+}
+
 // The pixels still to be traced: a set bit is a dark pixel not yet taken into a set.
 // Same word layout as TBlackAndWhiteGrid.
 class TPendingInk {
@@ -111,13 +125,19 @@ public:
         for (int32_t y = 0; y < fHeight; ++y) {
             const TColor32* row = page.ScanLine(y);
             uint32_t* words = fBits.data() + size_t(y) * size_t(fWordsPerRow);
-            // A word of 32 pixels at a time, without branches.
-            for (int32_t wordX = 0; wordX < fWordsPerRow; ++wordX) {
+            // A word of 32 pixels at a time: their darkness as bytes (a loop of fixed
+            // length, which compilers turn into vector code), then packed.
+            const int32_t whole = fWidth / 32;
+            for (int32_t wordX = 0; wordX < whole; ++wordX) {
                 const TColor32* pixels = row + wordX * 32;
-                const int32_t n = std::min(32, fWidth - wordX * 32);
-                uint32_t word = 0;
-                for (int32_t b = 0; b < n; ++b) word |= uint32_t(PixelLuminance(pixels[b]) < limit) << b;
-                words[wordX] = word;
+                uint8_t dark[32];
+                for (int32_t b = 0; b < 32; ++b) dark[b] = PixelLuminance(pixels[b]) < limit;
+                words[wordX] = PackBits32(dark);
+            }
+            if (whole < fWordsPerRow) {
+                uint8_t dark[32] = {};
+                for (int32_t b = 0; b < fWidth - whole * 32; ++b) dark[b] = PixelLuminance(row[whole * 32 + b]) < limit;
+                words[whole] = PackBits32(dark);
             }
         }
         fDark = fBits;
@@ -236,20 +256,28 @@ uint8_t TTemplateLocator::CalcInkThreshold(const TBitmap32& page)
     int64_t nLight = 0, sumLight = 0, nLightColoured = 0, nMid = 0, nMidColoured = 0;
     for (int32_t y = y0; y <= y1; ++y) {
         const TColor32* row = page.ScanLine(y);
-        for (int32_t x = x0; x <= x1; ++x) {
-            const TColor32 c = row[x];
+        // Counted without branches, in runs of fixed length (vector code) and the rest.
+        int32_t light = 0, sum = 0, lightColoured = 0, mid = 0, midColoured = 0;
+        auto count = [&](TColor32 c) {
             const int32_t r = RedComponent(c), g = GreenComponent(c), b = BlueComponent(c);
             const int32_t l = PixelLuminance(c);
-            const bool coloured = std::abs(r - g) > 32 || std::abs(r - b) > 32 || std::abs(b - g) > 32;
-            if (l > 160) {
-                ++nLight;
-                sumLight += l;
-                if (coloured) ++nLightColoured;
-            } else if (l > 80) {
-                ++nMid;
-                if (coloured) ++nMidColoured;
-            }
-        }
+            const int32_t coloured = (std::abs(r - g) > 32) | (std::abs(r - b) > 32) | (std::abs(b - g) > 32);
+            const int32_t isLight = l > 160, isMid = (l > 80) & !isLight;
+            light += isLight;
+            sum += isLight * l;
+            lightColoured += isLight & coloured;
+            mid += isMid;
+            midColoured += isMid & coloured;
+        };
+        int32_t x = x0;
+        for (; x + 32 <= x1 + 1; x += 32)
+            for (int32_t k = 0; k < 32; ++k) count(row[x + k]);
+        for (; x <= x1; ++x) count(row[x]);
+        nLight += light;
+        sumLight += sum;
+        nLightColoured += lightColoured;
+        nMid += mid;
+        nMidColoured += midColoured;
     }
     if (nLight == 0) return 128;
     const int64_t avg = sumLight / nLight;
