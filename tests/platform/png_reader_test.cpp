@@ -240,7 +240,9 @@ TEST(PngReader, DeclinesOtherKindsAndIrregularFilesWhichLoadAsBefore)
             read = false;
         }
         EXPECT_EQ(read, qtReads) << c.What;
-        if (read && qtReads) EXPECT_TRUE(Same(loaded, theirs)) << c.What;
+        if (read && qtReads) {
+            EXPECT_TRUE(Same(loaded, theirs)) << c.What;
+        }
     }
 }
 
