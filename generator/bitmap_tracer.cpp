@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/colors.h"
 #include "generator/traced_curve_fitting.h"
@@ -37,6 +40,20 @@ int32_t KernelWeight(int32_t aRadius, int32_t dx, int32_t dy) {
     if (aRadius == 1) return kKernel1[dy + 1][dx + 1];
     if (aRadius == 2) return kKernel2[dy + 2][dx + 2];
     return 1;  // other radii: a box filter
+}
+
+// True when the eight pixels from aRow all have aColour.
+bool EightOf(const QRgb* aRow, QRgb aColour) {
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(int32_t(aColour));
+    const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aRow)), colour);
+    const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aRow + 4)), colour);
+    return _mm_movemask_epi8(_mm_and_si128(low, high)) == 0xFFFF;
+#else
+    for (int i = 0; i < 8; ++i)
+        if (aRow[i] != aColour) return false;
+    return true;
+#endif
 }
 
 } // namespace
@@ -113,7 +130,14 @@ bool TBitmapToContours::PrepareGrid(const QImage& aBitmap) {
         // A cell image has few distinct colours: runs of one colour share one value.
         QRgb colour = 0;
         int32_t value = -1;
-        for (int32_t x = 0; x < W; ++x) {
+        for (int32_t x = 0; x < W;) {
+            // Eight pixels of the current colour are passed at once.
+            if (value >= 0 && x + 8 <= W && EightOf(row + x, colour)) {
+                const uint64_t values = uint64_t(uint8_t(value)) * 0x0101010101010101ULL;
+                std::memcpy(cells + x, &values, sizeof values);
+                x += 8;
+                continue;
+            }
             if (value < 0 || row[x] != colour) {
                 colour = row[x];
                 const int32_t L = AlphaColorLightness(static_cast<TAlphaColor>(colour));
@@ -121,6 +145,7 @@ bool TBitmapToContours::PrepareGrid(const QImage& aBitmap) {
                 if (thresholdNow) value = value > t ? 0 : 1;
             }
             cells[x] = uint8_t(value);
+            ++x;
         }
     }
     if (Terminated()) return false;

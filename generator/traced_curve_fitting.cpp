@@ -39,7 +39,14 @@ double Coord(const TAdvancedTrueTypePoint& p, bool aAlongX) { return aAlongX ? p
 void MarkAlong(TTracedContour& P, bool aAlongX) {
     const int32_t n = static_cast<int32_t>(P.size());
     if (n < 2) return;
-    auto c = [&](int64_t i) { return Coord(P[Wrap(i, n)], aAlongX); };
+    // The coordinates three times over: every index the pass reads (from -n to 2n - 1)
+    // finds its point without wrapping.
+    thread_local std::vector<double> ring;
+    ring.resize(3 * size_t(n));
+    for (int32_t i = 0; i < n; ++i)
+        ring[size_t(i)] = ring[size_t(i) + size_t(n)] = ring[size_t(i) + 2 * size_t(n)] = Coord(P[size_t(i)], aAlongX);
+    const double* around = ring.data() + n;
+    auto c = [&](int64_t i) { return around[i]; };
     // A closed pixel outline always changes in both directions; a contour that never
     // changes has no runs to mark.
     bool changes = false;
@@ -551,12 +558,7 @@ public:
         const TCoordinatePoint C = Clamp(aCandidate);
         fit.Control = C;
 
-        const double length = std::sqrt(Dist2(fS, C)) + std::sqrt(Dist2(C, fE));
-        const int64_t samples = std::min<int64_t>(5 * (Round(length) + 20) + 1, 1000);
-        TSampledQuadratic curve(samples, fS, C, fE, fCurveX, fCurveY);
         const int32_t k = static_cast<int32_t>(fInterior.size());
-        int64_t step = 0;  // the curve is sampled at t = step / samples
-        int64_t base = 0;
         double weighted = 0;
         const double divisor = double(k + 1) * double(k + 1);
         const double giveUp = aGiveUpAt * divisor;
@@ -574,19 +576,27 @@ public:
             }
             slack = limit - lower;
         }
+        const double length = std::sqrt(Dist2(fS, C)) + std::sqrt(Dist2(C, fE));
+        const int64_t samples = std::min<int64_t>(5 * (Round(length) + 20) + 1, 1000);
+        TSampledQuadratic curve(samples, fS, C, fE, fCurveX, fCurveY);
+        int64_t step = 0;  // the curve is sampled at t = step / samples
+        int64_t base = 0;
         double lowerSoFar = 0;
-        for (int32_t j = 1; j <= k; ++j) {
-            const TInteriorPoint& q = fInterior[size_t(j - 1)];
+        const TInteriorPoint* interior = fInterior.data();
+        double* distances = fDistances.data();
+        const double* lowerBounds = fLower.data();
+        for (int32_t j = 0; j < k; ++j) {
+            const TInteriorPoint& q = interior[j];
             if (step > samples) throw EArgumentException(QStringLiteral("No curve parameter left to sample"));
             double d = 0;
             const int64_t from = step;
             step = curve.MarchFrom(base, step, q.X, q.Y, d);
             base = from;
-            fDistances[size_t(j - 1)] = d;
+            distances[j] = d;
             weighted += d * q.NextToEnd * q.TwoFromEnd;
             // The final mean can only be larger: checked with the same division, so a
             // candidate is never given up that would have won by rounding.
-            lowerSoFar += fLower[size_t(j - 1)];
+            lowerSoFar += lowerBounds[j];
             if (weighted - lowerSoFar >= slack || (weighted >= giveUp && weighted / divisor >= aGiveUpAt)) {
                 fit.MeanError = std::numeric_limits<double>::infinity();
                 return fit;
