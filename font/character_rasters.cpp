@@ -406,20 +406,31 @@ TOpticalGap TCharacterRaster::MeasureGap(TCharacterRaster& aChar, double aScaleF
 
     int32_t k1 = 0, k2 = 0, k3 = 0, k4 = 0;
     double sum = 0;
-    auto between = [](const TNearest& m, double aMinDist, double aMaxDist) {
-        return m.Index >= 0 && aMinDist <= m.Distance && m.Distance < aMaxDist;
-    };
+    const double nearEnd = dmin + kNearWidth, bandEnd = dmin + kBandWidth;
+    const double end2 = dmin + 3, end3 = dmin + 6, end4 = dmin + 9;
+    // The weighted distance of the last band point: neighbouring rows often lie at
+    // the same distance.
+    double lastDistance = -1, lastWeighted = 0;
     for (const std::vector<TNearest>* list : {&fNearestLeft, &fNearestRight})
         for (const TNearest& m : *list) {
-            if (between(m, 0, dmin + kNearWidth)) ++gap.NearCount;
-            if (m.Index >= 0 && m.Distance >= dmin && m.Distance <= dmin + kBandWidth) {
-                const double d = m.Distance;
-                sum += (0.7 + 0.4 * std::sin((d - dmin) * M_PI / kBandWidth)) * d;
+            if (m.Index < 0) continue;
+            const double d = m.Distance;
+            if (0 <= d && d < nearEnd) ++gap.NearCount;
+            if (!(d >= dmin)) continue;
+            if (d <= bandEnd) {
+                if (d != lastDistance) {
+                    lastDistance = d;
+                    lastWeighted = (0.7 + 0.4 * std::sin((d - dmin) * M_PI / kBandWidth)) * d;
+                }
+                sum += lastWeighted;
                 ++k1;
             }
-            if (between(m, dmin, dmin + 3)) ++k2;
-            if (between(m, dmin + 3, dmin + 6)) ++k3;
-            if (between(m, dmin + 6, dmin + 9)) ++k4;
+            if (d < end2)
+                ++k2;
+            else if (d < end3)
+                ++k3;
+            else if (d < end4)
+                ++k4;
         }
     gap.BandMean = k1 > 0 ? sum / k1 : 0;
     // A band thin near the closest pair is seen as narrower than its mean says.
