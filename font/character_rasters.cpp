@@ -358,7 +358,8 @@ TOpticalGap TCharacterRaster::MeasureGap(TCharacterRaster& aChar, double aScaleF
     // Only a point nearer than the closest distance plus kNearWidth counts in the
     // measure. The closest pair of the last offset, measured at this one, is no nearer
     // than the closest pair now: a point beyond that distance plus kNearWidth (and a
-    // pixel to spare for rounding) cannot count, and its search may stop there.
+    // millionth of a pixel to spare, far more than the rounding of distances below
+    // some thousand pixels) cannot count, and its search may stop there.
     // Before the first offset of a pair, any pair of facing points bounds it as well:
     // the nearest ones that earlier searches left as hints.
     double limit = std::numeric_limits<double>::infinity();
@@ -380,7 +381,7 @@ TOpticalGap TCharacterRaster::MeasureGap(TCharacterRaster& aChar, double aScaleF
                 if (own.Hint[i] >= 0 && own.Hint[i] < facingCount)
                     bound = std::min(bound, squared(static_cast<int32_t>(i), own.Hint[i]));
         if (std::isfinite(bound)) {
-            const double reach = std::sqrt(bound) + kNearWidth + 1;
+            const double reach = std::sqrt(bound) + kNearWidth + 1e-6;
             limit = reach * reach;
         }
     }
