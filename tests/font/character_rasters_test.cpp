@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -499,6 +500,76 @@ TEST(CharacterRaster, EachProfileKeepsItsOwnLastMeasurementEvenWhenThePartnerIsG
     EXPECT_EQ(o->SideCoordinatesLeft().Count(), 0);
     for (int32_t i = 0; i < e->SideCoordinatesRight().Count(); ++i)
         EXPECT_TRUE(e->SideCoordinatesRight()[i].CloseBy.Found) << i;
+}
+
+// The gap measure worked out from the nearest points of the comparison of every pair.
+TOpticalGap ReferenceGap(const TReferenceMatch& aMatch)
+{
+    TOpticalGap gap;
+    double dmin = 1234567;
+    for (const auto* list : {&aMatch.Left, &aMatch.Right})
+        for (const TCloseByInfo& c : *list)
+            if (c.Found && c.Distance < dmin) dmin = c.Distance;
+    gap.MinDistance = dmin;
+    int32_t k1 = 0, k2 = 0, k3 = 0, k4 = 0;
+    double sum = 0;
+    for (const auto* list : {&aMatch.Left, &aMatch.Right})
+        for (const TCloseByInfo& c : *list) {
+            if (!c.Found) continue;
+            const double d = c.Distance;
+            if (0 <= d && d < dmin + 18) ++gap.NearCount;
+            if (d >= dmin && d <= dmin + 15) {
+                sum += (0.7 + 0.4 * std::sin((d - dmin) * M_PI / 15)) * d;
+                ++k1;
+            }
+            if (dmin <= d && d < dmin + 3) ++k2;
+            if (dmin + 3 <= d && d < dmin + 6) ++k3;
+            if (dmin + 6 <= d && d < dmin + 9) ++k4;
+        }
+    gap.BandMean = k1 > 0 ? sum / k1 : 0;
+    if (0.3 * k1 > k2 + k3) gap.BandMean *= 0.95;
+    if (0.4 * k1 > k2 + k3 + k4) gap.BandMean *= 0.95;
+    gap.Found = gap.NearCount > 0;
+    return gap;
+}
+
+TEST(CharacterRaster, BoundedSearchesGiveTheMeasureAndDistanceOfTheComparisonOfEveryPair)
+{
+    TDejaVuPair dv;
+    ASSERT_TRUE(dv.Load());
+    // Rasters shared between pairs as the side-bearing programme shares them, so that
+    // every search starts from points other partners left.
+    std::map<char, std::unique_ptr<TCharacterRaster>> rasters;
+    for (const char c : std::string("noHVTAyr.e")) rasters[c] = dv.Raster(c);
+    const std::string pairs[] = {"no", "on", "HV", "VH", "To", "AV", "ry", "y.", ".T", "ee", "nH", "eT"};
+    for (const std::string& p : pairs) {
+        SCOPED_TRACE(p);
+        TCharacterRaster& left = *rasters[p[0]];
+        TCharacterRaster& right = *rasters[p[1]];
+        for (const double o : {-2.0, 23.0, -14.5, 4.25, 61.0}) {
+            const TOpticalGap want = ReferenceGap(ReferenceNearest(left, right, dv.Scale, o));
+            const TOpticalGap got = left.MeasureOpticalGap(right, dv.Scale, o);
+            EXPECT_EQ(got.Found, want.Found) << o;
+            EXPECT_EQ(got.NearCount, want.NearCount) << o;
+            EXPECT_EQ(got.MinDistance, want.MinDistance) << o;
+            EXPECT_EQ(got.BandMean, want.BandMean) << o;
+        }
+        // The bisection over reference measures.
+        double b = 0, step = 25;
+        bool found = false;
+        do {
+            const TOpticalGap gap = ReferenceGap(ReferenceNearest(left, right, dv.Scale, b - 2));
+            found = gap.Found;
+            if (found && gap.BandMean / (gap.NearCount / static_cast<double>(kHeight) + 0.5) <= 25)
+                b += step;
+            else
+                b -= step;
+            step /= 2;
+        } while (step >= 0.01);
+        const TPairMetrics got = left.CalculateOpticalDistance(right, dv.Scale, 0, 0, 25, 0);
+        EXPECT_EQ(got.Found, found);
+        EXPECT_EQ(got.KernValue, std::lround(b / dv.Scale));
+    }
 }
 
 } // namespace
