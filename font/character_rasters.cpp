@@ -271,13 +271,15 @@ void TCharacterRaster::Build(const TBitmap32& aBitmap)
     fPendingRight = {};
     for (int32_t y = 0; y < aBitmap.Height(); ++y) {
         const TColor32* row = aBitmap.ScanLine(y);
-        int32_t first = -1, last = -1;
-        for (int32_t x = 0; x < aBitmap.Width(); ++x)
-            if (AlphaColorLightness(row[x]) < kInkLightness) {
-                if (first < 0) first = x;
-                last = x;
-            }
-        if (first < 0) continue;
+        const int32_t width = aBitmap.Width();
+        // Opaque white, the background, is never ink.
+        auto ink = [](TColor32 aPixel) { return aPixel != clWhite32 && AlphaColorLightness(aPixel) < kInkLightness; };
+        // The first ink pixel from the left and, when there is one, from the right.
+        int32_t first = 0;
+        while (first < width && !ink(row[first])) ++first;
+        if (first == width) continue;
+        int32_t last = width - 1;
+        while (last > first && !ink(row[last])) --last;
         fSideCoordinatesLeft.Add({first, y});
         fSideCoordinatesRight.Add({last, y});
         fPointsLeft->Add({first, y});
