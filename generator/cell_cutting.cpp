@@ -345,8 +345,9 @@ void CutCell(TBitmap32& aCell, const TBitmap32& aPage, const TBlackAndWhiteGrid&
     const int32_t right = int32_t(Round(*std::max_element(std::begin(xs), std::end(xs))));
     const int32_t top = int32_t(Round(*std::min_element(std::begin(ys), std::end(ys))));
     const int32_t bottom = int32_t(Round(*std::max_element(std::begin(ys), std::end(ys))));
-    aCell.SetSize(std::max(right - left + 1, 1), std::max(bottom - top + 1, 1));
-    aCell.Clear(clWhite32);
+    // The box is never empty (right >= left, bottom >= top): every pixel of the cell is
+    // written once, white or the page's.
+    aCell.SetSizeForOverwrite(right - left + 1, bottom - top + 1);
     aLeft = left;
     aTop = top;
     const TPolygonRegion outer{Rounded(p.D), Rounded(p.C), Rounded(p.B), Rounded(p.A)};
@@ -357,10 +358,9 @@ void CutCell(TBitmap32& aCell, const TBitmap32& aPage, const TBlackAndWhiteGrid&
         TColor32* row = aCell.ScanLine(y - top);
         const bool rowOnPage = y >= 0 && y < aPage.Height();
         const TColor32* pageRow = rowOnPage ? aPage.ScanLine(y) : nullptr;
-        for (int32_t x = left; x <= right; ++x) {
-            if (!inside[size_t(x - left)]) continue;
-            row[x - left] = rowOnPage && x >= 0 && x < aPage.Width() ? pageRow[x] : clWhite32;
-        }
+        for (int32_t x = left; x <= right; ++x)
+            row[x - left] = inside[size_t(x - left)] && rowOnPage && x >= 0 && x < aPage.Width() ? pageRow[x]
+                                                                                                 : clWhite32;
     }
     CompleteStrokes(aCell, aPage, aFrameGrid, left, top, outer, aThreshold);
     if (aFilter != stExtreme) {

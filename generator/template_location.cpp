@@ -1,7 +1,6 @@
 #include "generator/template_location.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -81,24 +80,8 @@ void TBlackAndWhiteGrid::SaveToFile(const QString& FileName) const
 
 namespace {
 
-struct TOffset {
-    int32_t dx, dy;
-};
-
-// The 36 offsets with 0 < dx^2 + dy^2 <= 10, row by row, dx rising.
-constexpr auto MakeOffsets()
-{
-    std::array<TOffset, 36> offsets{};
-    size_t n = 0;
-    for (int32_t dy = -3; dy <= 3; ++dy)
-        for (int32_t dx = -3; dx <= 3; ++dx) {
-            const int32_t d = dx * dx + dy * dy;
-            if (d > 0 && d <= 10) offsets[n++] = {dx, dy};
-        }
-    return offsets;
-}
-constexpr std::array<TOffset, 36> kOffsets = MakeOffsets();
-// The largest |dx| of those offsets in each row dy = -3 .. 3.
+// Two pixels belong to one set when dx^2 + dy^2 <= 10 between them: in the row dy
+// away (dy = -3 .. 3) that is every pixel up to this many columns away.
 constexpr int32_t kReach[7] = {1, 2, 3, 3, 3, 2, 1};
 
 // 32 flags of 0 or 1 as the bits of a word, the first flag the lowest bit.
@@ -159,19 +142,36 @@ private:
     std::vector<uint32_t> fDark;
 };
 
-// The flood fill over the pending ink. The work stack holds packed positions (one
-// 32-bit word each); every pixel enters it at most once. With a grid, every pixel of
-// the set is also marked black there.
+// A piece of a set waiting to be searched from: the pixels of one word of one row.
+struct TInkRun {
+    int32_t Y;
+    int32_t Word;
+    uint32_t Bits;
+};
+
+// The flood fill over the pending ink, a word of pixels at a time: the neighbours of
+// a row's pixels in another row are the pixels within the reach of that row, so a
+// run's neighbours there are its bits widened by the reach. Every pixel enters the
+// work stack once, inside one run. With a grid, every pixel of the set is also marked
+// black there. The seed itself is taken but, like every pixel, tested for the centre
+// only when reached from another.
 TInkComponent Trace(TPendingInk& ink, TBlackAndWhiteGrid* grid, int32_t seedX, int32_t seedY,
-                    std::vector<uint32_t>& stack)
+                    std::vector<TInkRun>& stack)
 {
     const int32_t w = ink.Width(), h = ink.Height();
     // The central quarter, 0.25 W <= x <= 0.75 W and 0.25 H <= y <= 0.75 H, as whole pixels.
     const int32_t cx0 = int32_t(std::ceil(0.25 * w)), cx1 = int32_t(std::floor(0.75 * w));
     const int32_t cy0 = int32_t(std::ceil(0.25 * h)), cy1 = int32_t(std::floor(0.75 * h));
-    const size_t stride = size_t(ink.WordsPerRow());
+    const int32_t stride = ink.WordsPerRow();
     uint32_t* pending = ink.Data();
     uint32_t* marks = grid ? grid->Words().data() : nullptr;
+    // The bits of a word whose columns lie in the central quarter.
+    auto centreBits = [&](int32_t word) -> uint32_t {
+        const int32_t lo = std::max(cx0 - word * 32, 0), hi = std::min(cx1 - word * 32, 31);
+        if (lo > hi) return 0;
+        const uint32_t upToHi = hi == 31 ? 0xFFFFFFFFu : (1u << (hi + 1)) - 1;
+        return upToHi & ~((1u << lo) - 1);
+    };
 
     TInkComponent result;
     result.SeedX = seedX;
@@ -181,54 +181,42 @@ TInkComponent Trace(TPendingInk& ink, TBlackAndWhiteGrid* grid, int32_t seedX, i
     int64_t count = 1;
 
     stack.clear();
-    // Takes a pending pixel into the set.
-    auto take = [&](int32_t nx, int32_t ny) {
-        const size_t index = size_t(ny) * stride + size_t(nx >> 5);
-        const uint32_t clear = ~(1u << (nx & 31));
-        pending[index] &= clear;
-        if (marks) marks[index] &= clear;
-    };
-    auto add = [&](int32_t nx, int32_t ny) {
-        take(nx, ny);
-        stack.push_back(uint32_t(ny) * uint32_t(w) + uint32_t(nx));
-        ++count;
-        if (nx < minX) minX = nx;
-        if (nx > maxX) maxX = nx;
-        if (ny < minY) minY = ny;
-        if (ny > maxY) maxY = ny;
-        if (nx >= cx0 && nx <= cx1 && ny >= cy0 && ny <= cy1) centre = true;
-    };
-    take(seedX, seedY);
-    uint32_t current = uint32_t(seedY) * uint32_t(w) + uint32_t(seedX);
-    for (;;) {
-        const int32_t x = int32_t(current % uint32_t(w)), y = int32_t(current / uint32_t(w));
-        if (x >= 3 && y >= 3 && x < w - 3 && y < h - 3) {
-            // Inside the page, the neighbours of each row form one run of bits: take
-            // the run's pending bits at once and visit only those.
-            for (int32_t dy = -3; dy <= 3; ++dy) {
-                const int32_t reach = kReach[dy + 3];
-                const int32_t start = x - reach, length = 2 * reach + 1;
-                const int32_t ny = y + dy;
-                const size_t word = size_t(ny) * stride + size_t(start >> 5);
-                const int32_t shift = start & 31;
-                uint64_t bits = pending[word];
-                if (shift + length > 32) bits |= uint64_t(pending[word + 1]) << 32;
-                uint64_t window = (bits >> shift) & ((uint64_t(1) << length) - 1);
-                while (window) {
-                    add(start + __builtin_ctzll(window), ny);
-                    window &= window - 1;
-                }
+    const size_t seedIndex = size_t(seedY) * size_t(stride) + size_t(seedX >> 5);
+    const uint32_t seedBit = 1u << (seedX & 31);
+    pending[seedIndex] &= ~seedBit;
+    if (marks) marks[seedIndex] &= ~seedBit;
+    stack.push_back({seedY, seedX >> 5, seedBit});
+    while (!stack.empty()) {
+        const TInkRun run = stack.back();
+        stack.pop_back();
+        for (int32_t dy = -3; dy <= 3; ++dy) {
+            const int32_t ny = run.Y + dy;
+            if (ny < 0 || ny >= h) continue;
+            const int32_t reach = kReach[dy + 3];
+            uint32_t middle = run.Bits, left = 0, right = 0;
+            for (int32_t s = 1; s <= reach; ++s) {
+                middle |= (run.Bits << s) | (run.Bits >> s);
+                left |= run.Bits << (32 - s);
+                right |= run.Bits >> (32 - s);
             }
-        } else {
-            for (const TOffset& o : kOffsets) {
-                const int32_t nx = x + o.dx, ny = y + o.dy;
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                if ((pending[size_t(ny) * stride + size_t(nx >> 5)] >> (nx & 31)) & 1u) add(nx, ny);
+            const uint32_t windows[3] = {left, middle, right};
+            for (int32_t k = 0; k < 3; ++k) {
+                const int32_t word = run.Word - 1 + k;
+                if (!windows[k] || word < 0 || word >= stride) continue;
+                const size_t index = size_t(ny) * size_t(stride) + size_t(word);
+                const uint32_t taken = pending[index] & windows[k];
+                if (!taken) continue;
+                pending[index] &= ~taken;
+                if (marks) marks[index] &= ~taken;
+                count += __builtin_popcount(taken);
+                minX = std::min(minX, word * 32 + __builtin_ctz(taken));
+                maxX = std::max(maxX, word * 32 + 31 - __builtin_clz(taken));
+                minY = std::min(minY, ny);
+                maxY = std::max(maxY, ny);
+                if (ny >= cy0 && ny <= cy1 && (taken & centreBits(word))) centre = true;
+                stack.push_back({ny, word, taken});
             }
         }
-        if (stack.empty()) break;
-        current = stack.back();
-        stack.pop_back();
     }
     result.Count = int32_t(std::min<int64_t>(count, INT32_MAX));
     result.MinX = minX;
@@ -296,7 +284,7 @@ TInkComponent TTemplateLocator::TraceComponent(const TBitmap32& page, TBlackAndW
     for (int32_t yy = 0; yy < page.Height() && yy < grid.Height(); ++yy)
         for (int32_t xx = 0; xx < page.Width() && xx < grid.Width(); ++xx)
             if (!grid.IsWhite(xx, yy)) ink.Take(xx, yy);
-    std::vector<uint32_t> stack;
+    std::vector<TInkRun> stack;
     if (grid.Width() != page.Width() || grid.Height() != page.Height()) return TInkComponent{x, y, 0};
     return Trace(ink, &grid, x, y, stack);
 }
@@ -312,7 +300,7 @@ TInkComponent TTemplateLocator::LocateFrame(TBitmap32& page, TBlackAndWhiteGrid&
     grid.Clear(clWhite32);
     const int32_t limit = BlackThresholdCorners();
     TPendingInk ink(page, limit);
-    std::vector<uint32_t> stack;
+    std::vector<TInkRun> stack;
     // Columns left to right, each from top to bottom; the first pixel of a set met in
     // this order is its seed, and of two sets of equal size the earlier one is kept.
     for (int32_t wordX = 0; wordX < ink.WordsPerRow(); ++wordX) {

@@ -512,5 +512,60 @@ TEST(GeneratedPages, OtherBuiltInTemplates)
     ExpectLocated(*list.GetItem(3), {300, false, -1.0, 1, 10, 70, 240}, 4);
 }
 
+
+TEST(TraceComponent, LongLinesAndRingsAcrossWordsAsTheReference)
+{
+    // Lines one to three pixels thick that run across many 32-pixel words, broken by
+    // gaps of two (bridged) and three (not) pixels, rings, and diagonal strokes, on a
+    // page whose width is no multiple of 32; the central quarter reached by some sets
+    // only.
+    const int32_t w = 333, h = 157;
+    TBitmap32 page = Filled(w, h, clWhite32);
+    auto dark = [&](int32_t x, int32_t y) {
+        if (x >= 0 && y >= 0 && x < w && y < h) page.SetPixel(x, y, Grey(40));
+    };
+    for (int32_t x = 0; x < w; ++x) {
+        if (x % 97 == 50 || x % 97 == 51) continue;  // a gap of two
+        dark(x, 3);
+        dark(x, 4);
+    }
+    for (int32_t x = 5; x < w - 5; ++x)
+        if (x < 150 || x > 152) dark(x, 120);  // a gap of three
+    // Down the sides, four rows clear of the top line.
+    for (int32_t y = 9; y < h; ++y)
+        for (int32_t t = 0; t < 3; ++t) dark(31 + t, y), dark(w - 1 - t, y);
+    for (int32_t k = 0; k < 90; ++k) dark(60 + k, 20 + k), dark(61 + k, 20 + k), dark(300 - k, 30 + k);
+    for (int32_t a = 0; a < 360; ++a) {
+        const double r = 25, c = a * 3.14159265358979 / 180;
+        dark(int32_t(200 + r * std::cos(c)), int32_t(70 + r * std::sin(c)));
+    }
+    std::vector<uint8_t> taken(size_t(w) * h, 0);
+    TBlackAndWhiteGrid grid;
+    grid.SetSize(w, h);
+    grid.Clear(clWhite32);
+    TTemplateLocator l;
+    int sets = 0, central = 0;
+    for (int32_t x = 0; x < w; ++x)
+        for (int32_t y = 0; y < h; ++y) {
+            if (PixelLuminance(page.Pixel(x, y)) >= 100 || taken[size_t(y) * w + x]) continue;
+            const TInkComponent expected = ReferenceTrace(page, taken, x, y, 100);
+            const TInkComponent got = l.TraceComponent(page, grid, x, y, 100);
+            ASSERT_EQ(got.Count, expected.Count) << x << "," << y;
+            EXPECT_EQ(got.MinX, expected.MinX);
+            EXPECT_EQ(got.MaxX, expected.MaxX);
+            EXPECT_EQ(got.MinY, expected.MinY);
+            EXPECT_EQ(got.MaxY, expected.MaxY);
+            EXPECT_EQ(got.TouchesCentre, expected.TouchesCentre) << x << "," << y;
+            ++sets;
+            central += expected.TouchesCentre;
+        }
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            ASSERT_EQ(grid.IsWhite(x, y), PixelLuminance(page.Pixel(x, y)) >= 100) << x << "," << y;
+    EXPECT_GE(sets, 3);
+    EXPECT_GT(central, 0);
+    EXPECT_LT(central, sets);
+}
+
 } // namespace
 } // namespace vellumite
