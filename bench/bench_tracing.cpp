@@ -128,39 +128,54 @@ void BM_TracePageBesidePotrace(benchmark::State& state) {
     QTemporaryDir dir;
     const QStringList files = WritePbm(cells, dir);
     // On a shared machine other work slows some rounds: besides the means, the
-    // fastest round of each (pages alternate, so both see the same conditions).
+    // fastest and the median round of each (pages alternate, so both see the same
+    // conditions).
     double ours = 0, theirs = 0;
-    double oursFastest = 1e9, theirsFastest = 1e9;
+    std::vector<double> ourRounds, theirRounds;
     TPageResult traced;
     for (auto _ : state) {
         const double t0 = ThreadCpuSeconds();
         traced = TracePage(cells);
         const double ourRound = ThreadCpuSeconds() - t0;
         ours += ourRound;
-        oursFastest = std::min(oursFastest, ourRound);
+        ourRounds.push_back(ourRound);
         if (!potrace.isEmpty()) {
             const double theirRound = bench::RunPotrace(potrace, files, dir.path());
             theirs += theirRound;
-            theirsFastest = std::min(theirsFastest, theirRound);
+            theirRounds.push_back(theirRound);
         }
     }
+    auto fastest = [](const std::vector<double>& aRounds) {
+        return aRounds.empty() ? 0.0 : *std::min_element(aRounds.begin(), aRounds.end());
+    };
+    auto median = [](std::vector<double> aRounds) {
+        if (aRounds.empty()) return 0.0;
+        std::sort(aRounds.begin(), aRounds.end());
+        const size_t m = aRounds.size() / 2;
+        return aRounds.size() % 2 ? aRounds[m] : (aRounds[m - 1] + aRounds[m]) / 2;
+    };
+    const double oursFastest = fastest(ourRounds), theirsFastest = fastest(theirRounds);
+    const double oursMedian = median(ourRounds), theirsMedian = median(theirRounds);
     const double n = double(state.iterations());
     state.counters["glyphs"] = double(cells.size());
     state.counters["points"] = double(traced.Points);
     state.counters["ours_cpu_ms"] = ours / n * 1e3;
     state.counters["ours_fastest_ms"] = oursFastest * 1e3;
+    state.counters["ours_median_ms"] = oursMedian * 1e3;
     QString label = QStringLiteral("outlines %1").arg(traced.Hash, 16, 16, QLatin1Char('0'));
     if (!potrace.isEmpty()) {
         state.counters["potrace_cpu_ms"] = theirs / n * 1e3;
         state.counters["potrace_fastest_ms"] = theirsFastest * 1e3;
         state.counters["ours_per_potrace"] = theirs > 0 ? ours / theirs : 0;
         state.counters["fastest_ours_per_potrace"] = theirsFastest > 0 ? oursFastest / theirsFastest : 0;
+        state.counters["potrace_median_ms"] = theirsMedian * 1e3;
+        state.counters["median_ours_per_potrace"] = theirsMedian > 0 ? oursMedian / theirsMedian : 0;
     } else {
         label += QStringLiteral("; potrace not installed: no comparison");
     }
     state.SetLabel(label.toStdString());
 }
-BENCHMARK(BM_TracePageBesidePotrace)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_TracePageBesidePotrace)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // A point of a quadratic outline in image pixels, y down.
 struct TOutlinePoint {

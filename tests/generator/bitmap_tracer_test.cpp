@@ -184,23 +184,32 @@ TEST(BitmapTracer, RegionsAndHoles) {
     EXPECT_DOUBLE_EQ(std::abs(SignedArea(r.Contours[1])), 2);
 }
 
+// A white W×H image with whatever aDraw paints on it (no outline pen).
+template <class TDraw>
+QImage Painted(int W, int H, bool aAntialiased, TDraw aDraw) {
+    QImage image(W, H, QImage::Format_ARGB32);
+    image.fill(0xFFFFFFFFu);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, aAntialiased);
+    painter.setPen(Qt::NoPen);
+    aDraw(painter);
+    painter.end();
+    return image;
+}
+
 TEST(BitmapTracer, PixelTraceRasterisesBackPixelForPixel) {
     std::mt19937 random(7);
     for (int round = 0; round < 20; ++round) {
         const int W = 40, H = 30;
-        QImage image(W, H, QImage::Format_ARGB32);
-        image.fill(0xFFFFFFFFu);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        for (int k = 0; k < 6; ++k) {
-            std::uniform_int_distribution<int> px(0, W - 8), py(0, H - 8), size(1, 8);
-            painter.drawEllipse(px(random), py(random), size(random), size(random));
-        }
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(QPoint(W / 2, H / 2), 3, 2);
-        painter.end();
+        QImage image = Painted(W, H, false, [&](QPainter& painter) {
+            painter.setBrush(Qt::black);
+            for (int k = 0; k < 6; ++k) {
+                std::uniform_int_distribution<int> px(0, W - 8), py(0, H - 8), size(1, 8);
+                painter.drawEllipse(px(random), py(random), size(random), size(random));
+            }
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QPoint(W / 2, H / 2), 3, 2);
+        });
         // Ink reaching the last row and column.
         for (int y = H / 2; y < H; ++y) image.setPixel(W - 1, y, 0xFF000000u);
         for (int x = 0; x < W / 3; ++x) image.setPixel(x, H - 1, 0xFF000000u);
@@ -626,67 +635,99 @@ TTracedContour UnitSteps(const std::vector<TPointRecord>& aCorners) {
 
 } // namespace
 
+// Compares FitTracedSegment with the plain search on the outlines of aImage: from
+// every anchor to the next anchor, half way there, and far beyond (long spans sample
+// the curve 1000 times), with SmoothFilter 0 and 2. Counts the fits compared and
+// the acceptable ones.
+void ExpectFitsEqualThePlainSearch(const QImage& aImage, const std::string& aName, int& aCompared, int& aAcceptable) {
+    TBitmapToContours tracer;
+    UnitPlacement(tracer);
+    tracer.SetThreshold(127);
+    tracer.SetPixelTrace(true);
+    TTracedContours contours;
+    for (const auto& c : Trace(tracer, aImage).Contours) contours.push_back(UnitSteps(c));
+    MarkTracedAnchors(contours);
+    for (const TTracedContour& P : contours) {
+        const int n = int(P.size());
+        std::vector<int> anchors;
+        for (int i = 0; i < n; ++i)
+            if (P[i].IsOncurve) anchors.push_back(i);
+        std::vector<std::pair<int, int>> segments;
+        for (size_t a = 0; a < anchors.size(); ++a) {
+            const int start = anchors[a], next = anchors[(a + 1) % anchors.size()];
+            const int span = ((next - start) % n + n) % n;
+            segments.emplace_back(start, next);
+            if (span > 2) segments.emplace_back(start, (start + span / 2) % n);
+            if (a % 3 == 0) segments.emplace_back(start, (start + n / 2) % n);
+        }
+        for (const auto& [start, end] : segments) {
+            for (int smooth : {0, 2}) {
+                if (start == end) continue;
+                const TTracedSegmentFit want = PlainFit(P, start, end, smooth);
+                const TTracedSegmentFit got = FitTracedSegment(P, start, end, smooth);
+                const std::string where = aName + " " + std::to_string(start) + ".." + std::to_string(end);
+                ASSERT_EQ(got.Straight, want.Straight) << where;
+                ASSERT_EQ(got.Acceptable, want.Acceptable) << where;
+                ASSERT_EQ(got.Control.X, want.Control.X) << where;
+                ASSERT_EQ(got.Control.Y, want.Control.Y) << where;
+                ASSERT_EQ(got.MeanError, want.MeanError) << where;
+                ASSERT_EQ(got.MaxDeviation, want.MaxDeviation) << where;
+                ASSERT_EQ(got.MaxRunDeviation, want.MaxRunDeviation) << where;
+                // Asked only for an acceptable fit, the search may stop early on an
+                // unacceptable one, but never changes an acceptable one.
+                const TTracedSegmentFit decided = FitTracedSegment(P, start, end, smooth, true);
+                ASSERT_EQ(decided.Acceptable, want.Acceptable) << where;
+                if (decided.Acceptable) {
+                    ASSERT_EQ(decided.Straight, want.Straight) << where;
+                    ASSERT_EQ(decided.Control.X, want.Control.X) << where;
+                    ASSERT_EQ(decided.Control.Y, want.Control.Y) << where;
+                    ASSERT_EQ(decided.MeanError, want.MeanError) << where;
+                }
+                ++aCompared;
+                aAcceptable += got.Acceptable ? 1 : 0;
+            }
+        }
+    }
+}
+
 TEST(TracedCurveFitting, FitsEqualThePlainSearchBitForBit) {
     int compared = 0, acceptable = 0;
     for (const QChar ch : QStringLiteral("aS&8")) {
         for (int pixels : {60, 150, 320}) {
             const QImage image = RenderGlyph(ch, pixels);
             if (image.isNull()) GTEST_SKIP() << "DejaVu Sans is not installed";
-            TBitmapToContours tracer;
-            UnitPlacement(tracer);
-            tracer.SetThreshold(127);
-            tracer.SetPixelTrace(true);
-            TTracedContours contours;
-            for (const auto& c : Trace(tracer, image).Contours) contours.push_back(UnitSteps(c));
-            MarkTracedAnchors(contours);
-            for (const TTracedContour& P : contours) {
-                const int n = int(P.size());
-                std::vector<int> anchors;
-                for (int i = 0; i < n; ++i)
-                    if (P[i].IsOncurve) anchors.push_back(i);
-                // From every anchor: to the next anchor, half way there, and far
-                // beyond (long spans sample the curve 1000 times).
-                std::vector<std::pair<int, int>> segments;
-                for (size_t a = 0; a < anchors.size(); ++a) {
-                    const int start = anchors[a], next = anchors[(a + 1) % anchors.size()];
-                    const int span = ((next - start) % n + n) % n;
-                    segments.emplace_back(start, next);
-                    if (span > 2) segments.emplace_back(start, (start + span / 2) % n);
-                    if (a % 3 == 0) segments.emplace_back(start, (start + n / 2) % n);
-                }
-                for (const auto& [start, end] : segments) {
-                    for (int smooth : {0, 2}) {
-                        if (start == end) continue;
-                        const TTracedSegmentFit want = PlainFit(P, start, end, smooth);
-                        const TTracedSegmentFit got = FitTracedSegment(P, start, end, smooth);
-                        const std::string where = QString(ch).toStdString() + " " + std::to_string(pixels) + " " +
-                                                  std::to_string(start) + ".." + std::to_string(end);
-                        ASSERT_EQ(got.Straight, want.Straight) << where;
-                        ASSERT_EQ(got.Acceptable, want.Acceptable) << where;
-                        ASSERT_EQ(got.Control.X, want.Control.X) << where;
-                        ASSERT_EQ(got.Control.Y, want.Control.Y) << where;
-                        ASSERT_EQ(got.MeanError, want.MeanError) << where;
-                        ASSERT_EQ(got.MaxDeviation, want.MaxDeviation) << where;
-                        ASSERT_EQ(got.MaxRunDeviation, want.MaxRunDeviation) << where;
-                        // Asked only for an acceptable fit, the search may stop early
-                        // on an unacceptable one, but never changes an acceptable one.
-                        const TTracedSegmentFit decided = FitTracedSegment(P, start, end, smooth, true);
-                        ASSERT_EQ(decided.Acceptable, want.Acceptable) << where;
-                        if (decided.Acceptable) {
-                            ASSERT_EQ(decided.Straight, want.Straight) << where;
-                            ASSERT_EQ(decided.Control.X, want.Control.X) << where;
-                            ASSERT_EQ(decided.Control.Y, want.Control.Y) << where;
-                            ASSERT_EQ(decided.MeanError, want.MeanError) << where;
-                        }
-                        ++compared;
-                        acceptable += got.Acceptable ? 1 : 0;
-                    }
-                }
-            }
+            ExpectFitsEqualThePlainSearch(image, QString(ch).toStdString() + " " + std::to_string(pixels), compared,
+                                          acceptable);
+            if (HasFatalFailure()) return;
         }
     }
     // Enough of both kinds to mean something.
     EXPECT_GT(compared, 300);
     EXPECT_GT(acceptable, 50);
     EXPECT_GT(compared - acceptable, 50);
+}
+
+// Irregular outlines: overlapping anti-aliased ellipses of every aspect, and noise,
+// whose segments turn sharply, run nearly straight or come back on themselves.
+TEST(TracedCurveFitting, FitsOfIrregularOutlinesEqualThePlainSearch) {
+    std::mt19937 random(29);
+    int compared = 0, acceptable = 0;
+    for (int round = 0; round < 6; ++round) {
+        const int W = 90, H = 70;
+        QImage image = Painted(W, H, true, [&](QPainter& painter) {
+            for (int k = 0; k < 7; ++k) {
+                std::uniform_real_distribution<double> x(0, W), y(0, H), size(2, 30);
+                painter.setBrush(k % 3 == 2 ? Qt::white : Qt::black);
+                painter.drawEllipse(QPointF(x(random), y(random)), size(random), size(random));
+            }
+        });
+        if (round % 2 == 1) {
+            for (int i = 0; i < 40; ++i) image.setPixel(int(random() % W), int(random() % H), 0xFF000000u);
+        }
+        ExpectFitsEqualThePlainSearch(image, "shapes " + std::to_string(round), compared, acceptable);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(compared, 200);
+    EXPECT_GT(acceptable, 30);
+    EXPECT_GT(compared - acceptable, 30);
 }
