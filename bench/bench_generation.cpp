@@ -5,6 +5,10 @@
 // the cells the worker cut from the same pages (written as PBM, one potrace process
 // for all of them). Reports the CPU time of each, their ratio, the time per page and
 // how the generation's wall time divides between the pages and the finishing.
+// The program's character data is loaded as at start-up (the accented-letter passes of
+// the optical side bearings need the scripts), and the timed runs throttle their
+// progress reports by the real tick count as the program does; the split of the wall
+// time comes from one more run outside the timing in which every report is due.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +20,7 @@
 
 #include <vector>
 
+#include "fontdata/global_data_module.h"
 #include "generator/font_template.h"
 #include "../tests/generator/font_generation_run.h"
 #include "../tests/generator/page_generator.h"
@@ -92,6 +97,12 @@ void BM_GenerationBesidePotrace(benchmark::State& state) {
         state.SkipWithError("no handwriting font installed");
         return;
     }
+    static TdmGlobalNon* characterData = [] {
+        auto* data = new TdmGlobalNon;
+        data->InitFontData();
+        return data;
+    }();
+    (void)characterData;
     const TDateTime date = EncodeDateTime(2026, 3, 7, 12, 0, 0, 0);
 
     // The cells the worker cuts, from one run outside the timing.
@@ -112,14 +123,23 @@ void BM_GenerationBesidePotrace(benchmark::State& state) {
     int32_t glyphs = 0;
     for (auto _ : state) {
         TFontGenerationRun run;
+        run.EveryReportDue = false;
         const double c0 = ProcessCpuSeconds();
         const bool ended = run.Generate(Request(pages), date);
         ours += ProcessCpuSeconds() - c0;
-        if (!ended || !run.Errors.empty() || run.ProgressTimes.empty()) {
+        if (!ended || !run.Errors.empty()) {
             state.SkipWithError("the generation failed");
             return;
         }
         glyphs = run.GlyphCount();
+        if (!potrace.isEmpty()) theirs += bench::RunPotrace(potrace, pbm, cellFolder.path());
+    }
+    {
+        TFontGenerationRun run;
+        if (!run.Generate(Request(pages), date) || !run.Errors.empty() || run.ProgressTimes.empty()) {
+            state.SkipWithError("the generation failed");
+            return;
+        }
         // The wall clock at the first finishing report and at the first optical one;
         // from each page's first report to its first cell.
         int64_t finishing = 0, optical = 0, pageStart = -1;
@@ -138,7 +158,6 @@ void BM_GenerationBesidePotrace(benchmark::State& state) {
         pageWall += double(finishing) / 1e3;
         finishingWall += double(optical - finishing) / 1e3;
         opticalWall += double(run.ProgressTimes.back() - optical) / 1e3;
-        if (!potrace.isEmpty()) theirs += bench::RunPotrace(potrace, pbm, cellFolder.path());
     }
     const double n = double(state.iterations());
     const double pageCount = double(pages.Files.size());
@@ -147,14 +166,15 @@ void BM_GenerationBesidePotrace(benchmark::State& state) {
     state.counters["glyphs"] = glyphs;
     state.counters["ours_cpu_ms"] = ours / n * 1e3;
     state.counters["ours_cpu_ms_per_page"] = ours / n / pageCount * 1e3;
-    // Wall time: loading, locating, cutting and tracing the pages; finishing up to the
-    // optical side bearings; the optical side bearings to the end.
-    state.counters["pages_wall_ms"] = pageWall / n * 1e3;
+    // Wall time of the run with every report due (its synchronised reports included):
+    // loading, locating, cutting and tracing the pages; finishing up to the optical
+    // side bearings; the optical side bearings to the end.
+    state.counters["pages_wall_ms"] = pageWall * 1e3;
     // Of that, from each page's first report (the page loaded) to its first cell:
     // finding the frame and its corners.
-    state.counters["locate_wall_ms"] = locateWall / n * 1e3;
-    state.counters["finishing_wall_ms"] = finishingWall / n * 1e3;
-    state.counters["optical_wall_ms"] = opticalWall / n * 1e3;
+    state.counters["locate_wall_ms"] = locateWall * 1e3;
+    state.counters["finishing_wall_ms"] = finishingWall * 1e3;
+    state.counters["optical_wall_ms"] = opticalWall * 1e3;
     if (!potrace.isEmpty()) {
         state.counters["potrace_cpu_ms"] = theirs / n * 1e3;
         state.counters["ours_per_potrace"] = theirs > 0 ? ours / theirs : 0;

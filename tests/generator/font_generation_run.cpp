@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 
 #include "font/font_container.h"
 #include "generator/template_to_font_worker.h"
@@ -53,7 +54,8 @@ bool TFontGenerationRun::Generate(const TGenerationRequest& aRequest, TDateTime 
     std::atomic<uint32_t> workerThread{0};
     std::atomic<bool> stamping{false};
     std::atomic<uint64_t> skipped{0};
-    TScopedTickSource tickSource([&] {
+    std::optional<TScopedTickSource> tickSource;
+    if (EveryReportDue) tickSource.emplace([&] {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         const uint64_t ticks = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
         if (GetCurrentThreadId() != workerThread.load() || !stamping.exchange(false)) return ticks + skipped.load();

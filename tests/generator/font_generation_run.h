@@ -49,10 +49,12 @@ public:
     TFontGenerationRun& operator=(const TFontGenerationRun&) = delete;
 
     // Runs the worker to its end on a new font document. Its clock reads aDate, its
-    // per-cell pause does not wait and every progress report is due (each report
-    // passed on moves the tick count on by a second). False when the worker did not
-    // end in time.
+    // per-cell pause does not wait and, while EveryReportDue is set, every progress
+    // report is due (each report passed on moves the tick count on by a second);
+    // otherwise the real tick count throttles the reports as in the program. False
+    // when the worker did not end in time.
     bool Generate(const TGenerationRequest& aRequest, TDateTime aDate);
+    bool EveryReportDue = true;
 
     // Saves the font into aFolder as generated.ttf, generated.woff, generated.woff2,
     // and exports the preview font into memory (also written as preview.ttf for the
