@@ -37,6 +37,13 @@ void MarkTracedAnchors(TTracedContours& aContours);
 TTracedSegmentFit FitTracedSegment(const TTracedContour& aContour, int32_t aStart, int32_t aEnd,
                                    int32_t aSmoothFilter, bool aOnlyIfAcceptable = false);
 
+// Where the processor offers AVX, the candidate search of FitTracedSegment runs in
+// code encoded for it; otherwise, or once SetTracedFittingPlainCode(true) was called,
+// in the baseline code every x86-64 processor runs. Both give the same results bit
+// for bit; the switch is process-wide, so tests can run each.
+bool TracedFittingHasWideCode();
+void SetTracedFittingPlainCode(bool aPlain);
+
 // Replaces the staircase between anchors by quadratic curves: one quadratic contour
 // per traced contour is added to aResult. A contour with fewer than two anchors is
 // anchored at its first point and the point half way round. aProgress receives values 11..99;

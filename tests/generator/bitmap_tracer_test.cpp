@@ -7,6 +7,7 @@
 #include <QRawFont>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <random>
 #include <string>
@@ -690,44 +691,104 @@ void ExpectFitsEqualThePlainSearch(const QImage& aImage, const std::string& aNam
     }
 }
 
+// The encodings of the candidate search this processor runs: the baseline code, and
+// the AVX code where the processor has it. Each must give the same bits.
+std::vector<bool> SearchCodes() {
+    std::vector<bool> plain{true};
+    if (TracedFittingHasWideCode()) plain.push_back(false);
+    return plain;
+}
+
+// Selects one encoding for a test's lifetime, then restores the default.
+class TSearchCode {
+public:
+    explicit TSearchCode(bool aPlain) { SetTracedFittingPlainCode(aPlain); }
+    ~TSearchCode() { SetTracedFittingPlainCode(false); }
+    TSearchCode(const TSearchCode&) = delete;
+    TSearchCode& operator=(const TSearchCode&) = delete;
+};
+
 TEST(TracedCurveFitting, FitsEqualThePlainSearchBitForBit) {
-    int compared = 0, acceptable = 0;
-    for (const QChar ch : QStringLiteral("aS&8")) {
-        for (int pixels : {60, 150, 320}) {
+    for (const bool plain : SearchCodes()) {
+        const TSearchCode code(plain);
+        SCOPED_TRACE(plain ? "baseline code" : "AVX code");
+        int compared = 0, acceptable = 0;
+        for (const QChar ch : QStringLiteral("aS&8")) {
+            for (int pixels : {60, 150, 320}) {
+                const QImage image = RenderGlyph(ch, pixels);
+                if (image.isNull()) GTEST_SKIP() << "DejaVu Sans is not installed";
+                ExpectFitsEqualThePlainSearch(image, QString(ch).toStdString() + " " + std::to_string(pixels), compared,
+                                              acceptable);
+                if (HasFatalFailure()) return;
+            }
+        }
+        // Enough of both kinds to mean something.
+        EXPECT_GT(compared, 300);
+        EXPECT_GT(acceptable, 50);
+        EXPECT_GT(compared - acceptable, 50);
+    }
+}
+
+// The whole tracer, fitting included, draws the same outline bits with either encoding
+// of the search (and the default is the widest the processor has).
+TEST(TracedCurveFitting, BothEncodingsTraceTheSameOutlines) {
+    if (!TracedFittingHasWideCode()) GTEST_SKIP() << "this processor runs the baseline code only";
+    for (const QChar ch : QStringLiteral("g&")) {
+        for (int pixels : {45, 230}) {
             const QImage image = RenderGlyph(ch, pixels);
             if (image.isNull()) GTEST_SKIP() << "DejaVu Sans is not installed";
-            ExpectFitsEqualThePlainSearch(image, QString(ch).toStdString() + " " + std::to_string(pixels), compared,
-                                          acceptable);
-            if (HasFatalFailure()) return;
+            for (int smooth : {0, 2}) {
+                std::vector<TContourRecords> outlines;
+                for (const bool plain : {true, false}) {
+                    const TSearchCode code(plain);
+                    TBitmapToContours tracer;
+                    UnitPlacement(tracer);
+                    tracer.SetThreshold(127);
+                    tracer.SetSmoothFilter(smooth);
+                    outlines.push_back(Trace(tracer, image).Contours);
+                }
+                const TContourRecords& a = outlines[0];
+                const TContourRecords& b = outlines[1];
+                ASSERT_FALSE(a.empty());
+                ASSERT_EQ(a.size(), b.size());
+                for (size_t c = 0; c < a.size(); ++c) {
+                    ASSERT_EQ(a[c].size(), b[c].size());
+                    for (size_t i = 0; i < a[c].size(); ++i) {
+                        EXPECT_EQ(std::bit_cast<uint64_t>(a[c][i].X), std::bit_cast<uint64_t>(b[c][i].X));
+                        EXPECT_EQ(std::bit_cast<uint64_t>(a[c][i].Y), std::bit_cast<uint64_t>(b[c][i].Y));
+                        EXPECT_EQ(a[c][i].OnCurve, b[c][i].OnCurve);
+                    }
+                }
+            }
         }
     }
-    // Enough of both kinds to mean something.
-    EXPECT_GT(compared, 300);
-    EXPECT_GT(acceptable, 50);
-    EXPECT_GT(compared - acceptable, 50);
 }
 
 // Irregular outlines: overlapping anti-aliased ellipses of every aspect, and noise,
 // whose segments turn sharply, run nearly straight or come back on themselves.
 TEST(TracedCurveFitting, FitsOfIrregularOutlinesEqualThePlainSearch) {
-    std::mt19937 random(29);
-    int compared = 0, acceptable = 0;
-    for (int round = 0; round < 6; ++round) {
-        const int W = 90, H = 70;
-        QImage image = Painted(W, H, true, [&](QPainter& painter) {
-            for (int k = 0; k < 7; ++k) {
-                std::uniform_real_distribution<double> x(0, W), y(0, H), size(2, 30);
-                painter.setBrush(k % 3 == 2 ? Qt::white : Qt::black);
-                painter.drawEllipse(QPointF(x(random), y(random)), size(random), size(random));
+    for (const bool plain : SearchCodes()) {
+        const TSearchCode code(plain);
+        SCOPED_TRACE(plain ? "baseline code" : "AVX code");
+        std::mt19937 random(29);
+        int compared = 0, acceptable = 0;
+        for (int round = 0; round < 6; ++round) {
+            const int W = 90, H = 70;
+            QImage image = Painted(W, H, true, [&](QPainter& painter) {
+                for (int k = 0; k < 7; ++k) {
+                    std::uniform_real_distribution<double> x(0, W), y(0, H), size(2, 30);
+                    painter.setBrush(k % 3 == 2 ? Qt::white : Qt::black);
+                    painter.drawEllipse(QPointF(x(random), y(random)), size(random), size(random));
+                }
+            });
+            if (round % 2 == 1) {
+                for (int i = 0; i < 40; ++i) image.setPixel(int(random() % W), int(random() % H), 0xFF000000u);
             }
-        });
-        if (round % 2 == 1) {
-            for (int i = 0; i < 40; ++i) image.setPixel(int(random() % W), int(random() % H), 0xFF000000u);
+            ExpectFitsEqualThePlainSearch(image, "shapes " + std::to_string(round), compared, acceptable);
+            if (HasFatalFailure()) return;
         }
-        ExpectFitsEqualThePlainSearch(image, "shapes " + std::to_string(round), compared, acceptable);
-        if (HasFatalFailure()) return;
+        EXPECT_GT(compared, 200);
+        EXPECT_GT(acceptable, 30);
+        EXPECT_GT(compared - acceptable, 30);
     }
-    EXPECT_GT(compared, 200);
-    EXPECT_GT(acceptable, 30);
-    EXPECT_GT(compared - acceptable, 30);
 }

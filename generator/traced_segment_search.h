@@ -1,0 +1,690 @@
+// The candidate search of one traced segment: the evaluator of candidate controls and
+// the search over them. Included twice by traced_curve_fitting.cpp, inside two
+// namespaces: once as the processor's baseline code and once encoded for AVX, chosen
+// at run time. Both are the same arithmetic (no fused multiply-add), so they answer
+// the same bits. Everything it needs is included before it; it includes nothing.
+
+double Dist2(const TCoordinatePoint& a, const TCoordinatePoint& b) {
+    const double dx = a.X - b.X, dy = a.Y - b.Y;
+    return dx * dx + dy * dy;
+}
+
+// The nearest-point march measures kMarchBlock samples at a time (an even count).
+constexpr int64_t kMarchBlock = 10;
+
+// A point's march is first measured over a window of kWindow samples (an even count,
+// at most 32) that starts where the previous point's march started.
+constexpr int64_t kWindow = 16;
+static_assert(kWindow >= kMarchBlock && kWindow <= 32 && kWindow % 2 == 0);
+
+// Samples a curve may be asked for at N samples: t = i / N for i = 0..N, and up to
+// a window beyond N (measured, never reached), rounded up to an even count.
+int64_t PaddedSamples(int64_t N) { return (N + 2 + kWindow) & ~int64_t(1); }
+
+// The quadratic's weights (1-t)², 2t(1-t) and t² at t = i / N, computed exactly as a
+// curve point is: a point built from the table is the point the formula gives. Each
+// weight has its own array of PaddedSamples(N) entries. Tables are kept per N (at most
+// 1000 samples) for the thread's lifetime.
+struct TQuadraticWeights {
+    const double* W0;
+    const double* W1;
+    const double* W2;
+};
+
+TQuadraticWeights QuadraticWeights(int64_t N) {
+    thread_local std::vector<std::vector<double>> tables;
+    if (tables.size() <= size_t(N)) tables.resize(size_t(N) + 1);
+    std::vector<double>& table = tables[size_t(N)];
+    const size_t M = size_t(PaddedSamples(N));
+    if (table.empty()) {
+        table.resize(3 * M);
+        for (size_t i = 0; i < M; ++i) {
+            const double t = double(i) / N;
+            const double u = 1 - t;
+            table[i] = u * u;
+            table[M + i] = 2 * t * u;
+            table[2 * M + i] = t * t;
+        }
+    }
+    return {table.data(), table.data() + M, table.data() + 2 * M};
+}
+
+// A curve from S through C to E, sampled at t = i / N. Every interior point's march
+// goes over the same curve points, so they are computed once, in order, a stretch
+// ahead of the furthest sample asked for; the march then only measures distances.
+class TSampledQuadratic {
+public:
+    // aX and aY hold at least PaddedSamples(N) entries each.
+    TSampledQuadratic(int64_t N, const TCoordinatePoint& S, const TCoordinatePoint& C, const TCoordinatePoint& E,
+                      double* aX, double* aY)
+        : fWeights(QuadraticWeights(N)), fN(N), fPadded(PaddedSamples(N)), fS(S), fC(C), fE(E), fX(aX), fY(aY) {}
+
+    // The nearest point search for (qx, qy): marches forward from aStep while the next
+    // sample is closer, stopping at the first one that is not or at the last sample.
+    // Returns the step reached; aDistance receives its squared distance.
+    int64_t March(int64_t aStep, double qx, double qy, double& aDistance) {
+#if defined(__SSE2__)
+        const __m128d px = _mm_set1_pd(qx), py = _mm_set1_pd(qy);
+        for (;;) {
+            Compute(aStep + kMarchBlock);
+            const uint32_t closer = CloserBits<kMarchBlock>(aStep, px, py);
+            const int64_t stop = __builtin_ctz(~closer);
+            if (stop < kMarchBlock - 1 || aStep + stop >= fN) {
+                const int64_t reached = std::min(aStep + stop, fN);
+                aDistance = Distance(reached, qx, qy);  // the same arithmetic as its lane
+                return reached;
+            }
+            aStep += kMarchBlock - 1;
+        }
+#else
+        Compute(aStep + 2);
+        double d = Distance(aStep, qx, qy);
+        while (aStep < fN) {
+            Compute(aStep + 2);
+            const double next = Distance(aStep + 1, qx, qy);
+            if (!(next < d)) break;
+            d = next;
+            ++aStep;
+        }
+        aDistance = d;
+        return aStep;
+#endif
+    }
+
+    // The same search, measured first over the kWindow samples from aBase (at most
+    // aStep), where the previous point's march started: which samples there are closer
+    // than the one before does not depend on where that march ended, so measuring
+    // them need not wait for it. Only the samples from aStep on then decide.
+    int64_t MarchFrom(int64_t aBase, int64_t aStep, double qx, double qy, double& aDistance) {
+#if defined(__SSE2__)
+        const int64_t offset = aStep - aBase;
+        if (offset >= kWindow - 1) return March(aStep, qx, qy, aDistance);
+        Compute(aBase + kWindow);
+        const uint32_t closer = CloserBits<kWindow>(aBase, _mm_set1_pd(qx), _mm_set1_pd(qy));
+        const int64_t stop = __builtin_ctz(~closer & (~uint32_t(0) << offset));
+        if (stop < kWindow - 1 || aBase + stop >= fN) {
+            const int64_t reached = std::min(aBase + stop, fN);
+            aDistance = Distance(reached, qx, qy);  // the same arithmetic as its lane
+            return reached;
+        }
+        // Every sample of the window from aStep on was closer than the one before.
+        return March(aBase + kWindow - 1, qx, qy, aDistance);
+#else
+        (void)aBase;
+        return March(aStep, qx, qy, aDistance);
+#endif
+    }
+
+private:
+#if defined(__SSE2__)
+    // Bit b: sample aFrom + b + 1 is closer to (px, py) than sample aFrom + b, for
+    // the kCount samples from aFrom (the last bit is never set). The samples are
+    // measured two at a time, without a branch per sample.
+    template <int64_t kCount>
+    uint32_t CloserBits(int64_t aFrom, __m128d px, __m128d py) const {
+        __m128d d[kCount / 2];
+#pragma GCC unroll 16
+        for (int64_t p = 0; p < kCount / 2; ++p) {
+            const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(fX + aFrom + 2 * p));
+            const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(fY + aFrom + 2 * p));
+            d[p] = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        }
+        const __m128d beyond = _mm_set1_pd(std::numeric_limits<double>::infinity());
+        uint32_t closer = 0;
+#pragma GCC unroll 16
+        for (int64_t p = 0; p < kCount / 2; ++p) {
+            const __m128d next = _mm_shuffle_pd(d[p], p + 1 < kCount / 2 ? d[p + 1] : beyond, 1);
+            closer |= uint32_t(_mm_movemask_pd(_mm_cmplt_pd(next, d[p]))) << (2 * p);
+        }
+        return closer;
+    }
+#endif
+
+    static constexpr int64_t kAhead = 32;  // curve points computed at a time (even)
+
+    double Distance(int64_t i, double qx, double qy) const {
+        const double dx = qx - fX[i], dy = qy - fY[i];
+        return dx * dx + dy * dy;
+    }
+
+    // Makes the samples below aCount available.
+    void Compute(int64_t aCount) {
+        if (aCount > fComputed) ComputeAhead(aCount);
+    }
+
+    void ComputeAhead(int64_t aCount) {
+        const int64_t to = std::min(std::max(aCount, fComputed + kAhead), fPadded);
+        const double *W0 = fWeights.W0, *W1 = fWeights.W1, *W2 = fWeights.W2;
+        int64_t i = fComputed;
+#if defined(__SSE2__)
+        const __m128d sx = _mm_set1_pd(fS.X), sy = _mm_set1_pd(fS.Y), cx = _mm_set1_pd(fC.X),
+                      cy = _mm_set1_pd(fC.Y), ex = _mm_set1_pd(fE.X), ey = _mm_set1_pd(fE.Y);
+        for (; i < to; i += 2) {
+            const __m128d w0 = _mm_loadu_pd(W0 + i), w1 = _mm_loadu_pd(W1 + i), w2 = _mm_loadu_pd(W2 + i);
+            _mm_storeu_pd(fX + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(w0, sx), _mm_mul_pd(w1, cx)), _mm_mul_pd(w2, ex)));
+            _mm_storeu_pd(fY + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(w0, sy), _mm_mul_pd(w1, cy)), _mm_mul_pd(w2, ey)));
+        }
+#else
+        for (; i < to; ++i) {
+            fX[i] = W0[i] * fS.X + W1[i] * fC.X + W2[i] * fE.X;
+            fY[i] = W0[i] * fS.Y + W1[i] * fC.Y + W2[i] * fE.Y;
+        }
+#endif
+        fComputed = i;
+    }
+
+    TQuadraticWeights fWeights;
+    int64_t fN, fPadded;
+    TCoordinatePoint fS, fC, fE;
+    double* fX;
+    double* fY;
+    int64_t fComputed = 0;
+};
+
+// Two doubles at a time, with the few operations the distance bound below needs; a
+// plain double serves where SSE2 is missing and for single points.
+#if defined(__SSE2__)
+struct TDoublePair {
+    __m128d V;
+    explicit TDoublePair(double a) : V(_mm_set1_pd(a)) {}
+    explicit TDoublePair(__m128d a) : V(a) {}
+};
+inline TDoublePair operator+(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_add_pd(a.V, b.V)); }
+inline TDoublePair operator-(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_sub_pd(a.V, b.V)); }
+inline TDoublePair operator*(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_mul_pd(a.V, b.V)); }
+inline TDoublePair operator/(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_div_pd(a.V, b.V)); }
+inline TDoublePair Abs(TDoublePair a) { return TDoublePair(_mm_andnot_pd(_mm_set1_pd(-0.0), a.V)); }
+inline TDoublePair Max(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_max_pd(a.V, b.V)); }
+// aValue where aSign is negative, else 0.
+inline TDoublePair WhereNegative(TDoublePair aSign, TDoublePair aValue) {
+    return TDoublePair(_mm_and_pd(_mm_cmplt_pd(aSign.V, _mm_setzero_pd()), aValue.V));
+}
+inline TDoublePair Load(const double* p) { return TDoublePair(_mm_loadu_pd(p)); }  // two values
+inline double First(TDoublePair a) { return _mm_cvtsd_f64(a.V); }
+inline double Total(TDoublePair a) { return _mm_cvtsd_f64(_mm_add_sd(a.V, _mm_unpackhi_pd(a.V, a.V))); }
+inline double Largest(TDoublePair a) { return std::max(First(a), _mm_cvtsd_f64(_mm_unpackhi_pd(a.V, a.V))); }
+// Stores the two values at aBase[aSlots[0]] and aBase[aSlots[1]].
+inline void Scatter(TDoublePair a, double* aBase, const uint32_t* aSlots) {
+    _mm_storel_pd(aBase + aSlots[0], a.V);
+    _mm_storeh_pd(aBase + aSlots[1], a.V);
+}
+using TDoublePairOrDouble = TDoublePair;
+constexpr bool kPairs = true;
+#else
+using TDoublePairOrDouble = double;
+constexpr bool kPairs = false;
+inline double Load(const double* p) { return *p; }
+#endif
+inline double Abs(double a) { return std::fabs(a); }
+inline double Max(double a, double b) { return a > b ? a : b; }
+inline double WhereNegative(double aSign, double aValue) { return aSign < 0 ? aValue : 0; }
+inline double First(double a) { return a; }
+inline double Total(double a) { return a; }
+inline double Largest(double a) { return a; }
+inline void Scatter(double a, double* aBase, const uint32_t* aSlots) { aBase[aSlots[0]] = a; }
+
+// A lower bound of the squared distance from a point to a quadratic curve from S
+// through C to E, cheap enough to take for every interior point of a candidate
+// before its march. The march measures the distance to one sampled point of the
+// curve, which can only be farther; the bound keeps a margin far beyond every
+// rounding of the samples, so it never exceeds a measured distance.
+//
+// With a = 2(C - S), b = S - 2C + E and p = P - S, the curve's points satisfy
+// f(p) = cross(p, b)² + cross(a, b)·cross(p, a) = 0 (they lie on a parabola, or on a
+// line when S, C and E are in line). f is quadratic with the Hessian 2·b⊥b⊥ᵀ, so a
+// point Q at distance δ from the parabola has |f(Q)| <= g·δ + |b|²·δ² with
+// g = |∇f(Q)|, and only g·δ when f(Q) > 0: δ >= |f|·g / (g² + |b|²·|f|), the
+// second term only where f(Q) < 0. Where S, C and E are (nearly) in line, the curve
+// lies between the chord and the line through C's half-way point instead.
+template <class T>
+class TCurveDistanceBound {
+public:
+    // aReach: the largest |px| + |py| of the points to be bounded (relative to S).
+    TCurveDistanceBound(const TCoordinatePoint& S, const TCoordinatePoint& C, const TCoordinatePoint& E,
+                        double aReach) {
+        const double ax = 2 * (C.X - S.X), ay = 2 * (C.Y - S.Y);
+        const double bx = S.X - 2 * C.X + E.X, by = S.Y - 2 * C.Y + E.Y;
+        const double D = ax * by - ay * bx;
+        const double products = Abs(ax * by) + Abs(ay * bx);
+        fParabola = Abs(D) > 1e-6 * products;
+        if (fParabola) {
+            // With P1 = aReach + 1, A1 = |ax| + |ay| + 1 and B1 = |bx| + |by| + 1, every
+            // rounding error of g is below M = 1e-9·B1·(P1·B1 + A1²) and every one of
+            // f below P1·M, with a wide margin.
+            const double P1 = aReach + 1, A1 = Abs(ax) + Abs(ay) + 1, B1 = Abs(bx) + Abs(by) + 1;
+            const double M = 1e-9 * B1 * (P1 * B1 + A1 * A1);
+            // f = u² + D·cross(p, a) with u = cross(p, b); ∇f = (2u·by + D·ay, -2u·bx - D·ax).
+            fBX = T(bx);
+            fBY = T(by);
+            fTwoBX = T(2 * bx);
+            fTwoBY = T(2 * by);
+            fDAX = T(D * ax);
+            fDAY = T(D * ay);
+            fMarginF = T(P1 * M);
+            // g grown by its error bound 2M: (g + m)² <= g²(1 + 1e-6) + 1e6·m².
+            fMarginG = T(4e6 * M * M);
+            fB2 = T((bx * bx + by * by) * (1 + 1e-9));
+        } else {
+            // The curve's signed distance from the chord runs from 0 to half C's.
+            fChordX = E.X - S.X;
+            fChordY = E.Y - S.Y;
+            fChordLength = std::sqrt(fChordX * fChordX + fChordY * fChordY);
+            if (fChordLength > 0) {
+                const double apex = (ax * fChordY - ay * fChordX) / (4 * fChordLength);
+                fLow = std::min(0.0, apex);
+                fHigh = std::max(0.0, apex);
+            } else {
+                fReach = std::sqrt(ax * ax + ay * ay) / 4;  // S = E: out to half way to C
+            }
+        }
+    }
+
+    // False where S, C and E are (nearly) in line: then only Line serves.
+    bool Parabola() const { return fParabola; }
+
+    // The bound for the point (px, py) relative to S.
+    T Squared(T px, T py) const {
+        const T u = px * fBY - py * fBX;
+        const T f = u * u + (px * fDAY - py * fDAX);
+        const T af = Max(Abs(f) - fMarginF, T(0));
+        const T gx = u * fTwoBY + fDAY;
+        const T gy = u * fTwoBX + fDAX;
+        const T G = (gx * gx + gy * gy) * T(1 + 1e-6) + fMarginG;
+        const T den = G + fB2 * WhereNegative(f, af);
+        return Finish(af * af * G / (den * den));
+    }
+
+    // The same for a single point.
+    double SquaredOne(double px, double py) const { return First(Squared(T(px), T(py))); }
+
+    double Line(double px, double py) const {
+        double distance;
+        if (fChordLength > 0) {
+            const double side = (px * fChordY - py * fChordX) / fChordLength;
+            distance = side < fLow ? fLow - side : side > fHigh ? side - fHigh : 0;
+        } else {
+            distance = std::max(std::sqrt(px * px + py * py) - fReach, 0.0);
+        }
+        return Finish(distance * distance * (1 - 1e-9));
+    }
+
+private:
+    // The distance bound δ² less the sampled points' offsets from the true curve
+    // (far below 1e-9 pixels): (δ - 1e-9)² >= δ²(1 - 1e-6) - 1e-12.
+    template <class V>
+    static V Finish(V aSquared) {
+        return Max(aSquared * V(1 - 1e-6) - V(1e-12), V(0));
+    }
+
+    bool fParabola;
+    T fBX{0.0}, fBY{0.0}, fTwoBX{0.0}, fTwoBY{0.0}, fDAX{0.0}, fDAY{0.0}, fMarginF{0.0}, fMarginG{0.0}, fB2{0.0};
+    double fChordX = 0, fChordY = 0, fChordLength = 0, fLow = 0, fHigh = 0, fReach = 0;
+};
+
+// A set of control points (the bits of both coordinates), open addressing, at most
+// half full. The table is kept for the thread's lifetime; an entry belongs to the
+// set whose stamp it carries, so a new set starts empty without clearing anything.
+class TSeenControls {
+public:
+    TSeenControls() : fTable(Table()) {
+        if (++Stamp() == 0) {  // the stamps went round: old entries must not match
+            std::fill(fTable.begin(), fTable.end(), TEntry{});
+            Stamp() = 1;
+        }
+        fStamp = Stamp();
+    }
+
+    // Adds (x, y); false when it was there.
+    bool Insert(uint64_t x, uint64_t y) {
+        if (2 * (fCount + 1) > fTable.size()) Grow();
+        const size_t mask = fTable.size() - 1;
+        for (size_t slot = Slot(x, y, mask);; slot = (slot + 1) & mask) {
+            TEntry& entry = fTable[slot];
+            if (entry.Stamp != fStamp) {
+                entry = {x, y, fStamp};
+                ++fCount;
+                return true;
+            }
+            if (entry.X == x && entry.Y == y) return false;
+        }
+    }
+
+private:
+    struct TEntry {
+        uint64_t X = 0, Y = 0;
+        uint32_t Stamp = 0;
+    };
+
+    static std::vector<TEntry>& Table() {
+        thread_local std::vector<TEntry> table(256);
+        return table;
+    }
+    static uint32_t& Stamp() {
+        thread_local uint32_t stamp = 0;
+        return stamp;
+    }
+    static size_t Slot(uint64_t x, uint64_t y, size_t aMask) {
+        return size_t(((x * 0x9E3779B97F4A7C15ULL) ^ (y * 0xC2B2AE3D27D4EB4FULL)) >> 40) & aMask;
+    }
+
+    // Doubles the table, keeping this set's entries (other stamps are dead).
+    void Grow() {
+        std::vector<TEntry> old(2 * fTable.size());
+        old.swap(fTable);
+        const size_t mask = fTable.size() - 1;
+        for (const TEntry& entry : old) {
+            if (entry.Stamp != fStamp) continue;
+            size_t slot = Slot(entry.X, entry.Y, mask);
+            while (fTable[slot].Stamp == fStamp) slot = (slot + 1) & mask;
+            fTable[slot] = entry;
+        }
+    }
+
+    std::vector<TEntry>& fTable;
+    uint32_t fStamp = 0;
+    size_t fCount = 0;
+};
+
+// Evaluates candidate control points of one segment (start, end): the curve from S
+// through the control to E against the interior points between them.
+class TSegmentEvaluator {
+public:
+    TSegmentEvaluator(const TTracedContour& P, int32_t aStart, int32_t aEnd, int32_t aSmoothFilter)
+        : fSmoothFilter(aSmoothFilter) {
+        const int32_t n = static_cast<int32_t>(P.size());
+        fS = P[aStart].Coordinate;
+        fE = P[aEnd].Coordinate;
+        fLeft = double(Round(std::min(fS.X, fE.X)));
+        fRight = double(Round(std::max(fS.X, fE.X)));
+        fLow = double(Round(std::min(fS.Y, fE.Y)));
+        fHigh = double(Round(std::max(fS.Y, fE.Y)));
+        const int32_t k = Wrap(int64_t(aEnd) - aStart, n) - 1;
+        fInterior.clear();
+        fDistances.resize(size_t(std::max(k, 0)));
+        for (int32_t j = 1; j <= k; ++j) {
+            // Errors count three times next to S or E and twice two steps from them
+            // (both when both hold).
+            const TCoordinatePoint& q = P[Wrap(int64_t(aStart) + j, n)].Coordinate;
+            fInterior.push_back({q.X, q.Y, j == 1 || j == k ? 3.0 : 1.0, j == 2 || j == k - 1 ? 2.0 : 1.0});
+        }
+        // The same points relative to S for the distance bounds, in an order that
+        // spreads the first ones over the whole segment (every kStride-th point, then
+        // the ones after those, ...), so a candidate that cannot win is usually seen to
+        // after a part of them. An even count: a padding point has weight 0 and writes
+        // to a spare slot.
+        const size_t count = size_t(std::max(k, 0));
+        const size_t padded = (count + 1) & ~size_t(1);
+        fRelativeX.assign(padded, 0.0);
+        fRelativeY.assign(padded, 0.0);
+        fWeight.assign(padded, 0.0);
+        fSlot.assign(padded, uint32_t(count));
+        fLower.assign(count + 1, 0.0);
+        size_t m = 0;
+        for (size_t first = 0; first < kStride; ++first)
+            for (size_t i = first; i < count; i += kStride, ++m) {
+                fRelativeX[m] = fInterior[i].X - fS.X;
+                fRelativeY[m] = fInterior[i].Y - fS.Y;
+                fReach = std::max(fReach, Abs(fRelativeX[m]) + Abs(fRelativeY[m]));
+                fWeight[m] = fInterior[i].NextToEnd * fInterior[i].TwoFromEnd;
+                fSlot[m] = uint32_t(i);
+            }
+    }
+
+    // The candidate clamped into the box spanned by S and E, its bounds rounded.
+    TCoordinatePoint Clamp(const TCoordinatePoint& aCandidate) const {
+        return {std::clamp(aCandidate.X, fLeft, fRight), std::clamp(aCandidate.Y, fLow, fHigh)};
+    }
+
+    // True when the candidate's clamped control was measured before: its error then
+    // equals an earlier one, which the best so far already matches or beats.
+    bool Repeats(const TCoordinatePoint& aCandidate) {
+        const TCoordinatePoint C = Clamp(aCandidate);
+        // +0.0 turns a negative zero into the zero it equals.
+        return !fSeen.Insert(std::bit_cast<uint64_t>(C.X + 0.0), std::bit_cast<uint64_t>(C.Y + 0.0));
+    }
+
+    // The largest of the interior points' squared distance bounds for the curve
+    // through the candidate's clamped control.
+    double FarthestBound(const TCoordinatePoint& aCandidate) {
+        double farthest = 0;
+        VisitBounds(
+            Clamp(aCandidate),  // a padding point is S itself: bound 0
+            [&](size_t, TDoublePairOrDouble aPair) { farthest = std::max(farthest, Largest(aPair)); return false; },
+            [&](size_t, double aOne) { farthest = std::max(farthest, aOne); return false; });
+        return farthest;
+    }
+
+    // Measures how well the quadratic with control aCandidate follows the interior
+    // points. The weighted sum only grows, so once it reaches aGiveUpAt (a mean error
+    // the caller already has) the candidate cannot win: the result is then marked with
+    // an infinite MeanError and nothing else is meaningful. A candidate that ends no
+    // better than aGiveUpAt carries its MeanError only.
+    TTracedSegmentFit Evaluate(const TCoordinatePoint& aCandidate,
+                               double aGiveUpAt = std::numeric_limits<double>::infinity()) {
+        TTracedSegmentFit fit;
+        const TCoordinatePoint C = Clamp(aCandidate);
+        fit.Control = C;
+
+        const int32_t k = static_cast<int32_t>(fInterior.size());
+        double weighted = 0;
+        const double divisor = double(k + 1) * double(k + 1);
+        const double giveUp = aGiveUpAt * divisor;
+        // Against a bound, each point's weighted distance has a lower bound. The
+        // candidate is given up as soon as the sum so far plus the bounds of the points
+        // still to come reaches the bound (with a margin far above rounding), often
+        // before its first march.
+        double slack = std::numeric_limits<double>::infinity();
+        if (giveUp < std::numeric_limits<double>::infinity()) {
+            const double limit = giveUp * (1 + 1e-8);
+            const double lower = LowerBounds(C, limit);
+            if (lower >= limit) {
+                fit.MeanError = std::numeric_limits<double>::infinity();
+                return fit;
+            }
+            slack = limit - lower;
+        }
+        const double length = std::sqrt(Dist2(fS, C)) + std::sqrt(Dist2(C, fE));
+        const int64_t samples = std::min<int64_t>(5 * (Round(length) + 20) + 1, 1000);
+        TSampledQuadratic curve(samples, fS, C, fE, fCurveX, fCurveY);
+        int64_t step = 0;  // the curve is sampled at t = step / samples
+        int64_t base = 0;
+        double lowerSoFar = 0;
+        const TInteriorPoint* interior = fInterior.data();
+        double* distances = fDistances.data();
+        const double* lowerBounds = fLower.data();
+        for (int32_t j = 0; j < k; ++j) {
+            const TInteriorPoint& q = interior[j];
+            if (step > samples) throw EArgumentException(QStringLiteral("No curve parameter left to sample"));
+            double d = 0;
+            const int64_t from = step;
+            step = curve.MarchFrom(base, step, q.X, q.Y, d);
+            base = from;
+            distances[j] = d;
+            weighted += d * q.NextToEnd * q.TwoFromEnd;
+            // The final mean can only be larger: checked with the same division, so a
+            // candidate is never given up that would have won by rounding.
+            lowerSoFar += lowerBounds[j];
+            if (weighted - lowerSoFar >= slack || (weighted >= giveUp && weighted / divisor >= aGiveUpAt)) {
+                fit.MeanError = std::numeric_limits<double>::infinity();
+                return fit;
+            }
+        }
+        fit.MeanError = weighted / divisor;
+        // The deviations matter only to a candidate that wins.
+        if (!(fit.MeanError < aGiveUpAt)) return fit;
+        double run = 0;
+        for (int32_t j = 0; j < k; ++j) {
+            const double d = fDistances[size_t(j)];
+            fit.MaxDeviation = std::max(fit.MaxDeviation, d);
+            run = d < 0.1 ? 0 : run + d;
+            fit.MaxRunDeviation = std::max(fit.MaxRunDeviation, run);
+        }
+        fit.Straight = (fS.X == C.X && C.X == fE.X) || (fS.Y == C.Y && C.Y == fE.Y);
+        fit.Acceptable = fit.MeanError <= 0.45 && fit.MaxDeviation <= fSmoothFilter / 4.0 + 1.45 &&
+                         fit.MaxRunDeviation <= 500;
+        return fit;
+    }
+
+private:
+    // Fills fLower with each interior point's weighted distance bound for the curve
+    // through aControl and answers their sum, or a partial sum once it reaches aStopAt.
+    double LowerBounds(const TCoordinatePoint& aControl, double aStopAt) {
+        constexpr size_t kCheck = 4;  // points between checks of the sum
+        TDoublePairOrDouble sum(0.0);
+        double sumOne = 0;
+        bool reached = false;
+        VisitBounds(
+            aControl,
+            [&](size_t i, TDoublePairOrDouble aPair) {
+                const TDoublePairOrDouble lower = aPair * Load(&fWeight[i]);
+                Scatter(lower, &fLower[0], &fSlot[i]);
+                sum = sum + lower;
+                reached = (i + 2) % kCheck == 0 && Total(sum) >= aStopAt;
+                return reached;
+            },
+            [&](size_t i, double aOne) {
+                const double lower = aOne * fWeight[i];
+                fLower[fSlot[i]] = lower;
+                sumOne += lower;
+                reached = (i + 1) % kCheck == 0 && Total(sum) + sumOne >= aStopAt;
+                return reached;
+            });
+        return Total(sum) + sumOne;
+    }
+
+    // Calls aPair(i, bounds) for the points i, i + 1 (i even) where the curve through
+    // aControl is a parabola and SSE2 is there, otherwise aOne(i, bound) for each
+    // point; a visitor that answers true ends the visit.
+    template <class TPairVisitor, class TOneVisitor>
+    void VisitBounds(const TCoordinatePoint& aControl, TPairVisitor aPair, TOneVisitor aOne) const {
+        const size_t count = fWeight.size();
+        const TCurveDistanceBound<TDoublePairOrDouble> bound(fS, aControl, fE, fReach);
+        if (kPairs && bound.Parabola()) {
+            for (size_t i = 0; i < count; i += 2)
+                if (aPair(i, bound.Squared(Load(&fRelativeX[i]), Load(&fRelativeY[i])))) return;
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const double one = bound.Parabola() ? bound.SquaredOne(fRelativeX[i], fRelativeY[i])
+                                                : bound.Line(fRelativeX[i], fRelativeY[i]);
+            if (aOne(i, one)) return;
+        }
+    }
+
+    static constexpr size_t kStride = 8;
+
+    int32_t fSmoothFilter;
+    TCoordinatePoint fS, fE;
+    double fLeft = 0, fRight = 0, fLow = 0, fHigh = 0;
+    struct TInteriorPoint {
+        double X, Y, NextToEnd, TwoFromEnd;
+    };
+    // The arrays below are kept for the thread's lifetime (one evaluator at a time
+    // measures on a thread), so a fit allocates nothing once they have grown.
+    struct TBuffers {
+        std::vector<TInteriorPoint> Interior;
+        std::vector<double> Distances, RelativeX, RelativeY, Weight, Lower;
+        std::vector<uint32_t> Slot;
+    };
+    static TBuffers& Buffers() {
+        thread_local TBuffers buffers;
+        return buffers;
+    }
+    TBuffers& fBuffers = Buffers();
+    std::vector<TInteriorPoint>& fInterior = fBuffers.Interior;
+    std::vector<double>& fDistances = fBuffers.Distances;  // of the interior points to the curve being measured
+    // The interior points relative to S, and where each one's bound goes in fLower.
+    std::vector<double>&fRelativeX = fBuffers.RelativeX, &fRelativeY = fBuffers.RelativeY, &fWeight = fBuffers.Weight;
+    std::vector<uint32_t>& fSlot = fBuffers.Slot;
+    double fReach = 0;  // the largest |x| + |y| among them
+    std::vector<double>& fLower = fBuffers.Lower;  // their weighted distance bounds for the curve being measured
+    // The clamped controls measured so far.
+    TSeenControls fSeen;
+    // Room for the sampled points of one curve, kept for the thread's lifetime (one
+    // evaluator at a time measures on a thread).
+    double* fCurveX = CurveBuffer();
+    double* fCurveY = fCurveX + PaddedSamples(1000);
+
+    static double* CurveBuffer() {
+        thread_local std::vector<double> buffer(2 * size_t(PaddedSamples(1000)));
+        return buffer.data();
+    }
+};
+
+TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aEnd, int32_t aSmoothFilter,
+                             bool aOnlyIfAcceptable) {
+    const int32_t n = static_cast<int32_t>(P.size());
+    const TCoordinatePoint S = P[aStart].Coordinate;
+    const TCoordinatePoint E = P[aEnd].Coordinate;
+    const int32_t span = Wrap(int64_t(aEnd) - aStart, n);
+    const bool adjacent = span == 1;
+
+    // The interior point farthest from the line through S and E.
+    double farthest = 0;
+    int32_t farthestIndex = -1;
+    for (int32_t j = 1; j < span; ++j) {
+        const int32_t index = Wrap(int64_t(aStart) + j, n);
+        const double d = (S.X == E.X && S.Y == E.Y) ? std::sqrt(Dist2(P[index].Coordinate, S))
+                                                    : TIntersecting::DistancePointToLine(P[index].Coordinate, S, E);
+        if (d > farthest) {
+            farthest = d;
+            farthestIndex = index;
+        }
+    }
+    if (farthestIndex < 0) {
+        TTracedSegmentFit fit;
+        fit.Straight = true;
+        fit.Control = {double(Round(S.X)), double(Round(S.Y))};
+        fit.Acceptable = !adjacent;
+        return fit;
+    }
+
+    TCoordinatePoint best{double(Round(P[farthestIndex].Coordinate.X)), double(Round(P[farthestIndex].Coordinate.Y))};
+    TSegmentEvaluator evaluator(P, aStart, aEnd, aSmoothFilter);
+    evaluator.Repeats(best);
+    TTracedSegmentFit bestFit = evaluator.Evaluate(best);
+
+    // The rounds still to come move the best by less than aMove in x and in y, so its
+    // curve by less than aMove/√2 at any t (2t(1-t) <= 1/2). When some interior point
+    // stays farther than that from the best's curve by more than the deviation
+    // limit allows, no fit the search can still reach is acceptable.
+    const double deviationLimit = std::sqrt(aSmoothFilter / 4.0 + 1.45) * (1 + 1e-9);
+    TCoordinatePoint boundedFor{std::numeric_limits<double>::quiet_NaN(), 0};
+    double farthestFromBest = 0;
+    auto cannotBeAcceptable = [&](double aMove) {
+        if (!aOnlyIfAcceptable) return false;
+        // The bounds never exceed the best's own deviations: often that settles it.
+        const double reach = aMove * (1 / std::sqrt(2.0));
+        if (std::sqrt(bestFit.MaxDeviation) - reach <= deviationLimit) return false;
+        if (!(boundedFor.X == best.X && boundedFor.Y == best.Y)) {
+            farthestFromBest = std::sqrt(evaluator.FarthestBound(best));
+            boundedFor = best;
+        }
+        return farthestFromBest - reach > deviationLimit;
+    };
+    TTracedSegmentFit unacceptable;
+    unacceptable.Acceptable = false;
+
+    static const int kDirections[8][2] = {{1, 1}, {0, 1}, {1, 0}, {-1, 1}, {1, -1}, {-1, 0}, {0, -1}, {-1, -1}};
+    const double firstStep = (span + 1) / 2.0;
+    if (cannotBeAcceptable(2 * firstStep)) return unacceptable;
+    for (double h = firstStep; h >= 0.2; h /= 2) {
+        const TCoordinatePoint centre = best;
+        for (const auto& dir : kDirections) {
+            const TCoordinatePoint probe{centre.X + h * dir[0], centre.Y + h * dir[1]};
+            if (evaluator.Repeats(probe)) continue;
+            try {
+                const TTracedSegmentFit probeFit = evaluator.Evaluate(probe, bestFit.MeanError);
+                if (probeFit.MeanError < bestFit.MeanError) {
+                    bestFit = probeFit;
+                    best = probe;
+                }
+            } catch (const Exception&) {
+                // a probe that cannot be evaluated is dropped
+            }
+        }
+        if (h / 2 >= 0.2 && cannotBeAcceptable(h)) return unacceptable;
+    }
+    if (adjacent) bestFit.Acceptable = false;
+    return bestFit;
+}
