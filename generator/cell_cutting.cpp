@@ -107,6 +107,24 @@ int32_t CellBaselineOffset(const TCellPoints& p) { return int32_t(Round((p.C.Y +
 
 TPolygonRegion::TPolygonRegion(std::initializer_list<TPoint> aPoints) : fPoints(aPoints) {}
 
+namespace {
+
+// How the edge a-b crosses the row of pixel centres at py: 1 upwards in y, -1
+// downwards, 0 not at all.
+int32_t CrossingSign(const TPoint& a, const TPoint& b, double py) {
+    if (a.Y <= py) return b.Y > py ? 1 : 0;
+    return b.Y <= py ? -1 : 0;
+}
+
+// Whether an edge crossing that row with that sign counts for the winding at (px, py):
+// the point lies on the side of the edge its direction says.
+bool EdgeCounts(const TPoint& a, const TPoint& b, int32_t sign, double px, double py) {
+    const double cross = (b.X - a.X) * (py - a.Y) - (px - a.X) * (b.Y - a.Y);
+    return sign > 0 ? cross > 0 : cross < 0;
+}
+
+} // namespace
+
 void TPolygonRegion::RowMask(int32_t Y, int32_t Left, int32_t Right, uint8_t* aInside) const {
     if (Right < Left) return;
     // For the pixel centres of one row every edge the row crosses counts, by the same
@@ -130,18 +148,9 @@ void TPolygonRegion::RowMask(int32_t Y, int32_t Left, int32_t Right, uint8_t* aI
     for (size_t k = 0; k < n; ++k) {
         const TPoint& a = fPoints[k];
         const TPoint& b = fPoints[(k + 1) % n];
-        int32_t sign;
-        if (a.Y <= py && b.Y > py)
-            sign = 1;
-        else if (a.Y > py && b.Y <= py)
-            sign = -1;
-        else
-            continue;
-        auto counts = [&](int32_t X) {
-            const double px = X + 0.5;
-            const double cross = (b.X - a.X) * (py - a.Y) - (px - a.X) * (b.Y - a.Y);
-            return sign > 0 ? cross > 0 : cross < 0;
-        };
+        const int32_t sign = CrossingSign(a, b, py);
+        if (!sign) continue;
+        auto counts = [&](int32_t X) { return EdgeCounts(a, b, sign, X + 0.5, py); };
         const double crossing = a.X + double(b.X - a.X) * (py - a.Y) / double(b.Y - a.Y) - 0.5;
         int32_t limit = crossing <= Left ? Left : crossing >= Right + 1.0 ? Right + 1 : int32_t(std::ceil(crossing));
         while (limit <= Right && counts(limit)) ++limit;
@@ -172,11 +181,8 @@ bool TPolygonRegion::Contains(int32_t X, int32_t Y) const {
     for (size_t k = 0; k < n; ++k) {
         const TPoint& a = fPoints[k];
         const TPoint& b = fPoints[(k + 1) % n];
-        if (a.Y <= py) {
-            if (b.Y > py && (b.X - a.X) * (py - a.Y) - (px - a.X) * (b.Y - a.Y) > 0) ++winding;
-        } else if (b.Y <= py && (b.X - a.X) * (py - a.Y) - (px - a.X) * (b.Y - a.Y) < 0) {
-            --winding;
-        }
+        const int32_t sign = CrossingSign(a, b, py);
+        if (sign && EdgeCounts(a, b, sign, px, py)) winding += sign;
     }
     return winding != 0;
 }

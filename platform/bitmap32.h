@@ -25,6 +25,13 @@ inline TColor32 Color32(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 0xFF)
 {
     return (TColor32(a) << 24) | (TColor32(r) << 16) | (TColor32(g) << 8) | TColor32(b);
 }
+// A colour with alpha laid on opaque white, each channel rounded to nearest.
+inline TColor32 Color32OnWhite(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    if (a == 255) return Color32(uint8_t(r), uint8_t(g), uint8_t(b));
+    auto blend = [a](uint32_t c) { return uint8_t((c * a + 255u * (255u - a) + 127u) / 255u); };
+    return Color32(blend(r), blend(g), blend(b));
+}
 
 class TBitmap32 {
 public:

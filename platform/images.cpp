@@ -22,13 +22,9 @@ namespace {
     throw EInvalidGraphic(QStringLiteral("Invalid image (%1)").arg(reason));
 }
 
-// Alpha laid on white, rounded to nearest.
 inline TColor32 OnWhite(QRgb p)
 {
-    const uint32_t a = uint32_t(qAlpha(p));
-    if (a == 255) return p;
-    auto blend = [a](uint32_t c) { return uint8_t((c * a + 255u * (255u - a) + 127u) / 255u); };
-    return Color32(blend(uint32_t(qRed(p))), blend(uint32_t(qGreen(p))), blend(uint32_t(qBlue(p))));
+    return Color32OnWhite(uint32_t(qRed(p)), uint32_t(qGreen(p)), uint32_t(qBlue(p)), uint32_t(qAlpha(p)));
 }
 
 // One row of 32-bit pixels into the bitmap's row; src and dst may be the same row.
@@ -151,12 +147,15 @@ constexpr qint64 kMaxWholeFile = qint64(256) << 20;
 void LoadBitmapFromFile(const QString& fileName, TBitmap32& bitmap)
 {
     {
+        // A PNG file is read whole once: the fast reader or, when it declines the
+        // picture, the general decoder takes it from the same bytes.
         QFile file(fileName);
         if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxWholeFile) {
             const QByteArray head = file.peek(8);
-            if (IsPngSignature(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())) &&
-                DecodeCommon(file.readAll(), bitmap))
+            if (IsPngSignature(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()))) {
+                LoadBitmapFromBytes(file.readAll(), bitmap);
                 return;
+            }
         }
     }
     QImageReader reader(fileName);

@@ -34,13 +34,6 @@ inline uint8_t Paeth(int32_t a, int32_t b, int32_t c)
     return uint8_t(pb <= pc ? b : c);
 }
 
-inline TColor32 OnWhite(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
-{
-    if (a == 255) return Color32(uint8_t(r), uint8_t(g), uint8_t(b));
-    auto blend = [a](uint32_t c) { return uint8_t((c * a + 255u * (255u - a) + 127u) / 255u); };
-    return Color32(blend(r), blend(g), blend(b));
-}
-
 // row += prior, byte by byte, in runs of fixed length (vector code) and the rest; the
 // rows do not overlap.
 void AddUp(uint8_t* __restrict row, const uint8_t* __restrict prior, size_t length)
@@ -57,7 +50,7 @@ void SpreadRow(const uint8_t* __restrict from, TColor32* __restrict to, size_t w
 {
     auto pixel = [](const uint8_t* p) -> TColor32 {
         if constexpr (Channels == 1) return 0xFF000000u | uint32_t(p[0]) * 0x010101u;
-        if constexpr (Channels == 2) return OnWhite(p[0], p[0], p[0], p[1]);
+        if constexpr (Channels == 2) return Color32OnWhite(p[0], p[0], p[0], p[1]);
         return 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
     };
     size_t x = 0;
