@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -109,9 +112,13 @@ namespace baseline {
 #define VELLUMITE_WIDE_SEGMENT_SEARCH 1
 #pragma GCC push_options
 #pragma GCC target("avx")
+#if defined(__SSE2__)
+#define VELLUMITE_FOUR_LANE_SEARCH 1
+#endif
 namespace wide {
 #include "generator/traced_segment_search.h"
 } // namespace wide
+#undef VELLUMITE_FOUR_LANE_SEARCH
 #pragma GCC pop_options
 #endif
 

@@ -18,8 +18,8 @@ constexpr int64_t kWindow = 16;
 static_assert(kWindow >= kMarchBlock && kWindow <= 32 && kWindow % 2 == 0);
 
 // Samples a curve may be asked for at N samples: t = i / N for i = 0..N, and up to
-// a window beyond N (measured, never reached), rounded up to an even count.
-int64_t PaddedSamples(int64_t N) { return (N + 2 + kWindow) & ~int64_t(1); }
+// a window beyond N (measured, never reached), rounded up to a multiple of four.
+int64_t PaddedSamples(int64_t N) { return (N + 4 + kWindow) & ~int64_t(3); }
 
 // The quadratic's weights (1-t)², 2t(1-t) and t² at t = i / N, computed exactly as a
 // curve point is: a point built from the table is the point the formula gives. Each
@@ -50,24 +50,47 @@ TQuadraticWeights QuadraticWeights(int64_t N) {
 }
 
 // A curve from S through C to E, sampled at t = i / N. Every interior point's march
-// goes over the same curve points, so they are computed once, in order, a stretch
-// ahead of the furthest sample asked for; the march then only measures distances.
+// goes over the same curve points, so they are all computed at once, in one pass
+// without a branch; the march then only measures distances.
 class TSampledQuadratic {
 public:
     // aX and aY hold at least PaddedSamples(N) entries each.
     TSampledQuadratic(int64_t N, const TCoordinatePoint& S, const TCoordinatePoint& C, const TCoordinatePoint& E,
                       double* aX, double* aY)
-        : fWeights(QuadraticWeights(N)), fN(N), fPadded(PaddedSamples(N)), fS(S), fC(C), fE(E), fX(aX), fY(aY) {}
+        : fN(N), fX(aX), fY(aY) {
+        const TQuadraticWeights weights = QuadraticWeights(N);
+        const double *W0 = weights.W0, *W1 = weights.W1, *W2 = weights.W2;
+        const int64_t padded = PaddedSamples(N);
+#if defined(__GNUC__)
+        // Four at a time: one instruction each where the encoding has lanes that
+        // wide, else two; the same arithmetic per sample either way.
+        using TFour = double __attribute__((vector_size(32)));
+        const TFour sx = TFour{} + S.X, sy = TFour{} + S.Y, cx = TFour{} + C.X, cy = TFour{} + C.Y,
+                    ex = TFour{} + E.X, ey = TFour{} + E.Y;
+        for (int64_t i = 0; i < padded; i += 4) {
+            TFour w0, w1, w2;
+            __builtin_memcpy(&w0, W0 + i, sizeof w0);
+            __builtin_memcpy(&w1, W1 + i, sizeof w1);
+            __builtin_memcpy(&w2, W2 + i, sizeof w2);
+            const TFour x = w0 * sx + w1 * cx + w2 * ex, y = w0 * sy + w1 * cy + w2 * ey;
+            __builtin_memcpy(aX + i, &x, sizeof x);
+            __builtin_memcpy(aY + i, &y, sizeof y);
+        }
+#else
+        for (int64_t i = 0; i < padded; ++i) {
+            aX[i] = W0[i] * S.X + W1[i] * C.X + W2[i] * E.X;
+            aY[i] = W0[i] * S.Y + W1[i] * C.Y + W2[i] * E.Y;
+        }
+#endif
+    }
 
     // The nearest point search for (qx, qy): marches forward from aStep while the next
     // sample is closer, stopping at the first one that is not or at the last sample.
     // Returns the step reached; aDistance receives its squared distance.
     int64_t March(int64_t aStep, double qx, double qy, double& aDistance) {
 #if defined(__SSE2__)
-        const __m128d px = _mm_set1_pd(qx), py = _mm_set1_pd(qy);
         for (;;) {
-            Compute(aStep + kMarchBlock);
-            const uint32_t closer = CloserBits<kMarchBlock>(aStep, px, py);
+            const uint32_t closer = CloserBits<kMarchBlock>(aStep, qx, qy);
             const int64_t stop = __builtin_ctz(~closer);
             if (stop < kMarchBlock - 1 || aStep + stop >= fN) {
                 const int64_t reached = std::min(aStep + stop, fN);
@@ -77,10 +100,8 @@ public:
             aStep += kMarchBlock - 1;
         }
 #else
-        Compute(aStep + 2);
         double d = Distance(aStep, qx, qy);
         while (aStep < fN) {
-            Compute(aStep + 2);
             const double next = Distance(aStep + 1, qx, qy);
             if (!(next < d)) break;
             d = next;
@@ -95,12 +116,11 @@ public:
     // aStep), where the previous point's march started: which samples there are closer
     // than the one before does not depend on where that march ended, so measuring
     // them need not wait for it. Only the samples from aStep on then decide.
-    int64_t MarchFrom(int64_t aBase, int64_t aStep, double qx, double qy, double& aDistance) {
+    [[gnu::always_inline]] int64_t MarchFrom(int64_t aBase, int64_t aStep, double qx, double qy, double& aDistance) {
 #if defined(__SSE2__)
         const int64_t offset = aStep - aBase;
         if (offset >= kWindow - 1) return March(aStep, qx, qy, aDistance);
-        Compute(aBase + kWindow);
-        const uint32_t closer = CloserBits<kWindow>(aBase, _mm_set1_pd(qx), _mm_set1_pd(qy));
+        const uint32_t closer = CloserBits<kWindow>(aBase, qx, qy);
         const int64_t stop = __builtin_ctz(~closer & (~uint32_t(0) << offset));
         if (stop < kWindow - 1 || aBase + stop >= fN) {
             const int64_t reached = std::min(aBase + stop, fN);
@@ -117,11 +137,35 @@ public:
 
 private:
 #if defined(__SSE2__)
-    // Bit b: sample aFrom + b + 1 is closer to (px, py) than sample aFrom + b, for
+    // Bit b: sample aFrom + b + 1 is closer to (qx, qy) than sample aFrom + b, for
     // the kCount samples from aFrom (the last bit is never set). The samples are
-    // measured two at a time, without a branch per sample.
+    // measured two at a time (four where the encoding has lanes that wide), without
+    // a branch per sample.
     template <int64_t kCount>
-    uint32_t CloserBits(int64_t aFrom, __m128d px, __m128d py) const {
+    uint32_t CloserBits(int64_t aFrom, double qx, double qy) const {
+#if defined(VELLUMITE_FOUR_LANE_SEARCH)
+        if constexpr (kCount % 4 == 0) {
+            const __m256d px = _mm256_set1_pd(qx), py = _mm256_set1_pd(qy);
+            __m256d d[kCount / 4];
+#pragma GCC unroll 8
+            for (int64_t q = 0; q < kCount / 4; ++q) {
+                const __m256d dx = _mm256_sub_pd(px, _mm256_loadu_pd(fX + aFrom + 4 * q));
+                const __m256d dy = _mm256_sub_pd(py, _mm256_loadu_pd(fY + aFrom + 4 * q));
+                d[q] = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+            }
+            const __m256d beyond = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+            uint32_t closer = 0;
+#pragma GCC unroll 8
+            for (int64_t q = 0; q < kCount / 4; ++q) {
+                // The next sample's distance in each lane: (d1, d2, d3, the next quad's d0).
+                const __m256d after = _mm256_permute2f128_pd(d[q], q + 1 < kCount / 4 ? d[q + 1] : beyond, 0x21);
+                const __m256d next = _mm256_shuffle_pd(d[q], after, 0b0101);
+                closer |= uint32_t(_mm256_movemask_pd(_mm256_cmp_pd(next, d[q], _CMP_LT_OS))) << (4 * q);
+            }
+            return closer;
+        }
+#endif
+        const __m128d px = _mm_set1_pd(qx), py = _mm_set1_pd(qy);
         __m128d d[kCount / 2];
 #pragma GCC unroll 16
         for (int64_t p = 0; p < kCount / 2; ++p) {
@@ -140,45 +184,14 @@ private:
     }
 #endif
 
-    static constexpr int64_t kAhead = 32;  // curve points computed at a time (even)
-
     double Distance(int64_t i, double qx, double qy) const {
         const double dx = qx - fX[i], dy = qy - fY[i];
         return dx * dx + dy * dy;
     }
 
-    // Makes the samples below aCount available.
-    void Compute(int64_t aCount) {
-        if (aCount > fComputed) ComputeAhead(aCount);
-    }
-
-    void ComputeAhead(int64_t aCount) {
-        const int64_t to = std::min(std::max(aCount, fComputed + kAhead), fPadded);
-        const double *W0 = fWeights.W0, *W1 = fWeights.W1, *W2 = fWeights.W2;
-        int64_t i = fComputed;
-#if defined(__SSE2__)
-        const __m128d sx = _mm_set1_pd(fS.X), sy = _mm_set1_pd(fS.Y), cx = _mm_set1_pd(fC.X),
-                      cy = _mm_set1_pd(fC.Y), ex = _mm_set1_pd(fE.X), ey = _mm_set1_pd(fE.Y);
-        for (; i < to; i += 2) {
-            const __m128d w0 = _mm_loadu_pd(W0 + i), w1 = _mm_loadu_pd(W1 + i), w2 = _mm_loadu_pd(W2 + i);
-            _mm_storeu_pd(fX + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(w0, sx), _mm_mul_pd(w1, cx)), _mm_mul_pd(w2, ex)));
-            _mm_storeu_pd(fY + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(w0, sy), _mm_mul_pd(w1, cy)), _mm_mul_pd(w2, ey)));
-        }
-#else
-        for (; i < to; ++i) {
-            fX[i] = W0[i] * fS.X + W1[i] * fC.X + W2[i] * fE.X;
-            fY[i] = W0[i] * fS.Y + W1[i] * fC.Y + W2[i] * fE.Y;
-        }
-#endif
-        fComputed = i;
-    }
-
-    TQuadraticWeights fWeights;
-    int64_t fN, fPadded;
-    TCoordinatePoint fS, fC, fE;
+    int64_t fN;
     double* fX;
     double* fY;
-    int64_t fComputed = 0;
 };
 
 // Two doubles at a time, with the few operations the distance bound below needs; a
@@ -222,6 +235,48 @@ inline double First(double a) { return a; }
 inline double Total(double a) { return a; }
 inline double Largest(double a) { return a; }
 inline void Scatter(double a, double* aBase, const uint32_t* aSlots) { aBase[aSlots[0]] = a; }
+template <class T>
+T LoadLanes(const double* p) {
+    return Load(p);
+}
+
+// Four doubles at a time where the encoding has lanes that wide: the sums of the
+// distance bounds take them four points at a time.
+#if defined(VELLUMITE_FOUR_LANE_SEARCH)
+struct TDoubleQuad {
+    __m256d V;
+    explicit TDoubleQuad(double a) : V(_mm256_set1_pd(a)) {}
+    explicit TDoubleQuad(__m256d a) : V(a) {}
+};
+inline TDoubleQuad operator+(TDoubleQuad a, TDoubleQuad b) { return TDoubleQuad(_mm256_add_pd(a.V, b.V)); }
+inline TDoubleQuad operator-(TDoubleQuad a, TDoubleQuad b) { return TDoubleQuad(_mm256_sub_pd(a.V, b.V)); }
+inline TDoubleQuad operator*(TDoubleQuad a, TDoubleQuad b) { return TDoubleQuad(_mm256_mul_pd(a.V, b.V)); }
+inline TDoubleQuad operator/(TDoubleQuad a, TDoubleQuad b) { return TDoubleQuad(_mm256_div_pd(a.V, b.V)); }
+inline TDoubleQuad Abs(TDoubleQuad a) { return TDoubleQuad(_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.V)); }
+inline TDoubleQuad Max(TDoubleQuad a, TDoubleQuad b) { return TDoubleQuad(_mm256_max_pd(a.V, b.V)); }
+inline TDoubleQuad WhereNegative(TDoubleQuad aSign, TDoubleQuad aValue) {
+    return TDoubleQuad(_mm256_and_pd(_mm256_cmp_pd(aSign.V, _mm256_setzero_pd(), _CMP_LT_OS), aValue.V));
+}
+template <>
+inline TDoubleQuad LoadLanes<TDoubleQuad>(const double* p) {
+    return TDoubleQuad(_mm256_loadu_pd(p));
+}
+inline TDoublePair Low(TDoubleQuad a) { return TDoublePair(_mm256_castpd256_pd128(a.V)); }
+inline TDoublePair High(TDoubleQuad a) { return TDoublePair(_mm256_extractf128_pd(a.V, 1)); }
+inline double First(TDoubleQuad a) { return First(Low(a)); }
+inline double Total(TDoubleQuad a) { return Total(Low(a) + High(a)); }
+inline double Largest(TDoubleQuad a) { return Largest(Max(Low(a), High(a))); }
+inline void Scatter(TDoubleQuad a, double* aBase, const uint32_t* aSlots) {
+    Scatter(Low(a), aBase, aSlots);
+    Scatter(High(a), aBase, aSlots + 2);
+}
+using TBoundLanes = TDoubleQuad;
+#else
+using TBoundLanes = TDoublePairOrDouble;
+#endif
+// Doubles in one of the types above.
+template <class T>
+constexpr size_t kLanes = sizeof(T) / sizeof(double);
 
 // A lower bound of the squared distance from a point to a quadratic curve from S
 // through C to E, cheap enough to take for every interior point of a candidate
@@ -410,10 +465,10 @@ public:
         // The same points relative to S for the distance bounds, in an order that
         // spreads the first ones over the whole segment (every kStride-th point, then
         // the ones after those, ...), so a candidate that cannot win is usually seen to
-        // after a part of them. An even count: a padding point has weight 0 and writes
-        // to a spare slot.
+        // after a part of them. A count of whole quads: a padding point has weight 0 and
+        // writes to a spare slot.
         const size_t count = size_t(std::max(k, 0));
-        const size_t padded = (count + 1) & ~size_t(1);
+        const size_t padded = (count + 3) & ~size_t(3);
         fRelativeX.assign(padded, 0.0);
         fRelativeY.assign(padded, 0.0);
         fWeight.assign(padded, 0.0);
@@ -455,10 +510,10 @@ public:
     }
 
     // Measures how well the quadratic with control aCandidate follows the interior
-    // points. The weighted sum only grows, so once it reaches aGiveUpAt (a mean error
-    // the caller already has) the candidate cannot win: the result is then marked with
-    // an infinite MeanError and nothing else is meaningful. A candidate that ends no
-    // better than aGiveUpAt carries its MeanError only.
+    // points. Against aGiveUpAt (a mean error the caller already has), a candidate
+    // seen to be unable to beat it is marked with an infinite MeanError, and nothing
+    // else is meaningful; one that ends no better than aGiveUpAt carries its MeanError
+    // only. Without it, every point is measured.
     TTracedSegmentFit Evaluate(const TCoordinatePoint& aCandidate,
                                double aGiveUpAt = std::numeric_limits<double>::infinity()) {
         TTracedSegmentFit fit;
@@ -466,15 +521,15 @@ public:
         fit.Control = C;
 
         const int32_t k = static_cast<int32_t>(fInterior.size());
-        double weighted = 0;
         const double divisor = double(k + 1) * double(k + 1);
         const double giveUp = aGiveUpAt * divisor;
         // Against a bound, each point's weighted distance has a lower bound. The
         // candidate is given up as soon as the sum so far plus the bounds of the points
         // still to come reaches the bound (with a margin far above rounding), often
         // before its first march.
+        const bool bounded = giveUp < std::numeric_limits<double>::infinity();
         double slack = std::numeric_limits<double>::infinity();
-        if (giveUp < std::numeric_limits<double>::infinity()) {
+        if (bounded) {
             const double limit = giveUp * (1 + 1e-8);
             const double lower = LowerBounds(C, limit);
             if (lower >= limit) {
@@ -486,28 +541,18 @@ public:
         const double length = std::sqrt(Dist2(fS, C)) + std::sqrt(Dist2(C, fE));
         const int64_t samples = std::min<int64_t>(5 * (Round(length) + 20) + 1, 1000);
         TSampledQuadratic curve(samples, fS, C, fE, fCurveX, fCurveY);
-        int64_t step = 0;  // the curve is sampled at t = step / samples
-        int64_t base = 0;
-        double lowerSoFar = 0;
-        const TInteriorPoint* interior = fInterior.data();
-        double* distances = fDistances.data();
-        const double* lowerBounds = fLower.data();
-        for (int32_t j = 0; j < k; ++j) {
-            const TInteriorPoint& q = interior[j];
-            if (step > samples) throw EArgumentException(QStringLiteral("No curve parameter left to sample"));
-            double d = 0;
-            const int64_t from = step;
-            step = curve.MarchFrom(base, step, q.X, q.Y, d);
-            base = from;
-            distances[j] = d;
-            weighted += d * q.NextToEnd * q.TwoFromEnd;
-            // The final mean can only be larger: checked with the same division, so a
-            // candidate is never given up that would have won by rounding.
-            lowerSoFar += lowerBounds[j];
-            if (weighted - lowerSoFar >= slack || (weighted >= giveUp && weighted / divisor >= aGiveUpAt)) {
+        double weighted = 0;
+        if (bounded) {
+            if (!MarchWhileItCanWin(curve, slack, weighted)) {
                 fit.MeanError = std::numeric_limits<double>::infinity();
                 return fit;
             }
+        } else {
+            // Nothing to give up against: every point is measured, and summed after.
+            MarchAll(curve);
+            const TInteriorPoint* interior = fInterior.data();
+            const double* distances = fDistances.data();
+            for (int32_t j = 0; j < k; ++j) weighted += distances[j] * interior[j].NextToEnd * interior[j].TwoFromEnd;
         }
         fit.MeanError = weighted / divisor;
         // The deviations matter only to a candidate that wins.
@@ -526,20 +571,65 @@ public:
     }
 
 private:
+    // The nearest sampled point of each interior point in turn, each march starting
+    // where the one before ended; fDistances receives their squared distances. A march
+    // never passes the last sample, so every point finds one.
+    void MarchAll(TSampledQuadratic& aCurve) {
+        const int32_t k = static_cast<int32_t>(fInterior.size());
+        const TInteriorPoint* interior = fInterior.data();
+        double* distances = fDistances.data();
+        int64_t step = 0;  // the curve is sampled at t = step / samples
+        int64_t base = 0;
+        for (int32_t j = 0; j < k; ++j) {
+            const int64_t from = step;
+            step = aCurve.MarchFrom(base, step, interior[j].X, interior[j].Y, distances[j]);
+            base = from;
+        }
+    }
+
+    // The same marches, summing the weighted distances into aWeighted as they come.
+    // False once the sum so far exceeds the bounds of the points measured so far by
+    // aSlack, which the bounds of the points still to come leave: the candidate cannot
+    // win then. A loser that is not seen to in time ends with a mean error no better
+    // than the bound, which tells the caller the same.
+    bool MarchWhileItCanWin(TSampledQuadratic& aCurve, double aSlack, double& aWeighted) {
+        const int32_t k = static_cast<int32_t>(fInterior.size());
+        const TInteriorPoint* interior = fInterior.data();
+        double* distances = fDistances.data();
+        const double* lowerBounds = fLower.data();
+        int64_t step = 0;
+        int64_t base = 0;
+        double weighted = 0;
+        double lowerSoFar = 0;
+        for (int32_t j = 0; j < k; ++j) {
+            const TInteriorPoint& q = interior[j];
+            double d = 0;
+            const int64_t from = step;
+            step = aCurve.MarchFrom(base, step, q.X, q.Y, d);
+            base = from;
+            distances[j] = d;
+            weighted += d * q.NextToEnd * q.TwoFromEnd;
+            lowerSoFar += lowerBounds[j];
+            if (weighted - lowerSoFar >= aSlack) return false;
+        }
+        aWeighted = weighted;
+        return true;
+    }
+
     // Fills fLower with each interior point's weighted distance bound for the curve
     // through aControl and answers their sum, or a partial sum once it reaches aStopAt.
     double LowerBounds(const TCoordinatePoint& aControl, double aStopAt) {
         constexpr size_t kCheck = 4;  // points between checks of the sum
-        TDoublePairOrDouble sum(0.0);
+        TBoundLanes sum(0.0);
         double sumOne = 0;
         bool reached = false;
-        VisitBounds(
+        VisitBounds<TBoundLanes>(
             aControl,
-            [&](size_t i, TDoublePairOrDouble aPair) {
-                const TDoublePairOrDouble lower = aPair * Load(&fWeight[i]);
+            [&](size_t i, TBoundLanes aLanes) {
+                const TBoundLanes lower = aLanes * LoadLanes<TBoundLanes>(&fWeight[i]);
                 Scatter(lower, &fLower[0], &fSlot[i]);
                 sum = sum + lower;
-                reached = (i + 2) % kCheck == 0 && Total(sum) >= aStopAt;
+                reached = (i + kLanes<TBoundLanes>) % kCheck == 0 && Total(sum) >= aStopAt;
                 return reached;
             },
             [&](size_t i, double aOne) {
@@ -554,14 +644,16 @@ private:
 
     // Calls aPair(i, bounds) for the points i, i + 1 (i even) where the curve through
     // aControl is a parabola and SSE2 is there, otherwise aOne(i, bound) for each
-    // point; a visitor that answers true ends the visit.
-    template <class TPairVisitor, class TOneVisitor>
+    // point; a visitor that answers true ends the visit. With TLanes = TBoundLanes,
+    // aPair takes as many points at once as it holds.
+    template <class TLanes = TDoublePairOrDouble, class TPairVisitor, class TOneVisitor>
     void VisitBounds(const TCoordinatePoint& aControl, TPairVisitor aPair, TOneVisitor aOne) const {
         const size_t count = fWeight.size();
-        const TCurveDistanceBound<TDoublePairOrDouble> bound(fS, aControl, fE, fReach);
-        if (kPairs && bound.Parabola()) {
-            for (size_t i = 0; i < count; i += 2)
-                if (aPair(i, bound.Squared(Load(&fRelativeX[i]), Load(&fRelativeY[i])))) return;
+        const TCurveDistanceBound<TLanes> bound(fS, aControl, fE, fReach);
+        if (kLanes<TLanes> > 1 && bound.Parabola()) {
+            for (size_t i = 0; i < count; i += kLanes<TLanes>)
+                if (aPair(i, bound.Squared(LoadLanes<TLanes>(&fRelativeX[i]), LoadLanes<TLanes>(&fRelativeY[i]))))
+                    return;
             return;
         }
         for (size_t i = 0; i < count; ++i) {
