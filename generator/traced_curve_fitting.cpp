@@ -123,6 +123,7 @@ namespace wide {
 #endif
 
 std::atomic<bool> gPlainCodeOnly{false};
+std::atomic<bool> gFullSearch{false};
 
 bool ProcessorHasWideCode() {
 #if defined(VELLUMITE_WIDE_SEGMENT_SEARCH)
@@ -138,6 +139,8 @@ bool ProcessorHasWideCode() {
 bool TracedFittingHasWideCode() { return ProcessorHasWideCode(); }
 
 void SetTracedFittingPlainCode(bool aPlain) { gPlainCodeOnly.store(aPlain, std::memory_order_relaxed); }
+
+void SetTracedFittingFullSearch(bool aFull) { gFullSearch.store(aFull, std::memory_order_relaxed); }
 
 void MarkTracedAnchors(TTracedContours& aContours) {
     for (TTracedContour& contour : aContours) {
@@ -197,6 +200,7 @@ void FitTracedContours(const TTracedContours& aContours, int32_t aSmoothFilter, 
             out->AddNewPointDouble(P[aIndex].Coordinate.X, P[aIndex].Coordinate.Y, true);
         };
 
+        const bool onlyIfAcceptable = !gFullSearch.load(std::memory_order_relaxed);
         std::vector<std::pair<int32_t, TTracedSegmentFit>> fitted;
         int32_t cur = first;
         do {
@@ -215,7 +219,7 @@ void FitTracedContours(const TTracedContours& aContours, int32_t aSmoothFilter, 
                 auto fitTo = [&](int32_t aEnd) {
                     for (const auto& [fittedEnd, fittedFit] : fitted)
                         if (fittedEnd == aEnd) return fittedFit;
-                    fitted.emplace_back(aEnd, FitTracedSegment(P, start, aEnd, aSmoothFilter, true));
+                    fitted.emplace_back(aEnd, FitTracedSegment(P, start, aEnd, aSmoothFilter, onlyIfAcceptable));
                     return fitted.back().second;
                 };
                 TTracedSegmentFit fit = fitTo(end);

@@ -44,6 +44,12 @@ TTracedSegmentFit FitTracedSegment(const TTracedContour& aContour, int32_t aStar
 bool TracedFittingHasWideCode();
 void SetTracedFittingPlainCode(bool aPlain);
 
+// FitTracedContours asks for fits only if acceptable, so a fit that cannot be stops
+// early; once SetTracedFittingFullSearch(true) was called, it asks every fit for the
+// whole search instead. The outlines are the same bit for bit; the switch is
+// process-wide, so tests can compare the two.
+void SetTracedFittingFullSearch(bool aFull);
+
 // Replaces the staircase between anchors by quadratic curves: one quadratic contour
 // per traced contour is added to aResult. A contour with fewer than two anchors is
 // anchored at its first point and the point half way round. aProgress receives values 11..99;

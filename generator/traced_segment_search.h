@@ -440,6 +440,11 @@ private:
     size_t fCount = 0;
 };
 
+// A box of control points: [X0, X1] × [Y0, Y1].
+struct TControlBox {
+    double X0, X1, Y0, Y1;
+};
+
 // Evaluates candidate control points of one segment (start, end): the curve from S
 // through the control to E against the interior points between them.
 class TSegmentEvaluator {
@@ -498,15 +503,76 @@ public:
         return !fSeen.Insert(std::bit_cast<uint64_t>(C.X + 0.0), std::bit_cast<uint64_t>(C.Y + 0.0));
     }
 
-    // The largest of the interior points' squared distance bounds for the curve
-    // through the candidate's clamped control.
-    double FarthestBound(const TCoordinatePoint& aCandidate) {
+    // The controls the search can reach by moving aCentre by at most aMove in x and in
+    // y, clamped: a box inside the clamp box.
+    TControlBox Reachable(const TCoordinatePoint& aCentre, double aMove) const {
+        return {std::clamp(aCentre.X - aMove, fLeft, fRight), std::clamp(aCentre.X + aMove, fLeft, fRight),
+                std::clamp(aCentre.Y - aMove, fLow, fHigh), std::clamp(aCentre.Y + aMove, fLow, fHigh)};
+    }
+
+    // The position (in the bounds' order) of the interior point farthest from the
+    // curve measured last, by its measured distance; the curve must have been measured
+    // in full.
+    uint32_t FarthestMeasured() const {
+        const size_t count = fInterior.size();
+        size_t farthest = 0;
+        for (size_t j = 1; j < count; ++j)
+            if (fDistances[j] > fDistances[farthest]) farthest = j;
+        // The bounds' order takes every kStride-th point from first = 0, 1, ... in turn.
+        const size_t first = farthest % kStride;
+        size_t position = farthest / kStride;
+        for (size_t f = 0; f < first; ++f) position += (count - f + kStride - 1) / kStride;
+        return uint32_t(position);
+    }
+
+    // The largest squared distance bound for the curve through aControl (inside the
+    // clamp box) among the interior points at aPositions (in the bounds' order).
+    double FarthestBoundOf(const TCoordinatePoint& aControl, const uint32_t* aPositions, size_t aCount) const {
+        const TCurveDistanceBound<double> bound(fS, aControl, fE, fReach);
         double farthest = 0;
-        VisitBounds(
-            Clamp(aCandidate),  // a padding point is S itself: bound 0
-            [&](size_t, TDoublePairOrDouble aPair) { farthest = std::max(farthest, Largest(aPair)); return false; },
-            [&](size_t, double aOne) { farthest = std::max(farthest, aOne); return false; });
+        for (size_t c = 0; c < aCount; ++c) {
+            const size_t i = aPositions[c];
+            farthest = std::max(farthest, bound.Parabola() ? bound.SquaredOne(fRelativeX[i], fRelativeY[i])
+                                                           : bound.Line(fRelativeX[i], fRelativeY[i]));
+        }
         return farthest;
+    }
+
+    // The positions (in the bounds' order) of up to aMost interior points with the
+    // largest squared distance bounds for the curve through aControl (inside the clamp
+    // box), largest first; answers how many, and the largest bound in aFarthest. Stops
+    // early once a bound exceeds aStopAbove.
+    size_t FarthestPoints(const TCoordinatePoint& aControl, uint32_t* aPositions, size_t aMost, double& aFarthest,
+                          double aStopAbove = std::numeric_limits<double>::infinity()) const {
+        double kept[8] = {};
+        size_t count = 0;
+        aMost = std::clamp<size_t>(aMost, 1, 8);
+        auto keep = [&](size_t i, double aValue) {
+            if (count == aMost && !(aValue > kept[count - 1])) return;
+            size_t at = count < aMost ? count++ : count - 1;
+            for (; at > 0 && kept[at - 1] < aValue; --at) {
+                kept[at] = kept[at - 1];
+                aPositions[at] = aPositions[at - 1];
+            }
+            kept[at] = aValue;
+            aPositions[at] = uint32_t(i);
+        };
+        VisitBounds(
+            aControl,
+            [&](size_t i, TDoublePairOrDouble aPair) {
+                double both[2];
+                const uint32_t slots[2] = {0, 1};
+                Scatter(aPair, both, slots);
+                keep(i, both[0]);
+                keep(i + 1, both[1]);
+                return kept[0] > aStopAbove;
+            },
+            [&](size_t i, double aOne) {
+                keep(i, aOne);
+                return kept[0] > aStopAbove;
+            });
+        aFarthest = count > 0 ? kept[0] : 0;
+        return count;
     }
 
     // Measures how well the quadratic with control aCandidate follows the interior
@@ -703,18 +769,18 @@ private:
     }
 };
 
-TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aEnd, int32_t aSmoothFilter,
-                             bool aOnlyIfAcceptable) {
+// The index of the interior point (1 to aSpan - 1 steps after aStart) farthest from
+// the line through the segment's ends, or from its start where they coincide: the
+// first of equals, -1 where none is off it. The distances are
+// TIntersecting::DistancePointToLine's; only points whose cross product with the
+// chord comes near the largest can be the farthest, so only those are measured.
+int32_t FarthestFromChord(const TTracedContour& P, int32_t aStart, int32_t aSpan) {
     const int32_t n = static_cast<int32_t>(P.size());
     const TCoordinatePoint S = P[aStart].Coordinate;
-    const TCoordinatePoint E = P[aEnd].Coordinate;
-    const int32_t span = Wrap(int64_t(aEnd) - aStart, n);
-    const bool adjacent = span == 1;
-
-    // The interior point farthest from the line through S and E.
+    const TCoordinatePoint E = P[Wrap(int64_t(aStart) + aSpan, n)].Coordinate;
     double farthest = 0;
     int32_t farthestIndex = -1;
-    for (int32_t j = 1; j < span; ++j) {
+    auto measure = [&](int32_t j) {
         const int32_t index = Wrap(int64_t(aStart) + j, n);
         const double d = (S.X == E.X && S.Y == E.Y) ? std::sqrt(Dist2(P[index].Coordinate, S))
                                                     : TIntersecting::DistancePointToLine(P[index].Coordinate, S, E);
@@ -722,7 +788,111 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
             farthest = d;
             farthestIndex = index;
         }
+    };
+    const double ex = E.X - S.X, ey = E.Y - S.Y;
+    const double length = std::sqrt(ex * ex + ey * ey);
+    auto cross = [&](int32_t j) {
+        const TCoordinatePoint& q = P[Wrap(int64_t(aStart) + j, n)].Coordinate;
+        return Abs(ex * (q.Y - S.Y) - ey * (q.X - S.X));
+    };
+    if (length > 0) {
+        double largest = 0;
+        for (int32_t j = 1; j < aSpan; ++j) largest = std::max(largest, cross(j));
+        // Every point's cross product over the length is its distance to far within
+        // this margin, and so is the measured one (also where the line is taken as
+        // upright), so a point below it is nearer than the largest one.
+        const double near =
+            largest * (1 - 1e-4) - 1e-6 * length * (1 + Abs(S.X) + Abs(S.Y) + Abs(E.X) + Abs(E.Y));
+        if (near > 0) {
+            for (int32_t j = 1; j < aSpan; ++j)
+                if (cross(j) >= near) measure(j);
+            return farthestIndex;
+        }
     }
+    for (int32_t j = 1; j < aSpan; ++j) measure(j);
+    return farthestIndex;
+}
+
+// Proves, where it can, that no control of a box gives a curve that keeps every
+// interior point within a distance. A control of a box moves the curve through the
+// box's centre by at most half the box's half-diagonal (2t(1-t) <= 1/2), so the box is
+// ruled out when some interior point is farther than the distance plus that from the
+// centre's curve. A box that is not is split in two across its longer side, and so on,
+// within a budget of boxes. Each box is judged first by a few witnesses (points far
+// from curves judged before); within a smaller budget, by all points, which may add
+// the farthest as a witness. The proof gives up where a centre's curve has no point
+// farther than the distance itself: a fit near it may well follow them all.
+class TControlBoxProof {
+public:
+    static constexpr size_t kMostWitnesses = 8;
+
+    // aWitnesses: positions in the evaluator's bounds' order.
+    TControlBoxProof(const TSegmentEvaluator& aEvaluator, double aDistance, const uint32_t* aWitnesses,
+                     size_t aWitnessCount)
+        : fEvaluator(aEvaluator), fDistance(aDistance), fWitnessCount(std::min(aWitnessCount, kMostWitnesses)) {
+        std::copy(aWitnesses, aWitnesses + fWitnessCount, fWitnesses);
+    }
+
+    bool RulesOut(const TControlBox& aBox, int aBoxes, int aFullPasses) {
+        std::vector<TControlBox>& pending = Pending();
+        pending.clear();
+        pending.push_back(aBox);
+        while (!pending.empty()) {
+            const TControlBox box = pending.back();
+            pending.pop_back();
+            if (aBoxes-- <= 0) return false;
+            const TCoordinatePoint centre{(box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2};
+            const double halfX = (box.X1 - box.X0) / 2, halfY = (box.Y1 - box.Y0) / 2;
+            // The centre and the half-widths are a rounding off: the margin covers it.
+            const double reach = std::sqrt(halfX * halfX + halfY * halfY) / 2 * (1 + 1e-9) +
+                                 1e-9 * (1 + Abs(centre.X) + Abs(centre.Y));
+            const double needed = (fDistance + reach) * (fDistance + reach) * (1 + 1e-9);
+            double farthest = fEvaluator.FarthestBoundOf(centre, fWitnesses, fWitnessCount);
+            if (farthest > needed) continue;
+            if (aFullPasses > 0) {
+                --aFullPasses;
+                uint32_t position = 0;
+                fEvaluator.FarthestPoints(centre, &position, 1, farthest, needed);
+                if (fWitnessCount < kMostWitnesses &&
+                    std::find(fWitnesses, fWitnesses + fWitnessCount, position) == fWitnesses + fWitnessCount)
+                    fWitnesses[fWitnessCount++] = position;
+                if (farthest > needed) continue;
+            }
+            if (!(farthest > fDistance * fDistance) || !(reach > 0)) return false;
+            if (halfX >= halfY) {
+                const double middle = (box.X0 + box.X1) / 2;
+                pending.push_back({box.X0, middle, box.Y0, box.Y1});
+                pending.push_back({middle, box.X1, box.Y0, box.Y1});
+            } else {
+                const double middle = (box.Y0 + box.Y1) / 2;
+                pending.push_back({box.X0, box.X1, box.Y0, middle});
+                pending.push_back({box.X0, box.X1, middle, box.Y1});
+            }
+        }
+        return true;
+    }
+
+private:
+    // The boxes still to judge, kept for the thread's lifetime.
+    static std::vector<TControlBox>& Pending() {
+        thread_local std::vector<TControlBox> pending;
+        return pending;
+    }
+
+    const TSegmentEvaluator& fEvaluator;
+    double fDistance;
+    uint32_t fWitnesses[kMostWitnesses] = {};
+    size_t fWitnessCount;
+};
+
+TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aEnd, int32_t aSmoothFilter,
+                             bool aOnlyIfAcceptable) {
+    const int32_t n = static_cast<int32_t>(P.size());
+    const TCoordinatePoint S = P[aStart].Coordinate;
+    const int32_t span = Wrap(int64_t(aEnd) - aStart, n);
+    const bool adjacent = span == 1;
+
+    const int32_t farthestIndex = FarthestFromChord(P, aStart, span);
     if (farthestIndex < 0) {
         TTracedSegmentFit fit;
         fit.Straight = true;
@@ -736,23 +906,42 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
     evaluator.Repeats(best);
     TTracedSegmentFit bestFit = evaluator.Evaluate(best);
 
-    // The rounds still to come move the best by less than aMove in x and in y, so its
-    // curve by less than aMove/√2 at any t (2t(1-t) <= 1/2). When some interior point
-    // stays farther than that from the best's curve by more than the deviation
-    // limit allows, no fit the search can still reach is acceptable.
+    // The rounds still to come move the best by less than aMove in x and in y, so the
+    // controls they can reach lie in the box Reachable(best, aMove), and a control
+    // moves its curve by at most half its own move (2t(1-t) <= 1/2). When some
+    // interior point stays farther from the best's curve than the deviation limit
+    // allows by more than half the box's reach from the best, no fit the search can
+    // still reach is acceptable. Where the best is far off the limit, the proof over
+    // smaller boxes is tried as well, witnessed first by the points farthest from the
+    // best's curve.
     const double deviationLimit = std::sqrt(aSmoothFilter / 4.0 + 1.45) * (1 + 1e-9);
-    TCoordinatePoint boundedFor{std::numeric_limits<double>::quiet_NaN(), 0};
-    double farthestFromBest = 0;
+    // The point farthest from the best's curve by its measured distance: it usually
+    // stays far from the curves near it too.
+    uint32_t witness = 0;
+    bool witnessed = false;
+    auto witnessBest = [&] {
+        witnessed = aOnlyIfAcceptable && std::sqrt(bestFit.MaxDeviation) > deviationLimit;
+        if (witnessed) witness = evaluator.FarthestMeasured();
+    };
+    witnessBest();
     auto cannotBeAcceptable = [&](double aMove) {
-        if (!aOnlyIfAcceptable) return false;
+        if (!witnessed) return false;  // the best itself may be acceptable
+        const TControlBox box = evaluator.Reachable(best, aMove);
+        const TCoordinatePoint clamped = evaluator.Clamp(best);
+        const double moveX = std::max(clamped.X - box.X0, box.X1 - clamped.X);
+        const double moveY = std::max(clamped.Y - box.Y0, box.Y1 - clamped.Y);
+        const double reach =
+            std::sqrt(moveX * moveX + moveY * moveY) / 2 * (1 + 1e-9) + 1e-9 * (1 + Abs(clamped.X) + Abs(clamped.Y));
         // The bounds never exceed the best's own deviations: often that settles it.
-        const double reach = aMove * (1 / std::sqrt(2.0));
-        if (std::sqrt(bestFit.MaxDeviation) - reach <= deviationLimit) return false;
-        if (!(boundedFor.X == best.X && boundedFor.Y == best.Y)) {
-            farthestFromBest = std::sqrt(evaluator.FarthestBound(best));
-            boundedFor = best;
-        }
-        return farthestFromBest - reach > deviationLimit;
+        const double deviation = std::sqrt(bestFit.MaxDeviation);
+        if (deviation - reach > deviationLimit &&
+            std::sqrt(evaluator.FarthestBoundOf(clamped, &witness, 1)) - reach > deviationLimit)
+            return true;
+        // A best that misses the limit by little is usually close to an acceptable
+        // fit: the smaller boxes would only cost time there.
+        if (!(deviation > deviationLimit + aMove / 8)) return false;
+        TControlBoxProof proof(evaluator, deviationLimit, &witness, 1);
+        return proof.RulesOut(box, 64, 4);
     };
     TTracedSegmentFit unacceptable;
     unacceptable.Acceptable = false;
@@ -770,6 +959,7 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
                 if (probeFit.MeanError < bestFit.MeanError) {
                     bestFit = probeFit;
                     best = probe;
+                    witnessBest();
                 }
             } catch (const Exception&) {
                 // a probe that cannot be evaluated is dropped

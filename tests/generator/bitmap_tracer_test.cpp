@@ -639,8 +639,13 @@ TTracedContour UnitSteps(const std::vector<TPointRecord>& aCorners) {
 // Compares FitTracedSegment with the plain search on the outlines of aImage: from
 // every anchor to the next anchor, half way there, and far beyond (long spans sample
 // the curve 1000 times), with SmoothFilter 0 and 2. Counts the fits compared and
-// the acceptable ones.
-void ExpectFitsEqualThePlainSearch(const QImage& aImage, const std::string& aName, int& aCompared, int& aAcceptable) {
+// the acceptable ones, and the unacceptable ones whose search stopped early when asked
+// only for an acceptable fit.
+struct TFitCounts {
+    int Compared = 0, Acceptable = 0, StoppedEarly = 0;
+};
+
+void ExpectFitsEqualThePlainSearch(const QImage& aImage, const std::string& aName, TFitCounts& aCounts) {
     TBitmapToContours tracer;
     UnitPlacement(tracer);
     tracer.SetThreshold(127);
@@ -684,8 +689,10 @@ void ExpectFitsEqualThePlainSearch(const QImage& aImage, const std::string& aNam
                     ASSERT_EQ(decided.Control.Y, want.Control.Y) << where;
                     ASSERT_EQ(decided.MeanError, want.MeanError) << where;
                 }
-                ++aCompared;
-                aAcceptable += got.Acceptable ? 1 : 0;
+                // A search that ran to its end answers the plain search's error.
+                if (!decided.Acceptable && decided.MeanError != want.MeanError) ++aCounts.StoppedEarly;
+                ++aCounts.Compared;
+                aCounts.Acceptable += got.Acceptable ? 1 : 0;
             }
         }
     }
@@ -712,20 +719,42 @@ TEST(TracedCurveFitting, FitsEqualThePlainSearchBitForBit) {
     for (const bool plain : SearchCodes()) {
         const TSearchCode code(plain);
         SCOPED_TRACE(plain ? "baseline code" : "AVX code");
-        int compared = 0, acceptable = 0;
+        TFitCounts counts;
         for (const QChar ch : QStringLiteral("aS&8")) {
             for (int pixels : {60, 150, 320}) {
                 const QImage image = RenderGlyph(ch, pixels);
                 if (image.isNull()) GTEST_SKIP() << "DejaVu Sans is not installed";
-                ExpectFitsEqualThePlainSearch(image, QString(ch).toStdString() + " " + std::to_string(pixels), compared,
-                                              acceptable);
+                ExpectFitsEqualThePlainSearch(image, QString(ch).toStdString() + " " + std::to_string(pixels), counts);
                 if (HasFatalFailure()) return;
             }
         }
-        // Enough of both kinds to mean something.
-        EXPECT_GT(compared, 300);
-        EXPECT_GT(acceptable, 50);
-        EXPECT_GT(compared - acceptable, 50);
+        // Enough of both kinds to mean something, and of early stops.
+        EXPECT_GT(counts.Compared, 300);
+        EXPECT_GT(counts.Acceptable, 50);
+        EXPECT_GT(counts.Compared - counts.Acceptable, 50);
+        EXPECT_GT(counts.StoppedEarly, 150);
+    }
+}
+
+// The whole tracer's outline of aImage, fitting included.
+TContourRecords TracedOutline(const QImage& aImage, int aSmoothFilter, int aErode = 0) {
+    TBitmapToContours tracer;
+    UnitPlacement(tracer);
+    tracer.SetThreshold(127);
+    tracer.SetSmoothFilter(aSmoothFilter);
+    tracer.SetErode(aErode);
+    return Trace(tracer, aImage).Contours;
+}
+
+void ExpectSameOutlineBits(const TContourRecords& a, const TContourRecords& b, const std::string& aWhere) {
+    ASSERT_EQ(a.size(), b.size()) << aWhere;
+    for (size_t c = 0; c < a.size(); ++c) {
+        ASSERT_EQ(a[c].size(), b[c].size()) << aWhere << " contour " << c;
+        for (size_t i = 0; i < a[c].size(); ++i) {
+            ASSERT_EQ(std::bit_cast<uint64_t>(a[c][i].X), std::bit_cast<uint64_t>(b[c][i].X)) << aWhere;
+            ASSERT_EQ(std::bit_cast<uint64_t>(a[c][i].Y), std::bit_cast<uint64_t>(b[c][i].Y)) << aWhere;
+            ASSERT_EQ(a[c][i].OnCurve, b[c][i].OnCurve) << aWhere;
+        }
     }
 }
 
@@ -741,26 +770,83 @@ TEST(TracedCurveFitting, BothEncodingsTraceTheSameOutlines) {
                 std::vector<TContourRecords> outlines;
                 for (const bool plain : {true, false}) {
                     const TSearchCode code(plain);
-                    TBitmapToContours tracer;
-                    UnitPlacement(tracer);
-                    tracer.SetThreshold(127);
-                    tracer.SetSmoothFilter(smooth);
-                    outlines.push_back(Trace(tracer, image).Contours);
+                    outlines.push_back(TracedOutline(image, smooth));
                 }
-                const TContourRecords& a = outlines[0];
-                const TContourRecords& b = outlines[1];
-                ASSERT_FALSE(a.empty());
-                ASSERT_EQ(a.size(), b.size());
-                for (size_t c = 0; c < a.size(); ++c) {
-                    ASSERT_EQ(a[c].size(), b[c].size());
-                    for (size_t i = 0; i < a[c].size(); ++i) {
-                        EXPECT_EQ(std::bit_cast<uint64_t>(a[c][i].X), std::bit_cast<uint64_t>(b[c][i].X));
-                        EXPECT_EQ(std::bit_cast<uint64_t>(a[c][i].Y), std::bit_cast<uint64_t>(b[c][i].Y));
-                        EXPECT_EQ(a[c][i].OnCurve, b[c][i].OnCurve);
-                    }
-                }
+                ASSERT_FALSE(outlines[0].empty());
+                ExpectSameOutlineBits(outlines[0], outlines[1], QString(ch).toStdString() + " " + std::to_string(pixels));
+                if (HasFatalFailure()) return;
             }
         }
+    }
+}
+
+// aCount anti-aliased ellipses with half-axes from aSmallest to aLargest, every third
+// one white, so they overlap, cut holes and come back on themselves.
+QImage Ellipses(int W, int H, int aCount, double aSmallest, double aLargest, std::mt19937& aRandom) {
+    return Painted(W, H, true, [&](QPainter& painter) {
+        for (int k = 0; k < aCount; ++k) {
+            std::uniform_real_distribution<double> x(0, W), y(0, H), size(aSmallest, aLargest);
+            painter.setBrush(k % 3 == 2 ? Qt::white : Qt::black);
+            painter.drawEllipse(QPointF(x(aRandom), y(aRandom)), size(aRandom), size(aRandom));
+        }
+    });
+}
+
+// Asks every fit of the tracer for the whole search for a test's lifetime.
+class TFullSearch {
+public:
+    TFullSearch() { SetTracedFittingFullSearch(true); }
+    ~TFullSearch() { SetTracedFittingFullSearch(false); }
+    TFullSearch(const TFullSearch&) = delete;
+    TFullSearch& operator=(const TFullSearch&) = delete;
+};
+
+// The tracer stops a fit as soon as no control point its search can still reach
+// gives an acceptable curve. That changes no outline: the tracer draws the same bits
+// as with every fit searched in full. Large smoothed glyphs and blotches give many
+// long segments whose search passes through unacceptable curves before it finds an
+// acceptable one, where a stop that fired too eagerly would lose a curve.
+TEST(TracedCurveFitting, EarlyStopsTraceTheSameOutlines) {
+    std::vector<std::pair<std::string, QImage>> images;
+    for (const QChar ch : QStringLiteral("B8&gSQ"))
+        for (int pixels : {90, 330}) {
+            images.emplace_back(QString(ch).toStdString() + " " + std::to_string(pixels), RenderGlyph(ch, pixels));
+            if (images.back().second.isNull()) GTEST_SKIP() << "DejaVu Sans is not installed";
+        }
+    std::mt19937 random(281);
+    for (int round = 0; round < 4; ++round) {
+        const int W = 160, H = 120;
+        QImage image = Ellipses(W, H, 6, 3, 45, random);
+        for (int i = 0; i < 30 * round; ++i) image.setPixel(int(random() % W), int(random() % H), 0xFF000000u);
+        images.emplace_back("blotches " + std::to_string(round), image);
+    }
+    for (int round = 0; round < 8; ++round) {
+        const int W = 12 + int(random() % 86), H = 12 + int(random() % 86), density = 20 + int(random() % 60);
+        QImage image(W, H, QImage::Format_ARGB32);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                image.setPixel(x, y, int(random() % 100) < density ? 0xFF000000u : 0xFFFFFFFFu);
+        images.emplace_back("noise " + std::to_string(round), image);
+    }
+    for (const bool plain : SearchCodes()) {
+        const TSearchCode code(plain);
+        SCOPED_TRACE(plain ? "baseline code" : "AVX code");
+        size_t contours = 0;
+        for (const auto& [name, image] : images)
+            for (int smooth : {0, 1, 2})
+                for (int erode : {-1, 1}) {
+                    const TContourRecords stopped = TracedOutline(image, smooth, erode);
+                    TContourRecords full;
+                    {
+                        const TFullSearch search;
+                        full = TracedOutline(image, smooth, erode);
+                    }
+                    ExpectSameOutlineBits(stopped, full,
+                                          name + " smooth " + std::to_string(smooth) + " erode " + std::to_string(erode));
+                    if (HasFatalFailure()) return;
+                    contours += stopped.size();
+                }
+        EXPECT_GT(contours, 500u);
     }
 }
 
@@ -771,24 +857,19 @@ TEST(TracedCurveFitting, FitsOfIrregularOutlinesEqualThePlainSearch) {
         const TSearchCode code(plain);
         SCOPED_TRACE(plain ? "baseline code" : "AVX code");
         std::mt19937 random(29);
-        int compared = 0, acceptable = 0;
+        TFitCounts counts;
         for (int round = 0; round < 6; ++round) {
             const int W = 90, H = 70;
-            QImage image = Painted(W, H, true, [&](QPainter& painter) {
-                for (int k = 0; k < 7; ++k) {
-                    std::uniform_real_distribution<double> x(0, W), y(0, H), size(2, 30);
-                    painter.setBrush(k % 3 == 2 ? Qt::white : Qt::black);
-                    painter.drawEllipse(QPointF(x(random), y(random)), size(random), size(random));
-                }
-            });
+            QImage image = Ellipses(W, H, 7, 2, 30, random);
             if (round % 2 == 1) {
                 for (int i = 0; i < 40; ++i) image.setPixel(int(random() % W), int(random() % H), 0xFF000000u);
             }
-            ExpectFitsEqualThePlainSearch(image, "shapes " + std::to_string(round), compared, acceptable);
+            ExpectFitsEqualThePlainSearch(image, "shapes " + std::to_string(round), counts);
             if (HasFatalFailure()) return;
         }
-        EXPECT_GT(compared, 200);
-        EXPECT_GT(acceptable, 30);
-        EXPECT_GT(compared - acceptable, 30);
+        EXPECT_GT(counts.Compared, 200);
+        EXPECT_GT(counts.Acceptable, 30);
+        EXPECT_GT(counts.Compared - counts.Acceptable, 30);
+        EXPECT_GT(counts.StoppedEarly, 60);
     }
 }
