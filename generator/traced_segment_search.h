@@ -418,8 +418,12 @@ private:
         thread_local uint32_t stamp = 0;
         return stamp;
     }
+    // Controls are mostly whole or half pixels, whose low bits are all zero: the high
+    // bits of the products are folded down before the slot is taken.
     static size_t Slot(uint64_t x, uint64_t y, size_t aMask) {
-        return size_t(((x * 0x9E3779B97F4A7C15ULL) ^ (y * 0xC2B2AE3D27D4EB4FULL)) >> 40) & aMask;
+        uint64_t h = (x * 0x9E3779B97F4A7C15ULL) ^ (y * 0xC2B2AE3D27D4EB4FULL);
+        h = (h ^ (h >> 32)) * 0xD6E8FEB86659FD93ULL;
+        return size_t(h >> 40) & aMask;
     }
 
     // Doubles the table, keeping this set's entries (other stamps are dead).
@@ -515,9 +519,11 @@ public:
     // in full.
     uint32_t FarthestMeasured() const {
         const size_t count = fInterior.size();
+        const double* distances = fDistances.data();
+        double largest = 0;
+        for (size_t j = 0; j < count; ++j) largest = std::max(largest, distances[j]);
         size_t farthest = 0;
-        for (size_t j = 1; j < count; ++j)
-            if (fDistances[j] > fDistances[farthest]) farthest = j;
+        while (farthest + 1 < count && !(distances[farthest] >= largest)) ++farthest;
         // The bounds' order takes every kStride-th point from first = 0, 1, ... in turn.
         const size_t first = farthest % kStride;
         size_t position = farthest / kStride;
