@@ -516,14 +516,12 @@ public:
 
     // The position (in the bounds' order) of the interior point farthest from the
     // curve measured last, by its measured distance; the curve must have been measured
-    // in full.
-    uint32_t FarthestMeasured() const {
+    // in full, its largest distance being aLargest (the fit's MaxDeviation).
+    uint32_t FarthestMeasured(double aLargest) const {
         const size_t count = fInterior.size();
         const double* distances = fDistances.data();
-        double largest = 0;
-        for (size_t j = 0; j < count; ++j) largest = std::max(largest, distances[j]);
         size_t farthest = 0;
-        while (farthest + 1 < count && !(distances[farthest] >= largest)) ++farthest;
+        while (farthest + 1 < count && !(distances[farthest] >= aLargest)) ++farthest;
         // The bounds' order takes every kStride-th point from first = 0, 1, ... in turn.
         const size_t first = farthest % kStride;
         size_t position = farthest / kStride;
@@ -797,13 +795,15 @@ int32_t FarthestFromChord(const TTracedContour& P, int32_t aStart, int32_t aSpan
     };
     const double ex = E.X - S.X, ey = E.Y - S.Y;
     const double length = std::sqrt(ex * ex + ey * ey);
-    auto cross = [&](int32_t j) {
-        const TCoordinatePoint& q = P[Wrap(int64_t(aStart) + j, n)].Coordinate;
-        return Abs(ex * (q.Y - S.Y) - ey * (q.X - S.X));
-    };
     if (length > 0) {
+        thread_local std::vector<double> crosses;
+        crosses.resize(size_t(std::max(aSpan, 1)));
         double largest = 0;
-        for (int32_t j = 1; j < aSpan; ++j) largest = std::max(largest, cross(j));
+        for (int32_t j = 1; j < aSpan; ++j) {
+            const TCoordinatePoint& q = P[Wrap(int64_t(aStart) + j, n)].Coordinate;
+            crosses[size_t(j)] = Abs(ex * (q.Y - S.Y) - ey * (q.X - S.X));
+            largest = std::max(largest, crosses[size_t(j)]);
+        }
         // Every point's cross product over the length is its distance to far within
         // this margin, and so is the measured one (also where the line is taken as
         // upright), so a point below it is nearer than the largest one.
@@ -811,7 +811,7 @@ int32_t FarthestFromChord(const TTracedContour& P, int32_t aStart, int32_t aSpan
             largest * (1 - 1e-4) - 1e-6 * length * (1 + Abs(S.X) + Abs(S.Y) + Abs(E.X) + Abs(E.Y));
         if (near > 0) {
             for (int32_t j = 1; j < aSpan; ++j)
-                if (cross(j) >= near) measure(j);
+                if (crosses[size_t(j)] >= near) measure(j);
             return farthestIndex;
         }
     }
@@ -927,7 +927,7 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
     bool witnessed = false;
     auto witnessBest = [&] {
         witnessed = aOnlyIfAcceptable && std::sqrt(bestFit.MaxDeviation) > deviationLimit;
-        if (witnessed) witness = evaluator.FarthestMeasured();
+        if (witnessed) witness = evaluator.FarthestMeasured(bestFit.MaxDeviation);
     };
     witnessBest();
     auto cannotBeAcceptable = [&](double aMove) {
