@@ -444,6 +444,12 @@ private:
     size_t fCount = 0;
 };
 
+// The least and the largest cross product (E - S) × (q - S) of a segment's interior
+// points q with its chord.
+struct TChordSides {
+    double Least = 0, Largest = 0;
+};
+
 // A box of control points: [X0, X1] × [Y0, Y1].
 struct TControlBox {
     double X0, X1, Y0, Y1;
@@ -527,6 +533,34 @@ public:
         size_t position = farthest / kStride;
         for (size_t f = 0; f < first; ++f) position += (count - f + kStride - 1) / kStride;
         return uint32_t(position);
+    }
+
+    // True when every control of aBox (inside the clamp box) leaves some interior point
+    // farther than aDistance from its curve, judged by the points' sides of the chord
+    // alone (aSides). A curve's cross product with the chord is 2t(1-t) times its
+    // control's, so it lies between the chord and the parallel through the control's
+    // half-way point: a point beyond that strip by more than aDistance is too far from
+    // it, whichever control of the box on that side of the chord it has.
+    bool ChordSidesRuleOut(const TControlBox& aBox, const TChordSides& aSides, double aDistance) const {
+        const double ex = fE.X - fS.X, ey = fE.Y - fS.Y;
+        const double length = std::sqrt(ex * ex + ey * ey);
+        if (!(length > 0)) return false;
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (const double x : {aBox.X0, aBox.X1})
+            for (const double y : {aBox.Y0, aBox.Y1}) {
+                const double cross = ex * (y - fS.Y) - ey * (x - fS.X);
+                low = std::min(low, cross);
+                high = std::max(high, cross);
+            }
+        // In cross product units; every rounding here is far below the margin.
+        const double margin =
+            (aDistance * (1 + 1e-9) + 1e-9 * (1 + fReach + Abs(aBox.X0) + Abs(aBox.X1) + Abs(aBox.Y0) + Abs(aBox.Y1))) *
+            length;
+        // Controls on the chord or its positive side give curves in [0, high / 2], those
+        // on its negative side in [low / 2, 0]; each side needs its own far point.
+        const bool positiveRuledOut = high < 0 || aSides.Least < -margin || aSides.Largest > high / 2 + margin;
+        const bool negativeRuledOut = !(low < 0) || aSides.Largest > margin || aSides.Least < low / 2 - margin;
+        return positiveRuledOut && negativeRuledOut;
     }
 
     // The largest squared distance bound for the curve through aControl (inside the
@@ -778,7 +812,9 @@ private:
 // first of equals, -1 where none is off it. The distances are
 // TIntersecting::DistancePointToLine's; only points whose cross product with the
 // chord comes near the largest can be the farthest, so only those are measured.
-int32_t FarthestFromChord(const TTracedContour& P, int32_t aStart, int32_t aSpan) {
+// aSides receives the least and the largest of those cross products (E - S) × (q - S),
+// both 0 where the ends coincide.
+int32_t FarthestFromChord(const TTracedContour& P, int32_t aStart, int32_t aSpan, TChordSides& aSides) {
     const int32_t n = static_cast<int32_t>(P.size());
     const TCoordinatePoint S = P[aStart].Coordinate;
     const TCoordinatePoint E = P[Wrap(int64_t(aStart) + aSpan, n)].Coordinate;
@@ -795,15 +831,18 @@ int32_t FarthestFromChord(const TTracedContour& P, int32_t aStart, int32_t aSpan
     };
     const double ex = E.X - S.X, ey = E.Y - S.Y;
     const double length = std::sqrt(ex * ex + ey * ey);
+    aSides = {};
     if (length > 0) {
         thread_local std::vector<double> crosses;
         crosses.resize(size_t(std::max(aSpan, 1)));
-        double largest = 0;
         for (int32_t j = 1; j < aSpan; ++j) {
             const TCoordinatePoint& q = P[Wrap(int64_t(aStart) + j, n)].Coordinate;
-            crosses[size_t(j)] = Abs(ex * (q.Y - S.Y) - ey * (q.X - S.X));
-            largest = std::max(largest, crosses[size_t(j)]);
+            const double cross = ex * (q.Y - S.Y) - ey * (q.X - S.X);
+            aSides.Least = std::min(aSides.Least, cross);
+            aSides.Largest = std::max(aSides.Largest, cross);
+            crosses[size_t(j)] = Abs(cross);
         }
+        const double largest = std::max(-aSides.Least, aSides.Largest);
         // Every point's cross product over the length is its distance to far within
         // this margin, and so is the measured one (also where the line is taken as
         // upright), so a point below it is nearer than the largest one.
@@ -898,7 +937,8 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
     const int32_t span = Wrap(int64_t(aEnd) - aStart, n);
     const bool adjacent = span == 1;
 
-    const int32_t farthestIndex = FarthestFromChord(P, aStart, span);
+    TChordSides sides;
+    const int32_t farthestIndex = FarthestFromChord(P, aStart, span, sides);
     if (farthestIndex < 0) {
         TTracedSegmentFit fit;
         fit.Straight = true;
@@ -909,6 +949,14 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
 
     TCoordinatePoint best{double(Round(P[farthestIndex].Coordinate.X)), double(Round(P[farthestIndex].Coordinate.Y))};
     TSegmentEvaluator evaluator(P, aStart, aEnd, aSmoothFilter);
+    const double deviationLimit = std::sqrt(aSmoothFilter / 4.0 + 1.45) * (1 + 1e-9);
+    TTracedSegmentFit unacceptable;
+    unacceptable.Acceptable = false;
+    // The search moves the first control by less than twice its first step: when the
+    // points' sides of the chord rule out every control it can reach, it need not start.
+    const double firstStep = (span + 1) / 2.0;
+    if (aOnlyIfAcceptable && evaluator.ChordSidesRuleOut(evaluator.Reachable(best, 2 * firstStep), sides, deviationLimit))
+        return unacceptable;
     evaluator.Repeats(best);
     TTracedSegmentFit bestFit = evaluator.Evaluate(best);
 
@@ -920,7 +968,6 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
     // still reach is acceptable. Where the best is far off the limit, the proof over
     // smaller boxes is tried as well, witnessed first by the points farthest from the
     // best's curve.
-    const double deviationLimit = std::sqrt(aSmoothFilter / 4.0 + 1.45) * (1 + 1e-9);
     // The point farthest from the best's curve by its measured distance: it usually
     // stays far from the curves near it too.
     uint32_t witness = 0;
@@ -949,11 +996,7 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
         TControlBoxProof proof(evaluator, deviationLimit, &witness, 1);
         return proof.RulesOut(box, 64, 4);
     };
-    TTracedSegmentFit unacceptable;
-    unacceptable.Acceptable = false;
-
     static const int kDirections[8][2] = {{1, 1}, {0, 1}, {1, 0}, {-1, 1}, {1, -1}, {-1, 0}, {0, -1}, {-1, -1}};
-    const double firstStep = (span + 1) / 2.0;
     if (cannotBeAcceptable(2 * firstStep)) return unacceptable;
     for (double h = firstStep; h >= 0.2; h /= 2) {
         const TCoordinatePoint centre = best;
