@@ -20,7 +20,7 @@ TDecimal ToDecimal(double value) {
     TDecimal d;
     d.negative = std::signbit(value) && value != 0.0;
     if (value == 0.0) {
-        d.digits = "0";
+        d.digits.assign(1, '0');
         d.exponent = 1;
         return d;
     }
@@ -39,7 +39,7 @@ TDecimal ToDecimal(double value) {
 void RoundDigits(TDecimal& d, int count) {
     if (count >= static_cast<int>(d.digits.size())) return;
     if (count < 0) {
-        d.digits = "0";
+        d.digits.assign(1, '0');
         d.exponent = 1;
         return;
     }
@@ -54,12 +54,12 @@ void RoundDigits(TDecimal& d, int count) {
         if (i >= 0) {
             ++d.digits[i];
         } else {
-            d.digits.insert(d.digits.begin(), '1');
+            d.digits.insert(0, 1, '1');
             ++d.exponent;
         }
     }
     if (d.digits.empty()) {
-        d.digits = "0";
+        d.digits.assign(1, '0');
         d.exponent = 1;
     }
 }

@@ -69,6 +69,8 @@ TEST(Format, FloatsUseAPointWhateverTheLocale) {
         {"%g", -2.25, "-2.25"},
         {"%e", 1234.5, "1.23450000000000E+003"},
         {"%.3e", -0.00012345, "-1.23E-004"},
+        {"%.1f", 9.96, "10.0"},        // the carry runs through every digit
+        {"%.3e", 9.9999, "1.00E+001"},
     };
     for (const Case& c : cases) EXPECT_EQ(Format(c.format, {c.value}), QString(c.expected)) << c.format << " " << c.value;
     std::setlocale(LC_NUMERIC, saved.c_str());
