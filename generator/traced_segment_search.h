@@ -844,11 +844,15 @@ int32_t FarthestFromChord(const TTracedContour& P, int32_t aStart, int32_t aSpan
         }
         const double largest = std::max(-aSides.Least, aSides.Largest);
         // Every point's cross product over the length is its distance to far within
-        // this margin, and so is the measured one (also where the line is taken as
-        // upright), so a point below it is nearer than the largest one.
+        // this margin, and so is the measured one, so a point below it is nearer than
+        // the largest one. That holds where the line is exactly upright too, but not
+        // where DistancePointToLine takes a line less than 1e-8 off upright as upright
+        // (ends that nearly coincide): there it measures the horizontal distance, and
+        // every point is measured.
         const double near =
             largest * (1 - 1e-4) - 1e-6 * length * (1 + Abs(S.X) + Abs(S.Y) + Abs(E.X) + Abs(E.Y));
-        if (near > 0) {
+        const bool takenUpright = ex != 0 && Abs(ex) <= 1e-8;
+        if (near > 0 && !takenUpright) {
             for (int32_t j = 1; j < aSpan; ++j)
                 if (crosses[size_t(j)] >= near) measure(j);
             return farthestIndex;

@@ -645,6 +645,34 @@ struct TFitCounts {
     int Compared = 0, Acceptable = 0, StoppedEarly = 0;
 };
 
+// Compares FitTracedSegment with the plain search on one segment, in both modes.
+void ExpectFitEqualsThePlainSearch(const TTracedContour& P, int start, int end, int smooth, const std::string& where,
+                                   TFitCounts& aCounts) {
+    const TTracedSegmentFit want = PlainFit(P, start, end, smooth);
+    const TTracedSegmentFit got = FitTracedSegment(P, start, end, smooth);
+    ASSERT_EQ(got.Straight, want.Straight) << where;
+    ASSERT_EQ(got.Acceptable, want.Acceptable) << where;
+    ASSERT_EQ(got.Control.X, want.Control.X) << where;
+    ASSERT_EQ(got.Control.Y, want.Control.Y) << where;
+    ASSERT_EQ(got.MeanError, want.MeanError) << where;
+    ASSERT_EQ(got.MaxDeviation, want.MaxDeviation) << where;
+    ASSERT_EQ(got.MaxRunDeviation, want.MaxRunDeviation) << where;
+    // Asked only for an acceptable fit, the search may stop early on an
+    // unacceptable one, but never changes an acceptable one.
+    const TTracedSegmentFit decided = FitTracedSegment(P, start, end, smooth, true);
+    ASSERT_EQ(decided.Acceptable, want.Acceptable) << where;
+    if (decided.Acceptable) {
+        ASSERT_EQ(decided.Straight, want.Straight) << where;
+        ASSERT_EQ(decided.Control.X, want.Control.X) << where;
+        ASSERT_EQ(decided.Control.Y, want.Control.Y) << where;
+        ASSERT_EQ(decided.MeanError, want.MeanError) << where;
+    }
+    // A search that ran to its end answers the plain search's error.
+    if (!decided.Acceptable && decided.MeanError != want.MeanError) ++aCounts.StoppedEarly;
+    ++aCounts.Compared;
+    aCounts.Acceptable += got.Acceptable ? 1 : 0;
+}
+
 void ExpectFitsEqualThePlainSearch(const QImage& aImage, const std::string& aName, TFitCounts& aCounts) {
     TBitmapToContours tracer;
     UnitPlacement(tracer);
@@ -669,30 +697,9 @@ void ExpectFitsEqualThePlainSearch(const QImage& aImage, const std::string& aNam
         for (const auto& [start, end] : segments) {
             for (int smooth : {0, 2}) {
                 if (start == end) continue;
-                const TTracedSegmentFit want = PlainFit(P, start, end, smooth);
-                const TTracedSegmentFit got = FitTracedSegment(P, start, end, smooth);
-                const std::string where = aName + " " + std::to_string(start) + ".." + std::to_string(end);
-                ASSERT_EQ(got.Straight, want.Straight) << where;
-                ASSERT_EQ(got.Acceptable, want.Acceptable) << where;
-                ASSERT_EQ(got.Control.X, want.Control.X) << where;
-                ASSERT_EQ(got.Control.Y, want.Control.Y) << where;
-                ASSERT_EQ(got.MeanError, want.MeanError) << where;
-                ASSERT_EQ(got.MaxDeviation, want.MaxDeviation) << where;
-                ASSERT_EQ(got.MaxRunDeviation, want.MaxRunDeviation) << where;
-                // Asked only for an acceptable fit, the search may stop early on an
-                // unacceptable one, but never changes an acceptable one.
-                const TTracedSegmentFit decided = FitTracedSegment(P, start, end, smooth, true);
-                ASSERT_EQ(decided.Acceptable, want.Acceptable) << where;
-                if (decided.Acceptable) {
-                    ASSERT_EQ(decided.Straight, want.Straight) << where;
-                    ASSERT_EQ(decided.Control.X, want.Control.X) << where;
-                    ASSERT_EQ(decided.Control.Y, want.Control.Y) << where;
-                    ASSERT_EQ(decided.MeanError, want.MeanError) << where;
-                }
-                // A search that ran to its end answers the plain search's error.
-                if (!decided.Acceptable && decided.MeanError != want.MeanError) ++aCounts.StoppedEarly;
-                ++aCounts.Compared;
-                aCounts.Acceptable += got.Acceptable ? 1 : 0;
+                ExpectFitEqualsThePlainSearch(P, start, end, smooth,
+                                              aName + " " + std::to_string(start) + ".." + std::to_string(end), aCounts);
+                if (::testing::Test::HasFatalFailure()) return;
             }
         }
     }
@@ -871,5 +878,36 @@ TEST(TracedCurveFitting, FitsOfIrregularOutlinesEqualThePlainSearch) {
         EXPECT_GT(counts.Acceptable, 30);
         EXPECT_GT(counts.Compared - counts.Acceptable, 30);
         EXPECT_GT(counts.StoppedEarly, 60);
+    }
+}
+
+// Ends that nearly coincide, off the pixel grid: the line through them is taken as
+// upright when it is less than 1e-8 off upright, so the farthest point is the one
+// farthest sideways, not the one farthest across the slightly tilted line. A point
+// 5 pixels off must not be missed (the fit would come out straight and acceptable).
+TEST(TracedCurveFitting, NearlyCoincidentEndsFindTheSameFarthestPoint) {
+    struct TCase {
+        double EndX, EndY;
+    };
+    const TCase cases[] = {
+        {0.5 + 1e-9, 0.5 + 1e-13},  // within 1e-8 of upright: measured sideways
+        {0.5 - 1e-9, 0.5 - 1e-13},
+        {0.5 + 1e-9, 0.5},          // exactly level, a hair apart
+        {0.5, 0.5 + 1e-13},         // exactly upright, a hair apart
+        {0.5, 0.5},                 // the same point
+        {0.5 + 2e-8, 0.5 + 1e-13},  // beyond 1e-8: measured across the line
+    };
+    for (const bool plain : SearchCodes()) {
+        const TSearchCode code(plain);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const TCase& c = cases[i];
+            TTracedContour P;
+            for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+                     {0.5, 0.5}, {5.5, 0.5005}, {0.5, 10.5}, {2.5, 3.5}, {c.EndX, c.EndY}, {-3, 5}})
+                P.push_back({{x, y}});
+            const std::string where = "case " + std::to_string(i) + (plain ? " baseline" : " AVX");
+            TFitCounts counts;
+            ExpectFitEqualsThePlainSearch(P, 0, 4, 0, where, counts);
+        }
     }
 }
