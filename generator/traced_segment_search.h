@@ -576,24 +576,19 @@ public:
         return farthest;
     }
 
-    // The positions (in the bounds' order) of up to aMost interior points with the
-    // largest squared distance bounds for the curve through aControl (inside the clamp
-    // box), largest first; answers how many, and the largest bound in aFarthest. Stops
-    // early once a bound exceeds aStopAbove.
-    size_t FarthestPoints(const TCoordinatePoint& aControl, uint32_t* aPositions, size_t aMost, double& aFarthest,
-                          double aStopAbove = std::numeric_limits<double>::infinity()) const {
-        double kept[8] = {};
-        size_t count = 0;
-        aMost = std::clamp<size_t>(aMost, 1, 8);
+    // The position (in the bounds' order) of the interior point with the largest
+    // squared distance bound for the curve through aControl (inside the clamp box), the
+    // first of equals, into aPosition; answers that bound. Stops early once a bound
+    // exceeds aStopAbove.
+    double FarthestPoint(const TCoordinatePoint& aControl, uint32_t& aPosition,
+                         double aStopAbove = std::numeric_limits<double>::infinity()) const {
+        double farthest = -1;
         auto keep = [&](size_t i, double aValue) {
-            if (count == aMost && !(aValue > kept[count - 1])) return;
-            size_t at = count < aMost ? count++ : count - 1;
-            for (; at > 0 && kept[at - 1] < aValue; --at) {
-                kept[at] = kept[at - 1];
-                aPositions[at] = aPositions[at - 1];
+            if (aValue > farthest) {
+                farthest = aValue;
+                aPosition = uint32_t(i);
             }
-            kept[at] = aValue;
-            aPositions[at] = uint32_t(i);
+            return farthest > aStopAbove;
         };
         VisitBounds(
             aControl,
@@ -602,15 +597,10 @@ public:
                 const uint32_t slots[2] = {0, 1};
                 Scatter(aPair, both, slots);
                 keep(i, both[0]);
-                keep(i + 1, both[1]);
-                return kept[0] > aStopAbove;
+                return keep(i + 1, both[1]);
             },
-            [&](size_t i, double aOne) {
-                keep(i, aOne);
-                return kept[0] > aStopAbove;
-            });
-        aFarthest = count > 0 ? kept[0] : 0;
-        return count;
+            keep);
+        return std::max(farthest, 0.0);
     }
 
     // Measures how well the quadratic with control aCandidate follows the interior
@@ -901,7 +891,7 @@ public:
             if (aFullPasses > 0) {
                 --aFullPasses;
                 uint32_t position = 0;
-                fEvaluator.FarthestPoints(centre, &position, 1, farthest, needed);
+                farthest = fEvaluator.FarthestPoint(centre, position, needed);
                 if (fWitnessCount < kMostWitnesses &&
                     std::find(fWitnesses, fWitnesses + fWitnessCount, position) == fWitnesses + fWitnessCount)
                     fWitnesses[fWitnessCount++] = position;
