@@ -8,21 +8,12 @@
 
 #include "app/clipboard_viewer.h"
 #include "app/panel.h"
+#include "app_test_support.h"
 #include "platform/exception.h"
 
 using namespace vellumite;
 
 namespace {
-
-// A widget application for one test; the start-up tests of this program make their own,
-// so none may outlive its test.
-class WidgetTest : public ::testing::Test {
-protected:
-    int argc = 1;
-    char name[9] = "test_app";
-    char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
-};
 
 void ChangeClipboard(const QString& text) {
     QGuiApplication::clipboard()->setText(text);

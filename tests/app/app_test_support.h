@@ -1,0 +1,52 @@
+#pragma once
+// What the application's tests share: a widget application per test, private user
+// folders, and pictures of the windows the tests open.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <vector>
+
+class QWidget;
+
+namespace vellumite {
+
+// The user's home and XDG folders point into a fresh temporary folder for the life
+// of the object; the previous values come back afterwards.
+class TPrivateUserFolders {
+public:
+    TPrivateUserFolders();
+    ~TPrivateUserFolders();
+    TPrivateUserFolders(const TPrivateUserFolders&) = delete;
+    TPrivateUserFolders& operator=(const TPrivateUserFolders&) = delete;
+
+    QString Path() const { return fDir.path(); }
+    QString ConfigFolder() const { return fDir.filePath(QStringLiteral("config")); }
+    // The folder that holds "settings.json".
+    QString SettingsFolder() const;
+    // The documents folder's "Fonts".
+    QString PersonalFontsFolder() const;
+
+private:
+    QTemporaryDir fDir;
+    std::vector<std::pair<const char*, QByteArray>> fSaved;
+};
+
+// Saves a picture of the widget as artefacts/<name>.png in the build folder, for
+// people to look at.
+void SaveArtefact(QWidget& widget, const QString& name);
+
+// A widget application for one test; the start-up tests of this program make their
+// own, so none may outlive its test.
+class WidgetTest : public ::testing::Test {
+protected:
+    int argc = 1;
+    char name[9] = "test_app";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+};
+
+} // namespace vellumite
