@@ -1,5 +1,8 @@
 #include "generator/template_page_drawing.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "fontdata/character_selection.h"
 #include "fontdata/font_data_types.h"
 #include "foundation/value_format.h"
@@ -28,14 +31,37 @@ constexpr int32_t kMaxCaptionPoints = 200;
 
 } // namespace
 
+TCanvasRect PlacePicture(const TCanvasRect& rect, const TPagePicture& picture, bool centreVertically)
+{
+    double w = picture.Bitmap && !picture.Bitmap->Empty() ? std::max(0.0, picture.Width) : 0.0;
+    double h = w > 0 ? std::max(0.0, picture.Height) : 0.0;
+    const double roomW = std::max(0.0, rect.Right - rect.Left), roomH = std::max(0.0, rect.Bottom - rect.Top);
+    if (w <= 0 || h <= 0) return {rect.Left, rect.Top, rect.Left, rect.Top};
+    if (w > roomW || h > roomH) {
+        const double shrink = std::min(roomW / w, roomH / h);
+        w *= shrink;
+        h *= shrink;
+    }
+    const double top = centreVertically ? rect.Top + (roomH - h) / 2 : rect.Top;
+    return {rect.Left, top, rect.Left + w, top + h};
+}
+
 TTemplatePageLayout TemplatePageLayout(const TFontTemplate& aTemplate, int32_t pageWidth, int32_t pageHeight,
-                                       const TTemplatePageSettings& settings)
+                                       const TTemplatePageSettings& settings, const TCanvasRect* printableArea)
 {
     TTemplatePageLayout l;
     l.Left = int32_t(Round(settings.TemplatePrintMarginLeft * 2540));
     l.Top = int32_t(Round(settings.TemplatePrintMarginTop * 2540));
     l.Right = pageWidth - int32_t(Round(settings.TemplatePrintMarginRight * 2540));
     l.Bottom = pageHeight - int32_t(Round(settings.TemplatePrintMarginBottom * 2540));
+    if (printableArea) {
+        // Three grid pens inside what the printer can reach.
+        constexpr double kInside = 3 * TTemplatePageLayout::GridPen;
+        l.Left = std::max(l.Left, int32_t(std::ceil(printableArea->Left + kInside)));
+        l.Top = std::max(l.Top, int32_t(std::ceil(printableArea->Top + kInside)));
+        l.Right = std::min(l.Right, int32_t(std::floor(printableArea->Right - kInside)));
+        l.Bottom = std::min(l.Bottom, int32_t(std::floor(printableArea->Bottom - kInside)));
+    }
     const int32_t cols = aTemplate.TableColumns, rows = aTemplate.TableRows;
     if (cols <= 0 || rows <= 0 || int64_t(cols) * rows <= 0) return l;
     l.HeaderHeight = int32_t(Round((l.Bottom - l.Top) * aTemplate.PageHeader()));
@@ -65,11 +91,11 @@ QString CellCaptionText(bool glyphCheck, const TCanvas& canvas, const TFontTempl
 
 void DrawTemplatePage(TCanvas& canvas, const TFontTemplate& aTemplate, int32_t p, int32_t n, int32_t kind,
                       const TTemplatePageSettings& settings, int32_t pageWidth, int32_t pageHeight,
-                      double dotsPerInch)
+                      double dotsPerInch, const TPagePicture& logo, const TCanvasRect* printableArea)
 {
     const TPageFonts fonts = ChooseFonts();
     if (kind == pkInstructionPage) return;  // the instruction page is the shell's
-    const TTemplatePageLayout l = TemplatePageLayout(aTemplate, pageWidth, pageHeight, settings);
+    const TTemplatePageLayout l = TemplatePageLayout(aTemplate, pageWidth, pageHeight, settings, printableArea);
     if (!l.Valid) return;
     const int32_t cols = aTemplate.TableColumns, rows = aTemplate.TableRows;
     const int32_t L = l.Left, T = l.Top, R = l.Right, B = l.Bottom;
@@ -93,9 +119,10 @@ void DrawTemplatePage(TCanvas& canvas, const TFontTemplate& aTemplate, int32_t p
     constexpr int32_t S = 254;
     if (2 * S < headerH) {
         canvas.SetFont(fonts.family, headerSize, true, dotsPerInch);
-        // No logo picture: the texts start where it would end.
-        const double textLeft = L + S + S;
-        TCanvasRect line{textLeft, double(T + headerH / 5), double(R - S), double(T + headerH)};
+        const TCanvasRect painted =
+            PlacePicture({double(L + S), double(T + S), double(R - S), double(T + headerH - S)}, logo, true);
+        if (painted.Right > painted.Left && logo.Bitmap) canvas.DrawBitmap(painted, *logo.Bitmap);
+        TCanvasRect line{painted.Right + S, double(T + headerH / 5), double(R - S), double(T + headerH)};
         canvas.DrawText(line, settings.TemplateTitle, TTextAlign::taLeft);
         canvas.DrawText(line, Format(QStringLiteral("%s (%dx%d)"), {aTemplate.FName, cols, rows}), TTextAlign::taRight);
         line.Top += canvas.TextHeight(settings.TemplateTitle);

@@ -57,17 +57,33 @@ struct TTemplatePageLayout {
     static constexpr int32_t GridPen = 20;
 };
 
+// A picture and its natural size on paper.
+struct TPagePicture {
+    const TBitmap32* Bitmap = nullptr;
+    double Width = 0, Height = 0;
+};
+
+// Where a picture goes in a rectangle: at its natural size, shrunk proportionally only
+// when it does not fit, left aligned, vertically centred or at the top. A missing
+// picture takes no room (a rectangle of no width at the left edge).
+TCanvasRect PlacePicture(const TCanvasRect& rect, const TPagePicture& picture, bool centreVertically);
+
+// The margins give the frame's place on the paper. Drawn straight to a printer, the
+// frame also keeps 0.6 mm inside the printer's printable area (paper coordinates).
 TTemplatePageLayout TemplatePageLayout(const TFontTemplate& aTemplate, int32_t pageWidth, int32_t pageHeight,
-                                       const TTemplatePageSettings& settings);
+                                       const TTemplatePageSettings& settings,
+                                       const TCanvasRect* printableArea = nullptr);
 
 // The caption of one cell.
 QString CellCaptionText(bool glyphCheck, const TCanvas& canvas, const TFontTemplate& aTemplate, int32_t page,
                         int32_t column, int32_t row, int32_t captionFormat);
 
-// Draws page p (from 1; 0 for the guideline underlay) of n on a page of the given size.
-// dotsPerInch tells the fonts how large a point is on the canvas.
+// Draws page p (from 1; 0 for the guideline underlay) of n on a page of the given size,
+// with the logo at the left of the header band. dotsPerInch tells the fonts how large a
+// point is on the canvas.
 void DrawTemplatePage(TCanvas& canvas, const TFontTemplate& aTemplate, int32_t p, int32_t n, int32_t kind,
                       const TTemplatePageSettings& settings, int32_t pageWidth, int32_t pageHeight,
-                      double dotsPerInch);
+                      double dotsPerInch, const TPagePicture& logo = {},
+                      const TCanvasRect* printableArea = nullptr);
 
 } // namespace vellumite

@@ -13,36 +13,63 @@ namespace vellumite {
 
 struct TCanvas::TPainter {
     QImage image;
-    QPainter painter;
+    // The canvas's own painter over the bitmap, unused over an outside painter.
+    QPainter own;
+    QPainter* painter = &own;
+    bool outside = false;
+    // The painter's transformation when the canvas began: user unit 0 lies there.
+    QTransform origin;
     QFont font;
     QRawFont raw;
     bool rawReady = false;
 };
 
+namespace {
+
+void PrepareFor(QPainter& p)
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.setBackgroundMode(Qt::TransparentMode);
+}
+
+} // namespace
+
 TCanvas::TCanvas(TBitmap32& target) : fPainter(std::make_unique<TPainter>())
 {
     fPainter->image = QImage(reinterpret_cast<uchar*>(target.Bits()), target.Width(), target.Height(),
                              qsizetype(target.Width()) * 4, QImage::Format_ARGB32);
-    fPainter->painter.begin(&fPainter->image);
-    fPainter->painter.setRenderHint(QPainter::Antialiasing, true);
-    fPainter->painter.setRenderHint(QPainter::TextAntialiasing, true);
-    fPainter->painter.setBackgroundMode(Qt::TransparentMode);
+    fPainter->own.begin(&fPainter->image);
+    PrepareFor(fPainter->own);
+}
+
+TCanvas::TCanvas(QPainter& painter) : fPainter(std::make_unique<TPainter>())
+{
+    fPainter->painter = &painter;
+    fPainter->outside = true;
+    painter.save();
+    fPainter->origin = painter.worldTransform();
+    PrepareFor(painter);
 }
 
 TCanvas::~TCanvas()
 {
-    fPainter->painter.end();
+    if (fPainter->outside)
+        fPainter->painter->restore();
+    else
+        fPainter->own.end();
 }
 
 void TCanvas::SetScale(double pixelsPerUnit)
 {
     fScale = pixelsPerUnit;
-    fPainter->painter.setWorldTransform(QTransform::fromScale(pixelsPerUnit, pixelsPerUnit));
+    fPainter->painter->setWorldTransform(QTransform::fromScale(pixelsPerUnit, pixelsPerUnit) * fPainter->origin);
 }
 
 void TCanvas::SetAntialiasing(bool on)
 {
-    fPainter->painter.setRenderHint(QPainter::Antialiasing, on);
+    fPainter->painter->setRenderHint(QPainter::Antialiasing, on);
 }
 
 void TCanvas::SetPen(TColor32 color, double width)
@@ -52,26 +79,34 @@ void TCanvas::SetPen(TColor32 color, double width)
     pen.setStyle(Qt::SolidLine);
     pen.setCapStyle(Qt::SquareCap);
     pen.setJoinStyle(Qt::MiterJoin);
-    fPainter->painter.setPen(pen);
-    fPainter->painter.setBrush(Qt::NoBrush);
+    fPainter->painter->setPen(pen);
+    fPainter->painter->setBrush(Qt::NoBrush);
 }
 
 void TCanvas::Line(double x1, double y1, double x2, double y2)
 {
-    fPainter->painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    fPainter->painter->drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
 
 void TCanvas::Polyline(const double* coordinates, int count)
 {
     QPolygonF polygon;
     for (int i = 0; i < count; ++i) polygon << QPointF(coordinates[2 * i], coordinates[2 * i + 1]);
-    fPainter->painter.drawPolyline(polygon);
+    fPainter->painter->drawPolyline(polygon);
 }
 
 void TCanvas::FillRect(const TCanvasRect& rect, TColor32 color)
 {
-    fPainter->painter.fillRect(QRectF(QPointF(rect.Left, rect.Top), QPointF(rect.Right, rect.Bottom)),
-                               QColor::fromRgba(color));
+    fPainter->painter->fillRect(QRectF(QPointF(rect.Left, rect.Top), QPointF(rect.Right, rect.Bottom)),
+                                QColor::fromRgba(color));
+}
+
+void TCanvas::DrawBitmap(const TCanvasRect& rect, const TBitmap32& bitmap)
+{
+    if (bitmap.Empty()) return;
+    const QImage image(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
+                       qsizetype(bitmap.Width()) * 4, QImage::Format_ARGB32);
+    fPainter->painter->drawImage(QRectF(QPointF(rect.Left, rect.Top), QPointF(rect.Right, rect.Bottom)), image);
 }
 
 bool TCanvas::FontExists(const QString& family)
@@ -118,9 +153,9 @@ bool TCanvas::HasGlyph(const QString& text) const
 
 void TCanvas::DrawText(const TCanvasRect& rect, const QString& text, TTextAlign align, TColor32 color)
 {
-    QPainter& p = fPainter->painter;
+    QPainter& p = *fPainter->painter;
     p.save();
-    p.setWorldTransform(QTransform());
+    p.setWorldTransform(fPainter->origin);
     p.setFont(fPainter->font);
     p.setPen(QColor::fromRgba(color));
     const QRectF r(QPointF(rect.Left * fScale, rect.Top * fScale), QPointF(rect.Right * fScale, rect.Bottom * fScale));
@@ -132,6 +167,37 @@ void TCanvas::DrawText(const TCanvasRect& rect, const QString& text, TTextAlign 
     }
     p.drawText(r, flags, text);
     p.restore();
+}
+
+} // namespace vellumite
+
+namespace vellumite {
+
+double TCanvas::DrawTextWrapped(const TCanvasRect& rect, const QString& text, TColor32 color)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QRectF r(QPointF(rect.Left * fScale, rect.Top * fScale), QPointF(rect.Right * fScale, rect.Bottom * fScale));
+    const int flags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
+    const QFontMetricsF metrics(fPainter->font);
+    // A closing line break counts as a line of its own, as it does on paper.
+    int closing = 0;
+    while (lines.endsWith(QLatin1Char('\n'))) {
+        lines.chop(1);
+        ++closing;
+    }
+    double height = lines.isEmpty() ? 0.0 : metrics.boundingRect(r, flags, lines).height();
+    if (closing > 0) height += (closing - (lines.isEmpty() ? 0 : 1)) * metrics.lineSpacing();
+    if (!lines.isEmpty()) {
+        QPainter& p = *fPainter->painter;
+        p.save();
+        p.setWorldTransform(fPainter->origin);
+        p.setFont(fPainter->font);
+        p.setPen(QColor::fromRgba(color));
+        p.drawText(r, flags, lines);
+        p.restore();
+    }
+    return height / fScale;
 }
 
 } // namespace vellumite

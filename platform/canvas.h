@@ -1,12 +1,15 @@
 #pragma once
-// A canvas over a 32-bit bitmap: lines with geometric pens, filled rectangles and
-// single-line text, in a user unit that a scale maps onto pixels. Text needs the GUI
-// side of the platform to be running (a GUI application object).
+// A canvas over a 32-bit bitmap or over any painter (a printer, a widget): lines with
+// geometric pens, filled rectangles, pictures, single-line and word-wrapped text, in a
+// user unit that a scale maps onto device pixels. Text needs the GUI side of the
+// platform to be running (a GUI application object).
 
 #include <QString>
 #include <memory>
 
 #include "platform/bitmap32.h"
+
+class QPainter;
 
 namespace vellumite {
 
@@ -20,6 +23,10 @@ class TCanvas {
 public:
     // Draws into the bitmap, which must outlive the canvas and keep its size.
     explicit TCanvas(TBitmap32& target);
+    // Draws through a painter already active on its device, which must outlive the
+    // canvas; the painter's transformation at this moment is the canvas's origin, and
+    // the painter's state is restored when the canvas goes.
+    explicit TCanvas(QPainter& painter);
     virtual ~TCanvas();
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
@@ -35,6 +42,8 @@ public:
     // A closed or open polyline through the points (x0, y0, x1, y1, ...).
     void Polyline(const double* coordinates, int count);
     void FillRect(const TCanvasRect& rect, TColor32 color);
+    // The picture stretched (smoothly) onto the rectangle.
+    void DrawBitmap(const TCanvasRect& rect, const TBitmap32& bitmap);
 
     // True when the system has a font of that family name (not a substitute).
     static bool FontExists(const QString& family);
@@ -48,6 +57,9 @@ public:
     // One line of text in the rectangle, horizontally aligned and vertically centred
     // (taCenter) or from the top (others); clipped to nothing, transparent background.
     void DrawText(const TCanvasRect& rect, const QString& text, TTextAlign align, TColor32 color = clBlack32);
+    // Text broken into lines at word boundaries to the rectangle's width, left aligned
+    // from its top (line breaks in the text start new lines); returns the height used.
+    double DrawTextWrapped(const TCanvasRect& rect, const QString& text, TColor32 color = clBlack32);
 
 private:
     struct TPainter;
