@@ -1,0 +1,175 @@
+#include "app/template_preview.h"
+
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+namespace vellumite {
+
+namespace {
+
+// The grey around the paper, in pixels.
+constexpr int kMargin = 12;
+constexpr int kShadow = 4;
+
+} // namespace
+
+int32_t ZoomFromText(const QString& text, int32_t current) {
+    QString number = text.trimmed();
+    if (number.endsWith(QLatin1Char('%'))) number.chop(1);
+    bool ok = false;
+    const int32_t value = number.trimmed().toInt(&ok);
+    return ok ? value : current;
+}
+
+TTemplatePreview::TTemplatePreview(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setBackgroundRole(QPalette::Dark);
+    viewport()->setBackgroundRole(QPalette::Dark);
+    viewport()->setAutoFillBackground(true);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(20);
+}
+
+void TTemplatePreview::SetPage(const TTemplatePageSource& source, int32_t p, int32_t n) {
+    fSource = source;
+    fPage = p;
+    fPageCount = n;
+    viewport()->update();
+}
+
+void TTemplatePreview::SetPaperSize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0 || (width == fPaperWidth && height == fPaperHeight)) return;
+    fPaperWidth = width;
+    fPaperHeight = height;
+    FitZoom();
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TTemplatePreview::SetZoom(int32_t percent) {
+    fZoomState = zsZoomOther;
+    ApplyZoom(percent);
+}
+
+void TTemplatePreview::SetZoomState(TZoomState state) {
+    fZoomState = state;
+    if (state == zsZoomOther) {
+        Q_EMIT ZoomChanged();
+        return;
+    }
+    const int32_t before = fZoom;
+    FitZoom();
+    // The state changed even when the zoom did not.
+    if (fZoom == before) Q_EMIT ZoomChanged();
+}
+
+double TTemplatePreview::ScreenDpi() const {
+    const int dpi = logicalDpiX();
+    return dpi > 0 ? dpi : 96;
+}
+
+QSize TTemplatePreview::PageSizeAt(int32_t percent) const {
+    const double inchToPixels = ScreenDpi() * percent / 100.0 / 2540.0;
+    return QSize(std::max(1, int(std::lround(fPaperWidth * inchToPixels))),
+                 std::max(1, int(std::lround(fPaperHeight * inchToPixels))));
+}
+
+QRect TTemplatePreview::PageRect() const {
+    const QSize size = PageSizeAt(fZoom);
+    const QSize view = viewport()->size();
+    // Centred while it is smaller than the view, else scrolled.
+    const int x = size.width() + 2 * kMargin <= view.width() ? (view.width() - size.width()) / 2
+                                                              : kMargin - horizontalScrollBar()->value();
+    const int y = size.height() + 2 * kMargin <= view.height() ? (view.height() - size.height()) / 2
+                                                                : kMargin - verticalScrollBar()->value();
+    return QRect(QPoint(x, y), size);
+}
+
+void TTemplatePreview::ApplyZoom(int32_t percent) {
+    const int32_t zoom = std::clamp(percent, MinZoom, MaxZoom);
+    if (zoom == fZoom) {
+        Q_EMIT ZoomChanged();
+        return;
+    }
+    // Keep the point in the middle of the view where it is.
+    const QSize oldSize = PageSizeAt(fZoom);
+    const double fx = (horizontalScrollBar()->value() + viewport()->width() / 2.0) / std::max(1, oldSize.width());
+    const double fy = (verticalScrollBar()->value() + viewport()->height() / 2.0) / std::max(1, oldSize.height());
+    fZoom = zoom;
+    UpdateScrollBars();
+    const QSize size = PageSizeAt(fZoom);
+    horizontalScrollBar()->setValue(int(fx * size.width() - viewport()->width() / 2.0));
+    verticalScrollBar()->setValue(int(fy * size.height() - viewport()->height() / 2.0));
+    viewport()->update();
+    Q_EMIT ZoomChanged();
+}
+
+void TTemplatePreview::FitZoom() {
+    if (fZoomState == zsZoomOther) return;
+    const QSize full = PageSizeAt(100);
+    const double byWidth = (viewport()->width() - 2.0 * kMargin) * 100.0 / full.width();
+    const double byHeight = (viewport()->height() - 2.0 * kMargin) * 100.0 / full.height();
+    const double fit = fZoomState == zsZoomToWidth ? byWidth : std::min(byWidth, byHeight);
+    ApplyZoom(int32_t(std::floor(fit)));
+}
+
+void TTemplatePreview::UpdateScrollBars() {
+    const QSize size = PageSizeAt(fZoom);
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, size.width() + 2 * kMargin - view.width()));
+    verticalScrollBar()->setRange(0, std::max(0, size.height() + 2 * kMargin - view.height()));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setPageStep(view.height());
+}
+
+void TTemplatePreview::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.setClipRegion(event->region());
+    const QRect page = PageRect();
+    painter.fillRect(page.translated(kShadow, kShadow), palette().color(QPalette::Shadow));
+    painter.fillRect(page, Qt::white);
+    if (!fSource.Template) return;
+    painter.setClipRect(page, Qt::IntersectClip);
+    painter.translate(page.topLeft());
+    TTemplatePageDevice device;
+    device.PaperWidth = fPaperWidth;
+    device.PaperHeight = fPaperHeight;
+    device.DotsPerInch = ScreenDpi() * fZoom / 100.0;
+    TCanvas canvas(painter);
+    canvas.SetScale(double(page.width()) / fPaperWidth);
+    DrawTemplatePage(canvas, device, fSource, fPage, fPageCount, pkTemplatePage);
+}
+
+void TTemplatePreview::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    FitZoom();
+    UpdateScrollBars();
+}
+
+void TTemplatePreview::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) {
+        switch (event->key()) {
+        case Qt::Key_0:
+            SetZoom(100);
+            return;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            SetZoom(fZoom + ZoomStep);
+            return;
+        case Qt::Key_Minus:
+            SetZoom(fZoom - ZoomStep);
+            return;
+        default:
+            break;
+        }
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TTemplatePreview::scrollContentsBy(int, int) { viewport()->update(); }
+
+} // namespace vellumite
