@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -358,6 +359,9 @@ void TTemplateEditorForm::Initialize() {
         flbTemplates->addItem(t->ReadOnly ? t->Title() + QStringLiteral(" [read only]") : t->Title());
     }
     fShowing = false;
+    // Wide enough for the longest entry.
+    flbTemplates->setMinimumWidth(flbTemplates->sizeHintForColumn(0) + 2 * flbTemplates->frameWidth() +
+                                  flbTemplates->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     if (TheFontTemplates.Count() > 0) {
         const int32_t index = ActiveIndex >= 0 && ActiveIndex < TheFontTemplates.Count() ? ActiveIndex : 0;
         SelectEntry(index);
