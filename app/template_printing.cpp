@@ -1,9 +1,11 @@
 #include "app/template_printing.h"
 
+#include <QDir>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QMessageBox>
 #include <algorithm>
 
 #include "app/template_preview.h"
@@ -126,6 +128,7 @@ bool PrintTemplateSheets(QPrinter& printer, const QString& jobTitle, const TTemp
 TTemplatePrinting::TTemplatePrinting(TTemplatePreview& preview, QWidget* dialogParent)
     : fPreview(preview), fDialogParent(dialogParent) {
     ExecDialog = [](QPrintDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+    ShowError = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, QStringLiteral("Error"), text); };
 }
 
 TTemplatePrinting::~TTemplatePrinting() = default;
@@ -162,8 +165,7 @@ bool TTemplatePrinting::PrintTemplate(const TTemplatePageSource& source, int32_t
     if (!RunDialog(0, last, 1, last, true)) return false;
     const std::vector<TTemplatePrintSheet> sheets =
         PlanTemplatePrint(logicalTotalPages, PrintGuideLinesPage, PrintFirstTime, PrintChoiceOf(Printer()));
-    TBusyPreview busy(fPreview);
-    if (!PrintTemplateSheets(Printer(), kTemplateJob, source, logicalTotalPages, sheets)) return false;
+    if (!Print(kTemplateJob, source, logicalTotalPages, sheets, true)) return false;
     if (PrintFirstTime) PrintFirstTime = false;
     return !sheets.empty();
 }
@@ -171,15 +173,24 @@ bool TTemplatePrinting::PrintTemplate(const TTemplatePageSource& source, int32_t
 bool TTemplatePrinting::PrintGuidelinePage(const TTemplatePageSource& source) {
     if (fPreview.Busy() || !source.Template) return false;
     if (!RunDialog(0, 1, 1, 1, false)) return false;
-    TBusyPreview busy(fPreview);
-    return PrintTemplateSheets(Printer(), kTemplateJob, source, 0, {{pkGuidelineUnderlay, 0}});
+    return Print(kTemplateJob, source, 0, {{pkGuidelineUnderlay, 0}}, false);
 }
 
 bool TTemplatePrinting::PrintInstructionPage() {
     if (fPreview.Busy()) return false;
     if (!RunDialog(0, 1, 1, 1, false)) return false;
+    return Print(kInstructionsJob, {}, 0, {{pkInstructionPage, 0}}, false);
+}
+
+bool TTemplatePrinting::Print(const QString& jobTitle, const TTemplatePageSource& source, int32_t logicalTotalPages,
+                              const std::vector<TTemplatePrintSheet>& sheets, bool instructionFirstTime) {
     TBusyPreview busy(fPreview);
-    return PrintTemplateSheets(Printer(), kInstructionsJob, {}, 0, {{pkInstructionPage, 0}}, false);
+    if (PrintTemplateSheets(Printer(), jobTitle, source, logicalTotalPages, sheets, instructionFirstTime)) return true;
+    const QString where = Printer().outputFileName().isEmpty()
+                              ? Printer().printerName()
+                              : QDir::toNativeSeparators(Printer().outputFileName());
+    ShowError(fDialogParent, QStringLiteral("The pages could not be printed: \"%1\" cannot be opened.").arg(where));
+    return false;
 }
 
 } // namespace vellumite

@@ -75,6 +75,8 @@ public:
 
     // Shows the dialog; true when it was accepted. Tests replace it.
     std::function<bool(QPrintDialog& dialog)> ExecDialog;
+    // Tells a print that failed; tests replace it.
+    std::function<void(QWidget* parent, const QString& text)> ShowError;
 
     // The empty template: the settings PrintGuideLinesPage and PrintFirstTime choose
     // the extra pages; PrintFirstTime is cleared once the instruction page went out.
@@ -89,6 +91,9 @@ public:
 
 private:
     bool RunDialog(int32_t minPage, int32_t maxPage, int32_t fromPage, int32_t toPage, bool selection);
+    // Prints the sheets with the preview busy; a printer that cannot be opened is told.
+    bool Print(const QString& jobTitle, const TTemplatePageSource& source, int32_t logicalTotalPages,
+               const std::vector<TTemplatePrintSheet>& sheets, bool instructionFirstTime);
 
     TTemplatePreview& fPreview;
     QWidget* fDialogParent;

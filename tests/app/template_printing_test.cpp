@@ -225,6 +225,22 @@ TEST_F(TemplatePrintingTest, NothingIsPrintedForAnEmptySelectionOrACancelledDial
     }
 }
 
+TEST_F(TemplatePrintingTest, APrinterThatCannotBeOpenedIsTold) {
+    TTemplatePreview preview;
+    TTemplatePrinting printing(preview);
+    const TTemplatePrintChoice all;
+    Prepare(printing, fDir.filePath("missing/folder/out.pdf"), &all);
+    QStringList errors;
+    printing.ShowError = [&](QWidget*, const QString& text) { errors << text; };
+    bool firstTime = true;
+    EXPECT_FALSE(printing.PrintTemplate(Source(fThreePages), 3, false, firstTime));
+    EXPECT_TRUE(firstTime);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], QStringLiteral("The pages could not be printed: \"%1\" cannot be opened.")
+                             .arg(fDir.filePath("missing/folder/out.pdf")));
+    EXPECT_FALSE(preview.Busy());
+}
+
 TEST_F(TemplatePrintingTest, UnderlayAndInstructionPageAlone) {
     TTemplatePreview preview;
     const TTemplatePrintChoice all;
