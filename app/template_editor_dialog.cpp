@@ -342,8 +342,6 @@ void TTemplateEditorForm::SelectEntry(int32_t index) {
     fShowing = showing;
 }
 
-void TTemplateEditorForm::AppendEntry(TFontTemplate*, const QString& text) { flbTemplates->addItem(text); }
-
 void TTemplateEditorForm::UpdateEntry(TFontTemplate* aTemplate) {
     const int32_t index = IndexOf(aTemplate);
     if (index < 0 || aTemplate->ReadOnly) return;
@@ -534,36 +532,49 @@ void TTemplateEditorForm::RememberFolder(const QString& fileName) {
     if (LastKnownFolderTemplateEditor) *LastKnownFolderTemplateEditor = QFileInfo(fileName).absolutePath();
 }
 
-void TTemplateEditorForm::btnAddClick() {
+bool TTemplateEditorForm::StoreOrTell() {
     try {
         Store();
+        return true;
     } catch (const Exception& e) {
         ShowError(this, e.Message());
-        return;
+        return false;
     }
-    auto created = std::make_unique<TFontTemplate>();
-    TFontTemplate* t = created.get();
+}
+
+TFontTemplate* TTemplateEditorForm::AddTemplate(std::unique_ptr<TFontTemplate> aTemplate, const QString& entry) {
+    TFontTemplate* t = aTemplate.get();
+    TheFontTemplates.Add(std::move(aTemplate));
+    flbTemplates->addItem(entry);
+    SelectEntry(TheFontTemplates.Count() - 1);
+    Switch(t);
+    return t;
+}
+
+void TTemplateEditorForm::ReportValidation(const TCharacterSelection& characters, int32_t removed) {
+    const QString emptyCells = EmptyCellsText(characters.Count(), cbIncludeSignature->isChecked(),
+                                              edSigColumns->value(), edTemplateColumns->value(), edTemplateRows->value());
+    ShowInformation(this, ValidationReport(removed, emptyCells, characters.Count()));
+}
+
+void TTemplateEditorForm::btnAddClick() {
+    if (!StoreOrTell()) return;
+    auto t = std::make_unique<TFontTemplate>();
     t->SetName(QStringLiteral("New template"));
     t->Characters->AssignCharactersEx(kNewTemplateCharacters);
     t->SignatureCodepoint = 94;
-    TheFontTemplates.Add(std::move(created));
-    AppendEntry(t, QStringLiteral("New"));
-    SelectEntry(TheFontTemplates.Count() - 1);
-    Switch(t);
+    AddTemplate(std::move(t), QStringLiteral("New"));
 }
 
 void TTemplateEditorForm::btnCloneClick() {
     TFontTemplate* source = FActiveFontTemplate;
     if (!source) return;
-    auto created = std::make_unique<TFontTemplate>();
-    TFontTemplate* t = created.get();
-    TheFontTemplates.Add(std::move(created));
+    auto t = std::make_unique<TFontTemplate>();
     t->Assign(*source);
     t->ReadOnly = false;
     t->SetName(Format(QStringLiteral("%s - %s"), {source->Name(), QStringLiteral("copy")}));
-    AppendEntry(t, t->Title());
-    SelectEntry(TheFontTemplates.Count() - 1);
-    Switch(t);
+    const QString entry = t->Title();
+    AddTemplate(std::move(t), entry);
 }
 
 void TTemplateEditorForm::btnDeleteClick() {
@@ -582,21 +593,13 @@ void TTemplateEditorForm::btnDeleteClick() {
 }
 
 void TTemplateEditorForm::btnImportClick() {
-    try {
-        Store();
-    } catch (const Exception& e) {
-        ShowError(this, e.Message());
-        return;
-    }
+    if (!StoreOrTell()) return;
     const QString file = GetOpenFileName(this, Folder(), kTemplateFilter);
     if (file.isEmpty()) return;
     RememberFolder(file);
     auto created = std::make_unique<TFontTemplate>();
-    TFontTemplate* t = created.get();
-    TheFontTemplates.Add(std::move(created));
-    AppendEntry(t, t->Title());
-    SelectEntry(TheFontTemplates.Count() - 1);
-    Switch(t);
+    const QString entry = created->Title();
+    TFontTemplate* t = AddTemplate(std::move(created), entry);
     QString error;
     try {
         t->LoadFromFile(file);
@@ -649,20 +652,12 @@ void TTemplateEditorForm::btnFontBasedClick() {
         ShowError(this, e.Message());
         return;
     }
-    try {
-        Store();
-    } catch (const Exception& e) {
-        ShowError(this, e.Message());
-        return;
-    }
-    auto created = std::make_unique<TFontTemplate>();
-    TFontTemplate* t = created.get();
+    if (!StoreOrTell()) return;
+    auto t = std::make_unique<TFontTemplate>();
     t->SetName(QStringLiteral("Template from ") + fullName);
     t->Characters->Assign(characters);
-    TheFontTemplates.Add(std::move(created));
-    AppendEntry(t, t->Name());
-    SelectEntry(TheFontTemplates.Count() - 1);
-    Switch(t);
+    const QString entry = t->Name();
+    AddTemplate(std::move(t), entry);
 }
 
 void TTemplateEditorForm::btnAdvancedClick() {
@@ -684,11 +679,7 @@ void TTemplateEditorForm::btnValidateCodepointsClick() {
     }
     const int32_t removed = characters.RemoveDuplicates();
     mmCodepoints->setPlainText(characters.ToStringEx());
-    ShowInformation(this, ValidationReport(removed,
-                                           EmptyCellsText(characters.Count(), cbIncludeSignature->isChecked(),
-                                                          edSigColumns->value(), edTemplateColumns->value(),
-                                                          edTemplateRows->value()),
-                                           characters.Count()));
+    ReportValidation(characters, removed);
 }
 
 void TTemplateEditorForm::btnValidateCharactersClick() {
@@ -696,11 +687,7 @@ void TTemplateEditorForm::btnValidateCharactersClick() {
     characters.AssignStringEx(mmCharacters->toPlainText());
     const int32_t removed = characters.RemoveDuplicates();
     mmCharacters->setPlainText(CharactersText(characters));
-    ShowInformation(this, ValidationReport(removed,
-                                           EmptyCellsText(characters.Count(), cbIncludeSignature->isChecked(),
-                                                          edSigColumns->value(), edTemplateColumns->value(),
-                                                          edTemplateRows->value()),
-                                           characters.Count()));
+    ReportValidation(characters, removed);
 }
 
 void TTemplateEditorForm::tcCharactersActiveTabChange() {

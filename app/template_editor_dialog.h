@@ -159,7 +159,12 @@ private:
     void Switch(TFontTemplate* aTemplate);
     void SelectEntry(int32_t index);
     int32_t IndexOf(const TFontTemplate* aTemplate) const;
-    void AppendEntry(TFontTemplate* aTemplate, const QString& text);
+    // Stores the active template; false, with the failure told, when it cannot.
+    bool StoreOrTell();
+    // Appends the template to the collection and the list (under the entry text),
+    // selects it and switches to it.
+    TFontTemplate* AddTemplate(std::unique_ptr<TFontTemplate> aTemplate, const QString& entry);
+    void ReportValidation(const TCharacterSelection& characters, int32_t removed);
     void UpdateEntry(TFontTemplate* aTemplate);
     // The characters now in the controls (as the store takes them); raises on a code
     // point text that cannot be parsed.
