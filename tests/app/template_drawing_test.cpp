@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/template_drawing.h"
+#include "foundation/value_format.h"
 #include "generator/cell_cutting.h"
 #include "generator/font_template.h"
 #include "generator/page_images.h"
@@ -285,6 +286,68 @@ TEST_F(TemplateWidgetTest, PagesOfEveryKindAsPictures) {
             if (PixelLuminance(instructions.Pixel(x, y)) < 128) lowest = y;
     EXPECT_GT(lowest, instructions.Height() / 2);
     EXPECT_LT(lowest, instructions.Height() - 75);
+}
+
+} // namespace
+} // namespace vellumite
+
+namespace vellumite {
+namespace {
+
+TEST_F(TemplateWidgetTest, TheLogoComesFromItsFileOrIsTheProgramsOwn) {
+    QTemporaryDir dir;
+    TBitmap32 picture(192, 48);
+    picture.Clear(Color32(200, 0, 0));
+    SaveBitmap32As(picture, dir.filePath("logo.png"), ifPNG, -1);
+    QFile damaged(dir.filePath("damaged.png"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("\x89PNG\r\n\x1a\n broken");
+    damaged.close();
+
+    TTemplatePicture logo;
+    LoadCustomLogo(dir.filePath("logo.png"), logo);
+    ASSERT_EQ(logo.Bitmap().Width(), 192);
+    // Shown at 96 pixels per inch: two inches by half an inch.
+    EXPECT_DOUBLE_EQ(logo.Picture().Width, 5080);
+    EXPECT_DOUBLE_EQ(logo.Picture().Height, 1270);
+    for (const QString& name : {dir.filePath("damaged.png"), dir.filePath("missing.png"), QString()}) {
+        LoadCustomLogo(name, logo);
+        EXPECT_EQ(logo.Bitmap().Width(), BuiltInLogo().Bitmap().Width()) << name.toStdString();
+    }
+}
+
+TEST(TemplatePicture, PlacedAtItsSizeOrShrunk) {
+    TBitmap32 bitmap(10, 10);
+    const TPagePicture picture{&bitmap, 400, 100};
+    struct TCase {
+        TCanvasRect room;
+        bool centre;
+        TCanvasRect placed;
+    } cases[] = {
+        {{0, 0, 1000, 300}, true, {0, 100, 400, 200}},
+        {{0, 0, 1000, 300}, false, {0, 0, 400, 100}},
+        {{10, 10, 210, 110}, true, {10, 35, 210, 85}},   // too wide: shrunk to half
+        {{0, 0, 1000, 50}, true, {0, 0, 200, 50}},       // too high
+    };
+    for (const TCase& c : cases) {
+        const TCanvasRect r = PlacePicture(c.room, picture, c.centre);
+        EXPECT_DOUBLE_EQ(r.Left, c.placed.Left);
+        EXPECT_DOUBLE_EQ(r.Top, c.placed.Top);
+        EXPECT_DOUBLE_EQ(r.Right, c.placed.Right);
+        EXPECT_DOUBLE_EQ(r.Bottom, c.placed.Bottom);
+    }
+    // No picture takes no room.
+    const TCanvasRect none = PlacePicture({5, 6, 100, 100}, {}, true);
+    EXPECT_EQ(none.Right, 5);
+}
+
+TEST(TemplateCaptions, TheCaptionFormatIsTheProgramsCodePointFormat) {
+    const TValueFormat before = GetValueFormat();
+    ApplyCaptionFormat(1);
+    EXPECT_EQ(CodePointToText(0xE9), "$E9");
+    ApplyCaptionFormat(0);
+    EXPECT_EQ(CodePointToText(0xE9), "233");
+    SetValueFormat(before);
 }
 
 } // namespace
