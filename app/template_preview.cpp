@@ -52,19 +52,13 @@ void TTemplatePreview::SetPaperSize(int32_t width, int32_t height) {
 
 void TTemplatePreview::SetZoom(int32_t percent) {
     fZoomState = zsZoomOther;
-    ApplyZoom(percent);
+    // Told also when the zoom stays: the state may have left a fit.
+    if (!ApplyZoom(percent)) Q_EMIT ZoomChanged();
 }
 
 void TTemplatePreview::SetZoomState(TZoomState state) {
     fZoomState = state;
-    if (state == zsZoomOther) {
-        Q_EMIT ZoomChanged();
-        return;
-    }
-    const int32_t before = fZoom;
-    FitZoom();
-    // The state changed even when the zoom did not.
-    if (fZoom == before) Q_EMIT ZoomChanged();
+    if (!FitZoom()) Q_EMIT ZoomChanged();
 }
 
 double TTemplatePreview::ScreenDpi() const {
@@ -89,12 +83,9 @@ QRect TTemplatePreview::PageRect() const {
     return QRect(QPoint(x, y), size);
 }
 
-void TTemplatePreview::ApplyZoom(int32_t percent) {
+bool TTemplatePreview::ApplyZoom(int32_t percent) {
     const int32_t zoom = std::clamp(percent, MinZoom, MaxZoom);
-    if (zoom == fZoom) {
-        Q_EMIT ZoomChanged();
-        return;
-    }
+    if (zoom == fZoom) return false;
     // Keep the point in the middle of the view where it is.
     const QSize oldSize = PageSizeAt(fZoom);
     const double fx = (horizontalScrollBar()->value() + viewport()->width() / 2.0) / std::max(1, oldSize.width());
@@ -106,15 +97,16 @@ void TTemplatePreview::ApplyZoom(int32_t percent) {
     verticalScrollBar()->setValue(int(fy * size.height() - viewport()->height() / 2.0));
     viewport()->update();
     Q_EMIT ZoomChanged();
+    return true;
 }
 
-void TTemplatePreview::FitZoom() {
-    if (fZoomState == zsZoomOther) return;
+bool TTemplatePreview::FitZoom() {
+    if (fZoomState == zsZoomOther) return false;
     const QSize full = PageSizeAt(100);
     const double byWidth = (viewport()->width() - 2.0 * kMargin) * 100.0 / full.width();
     const double byHeight = (viewport()->height() - 2.0 * kMargin) * 100.0 / full.height();
     const double fit = fZoomState == zsZoomToWidth ? byWidth : std::min(byWidth, byHeight);
-    ApplyZoom(int32_t(std::floor(fit)));
+    return ApplyZoom(int32_t(std::floor(fit)));
 }
 
 void TTemplatePreview::UpdateScrollBars() {

@@ -69,8 +69,9 @@ private:
     // Screen pixels per inch of paper at 100 percent.
     double ScreenDpi() const;
     QSize PageSizeAt(int32_t percent) const;
-    void ApplyZoom(int32_t percent);
-    void FitZoom();
+    // True (and told) when the zoom changed.
+    bool ApplyZoom(int32_t percent);
+    bool FitZoom();
     void UpdateScrollBars();
 
     TTemplatePageSource fSource;

@@ -56,6 +56,8 @@ TEST_F(TemplatePreviewTest, ZoomStepsLimitsAndKeys) {
     fPreview.SetZoom(450);
     EXPECT_EQ(fPreview.Zoom(), 400);
     EXPECT_EQ(changed, 2);
+    fPreview.SetZoom(400);
+    EXPECT_EQ(changed, 3) << "a zoom set is told also when it stays";
     struct TKey {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -85,7 +87,10 @@ TEST_F(TemplatePreviewTest, ZoomStepsLimitsAndKeys) {
 }
 
 TEST_F(TemplatePreviewTest, FittedZooms) {
+    int changed = 0;
+    QObject::connect(&fPreview, &TTemplatePreview::ZoomChanged, [&] { ++changed; });
     fPreview.SetZoomState(zsZoomToWidth);
+    EXPECT_EQ(changed, 1);
     EXPECT_EQ(fPreview.ZoomState(), zsZoomToWidth);
     const int viewWidth = fPreview.viewport()->width();
     QRect page = fPreview.PageRect();
