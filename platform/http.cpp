@@ -52,21 +52,26 @@ THttpResult Finish(QNetworkReply* reply, int timeoutMs, qint64 maxBody, const st
     tick.stop();
 
     result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.RedirectTarget = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().toString();
+    auto fail = [&](THttpFailure failure, const QString& text) {
+        result.Failure = failure;
+        result.ErrorText = text;
+    };
     if (aborted) {
-        result.ErrorText = QStringLiteral("Request cancelled");
+        fail(THttpFailure::hfCancelled, QStringLiteral("Request cancelled"));
     } else if (timedOut) {
-        result.ErrorText = QStringLiteral("Request timed out");
+        fail(THttpFailure::hfTimedOut, QStringLiteral("Request timed out"));
     } else if (tooLarge) {
-        result.ErrorText = QStringLiteral("Response too large");
+        fail(THttpFailure::hfTooLarge, QStringLiteral("Response too large"));
     } else if (reply->error() != QNetworkReply::NoError) {
-        result.ErrorText = reply->errorString();
+        fail(THttpFailure::hfNetwork, reply->errorString());
     } else if (result.Status < 200 || result.Status > 299) {
-        result.ErrorText = QStringLiteral("HTTP status %1").arg(result.Status);
+        fail(THttpFailure::hfStatus, QStringLiteral("HTTP status %1").arg(result.Status));
     } else {
         result.Body = reply->readAll();
         if (result.Body.size() > maxBody) {
             result.Body.clear();
-            result.ErrorText = QStringLiteral("Response too large");
+            fail(THttpFailure::hfTooLarge, QStringLiteral("Response too large"));
         } else {
             result.Ok = true;
         }
@@ -80,6 +85,7 @@ bool CanRequest(const QUrl& url, THttpResult& refused) {
         refused.ErrorText = QStringLiteral("No application object");
     else if (!THttpClient::IsWebAddress(url))
         refused.ErrorText = QStringLiteral("Not a web address");
+    if (!refused.ErrorText.isEmpty()) refused.Failure = THttpFailure::hfRefused;
     return refused.ErrorText.isEmpty();
 }
 

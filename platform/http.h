@@ -14,9 +14,14 @@
 
 namespace vellumite {
 
+// Why a request failed.
+enum class THttpFailure { hfNone, hfRefused, hfCancelled, hfTimedOut, hfTooLarge, hfNetwork, hfStatus };
+
 struct THttpResult {
     bool Ok = false;        // a response with a 2xx status arrived
+    THttpFailure Failure = THttpFailure::hfNone;
     int Status = 0;         // the HTTP status (0 when none arrived)
+    QString RedirectTarget; // where a redirection (not followed) pointed
     QByteArray Body;        // at most the client's body limit
     QString ErrorText;      // why it failed
 };

@@ -4,6 +4,16 @@
 
 namespace vellumite {
 
+bool TXmlNode::Attribute(const QString& aName, QString& aValue) const
+{
+    for (const auto& [name, value] : Attributes)
+        if (name == aName) {
+            aValue = value;
+            return true;
+        }
+    return false;
+}
+
 QString TXmlNode::Text() const
 {
     QString text;
@@ -49,6 +59,8 @@ void TXmlDocument::Parse(const QByteArray& data)
             auto node = std::make_unique<TXmlNode>();
             node->Kind = TXmlNodeKind::nkElement;
             node->Name = reader.qualifiedName().toString();
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                node->Attributes.emplace_back(attribute.qualifiedName().toString(), attribute.value().toString());
             open.push_back(appendNode(std::move(node)));
             break;
         }

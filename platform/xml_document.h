@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/exception.h"
@@ -21,8 +22,12 @@ struct TXmlNode {
     QString Name;   // elements and processing instructions
     QString Value;  // text, CDATA, comments, processing-instruction data
     std::vector<std::unique_ptr<TXmlNode>> Children;
+    // An element's attributes (name and value), in document order.
+    std::vector<std::pair<QString, QString>> Attributes;
 
     bool IsElement() const { return Kind == TXmlNodeKind::nkElement; }
+    // The value of the attribute `aName`; false when the element has none of that name.
+    bool Attribute(const QString& aName, QString& aValue) const;
     // The concatenated text and CDATA of the direct children.
     QString Text() const;
 };

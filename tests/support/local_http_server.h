@@ -1,14 +1,23 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for tests: it runs on its own thread, records
 // every request and answers each through a handler. Each connection carries one
-// request ("Connection: close").
+// request ("Connection: close"). Given a TLS configuration (a certificate and its
+// key, see TTestTlsIdentity) it speaks HTTPS.
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QList>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -70,7 +79,8 @@ class TLocalHttpServer {
 public:
     using THandler = std::function<TResponse(const TRecordedRequest&)>;
 
-    explicit TLocalHttpServer(THandler handler) : fHandler(std::move(handler)) {
+    explicit TLocalHttpServer(THandler handler, std::optional<QSslConfiguration> tls = std::nullopt)
+        : fHandler(std::move(handler)), fTls(std::move(tls)) {
         std::promise<quint16> port;
         auto ready = port.get_future();
         fThread = std::thread([this, &port] { Run(port); });
@@ -81,7 +91,9 @@ public:
         fThread.join();
     }
     quint16 Port() const { return fPort; }
-    QString Url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(fPort).arg(path); }
+    QString Url(const QString& path) const {
+        return QStringLiteral("%1://127.0.0.1:%2/%3").arg(fTls ? "https" : "http").arg(fPort).arg(path);
+    }
     std::vector<TRecordedRequest> Requests() {
         std::lock_guard<std::mutex> guard(fLock);
         return fRequests;
@@ -93,14 +105,36 @@ public:
     }
 
 private:
+    // Hands out sockets that speak TLS once their handshake is started.
+    class TTlsServer : public QTcpServer {
+    public:
+        explicit TTlsServer(const std::optional<QSslConfiguration>& tls) : fTls(tls) {}
+
+    protected:
+        void incomingConnection(qintptr descriptor) override {
+            if (!fTls) return QTcpServer::incomingConnection(descriptor);
+            auto* socket = new QSslSocket(this);
+            socket->setSslConfiguration(*fTls);
+            if (socket->setSocketDescriptor(descriptor))
+                addPendingConnection(socket);
+            else
+                delete socket;
+        }
+
+    private:
+        const std::optional<QSslConfiguration>& fTls;
+    };
+
     void Run(std::promise<quint16>& port) {
-        QTcpServer server;
+        TTlsServer server(fTls);
         server.listen(QHostAddress::LocalHost, 0);
         port.set_value(server.serverPort());
         while (!fStop) {
             if (!server.waitForNewConnection(50)) continue;
             while (QTcpSocket* socket = server.nextPendingConnection()) {
-                Serve(*socket);
+                auto* tls = qobject_cast<QSslSocket*>(socket);
+                if (tls) tls->startServerEncryption();
+                if (!tls || tls->waitForEncrypted(5000)) Serve(*socket);
                 delete socket;
             }
         }
@@ -148,10 +182,60 @@ private:
     }
 
     THandler fHandler;
+    std::optional<QSslConfiguration> fTls;
     std::thread fThread;
     quint16 fPort = 0;
     std::atomic<bool> fStop{false};
     std::mutex fLock;
     std::condition_variable fArrived;
     std::vector<TRecordedRequest> fRequests;
+};
+
+// A certificate for 127.0.0.1 and its key, made by openssl for one test, for a
+// TLS server; TrustIt makes the process's clients trust it while the guard lives.
+class TTestTlsIdentity {
+public:
+    TTestTlsIdentity() {
+        QProcess openssl;
+        openssl.setWorkingDirectory(fDir.path());
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                       "-keyout", "key.pem", "-out", "cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1"});
+        openssl.waitForFinished(60000);
+        QFile cert(fDir.filePath("cert.pem")), key(fDir.filePath("key.pem"));
+        if (cert.open(QIODevice::ReadOnly)) fCertificate = QSslCertificate(cert.readAll(), QSsl::Pem);
+        if (key.open(QIODevice::ReadOnly)) fKey = QSslKey(key.readAll(), QSsl::Ec, QSsl::Pem);
+    }
+    bool Valid() const { return !fCertificate.isNull() && !fKey.isNull(); }
+    const QSslCertificate& Certificate() const { return fCertificate; }
+    QSslConfiguration ServerConfiguration() const {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(fCertificate);
+        configuration.setPrivateKey(fKey);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        return configuration;
+    }
+
+private:
+    QTemporaryDir fDir;
+    QSslCertificate fCertificate;
+    QSslKey fKey;
+};
+
+// The clients of this process trust a certificate while the guard lives.
+class TScopedTrustedCertificate {
+public:
+    explicit TScopedTrustedCertificate(const QSslCertificate& certificate)
+        : fPrevious(QSslConfiguration::defaultConfiguration()) {
+        QSslConfiguration configuration = fPrevious;
+        configuration.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
+    ~TScopedTrustedCertificate() { QSslConfiguration::setDefaultConfiguration(fPrevious); }
+    TScopedTrustedCertificate(const TScopedTrustedCertificate&) = delete;
+    TScopedTrustedCertificate& operator=(const TScopedTrustedCertificate&) = delete;
+
+private:
+    QSslConfiguration fPrevious;
 };
