@@ -302,7 +302,8 @@ bool UpdateServerAddress(const QString& aSetting, QUrl& aServer, QString& aError
     return true;
 }
 
-TUpdateCheckResult CheckForUpdates(const QUrl& aQuery, const std::function<bool()>& aAbort, int aTimeoutMs) {
+TUpdateCheckResult CheckForUpdates(const QUrl& aQuery, const std::function<bool()>& aAbort, int aTimeoutMs,
+                                   const std::function<void()>& aAnswered) {
     TUpdateCheckResult result;
     THttpClient client;
     client.SetUserAgent(QStringLiteral("Vellumite/%1 (update check)").arg(TSystemUtils::AppVersion()));
@@ -314,6 +315,7 @@ TUpdateCheckResult CheckForUpdates(const QUrl& aQuery, const std::function<bool(
         result.ErrorText = HttpFailureText(answer, aTimeoutMs);
         return result;
     }
+    if (aAnswered) aAnswered();
     auto info = std::make_unique<TUpdateInfo>();
     try {
         info->LoadFromBytes(answer.Body);
@@ -324,6 +326,22 @@ TUpdateCheckResult CheckForUpdates(const QUrl& aQuery, const std::function<bool(
     result.Info = std::move(info);
     result.Ok = true;
     return result;
+}
+
+TUpdateCheckThread::TUpdateCheckThread(const QUrl& aQuery, int aTimeoutMs)
+    : TProgressThreadEx(true), fQuery(aQuery), fTimeoutMs(aTimeoutMs) {}
+
+TUpdateCheckThread::~TUpdateCheckThread() {
+    // The run writes the result: it ends first.
+    Abort();
+    Terminate();
+    WaitFor();
+}
+
+void TUpdateCheckThread::DoExecute() {
+    fResult = CheckForUpdates(
+        fQuery, [this] { return fAborted.load() || Terminated(); }, fTimeoutMs,
+        [this] { UpdateProgress(QStringLiteral("Checking for new versions"), 50, true); });
 }
 
 } // namespace vellumite

@@ -15,11 +15,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "foundation/progress_thread.h"
 #include "platform/exception.h"
 
 namespace vellumite {
@@ -148,10 +150,36 @@ struct TUpdateCheckResult {
 // none is set or it is not an https address.
 bool UpdateServerAddress(const QString& aSetting, QUrl& aServer, QString& aError);
 
+// How long the endpoint has to answer.
+constexpr int kUpdateCheckTimeoutMs = 30000;
+
 // Asks the endpoint and reads its answer, on the calling thread (which needs an
 // application object; it runs an event loop of its own while it waits). `aAbort` is
-// asked now and then and ends the request early.
+// asked now and then and ends the request early; `aAnswered` is called when an answer
+// has arrived, before it is read.
 TUpdateCheckResult CheckForUpdates(const QUrl& aQuery, const std::function<bool()>& aAbort,
-                                   int aTimeoutMs = 30000);
+                                   int aTimeoutMs = kUpdateCheckTimeoutMs,
+                                   const std::function<void()>& aAnswered = {});
+
+// The check on a worker thread of its own (created paused: Start it). Its progress
+// reports "Checking for new versions" when the answer has arrived; its end comes as
+// the finished event with the result in Result().
+class TUpdateCheckThread : public TProgressThreadEx {
+public:
+    explicit TUpdateCheckThread(const QUrl& aQuery, int aTimeoutMs = kUpdateCheckTimeoutMs);
+    ~TUpdateCheckThread() override;
+    void Abort() override { fAborted = true; }
+    // Valid once the worker has finished.
+    TUpdateCheckResult& Result() { return fResult; }
+
+protected:
+    void DoExecute() override;
+
+private:
+    QUrl fQuery;
+    int fTimeoutMs;
+    std::atomic<bool> fAborted{false};
+    TUpdateCheckResult fResult;
+};
 
 } // namespace vellumite

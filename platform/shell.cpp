@@ -27,4 +27,18 @@ bool ShellOpen(const QString& target, const QString& params) {
     return QDesktopServices::openUrl(url);
 }
 
+bool IsOpenableWebLink(const QString& link) {
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (!url.isValid()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto")) return !url.path().isEmpty();
+    return (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !url.host().isEmpty();
+}
+
+bool OpenWebLink(const QString& link) {
+    if (!IsOpenableWebLink(link)) return false;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    return QDesktopServices::openUrl(QUrl(link.trimmed(), QUrl::StrictMode));
+}
+
 } // namespace vellumite

@@ -11,4 +11,11 @@ namespace vellumite {
 // when nothing could be started or when no desktop session is available.
 bool ShellOpen(const QString& target, const QString& params);
 
+// True for the links that texts from outside (markup, a server's answer) may open:
+// https and http addresses with a host, and mailto addresses.
+bool IsOpenableWebLink(const QString& link);
+// Opens such a link in the desktop's browser or mail program. False for any other
+// link (nothing is started) and when nothing could be started.
+bool OpenWebLink(const QString& link);
+
 } // namespace vellumite
