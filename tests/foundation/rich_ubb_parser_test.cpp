@@ -98,7 +98,7 @@ TEST(RichUBBParser, GrammarGivesTheseParagraphsAndStyles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Markup);
-        EXPECT_EQ(ParseMarkup(QString::fromUtf8(c.Markup)).Structure, QString::fromUtf8(c.Structure));
+        EXPECT_EQ(ParseMarkup(QString::fromUtf8(c.Markup)).Structure.toStdString(), c.Structure);
     }
 }
 

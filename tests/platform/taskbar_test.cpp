@@ -3,29 +3,9 @@
 #include <vector>
 
 #include "platform/taskbar.h"
+#include "support/recording_progress_sink.h"
 
 using namespace vellumite;
-
-namespace {
-
-struct TShown {
-    TProgressState State;
-    int32_t Position, Max;
-    friend bool operator==(const TShown&, const TShown&) = default;
-};
-
-class TRecordingSink : public TTaskbarProgressSink {
-public:
-    explicit TRecordingSink(std::vector<TShown>& aShown) : fShown(aShown) {}
-    void ShowProgress(TProgressState aState, int32_t aPosition, int32_t aMax) override {
-        fShown.push_back({aState, aPosition, aMax});
-    }
-
-private:
-    std::vector<TShown>& fShown;
-};
-
-} // namespace
 
 TEST(TaskbarProgress, EveryChangeIsShownWithItsValues) {
     TTaskbarProgress progress;
@@ -35,14 +15,14 @@ TEST(TaskbarProgress, EveryChangeIsShownWithItsValues) {
     progress.SetPosition(3);  // without a sink the state is only kept
     EXPECT_EQ(progress.Position(), 3);
 
-    std::vector<TShown> shown;
-    progress.SetSink(std::make_unique<TRecordingSink>(shown));
+    std::vector<TShownProgress> shown;
+    progress.SetSink(std::make_unique<TRecordingProgressSink>(shown));
     progress.Progress(5, 10);
     progress.SetState(pbsPaused);
     progress.SetError();
     progress.SetMaxPos(200);
     progress.SetState(pbsNoProgress);
-    const std::vector<TShown> expected{
+    const std::vector<TShownProgress> expected{
         {pbsNormal, 5, 10}, {pbsPaused, 5, 10}, {pbsError, 100, 100}, {pbsError, 100, 200}, {pbsNoProgress, 100, 200}};
     EXPECT_EQ(shown, expected);
 }
