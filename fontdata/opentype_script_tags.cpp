@@ -1,18 +1,18 @@
 #include "fontdata/opentype_script_tags.h"
 
+#include "fontdata/opentype_feature_tags.h"
+
+#include <iterator>
 #include <vector>
+
+#include "platform/exception.h"
 
 namespace vellumite {
 
 namespace {
 
-struct TScriptRow {
-    const char* tag;
-    const char16_t* description;
-};
-
 // Searched in this order; the first match wins.
-const TScriptRow kScriptRows[] = {
+const TOpenTypeScriptDesc kScriptRows[] = {
     {"adlm", u"Adlam"},
     {"ahom", u"Ahom"},
     {"hluw", u"Anatolian Hieroglyphs"},
@@ -209,7 +209,7 @@ QString ShortNameOf(const QString& description) {
 const std::vector<QString>& ShortNames() {
     static const std::vector<QString> names = [] {
         std::vector<QString> v;
-        for (const TScriptRow& row : kScriptRows) v.push_back(ShortNameOf(QString::fromUtf16(row.description)));
+        for (const TOpenTypeScriptDesc& row : kScriptRows) v.push_back(ShortNameOf(QString::fromUtf16(row.Description)));
         return v;
     }();
     return names;
@@ -218,22 +218,18 @@ const std::vector<QString>& ShortNames() {
 } // namespace
 
 bool IsKnownScriptTag(const TTag& tag) {
-    for (const TScriptRow& row : kScriptRows)
-        if (TTag::Padded(row.tag) == tag) return true;
+    for (const TOpenTypeScriptDesc& row : kScriptRows)
+        if (TTag::Padded(row.Tag) == tag) return true;
     return false;
 }
 
 QString ScriptTagToDescription(const TTag& tag) {
-    for (const TScriptRow& row : kScriptRows)
-        if (TTag::Padded(row.tag) == tag) return QString::fromUtf16(row.description);
+    for (const TOpenTypeScriptDesc& row : kScriptRows)
+        if (TTag::Padded(row.Tag) == tag) return QString::fromUtf16(row.Description);
     return QStringLiteral("Unknown");
 }
 
-QString ScriptTagToTrimmedString(const TTag& tag) {
-    QString text = TTag::Padded(tag).ToQString();
-    while (text.endsWith(u' ')) text.chop(1);
-    return text;
-}
+QString ScriptTagToTrimmedString(const TTag& tag) { return TagToTrimmedString(tag); }
 
 TTag IndicScriptTagToV2(const TTag& tag) {
     static const char* const pairs[][2] = {{"deva", "dev2"}, {"beng", "bng2"}, {"gujr", "gjr2"},
@@ -251,7 +247,7 @@ TTag ScriptTagFromUnicodeScriptName(const QString& name) {
     const std::vector<QString>& shortNames = ShortNames();
     for (size_t i = 0; i < shortNames.size(); ++i)
         if (bare.compare(shortNames[i], Qt::CaseInsensitive) == 0)
-            return IndicScriptTagToV2(TTag::Padded(kScriptRows[i].tag));
+            return IndicScriptTagToV2(TTag::Padded(kScriptRows[i].Tag));
     static const struct {
         const char* name;
         const char* tag;
@@ -268,6 +264,36 @@ TTag ScriptTagFromUnicodeScriptName(const QString& name) {
     for (const auto& s : special)
         if (name == QLatin1String(s.name)) return s.tag ? TTag::Padded(s.tag) : s.value;
     return SCRIPT_NONE;
+}
+
+bool IsNeutralScript(const TTag& script) {
+    return script == SCRIPT_NONE || script == SCRIPT_COMMON || script == SCRIPT_INHERITED;
+}
+
+bool IsRightToLeftScript(const TTag& tag) {
+    const TTag padded = TTag::Padded(tag);
+    for (const char* rtl : {"nko ", "thaa", "arab", "syrc", "mand", "adlm", "hebr", "samr"})
+        if (padded == TTag(rtl)) return true;
+    return false;
+}
+
+bool ScriptMatchesDirection(const TTag& tag, int32_t direction) {
+    if (direction == 0) return !IsRightToLeftScript(tag);
+    if (direction == 1) return IsRightToLeftScript(tag);
+    return true;
+}
+
+int32_t ScriptRegistryCount() { return static_cast<int32_t>(std::size(kScriptRows)); }
+
+const TOpenTypeScriptDesc& ScriptRegistryRow(int32_t index) {
+    if (index < 0 || index >= ScriptRegistryCount())
+        throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    return kScriptRows[index];
+}
+
+QString ScriptRegistryShortName(int32_t index) {
+    ScriptRegistryRow(index);
+    return ShortNames()[static_cast<size_t>(index)];
 }
 
 TTag CombineScripts(const TTag& a, const TTag& b)
