@@ -18,6 +18,12 @@ if [ -f "$here/deps-extra.txt" ]; then
     [ -n "${line// /}" ] && packages+=($line)
   done < "$here/deps-extra.txt"
 fi
+# And the packages of the programs, modules and files the tests and benchmarks use.
+if [ -f "$here/test-tools.txt" ]; then
+  while read -r kind name package rest; do
+    [ -n "$package" ] && [ "${kind:0:1}" != "#" ] && packages+=("$package")
+  done < "$here/test-tools.txt"
+fi
 
 missing=()
 for p in "${packages[@]}"; do

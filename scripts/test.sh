@@ -4,6 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
+# Every program, module and file the tests use is there (the package of each one missing is named).
+python3 "$root/scripts/check_tools.py"
 python3 "$root/scripts/check_layers.py"
 "$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLUMITE_SANITIZE=ON -DVELLUMITE_BENCH=OFF
 export QT_QPA_PLATFORM=offscreen
