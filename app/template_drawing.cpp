@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <cstring>
 
+#include "app/application_settings.h"
 #include "foundation/value_format.h"
 #include "generator/page_images.h"
 #include "platform/exception.h"
@@ -189,6 +190,28 @@ void LoadCustomLogo(const QString& TemplateLogoFilename, TTemplatePicture& imCus
         }
     }
     imCustomLogo = BuiltInLogo();
+}
+
+TTemplatePageSettings TemplatePageSettingsOf(const TAppSettings& s) {
+    TTemplatePageSettings page;
+    page.TemplatePrintMarginTop = s.TemplatePrintMarginTop;
+    page.TemplatePrintMarginBottom = s.TemplatePrintMarginBottom;
+    page.TemplatePrintMarginLeft = s.TemplatePrintMarginLeft;
+    page.TemplatePrintMarginRight = s.TemplatePrintMarginRight;
+    page.TemplateTitle = s.TemplateTitle;
+    page.TemplateSubtitle = s.TemplateSubtitle;
+    page.TemplateHeaderFont = s.TemplateHeaderFont;
+    page.TemplateCaptionFormat = s.TemplateCaptionFormat;
+    page.TemplateGuideLineInclude = {s.TemplateGuideLineAscenderInclude, s.TemplateGuideLinexHeightInclude,
+                                     s.TemplateGuideLineBaselineInclude, s.TemplateGuideLineDescenderInclude};
+    const TColor colors[4] = {s.TemplateGuideLineAscenderColor, s.TemplateGuideLinexHeightColor,
+                              s.TemplateGuideLineBaselineColor, s.TemplateGuideLineDescenderColor};
+    for (size_t i = 0; i < 4; ++i) {
+        int32_t r = 0, g = 0, b = 0;
+        ColorToRGBBytes(colors[i], r, g, b);
+        page.TemplateGuideLineColor[i] = Color32(uint8_t(r), uint8_t(g), uint8_t(b));
+    }
+    return page;
 }
 
 void ApplyCaptionFormat(int32_t TemplateCaptionFormat) {

@@ -16,6 +16,8 @@
 
 namespace vellumite {
 
+class TAppSettings;
+
 // The maker's web address, printed in the instruction page's header.
 inline constexpr char kMakerWebAddress[] = "www.vellumite.org";
 
@@ -43,6 +45,9 @@ const TTemplatePicture& FillInExample();
 // The logo of the template pages (`imCustomLogo`): the picture file when it names one
 // that can be read, else the built-in logo. Never raises.
 void LoadCustomLogo(const QString& TemplateLogoFilename, TTemplatePicture& imCustomLogo);
+
+// The page settings of the application's settings.
+TTemplatePageSettings TemplatePageSettingsOf(const TAppSettings& settings);
 
 // The code-point format of the whole program: "$" hexadecimal when
 // TemplateCaptionFormat is not 0, else decimal.

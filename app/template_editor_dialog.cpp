@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/application_settings.h"
 #include "app/positioning_dialog.h"
 #include "fontdata/character_selection.h"
 #include "fontdata/font_data_types.h"
@@ -173,6 +174,7 @@ TTemplateEditorForm::TTemplateEditorForm(QWidget* parent) : QDialog(parent) {
                                                                                        : QString();
     };
     ExecPositioning = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+    if (AppSettings) LastKnownFolderTemplateEditor = &AppSettings->LastKnownFolderTemplateEditor;
     BuildControls();
 }
 

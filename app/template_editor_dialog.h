@@ -91,7 +91,8 @@ public:
     QListWidget* lbTemplates() const { return flbTemplates; }
     TFontTemplate* ActiveFontTemplate() const { return FActiveFontTemplate; }
 
-    // The folder of template files imported and exported (the caller's setting).
+    // The folder of template files imported and exported: the application's setting
+    // when there are settings.
     QString* LastKnownFolderTemplateEditor = nullptr;
 
     // What the dialog asks and tells through message boxes and file dialogs.

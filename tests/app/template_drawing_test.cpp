@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "app/application_settings.h"
 #include "app/template_drawing.h"
 #include "foundation/value_format.h"
 #include "generator/cell_cutting.h"
@@ -22,7 +23,6 @@
 namespace vellumite {
 namespace {
 
-using testing::TemplateWidgetTest;
 
 enum class TShape { Square, Disc, Triangle };
 
@@ -119,7 +119,7 @@ TShape ShapeOf(const TInk& ink) {
     return TShape::Triangle;
 }
 
-TEST_F(TemplateWidgetTest, EveryBuiltInPageIsFoundAndCutByTheGenerator) {
+TEST_F(WidgetTest, EveryBuiltInPageIsFoundAndCutByTheGenerator) {
     TFontTemplates list;
     list.AddBuiltInTemplates();
     TTemplatePageSource source;
@@ -210,7 +210,7 @@ TEST(TemplatePageFileName, LaterPagesTakeTheFirstFreeName) {
             << c.chosen << " " << c.page;
 }
 
-TEST_F(TemplateWidgetTest, SaveAsWritesEveryPageAt300Dpi) {
+TEST_F(WidgetTest, SaveAsWritesEveryPageAt300Dpi) {
     TFontTemplates list;
     list.AddBuiltInTemplates();
     // The basic set on a smaller grid: three pages.
@@ -266,7 +266,7 @@ TEST_F(TemplateWidgetTest, SaveAsWritesEveryPageAt300Dpi) {
     EXPECT_EQ(kept.readAll(), QByteArray("keep"));
 }
 
-TEST_F(TemplateWidgetTest, PagesOfEveryKindAsPictures) {
+TEST_F(WidgetTest, PagesOfEveryKindAsPictures) {
     TFontTemplates list;
     list.AddBuiltInTemplates();
     TTemplatePageSource source;
@@ -294,7 +294,7 @@ TEST_F(TemplateWidgetTest, PagesOfEveryKindAsPictures) {
 namespace vellumite {
 namespace {
 
-TEST_F(TemplateWidgetTest, TheLogoComesFromItsFileOrIsTheProgramsOwn) {
+TEST_F(WidgetTest, TheLogoComesFromItsFileOrIsTheProgramsOwn) {
     QTemporaryDir dir;
     TBitmap32 picture(192, 48);
     picture.Clear(Color32(200, 0, 0));
@@ -348,6 +348,29 @@ TEST(TemplateCaptions, TheCaptionFormatIsTheProgramsCodePointFormat) {
     ApplyCaptionFormat(0);
     EXPECT_EQ(CodePointToText(0xE9), "233");
     SetValueFormat(before);
+}
+
+} // namespace
+} // namespace vellumite
+
+namespace vellumite {
+namespace {
+
+TEST(TemplatePageSettings, FromTheApplicationSettings) {
+    TAppSettings settings;
+    settings.TemplateGuideLineBaselineInclude = true;
+    settings.TemplateGuideLineBaselineColor = 0x00FF0000;  // blue, as the settings keep colours
+    settings.TemplatePrintMarginLeft = 0.5;
+    settings.TemplateHeaderFont = "DejaVu Serif";
+    const TTemplatePageSettings page = TemplatePageSettingsOf(settings);
+    EXPECT_EQ(page.TemplateGuideLineColor[0], 0xFFFFFF99u);  // the pale yellow of the defaults
+    EXPECT_EQ(page.TemplateGuideLineColor[2], 0xFF0000FFu);
+    EXPECT_EQ(page.TemplateGuideLineInclude, (std::array<bool, 4>{false, false, true, false}));
+    EXPECT_DOUBLE_EQ(page.TemplatePrintMarginLeft, 0.5);
+    EXPECT_DOUBLE_EQ(page.TemplatePrintMarginTop, 1.0);
+    EXPECT_EQ(page.TemplateCaptionFormat, 1);
+    EXPECT_EQ(page.TemplateHeaderFont, "DejaVu Serif");
+    EXPECT_EQ(page.TemplateTitle, settings.TemplateTitle);
 }
 
 } // namespace

@@ -31,7 +31,6 @@
 namespace vellumite {
 namespace {
 
-using testing::TemplateWidgetTest;
 
 TEST(TemplateEditorRules, EnabledStates) {
     struct TCase {
@@ -92,7 +91,7 @@ TEST(TemplateEditorRules, EmptyCellsAndTheValidationReport) {
 
 // An editor over the built-in templates whose message boxes and file dialogs are
 // answered by the test.
-class TemplateEditorTest : public TemplateWidgetTest {
+class TemplateEditorTest : public WidgetTest {
 protected:
     void SetUp() override {
         fBuiltIn.AddBuiltInTemplates();
@@ -170,7 +169,7 @@ TEST_F(TemplateEditorTest, BuiltInTemplatesCanOnlyBeViewed) {
     EXPECT_EQ(fEditor.edSigCodepoint->text(), "$F05E");
     fEditor.show();
     QCoreApplication::processEvents();
-    testing::SaveWidgetPicture(fEditor, "template_editor_built_in");
+    SaveArtefact(fEditor, "template_editor_built_in");
 }
 
 TEST_F(TemplateEditorTest, AddEditAndOk) {
@@ -391,7 +390,7 @@ TEST(PositioningRules, GuideLineMarks) {
     EXPECT_EQ(GuideLineMarks(0, 14, B{{1, "H"}}, 4), (std::vector<TGuideLineMark>{{4, "H"}}));
 }
 
-TEST_F(TemplateWidgetTest, PositioningDialogEditsTheProportions) {
+TEST_F(WidgetTest, PositioningDialogEditsTheProportions) {
     TFontTemplates list;
     list.AddBuiltInTemplates();
     {
@@ -408,7 +407,7 @@ TEST_F(TemplateWidgetTest, PositioningDialogEditsTheProportions) {
         EXPECT_DOUBLE_EQ(dialog.edRatioCaption->value(), 7.0);
         dialog.show();
         QCoreApplication::processEvents();
-        testing::SaveWidgetPicture(dialog, "positioning_dialog_built_in");
+        SaveArtefact(dialog, "positioning_dialog_built_in");
         dialog.Finalize();
         EXPECT_EQ(t->ToXml(), before);
     }
@@ -436,7 +435,7 @@ TEST_F(TemplateWidgetTest, PositioningDialogEditsTheProportions) {
     dialog.edRatioxHeightBaseline->setValue(33);
     dialog.show();
     QCoreApplication::processEvents();
-    testing::SaveWidgetPicture(dialog, "positioning_dialog");
+    SaveArtefact(dialog, "positioning_dialog");
     dialog.Finalize();
     EXPECT_EQ(t.CellCaptionPosition, cpBottom);
     EXPECT_EQ(t.CellRatioxHeightBaseline, 33);
@@ -467,7 +466,7 @@ TEST_F(TemplateEditorTest, AdvancedSettingsOpenThePositioningDialog) {
     EXPECT_EQ(t->PageRatioTopHeader, 3);
     fEditor.show();
     QCoreApplication::processEvents();
-    testing::SaveWidgetPicture(fEditor, "template_editor");
+    SaveArtefact(fEditor, "template_editor");
 }
 
 // --- from the editor to a font ---

@@ -14,7 +14,6 @@
 namespace vellumite {
 namespace {
 
-using testing::TemplateWidgetTest;
 
 TEST(TemplatePreviewZoom, ZoomFromTheZoomBoxText) {
     const std::pair<const char*, int32_t> cases[] = {
@@ -30,7 +29,7 @@ void PressKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QCoreApplication::sendEvent(&widget, &release);
 }
 
-class TemplatePreviewTest : public TemplateWidgetTest {
+class TemplatePreviewTest : public WidgetTest {
 protected:
     void SetUp() override {
         fList.AddBuiltInTemplates();
@@ -83,7 +82,7 @@ TEST_F(TemplatePreviewTest, ZoomStepsLimitsAndKeys) {
     PressKey(fPreview, Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(fPreview.Zoom(), 400);
     EXPECT_EQ(fPreview.ZoomState(), zsZoomOther);
-    testing::SaveWidgetPicture(fPreview, "template_preview_400");
+    SaveArtefact(fPreview, "template_preview_400");
 }
 
 TEST_F(TemplatePreviewTest, FittedZooms) {
@@ -98,7 +97,7 @@ TEST_F(TemplatePreviewTest, FittedZooms) {
     EXPECT_GT(page.width(), viewWidth - 40);
     EXPECT_GT(page.height(), fPreview.viewport()->height()) << "the page scrolls below";
     EXPECT_GT(fPreview.verticalScrollBar()->maximum(), 0);
-    testing::SaveWidgetPicture(fPreview, "template_preview_fit_width");
+    SaveArtefact(fPreview, "template_preview_fit_width");
 
     fPreview.SetZoomState(zsZoomToFit);
     page = fPreview.PageRect();
@@ -111,7 +110,7 @@ TEST_F(TemplatePreviewTest, FittedZooms) {
     QCoreApplication::processEvents();
     EXPECT_GT(fPreview.Zoom(), before);
     EXPECT_EQ(fPreview.ZoomState(), zsZoomToFit);
-    testing::SaveWidgetPicture(fPreview, "template_preview_fit_page");
+    SaveArtefact(fPreview, "template_preview_fit_page");
     // A zoom chosen by number leaves the fit.
     fPreview.SetZoom(50);
     EXPECT_EQ(fPreview.ZoomState(), zsZoomOther);

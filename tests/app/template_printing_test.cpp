@@ -19,7 +19,6 @@
 namespace vellumite {
 namespace {
 
-using testing::TemplateWidgetTest;
 using R = TTemplatePrintRange;
 
 // Sheets as short labels: "1" for template page 1, "G" the underlay, "I" the instructions.
@@ -105,7 +104,7 @@ QString SheetLabels(const QStringList& pages, int32_t pageCount) {
     return labels.join(QLatin1Char(' '));
 }
 
-class TemplatePrintingTest : public TemplateWidgetTest {
+class TemplatePrintingTest : public WidgetTest {
 protected:
     void SetUp() override {
         fList.AddBuiltInTemplates();
@@ -287,7 +286,7 @@ TEST_F(TemplatePrintingTest, ThePrintDialogAsShown) {
     printing.ExecDialog = [](QPrintDialog& dialog) {
         dialog.show();
         QCoreApplication::processEvents();
-        testing::SaveWidgetPicture(dialog, QStringLiteral("template_print_dialog"));
+        SaveArtefact(dialog, QStringLiteral("template_print_dialog"));
         dialog.hide();
         return false;
     };
