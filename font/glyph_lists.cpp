@@ -16,6 +16,19 @@ TGlyphContainer* TGlyphContainerList::Items(int aIndex) const
     return fItems[static_cast<size_t>(aIndex)];
 }
 
+void TGlyphContainerList::Insert(int aIndex, TGlyphContainer* aGlyph)
+{
+    if (aIndex < 0 || aIndex > Count())
+        throw EListError(Format(QStringLiteral("List index out of bounds (%d)"), {aIndex}));
+    fItems.insert(fItems.begin() + aIndex, aGlyph);
+}
+
+void TGlyphContainerList::Delete(int aIndex)
+{
+    Items(aIndex);
+    fItems.erase(fItems.begin() + aIndex);
+}
+
 int TGlyphContainerList::IndexOf(const TGlyphContainer* aGlyph) const
 {
     const auto it = std::find(fItems.begin(), fItems.end(), aGlyph);

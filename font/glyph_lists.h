@@ -22,6 +22,10 @@ public:
     // Raises EListError for a bad position.
     TGlyphContainer* Items(int aIndex) const;
     void Clear() { fItems.clear(); }
+    // Inserts at aIndex (0 .. Count) and removes the entry at aIndex; EListError for
+    // another position.
+    void Insert(int aIndex, TGlyphContainer* aGlyph);
+    void Delete(int aIndex);
     int IndexOf(const TGlyphContainer* aGlyph) const;
 
     // Appends the glyph unless the list holds it already.

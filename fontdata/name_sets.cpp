@@ -155,13 +155,18 @@ TNameInfo* TNameInfoList::FindByLangName(int32_t aLanguageId, int32_t aNameId) c
     return nullptr;
 }
 
+void TNameInfoList::Add(int32_t aLanguageID, int32_t aNameID, const QString& aContent)
+{
+    fItems.push_back(std::make_unique<TNameInfo>(aLanguageID, aNameID, aContent));
+}
+
 void TNameInfoList::AddName(int32_t aLanguageID, int32_t aNameID, const QString& aContent)
 {
     if (TNameInfo* item = FindByLangName(aLanguageID, aNameID)) {
         item->NameString = aContent;
         return;
     }
-    fItems.push_back(std::make_unique<TNameInfo>(aLanguageID, aNameID, aContent));
+    Add(aLanguageID, aNameID, aContent);
 }
 
 void TNameInfoList::DeleteByLanguageName(int32_t aLanguageID, int32_t aNameID)

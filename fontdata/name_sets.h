@@ -95,6 +95,8 @@ public:
 
     TNameInfo* FindByLangName(int32_t aLanguageId, int32_t aNameId) const;
     bool Exists(int32_t aLanguageID, int32_t aNameID) const { return FindByLangName(aLanguageID, aNameID) != nullptr; }
+    // Appends a record, also when one of the same language and name ID exists.
+    void Add(int32_t aLanguageID, int32_t aNameID, const QString& aContent);
     // Sets the text of the matching record, else appends one.
     void AddName(int32_t aLanguageID, int32_t aNameID, const QString& aContent);
     void ForceName(int32_t aLanguageID, int32_t aNameID, const QString& aContent)

@@ -67,4 +67,54 @@ int32_t StrToIntDef(const QString& s, int32_t def) {
     return TryStrToInt(s, value) ? value : def;
 }
 
+QString LowerCaseAscii(const QString& s) {
+    QString r = s;
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        const char16_t c = r.at(i).unicode();
+        if (c >= u'A' && c <= u'Z') r[i] = QChar(char16_t(c + 32));
+    }
+    return r;
+}
+
+bool SameText(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x >= u'A' && x <= u'Z') x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z') y = char16_t(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+namespace {
+bool IsDigit09(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+} // namespace
+
+int32_t CompareTextLogical(const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit09(a.at(i)) && IsDigit09(b.at(j))) {
+            // Two numbers: without their leading zeros, the longer run is the larger;
+            // runs of one length compare digit by digit.
+            while (i < a.size() && a.at(i) == u'0') ++i;
+            while (j < b.size() && b.at(j) == u'0') ++j;
+            qsizetype ie = i, je = j;
+            while (ie < a.size() && IsDigit09(a.at(ie))) ++ie;
+            while (je < b.size() && IsDigit09(b.at(je))) ++je;
+            if (ie - i != je - j) return ie - i < je - j ? -1 : 1;
+            for (; i < ie; ++i, ++j)
+                if (a.at(i) != b.at(j)) return a.at(i) < b.at(j) ? -1 : 1;
+            continue;
+        }
+        const char32_t ca = a.at(i).toCaseFolded().unicode();
+        const char32_t cb = b.at(j).toCaseFolded().unicode();
+        if (ca != cb) return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    const bool aLeft = i < a.size(), bLeft = j < b.size();
+    return aLeft == bLeft ? 0 : (aLeft ? 1 : -1);
+}
+
 } // namespace vellumite

@@ -24,4 +24,15 @@ int32_t DecToIntDef(const QString& s, int32_t def);
 // text that is no number.
 int32_t StrToIntDef(const QString& s, int32_t def);
 
+// The text with the letters A-Z turned into a-z; other characters stay.
+QString LowerCaseAscii(const QString& s);
+// Equal when the letters A-Z and a-z compare without regard to case (other characters
+// exactly), as the runtime's SameText does.
+bool SameText(const QString& a, const QString& b);
+
+// The desktop's logical order of two texts, as file managers sort names: runs of the
+// digits 0-9 compare by their numeric value ("a2" before "a10"), other characters by
+// their case-folded form, so "Ab" and "ab" are equal here. Negative, 0 or positive.
+int32_t CompareTextLogical(const QString& a, const QString& b);
+
 } // namespace vellumite

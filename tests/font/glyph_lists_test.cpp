@@ -138,6 +138,24 @@ TEST(GlyphContainerList, ValidIndexAndItems)
     EXPECT_EQ(list.IndexOf(nullptr), -1);
 }
 
+TEST(GlyphContainerList, InsertAndDeleteAtBothEnds)
+{
+    TGlyphTestDocument font;
+    TGlyphContainer* a = font.Add("a");
+    TGlyphContainer* b = font.Add("b");
+    TGlyphContainer* c = font.Add("c");
+    TGlyphContainerList list = ListOf({b});
+    list.Insert(0, a);
+    list.Insert(2, c);
+    EXPECT_EQ(GlyphsOf(list), (std::vector<TGlyphContainer*>{a, b, c}));
+    EXPECT_THROW(list.Insert(4, a), EListError);
+    EXPECT_THROW(list.Insert(-1, a), EListError);
+    list.Delete(2);
+    list.Delete(0);
+    EXPECT_EQ(GlyphsOf(list), (std::vector<TGlyphContainer*>{b}));
+    EXPECT_THROW(list.Delete(1), EListError);
+}
+
 TEST(GlyphContainerList, SortByCodePointPutsUnmappedGlyphsFirstByIndex)
 {
     TGlyphTestDocument font;

@@ -116,6 +116,12 @@ TEST(NameInfoList, RecordsAndTagUpdate)
     l.AddName(1031, 1, "c");
     EXPECT_EQ(l.Count(), 2);
     EXPECT_EQ(l.DefaultName(2), "b");
+    l.Add(1033, 2, "again");  // appended beside the first
+    EXPECT_EQ(l.Count(), 3);
+    EXPECT_EQ(l.Items(2)->NameString, "again");
+    l.DeleteByLanguageName(1033, 2);
+    EXPECT_EQ(l.Count(), 1);
+    l.AddName(1033, 2, "b");
     EXPECT_TRUE(l.Exists(1031, 1));
     l.SortByNameId();
     EXPECT_EQ(l.Items(0)->NameID, 1);

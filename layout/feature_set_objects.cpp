@@ -1,0 +1,131 @@
+#include "layout/feature_set_objects.h"
+
+#include <algorithm>
+
+#include "fontdata/font_data_types.h"
+#include "fontdata/stream_helper.h"
+#include "layout/feature_set_records.h"
+
+namespace vellumite {
+
+// --- TObjectExData ---------------------------------------------------------------------
+
+TObjectExData::~TObjectExData() = default;
+
+void TObjectExData::ForceValidName() { fName = FilterPostScriptName(fName); }
+
+// --- TAbstractFeatureSetObject ---------------------------------------------------------
+
+void TAbstractFeatureSetObject::Assign(const TAbstractFeatureSetObject* aObject)
+{
+    if (!aObject) RaiseError(QStringLiteral("Cannot assign \"nil\" to \"%s\""), {ClassName()});
+    DoAssign(*aObject);
+}
+
+void TAbstractFeatureSetObject::AssignByRef(const TAbstractFeatureSetObject* aObject)
+{
+    if (!aObject) RaiseError(QStringLiteral("Cannot assign \"nil\" to \"%s\""), {ClassName()});
+    if (!IsOfClassOf(*aObject))
+        RaiseError(QStringLiteral("Cannot assign \"%s\" to \"%s\""), {aObject->ClassName(), ClassName()});
+    if (aObject->FeatureSet() != fFeatureSet)
+        RaiseError(QStringLiteral("Cannot assign \"%s\" by reference to \"%s\" because they are not part of the same "
+                                  "featureset!"),
+                   {aObject->ClassName(), ClassName()});
+    DoAssignByRef(*aObject);
+}
+
+QString TAbstractFeatureSetObject::GetDisplayName() const { return fName; }
+
+QString TAbstractFeatureSetObject::GetDisplayNameEx() const { return GetDisplayName(); }
+
+bool TAbstractFeatureSetObject::GetEmpty() const { return false; }
+
+void TAbstractFeatureSetObject::DoAssign(const TAbstractFeatureSetObject& aSource)
+{
+    fName = aSource.fName;
+    fComment = aSource.fComment;
+}
+
+void TAbstractFeatureSetObject::DoAssignByRef(const TAbstractFeatureSetObject& aSource)
+{
+    fName = aSource.fName;
+    fComment = aSource.fComment;
+}
+
+void TAbstractFeatureSetObject::LoadFromProjectStreamZX13(TStream& aStream)
+{
+    Clear();
+    TStreamHelper helper(aStream);
+    ReadRecordText(helper, fName);
+    ReadRecordText(helper, fComment);
+}
+
+void TAbstractFeatureSetObject::SaveToProjectStreamZX14(TStream& aStream) const
+{
+    TStreamHelper helper(aStream);
+    helper.WriteString(fName);
+    helper.WriteString(fComment);
+}
+
+void TAbstractFeatureSetObject::SaveToUndoStream(TStream&) const {}
+
+void TAbstractFeatureSetObject::Clear() {}
+
+void TAbstractFeatureSetObject::AssignZX14(const TAbstractFeatureSetObject& aSource)
+{
+    Clear();
+    fName = aSource.fName;
+    fComment = aSource.fComment;
+}
+
+void TAbstractFeatureSetObject::LoadFromUndoStream(TStream&) {}
+
+void TAbstractFeatureSetObject::ClearReferences() { fRefCount = 0; }
+
+void TAbstractFeatureSetObject::Reference() { ++fRefCount; }
+
+void TAbstractFeatureSetObject::LoadFromFontStream(TOpenTypeFeatureFontStream&) {}
+
+void TAbstractFeatureSetObject::SaveToFontStream(TOpenTypeFeatureFontStream&, TTableOptimizer*) {}
+
+// --- TLookupList -----------------------------------------------------------------------
+
+TAbstractFeatureSetLookup* TLookupList::Items(int32_t aIndex) const
+{
+    if (aIndex < 0 || aIndex >= Count()) throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    return fItems[static_cast<size_t>(aIndex)];
+}
+
+int32_t TLookupList::IndexOf(const TAbstractFeatureSetLookup* aLookup) const
+{
+    const auto it = std::find(fItems.begin(), fItems.end(), aLookup);
+    return it == fItems.end() ? -1 : static_cast<int32_t>(it - fItems.begin());
+}
+
+int32_t TLookupList::Add(TAbstractFeatureSetLookup* aLookup)
+{
+    fItems.push_back(aLookup);
+    return Count() - 1;
+}
+
+void TLookupList::AddUnique(TAbstractFeatureSetLookup* aLookup)
+{
+    if (IndexOf(aLookup) < 0) Add(aLookup);
+}
+
+void TLookupList::AddUniqueRange(const TLookupList& aRange)
+{
+    if (&aRange == this) return;
+    for (TAbstractFeatureSetLookup* lookup : aRange.fItems) AddUnique(lookup);
+}
+
+void TLookupList::RemoveRange(const TLookupList& aRange)
+{
+    const std::vector<TAbstractFeatureSetLookup*> range = aRange.fItems;  // aRange may be this list
+    for (TAbstractFeatureSetLookup* lookup : range) {
+        const int32_t i = IndexOf(lookup);
+        if (i >= 0) fItems.erase(fItems.begin() + i);
+    }
+}
+
+} // namespace vellumite
