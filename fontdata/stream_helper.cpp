@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fontdata/byte_cursor.h"
+#include "fontdata/byte_writer.h"
 #include "platform/codepages.h"
 #include "platform/read_error.h"
 
@@ -120,24 +122,11 @@ void TStreamHelper::WriteTag(const TTag& tag) {
 TPanose TStreamHelper::ReadPanose() {
     uint8_t b[10];
     ReadOrZero(b, 10);
-    TPanose p;
-    p.FamilyType = b[0];
-    p.SerifStyle = b[1];
-    p.Weight = b[2];
-    p.Proportion = b[3];
-    p.Contrast = b[4];
-    p.StrokeVariation = b[5];
-    p.ArmStyle = b[6];
-    p.Letterform = b[7];
-    p.Midline = b[8];
-    p.XHeight = b[9];
-    return p;
+    return TByteCursor(b, b + 10).Panose();
 }
 
 void TStreamHelper::WritePanose(const TPanose& p) {
-    const uint8_t b[10] = {p.FamilyType, p.SerifStyle, p.Weight,    p.Proportion, p.Contrast,
-                           p.StrokeVariation, p.ArmStyle, p.Letterform, p.Midline, p.XHeight};
-    fStream.WriteBuffer(b, 10);
+    TStreamByteWriter(fStream).Panose(p);
 }
 
 // --- texts of font tables --------------------------------------------------

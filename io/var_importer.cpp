@@ -38,7 +38,7 @@ TTag ReadTag(TByteCursor& c)
 template <typename F> void ReadTable(TStream& aStream, F&& aRead)
 {
     const int64_t start = aStream.Position();
-    ReadThroughCursor(aStream, std::forward<F>(aRead));
+    ReadThroughCursor(aStream, std::forward<F>(aRead), kVariationDataShortRead);
     aStream.Seek(start, soBeginning);
 }
 

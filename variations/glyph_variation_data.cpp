@@ -670,7 +670,7 @@ void TGlyphVariations::LoadFromTable(const uint8_t* aData, int64_t aSize,
     Clear();
     fSharedTuples.Clear();
     fWarnings.clear();
-    TByteCursor c(aData, aData + aSize);
+    TByteCursor c(aData, aData + aSize, kVariationDataShortRead);
     const uint16_t major = c.U16();
     c.U16();
     if (major != 1)

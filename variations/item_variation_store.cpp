@@ -62,7 +62,7 @@ int32_t TVariationRegionList::FindEqualRegion(const TVariationRegion& aVariation
 
 void TVariationRegionList::LoadFromStream(TStream& aStream, int32_t aAxesCount)
 {
-    ReadThroughCursor(aStream, [&](TByteCursor& c) { Load(c, aAxesCount); });
+    ReadThroughCursor(aStream, [&](TByteCursor& c) { Load(c, aAxesCount); }, kVariationDataShortRead);
 }
 
 void TVariationRegionList::Load(TByteCursor& c, int32_t aAxesCount)
@@ -284,7 +284,7 @@ int32_t TItemVariationDataSubtable::OptimizedSubtableSize() const
 
 void TItemVariationDataSubtable::LoadFromStream(TStream& aStream)
 {
-    ReadThroughCursor(aStream, [&](TByteCursor& c) { Load(c); });
+    ReadThroughCursor(aStream, [&](TByteCursor& c) { Load(c); }, kVariationDataShortRead);
 }
 
 void TItemVariationDataSubtable::Load(TByteCursor& c)
@@ -668,7 +668,7 @@ void TItemVariationStore::ProcessCollectedEntries()
 
 void TItemVariationStore::LoadFromStream(TStream& aStream, int32_t aAxesCount)
 {
-    ReadThroughCursor(aStream, [&](TByteCursor& c) { Load(c, aAxesCount); });
+    ReadThroughCursor(aStream, [&](TByteCursor& c) { Load(c, aAxesCount); }, kVariationDataShortRead);
 }
 
 void TItemVariationStore::Load(TByteCursor& c, int32_t aAxesCount)

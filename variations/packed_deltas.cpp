@@ -7,6 +7,8 @@
 
 namespace vellumite {
 
+const TNamedShortReadReport kVariationDataShortRead("Variation data");
+
 // --- point numbers --------------------------------------------------------------
 
 void TPackedPointNumbers::Reset()
@@ -86,7 +88,7 @@ int32_t TPackedPointNumbers::CalcDataSize() const
 
 void TPackedPointNumbers::LoadFromFontStream(TStream& aStream)
 {
-    ReadThroughCursor(aStream, [&](TByteCursor& c) { Load(c); });
+    ReadThroughCursor(aStream, [&](TByteCursor& c) { Load(c); }, kVariationDataShortRead);
 }
 
 void TPackedPointNumbers::Load(TByteCursor& c)
@@ -209,7 +211,7 @@ int32_t TPackedDeltas::CalcDataSize() const { return PackedDeltasSize(Count() ? 
 
 void TPackedDeltas::LoadFromStream(TStream& aStream, int32_t aTotal)
 {
-    ReadThroughCursor(aStream, [&](TByteCursor& c) { Load(c, aTotal); });
+    ReadThroughCursor(aStream, [&](TByteCursor& c) { Load(c, aTotal); }, kVariationDataShortRead);
 }
 
 void TPackedDeltas::Load(TByteCursor& c, int32_t aTotal)

@@ -1,0 +1,172 @@
+#pragma once
+// Records described once. A record type states its fields in order, as one function
+// template over an IO object:
+//
+//     struct TWOFFHeader {
+//         uint32_t signature = 0;
+//         int32_t numTables = 0;       // kept wider than its 16-bit field
+//         ...
+//         template <class Self, class IO> static void Layout(Self& t, IO& io)
+//         {
+//             io(t.signature);
+//             io(As<uint16_t>(t.numTables, "numTables"));
+//             io(Reserved<uint16_t>());
+//         }
+//     };
+//
+// and every use comes from that one description:
+//
+//     ReadRecord(header, cursor);      // field by field from a TByteCursor (its policy)
+//     WriteRecord(header, writer);     // CheckRecord first, then the bytes: nothing is
+//                                      // written when a field does not fit
+//     RecordSize(header);              // the bytes it takes (RecordSize<T>() for a
+//                                      // record whose size does not depend on its values)
+//     CheckRecord(header);             // EFieldOverflow naming the first field that does
+//                                      // not fit
+//
+// A field's type on disk is its type in memory (uint8_t, int8_t, uint16_t, int16_t,
+// uint32_t, int32_t, int64_t, TFixedRec, TTag, TPanose), or the type As names. A Layout
+// that is a private member is run with the IO classes directly (TLayoutReader io(c);
+// Layout(*this, io)).
+
+#include <cstdint>
+#include <type_traits>
+
+#include "fontdata/byte_cursor.h"
+#include "fontdata/byte_writer.h"
+
+namespace vellumite {
+
+// A field of type Disk held in a wider Member.
+template <class Disk, class Member> struct TFieldAs {
+    Member& Value;
+    const char* Name;
+};
+template <class Disk, class Member> constexpr TFieldAs<Disk, Member> As(Member& aValue, const char* aName)
+{
+    static_assert(std::is_integral_v<Disk> && std::is_integral_v<std::remove_const_t<Member>>);
+    return {aValue, aName};
+}
+
+// A field the record does not keep: written as aValue, skipped when read.
+template <class Disk> struct TReservedField {
+    Disk Value;
+};
+template <class Disk> constexpr TReservedField<Disk> Reserved(Disk aValue = Disk{}) { return {aValue}; }
+
+// The size of a field on disk.
+template <class T> struct TDiskSize {
+    static constexpr int64_t Value = sizeof(T);
+};
+template <> struct TDiskSize<TFixedRec> {
+    static constexpr int64_t Value = 4;
+};
+template <> struct TDiskSize<TTag> {
+    static constexpr int64_t Value = 4;
+};
+template <> struct TDiskSize<TPanose> {
+    static constexpr int64_t Value = 10;
+};
+
+// Reads fields from a cursor; a short read does what the cursor's policy says.
+class TLayoutReader {
+public:
+    explicit TLayoutReader(TByteCursor& aCursor) : fCursor(aCursor) {}
+    TByteCursor& Cursor() { return fCursor; }
+
+    void operator()(uint8_t& v) { v = fCursor.U8(); }
+    void operator()(int8_t& v) { v = fCursor.I8(); }
+    void operator()(uint16_t& v) { v = fCursor.U16(); }
+    void operator()(int16_t& v) { v = fCursor.I16(); }
+    void operator()(uint32_t& v) { v = fCursor.U32(); }
+    void operator()(int32_t& v) { v = fCursor.I32(); }
+    void operator()(int64_t& v) { v = fCursor.I64(); }
+    void operator()(TFixedRec& v) { v = fCursor.Fixed(); }
+    void operator()(TTag& v) { v = fCursor.Tag(); }
+    void operator()(TPanose& v) { v = fCursor.Panose(); }
+    template <class Disk, class Member> void operator()(TFieldAs<Disk, Member> f)
+    {
+        static_assert(!std::is_const_v<Member>);
+        Disk v{};
+        (*this)(v);
+        f.Value = static_cast<Member>(v);
+    }
+    template <class Disk> void operator()(TReservedField<Disk>) { fCursor.Skip(TDiskSize<Disk>::Value); }
+
+private:
+    TByteCursor& fCursor;
+};
+
+// Writes fields through a TBasicByteWriter; fields held wider than their type are
+// narrowed with their names.
+template <class TWriter> class TLayoutWriter {
+public:
+    explicit TLayoutWriter(TWriter& aWriter) : fWriter(aWriter) {}
+    TWriter& Writer() { return fWriter; }
+
+    void operator()(const uint8_t& v) { fWriter.U8(v); }
+    void operator()(const int8_t& v) { fWriter.I8(v); }
+    void operator()(const uint16_t& v) { fWriter.U16(v); }
+    void operator()(const int16_t& v) { fWriter.I16(v); }
+    void operator()(const uint32_t& v) { fWriter.U32(v); }
+    void operator()(const int32_t& v) { fWriter.I32(v); }
+    void operator()(const int64_t& v) { fWriter.I64(v); }
+    void operator()(const TFixedRec& v) { fWriter.Fixed(v); }
+    void operator()(const TTag& v) { fWriter.Tag(v); }
+    void operator()(const TPanose& v) { fWriter.Panose(v); }
+    template <class Disk, class Member> void operator()(TFieldAs<Disk, Member> f)
+    {
+        (*this)(Narrow<Disk>(f.Value, f.Name));
+    }
+    template <class Disk> void operator()(TReservedField<Disk> f) { (*this)(f.Value); }
+
+private:
+    TWriter& fWriter;
+};
+
+// Adds up the bytes of the fields.
+class TLayoutSize {
+public:
+    int64_t Size = 0;
+    template <class T> void operator()(const T&) { Size += TDiskSize<T>::Value; }
+    template <class Disk, class Member> void operator()(TFieldAs<Disk, Member>) { Size += TDiskSize<Disk>::Value; }
+    template <class Disk> void operator()(TReservedField<Disk>) { Size += TDiskSize<Disk>::Value; }
+};
+
+// Raises EFieldOverflow for the first field held wider than its type whose value does
+// not fit it; reads nothing, writes nothing.
+class TLayoutCheck {
+public:
+    template <class T> void operator()(const T&) {}
+    template <class Disk, class Member> void operator()(TFieldAs<Disk, Member> f) { (void)Narrow<Disk>(f.Value, f.Name); }
+};
+
+template <class TRecord> void ReadRecord(TRecord& aRecord, TByteCursor& aCursor)
+{
+    TLayoutReader io(aCursor);
+    TRecord::Layout(aRecord, io);
+}
+
+template <class TRecord> void CheckRecord(const TRecord& aRecord)
+{
+    TLayoutCheck io;
+    TRecord::Layout(aRecord, io);
+}
+
+// Checks every field, then writes them all.
+template <class TRecord, class TWriter> void WriteRecord(const TRecord& aRecord, TWriter& aWriter)
+{
+    CheckRecord(aRecord);
+    TLayoutWriter<TWriter> io(aWriter);
+    TRecord::Layout(aRecord, io);
+}
+
+template <class TRecord> int64_t RecordSize(const TRecord& aRecord)
+{
+    TLayoutSize io;
+    TRecord::Layout(aRecord, io);
+    return io.Size;
+}
+template <class TRecord> int64_t RecordSize() { return RecordSize(TRecord{}); }
+
+} // namespace vellumite
