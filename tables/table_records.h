@@ -6,78 +6,94 @@
 //     template <class Self, class IO> static void Layout(Self& t, IO& io)
 //     { io(t.fVersion); io(t.xMin); ... }
 //
-// The reader checks every field against the table's length before reading it; a
-// short table raises FontException "The %s table is too short: %d bytes, %d needed".
+// TTableReader is a raising TByteCursor (fontdata/byte_cursor.h) over the table's
+// bytes: a short table raises FontException "The %s table is too short: %d bytes, %d
+// needed". TTableWriter writes through a TStreamByteWriter (fontdata/byte_writer.h).
 #include <QByteArray>
 #include <cstdint>
 
+#include "fontdata/byte_cursor.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/font_data_types.h"
-#include "fontdata/stream_helper.h"
+#include "fontdata/record_layout.h"
 #include "fontdata/table_base.h"
 
 namespace vellumite {
 
+// FontException "The %s table is too short: %d bytes, %d needed".
+class TTableTooShort final : public TShortReadReport {
+public:
+    explicit TTableTooShort(const TTag& aTableTag) : fTableTag(aTableTag) {}
+    [[noreturn]] void Raise(int64_t aPosition, int64_t aCount, int64_t aSize) const override;
+
+private:
+    TTag fTableTag;
+};
+
+// A raising cursor over one table's bytes, with the fields of TLayoutReader.
 class TTableReader {
 public:
     TTableReader(TTableWindow& aTable, const TTag& aTableTag);
+    TTableReader(const TTableReader&) = delete;
+    TTableReader& operator=(const TTableReader&) = delete;
 
-    int64_t Position() { return fTable.Position(); }
-    void SetPosition(int64_t aPosition) { fTable.SetPosition(aPosition); }
-    int64_t Size() const { return fSize; }
+    TByteCursor& Cursor() { return fCursor; }
+    int64_t Position() const { return fCursor.Position(); }
+    // An offset outside the table raises the short-table error.
+    void SetPosition(int64_t aPosition) { fCursor.SeekTo(aPosition); }
+    int64_t Size() const { return fCursor.Size(); }
     // Raises the short-table error unless aCount bytes follow aPosition.
-    void Need(int64_t aPosition, int64_t aCount) const;
-    void Need(int64_t aCount) { Need(Position(), aCount); }
+    void Need(int64_t aPosition, int64_t aCount) { fCursor.CheckRangeAt(aPosition, aCount); }
+    void Need(int64_t aCount) { fCursor.CheckRange(aCount); }
     // True when aCount bytes follow the position.
-    bool Has(int64_t aCount) { return aCount >= 0 && aCount <= fSize - Position(); }
+    bool Has(int64_t aCount) const { return fCursor.Has(aCount); }
 
-    uint8_t UInt8();
-    uint16_t UInt16();
-    int16_t Int16() { return static_cast<int16_t>(UInt16()); }
-    uint32_t UInt32();
-    int64_t Int64();
-    TTag Tag();
-    TPanose Panose();
-    QByteArray Bytes(int64_t aCount);
+    uint8_t UInt8() { return fCursor.U8(); }
+    uint16_t UInt16() { return fCursor.U16(); }
+    int16_t Int16() { return fCursor.I16(); }
+    uint32_t UInt32() { return fCursor.U32(); }
+    int64_t Int64() { return fCursor.I64(); }
+    TTag Tag() { return fCursor.Tag(); }
+    TPanose Panose() { return fCursor.Panose(); }
+    QByteArray Bytes(int64_t aCount) { return fCursor.Bytes(aCount); }
 
-    void operator()(uint8_t& v) { v = UInt8(); }
-    void operator()(uint16_t& v) { v = UInt16(); }
-    void operator()(int16_t& v) { v = Int16(); }
-    void operator()(uint32_t& v) { v = UInt32(); }
-    void operator()(int64_t& v) { v = Int64(); }
-    void operator()(TFixedRec& v) { v = TFixedRec::FromRaw(UInt32()); }
-    void operator()(TTag& v) { v = Tag(); }
-    void operator()(TPanose& v) { v = Panose(); }
+    template <class T> void operator()(T&& v) { fIO(std::forward<T>(v)); }
 
 private:
-    TTableWindow& fTable;
-    TStreamHelper fHelper;
-    TTag fTableTag;
-    int64_t fSize;
+    TTableTooShort fReport;
+    TByteCursor fCursor;
+    TLayoutReader fIO;
 };
 
+// Writes a table's fields from the stream's position; fields held wider than their
+// type are narrowed with their names (EFieldOverflow).
 class TTableWriter {
 public:
-    explicit TTableWriter(TStream& aStream) : fStream(aStream), fHelper(aStream), fStart(aStream.Position()) {}
+    explicit TTableWriter(TStream& aStream) : fStream(aStream), fWriter(aStream), fIO(fWriter), fStart(aStream.Position()) {}
 
     // The position the table starts at.
     int64_t Start() const { return fStart; }
     TStream& Stream() { return fStream; }
+    TStreamByteWriter& Writer() { return fWriter; }
     // Moves to aOffset from the table's start.
     void SetOffset(int64_t aOffset) { fStream.SetPosition(fStart + aOffset); }
 
-    void operator()(uint8_t v) { fHelper.WriteUInt8(v); }
-    void operator()(uint16_t v) { fHelper.WriteUInt16BE(v); }
-    void operator()(int16_t v) { fHelper.WriteInt16BE(v); }
-    void operator()(uint32_t v) { fHelper.WriteUInt32BE(v); }
-    void operator()(int64_t v) { fHelper.WriteInt64BE(v); }
-    void operator()(const TFixedRec& v) { fHelper.WriteUInt32BE(v.Raw()); }
-    void operator()(const TTag& v) { fHelper.WriteTag(v); }
-    void operator()(const TPanose& v) { fHelper.WritePanose(v); }
-    void operator()(const QByteArray& v) { fStream.WriteBuffer(v); }
+    void operator()(uint8_t v) { fWriter.U8(v); }
+    void operator()(uint16_t v) { fWriter.U16(v); }
+    void operator()(int16_t v) { fWriter.I16(v); }
+    void operator()(uint32_t v) { fWriter.U32(v); }
+    void operator()(int64_t v) { fWriter.I64(v); }
+    void operator()(const TFixedRec& v) { fWriter.Fixed(v); }
+    void operator()(const TTag& v) { fWriter.Tag(v); }
+    void operator()(const TPanose& v) { fWriter.Panose(v); }
+    void operator()(const QByteArray& v) { fWriter.Bytes(v); }
+    template <class Disk, class Member> void operator()(TFieldAs<Disk, Member> f) { fIO(f); }
+    template <class Disk> void operator()(TReservedField<Disk> f) { fIO(f); }
 
 private:
     TStream& fStream;
-    TStreamHelper fHelper;
+    TStreamByteWriter fWriter;
+    TLayoutWriter<TStreamByteWriter> fIO;
     int64_t fStart;
 };
 
