@@ -150,11 +150,16 @@ public:
     }
     // The cursor over the bytes from aOffset to the end.
     TByteCursor From(int64_t aOffset) const { return Sub(aOffset, aOffset >= 0 && aOffset <= Size() ? Size() - aOffset : 0); }
-    // The cursor over the next aLength bytes, which it moves past.
+    // The cursor over the next aLength bytes, which it moves past; when they are not
+    // there, a short read of this cursor (and an empty part).
     TByteCursor Split(int64_t aLength)
     {
+        if (!Has(aLength)) {
+            Short(Position(), aLength);
+            return Sub(Size() + 1, 0);
+        }
         TByteCursor c = Sub(Position(), aLength);
-        if (Has(aLength)) fPos += aLength;
+        fPos += aLength;
         return c;
     }
 

@@ -8,8 +8,11 @@
 #include <cmath>
 #include <vector>
 
+#include "fontdata/byte_cursor.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/warning_collector.h"
 #include "glyph/layer_outline.h"
+#include "glyph/simple_glyph_coder.h"
 #include "platform/numeric.h"
 
 namespace vellumite {
@@ -44,98 +47,24 @@ int32_t CeilClamped(double v) {
 
 bool NotZero(double v) { return !SameValueE7(v, 0); }
 
-// Appends big-endian values to a record being built.
-class TRecordWriter {
-public:
-    explicit TRecordWriter(std::vector<uint8_t>& aBytes) : fBytes(aBytes) {}
-    void U8(uint32_t v) { fBytes.push_back(static_cast<uint8_t>(v)); }
-    void U16(uint32_t v) {
-        fBytes.push_back(static_cast<uint8_t>(v >> 8));
-        fBytes.push_back(static_cast<uint8_t>(v));
-    }
-    void I16(int32_t v) { U16(static_cast<uint16_t>(static_cast<int16_t>(v))); }
-    void Bytes(const char* aData, size_t aCount) { fBytes.insert(fBytes.end(), aData, aData + aCount); }
-
-private:
-    std::vector<uint8_t>& fBytes;
-};
-
-// Reads big-endian values from the bytes of one record. A read past the end yields 0,
-// moves nothing and marks the record as overrun; Needed tells how far it wanted to go.
-class TRecordReader {
-public:
-    TRecordReader(const uint8_t* aData, int64_t aSize) : fData(aData), fSize(aSize) {}
-    bool Has(int64_t aCount) const { return aCount <= fSize - fPos; }
-    uint8_t U8() {
-        if (!Has(1)) return Overrun(1);
-        return fData[fPos++];
-    }
-    uint16_t U16() {
-        if (!Has(2)) return Overrun(2);
-        const uint16_t v = static_cast<uint16_t>((fData[fPos] << 8) | fData[fPos + 1]);
-        fPos += 2;
-        return v;
-    }
-    int16_t I16() { return static_cast<int16_t>(U16()); }
-    const uint8_t* Take(int64_t aCount) {
-        if (!Has(aCount)) {
-            Overrun(aCount);
-            return nullptr;
-        }
-        const uint8_t* p = fData + fPos;
-        fPos += aCount;
-        return p;
-    }
-    void Skip(int64_t aCount) { Take(aCount); }
-    int64_t Position() const { return fPos; }
-    void SetPosition(int64_t aPos) { fPos = aPos; }
-    bool Overran() const { return fOverran; }
-    int64_t Needed() const { return fNeeded; }
-
-private:
-    uint8_t Overrun(int64_t aCount) {
-        if (!fOverran) fNeeded = fPos + aCount;
-        fOverran = true;
-        return 0;
-    }
-    const uint8_t* fData;
-    int64_t fSize;
-    int64_t fPos = 0;
-    bool fOverran = false;
-    int64_t fNeeded = 0;
-};
-
 // Header: numberOfContours and the point box, floored and ceiled.
-void WriteHeader(TRecordWriter& w, int32_t aNumberOfContours, const TDoubleRect& aBox) {
-    w.I16(aNumberOfContours);
-    w.I16(FloorClamped(aBox.Left));
-    w.I16(FloorClamped(aBox.Top));
-    w.I16(CeilClamped(aBox.Right));
-    w.I16(CeilClamped(aBox.Bottom));
+void WriteHeader(TByteWriter& w, int32_t aNumberOfContours, const TDoubleRect& aBox) {
+    w.I16(aNumberOfContours, "numberOfContours");
+    w.I16(FloorClamped(aBox.Left), "xMin");
+    w.I16(FloorClamped(aBox.Top), "yMin");
+    w.I16(CeilClamped(aBox.Right), "xMax");
+    w.I16(CeilClamped(aBox.Bottom), "yMax");
 }
 
-void WriteInstructions(TRecordWriter& w, const QByteArray& aInstructions) {
-    w.U16(static_cast<uint32_t>(aInstructions.size()));
-    w.Bytes(aInstructions.constData(), static_cast<size_t>(aInstructions.size()));
+void WriteInstructions(TByteWriter& w, const QByteArray& aInstructions) {
+    w.U16(aInstructions.size(), "instructionLength");
+    w.Bytes(aInstructions);
 }
 
 void CheckInstructionSize(const QByteArray& aInstructions) {
     if (aInstructions.size() > kMaxInstructions)
         RaiseFontExceptionFmt("Glyph with %d instruction bytes cannot be written as a glyf record (at most 65535)",
                               {int32_t(aInstructions.size())});
-}
-
-// One coordinate's delta into the flag and its data stream.
-inline uint8_t EncodeDelta(int32_t aDelta, uint8_t aShort, uint8_t aSame, std::vector<uint8_t>& aData) {
-    if (aDelta == 0) return aSame;
-    if (aDelta >= -255 && aDelta <= 255) {
-        aData.push_back(static_cast<uint8_t>(aDelta < 0 ? -aDelta : aDelta));
-        return static_cast<uint8_t>(aDelta > 0 ? aShort | aSame : aShort);
-    }
-    const uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(aDelta));
-    aData.push_back(static_cast<uint8_t>(v >> 8));
-    aData.push_back(static_cast<uint8_t>(v));
-    return 0;
 }
 
 // The composite's component flags, as the writer sets them for component aIndex.
@@ -160,7 +89,7 @@ uint16_t ComponentFlagsTTF(const TCompositeMember& m, int32_t ox, int32_t oy, bo
 }
 
 // The component records; the last one's flags carry the instruction bit when asked.
-void WriteComponents(TRecordWriter& w, TOutlineComponents& aComponents, bool aHasInstructions, bool aHasOverlap) {
+void WriteComponents(TByteWriter& w, TOutlineComponents& aComponents, bool aHasInstructions, bool aHasOverlap) {
     const int32_t count = aComponents.Count();
     for (int32_t i = 0; i < count; ++i) {
         const TCompositeMember& m = *aComponents[i];
@@ -175,13 +104,13 @@ void WriteComponents(TRecordWriter& w, TOutlineComponents& aComponents, bool aHa
         const int32_t oy = static_cast<int32_t>(Round(m.offsetY));
         const uint16_t flags = ComponentFlagsTTF(m, ox, oy, i == count - 1, aHasInstructions, aHasOverlap, i);
         w.U16(flags);
-        w.U16(static_cast<uint32_t>(index));
+        w.U16(index, "glyphIndex");
         if (flags & gcfArgsAreWords) {
-            w.I16(ox);
-            w.I16(oy);
+            w.I16(ox, "argument1");
+            w.I16(oy, "argument2");
         } else {
-            w.U8(static_cast<uint8_t>(static_cast<int8_t>(ox)));
-            w.U8(static_cast<uint8_t>(static_cast<int8_t>(oy)));
+            w.I8(ox, "argument1");
+            w.I8(oy, "argument2");
         }
         if (flags & gcfHaveScale) {
             w.U16(DoubleToF2Dot14(m.xScale));
@@ -198,7 +127,7 @@ void WriteComponents(TRecordWriter& w, TOutlineComponents& aComponents, bool aHa
 }
 
 void WriteRecord(TStream& aStream, const std::vector<uint8_t>& aBytes) {
-    if (!aBytes.empty()) aStream.WriteBuffer(aBytes.data(), static_cast<int64_t>(aBytes.size()));
+    AppendBytes(aStream, aBytes.data(), aBytes.size());
 }
 
 } // namespace
@@ -217,7 +146,7 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
         if (hasInstructions) CheckInstructionSize(fInstructionStream);
         std::vector<uint8_t> bytes;
         bytes.reserve(64);
-        TRecordWriter w(bytes);
+        TByteWriter w(bytes);
         WriteHeader(w, -1, BoundingBox());
         WriteComponents(w, fElements->OutlineComponents(), hasInstructions, aHasOverlap);
         if (hasInstructions) WriteInstructions(w, fInstructionStream);
@@ -256,12 +185,10 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
     TDoubleRect box = measure ? TDoubleRect{} : fBoundingBoxPoint;
     bool first = true;
 
-    std::vector<uint8_t> flags;
-    std::vector<uint8_t> xData;
-    std::vector<uint8_t> yData;
-    flags.reserve(static_cast<size_t>(pointCount));
-    xData.reserve(static_cast<size_t>(pointCount) * 2);
-    yData.reserve(static_cast<size_t>(pointCount) * 2);
+    // Scratch space kept per thread, so that writing a font allocates it once.
+    thread_local TSimpleGlyphEncoder points;
+    points.Clear();
+    points.Reserve(static_cast<size_t>(pointCount));
     int32_t prevX = 0;
     int32_t prevY = 0;
     int32_t index = 0;
@@ -287,11 +214,7 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
                 RaiseFontExceptionFmt("Points %d and %d of the glyph lie more than 32767 units apart, "
                                       "which a glyf record cannot hold",
                                       {index - 1, index});
-            uint8_t flag = (aHasOverlap && index == 0) ? uint8_t(gpfOverlapSimple) : uint8_t(0);
-            if (point.OnCurve) flag |= gpfOnCurve;
-            flag |= EncodeDelta(dx, gpfXShort, gpfXSameOrPositive, xData);
-            flag |= EncodeDelta(dy, gpfYShort, gpfYSameOrPositive, yData);
-            flags.push_back(flag);
+            points.Add(dx, dy, point.OnCurve, (aHasOverlap && index == 0) ? uint8_t(gpfOverlapSimple) : uint8_t(0));
             prevX = x;
             prevY = y;
             ++index;
@@ -299,77 +222,30 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
     }
 
     std::vector<uint8_t> bytes;
-    bytes.reserve(12 + size_t(contourCount) * 2 + size_t(fInstructionStream.size()) + flags.size() + xData.size() +
-                  yData.size());
-    TRecordWriter w(bytes);
+    bytes.reserve(12 + size_t(contourCount) * 2 + size_t(fInstructionStream.size()) + size_t(points.Size()));
+    TByteWriter w(bytes);
     WriteHeader(w, contourCount, box);
-    uint16_t total = 0;
+    int32_t total = 0;
     for (int32_t c = 0; c < contourCount; ++c) {
-        total = static_cast<uint16_t>(total + contours[c]->Count());
-        w.U16(static_cast<uint16_t>(total - 1));
+        total += contours[c]->Count();
+        w.U16(total - 1, "endPtsOfContours");
     }
     if (withInstructions)
         WriteInstructions(w, fInstructionStream);
     else
-        w.U16(0);
-    // Runs of equal flags, at most 256 points each.
-    const size_t n = flags.size();
-    for (size_t i = 0; i < n;) {
-        const uint8_t flag = flags[i];
-        size_t run = 1;
-        while (run < 256 && i + run < n && flags[i + run] == flag) ++run;
-        if (run == 1) {
-            w.U8(flag);
-        } else {
-            w.U8(flag | gpfRepeat);
-            w.U8(static_cast<uint8_t>(run - 1));
-        }
-        i += run;
-    }
-    bytes.insert(bytes.end(), xData.begin(), xData.end());
-    bytes.insert(bytes.end(), yData.begin(), yData.end());
+        w.U16(uint16_t{0});
+    points.WriteTo(w);
     WriteRecord(StreamData, bytes);
 }
 
 void TOutlineBase::SaveToStreamWoffComposite(TStream& StreamData) {
     std::vector<uint8_t> bytes;
-    TRecordWriter w(bytes);
+    TByteWriter w(bytes);
     WriteComponents(w, fElements->OutlineComponents(), !fInstructionStream.isEmpty(), false);
     WriteRecord(StreamData, bytes);
 }
 
 // --- reading -------------------------------------------------------------------
-
-namespace {
-
-// The points of a simple record: the contours' point counts, then the on-curve flags
-// and coordinates of all points in order. False when the record is damaged.
-struct TSimpleGlyf {
-    std::vector<int32_t> ContourSizes;
-    std::vector<uint8_t> Flags;
-    std::vector<int32_t> X;
-    std::vector<int32_t> Y;
-};
-
-// Reads the deltas of one axis for every point into aValues.
-void ReadAxis(TRecordReader& r, const std::vector<uint8_t>& aFlags, uint8_t aShort, uint8_t aSame,
-              std::vector<int32_t>& aValues) {
-    int32_t value = 0;
-    const size_t n = aFlags.size();
-    aValues.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t f = aFlags[i];
-        if (f & aShort) {
-            const int32_t d = r.U8();
-            value += (f & aSame) ? d : -d;
-        } else if (!(f & aSame)) {
-            value += r.I16();
-        }
-        aValues[i] = value;
-    }
-}
-
-} // namespace
 
 void TOutlineBase::LoadFromGlyfStream(TStream& StreamData, int32_t aGlyphId, int64_t StartPos, int64_t EndPos) {
     Clear();
@@ -391,7 +267,7 @@ void TOutlineBase::LoadFromGlyfStream(TStream& StreamData, int32_t aGlyphId, int
         length = length > 0 ? std::max<int64_t>(StreamData.Read(buffer.data(), length), 0) : 0;
         data = buffer.data();
     }
-    TRecordReader r(data, length);
+    TByteCursor r = TByteCursor::Zeroing(data, data + length);
     const int16_t numberOfContours = r.I16();
     const auto leave = [&] { StreamData.SetPosition(start + r.Position()); };
     const auto exceeded = [&] {
@@ -496,56 +372,39 @@ void TOutlineBase::LoadFromGlyfStream(TStream& StreamData, int32_t aGlyphId, int
     readBox();
     const int32_t contourCount = numberOfContours;
     // Scratch space kept per thread, so that reading a font allocates it once.
-    thread_local TSimpleGlyf glyf;
-    glyf.ContourSizes.resize(static_cast<size_t>(contourCount));
-    const uint8_t* ends = r.Take(int64_t(contourCount) * 2);
-    if (!ends) {
+    thread_local TSimpleGlyphPoints glyf;
+    thread_local std::vector<int32_t> contourSizes;
+    TByteCursor ends = r.Split(int64_t(contourCount) * 2);
+    if (r.Overran()) {
         exceeded();
         return;
     }
-    const uint16_t lastEnd = static_cast<uint16_t>((ends[2 * (contourCount - 1)] << 8) | ends[2 * (contourCount - 1) + 1]);
-    const uint16_t pointCount = static_cast<uint16_t>(lastEnd + 1);
+    const uint16_t pointCount = static_cast<uint16_t>(ends.U16At(2 * (contourCount - 1)) + 1);
     if (pointCount == 0) RaiseFontExceptionFmt("Simple Glyph with %d number of points", {int32_t(pointCount)});
+    contourSizes.resize(static_cast<size_t>(contourCount));
     int32_t previous = -1;
     for (int32_t c = 0; c < contourCount; ++c) {
-        const int32_t end = (ends[2 * c] << 8) | ends[2 * c + 1];
+        const int32_t end = ends.U16();
         if (end < previous) {
             TWarningCollector::AddFmt(QStringLiteral("Invalid end point index %d of contour %d in glyph %d"),
                                       {end, c, aGlyphId});
             leave();
             return;
         }
-        glyf.ContourSizes[static_cast<size_t>(c)] = end - previous;
+        contourSizes[static_cast<size_t>(c)] = end - previous;
         previous = end;
     }
 
     const uint16_t instructionLength = r.U16();
-    if (r.Has(instructionLength)) {
-        const uint8_t* bytes = r.Take(instructionLength);
-        if (instructionLength) fInstructionStream = QByteArray(reinterpret_cast<const char*>(bytes), instructionLength);
-    } else {
-        r.Skip(instructionLength);
-    }
+    if (const uint8_t* bytes = r.Take(instructionLength); bytes && instructionLength)
+        fInstructionStream = QByteArray(reinterpret_cast<const char*>(bytes), instructionLength);
 
     // The flags, expanded; a repeat beyond the last point is cut there.
-    glyf.Flags.resize(pointCount);
-    int32_t j = 0;
-    while (j < pointCount && !r.Overran()) {
-        const uint8_t flag = r.U8();
-        int32_t repeat = 1;
-        if (flag & gpfRepeat) {
-            repeat += r.U8();
-            if (j + repeat > pointCount) {
-                TWarningCollector::AddFmt(QStringLiteral("Invalid repeat count in glyf data! Pos %d"),
-                                          {static_cast<int64_t>(start + r.Position())});
-                repeat = pointCount - j;
-            }
-        }
-        std::fill_n(glyf.Flags.begin() + j, repeat, flag);
-        j += repeat;
-    }
-    ReadAxis(r, glyf.Flags, gpfXShort, gpfXSameOrPositive, glyf.X);
-    ReadAxis(r, glyf.Flags, gpfYShort, gpfYSameOrPositive, glyf.Y);
+    int64_t repeatCutAt = -1;
+    DecodeSimpleGlyphPoints(r, pointCount, glyf, repeatCutAt);
+    if (repeatCutAt >= 0)
+        TWarningCollector::AddFmt(QStringLiteral("Invalid repeat count in glyf data! Pos %d"),
+                                  {static_cast<int64_t>(start + repeatCutAt)});
     if (r.Overran()) {
         exceeded();
         return;
@@ -554,7 +413,7 @@ void TOutlineBase::LoadFromGlyfStream(TStream& StreamData, int32_t aGlyphId, int
     size_t p = 0;
     for (int32_t c = 0; c < contourCount; ++c) {
         TContour& contour = fElements->AddPath(bcQuadraticTTF)->Contour();
-        const int32_t count = glyf.ContourSizes[static_cast<size_t>(c)];
+        const int32_t count = contourSizes[static_cast<size_t>(c)];
         contour.Reserve(count);
         for (int32_t k = 0; k < count; ++k, ++p)
             contour.Add(TTrueTypePoint({double(glyf.X[p]), double(glyf.Y[p])}, (glyf.Flags[p] & gpfOnCurve) != 0));

@@ -1,0 +1,55 @@
+#pragma once
+// The points of a simple glyf record, coded and decoded in one place for every reader
+// and writer of glyf data (the glyf records of glyph layers and the WOFF2 glyph
+// transform): a flag byte per point (on-curve bit, short and same-or-positive bits per
+// coordinate), equal flags in runs of up to 256 (the repeat bit and a count byte), then
+// the x moves of all points and the y moves, each none (the same as before), one byte
+// (a magnitude within 255, its sign in the flag) or two (a signed word).
+
+#include <cstdint>
+#include <vector>
+
+#include "fontdata/byte_cursor.h"
+#include "fontdata/byte_writer.h"
+
+namespace vellumite {
+
+// Codes the moves of a simple glyph's points, point by point.
+class TSimpleGlyphEncoder {
+public:
+    void Clear();
+    void Reserve(size_t aPoints);
+    // One point aDx, aDy from the previous one (the first from 0, 0); both within
+    // -32768..32767. aExtraFlags are further flag bits of the point (the overlap bit).
+    void Add(int32_t aDx, int32_t aDy, bool aOnCurve, uint8_t aExtraFlags = 0);
+    int64_t Count() const { return static_cast<int64_t>(fFlags.size()); }
+
+    // The flags in their runs, then the x and the y data.
+    void WriteTo(TByteWriter& aWriter) const;
+    // The bytes WriteTo writes.
+    int64_t Size() const;
+
+private:
+    template <class F> void ForEachRun(F&& aRun) const;
+
+    std::vector<uint8_t> fFlags;
+    std::vector<uint8_t> fX;
+    std::vector<uint8_t> fY;
+};
+
+// The points of a simple glyph as read: their flags and their coordinates, summed from
+// the moves in 32 bits.
+struct TSimpleGlyphPoints {
+    std::vector<uint8_t> Flags;
+    std::vector<int32_t> X;
+    std::vector<int32_t> Y;
+};
+
+// Reads the flags and coordinates of aPointCount points from the cursor into aPoints.
+// A repeat that runs beyond the last point is cut there; aRepeatCutAt receives the
+// cursor's position just after that repeat's count byte, or -1. The cursor's policy
+// decides what bytes that are not there do (a zeroing cursor reads them as 0, marked).
+void DecodeSimpleGlyphPoints(TByteCursor& aCursor, int32_t aPointCount, TSimpleGlyphPoints& aPoints,
+                             int64_t& aRepeatCutAt);
+
+} // namespace vellumite
