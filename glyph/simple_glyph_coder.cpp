@@ -16,7 +16,8 @@ inline uint8_t EncodeMove(int32_t aMove, uint8_t aShort, uint8_t aSame, std::vec
         aData.push_back(static_cast<uint8_t>(aMove < 0 ? -aMove : aMove));
         return static_cast<uint8_t>(aMove > 0 ? aShort | aSame : aShort);
     }
-    const uint16_t v = static_cast<uint16_t>(Narrow<int16_t>(aMove, "coordinate move"));
+    // Coordinates sum modulo 2^16: a move of more than 32767 units is its 16-bit remainder.
+    const uint16_t v = static_cast<uint16_t>(NarrowTo(aMove, -65535, 65535, "coordinate move") & 0xFFFF);
     aData.push_back(static_cast<uint8_t>(v >> 8));
     aData.push_back(static_cast<uint8_t>(v));
     return 0;

@@ -19,8 +19,10 @@ class TSimpleGlyphEncoder {
 public:
     void Clear();
     void Reserve(size_t aPoints);
-    // One point aDx, aDy from the previous one (the first from 0, 0); both within
-    // -32768..32767. aExtraFlags are further flag bits of the point (the overlap bit).
+    // One point aDx, aDy from the previous one (the first from 0, 0), each the move
+    // between two 16-bit coordinates (-65535..65535; a move beyond the 16-bit range is
+    // stored as its remainder modulo 2^16, as coordinates sum). aExtraFlags are further
+    // flag bits of the point (the overlap bit).
     void Add(int32_t aDx, int32_t aDy, bool aOnCurve, uint8_t aExtraFlags = 0);
     int64_t Count() const { return static_cast<int64_t>(fFlags.size()); }
 

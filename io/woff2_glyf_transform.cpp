@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fontdata/byte_cursor.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
 #include "glyph/glyf_records.h"
+#include "glyph/simple_glyph_coder.h"
 
 namespace vellumite {
 
@@ -75,9 +78,6 @@ TWOFF2Triplet EncodeWOFF2Triplet(int32_t dx, int32_t dy, bool aOnCurve) {
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-int16_t I16(const uint8_t* p) { return static_cast<int16_t>(U16(p)); }
-
 struct TRawGlyphPoint {
     int32_t X;
     int32_t Y;
@@ -101,16 +101,19 @@ public:
 
     // The header and the streams in their order.
     void Save(TMemoryStream& aTarget, int32_t aNumGlyphs, int32_t aIndexFormat) {
-        TStreamHelper out(aTarget);
-        out.WriteUInt32BE(0);  // version
-        out.WriteUInt16BE(static_cast<uint32_t>(aNumGlyphs));
-        out.WriteUInt16BE(static_cast<uint32_t>(aIndexFormat));
-        for (TMemoryStream* s : {&NContour, &NPoints, &Flag, &Glyph, &Composite})
-            out.WriteUInt32BE(static_cast<uint32_t>(s->Size()));
-        out.WriteUInt32BE(static_cast<uint32_t>(fBBoxBitmap.size() + BBox.Size()));
-        out.WriteUInt32BE(static_cast<uint32_t>(Instruction.Size()));
+        TStreamByteWriter out(aTarget);
+        out.U32(uint32_t{0});  // version
+        out.U16(aNumGlyphs, "numGlyphs");
+        out.U16(aIndexFormat, "indexFormat");
+        out.U32(NContour.Size(), "nContourStreamSize");
+        out.U32(NPoints.Size(), "nPointsStreamSize");
+        out.U32(Flag.Size(), "flagStreamSize");
+        out.U32(Glyph.Size(), "glyphStreamSize");
+        out.U32(Composite.Size(), "compositeStreamSize");
+        out.U32(fBBoxBitmap.size() + BBox.Size(), "bboxStreamSize");
+        out.U32(Instruction.Size(), "instructionStreamSize");
         for (TMemoryStream* s : {&NContour, &NPoints, &Flag, &Glyph, &Composite}) s->SaveToStream(aTarget);
-        aTarget.WriteBuffer(fBBoxBitmap.data(), static_cast<int64_t>(fBBoxBitmap.size()));
+        out.Bytes(fBBoxBitmap);
         BBox.SaveToStream(aTarget);
         Instruction.SaveToStream(aTarget);
     }
@@ -119,122 +122,51 @@ private:
     std::vector<uint8_t> fBBoxBitmap;
 };
 
-// The bytes a decoder spends on a simple glyph's flags and coordinates when it writes
-// the glyph back: each coordinate the same as the previous one (no byte), a short
-// (one byte, within -255..255) or a word; equal flags in runs of up to 256 as one
-// flag byte with the repeat bit and a count byte.
-class TRebuiltPointPacking {
-public:
-    void Add(int32_t dx, int32_t dy, bool aOnCurve) {
-        int32_t flag = aOnCurve ? int32_t(gpfOnCurve) : 0;
-        flag |= Coordinate(dx, gpfXShort, gpfXSameOrPositive);
-        flag |= Coordinate(dy, gpfYShort, gpfYSameOrPositive);
-        if (flag == fLastFlag && fRepeats < 255) {
-            ++fRepeats;
-        } else {
-            fBytes += fRepeats > 0 ? 2 : 1;
-            fRepeats = 0;
-        }
-        fLastFlag = flag;
-    }
-    uint64_t Bytes() const { return fBytes + (fRepeats > 0 ? 1 : 0); }
+void WriteContourCount(TTransformStreams& aStreams, int16_t aCount) { TStreamByteWriter(aStreams.NContour).I16(aCount); }
 
-private:
-    int32_t Coordinate(int32_t d, int32_t aShort, int32_t aSameOrPositive) {
-        if (d == 0) return aSameOrPositive;
-        if (d > -256 && d < 256) {
-            fBytes += 1;
-            return aShort | (d > 0 ? aSameOrPositive : 0);
-        }
-        fBytes += 2;
-        return 0;
-    }
-
-    int32_t fLastFlag = -1;
-    int32_t fRepeats = 0;
-    // The flag bytes written so far (a pending run's count byte not yet) and the
-    // coordinate bytes.
-    uint64_t fBytes = 0;
-};
-
-// One simple glyph of aLength bytes (more than 10) with aContours contours; false
-// when its bytes end early or its contour ends go backwards.
-bool TransformSimpleGlyph(const uint8_t* aGlyph, size_t aLength, int32_t aContours, int32_t aIndex,
+// One simple glyph with aContours contours (more than 0): its 10-byte header (the
+// contour count and the stored box) and the bytes after it. False when its bytes end
+// early, its contour ends go backwards, or a point carries the overlap bit.
+bool TransformSimpleGlyph(TByteCursor& aHeader, TByteCursor& aGlyph, int16_t aContours, int32_t aIndex,
                           TTransformStreams& aStreams, std::vector<TRawGlyphPoint>& aPoints) {
-    const uint8_t* const end = aGlyph + aLength;
-    const uint8_t* p = aGlyph + 10;
-    if (static_cast<size_t>(end - p) < static_cast<size_t>(aContours) * 2 + 2) return false;
+    TByteCursor ends = aGlyph.Split(int64_t(aContours) * 2);
+    const uint16_t instructionLength = aGlyph.U16();
+    if (aGlyph.Overran()) return false;
     TStreamHelper nPoints(aStreams.NPoints);
     int32_t previousEnd = -1;
     for (int32_t c = 0; c < aContours; ++c) {
-        const int32_t contourEnd = U16(p + 2 * c);
+        const int32_t contourEnd = ends.U16();
         if (contourEnd < previousEnd) return false;
         nPoints.Write255UInt16(static_cast<uint32_t>(contourEnd - previousEnd));
         previousEnd = contourEnd;
     }
-    p += 2 * aContours;
-    const size_t pointCount = static_cast<size_t>(previousEnd + 1);
-    const uint16_t instructionLength = U16(p);
-    p += 2;
-    if (static_cast<size_t>(end - p) < instructionLength) return false;
-    const uint8_t* const instructions = p;
-    p += instructionLength;
+    const int32_t pointCount = previousEnd + 1;
+    const uint8_t* const instructions = aGlyph.Take(instructionLength);
 
-    // Flags, with their repeats.
-    aPoints.resize(pointCount);
-    std::vector<uint8_t> flags(pointCount);
-    for (size_t i = 0; i < pointCount;) {
-        if (p == end) return false;
-        const uint8_t flag = *p++;
-        size_t repeat = 1;
-        if (flag & gpfRepeat) {
-            if (p == end) return false;
-            repeat += *p++;
-        }
-        if (repeat > pointCount - i) return false;
+    // Flags, with their repeats, and the coordinates.
+    thread_local TSimpleGlyphPoints decoded;
+    int64_t repeatCutAt = -1;
+    DecodeSimpleGlyphPoints(aGlyph, pointCount, decoded, repeatCutAt);
+    if (aGlyph.Overran() || repeatCutAt >= 0) return false;
+    aPoints.resize(static_cast<size_t>(pointCount));
+    for (int32_t i = 0; i < pointCount; ++i) {
+        const uint8_t flag = decoded.Flags[static_cast<size_t>(i)];
         // The overlap bit has a place only in a bitmap that the decoders in use do not
         // read yet: such glyphs keep their own bytes.
         if (flag & gpfOverlapSimple) return false;
-        std::fill_n(flags.begin() + static_cast<ptrdiff_t>(i), repeat, flag);
-        i += repeat;
-    }
-    // Coordinates: x for every point, then y.
-    int32_t x = 0;
-    for (size_t i = 0; i < pointCount; ++i) {
-        const uint8_t flag = flags[i];
-        if (flag & gpfXShort) {
-            if (p == end) return false;
-            x += (flag & gpfXSameOrPositive) ? *p : -*p;
-            ++p;
-        } else if (!(flag & gpfXSameOrPositive)) {
-            if (end - p < 2) return false;
-            x += I16(p);
-            p += 2;
-        }
-        aPoints[i].X = static_cast<int16_t>(x);
-        aPoints[i].OnCurve = (flag & gpfOnCurve) != 0;
-    }
-    int32_t y = 0;
-    for (size_t i = 0; i < pointCount; ++i) {
-        const uint8_t flag = flags[i];
-        if (flag & gpfYShort) {
-            if (p == end) return false;
-            y += (flag & gpfYSameOrPositive) ? *p : -*p;
-            ++p;
-        } else if (!(flag & gpfYSameOrPositive)) {
-            if (end - p < 2) return false;
-            y += I16(p);
-            p += 2;
-        }
-        aPoints[i].Y = static_cast<int16_t>(y);
+        // Coordinates are 16-bit: the sums of the moves wrap as a glyf reader's do.
+        aPoints[static_cast<size_t>(i)] = {static_cast<int16_t>(decoded.X[static_cast<size_t>(i)]),
+                                           static_cast<int16_t>(decoded.Y[static_cast<size_t>(i)]),
+                                           (flag & gpfOnCurve) != 0};
     }
 
-    TStreamHelper(aStreams.NContour).WriteInt16BE(aContours);
+    WriteContourCount(aStreams, aContours);
     TStreamHelper glyph(aStreams.Glyph);
     int32_t previousX = 0, previousY = 0;
     int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-    TRebuiltPointPacking packing;
-    for (size_t i = 0; i < pointCount; ++i) {
+    thread_local TSimpleGlyphEncoder packing;
+    packing.Clear();
+    for (size_t i = 0; i < aPoints.size(); ++i) {
         const TRawGlyphPoint& point = aPoints[i];
         packing.Add(point.X - previousX, point.Y - previousY, point.OnCurve);
         const TWOFF2Triplet t = EncodeWOFF2Triplet(point.X - previousX, point.Y - previousY, point.OnCurve);
@@ -254,79 +186,74 @@ bool TransformSimpleGlyph(const uint8_t* aGlyph, size_t aLength, int32_t aContou
     }
     glyph.Write255UInt16(instructionLength);
     aStreams.Instruction.WriteBuffer(instructions, instructionLength);
-    aStreams.AddRebuiltGlyph(10 + 2 * uint64_t(aContours) + 2 + instructionLength + packing.Bytes());
+    // The decoder writes the header, the contour ends, the instructions and the points.
+    aStreams.AddRebuiltGlyph(10 + 2 * uint64_t(aContours) + 2 + instructionLength + uint64_t(packing.Size()));
 
     // A decoder computes the box from the points; a stored box that says otherwise
     // travels explicitly, so that the glyph comes back as it was.
-    if (I16(aGlyph + 2) != xMin || I16(aGlyph + 4) != yMin || I16(aGlyph + 6) != xMax ||
-        I16(aGlyph + 8) != yMax) {
+    aHeader.SeekTo(2);
+    if (aHeader.I16() != xMin || aHeader.I16() != yMin || aHeader.I16() != xMax || aHeader.I16() != yMax) {
         aStreams.MarkBBox(aIndex);
-        aStreams.WriteBox(aGlyph + 2);
+        aStreams.WriteBox(aHeader.Begin() + 2);
     }
     return true;
 }
 
 // One composite glyph: its component records as they are, its stored box, and its
-// instructions when a component announces them.
-bool TransformCompositeGlyph(const uint8_t* aGlyph, size_t aLength, int32_t aIndex, TTransformStreams& aStreams) {
-    const uint8_t* const end = aGlyph + aLength;
-    const uint8_t* const first = aGlyph + 10;
-    const uint8_t* p = first;
+// instructions when a component announces them. aHeader holds its 10-byte header,
+// aGlyph the bytes after it.
+bool TransformCompositeGlyph(const TByteCursor& aHeader, TByteCursor& aGlyph, int32_t aIndex,
+                             TTransformStreams& aStreams) {
     bool haveInstructions = false;
     for (;;) {
-        if (end - p < 4) return false;
-        const uint16_t flags = U16(p);
-        size_t size = 4 + ((flags & gcfArgsAreWords) ? 4 : 2);
+        const uint16_t flags = aGlyph.U16();
+        int64_t size = 2 + ((flags & gcfArgsAreWords) ? 4 : 2);
         if (flags & gcfHaveScale)
             size += 2;
         else if (flags & gcfHaveXAndYScale)
             size += 4;
         else if (flags & gcfHaveTwoByTwo)
             size += 8;
-        if (static_cast<size_t>(end - p) < size) return false;
-        p += size;
+        aGlyph.Skip(size);
+        if (aGlyph.Overran()) return false;
         haveInstructions = haveInstructions || (flags & gcfHaveInstructions) != 0;
         if (!(flags & gcfMoreComponents)) break;
     }
-    const uint8_t* const recordsEnd = p;
+    const int64_t recordsLength = aGlyph.Position();
     uint16_t instructionLength = 0;
+    const uint8_t* instructions = nullptr;
     if (haveInstructions) {
-        if (end - p < 2) return false;
-        instructionLength = U16(p);
-        p += 2;
-        if (static_cast<size_t>(end - p) < instructionLength) return false;
+        instructionLength = aGlyph.U16();
+        instructions = aGlyph.Take(instructionLength);
+        if (aGlyph.Overran()) return false;
     }
-    TStreamHelper(aStreams.NContour).WriteInt16BE(-1);
-    aStreams.Composite.WriteBuffer(first, recordsEnd - first);
+    WriteContourCount(aStreams, -1);
+    aStreams.Composite.WriteBuffer(aGlyph.Begin(), recordsLength);
     aStreams.MarkBBox(aIndex);
-    aStreams.WriteBox(aGlyph + 2);
+    aStreams.WriteBox(aHeader.Begin() + 2);
     if (haveInstructions) {
         TStreamHelper(aStreams.Glyph).Write255UInt16(instructionLength);
-        aStreams.Instruction.WriteBuffer(p, instructionLength);
+        aStreams.Instruction.WriteBuffer(instructions, instructionLength);
     }
-    aStreams.AddRebuiltGlyph(10 + uint64_t(recordsEnd - first) + (haveInstructions ? 2u + instructionLength : 0u));
+    aStreams.AddRebuiltGlyph(10 + uint64_t(recordsLength) + (haveInstructions ? 2u + instructionLength : 0u));
     return true;
 }
 
 // The glyph offsets of the loca table: aNumGlyphs + 1 of them, in order, within glyf.
 bool ReadGlyphOffsets(const TWOFF2GlyfSource& aSource, int32_t& aNumGlyphs, std::vector<uint32_t>& aOffsets) {
-    const size_t entrySize = aSource.IndexFormat == 0 ? 2 : 4;
-    const size_t locaLength = static_cast<size_t>(aSource.Loca.size());
-    if (locaLength % entrySize != 0 || locaLength < entrySize) return false;
-    const int64_t entries = static_cast<int64_t>(locaLength / entrySize);
+    const int64_t entrySize = aSource.IndexFormat == 0 ? 2 : 4;
+    TByteCursor loca = TByteCursor::Zeroing(aSource.Loca);
+    if (loca.Size() % entrySize != 0 || loca.Size() < entrySize) return false;
+    const int64_t entries = loca.Size() / entrySize;
     if (aNumGlyphs < 0) aNumGlyphs = static_cast<int32_t>(std::min<int64_t>(entries - 1, 0x10000));
     // A decoder rebuilds loca for exactly numGlyphs + 1 offsets.
     if (aNumGlyphs > 0xFFFF || entries != int64_t(aNumGlyphs) + 1) return false;
-    const uint8_t* loca = reinterpret_cast<const uint8_t*>(aSource.Loca.constData());
     aOffsets.resize(static_cast<size_t>(entries));
     uint32_t previous = 0;
-    for (size_t i = 0; i < aOffsets.size(); ++i) {
-        const uint8_t* p = loca + i * entrySize;
-        const uint32_t offset = entrySize == 2 ? uint32_t(U16(p)) * 2
-                                               : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) |
-                                                     (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    for (uint32_t& offset : aOffsets) {
+        offset = entrySize == 2 ? uint32_t(loca.U16()) * 2 : loca.U32();
         if (offset < previous || offset > static_cast<uint32_t>(aSource.Glyf.size())) return false;
-        aOffsets[i] = previous = offset;
+        previous = offset;
     }
     return true;
 }
@@ -344,24 +271,26 @@ bool BuildWOFF2TransformedGlyf(const TWOFF2GlyfSource& aSource, TMemoryStream& a
 
     TTransformStreams streams(numGlyphs);
     std::vector<TRawGlyphPoint> points;
-    const uint8_t* glyf = reinterpret_cast<const uint8_t*>(aSource.Glyf.constData());
+    const TByteCursor glyf = TByteCursor::Zeroing(aSource.Glyf);
     for (int32_t i = 0; i < numGlyphs; ++i) {
-        const size_t length = offsets[i + 1] - offsets[i];
-        const uint8_t* glyph = glyf + offsets[i];
+        const int64_t length = int64_t(offsets[i + 1]) - offsets[i];
         // An empty glyph carries nothing but its contour count 0. A header that
         // announces no contours, or fewer than 10 bytes, has no transformed form that
         // gives the same bytes back.
         if (length == 0) {
-            TStreamHelper(streams.NContour).WriteInt16BE(0);
+            WriteContourCount(streams, 0);
             continue;
         }
         if (length < 10) return false;
-        const int32_t contours = I16(glyph);
+        const TByteCursor record = glyf.Sub(offsets[i], length);
+        TByteCursor header = record.Sub(0, 10);
+        TByteCursor glyph = record.From(10);
+        const int16_t contours = header.I16();
         bool ok = false;
         if (contours > 0)
-            ok = TransformSimpleGlyph(glyph, length, contours, i, streams, points);
+            ok = TransformSimpleGlyph(header, glyph, contours, i, streams, points);
         else if (contours == -1)
-            ok = TransformCompositeGlyph(glyph, length, i, streams);
+            ok = TransformCompositeGlyph(header, glyph, i, streams);
         if (!ok) return false;
     }
     // Short loca offsets reach 0x1FFFE bytes at most.
