@@ -4,69 +4,29 @@
 #include <memory>
 #include <unordered_set>
 
+#include "fontdata/byte_cursor.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
 #include "fontdata/warning_collector.h"
+#include "fontdata/work_budget.h"
 
 namespace vellumite {
 
 namespace {
 
-// Reads past the end of the bytes give 0.
-class TBytes {
-public:
-    explicit TBytes(const QByteArray& aBytes)
-        : fData(reinterpret_cast<const uint8_t*>(aBytes.constData())), fSize(aBytes.size())
-    {
-    }
-    int64_t Size() const { return fSize; }
-    uint8_t U8(int64_t at) const { return at >= 0 && at < fSize ? fData[at] : 0; }
-    uint16_t U16(int64_t at) const { return static_cast<uint16_t>((U8(at) << 8) | U8(at + 1)); }
-    uint32_t U24(int64_t at) const { return (static_cast<uint32_t>(U8(at)) << 16) | (U8(at + 1) << 8) | U8(at + 2); }
-    uint32_t U32(int64_t at) const { return (static_cast<uint32_t>(U16(at)) << 16) | U16(at + 2); }
-    // How many items of aItemSize bytes from aAt the bytes hold.
-    int64_t Fit(int64_t aAt, int64_t aItemSize) const { return aAt >= fSize ? 0 : (fSize - aAt) / aItemSize; }
-
-private:
-    const uint8_t* fData;
-    int64_t fSize;
-};
-
-class TBytesOut {
-public:
-    explicit TBytesOut(QByteArray& aBytes) : fBytes(aBytes) {}
-    void U8(uint32_t v) { fBytes.append(static_cast<char>(v)); }
-    void U16(uint32_t v) { U8(v >> 8); U8(v); }
-    void U24(uint32_t v) { U8(v >> 16); U16(v); }
-    void U32(uint32_t v) { U16(v >> 16); U16(v); }
-    void Put16(int64_t at, uint32_t v)
-    {
-        fBytes[static_cast<qsizetype>(at)] = static_cast<char>(v >> 8);
-        fBytes[static_cast<qsizetype>(at + 1)] = static_cast<char>(v);
-    }
-    void Put32(int64_t at, uint32_t v)
-    {
-        Put16(at, v >> 16);
-        Put16(at + 2, v);
-    }
-    int64_t Size() const { return fBytes.size(); }
-
-private:
-    QByteArray& fBytes;
-};
-
 // Warnings that repeat for every mapping stop after this many per subtable; the
 // collector keeps nothing, so only the time spent formatting them is saved.
 constexpr int kMaxRepeatedWarnings = 64;
 
-// The work a reader spends on codes: twice the codes it can map, so that overlapping
-// ranges cannot make it walk billions of codes.
+// The work budget of one subtable: it walks twice the codes it can map at most, so that
+// overlapping ranges cannot make it walk billions of codes.
 constexpr int64_t kMaxVisitedCodes = 2 * int64_t(kUnicodeCodeSpace);
 
 // Collects the mappings of one subtable, once per code, within the glyph limit.
 class TMappingSink {
 public:
-    TMappingSink(TCharacterToGlyphIndexMappings& aMappings, int aFormat, uint16_t aLimit)
-        : fMappings(aMappings), fFormat(aFormat), fLimit(aLimit),
+    TMappingSink(TCharacterToGlyphIndexMappings& aMappings, int aFormat, uint16_t aLimit, TWorkBudget& aBudget)
+        : fMappings(aMappings), fFormat(aFormat), fLimit(aLimit), fBudget(aBudget),
           fSeen(aFormat >= 12 ? kUnicodeCodeSpace : 0x20000, false)
     {
         for (const TCharacterToGlyphIndexMapping& m : aMappings.CharacterToGlyphIndexMappingsList)
@@ -76,7 +36,7 @@ public:
     // False once the reader has walked as many codes as it may.
     bool Visit()
     {
-        if (++fVisited <= kMaxVisitedCodes)
+        if (fBudget.Spend())
             return true;
         if (!fStopped)
             TWarningCollector::AddFmt(QStringLiteral("[cmap encoding format %d] invalid character range %d-%d."),
@@ -103,8 +63,8 @@ private:
     TCharacterToGlyphIndexMappings& fMappings;
     int fFormat;
     uint16_t fLimit;
+    TWorkBudget& fBudget;
     std::vector<bool> fSeen;
-    int64_t fVisited = 0;
     bool fStopped = false;
     int fWarned = 0;
 };
@@ -137,9 +97,9 @@ std::vector<TCharacterToGlyphIndexMapping> SortedUnique(const TCharacterToGlyphI
 
 // ---- reading
 
-void ReadFormat0(const TBytes& b, int64_t s, TMappingSink& sink)
+void ReadFormat0(TByteCursor& b, int64_t s, TMappingSink& sink)
 {
-    const uint16_t length = b.U16(s + 2);
+    const uint16_t length = b.U16At(s + 2);
     int64_t entries;
     if (length <= 6) {
         TWarningCollector::AddFmt(QStringLiteral("Cmap Format 0 seems to be empty as the length value is %d bytes"),
@@ -155,49 +115,49 @@ void ReadFormat0(const TBytes& b, int64_t s, TMappingSink& sink)
     }
     entries = std::min(entries, b.Fit(s + 6, 1));
     for (int64_t n = 0; n < entries; ++n)
-        sink.Add(n, b.U8(s + 6 + n));
+        sink.Add(n, b.U8At(s + 6 + n));
 }
 
-void ReadFormat2(const TBytes& b, int64_t s, TMappingSink& sink)
+void ReadFormat2(TByteCursor& b, int64_t s, TMappingSink& sink)
 {
-    const uint16_t length = b.U16(s + 2);
+    const uint16_t length = b.U16At(s + 2);
     if (length < 512)
         return;
     const int64_t subHeaders = s + 6 + 512;
     bool zeroKeyDone = false;
     for (int h = 0; h < 256; ++h) {
-        const uint16_t key = b.U16(s + 6 + 2 * h);
+        const uint16_t key = b.U16At(s + 6 + 2 * h);
         if (key == 0) {
             if (zeroKeyDone)
                 continue;
             zeroKeyDone = true;
         }
         const int64_t header = subHeaders + key;
-        const uint16_t firstCode = b.U16(header);
-        const uint16_t entryCount = b.U16(header + 2);
-        const uint16_t idDelta = b.U16(header + 4);
-        const int64_t glyphs = header + 6 + b.U16(header + 6);
+        const uint16_t firstCode = b.U16At(header);
+        const uint16_t entryCount = b.U16At(header + 2);
+        const uint16_t idDelta = b.U16At(header + 4);
+        const int64_t glyphs = header + 6 + b.U16At(header + 6);
         // Low bytes end at 255: entries beyond them name no code of this high byte.
         for (int e = 0; e < entryCount && firstCode + e <= 255; ++e) {
-            const uint16_t raw = b.U16(glyphs + 2 * e);
+            const uint16_t raw = b.U16At(glyphs + 2 * e);
             if (raw != 0)
                 sink.Add(h * 256 + firstCode + e, static_cast<uint16_t>(raw + idDelta));
         }
     }
 }
 
-void ReadFormat4(const TBytes& b, int64_t s, TMappingSink& sink)
+void ReadFormat4(TByteCursor& b, int64_t s, TMappingSink& sink)
 {
-    const uint16_t segCountX2 = b.U16(s + 6);
+    const uint16_t segCountX2 = b.U16At(s + 6);
     const int segCount = segCountX2 / 2;
     if (segCount == 0)
         RaiseFontException(QStringLiteral("Cmap Format 4 NumberOfSegments=0 !"));
     const SearchRangeHeader expected = CalcSearchRange(static_cast<uint32_t>(segCount), 2);
-    CheckSearchField("SearchRange", b.U16(s + 8), expected.searchRange);
-    CheckSearchField("EntrySelector", b.U16(s + 10), expected.entrySelector);
-    CheckSearchField("RangeShift", b.U16(s + 12), expected.rangeShift);
+    CheckSearchField("SearchRange", b.U16At(s + 8), expected.searchRange);
+    CheckSearchField("EntrySelector", b.U16At(s + 10), expected.entrySelector);
+    CheckSearchField("RangeShift", b.U16At(s + 12), expected.rangeShift);
     const int64_t endCodes = s + 14;
-    const uint16_t pad = b.U16(endCodes + 2 * segCount);
+    const uint16_t pad = b.U16At(endCodes + 2 * segCount);
     if (pad != 0)
         TWarningCollector::AddFmt(QStringLiteral("[cmap encoding format 4] ReservedPad in cmap should be 0 but is %d"),
                                   {static_cast<int>(pad)});
@@ -205,19 +165,19 @@ void ReadFormat4(const TBytes& b, int64_t s, TMappingSink& sink)
     const int64_t deltas = startCodes + 2 * segCount;
     const int64_t rangeOffsets = deltas + 2 * segCount;
     for (int i = 0; i < segCount && !sink.Stopped(); ++i) {
-        const uint16_t endCode = b.U16(endCodes + 2 * i);
-        const uint16_t startCode = b.U16(startCodes + 2 * i);
+        const uint16_t endCode = b.U16At(endCodes + 2 * i);
+        const uint16_t startCode = b.U16At(startCodes + 2 * i);
         if (startCode == 0xFFFF && endCode == 0xFFFF)
             continue;  // the closing segment
-        const uint16_t idDelta = b.U16(deltas + 2 * i);
+        const uint16_t idDelta = b.U16At(deltas + 2 * i);
         const int64_t rangeOffsetAt = rangeOffsets + 2 * i;
-        const uint16_t idRangeOffset = b.U16(rangeOffsetAt);
+        const uint16_t idRangeOffset = b.U16At(rangeOffsetAt);
         for (int32_t c = startCode; c <= endCode && sink.Visit(); ++c) {
             uint16_t glyph;
             if (idRangeOffset == 0) {
                 glyph = static_cast<uint16_t>(c + idDelta);
             } else {
-                const uint16_t value = b.U16(rangeOffsetAt + idRangeOffset + 2 * (c - startCode));
+                const uint16_t value = b.U16At(rangeOffsetAt + idRangeOffset + 2 * (c - startCode));
                 glyph = value != 0 ? static_cast<uint16_t>(value + idDelta) : 0;
             }
             sink.Add(c, glyph);
@@ -225,24 +185,24 @@ void ReadFormat4(const TBytes& b, int64_t s, TMappingSink& sink)
     }
 }
 
-void ReadFormat6(const TBytes& b, int64_t s, TMappingSink& sink)
+void ReadFormat6(TByteCursor& b, int64_t s, TMappingSink& sink)
 {
-    const uint16_t firstCode = b.U16(s + 6);
-    const int64_t entryCount = std::min<int64_t>(b.U16(s + 8), b.Fit(s + 10, 2));
+    const uint16_t firstCode = b.U16At(s + 6);
+    const int64_t entryCount = std::min<int64_t>(b.U16At(s + 8), b.Fit(s + 10, 2));
     for (int64_t e = 0; e < entryCount; ++e)
-        sink.Add(firstCode + e, b.U16(s + 10 + 2 * e));
+        sink.Add(firstCode + e, b.U16At(s + 10 + 2 * e));
 }
 
-void ReadFormat12Or13(const TBytes& b, int64_t s, int aFormat, TMappingSink& sink, uint32_t& aLanguage)
+void ReadFormat12Or13(TByteCursor& b, int64_t s, int aFormat, TMappingSink& sink, uint32_t& aLanguage)
 {
-    aLanguage = b.U32(s + 8);
-    const int64_t numGroups = std::min<int64_t>(b.U32(s + 12), b.Fit(s + 16, 12));
+    aLanguage = b.U32At(s + 8);
+    const int64_t numGroups = std::min<int64_t>(b.U32At(s + 12), b.Fit(s + 16, 12));
     int warned = 0;
     for (int64_t g = 0; g < numGroups && !sink.Stopped(); ++g) {
         const int64_t at = s + 16 + 12 * g;
-        const uint32_t first = b.U32(at);
-        const uint32_t last = b.U32(at + 4);
-        const uint32_t glyph = b.U32(at + 8);
+        const uint32_t first = b.U32At(at);
+        const uint32_t last = b.U32At(at + 4);
+        const uint32_t glyph = b.U32At(at + 8);
         if (first > 0x10FFFF || last > 0x10FFFF || last < first) {
             if (++warned <= kMaxRepeatedWarnings)
                 TWarningCollector::AddFmt(QStringLiteral("[cmap encoding format %d] invalid character range %d-%d."),
@@ -256,13 +216,12 @@ void ReadFormat12Or13(const TBytes& b, int64_t s, int aFormat, TMappingSink& sin
     }
 }
 
-void ReadFormat14(const TBytes& b, int64_t s, TUnicodeVariationSequences& aSequences)
+void ReadFormat14(TByteCursor& b, int64_t s, TUnicodeVariationSequences& aSequences, TWorkBudget& aBudget)
 {
-    const int64_t records = std::min<int64_t>(b.U32(s + 6), b.Fit(s + 10, 11));
+    const int64_t records = std::min<int64_t>(b.U32At(s + 6), b.Fit(s + 10, 11));
     std::unordered_set<uint64_t> seen;
     for (const TVariationSequence& v : aSequences.Items)
         seen.insert((static_cast<uint64_t>(static_cast<uint32_t>(v.Selector)) << 32) | static_cast<uint32_t>(v.Base));
-    int64_t visited = 0;
     auto add = [&](uint32_t aBase, uint32_t aSelector, int32_t aGlyph) {
         if (aBase > 0x10FFFF || static_cast<int64_t>(seen.size()) >= kUnicodeCodeSpace)
             return;
@@ -270,37 +229,37 @@ void ReadFormat14(const TBytes& b, int64_t s, TUnicodeVariationSequences& aSeque
             return;
         aSequences.AddSequence(static_cast<int32_t>(aBase), static_cast<int32_t>(aSelector), aGlyph);
     };
-    for (int64_t r = 0; r < records && visited <= kMaxVisitedCodes; ++r) {
+    for (int64_t r = 0; r < records && !aBudget.Exhausted(); ++r) {
         const int64_t at = s + 10 + 11 * r;
-        const uint32_t selector = b.U24(at);
-        const uint32_t defaultOffset = b.U32(at + 3);
-        const uint32_t nonDefaultOffset = b.U32(at + 7);
+        const uint32_t selector = b.U24At(at);
+        const uint32_t defaultOffset = b.U32At(at + 3);
+        const uint32_t nonDefaultOffset = b.U32At(at + 7);
         if (defaultOffset != 0) {
             const int64_t table = s + defaultOffset;
-            const int64_t ranges = std::min<int64_t>(b.U32(table), b.Fit(table + 4, 4));
-            for (int64_t i = 0; i < ranges && visited <= kMaxVisitedCodes; ++i) {
-                const uint32_t first = b.U24(table + 4 + 4 * i);
-                const int additional = b.U8(table + 7 + 4 * i);
-                for (int k = 0; k <= additional; ++k, ++visited)
+            const int64_t ranges = std::min<int64_t>(b.U32At(table), b.Fit(table + 4, 4));
+            for (int64_t i = 0; i < ranges && !aBudget.Exhausted(); ++i) {
+                const uint32_t first = b.U24At(table + 4 + 4 * i);
+                const int additional = b.U8At(table + 7 + 4 * i);
+                for (int k = 0; k <= additional && aBudget.Spend(); ++k)
                     add(first + k, selector, -static_cast<int32_t>(first + k));
             }
         }
         if (nonDefaultOffset != 0) {
             const int64_t table = s + nonDefaultOffset;
-            const int64_t mappings = std::min<int64_t>(b.U32(table), b.Fit(table + 4, 5));
-            for (int64_t i = 0; i < mappings && visited <= kMaxVisitedCodes; ++i, ++visited)
-                add(b.U24(table + 4 + 5 * i), selector, b.U16(table + 7 + 5 * i));
+            const int64_t mappings = std::min<int64_t>(b.U32At(table), b.Fit(table + 4, 5));
+            for (int64_t i = 0; i < mappings && aBudget.Spend(); ++i)
+                add(b.U24At(table + 4 + 5 * i), selector, b.U16At(table + 7 + 5 * i));
         }
     }
 }
 
 // ---- writing
 
-void WriteFormat0(TBytesOut& out, const std::vector<TCharacterToGlyphIndexMapping>& m, uint32_t aLanguage)
+void WriteFormat0(TByteArrayWriter& out, const std::vector<TCharacterToGlyphIndexMapping>& m, uint32_t aLanguage)
 {
-    out.U16(0);
-    out.U16(262);
-    out.U16(aLanguage);
+    out.U16(uint16_t{0});
+    out.U16(uint16_t{262});
+    out.U16(aLanguage, "language");
     uint8_t glyphs[256] = {};
     for (const auto& x : m)
         if (x.GlyphIndex <= 255)
@@ -309,39 +268,39 @@ void WriteFormat0(TBytesOut& out, const std::vector<TCharacterToGlyphIndexMappin
         out.U8(g);
 }
 
-void WriteFormat6(TBytesOut& out, const std::vector<TCharacterToGlyphIndexMapping>& m, uint32_t aLanguage)
+void WriteFormat6(TByteArrayWriter& out, const std::vector<TCharacterToGlyphIndexMapping>& m, uint32_t aLanguage)
 {
-    out.U16(6);
-    out.U16(0);
-    out.U16(aLanguage);
+    out.U16(uint16_t{6});
+    out.U16(uint16_t{0});
+    out.U16(aLanguage, "language");
     if (m.empty()) {
-        out.U16(0);
-        out.U16(1);
-        out.U16(0);
+        out.U16(uint16_t{0});
+        out.U16(uint16_t{1});
+        out.U16(uint16_t{0});
         return;
     }
     const int first = m.front().Character;
     const int last = m.back().Character;
-    out.U16(first);
-    out.U16(last - first + 1);
+    out.U16(first, "firstCode");
+    out.U16(last - first + 1, "entryCount");
     size_t i = 0;
     for (int c = first; c <= last; ++c) {
         if (i < m.size() && m[i].Character == c)
             out.U16(m[i++].GlyphIndex);
         else
-            out.U16(0);
+            out.U16(uint16_t{0});
     }
 }
 
-void WriteFormat12Or13(TBytesOut& out, const std::vector<TCharacterToGlyphIndexMapping>& m, int aFormat,
+void WriteFormat12Or13(TByteArrayWriter& out, const std::vector<TCharacterToGlyphIndexMapping>& m, int aFormat,
                        uint32_t aLanguage)
 {
-    out.U16(aFormat);
-    out.U16(0);
-    out.U32(0);  // length, patched by the caller
+    out.U16(aFormat, "format");
+    out.U16(uint16_t{0});
+    out.U32(uint32_t{0});  // length, patched by the caller
     out.U32(aLanguage);
     const int64_t countAt = out.Size();
-    out.U32(0);
+    out.U32(uint32_t{0});
     uint32_t groups = 0;
     size_t i = 0;
     while (i < m.size()) {
@@ -349,9 +308,9 @@ void WriteFormat12Or13(TBytesOut& out, const std::vector<TCharacterToGlyphIndexM
         while (i + n < m.size() && m[i + n].Character == m[i].Character + static_cast<int32_t>(n) &&
                (aFormat == 12 ? m[i + n].GlyphIndex == m[i].GlyphIndex + n : m[i + n].GlyphIndex == m[i].GlyphIndex))
             ++n;
-        out.U32(static_cast<uint32_t>(m[i].Character));
-        out.U32(static_cast<uint32_t>(m[i].Character) + static_cast<uint32_t>(n) - 1);
-        out.U32(m[i].GlyphIndex);
+        out.U32(m[i].Character, "startCharCode");
+        out.U32(int64_t(m[i].Character) + int64_t(n) - 1, "endCharCode");
+        out.U32(m[i].GlyphIndex, "startGlyphID");
         ++groups;
         i += n;
     }
@@ -402,7 +361,7 @@ std::vector<TSegment> Format4Segments(const std::vector<TCharacterToGlyphIndexMa
     return segments;
 }
 
-void WriteFormat4(TBytesOut& out, const std::vector<TCharacterToGlyphIndexMapping>& m, uint32_t aLanguage)
+void WriteFormat4(TByteArrayWriter& out, const std::vector<TCharacterToGlyphIndexMapping>& m, uint32_t aLanguage)
 {
     std::vector<TSegment> segments = Format4Segments(m);
     // Keep the segments that fit 65535 bytes together with the closing segment.
@@ -425,41 +384,42 @@ void WriteFormat4(TBytesOut& out, const std::vector<TCharacterToGlyphIndexMappin
     segments.resize(kept);
     const uint32_t segCount = static_cast<uint32_t>(segments.size()) + 1;
     const SearchRangeHeader header = CalcSearchRange(segCount, 2);
-    out.U16(4);
-    out.U16(0);  // length, patched by the caller
-    out.U16(aLanguage);
-    out.U16(2 * segCount);
+    out.U16(uint16_t{4});
+    out.U16(uint16_t{0});  // length, patched by the caller
+    out.U16(aLanguage, "language");
+    out.U16(2 * segCount, "segCountX2");
     out.U16(header.searchRange);
     out.U16(header.entrySelector);
     out.U16(header.rangeShift);
     for (const TSegment& seg : segments)
-        out.U16(static_cast<uint32_t>(m[seg.Last].Character));
-    out.U16(0xFFFF);
-    out.U16(0);  // reservedPad
+        out.U16(m[seg.Last].Character, "endCode");
+    out.U16(uint16_t{0xFFFF});
+    out.U16(uint16_t{0});  // reservedPad
     for (const TSegment& seg : segments)
-        out.U16(static_cast<uint32_t>(m[seg.First].Character));
-    out.U16(0xFFFF);
+        out.U16(m[seg.First].Character, "startCode");
+    out.U16(uint16_t{0xFFFF});
     for (const TSegment& seg : segments)
-        out.U16(seg.Delta ? static_cast<uint16_t>(m[seg.First].GlyphIndex - m[seg.First].Character) : 0);
-    out.U16(1);
+        // idDelta counts modulo 65536.
+        out.U16(seg.Delta ? static_cast<uint16_t>(m[seg.First].GlyphIndex - m[seg.First].Character) : uint16_t{0});
+    out.U16(uint16_t{1});
     uint32_t before = 0;
     for (size_t i = 0; i < segments.size(); ++i) {
         const TSegment& seg = segments[i];
         if (seg.Delta) {
-            out.U16(0);
+            out.U16(uint16_t{0});
         } else {
-            out.U16(2 * (segCount - static_cast<uint32_t>(i) + before));
+            out.U16(2 * (segCount - static_cast<uint32_t>(i) + before), "idRangeOffset");
             before += static_cast<uint32_t>(seg.Last - seg.First + 1);
         }
     }
-    out.U16(0);
+    out.U16(uint16_t{0});
     for (const TSegment& seg : segments)
         if (!seg.Delta)
             for (size_t k = seg.First; k <= seg.Last; ++k)
                 out.U16(m[k].GlyphIndex);
 }
 
-void WriteFormat14(TBytesOut& out, const TUnicodeVariationSequences& aSequences)
+void WriteFormat14(TByteArrayWriter& out, const TUnicodeVariationSequences& aSequences)
 {
     TUnicodeVariationSequences sorted = aSequences;
     sorted.SortForExport();
@@ -482,22 +442,22 @@ void WriteFormat14(TBytesOut& out, const TUnicodeVariationSequences& aSequences)
         else
             selectors.back().NonDefault.emplace_back(v.Base, v.GlyphIndex);
     }
-    out.U16(14);
-    out.U32(0);  // length, patched by the caller
-    out.U32(static_cast<uint32_t>(selectors.size()));
+    out.U16(uint16_t{14});
+    out.U32(uint32_t{0});  // length, patched by the caller
+    out.U32(selectors.size(), "numVarSelectorRecords");
     const int64_t records = out.Size();
     for (size_t i = 0; i < selectors.size(); ++i) {
-        out.U24(static_cast<uint32_t>(selectors[i].Selector));
-        out.U32(0);
-        out.U32(0);
+        out.U24(selectors[i].Selector, "varSelector");
+        out.U32(uint32_t{0});
+        out.U32(uint32_t{0});
     }
     for (size_t i = 0; i < selectors.size(); ++i) {
         const TSel& sel = selectors[i];
         const int64_t record = records + 11 * static_cast<int64_t>(i);
         if (!sel.Default.empty()) {
-            out.Put32(record + 3, static_cast<uint32_t>(out.Size()));
+            out.Put32(record + 3, out.Size(), "defaultUVSOffset");
             const int64_t countAt = out.Size();
-            out.U32(0);
+            out.U32(uint32_t{0});
             uint32_t ranges = 0;
             size_t k = 0;
             while (k < sel.Default.size()) {
@@ -505,19 +465,19 @@ void WriteFormat14(TBytesOut& out, const TUnicodeVariationSequences& aSequences)
                 while (extra < 255 && k + extra + 1 < sel.Default.size() &&
                        sel.Default[k + extra + 1] == sel.Default[k + extra] + 1)
                     ++extra;
-                out.U24(static_cast<uint32_t>(sel.Default[k]));
-                out.U8(static_cast<uint32_t>(extra));
+                out.U24(sel.Default[k], "startUnicodeValue");
+                out.U8(extra, "additionalCount");
                 ++ranges;
                 k += extra + 1;
             }
             out.Put32(countAt, ranges);
         }
         if (!sel.NonDefault.empty()) {
-            out.Put32(record + 7, static_cast<uint32_t>(out.Size()));
-            out.U32(static_cast<uint32_t>(sel.NonDefault.size()));
+            out.Put32(record + 7, out.Size(), "nonDefaultUVSOffset");
+            out.U32(sel.NonDefault.size(), "numUVSMappings");
             for (const auto& [base, glyph] : sel.NonDefault) {
-                out.U24(static_cast<uint32_t>(base));
-                out.U16(static_cast<uint32_t>(glyph));
+                out.U24(base, "unicodeValue");
+                out.U16(glyph, "glyphID");
             }
         }
     }
@@ -619,7 +579,7 @@ bool TFormat2MappingGroups::Fits(const TGroup& aHost, int aHostLow, const TGroup
 
 void TFormat2MappingGroups::SaveFormat(QByteArray& aBytes) const
 {
-    TBytesOut out(aBytes);
+    TByteArrayWriter out(aBytes);
     // Subheader 0 serves high byte 0; every other used high byte gets its own.
     int subHeader[256];
     int count = 0;
@@ -640,19 +600,19 @@ void TFormat2MappingGroups::SaveFormat(QByteArray& aBytes) const
     const int64_t length = 6 + 512 + 8 * count + blocks;
     if (length > 0xFFFF)
         RaiseFontExceptionFmt(QStringLiteral("A cmap format 2 subtable cannot hold %d bytes"), {length});
-    out.U16(2);
-    out.U16(static_cast<uint32_t>(length));
-    out.U16(TheSubTableLanguage);
+    out.U16(uint16_t{2});
+    out.U16(length, "length");
+    out.U16(TheSubTableLanguage, "language");
     for (int h = 0; h < 256; ++h)
-        out.U16(subHeader[h] > 0 ? 8 * subHeader[h] : 0);
+        out.U16(subHeader[h] > 0 ? 8 * subHeader[h] : 0, "subHeaderKeys");
     for (int h = 0; h < 256; ++h) {
         if (subHeader[h] < 0)
             continue;
         const TGroup& g = Groups[h];
-        out.U16(g.Used ? g.FirstLow : 0);
+        out.U16(g.Used ? g.FirstLow : uint16_t{0});
         out.U16(g.EntryCount);
-        out.U16(static_cast<uint16_t>(g.IdDelta));
-        out.U16(static_cast<uint32_t>(blockOffset[h] + 8 * count - 8 * subHeader[h] - 6));
+        out.I16(g.IdDelta);
+        out.U16(blockOffset[h] + 8 * count - 8 * subHeader[h] - 6, "idRangeOffset");
     }
     for (int h = 0; h < 256; ++h)
         if (subHeader[h] >= 0 && Groups[h].Used && !Groups[h].Shared)
@@ -665,13 +625,14 @@ void TFormat2MappingGroups::SaveFormat(QByteArray& aBytes) const
 void TCmapEncodingSubTable::LoadFromBytes(const QByteArray& aTable, int64_t aStart, uint16_t aInitialNumGlyphs)
 {
     Clear();
-    const TBytes b(aTable);
+    TByteCursor b = TByteCursor::Zeroing(aTable);
+    TWorkBudget budget(kMaxVisitedCodes);
     const int64_t s = aStart;
-    const uint16_t format = b.U16(s);
+    const uint16_t format = b.U16At(s);
     FSubTableFormat = format;
     FSubTableLanguage = 0;
     if (format == 14) {
-        ReadFormat14(b, s, fUnicodeVariationSequences);
+        ReadFormat14(b, s, fUnicodeVariationSequences, budget);
         return;
     }
     if (format != 0 && format != 2 && format != 4 && format != 6 && format != 12 && format != 13) {
@@ -680,8 +641,8 @@ void TCmapEncodingSubTable::LoadFromBytes(const QByteArray& aTable, int64_t aSta
         return;
     }
     if (format < 12)
-        FSubTableLanguage = b.U16(s + 4);
-    TMappingSink sink(CharacterToGlyphIndexMappings, format, aInitialNumGlyphs);
+        FSubTableLanguage = b.U16At(s + 4);
+    TMappingSink sink(CharacterToGlyphIndexMappings, format, aInitialNumGlyphs, budget);
     switch (format) {
     case 0: ReadFormat0(b, s, sink); break;
     case 2: ReadFormat2(b, s, sink); break;
@@ -702,7 +663,7 @@ void TCmapEncodingSubTable::LoadFromStream(TStream& aStream, uint16_t aInitialNu
 QByteArray TCmapEncodingSubTable::SavedBytes() const
 {
     QByteArray bytes;
-    TBytesOut out(bytes);
+    TByteArrayWriter out(bytes);
     switch (FSubTableFormat) {
     case 0:
         WriteFormat0(out, SortedUnique(CharacterToGlyphIndexMappings, 0, 255), FSubTableLanguage);
@@ -712,21 +673,21 @@ QByteArray TCmapEncodingSubTable::SavedBytes() const
         break;
     case 4:
         WriteFormat4(out, SortedUnique(CharacterToGlyphIndexMappings, 0, 0xFFFE), FSubTableLanguage);
-        out.Put16(2, static_cast<uint32_t>(bytes.size()));
+        out.Put16(2, bytes.size(), "length");
         break;
     case 6:
         WriteFormat6(out, SortedUnique(CharacterToGlyphIndexMappings, 0, 255), FSubTableLanguage);
-        out.Put16(2, static_cast<uint32_t>(bytes.size()));
+        out.Put16(2, bytes.size(), "length");
         break;
     case 12:
     case 13:
         WriteFormat12Or13(out, SortedUnique(CharacterToGlyphIndexMappings, 0, 0x10FFFF), FSubTableFormat,
                           FSubTableLanguage);
-        out.Put32(4, static_cast<uint32_t>(bytes.size()));
+        out.Put32(4, bytes.size(), "length");
         break;
     case 14:
         WriteFormat14(out, fUnicodeVariationSequences);
-        out.Put32(2, static_cast<uint32_t>(bytes.size()));
+        out.Put32(2, bytes.size(), "length");
         break;
     default:
         RaiseFontExceptionFmt(QStringLiteral("Unsupported cmap encoding format: Format %d Version %d"),

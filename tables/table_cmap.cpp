@@ -5,6 +5,7 @@
 #include "fontdata/stream_helper.h"
 #include "fontdata/unicode_mirroring_joining.h"
 #include "fontdata/warning_collector.h"
+#include "fontdata/work_budget.h"
 #include "tables/table_records.h"
 
 namespace vellumite {
@@ -135,7 +136,7 @@ void TTableCmap::LoadFromWindow(TTableWindow& aTable)
     }
     const uint16_t limit = FInitialNumGlyphs;
     FInitialNumGlyphs = 0;
-    int64_t total = 0;
+    TWorkBudget mappings(kMaxCmapMappings);
     for (int i = 0; i < numTables; ++i) {
         reader.SetPosition(4 + 8 * static_cast<int64_t>(i));
         const uint16_t platformID = reader.UInt16();
@@ -153,8 +154,7 @@ void TTableCmap::LoadFromWindow(TTableWindow& aTable)
             continue;
         }
         subTable->LoadFromBytes(bytes, offset, limit);
-        total += subTable->Count() + subTable->UnicodeVariationSequences().Count();
-        if (total > kMaxCmapMappings) {
+        if (!mappings.Spend(subTable->Count() + subTable->UnicodeVariationSequences().Count())) {
             TWarningCollector::AddFmt(QStringLiteral("cmap. More than %d mappings: the encoding records from PID %d PSEID %d on are left out"),
                                       {kMaxCmapMappings, static_cast<int>(platformID), static_cast<int>(encodingID)});
             CmapMappingTable.Remove(platformID, encodingID);
