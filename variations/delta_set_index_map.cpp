@@ -37,18 +37,16 @@ void TDeltaSetIndexMap::SaveToStream(TStream& aStream)
     const int32_t entrySize = (outerBits + innerBits - 1) / 8 + 1;
     const bool wide = Count() > 65535;
     std::vector<uint8_t> bytes;
-    bytes.push_back(wide ? 1 : 0);
-    bytes.push_back(static_cast<uint8_t>(((entrySize - 1) << 4) + (innerBits - 1)));
+    TByteWriter w(bytes);
+    w.U8(wide ? uint8_t{1} : uint8_t{0});
+    w.U8(((entrySize - 1) << 4) + (innerBits - 1), "entryFormat");
     if (wide)
-        AppendU32(bytes, static_cast<uint32_t>(Count()));
+        w.U32(Count(), "mapCount");
     else
-        AppendU16(bytes, static_cast<uint32_t>(Count()));
-    for (const TVarValueRecord* r : *this) {
-        const uint32_t value = (uint32_t(r->deltaSetOuterIndex) << innerBits) + r->deltaSetInnerIndex;
-        for (int32_t b = entrySize - 1; b >= 0; --b)
-            bytes.push_back(static_cast<uint8_t>(value >> (8 * b)));
-    }
-    WriteBytes(aStream, bytes);
+        w.U16(Count(), "mapCount");
+    for (const TVarValueRecord* r : *this)
+        w.UN((uint64_t(r->deltaSetOuterIndex) << innerBits) + r->deltaSetInnerIndex, entrySize, "map entry");
+    AppendBytes(aStream, bytes.data(), bytes.size());
 }
 
 void TMVValueRecords::SortByTag()

@@ -6,6 +6,7 @@
 
 #include "fontdata/warning_collector.h"
 #include "platform/exception.h"
+#include "fontdata/work_budget.h"
 #include "variations/byte_cursor.h"
 
 namespace vellumite {
@@ -24,8 +25,9 @@ constexpr int64_t kDeltaBudgetBase = int64_t(1) << 22;
 
 void AppendTuple(std::vector<uint8_t>& aBytes, const TVarTuple& aTuple)
 {
+    TByteWriter w(aBytes);
     for (double v : aTuple)
-        AppendU16(aBytes, DoubleToF2Dot14(v));
+        w.F2Dot14(v);
 }
 
 void ReadTuple(TByteCursor& c, TVarTuple& aTuple, int32_t aAxisCount)
@@ -308,9 +310,10 @@ void TTupleVariationHeader::SaveToStreams(std::vector<uint8_t>& aHeaders, std::v
     if (aSharedTuples.Count() > TVarTuples::kMaxSharedTuples)
         RaiseError(QStringLiteral("Too many shared tuples."));
     const bool intermediate = NeedsIntermediateRegion();
-    AppendU16(aHeaders, fVariationDataSize);
-    AppendU16(aHeaders, static_cast<uint32_t>(index) | (intermediate ? kIntermediateRegion : 0) |
-                            (fHasPrivatePointNumbers ? kPrivatePointNumbers : 0));
+    TByteWriter w(aHeaders);
+    w.U16(fVariationDataSize);
+    w.U16(index | (intermediate ? kIntermediateRegion : 0) | (fHasPrivatePointNumbers ? kPrivatePointNumbers : 0),
+          "tupleIndex");
     if (intermediate) {
         AppendTuple(aHeaders, fStartTuple);
         AppendTuple(aHeaders, fEndTuple);
@@ -503,19 +506,20 @@ void TTupleVariationHeaders::Save(std::vector<uint8_t>& aBytes, TVarTuples& aSha
     const size_t dataOffset = headers.size() + 4;
     if (dataOffset > 0xFFFF)
         throw EWriteError(QStringLiteral("The tuple variation headers of glyph %1 do not fit 16-bit offsets").arg(aGlyphIndex));
-    AppendU16(aBytes, static_cast<uint32_t>(Count()) | (shared.IsEmpty() ? 0 : kSharedPointNumbers));
-    AppendU16(aBytes, static_cast<uint32_t>(dataOffset));
-    aBytes.insert(aBytes.end(), headers.begin(), headers.end());
+    TByteWriter w(aBytes);
+    w.U16(Count() | (shared.IsEmpty() ? 0 : kSharedPointNumbers), "tupleVariationCount");
+    w.U16(dataOffset, "dataOffset");
+    w.Bytes(headers);
     if (!shared.IsEmpty())
         shared.Encode(aBytes);
-    aBytes.insert(aBytes.end(), data.begin(), data.end());
+    w.Bytes(data);
 }
 
 void TTupleVariationHeaders::SaveToStream(TStream& aStream, TVarTuples& aSharedTuples, int32_t aGlyphIndex)
 {
     std::vector<uint8_t> bytes;
     Save(bytes, aSharedTuples, aGlyphIndex);
-    WriteBytes(aStream, bytes);
+    AppendBytes(aStream, bytes.data(), bytes.size());
 }
 
 // --- glyph layers --------------------------------------------------------------------
@@ -698,8 +702,7 @@ void TGlyphVariations::LoadFromTable(const uint8_t* aData, int64_t aSize,
     const int32_t glyphs = static_cast<int32_t>(aOutlines.size());
     if (glyphCount != glyphs)
         fWarnings << QStringLiteral("gvar holds %1 glyphs, the font %2").arg(glyphCount).arg(glyphs);
-    const int64_t deltaBudget = kDeltaBudgetBase + 64 * aSize;
-    int64_t deltasHeld = 0;
+    TWorkBudget deltas = TWorkBudget::ForBytes(kDeltaBudgetBase, 64, aSize);
     for (int32_t g = 0; g < glyphs; ++g) {
         TGlyphLayers* layers = static_cast<size_t>(g) < aLayers.size() ? aLayers[static_cast<size_t>(g)] : nullptr;
         auto headers = std::make_unique<TTupleVariationHeaders>(aOutlines[static_cast<size_t>(g)], layers);
@@ -710,8 +713,8 @@ void TGlyphVariations::LoadFromTable(const uint8_t* aData, int64_t aSize,
                     throw EReadError(QStringLiteral("its data ends before it starts"));
                 if (to > from) {
                     TByteCursor data = c.Sub(int64_t(dataArrayOffset) + from, to - from);
-                    headers->LoadFromStream(data, axisCount, fSharedTuples, deltaBudget - deltasHeld);
-                    deltasHeld += int64_t(headers->Count()) * aOutlines[static_cast<size_t>(g)]->DeltaCount();
+                    headers->LoadFromStream(data, axisCount, fSharedTuples, deltas.Left());
+                    deltas.Spend(int64_t(headers->Count()) * aOutlines[static_cast<size_t>(g)]->DeltaCount());
                 }
             } catch (const EReadError& e) {
                 const QString text = QStringLiteral("The variations of glyph %1 are damaged and left out: %2").arg(g).arg(e.Message());
@@ -744,26 +747,27 @@ QByteArray TGlyphVariations::SaveToTable(int32_t aAxisCount)
     const uint32_t offsetsSize = static_cast<uint32_t>(offsets.size()) * (longOffsets ? 4 : 2);
     const uint32_t sharedOffset = 20 + offsetsSize;
     const uint32_t dataOffset = sharedOffset + static_cast<uint32_t>(fSharedTuples.Count() * aAxisCount * 2);
-    AppendU16(table, 1);
-    AppendU16(table, 0);
-    AppendU16(table, static_cast<uint32_t>(aAxisCount));
-    AppendU16(table, static_cast<uint32_t>(fSharedTuples.Count()));
-    AppendU32(table, sharedOffset);
-    AppendU16(table, static_cast<uint32_t>(Count()));
-    AppendU16(table, longOffsets ? 1 : 0);
-    AppendU32(table, dataOffset);
+    TByteWriter w(table);
+    w.U16(uint16_t{1});
+    w.U16(uint16_t{0});
+    w.U16(aAxisCount, "axisCount");
+    w.U16(fSharedTuples.Count(), "sharedTupleCount");
+    w.U32(sharedOffset);
+    w.U16(Count(), "glyphCount");
+    w.U16(longOffsets ? uint16_t{1} : uint16_t{0});
+    w.U32(dataOffset);
     for (uint32_t o : offsets) {
         if (longOffsets)
-            AppendU32(table, o);
+            w.U32(o);
         else
-            AppendU16(table, o / 2);
+            w.U16(o / 2, "glyphVariationDataOffset");
     }
     for (const auto& tuple : fSharedTuples) {
         if (tuple->Count() != aAxisCount)
             throw EWriteError(QStringLiteral("A peak tuple does not have one value per axis"));
         AppendTuple(table, *tuple);
     }
-    table.insert(table.end(), data.begin(), data.end());
+    w.Bytes(data);
     return QByteArray(reinterpret_cast<const char*>(table.data()), static_cast<qsizetype>(table.size()));
 }
 

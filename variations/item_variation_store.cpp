@@ -5,6 +5,7 @@
 #include "fontdata/font_data_types.h"
 #include "fontdata/warning_collector.h"
 #include "platform/exception.h"
+#include "fontdata/work_budget.h"
 #include "variations/byte_cursor.h"
 
 namespace vellumite {
@@ -71,7 +72,7 @@ void TVariationRegionList::Load(TByteCursor& c, int32_t aAxesCount)
     const int32_t regionCount = c.U16();
     if (axisCount != aAxesCount)
         return;
-    c.Need(int64_t(regionCount) * axisCount * 6);
+    c.CheckRange(int64_t(regionCount) * axisCount, 6);
     for (int32_t r = 0; r < regionCount; ++r) {
         auto region = std::make_unique<TVariationRegion>();
         for (int32_t a = 0; a < axisCount; ++a) {
@@ -96,19 +97,20 @@ void TVariationRegionList::SaveToStream(TStream& aStream, const TVariationAxes* 
     if (Count() > 65535 || axisCount > 65535)
         throw EWriteError(QStringLiteral("Too many variation regions (%1) for the store").arg(Count()));
     std::vector<uint8_t> bytes;
-    AppendU16(bytes, static_cast<uint32_t>(axisCount));
-    AppendU16(bytes, static_cast<uint32_t>(Count()));
+    TByteWriter w(bytes);
+    w.U16(axisCount, "axisCount");
+    w.U16(Count(), "regionCount");
     for (const auto& region : *this) {
         if (region->StartTuple().Count() != axisCount || region->PeakTuple().Count() != axisCount ||
             region->EndTuple().Count() != axisCount)
             throw EWriteError(QStringLiteral("A variation region does not have one value per axis"));
         for (int32_t a = 0; a < axisCount; ++a) {
-            AppendU16(bytes, DoubleToF2Dot14(region->StartTuple()[a]));
-            AppendU16(bytes, DoubleToF2Dot14(region->PeakTuple()[a]));
-            AppendU16(bytes, DoubleToF2Dot14(region->EndTuple()[a]));
+            w.F2Dot14(region->StartTuple()[a]);
+            w.F2Dot14(region->PeakTuple()[a]);
+            w.F2Dot14(region->EndTuple()[a]);
         }
     }
-    WriteBytes(aStream, bytes);
+    AppendBytes(aStream, bytes.data(), bytes.size());
 }
 
 // --- rows -------------------------------------------------------------------------
@@ -297,11 +299,11 @@ void TItemVariationDataSubtable::Load(TByteCursor& c)
     const int32_t wordCount = wordField & 0x7FFF;
     if (wordCount > regionCount)
         throw EReadError(QStringLiteral("Item variation data has %1 word columns of %2").arg(wordCount).arg(regionCount));
-    c.Need(int64_t(regionCount) * 2);
+    c.CheckRange(regionCount, 2);
     for (int32_t r = 0; r < regionCount; ++r)
         RegionIndexes.Add(c.U16());
     const int64_t rowSize = int64_t(wordCount) * (longWords ? 4 : 2) + int64_t(regionCount - wordCount) * (longWords ? 2 : 1);
-    c.Need(rowSize * itemCount);
+    c.CheckRange(itemCount, rowSize);
     for (int32_t i = 0; i < itemCount; ++i) {
         auto row = std::make_unique<TDeltaSet>();
         std::vector<int32_t> values(static_cast<size_t>(regionCount));
@@ -328,23 +330,24 @@ void TItemVariationDataSubtable::Encode(std::vector<uint8_t>& aBytes) const
             throw EWriteError(QStringLiteral("A delta row has %1 values for %2 regions").arg(row->Count()).arg(regionCount));
     const bool longWords = DeltaSets.NeedsLongWords();
     const int32_t wordCount = longWords ? LastWideColumn(DeltaSets, FitsInt16) : DeltaSets.CalcShortDeltaCount();
-    AppendU16(aBytes, static_cast<uint32_t>(DeltaSets.Count()));
-    AppendU16(aBytes, static_cast<uint32_t>(wordCount) | (longWords ? kLongWords : 0));
-    AppendU16(aBytes, static_cast<uint32_t>(regionCount));
+    TByteWriter w(aBytes);
+    w.U16(DeltaSets.Count(), "itemCount");
+    w.U16(wordCount | (longWords ? kLongWords : 0), "wordDeltaCount");
+    w.U16(regionCount, "regionIndexCount");
     for (int32_t r : RegionIndexes) {
         if (r < 0 || r > 65535)
             throw EWriteError(QStringLiteral("Region index %1 does not fit 16 bits").arg(r));
-        AppendU16(aBytes, static_cast<uint32_t>(r));
+        w.U16(r, "regionIndex");
     }
     for (const auto& row : DeltaSets)
         for (int32_t k = 0; k < regionCount; ++k) {
             const int32_t v = row->Items(k);
             if (longWords && k < wordCount)
-                AppendU32(aBytes, static_cast<uint32_t>(v));
+                w.I32(v);
             else if (longWords || k < wordCount)
-                AppendU16(aBytes, static_cast<uint16_t>(static_cast<int16_t>(v)));
+                w.I16(v, "delta");
             else
-                aBytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(v)));
+                w.I8(v, "delta");
         }
 }
 
@@ -352,7 +355,7 @@ void TItemVariationDataSubtable::SaveToStream(TStream& aStream) const
 {
     std::vector<uint8_t> bytes;
     Encode(bytes);
-    WriteBytes(aStream, bytes);
+    AppendBytes(aStream, bytes.data(), bytes.size());
 }
 
 // --- packing entries ----------------------------------------------------------------
@@ -683,7 +686,7 @@ void TItemVariationStore::Load(TByteCursor& c, int32_t aAxesCount)
     }
     const uint32_t regionListOffset = c.U32();
     const int32_t count = c.U16();
-    c.Need(int64_t(count) * 4);
+    c.CheckRange(count, 4);
     std::vector<uint32_t> offsets(static_cast<size_t>(count));
     for (auto& offset : offsets)
         offset = c.U32();
@@ -700,8 +703,7 @@ void TItemVariationStore::Load(TByteCursor& c, int32_t aAxesCount)
     // Subtables may share their bytes and rows over no regions take none, so a small
     // store could describe billions of rows. Rows read in all stay within what the
     // table's bytes can plausibly hold; subtables beyond are dropped.
-    const int64_t rowBudget = kRowBudgetBase + 2 * c.Size();
-    int64_t rowsRead = 0;
+    TWorkBudget rows = TWorkBudget::ForBytes(kRowBudgetBase, 2, c.Size());
     for (int32_t i = 0; i < count; ++i) {
         auto subtable = std::make_unique<TItemVariationDataSubtable>();
         const uint32_t offset = offsets[static_cast<size_t>(i)];
@@ -710,10 +712,10 @@ void TItemVariationStore::Load(TByteCursor& c, int32_t aAxesCount)
                 TByteCursor data = c.Sub(offset, c.Size() - std::min<int64_t>(offset, c.Size()));
                 TByteCursor probe = data;
                 const int64_t itemCount = probe.U16();
-                if (rowsRead + itemCount > rowBudget)
+                if (!rows.Allows(itemCount))
                     throw EReadError(QStringLiteral("the store holds more rows than its %1 bytes can describe").arg(c.Size()));
                 subtable->Load(data);
-                rowsRead += subtable->DeltaSets.Count();
+                rows.Spend(subtable->DeltaSets.Count());
             } catch (const EReadError& e) {
                 subtable->Clear();
                 Warn(fWarnings, QStringLiteral("Item variation data %1 dropped: %2").arg(i).arg(e.Message()));
@@ -738,14 +740,15 @@ void TItemVariationStore::SaveToStream(TStream& aStream, const TVariationAxes* a
     if (headerSize + regionListSize + int64_t(optimizer.Bytes().size()) > 0xFFFFFFFFLL)
         throw EWriteError(QStringLiteral("The item variation store exceeds 4 GB"));
     std::vector<uint8_t> header;
-    AppendU16(header, 1);
-    AppendU32(header, static_cast<uint32_t>(headerSize));
-    AppendU16(header, static_cast<uint32_t>(count));
+    TByteWriter w(header);
+    w.U16(uint16_t{1});
+    w.U32(headerSize, "variationRegionListOffset");
+    w.U16(count, "itemVariationDataCount");
     for (uint32_t offset : offsets)
-        AppendU32(header, offset);
-    WriteBytes(aStream, header);
+        w.U32(offset);
+    AppendBytes(aStream, header.data(), header.size());
     fVariationRegionList->SaveToStream(aStream, aVariationAxes);
-    WriteBytes(aStream, optimizer.Bytes());
+    AppendBytes(aStream, optimizer.Bytes().data(), optimizer.Bytes().size());
 }
 
 uint32_t TVarDataOptimizer::GetOffset(const TItemVariationDataSubtable& aSubtable)

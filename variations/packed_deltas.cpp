@@ -32,19 +32,19 @@ bool TPackedPointNumbers::MatchesEx(const TPackedPointNumbers& aOther) const
 
 void TPackedPointNumbers::Encode(std::vector<uint8_t>& aBytes) const
 {
+    TByteWriter w(aBytes);
     const int32_t n = Count();
     if (fUseAll || n == 0) {
-        aBytes.push_back(0);
+        w.U8(uint8_t{0});
         return;
     }
     if (n > kMaxCount)
         throw EWriteError(QStringLiteral("Too many point numbers (%1) for one tuple variation").arg(n));
-    if (n < 128) {
-        aBytes.push_back(static_cast<uint8_t>(n));
-    } else {
-        aBytes.push_back(static_cast<uint8_t>((n >> 8) + 0x80));
-        aBytes.push_back(static_cast<uint8_t>(n & 0xFF));
-    }
+    // One byte below 128, else a word with its top bit set.
+    if (n < 128)
+        w.U8(n, "point count");
+    else
+        w.U16(n | 0x8000, "point count");
     // The differences from the value before, checked before the first run is cut.
     std::vector<uint32_t> diffs(static_cast<size_t>(n));
     int32_t last = 0;
@@ -61,12 +61,12 @@ void TPackedPointNumbers::Encode(std::vector<uint8_t>& aBytes) const
         int32_t j = i + 1;
         while (j < n && j - i < 128 && (diffs[static_cast<size_t>(j)] > 128) == words)
             ++j;
-        aBytes.push_back(static_cast<uint8_t>((j - i - 1) + (words ? 0x80 : 0)));
+        w.U8((j - i - 1) + (words ? 0x80 : 0), "point run control");
         for (int32_t k = i; k < j; ++k) {
             if (words)
-                AppendU16(aBytes, diffs[static_cast<size_t>(k)]);
+                w.U16(diffs[static_cast<size_t>(k)], "point number step");
             else
-                aBytes.push_back(static_cast<uint8_t>(diffs[static_cast<size_t>(k)]));
+                w.U8(diffs[static_cast<size_t>(k)], "point number step");
         }
         i = j;
     }
@@ -76,7 +76,7 @@ void TPackedPointNumbers::SaveToFontStream(TStream& aStream) const
 {
     std::vector<uint8_t> bytes;
     Encode(bytes);
-    WriteBytes(aStream, bytes);
+    AppendBytes(aStream, bytes.data(), bytes.size());
 }
 
 int32_t TPackedPointNumbers::CalcDataSize() const
@@ -147,6 +147,7 @@ int32_t MeasureRun(const int32_t* v, int32_t n, int32_t aPos, TDeltaClass& aClas
 
 void EncodePackedDeltas(const int32_t* v, int32_t n, std::vector<uint8_t>& aBytes)
 {
+    TByteWriter w(aBytes);
     for (int32_t i = 0; i < n; ++i)
         if (v[i] < -32768 || v[i] > 32767)
             throw EWriteError(QStringLiteral("The delta %1 does not fit 16 bits").arg(v[i]));
@@ -175,14 +176,13 @@ void EncodePackedDeltas(const int32_t* v, int32_t n, std::vector<uint8_t>& aByte
                 break;
             len += 1;
         }
-        const uint8_t control = static_cast<uint8_t>((len - 1) + (cls == TDeltaClass::Zero ? 0x80 : 0) +
-                                                     (cls == TDeltaClass::Word ? 0x40 : 0));
-        aBytes.push_back(control);
+        w.U8((len - 1) + (cls == TDeltaClass::Zero ? 0x80 : 0) + (cls == TDeltaClass::Word ? 0x40 : 0),
+             "delta run control");
         for (int32_t k = pos; k < pos + len; ++k) {
             if (cls == TDeltaClass::Byte)
-                aBytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(v[k])));
+                w.I8(v[k], "delta");
             else if (cls == TDeltaClass::Word)
-                AppendU16(aBytes, static_cast<uint16_t>(static_cast<int16_t>(v[k])));
+                w.I16(v[k], "delta");
         }
         pos += len;
     }
@@ -204,7 +204,7 @@ void TPackedDeltas::SaveToStream(TStream& aStream) const
 {
     std::vector<uint8_t> bytes;
     Encode(bytes);
-    WriteBytes(aStream, bytes);
+    AppendBytes(aStream, bytes.data(), bytes.size());
 }
 
 int32_t TPackedDeltas::CalcDataSize() const { return PackedDeltasSize(Count() ? &Items(0) : nullptr, Count()); }
