@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 #include "font/character_ranges.h"
 #include "font/font_figures.h"
 #include "font/font_document_names.h"
@@ -15,6 +13,7 @@
 #include "io/woff_exporter.h"
 #include "glyph/layer_stack.h"
 #include "platform/datetime.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "tables/table_cff.h"
 #include "tables/table_cmap.h"
@@ -31,45 +30,6 @@
 #include "fontdata/table_name.h"
 
 namespace vellumite {
-
-namespace {
-
-// A temporary file is readable by its owner only; the font put in its place gets the
-// permissions of a file created there directly (0666 less the process's umask).
-void GiveDefaultPermissions(const QString& aFileName)
-{
-    mode_t mask = 022;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok) mask = static_cast<mode_t>(value);
-                break;
-            }
-    }
-    const mode_t mode = 0666 & ~mask;
-    QFileDevice::Permissions permissions;
-    if (mode & 0400) permissions |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (mode & 0200) permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    if (mode & 0040) permissions |= QFileDevice::ReadGroup;
-    if (mode & 0020) permissions |= QFileDevice::WriteGroup;
-    if (mode & 0004) permissions |= QFileDevice::ReadOther;
-    if (mode & 0002) permissions |= QFileDevice::WriteOther;
-    QFile::setPermissions(aFileName, permissions);
-}
-
-// aFileName with its extension (if any) replaced by aExtension.
-QString ChangeExtension(const QString& aFileName, const QString& aExtension)
-{
-    const QFileInfo info(aFileName);
-    const QString suffix = info.suffix();
-    if (suffix.isEmpty() || info.fileName().size() == suffix.size() + 1) return aFileName + aExtension;
-    return aFileName.left(aFileName.size() - suffix.size() - 1) + aExtension;
-}
-
-} // namespace
 
 TOpenTypeExporter::TOpenTypeExporter(TFontContainer* aFontContainer, TAbstractTTFExportOptions* aOptions,
                                      TBaseLayer* aLayer)
@@ -336,6 +296,36 @@ bool TOpenTypeExporter::ExistingFilePolicy(QString& aFileName)
     return false;
 }
 
+bool TOpenTypeExporter::HintingAsked() const
+{
+    return fOptions->IncludeHinting == tsvAlways && !fOptions->ExportAsCFF;
+}
+
+QString TOpenTypeExporter::HintedFile(const QString& aFont, const QString& aKeep)
+{
+    if (!HintingAsked()) return aFont;
+    QString hinted;
+    if (!TSystemUtils::TryGetTempFileName(hinted)) {
+        hinted = aFont + QStringLiteral(".hnt");
+        QFile exclusive(hinted);
+        if (!exclusive.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw EInOutError(Format(QStringLiteral("Cannot create the file \"%s\""), {hinted}));
+    }
+    bool ok = false;
+    try {
+        ok = AddHinting(aFont, hinted);
+    } catch (...) {
+        TSystemUtils::TryDeleteFile(hinted);
+        throw;
+    }
+    if (!ok) {
+        TSystemUtils::TryDeleteFile(hinted);
+        return aFont;
+    }
+    if (aFont != aKeep) TSystemUtils::TryDeleteFile(aFont);
+    return hinted;
+}
+
 void TOpenTypeExporter::SaveToFile(const QString& aFilename)
 {
     TMemoryStream stream;
@@ -345,37 +335,48 @@ void TOpenTypeExporter::SaveToFile(const QString& aFilename)
     if (!TSystemUtils::TryGetTempFileName(result)) result = aFilename;
     try {
         stream.SaveToFile(result);
-        if (fOptions->IncludeHinting == tsvAlways && !fOptions->ExportAsCFF) {
-            QString hinted;
-            if (!TSystemUtils::TryGetTempFileName(hinted)) {
-                hinted = result + QStringLiteral(".hnt");
-                QFile exclusive(hinted);
-                if (!exclusive.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                    throw EInOutError(Format(QStringLiteral("Cannot create the file \"%s\""), {hinted}));
-            }
-            bool ok = false;
-            try {
-                ok = AddHinting(result, hinted);
-            } catch (...) {
-                TSystemUtils::TryDeleteFile(hinted);
-                throw;
-            }
-            if (ok) {
-                if (result != aFilename) TSystemUtils::TryDeleteFile(result);
-                result = hinted;
-            } else {
-                TSystemUtils::TryDeleteFile(hinted);
-            }
-        }
+        result = HintedFile(result, aFilename);
         if (result != aFilename) {
             TSystemUtils::ReplaceFileEx(result, aFilename);
-            GiveDefaultPermissions(aFilename);
+            GiveDefaultFilePermissions(aFilename);
         }
     } catch (...) {
         if (result != aFilename) TSystemUtils::TryDeleteFile(result);
         throw;
     }
     DoProgress(QStringLiteral("Finalizing..."), 100);
+}
+
+QByteArray TOpenTypeExporter::FontFileBytes(const QString& aFilename)
+{
+    TMemoryStream stream;
+    SaveToStream(stream);
+    QByteArray bytes = stream.Bytes();
+    if (HintingAsked()) {
+        // The auto-hinter reads and writes files: the font goes through a temporary file
+        // of its own, or one beside the target when there is no temporary folder.
+        QString temp;
+        if (!TSystemUtils::TryGetTempFileName(temp)) {
+            temp = ChangeFileExtension(aFilename, QStringLiteral(".tmp"));
+            QFile exclusive(temp);
+            if (!exclusive.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                throw EInOutError(Format(QStringLiteral("Cannot create the file \"%s\""), {temp}));
+        }
+        QString result = temp;
+        try {
+            stream.SaveToFile(temp);
+            result = HintedFile(temp, QString());
+            TMemoryStream hinted;
+            hinted.LoadFromFile(result);
+            bytes = hinted.Bytes();
+        } catch (...) {
+            TSystemUtils::TryDeleteFile(result);
+            throw;
+        }
+        TSystemUtils::TryDeleteFile(result);
+    }
+    DoProgress(QStringLiteral("Finalizing..."), 100);
+    return bytes;
 }
 
 bool TOpenTypeExporter::AddHinting(const QString& aInputFileName, const QString& aOutputFileName)
@@ -412,40 +413,26 @@ bool TOpenTypeExporter::AddHinting(const QString& aInputFileName, const QString&
 
 void TOpenTypeExporter::WriteWebFonts(const QString& aFilename)
 {
-    // The font goes into a temporary file of its own, which the web-font writer reads.
-    QString temp;
-    if (!TSystemUtils::TryGetTempFileName(temp)) {
-        temp = ChangeExtension(aFilename, QStringLiteral(".tmp"));
-        QFile exclusive(temp);
-        if (!exclusive.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw EInOutError(Format(QStringLiteral("Cannot create the file \"%s\""), {temp}));
-    }
-    try {
-        SaveToFile(temp);
-        TWOFFExporter woff;
-        woff.LoadTTFFromFile(temp);
-        const int32_t versions = fOptions->WOFFVersions;
-        if (versions == 0 || versions == 1) {
-            CheckAbort();
-            QString name = ChangeExtension(aFilename, QStringLiteral(".woff"));
-            if (ExistingFilePolicy(name)) {
-                woff.SaveWOFFToFileWoff(name);
-                fWrittenFiles << name;
-            }
+    // The web-font writer takes the font's bytes as they are: nothing is imported again.
+    TWOFFExporter woff;
+    woff.LoadFromBytes(FontFileBytes(aFilename));
+    const int32_t versions = fOptions->WOFFVersions;
+    if (versions == 0 || versions == 1) {
+        CheckAbort();
+        QString name = ChangeFileExtension(aFilename, QStringLiteral(".woff"));
+        if (ExistingFilePolicy(name)) {
+            woff.SaveWOFFToFileWoff(name);
+            fWrittenFiles << name;
         }
-        if (versions == 0 || versions == 2) {
-            CheckAbort();
-            QString name = ChangeExtension(aFilename, QStringLiteral(".woff2"));
-            if (ExistingFilePolicy(name)) {
-                woff.SaveWOFFToFileWoff2(name);
-                fWrittenFiles << name;
-            }
-        }
-    } catch (...) {
-        TSystemUtils::TryDeleteFile(temp);
-        throw;
     }
-    TSystemUtils::TryDeleteFile(temp);
+    if (versions == 0 || versions == 2) {
+        CheckAbort();
+        QString name = ChangeFileExtension(aFilename, QStringLiteral(".woff2"));
+        if (ExistingFilePolicy(name)) {
+            woff.SaveWOFFToFileWoff2(name);
+            fWrittenFiles << name;
+        }
+    }
 }
 
 void TOpenTypeExporter::WriteFontFile(const QString& aFilename)

@@ -206,6 +206,15 @@ private:
     // Whether to write aFileName; may change it.
     bool ExistingFilePolicy(QString& aFileName);
     void SaveToFile(const QString& aFilename);
+    // The font file's bytes, hinted when asked (through temporary files, gone on
+    // return); aFilename is the target, beside which a file goes when there is no
+    // temporary folder.
+    QByteArray FontFileBytes(const QString& aFilename);
+    // Whether the auto-hinter is to hint the font.
+    bool HintingAsked() const;
+    // When hinting is asked, the file that holds aFont hinted (aFont is deleted then,
+    // unless it is aKeep); otherwise, or when the hinter fails, aFont.
+    QString HintedFile(const QString& aFont, const QString& aKeep);
     // From the unhinted file into the hinted one; whether it succeeded.
     bool AddHinting(const QString& aInputFileName, const QString& aOutputFileName);
     void WriteWebFonts(const QString& aFilename);

@@ -14,39 +14,25 @@
 
 #include <algorithm>
 
-#include "font/font_container.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
-#include "io/opentype_importer.h"
 #include "io/woff2_glyf_transform.h"
+#include "io/woff_records.h"
 #include "io/woff_exporter.h"
 #include "platform/brotli_stream.h"
+#include "tables/table_head.h"
+#include "tables/table_loca.h"
 
 namespace vellumite {
 
 namespace {
 
-constexpr int64_t kWOFF2HeaderSize = 48;
-constexpr uint32_t kWOFF2Signature = 0x774F4632; // 'wOF2'
 constexpr int32_t kGlyfIndex = 10;
 constexpr int32_t kLocaIndex = 11;
 // Transformation version 3 in bits 6 and 7: glyf and loca stored as they are.
 constexpr uint8_t kNullTransformOfGlyfAndLoca = 0xC0;
 // The brotli window asked for; the encoder keeps it within its standard 24 bits.
 constexpr int32_t kWOFF2WindowBits = 30;
-
-// head.indexToLocFormat of the raw head table; -1 when it has none.
-int32_t RawIndexToLocFormat(TTrueTypeTableInfo* aHead) {
-    if (!aHead || aHead->Stream().Size() < 54) return -1;
-    const uint8_t* p = aHead->Stream().Memory() + 50;
-    return static_cast<int16_t>((p[0] << 8) | p[1]);
-}
-
-// maxp.numGlyphs of the raw maxp table; -1 when it has none.
-int32_t RawNumGlyphs(TTrueTypeTableInfo* aMaxp) {
-    if (!aMaxp || aMaxp->Stream().Size() < 6) return -1;
-    const uint8_t* p = aMaxp->Stream().Memory() + 4;
-    return (p[0] << 8) | p[1];
-}
 
 QByteArray TableBytes(TTrueTypeTableInfo& aTable) {
     TMemoryStream& s = aTable.Stream();
@@ -67,7 +53,9 @@ void TWOFFExporter::SaveWOFFToStreamWoff2(TStream& aStream)
     TTrueTypeTableInfoList& tables = fFontLight->Tables();
     const int32_t numTables = tables.Count();
     if (numTables > 0xFFFF) RaiseError(QStringLiteral("Too many tables for a WOFF font"));
-    aStream.SetPosition(fStreamStartPos + kWOFF2HeaderSize);
+    TWOFFHeader header;
+    header.signature = kWOFF2Signature;
+    aStream.SetPosition(fStreamStartPos + RecordSize(header));
     tables.SortByWOFF2Order();
 
     // The transform decision.
@@ -77,13 +65,13 @@ void TWOFFExporter::SaveWOFFToStreamWoff2(TStream& aStream)
     uint32_t rebuiltGlyfLength = 0;
     fTransformGlyf->Clear();
     if (glyf && loca) {
-        if (!fImporter->FontTableLoca())
+        if (!fValidLoca)
             throw Exception(QStringLiteral("Input font does not contain a (valid) loca table"));
         TWOFF2GlyfSource source;
         source.Glyf = TableBytes(*glyf);
         source.Loca = TableBytes(*loca);
-        source.NumGlyphs = RawNumGlyphs(tables.GetTableByTag("maxp"));
-        source.IndexFormat = RawIndexToLocFormat(tables.GetTableByTag("head"));
+        source.NumGlyphs = fMaxp ? fMaxp->NumGlyphs() : -1;
+        source.IndexFormat = fHead ? fHead->IndexToLocFormat : -1;
         transform = BuildWOFF2TransformedGlyf(source, *fTransformGlyf, rebuiltGlyfLength) &&
                     fTransformGlyf->Size() <= glyf->Stream().Size() + loca->Stream().Size();
     }
@@ -92,6 +80,7 @@ void TWOFFExporter::SaveWOFFToStreamWoff2(TStream& aStream)
     // size of the font a decoder rebuilds is added up on the way.
     TMemoryStream data;
     TStreamHelper out(aStream);
+    TStreamByteWriter directory(aStream);
     uint64_t totalSfntSize = 12 + 16 * uint64_t(numTables);
     for (const auto& table : tables) {
         CheckAborted();
@@ -99,8 +88,8 @@ void TWOFFExporter::SaveWOFFToStreamWoff2(TStream& aStream)
         const bool glyfOrLoca = index == kGlyfIndex || index == kLocaIndex;
         uint8_t flags = static_cast<uint8_t>(index);
         if (glyfOrLoca && !transform) flags |= kNullTransformOfGlyfAndLoca;
-        out.WriteUInt8(flags);
-        if (index == kWOFF2UnknownTagIndex) out.WriteTag(table->Entry.Tag);
+        directory.U8(flags);
+        if (index == kWOFF2UnknownTagIndex) directory.Tag(table->Entry.Tag);
         // A transformed glyf comes back in the decoder's packing: its origLength is
         // the length of that table, which decoders take as the rebuilt table's length.
         const uint32_t origLength = transform && index == kGlyfIndex
@@ -133,17 +122,15 @@ void TWOFFExporter::SaveWOFFToStreamWoff2(TStream& aStream)
 
     CheckAborted();
     const TFixedRec revision = HeadFontRevision();
-    aStream.SetPosition(fStreamStartPos);
-    out.WriteUInt32BE(kWOFF2Signature);
-    out.WriteUInt32BE(fImporter->Version().Raw());
-    out.WriteUInt32BE(static_cast<uint32_t>(end - fStreamStartPos));
-    out.WriteUInt16BE(static_cast<uint32_t>(numTables));
-    out.WriteUInt16BE(0);
-    out.WriteUInt32BE(static_cast<uint32_t>(std::min<uint64_t>(totalSfntSize, 0xFFFFFFFF)));
-    out.WriteUInt32BE(static_cast<uint32_t>(totalCompressedSize));
-    out.WriteUInt16BE(static_cast<uint16_t>(revision.Major));
-    out.WriteUInt16BE(revision.Minor);
-    for (int i = 0; i < 5; ++i) out.WriteUInt32BE(0); // metadata and private block: none
+    header.flavor = fFlavor.Raw();
+    header.length = end - fStreamStartPos;
+    header.numTables = numTables;
+    // A rebuilt font beyond 4 GB is named by the largest size the field holds.
+    header.totalSfntSize = static_cast<int64_t>(std::min<uint64_t>(totalSfntSize, 0xFFFFFFFF));
+    header.totalCompressedSize = totalCompressedSize;
+    header.majorVersion = static_cast<uint16_t>(revision.Major);
+    header.minorVersion = revision.Minor;
+    WriteHeader(aStream, header);
     aStream.SetPosition(end);
 }
 

@@ -8,15 +8,14 @@
 #include "fontdata/stream_helper.h"
 #include "foundation/compression.h"
 #include "io/opentype_importer.h"
+#include "io/woff_records.h"
 #include "tables/table_head.h"
+#include "tables/table_loca.h"
 
 namespace vellumite {
 
 namespace {
 
-constexpr int64_t kWOFFHeaderSize = 44;
-constexpr int64_t kWOFFDirectoryEntrySize = 20;
-constexpr uint32_t kWOFFSignature = 0x774F4646; // 'wOFF'
 
 // The table's bytes as one zlib stream (RFC 1950) at the strongest level.
 std::vector<uint8_t> ZLibCompress(const uint8_t* aData, int64_t aSize)
@@ -55,6 +54,54 @@ void TWOFFExporter::LoadTTFFromFile(const QString& aFileName)
     fImporter->ImportFromStream(stream, false);
     stream.SetPosition(0);
     fFontLight->LoadFromStream(stream);
+    fFlavor = fImporter->Version();
+    ReadTables();
+}
+
+void TWOFFExporter::LoadFromBytes(const QByteArray& aFont)
+{
+    TTableWindow stream(aFont);
+    fFontLight->LoadFromStream(stream);
+    fFlavor = fFontLight->Header().SFNTVersion;
+    ReadTables();
+}
+
+namespace {
+
+// The table of aTag read from its raw bytes by aTable; false when the font has none or
+// it does not read.
+bool ReadRawTable(const TSimpleTrueTypeFont& aFont, const TTag& aTag, TFontTable& aTable)
+{
+    TTrueTypeTableInfo* raw = aFont.Tables().GetTableByTag(aTag);
+    if (!raw) return false;
+    try {
+        aTable.LoadFromStream(raw->Stream());
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void TWOFFExporter::ReadTables()
+{
+    fHead = std::make_unique<TTableHead>();
+    if (!ReadRawTable(*fFontLight, TTag("head"), *fHead)) fHead.reset();
+    fMaxp = std::make_unique<TTableMaxp>();
+    if (!ReadRawTable(*fFontLight, TTag("maxp"), *fMaxp)) fMaxp.reset();
+    // loca as the importer reads it: head's offset format, one offset more than the
+    // glyphs its length holds.
+    fValidLoca = false;
+    if (TTrueTypeTableInfo* raw = fFontLight->Tables().GetTableByTag(TTag("loca"))) {
+        TTableLoca loca;
+        if (fHead) {
+            loca.indexToLocFormat = fHead->IndexToLocFormat;
+            const int64_t entries = raw->Stream().Size() / (fHead->IndexToLocFormat == 0 ? 2 : 4);
+            loca.NumGlyphs = static_cast<uint16_t>(std::clamp<int64_t>(entries - 1, 0, 0xFFFF));
+        }
+        fValidLoca = ReadRawTable(*fFontLight, TTag("loca"), loca);
+    }
 }
 
 void TWOFFExporter::PadStream(TStream& aStream, uint8_t aBoundary)
@@ -70,9 +117,15 @@ void TWOFFExporter::CheckAborted() const
 
 TFixedRec TWOFFExporter::HeadFontRevision() const
 {
-    const TTableHead* head = fImporter->FontTableHead();
-    if (!head) throw Exception(QStringLiteral("Input font does not contain a (valid) HEAD table"));
-    return head->FontRevision();
+    if (!fHead) throw Exception(QStringLiteral("Input font does not contain a (valid) HEAD table"));
+    return fHead->FontRevision();
+}
+
+void TWOFFExporter::WriteHeader(TStream& aStream, const TWOFFHeader& aHeader) const
+{
+    aStream.SetPosition(fStreamStartPos);
+    TStreamByteWriter out(aStream);
+    WriteRecord(aHeader, out);
 }
 
 void TWOFFExporter::SaveThroughMemory(const QString& aFileName, void (TWOFFExporter::*aSave)(TStream&))
@@ -95,16 +148,16 @@ void TWOFFExporter::SaveWOFFToStreamWoff(TStream& aStream)
     const int32_t numTables = tables.Count();
     if (numTables > 0xFFFF) RaiseError(QStringLiteral("Too many tables for a WOFF font"));
 
-    aStream.SetPosition(fStreamStartPos + kWOFFHeaderSize + kWOFFDirectoryEntrySize * numTables);
+    const int64_t entrySize = RecordSize<TWOFFTableEntry>();
+    aStream.SetPosition(fStreamStartPos + RecordSize<TWOFFHeader>() + entrySize * numTables);
 
     // The directory keeps the source's directory order (each entry at its creation
     // number's place), the data the source's data order.
     fTableStream->Clear();
-    fTableStream->SetSize(kWOFFDirectoryEntrySize * numTables);
+    fTableStream->SetSize(entrySize * numTables);
     const int32_t firstId = tables.LastId() - numTables + 1;
     tables.SortByOffset();
-    TStreamHelper out(aStream);
-    TStreamHelper directory(*fTableStream);
+
     // The size of the font a reader rebuilds: offset table, directory and every table
     // padded to 4 bytes. It is the loaded file's size unless that file has bytes beyond
     // its tables or an unpadded last table, which readers would reject as a mismatch.
@@ -129,28 +182,24 @@ void TWOFFExporter::SaveWOFFToStreamWoff(TStream& aStream)
         if (aStream.Position() - fStreamStartPos > int64_t(0xFFFFFFFF) || sfntSize > int64_t(0xFFFFFFFF))
             RaiseError(QStringLiteral("The font is too large for a WOFF file"));
 
-        fTableStream->SetPosition(kWOFFDirectoryEntrySize * (table->Id() - firstId));
-        directory.WriteTag(entry.Tag);
-        directory.WriteUInt32BE(static_cast<uint32_t>(offset));
-        directory.WriteUInt32BE(static_cast<uint32_t>(compLength));
-        directory.WriteUInt32BE(static_cast<uint32_t>(origLength));
-        directory.WriteUInt32BE(entry.CheckSum);
+        fTableStream->SetPosition(entrySize * (table->Id() - firstId));
+        TStreamByteWriter directory(*fTableStream);
+        WriteRecord(TWOFFTableEntry{entry.Tag, offset, compLength, origLength, entry.CheckSum}, directory);
     }
 
     CheckAborted();
     const TFixedRec revision = HeadFontRevision();
 
     const int64_t end = aStream.Size();
-    aStream.SetPosition(fStreamStartPos);
-    out.WriteUInt32BE(kWOFFSignature);
-    out.WriteUInt32BE(fImporter->Version().Raw());
-    out.WriteUInt32BE(static_cast<uint32_t>(end - fStreamStartPos));
-    out.WriteUInt16BE(static_cast<uint32_t>(numTables));
-    out.WriteUInt16BE(0);
-    out.WriteUInt32BE(static_cast<uint32_t>(sfntSize));
-    out.WriteUInt16BE(static_cast<uint16_t>(revision.Major));
-    out.WriteUInt16BE(revision.Minor);
-    for (int i = 0; i < 5; ++i) out.WriteUInt32BE(0); // metadata and private block: none
+    TWOFFHeader header;
+    header.flavor = fFlavor.Raw();
+    header.length = end - fStreamStartPos;
+    header.numTables = numTables;
+    header.totalSfntSize = sfntSize;
+    // The version is the fontRevision's two halves.
+    header.majorVersion = static_cast<uint16_t>(revision.Major);
+    header.minorVersion = revision.Minor;
+    WriteHeader(aStream, header);
     aStream.CopyFrom(*fTableStream, 0);
     aStream.SetPosition(end);
 }

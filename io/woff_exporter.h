@@ -3,8 +3,8 @@
 // compressed with zlib on its own) and WOFF2 (all tables compressed together with
 // brotli, glyf and loca transformed).
 //
-// Calling order: construct, LoadTTFFromFile once, then either save or both (WOFF before
-// WOFF2 when both are wanted). The file saves build the whole file in memory and write
+// Calling order: construct, LoadTTFFromFile or LoadFromBytes once, then either save or
+// both (WOFF before WOFF2 when both are wanted). The file saves build the whole file in memory and write
 // it only when it is complete: on any failure no file is written. Abort may be called
 // from another thread; the saves then raise EWOFFExportAborted.
 //
@@ -30,6 +30,9 @@ namespace vellumite {
 
 class TFontContainer;
 class TOpenTypeImporter;
+class TTableHead;
+class TTableMaxp;
+struct TWOFFHeader;
 
 // Raised without a message when a save notices Abort.
 VELLUMITE_DECLARE_EXCEPTION(EWOFFExportAborted, Exception);
@@ -46,6 +49,10 @@ public:
     // tables. Import errors, "Not a valid TrueTypeFont" and "Stream index out of
     // bounds" pass out unchanged.
     void LoadTTFFromFile(const QString& aFileName);
+    // Loads the bytes of a font the OpenType exporter made as raw tables, without
+    // importing them into a document. "Not a valid TrueTypeFont" and "Stream index out
+    // of bounds" pass out unchanged.
+    void LoadFromBytes(const QByteArray& aFont);
 
     // WOFF 1.0: into a fresh memory stream, then to the file.
     void SaveWOFFToFileWoff(const QString& aFileName);
@@ -73,14 +80,25 @@ public:
 private:
     // Raises EWOFFExportAborted when Abort was called.
     void CheckAborted() const;
-    // The imported head table's fontRevision; "Input font does not contain a (valid)
-    // HEAD table" without one.
+    // Reads head and maxp of the raw tables through their table classes, and whether
+    // loca reads as a loca table of the font (both writers need no more of the font).
+    void ReadTables();
+    // The head table's fontRevision; "Input font does not contain a (valid) HEAD table"
+    // without one.
     TFixedRec HeadFontRevision() const;
+    // The file header, written at the save's start position.
+    void WriteHeader(TStream& aStream, const TWOFFHeader& aHeader) const;
     // Builds the file in a memory stream with aSave and writes it to aFileName only
     // when aSave returns.
     void SaveThroughMemory(const QString& aFileName, void (TWOFFExporter::*aSave)(TStream&));
 
     std::atomic<bool> fAborted = false;
+    // The loaded font's sfnt version (the flavor of the files), and its head and maxp
+    // tables as read (null when missing or damaged).
+    TFixedRec fFlavor;
+    std::unique_ptr<TTableHead> fHead;
+    std::unique_ptr<TTableMaxp> fMaxp;
+    bool fValidLoca = false;
     std::unique_ptr<TFontContainer> fFontContainer;
     std::unique_ptr<TOpenTypeImporter> fImporter;
     std::unique_ptr<TSimpleTrueTypeFont> fFontLight;

@@ -2,6 +2,7 @@
 // Small file operations on paths.
 
 #include <QString>
+#include <cstdint>
 
 namespace vellumite {
 
@@ -14,5 +15,15 @@ bool CreateFileExclusive(const QString& path);
 bool CopyFileNew(const QString& source, const QString& target);
 // Removes the file; true when no file of that name is left.
 bool RemoveFile(const QString& path);
+
+// The process's file creation mask (022 when the system does not tell it).
+uint32_t ProcessUmask();
+// Gives the file the permissions of a file created at its place directly: 0666 less the
+// process's umask (a file made through a private temporary file is readable by its
+// owner only until then).
+void GiveDefaultFilePermissions(const QString& path);
+// The file name with its extension (if any) replaced by aExtension (".woff"): "a.ttf"
+// gives "a.woff", "a" and ".hidden" give "a.woff" and ".hidden.woff".
+QString ChangeFileExtension(const QString& path, const QString& aExtension);
 
 } // namespace vellumite
