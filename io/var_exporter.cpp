@@ -9,6 +9,7 @@
 #include "fontdata/font_data_types.h"
 #include "fontdata/integer_list.h"
 #include "fontdata/stream_helper.h"
+#include "io/var_records.h"
 #include "variations/delta_set_index_map.h"
 #include "variations/glyph_interpolators.h"
 #include "variations/glyph_variation_data.h"
@@ -21,24 +22,21 @@ namespace {
 
 constexpr uint32_t kHVARHeaderSize = 20;
 constexpr uint32_t kGvarHeaderSize = 20;
-constexpr uint32_t kStatHeaderSize = 20;
-constexpr uint32_t kStatDesignAxisSize = 8;
-constexpr uint32_t kFvarAxisSize = 20;
-constexpr uint32_t kMVARValueRecordSize = 8;
-
 // The size of one STAT axis value record of that format with aPairs axis/value pairs.
 int64_t StatAxisValueSize(uint16_t aFormat, int32_t aPairs)
 {
     switch (aFormat) {
-    case 1: return 12;
-    case 2: return 20;
-    case 3: return 16;
-    case 4: return 8 + 6 * int64_t(aPairs);
+    case 1:
+    case 2:
+    case 3: {
+        TStatAxisValueRecord record;
+        record.format = aFormat;
+        return RecordSize(record);
+    }
+    case 4: return RecordSize<TStatAxisValue4Header>() + RecordSize<TStatAxisValuePair>() * aPairs;
     default: return 2;
     }
 }
-
-uint16_t NameID(int32_t aNameID) { return static_cast<uint16_t>(aNameID); }
 
 // The glyph's outline interpolator, prepared; nullptr when none is installed.
 TGlyphLayerInterpolator* OutlineInterpolator(TGlyphContainer& aGlyph)
@@ -77,37 +75,38 @@ void TVarExporter::SaveToStreamFvar(TStream& aStream)
 {
     const TVariationAxes& axes = fFontContainer.VariationAxes();
     const TVarInstances& instances = fFontContainer.VarInstances();
-    const uint32_t axisCount = static_cast<uint32_t>(axes.Used());
-    const bool postScriptNames = instances.IncludesPostScriptNames();
-    TStreamHelper h(aStream);
-    h.WriteUInt16BE(1);
-    h.WriteUInt16BE(0);
-    h.WriteUInt16BE(16);
-    h.WriteUInt16BE(2);
-    h.WriteUInt16BE(axisCount);
-    h.WriteUInt16BE(kFvarAxisSize);
-    h.WriteUInt16BE(static_cast<uint32_t>(instances.IncludesCount()));
-    h.WriteUInt16BE(axisCount * 4 + (postScriptNames ? 6 : 4));
+    const int32_t axisCount = axes.Used();
+    TFvarInstanceRecord instanceRecord(axisCount, instances.IncludesPostScriptNames());
+    TFvarHeader header;
+    header.axisCount = axisCount;
+    header.axisSize = static_cast<uint16_t>(RecordSize<TFvarAxisRecord>());
+    header.instanceCount = instances.IncludesCount();
+    header.instanceSize = RecordSize(instanceRecord);
+    TStreamByteWriter w(aStream);
+    WriteRecord(header, w);
     for (const auto& axis : axes) {
         if (!axis->axisUsed)
             continue;
-        h.WriteTag(axis->AxisTag);
-        h.WriteFixedDoubleBE(axis->minValue);
-        h.WriteFixedDoubleBE(axis->defaultValue);
-        h.WriteFixedDoubleBE(axis->maxValue);
-        h.WriteUInt16BE(axis->Flags());
-        h.WriteUInt16BE(axis->axisNameID);
+        TFvarAxisRecord record;
+        record.axisTag = axis->AxisTag;
+        record.minValue = DoubleToFixed(axis->minValue);
+        record.defaultValue = DoubleToFixed(axis->defaultValue);
+        record.maxValue = DoubleToFixed(axis->maxValue);
+        record.flags = axis->Flags();
+        record.axisNameID = axis->axisNameID;
+        WriteRecord(record, w);
     }
     for (const auto& instance : instances) {
         if (!instance->fInclude)
             continue;
-        h.WriteUInt16BE(NameID(instance->SubfamilyNameID));
-        h.WriteUInt16BE(0);
+        instanceRecord.subfamilyNameID = StoredNameID(instance->SubfamilyNameID);
+        instanceRecord.coordinates.clear();
         for (const auto& axis : axes)
             if (axis->axisUsed)
-                h.WriteFixedDoubleBE(axis->DesignSpaceToUser(instance->Coordinates().Items(axis->LocationIndex())));
-        if (postScriptNames)
-            h.WriteUInt16BE(NameID(instance->PostScriptNameID));
+                instanceRecord.coordinates.push_back(
+                    DoubleToFixed(axis->DesignSpaceToUser(instance->Coordinates().Items(axis->LocationIndex()))));
+        instanceRecord.postScriptNameID = StoredNameID(instance->PostScriptNameID);
+        WriteRecord(instanceRecord, w);
     }
 }
 
@@ -246,18 +245,14 @@ void TVarExporter::SaveToStreamMVAR(TStream& aStream)
     TMVValueRecords records;
     BuildMetricsVariations(store, records);
     records.SortByTag();
-    TStreamHelper h(aStream);
-    h.WriteUInt16BE(1);
-    h.WriteUInt16BE(0);
-    h.WriteUInt16BE(0);
-    h.WriteUInt16BE(kMVARValueRecordSize);
-    h.WriteUInt16BE(static_cast<uint32_t>(records.Count()));
-    h.WriteUInt16BE(12 + kMVARValueRecordSize * static_cast<uint32_t>(records.Count()));
-    for (const auto& record : records) {
-        h.WriteTag(record->valueTag);
-        h.WriteUInt16BE(record->deltaSetOuterIndex);
-        h.WriteUInt16BE(record->deltaSetInnerIndex);
-    }
+    TMVARHeader header;
+    header.valueRecordSize = static_cast<uint16_t>(RecordSize<TMVARValueRecord>());
+    header.valueRecordCount = records.Count();
+    header.itemVariationStoreOffset = RecordSize(header) + header.valueRecordSize * int64_t(records.Count());
+    TStreamByteWriter w(aStream);
+    WriteRecord(header, w);
+    for (const auto& record : records)
+        WriteRecord(TMVARValueRecord{record->valueTag, record->deltaSetOuterIndex, record->deltaSetInnerIndex}, w);
     store.SaveToStream(aStream, &fFontContainer.VariationAxes());
 }
 
@@ -266,36 +261,33 @@ void TVarExporter::SaveToStreamMVAR(TStream& aStream)
 
 void TVarExporter::WriteStatAxisValue(TStream& aStream, const TStatAxisValue& aValue)
 {
-    TStreamHelper h(aStream);
+    TStreamByteWriter w(aStream);
     const TAxisCombinations& pairs = *aValue.axisCombinations;
-    h.WriteUInt16BE(aValue.format);
     switch (aValue.format) {
     case 1:
     case 2:
     case 3: {
         const TAxisItem& first = *pairs.Items(0);
-        h.WriteUInt16BE(static_cast<uint32_t>(first.axis->ItemIndex()));
-        h.WriteUInt16BE(aValue.Flags());
-        h.WriteUInt16BE(aValue.valueNameID);
-        h.WriteFixedDoubleBE(first.value);
-        if (aValue.format == 2) {
-            h.WriteFixedBE(aValue.rangeMinValue.Raw());
-            h.WriteFixedBE(aValue.rangeMaxValue.Raw());
-        } else if (aValue.format == 3) {
-            h.WriteFixedDoubleBE(aValue.linkedValue);
-        }
+        TStatAxisValueRecord record;
+        record.format = aValue.format;
+        record.axisIndex = first.axis->ItemIndex();
+        record.flags = aValue.Flags();
+        record.valueNameID = aValue.valueNameID;
+        record.value = DoubleToFixed(first.value);
+        record.rangeMinValue = aValue.rangeMinValue.Raw();
+        record.rangeMaxValue = aValue.rangeMaxValue.Raw();
+        record.linkedValue = DoubleToFixed(aValue.linkedValue);
+        WriteRecord(record, w);
         break;
     }
-    case 4:
-        h.WriteUInt16BE(static_cast<uint32_t>(pairs.Count()));
-        h.WriteUInt16BE(aValue.Flags());
-        h.WriteUInt16BE(aValue.valueNameID);
-        for (const auto& pair : pairs) {
-            h.WriteUInt16BE(static_cast<uint32_t>(pair->axis->ItemIndex()));
-            h.WriteFixedDoubleBE(pair->value);
-        }
+    case 4: {
+        WriteRecord(TStatAxisValue4Header{4, pairs.Count(), aValue.Flags(), aValue.valueNameID}, w);
+        for (const auto& pair : pairs)
+            WriteRecord(TStatAxisValuePair{pair->axis->ItemIndex(), DoubleToFixed(pair->value)}, w);
         break;
+    }
     default:
+        w.U16(aValue.format);
         break;
     }
 }
@@ -320,24 +312,23 @@ void TVarExporter::SaveToStreamSTAT(TStream& aStream)
         position += StatAxisValueSize(value->format, value->axisCombinations->Count());
     }
 
-    TStreamHelper h(aStream);
-    h.WriteUInt16BE(1);
-    h.WriteUInt16BE(2);
-    h.WriteUInt16BE(kStatDesignAxisSize);
-    h.WriteUInt16BE(static_cast<uint32_t>(axisCount));
-    h.WriteUInt32BE(axisCount > 0 ? kStatHeaderSize : 0);
-    h.WriteUInt16BE(static_cast<uint32_t>(valueCount));
-    h.WriteUInt32BE(valueCount > 0 ? kStatHeaderSize + kStatDesignAxisSize * static_cast<uint32_t>(axisCount) : 0);
-    h.WriteUInt16BE(NameID(style.ElidedFallbackNameID));
+    TStatHeader header;
+    const int64_t headerSize = RecordSize(header);
+    header.designAxisSize = static_cast<uint16_t>(RecordSize<TStatDesignAxisRecord>());
+    header.designAxisCount = axisCount;
+    header.designAxesOffset = axisCount > 0 ? static_cast<uint32_t>(headerSize) : 0;
+    header.axisValueCount = valueCount;
+    header.offsetToAxisValueOffsets =
+        valueCount > 0 ? static_cast<uint32_t>(headerSize + header.designAxisSize * int64_t(axisCount)) : 0;
+    header.elidedFallbackNameID = StoredNameID(style.ElidedFallbackNameID);
+    TStreamByteWriter w(aStream);
+    WriteRecord(header, w);
 
     axes.RebuildIds();
-    for (const auto& axis : axes) {
-        h.WriteTag(axis->AxisTag);
-        h.WriteUInt16BE(axis->axisNameID);
-        h.WriteUInt16BE(axis->axisOrdering);
-    }
+    for (const auto& axis : axes)
+        WriteRecord(TStatDesignAxisRecord{axis->AxisTag, axis->axisNameID, axis->axisOrdering}, w);
     for (uint16_t offset : offsets)
-        h.WriteUInt16BE(offset);
+        w.U16(offset);
     for (const auto& value : values)
         WriteStatAxisValue(aStream, *value);
 }

@@ -12,6 +12,7 @@
 #include "fontdata/opentype_tag.h"
 #include "glyph/layer_stack.h"
 #include "fontdata/stream_helper.h"
+#include "io/var_records.h"
 #include "platform/genericlist.h"
 #include "variations/byte_cursor.h"
 #include "variations/metrics_interpolators.h"
@@ -19,19 +20,6 @@
 namespace vellumite {
 
 namespace {
-
-constexpr int32_t kAxisRecordSize = 20;    // tag, three Fixed values, flags, name ID
-constexpr int32_t kInstanceRecordBase = 4; // subfamily name ID and flags
-
-double ReadFixed(TByteCursor& c) { return FixedToDouble(c.U32()); }
-
-TTag ReadTag(TByteCursor& c)
-{
-    c.Need(4);
-    const TTag tag = TTag::FromBytes(c.Data());
-    c.Skip(4);
-    return tag;
-}
 
 // The cursor over the bytes from the stream's position to its end; the stream is
 // left where it was.
@@ -60,58 +48,53 @@ void TVarImporter::LoadFromStreamFvar(TStream& aStream)
 {
     TVariationAxes& axes = fFontContainer->VariationAxes();
     ReadTable(aStream, [&](TByteCursor& c) {
-        const uint16_t major = c.U16();
-        const uint16_t minor = c.U16();
+        const uint16_t major = c.U16At(0);
+        const uint16_t minor = c.U16At(2);
         if (major != 1) RaiseFontExceptionFmt(QStringLiteral("Unknown fvar table version (%d.%d)"), {major, minor});
-        const int64_t axesArrayOffset = c.U16();
-        c.U16();
-        const int32_t axisCount = c.U16();
-        const int64_t axisSize = c.U16();
-        const int32_t instanceCount = c.U16();
-        const int64_t instanceSize = c.U16();
+        TFvarHeader header;
+        ReadRecord(header, c);
+        const int64_t axesArrayOffset = header.axesArrayOffset;
+        const int32_t axisCount = header.axisCount;
+        const int64_t axisSize = header.axisSize;
+        const int64_t instanceSize = header.instanceSize;
         // Records closer together than their own size would be read over each other,
         // and would let a few bytes stand for thousands of axes.
-        if (axisCount > 0 && axisSize < kAxisRecordSize)
+        const int64_t axisRecordSize = RecordSize<TFvarAxisRecord>();
+        if (axisCount > 0 && axisSize < axisRecordSize)
             RaiseError(QStringLiteral("The fvar axis records are %d bytes apart, less than their size"), {axisSize});
-        if (instanceCount > 0 && instanceSize < kInstanceRecordBase + 4LL * axisCount)
+        if (header.instanceCount > 0 && instanceSize < RecordSize(TFvarInstanceRecord(axisCount, false)))
             RaiseError(QStringLiteral("The fvar instance records are %d bytes apart, less than their size"),
                        {instanceSize});
 
         for (int32_t i = 0; i < axisCount; ++i) {
-            TByteCursor r = c.Sub(axesArrayOffset + i * axisSize, kAxisRecordSize);
-            const TTag tag = ReadTag(r);
-            const double minValue = ReadFixed(r);
-            const double defaultValue = ReadFixed(r);
-            const double maxValue = ReadFixed(r);
-            const uint16_t flags = r.U16();
-            const uint16_t nameID = r.U16();
+            TByteCursor r = c.Sub(axesArrayOffset + i * axisSize, axisRecordSize);
+            TFvarAxisRecord record;
+            ReadRecord(record, r);
             TVariationAxis* axis = axes.AddVariationAxis(-1);
             axis->axisUsed = true;
-            axis->InitByTag(tag.ToQString());
-            axis->minValue = minValue;
-            axis->defaultValue = defaultValue;
-            axis->maxValue = maxValue;
-            axis->axisHidden = (flags & 1) != 0;
-            axis->axisNameID = nameID;
+            axis->InitByTag(record.axisTag.ToQString());
+            axis->minValue = FixedToDouble(record.minValue);
+            axis->defaultValue = FixedToDouble(record.defaultValue);
+            axis->maxValue = FixedToDouble(record.maxValue);
+            axis->axisHidden = (record.flags & 1) != 0;
+            axis->axisNameID = record.axisNameID;
             axis->SetSelected(i == 0);
         }
         axes.RebuildIds();
 
         const int64_t instancesStart = axesArrayOffset + int64_t(axisCount) * axisSize;
-        const bool withPostScriptName = instanceSize == 4LL * axisCount + 6;
-        for (int32_t i = 0; i < instanceCount; ++i) {
-            TByteCursor r = c.Sub(instancesStart + i * instanceSize,
-                                  kInstanceRecordBase + 4LL * axisCount + (withPostScriptName ? 2 : 0));
-            const uint16_t subfamilyNameID = r.U16();
-            const uint16_t flags = r.U16();
+        TFvarInstanceRecord record(axisCount, instanceSize == RecordSize(TFvarInstanceRecord(axisCount, true)));
+        for (int32_t i = 0; i < header.instanceCount; ++i) {
+            TByteCursor r = c.Sub(instancesStart + i * instanceSize, RecordSize(record));
+            ReadRecord(record, r);
             TVarInstance* instance = fFontContainer->VarInstances().AddInstance();
             instance->SetInclude(true);
-            instance->SubfamilyNameID = subfamilyNameID;
-            instance->flags = flags;
+            instance->SubfamilyNameID = record.subfamilyNameID;
+            instance->flags = record.flags;
             TVarCoordinates& coordinates = instance->Coordinates();
             coordinates.Clear();
-            for (int32_t a = 0; a < axisCount; ++a) coordinates.Add(static_cast<float>(ReadFixed(r)));
-            if (withPostScriptName) instance->PostScriptNameID = r.U16();
+            for (uint32_t value : record.coordinates) coordinates.Add(static_cast<float>(FixedToDouble(value)));
+            if (record.withPostScriptName) instance->PostScriptNameID = record.postScriptNameID;
         }
     });
 }
@@ -172,33 +155,33 @@ void TVarImporter::LoadFromStreamSTAT(TStream& aStream)
     TVariationAxes& axes = fFontContainer->VariationAxes();
     TStyleAttributes& style = fFontContainer->StyleAttributes();
     ReadTable(aStream, [&](TByteCursor& c) {
-        const uint16_t major = c.U16();
-        const uint16_t minor = c.U16();
+        const uint16_t major = c.U16At(0);
+        c.U16At(2);
         if (major != 1) return;
-        const int64_t designAxisSize = c.U16();
-        const int32_t designAxisCount = c.U16();
-        const int64_t designAxesOffset = c.U32();
-        const int32_t axisValueCount = c.U16();
-        const int64_t offsetToAxisValueOffsets = c.U32();
-        if (minor != 0) style.ElidedFallbackNameID = c.U16();
+        TStatHeader header;
+        ReadRecord(header, c);
+        const int64_t designAxisSize = header.designAxisSize;
+        const int64_t designAxesOffset = header.designAxesOffset;
+        const int64_t offsetToAxisValueOffsets = header.offsetToAxisValueOffsets;
+        if (header.minorVersion != 0) style.ElidedFallbackNameID = header.elidedFallbackNameID;
 
         // The design axes in record order: axis values name them by this index.
         TList<TTag> designAxes;
-        if (designAxisCount > 0 && designAxesOffset > 0 && designAxisSize >= 8) {
-            for (int32_t i = 0; i < designAxisCount; ++i) {
-                TByteCursor r = c.Sub(designAxesOffset + i * designAxisSize, 8);
-                const TTag tag = ReadTag(r);
-                const uint16_t nameID = r.U16();
-                const uint16_t ordering = r.U16();
-                designAxes.Add(tag);
-                TVariationAxis* axis = axes.FindByTag(tag);
+        const int64_t designAxisRecordSize = RecordSize<TStatDesignAxisRecord>();
+        if (header.designAxisCount > 0 && designAxesOffset > 0 && designAxisSize >= designAxisRecordSize) {
+            for (int32_t i = 0; i < header.designAxisCount; ++i) {
+                TByteCursor r = c.Sub(designAxesOffset + i * designAxisSize, designAxisRecordSize);
+                TStatDesignAxisRecord record;
+                ReadRecord(record, r);
+                designAxes.Add(record.axisTag);
+                TVariationAxis* axis = axes.FindByTag(record.axisTag);
                 if (!axis) {
                     axis = axes.AddVariationAxis(-1);
                     axis->axisUsed = false;
-                    axis->InitByTag(tag.ToQString());
-                    axis->axisNameID = nameID;
+                    axis->InitByTag(record.axisTag.ToQString());
+                    axis->axisNameID = record.axisNameID;
                 }
-                axis->axisOrdering = ordering;
+                axis->axisOrdering = record.axisOrdering;
             }
             axes.RebuildIds();
         }
@@ -208,50 +191,41 @@ void TVarImporter::LoadFromStreamSTAT(TStream& aStream)
             if (!axis) RaiseError(QStringLiteral("Axis not found in VariationAxes"));
             return axis;
         };
-        for (int32_t i = 0; i < axisValueCount; ++i) {
+        for (int32_t i = 0; i < header.axisValueCount; ++i) {
             TByteCursor offsets = c.Sub(offsetToAxisValueOffsets + 2LL * i, 2);
             TByteCursor r = c.Sub(0, c.Size());
             r.SeekTo(offsetToAxisValueOffsets + offsets.U16());
-            const uint16_t format = r.U16();
+            const uint16_t format = TByteCursor(r).U16();
             if (format < 1 || format > 4) continue;
             TStatAxisValue* value = nullptr;
             if (format == 4) {
-                const int32_t count = r.U16();
-                const uint16_t flags = r.U16();
-                const uint16_t valueNameID = r.U16();
-                r.Need(6LL * count);
+                TStatAxisValue4Header record;
+                ReadRecord(record, r);
+                r.CheckRange(record.axisCount, RecordSize<TStatAxisValuePair>());
                 value = style.StatAxisValues->AddStatAxisValue();
                 value->format = format;
-                value->SetFlags(flags);
-                value->valueNameID = valueNameID;
-                for (int32_t k = 0; k < count; ++k) {
-                    const int32_t axisIndex = r.U16();
-                    value->AddAxisValue(axisOf(axisIndex), ReadFixed(r));
+                value->SetFlags(record.flags);
+                value->valueNameID = record.valueNameID;
+                for (int32_t k = 0; k < record.axisCount; ++k) {
+                    TStatAxisValuePair pair;
+                    ReadRecord(pair, r);
+                    value->AddAxisValue(axisOf(pair.axisIndex), FixedToDouble(pair.value));
                 }
             } else {
-                const int32_t axisIndex = r.U16();
-                const uint16_t flags = r.U16();
-                const uint16_t valueNameID = r.U16();
-                const double v = ReadFixed(r);
-                uint32_t rangeMin = 0, rangeMax = 0;
-                double linked = 0;
-                if (format == 2) {
-                    rangeMin = r.U32();
-                    rangeMax = r.U32();
-                } else if (format == 3) {
-                    linked = ReadFixed(r);
-                }
-                TVariationAxis* axis = axisOf(axisIndex);
+                TStatAxisValueRecord record;
+                record.format = format;
+                ReadRecord(record, r);
+                TVariationAxis* axis = axisOf(record.axisIndex);
                 value = style.StatAxisValues->AddStatAxisValue();
                 value->format = format;
-                value->SetFlags(flags);
-                value->valueNameID = valueNameID;
-                value->AddAxisValue(axis, v);
+                value->SetFlags(record.flags);
+                value->valueNameID = record.valueNameID;
+                value->AddAxisValue(axis, FixedToDouble(record.value));
                 if (format == 2) {
-                    value->rangeMinValue = TFixedRec::FromRaw(rangeMin);
-                    value->rangeMaxValue = TFixedRec::FromRaw(rangeMax);
+                    value->rangeMinValue = TFixedRec::FromRaw(record.rangeMinValue);
+                    value->rangeMaxValue = TFixedRec::FromRaw(record.rangeMaxValue);
                 } else if (format == 3) {
-                    value->linkedValue = linked;
+                    value->linkedValue = FixedToDouble(record.linkedValue);
                 }
             }
             value->SetSelected(i == 0);
@@ -265,22 +239,25 @@ void TVarImporter::LoadFromStreamMVAR(TStream& aStream)
 {
     const int32_t axisCount = fFontContainer->VariationAxes().Used();
     ReadTable(aStream, [&](TByteCursor& c) {
-        const uint16_t major = c.U16();
-        const uint16_t minor = c.U16();
+        const uint16_t major = c.U16At(0);
+        const uint16_t minor = c.U16At(2);
         if (major != 1) RaiseFontExceptionFmt(QStringLiteral("Unknown MVAR table version (%d.%d)"), {major, minor});
-        c.U16();
-        const int64_t valueRecordSize = c.U16();
-        const int32_t valueRecordCount = c.U16();
-        const int64_t storeOffset = c.U16();
-        if (valueRecordCount > 0 && valueRecordSize < 8)
+        TMVARHeader header;
+        ReadRecord(header, c);
+        const int64_t valueRecordSize = header.valueRecordSize;
+        const int64_t storeOffset = header.itemVariationStoreOffset;
+        const int64_t recordSize = RecordSize<TMVARValueRecord>();
+        if (header.valueRecordCount > 0 && valueRecordSize < recordSize)
             RaiseError(QStringLiteral("The MVAR value records are %d bytes apart, less than their size"),
                        {valueRecordSize});
-        for (int32_t i = 0; i < valueRecordCount; ++i) {
-            TByteCursor r = c.Sub(12 + i * valueRecordSize, 8);
+        for (int32_t i = 0; i < header.valueRecordCount; ++i) {
+            TByteCursor r = c.Sub(RecordSize(header) + i * valueRecordSize, recordSize);
+            TMVARValueRecord read;
+            ReadRecord(read, r);
             auto record = std::make_unique<TMVValueRecord>();
-            record->valueTag = ReadTag(r);
-            record->deltaSetOuterIndex = r.U16();
-            record->deltaSetInnerIndex = r.U16();
+            record->valueTag = read.valueTag;
+            record->deltaSetOuterIndex = read.deltaSetOuterIndex;
+            record->deltaSetInnerIndex = read.deltaSetInnerIndex;
             fValueRecords->Add(std::move(record));
         }
         if (storeOffset == 0) return;
