@@ -72,15 +72,16 @@ void TCFFCharStrings::CallSubroutine(TCFFSubroutines* aCalled, TCFFSubroutines* 
     const int64_t index = static_cast<int64_t>(CFFOperandToInt(aStack.Pop())) + bias;
     if (!aCalled || index < 0 || index >= aCalled->Count())
         throw EListError(Format(QStringLiteral("List index out of bounds (%d)"), {index}));
-    if (aStack.SubrDepth >= MaxSubrDepth)
+    TWorkBudget::TLevel level(aStack.Nesting);
+    if (!level)
         RaiseFontExceptionFmt(QStringLiteral("Subroutine stack limit exceeded %d"), {aStack.SubrDepth});
     TMemoryStream* item = aCalled->Items(static_cast<int32_t>(index));
     // A stream of its own per call, so that a nested call of the same subroutine
     // does not move the caller's position.
     TPointerStream subroutine(item->Memory(), item->Size());
-    ++aStack.SubrDepth;
+    aStack.SubrDepth = aStack.Nesting.Depth();
     Decode(subroutine, aLocal, aStack);
-    --aStack.SubrDepth;
+    aStack.SubrDepth = aStack.Nesting.Depth() - 1;
 }
 
 void TCFFCharStrings::Decode(TStream& aStream, TCFFSubroutines* aSubroutines, TCFFOperandStack& aStack)

@@ -20,7 +20,7 @@ class TOutlineElements;
 
 class TCFFCharStrings : public TCFFStreamIndex {
 public:
-    static constexpr int32_t MaxSubrDepth = 10;
+    static constexpr int32_t MaxSubrDepth = kCFFMaxSubrDepth;
     // The most operators one glyph may run, subroutine calls included, and the most
     // points it may add: subroutines that call each other many times over could
     // otherwise multiply the work of a small charstring beyond any bound.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
 
 namespace vellumite {
@@ -346,13 +347,7 @@ uint32_t ReadOffset(TStream& aStream, uint8_t aOffSize)
 
 void WriteOffset(TStream& aStream, uint8_t aOffSize, uint32_t v)
 {
-    TStreamHelper helper(aStream);
-    switch (aOffSize) {
-    case 1: helper.WriteUInt8(v & 0xFF); break;
-    case 2: helper.WriteUInt16BE(v & 0xFFFF); break;
-    case 3: helper.WriteUInt24BE(v & 0xFFFFFF); break;
-    default: helper.WriteUInt32BE(v); break;
-    }
+    TStreamByteWriter(aStream).UN(v, aOffSize >= 1 && aOffSize <= 3 ? aOffSize : 4, "CFF INDEX offset");
 }
 
 int32_t ClampToInt16(int64_t v)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fontdata/font_data_types.h"
+#include "fontdata/work_budget.h"
 #include "foundation/exceptions.h"
 #include "platform/streams.h"
 
@@ -80,13 +81,18 @@ QString PrivateDictOperatorName(int32_t aOperator);
 // ---------------------------------------------------------------------------
 // The operand stack of one DICT or one glyph.
 
+// How deep charstring subroutine calls may nest.
+constexpr int32_t kCFFMaxSubrDepth = 10;
+
 struct TCFFOperandStack {
     static constexpr int32_t MaxCount = 48;
     double Items[MaxCount] = {};
     int32_t Count = 0;
     int32_t StemCount = 0;
     int32_t MaskByteCount = 0;
+    // How deep subroutine calls are nested (the depth of Nesting, which bounds it).
     int32_t SubrDepth = 0;
+    TWorkBudget Nesting{TWorkBudget::kUnlimited, kCFFMaxSubrDepth};
 
     // FontException "Stack overflow" on the 49th value.
     void Push(double x);
@@ -97,7 +103,14 @@ struct TCFFOperandStack {
     // FontException "Expected empty stack but still %d items left" when aRaise and not empty.
     void CheckEmpty(bool aRaise) const;
     void Reset() { Count = 0; }
-    void Clear() { Count = 0; StemCount = 0; MaskByteCount = 0; SubrDepth = 0; }
+    void Clear()
+    {
+        Count = 0;
+        StemCount = 0;
+        MaskByteCount = 0;
+        SubrDepth = 0;
+        Nesting = TWorkBudget(TWorkBudget::kUnlimited, kCFFMaxSubrDepth);
+    }
 };
 
 // ---------------------------------------------------------------------------
