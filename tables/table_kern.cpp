@@ -17,15 +17,6 @@ bool KeyLess(const std::unique_ptr<TKerningPairEx>& a, const std::unique_ptr<TKe
     return a->Left != b->Left ? a->Left < b->Left : a->Right < b->Right;
 }
 
-// A 16-bit value at an offset of the table; 0 beyond its end.
-uint16_t At16(const QByteArray& aBytes, int64_t aAt)
-{
-    if (aAt < 0 || aAt + 2 > aBytes.size())
-        return 0;
-    const auto* b = reinterpret_cast<const uint8_t*>(aBytes.constData()) + aAt;
-    return static_cast<uint16_t>((b[0] << 8) | b[1]);
-}
-
 void CheckField(const char* aName, uint16_t aRead, uint16_t aExpected)
 {
     if (aRead != aExpected)
@@ -115,28 +106,29 @@ void TTableKern::Remove(const TKerningPairEx* TheKerningPair)
 void TTableKern::LoadFromWindow(TTableWindow& aTable)
 {
     Clear();
-    const QByteArray& bytes = aTable.Bytes();
-    Version = At16(bytes, 0);
-    const uint16_t nTables = At16(bytes, 2);
+    // Values beyond the table's end read as 0: a cut table keeps the pairs it holds.
+    TByteCursor bytes = TByteCursor::Zeroing(aTable.Bytes());
+    Version = bytes.U16At(0);
+    const uint16_t nTables = bytes.U16At(2);
     int64_t start = 4;
     bool read = false;
-    for (int t = 0; t < nTables && start < bytes.size(); ++t) {
-        const uint16_t version = At16(bytes, start);
-        const uint16_t length = At16(bytes, start + 2);
-        const uint16_t coverage = At16(bytes, start + 4);
+    for (int t = 0; t < nTables && start < bytes.Size(); ++t) {
+        const uint16_t version = bytes.U16At(start);
+        const uint16_t length = bytes.U16At(start + 2);
+        const uint16_t coverage = bytes.U16At(start + 4);
         const int format = coverage >> 8;
         if (format == 0 && version == 0) {
             if (!read) {
                 read = true;
-                const uint16_t nPairs = At16(bytes, start + 6);
+                const uint16_t nPairs = bytes.U16At(start + 6);
                 const SearchRangeHeader expected = CalcSearchRange(nPairs, 6);
-                CheckField("SearchRange", At16(bytes, start + 8), expected.searchRange);
-                CheckField("EntrySelector", At16(bytes, start + 10), expected.entrySelector);
-                CheckField("RangeShift", At16(bytes, start + 12), expected.rangeShift);
+                CheckField("SearchRange", bytes.U16At(start + 8), expected.searchRange);
+                CheckField("EntrySelector", bytes.U16At(start + 10), expected.entrySelector);
+                CheckField("RangeShift", bytes.U16At(start + 12), expected.rangeShift);
                 fKerningPairListNew.reserve(nPairs);
                 for (int i = 0; i < nPairs; ++i) {
                     const int64_t at = start + 14 + 6 * static_cast<int64_t>(i);
-                    AddKerningPairNew(At16(bytes, at), At16(bytes, at + 2), static_cast<int16_t>(At16(bytes, at + 4)));
+                    AddKerningPairNew(bytes.U16At(at), bytes.U16At(at + 2), bytes.I16At(at + 4));
                 }
             }
         } else if (format == 0) {
@@ -171,7 +163,9 @@ void TTableKern::SaveToStream(TStream& aStream) const
         return;
     const SearchRangeHeader header = CalcSearchRange(nPairs, 6);
     writer(static_cast<uint16_t>(0));
-    writer(static_cast<uint16_t>(14 + 6 * nPairs));
+    // The subtable's length counts modulo 65536: beyond 10920 pairs it wraps, as readers
+    // of large kern tables expect (they find the end from the pair count).
+    writer(static_cast<uint16_t>((14 + 6 * nPairs) & 0xFFFF));
     writer(static_cast<uint16_t>(1));
     writer(static_cast<uint16_t>(nPairs));
     writer(header.searchRange);
