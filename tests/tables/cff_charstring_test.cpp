@@ -136,6 +136,9 @@ TEST(CFFCharStringDecoder, PathOperators)
         {"0 0 rmoveto 1 2 3 4 5 6 7 8 9 hflex1 endchar", "0,0 (1,2) (4,6) 9,6 (15,6) (22,14) 31,0"},
         {"0 0 rmoveto 10 1 10 1 10 1 10 -1 10 -1 5 flex1 endchar", "0,0 (10,1) (20,2) 30,3 (40,2) (50,1) 55,0"},
         {"0 0 rmoveto 1 10 1 10 1 10 -1 10 -1 10 5 flex1 endchar", "0,0 (1,10) (2,20) 3,30 (2,40) (1,50) 0,55"},
+        // |dx| equal to |dy|: the last value moves y, x returns to the start
+        {"0 0 rmoveto 10 10 10 10 10 10 10 10 10 10 5 flex1 endchar",
+         "0,0 (10,10) (20,20) 30,30 (40,40) (50,50) 0,55"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);

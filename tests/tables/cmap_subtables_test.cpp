@@ -74,6 +74,21 @@ TEST(CmapFormat4, ConsecutiveGlyphsMakeOneDeltaSegment)
     EXPECT_EQ(BE16(b, 12), 0);  // rangeShift
 }
 
+TEST(CmapFormat4, RunsOfFourAndFiveInOneStretchMakeTwoDeltaSegments)
+{
+    // Nine consecutive codes: glyphs 10-13, then 20-24. Four in a run already make a
+    // delta segment of their own.
+    std::vector<std::pair<int32_t, uint16_t>> m;
+    for (int i = 0; i < 4; ++i) m.push_back({0x41 + i, static_cast<uint16_t>(10 + i)});
+    for (int i = 0; i < 5; ++i) m.push_back({0x45 + i, static_cast<uint16_t>(20 + i)});
+    const QByteArray b = Make(4, m).SavedBytes();
+    EXPECT_EQ(Segments(b), (std::vector<TSegment>{{0x41, 0x44, (10 - 0x41) & 0xFFFF, 0},
+                                                  {0x45, 0x49, (20 - 0x45) & 0xFFFF, 0},
+                                                  {0xFFFF, 0xFFFF, 1, 0}}));
+    EXPECT_EQ(b.size(), 40);
+    EXPECT_EQ(ReadBack(Make(4, m)), Mappings(Make(4, m)));
+}
+
 TEST(CmapFormat4, ShortIrregularRunMakesOneArraySegment)
 {
     const QByteArray b = Make(4, {{0x41, 3}, {0x42, 9}, {0x43, 4}}).SavedBytes();
@@ -281,6 +296,15 @@ TEST(CmapFormat2, AGroupSharesTheBlockOfAnEarlierOne)
     EXPECT_EQ(BE16(b, headers + 30), 0 + 8 * 4 - 8 * 3 - 6);
     EXPECT_EQ(BE16(b, headers + 12), 0);  // 0x81 keeps delta 0
     EXPECT_EQ(ReadBack(t), Mappings(t));
+}
+
+TEST(CmapFormat2, LowByte0xFFIsACode)
+{
+    const auto t = Make(2, {{0x81FE, 10}, {0x81FF, 11}, {0xFF, 3}});
+    const QByteArray b = t.SavedBytes();
+    EXPECT_EQ(BE16(b, 6 + 512 + 8), 0xFE);  // 0x81: firstCode 0xFE, two entries
+    EXPECT_EQ(BE16(b, 6 + 512 + 10), 2);
+    EXPECT_EQ(ReadBack(t), (std::map<int32_t, int>{{0xFF, 3}, {0x81FE, 10}, {0x81FF, 11}}));
 }
 
 TEST(CmapFormat2, GroupsThatDoNotFitKeepTheirOwnBlock)

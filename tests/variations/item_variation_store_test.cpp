@@ -191,6 +191,32 @@ TEST(ItemVariationStore, WordDeltaCountOfWrittenSubtables)
     EXPECT_EQ(back.DeltaSets[0]->ToArray(), (std::vector<int32_t>{70000, 200, 127}));
 }
 
+TEST(ItemVariationStore, ByteColumnsHoldMinus128To127Only)
+{
+    // 127 and -128 are the ends of a byte column; 128 and -129 need a word column.
+    const struct {
+        int32_t Value;
+        int32_t WordColumns;
+    } cases[] = {{127, 0}, {-128, 0}, {128, 1}, {-129, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        TItemVariationDataSubtable s;
+        s.RegionIndexes.Add(0);
+        s.RegionIndexes.Add(1);
+        TDeltaSet* row = s.AddDeltaSet();
+        row->Add(c.Value);
+        row->Add(1);
+        std::vector<uint8_t> bytes;
+        s.Encode(bytes);
+        EXPECT_EQ((bytes[2] << 8) | bytes[3], c.WordColumns);
+        EXPECT_EQ(bytes.size(), 6u + 4 + (c.WordColumns ? 2 : 1) + 1);
+        TByteCursor cursor(bytes.data(), bytes.data() + bytes.size());
+        TItemVariationDataSubtable back;
+        back.Load(cursor);
+        EXPECT_EQ(back.DeltaSets[0]->ToArray(), (std::vector<int32_t>{c.Value, 1}));
+    }
+}
+
 TEST(ItemVariationStore, IdenticalSubtablesAreWrittenOnce)
 {
     TItemVariationStore store;

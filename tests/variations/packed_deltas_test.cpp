@@ -58,6 +58,24 @@ TEST(PackedPointNumbers, BytesOfTheWriter)
     EXPECT_EQ(many.mid(262), QStringLiteral("010101"));
 }
 
+TEST(PackedPointNumbers, CountsFrom128TakeTwoBytes)
+{
+    // 127 numbers: a count byte; 128: 0x80 0x80, the count's high byte with its top bit.
+    const QString below = PointBytes(Range(0, 127));
+    EXPECT_EQ(below.left(4), QStringLiteral("7f7e"));
+    const QString at = PointBytes(Range(0, 128));
+    EXPECT_EQ(at.left(6), QStringLiteral("80807f"));
+    EXPECT_EQ(at.size(), 2 * (2 + 1 + 128));
+    for (const QString& hex : {below, at}) {
+        const QByteArray bytes = FromHex(hex);
+        TPointerStream in(bytes.constData(), bytes.size());
+        TPackedPointNumbers back;
+        back.LoadFromFontStream(in);
+        EXPECT_EQ(back.Count(), hex == at ? 128 : 127);
+        EXPECT_EQ(in.Position(), bytes.size());
+    }
+}
+
 TEST(PackedPointNumbers, ReadBackAndAllPoints)
 {
     for (const auto& points : {Range(0, 10), std::vector<int32_t>{0, 200, 201}, Range(0, 130), Range(1000, 300),
