@@ -468,6 +468,42 @@ TEST(TracedCurveFitting, AnchorMarkingAndSingleAnchors) {
     EXPECT_TRUE(straight.Straight);
 }
 
+// The indexes of the points MarkTracedAnchors marks in a contour of unit steps.
+static std::vector<int> AnchorsOf(const std::vector<std::pair<int, int>>& aPoints) {
+    TTracedContours contours(1);
+    for (const auto& [x, y] : aPoints) contours[0].push_back({{double(x), double(y)}});
+    MarkTracedAnchors(contours);
+    std::vector<int> marked;
+    for (size_t i = 0; i < contours[0].size(); ++i)
+        if (contours[0][i].IsOncurve) marked.push_back(int(i));
+    return marked;
+}
+
+TEST(TracedCurveFitting, AnchorsOfAStaircase) {
+    // A right triangle traced in unit steps: 6 along the bottom, a staircase of six
+    // steps up and to the left, 6 down the left side. Marked: the origin, both ends of
+    // the step onto the staircase (5,0 and 6,0) and of the step off it (0,6 and 0,5);
+    // nothing on the staircase, whose runs are single steps.
+    std::vector<std::pair<int, int>> points;
+    for (int x = 0; x < 6; ++x) points.push_back({x, 0});
+    for (int k = 0; k < 6; ++k) points.push_back({6 - k, k}), points.push_back({6 - k, k + 1});
+    for (int y = 6; y > 0; --y) points.push_back({0, y});
+    EXPECT_EQ(AnchorsOf(points), (std::vector<int>{0, 5, 6, 18, 19}));
+
+    // A shallow staircase, five across for each step up. Marked: the origin, a point
+    // along the long bottom, both ends of the step up at the right (10,0 and 10,1) and
+    // of the left side (0,2 and 0,1); nothing on the staircase's runs of five.
+    points.clear();
+    for (int x = 0; x < 10; ++x) points.push_back({x, 0});
+    for (int k = 0; k < 2; ++k) {
+        points.push_back({10 - 5 * k, k});
+        for (int x = 10 - 5 * k; x > 5 - 5 * k; --x) points.push_back({x, k + 1});
+    }
+    points.push_back({0, 2});
+    points.push_back({0, 1});
+    EXPECT_EQ(AnchorsOf(points), (std::vector<int>{0, 3, 10, 11, 22, 23}));
+}
+
 namespace {
 
 // Fonts need a GUI application; the program's tests share one.

@@ -302,6 +302,18 @@ TEST(FontFinishing, WiderGlyphsLoseLargerSpotsFartherAway)
     }
 }
 
+TEST(FontFinishing, StrokeWidthOfSmallSquaresIsExact)
+{
+    // The drawn square is eroded a pixel from each side per round until less than half
+    // its ink is left; each round counts two units.
+    TFinishingFont doc;
+    doc.Add('a', {{100, 0, 104, 4}});
+    doc.Add('b', {{100, 0, 110, 10}});
+    TFontFinishing f = MakeFinishing(doc);
+    EXPECT_EQ(f.EstimateStrokeWidth(*doc.Glyph('a')), 4);
+    EXPECT_EQ(f.EstimateStrokeWidth(*doc.Glyph('b')), 6);
+}
+
 TEST(FontFinishing, StrokeWidthFollowsThePenAndIgnoresTheAlphaByte)
 {
     // Two pens: the wider one gives the larger estimate.

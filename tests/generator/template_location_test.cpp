@@ -272,6 +272,26 @@ TEST(LocateFrame, LargestQualifyingSetWins)
     EXPECT_TRUE(grid.IsWhite(2, 100));
 }
 
+TEST(LocateFrame, OfTwoEqualSetsTheEarlierWins)
+{
+    // Two sets of 311 pixels, both spanning more than half the page and reaching the
+    // centre: a T hanging from the top and an inverted T standing on the bottom, nine
+    // pixels apart. Column by column from the left, the T's top-left pixel comes first.
+    TBitmap32 page = Filled(200, 200, clWhite32);
+    for (int32_t x = 20; x <= 180; ++x) page.SetPixel(x, 20, clBlack32), page.SetPixel(x, 180, clBlack32);
+    for (int32_t y = 21; y <= 170; ++y) page.SetPixel(90, y, clBlack32);
+    for (int32_t y = 30; y <= 179; ++y) page.SetPixel(110, y, clBlack32);
+    TBlackAndWhiteGrid grid;
+    TTemplateLocator l;
+    l.Threshold = 130;
+    const TInkComponent frame = l.LocateFrame(page, grid);
+    EXPECT_EQ(frame.Count, 311);
+    EXPECT_EQ(frame.SeedX, 20);
+    EXPECT_EQ(frame.SeedY, 20);
+    EXPECT_TRUE(grid.IsWhite(110, 100));
+    EXPECT_FALSE(grid.IsWhite(90, 100));
+}
+
 TEST(LocateFrame, AutomaticThresholdIsStored)
 {
     TBitmap32 page = Filled(50, 50, clWhite32);
