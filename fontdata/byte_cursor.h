@@ -66,11 +66,11 @@ public:
         : fBegin(aBegin), fPos(aBegin), fEnd(aEnd), fReport(&aReport), fPolicy(cpRaise)
     {
     }
-    TByteCursor(const QByteArray& aBytes, const TShortReadReport& aReport = kDataShortRead)
+    explicit TByteCursor(const QByteArray& aBytes, const TShortReadReport& aReport = kDataShortRead)
         : TByteCursor(BytesOf(aBytes), BytesOf(aBytes) + aBytes.size(), aReport)
     {
     }
-    TByteCursor(QByteArray&&, const TShortReadReport& = kDataShortRead) = delete;
+    explicit TByteCursor(QByteArray&&, const TShortReadReport& = kDataShortRead) = delete;
     // A cursor whose reads past the end give 0 and mark it.
     static TByteCursor Zeroing(const uint8_t* aBegin, const uint8_t* aEnd)
     {
