@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <atomic>
 
+#include "app/main_window.h"
 #include "fontdata/global_data_module.h"
 #include "foundation/exception_handler.h"
 #include "foundation/exceptions.h"
@@ -73,10 +74,18 @@ int RunApplication(int argc, char** argv) {
     // filled at once, before anything reads them.
     TdmGlobalNon globalNon;
     globalNon.InitFontData();
-    // The main window and its message loop do not exist yet: what was queued for
-    // the main thread runs and the program ends.
+    // Calls handed to the main thread before the loop existed run as soon as it does.
+    QMetaObject::invokeMethod(
+        &app, [] { TMainThreadQueue::ProcessPending(); }, Qt::QueuedConnection);
+    int exitCode = 0;
+    {
+        // The main window, shown until it is closed; it keeps the settings.
+        TMainFormVellumite mainForm;
+        mainForm.show();
+        exitCode = app.exec();
+    }
     TMainThreadQueue::ProcessPending();
-    return 0;
+    return exitCode;
 }
 
 } // namespace vellumite

@@ -1,6 +1,7 @@
 #include "startup_run.h"
 
 #include "app/application.h"
+#include "app/main_window.h"
 #include "fontdata/adobe_glyph_list.h"
 #include "fontdata/font_vendors.h"
 #include "fontdata/glyph_names_of_code_points.h"
@@ -12,7 +13,9 @@
 #include "foundation/unit_initializer.h"
 #include "platform/mainthread.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -62,6 +65,14 @@ TStartupRun RunOnce() {
         p.CyrillicA = GlyphNameForCodepoint(0x0430, QString());
         p.Vendor = GlobalFontVendors ? GlobalFontVendors->GetVendor(QStringLiteral("QZ  ")) : QString();
         p.UnknownA = IsUnknownCodepoint(0x41);
+        // The program runs until its main window is closed.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* mainForm = qobject_cast<TMainFormVellumite*>(w);
+            if (!mainForm) continue;
+            p.MainWindowShown = mainForm->isVisible();
+            p.MainWindowTitle = mainForm->windowTitle();
+            QTimer::singleShot(0, mainForm, &QWidget::close);
+        }
     });
     char name[] = "vellumite";
     char* argv[] = {name, nullptr};

@@ -13,6 +13,9 @@ struct TStartupProbe {
     bool ProductionSorted = false;
     QString CyrillicA, Vendor;
     bool UnknownA = true;
+    // The main window was on the screen, under this title.
+    bool MainWindowShown = false;
+    QString MainWindowTitle;
     // After the program ended.
     bool GlobalsClearedAfterwards = false;
 };

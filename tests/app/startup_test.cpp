@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/application.h"
+#include "app/application_settings.h"
 #include "foundation/exception_uploader.h"
 #include "foundation/unit_initializer.h"
 #include "foundation/timer_manager.h"
@@ -21,6 +24,34 @@ TEST(Startup, RunsTheServicesAndStopsThemAgain) {
     EXPECT_EQ(TTimerManager::Manager(), nullptr);
     TNamedMutex again(QStringLiteral("QZVellumite"));
     EXPECT_TRUE(again.Owned());
+}
+
+// The program runs its main window until it is closed, and keeps its settings then.
+TEST(Startup, ShowsTheMainWindowAndKeepsTheSettings) {
+    const TStartupRun& run = StartupRun();
+    EXPECT_TRUE(run.Probe.MainWindowShown);
+    EXPECT_TRUE(run.Probe.MainWindowTitle.startsWith("Vellumite ")) << run.Probe.MainWindowTitle.toStdString();
+    TAppSettings settings;
+    settings.LoadFromFile();
+    EXPECT_GE(settings.RunCounter, 1);
+    EXPECT_FALSE(settings.FirstRun);
+}
+
+// A lock left by an instance that ended without releasing it stops nothing.
+TEST(Startup, AStaleLockIsTakenOver) {
+    const QString name = QStringLiteral("QZVellumiteStale");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TNamedMutex held(name);
+        _exit(held.Owned() ? 0 : 1);  // ends without unlocking
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFile::exists(TNamedMutex::LockFileName(name)));
+    TNamedMutex after(name);
+    EXPECT_TRUE(after.Owned());
 }
 
 // Start-up creates the character-data globals and fills them before anything reads

@@ -1,0 +1,1210 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/application_settings.h"
+#include "app/clipboard_viewer.h"
+#include "app/form_helpers.h"
+#include "app/panel.h"
+#include "app/step_icons.h"
+#include "app/template_drawing.h"
+#include "app/template_editor_dialog.h"
+#include "app/template_preview.h"
+#include "app/template_printing.h"
+#include "app/warning_dialog.h"
+#include "app/window_position.h"
+#include "font/font_container.h"
+#include "fontdata/font_data_types.h"
+#include "foundation/colors.h"
+#include "foundation/file_version.h"
+#include "foundation/measurement_units.h"
+#include "foundation/sample_list.h"
+#include "foundation/system_utils.h"
+#include "generator/font_template.h"
+#include "generator/page_images.h"
+#include "platform/format.h"
+#include "foundation/thread_ex.h"
+
+namespace vellumite {
+
+const int TMainFormVellumite::WM_APPREFRESH = QEvent::User + 4096;
+
+namespace {
+
+std::function<void(QWidget*)>& FirstPaintHook() {
+    static std::function<void(QWidget*)> hook;
+    return hook;
+}
+
+// The filters of the page-image save dialog, as the program keeps them: description
+// and pattern pairs separated by "|".
+const QString kSaveDialog1Filter = QStringLiteral(
+    "Bitmap (*.bmp)|*.bmp|CompuServe GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg,*.jpeg)|*.jpg|"
+    "Portable Network Graphics (*.png)|*.png");
+constexpr int kSaveDialog1DefaultFilter = 3;
+
+// The same filters for the file dialog: "description (pattern)" each.
+QStringList DialogFilters(const QString& aFilter) {
+    const QStringList parts = SplitText(aFilter, QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        const int paren = description.indexOf(QLatin1Char('('));
+        if (paren > 0) description = description.left(paren).trimmed();
+        filters << description + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    }
+    return filters;
+}
+
+// The heading band at the top of every page.
+QLabel* Heading(const QString& aText, QWidget* aParent) {
+    auto* label = new QLabel(aText, aParent);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, QColor(166, 202, 240));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    label->setFont(font);
+    const int margin = label->fontMetrics().height() / 3;
+    label->setContentsMargins(margin * 2, margin, margin, margin);
+    return label;
+}
+
+// A page of a step: its heading band over a body with the usual margins.
+QVBoxLayout* StepPage(QWidget* aPage, const QString& aHeading) {
+    auto* outer = new QVBoxLayout(aPage);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(Heading(aHeading, aPage));
+    auto* body = new QVBoxLayout;
+    outer->addLayout(body, 1);
+    const int margin = aPage->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    body->setContentsMargins(margin, margin / 2, margin, margin / 2);
+    return body;
+}
+
+QToolButton* ToolButton(QToolBar* aBar, const QString& aText, const QString& aHint, QStyle::StandardPixmap aIcon) {
+    auto* button = new QToolButton(aBar);
+    button->setText(aText);
+    button->setToolTip(aHint);
+    if (aIcon != QStyle::SP_CustomBase) {
+        button->setIcon(aBar->style()->standardIcon(aIcon));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    } else {
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    aBar->addWidget(button);
+    return button;
+}
+
+TColor32 PageColor(TColor aColor) { return ColorToAlphaColor(aColor); }
+
+// What the template pages read of the settings.
+TTemplatePageSettings PageSettingsOf(const TAppSettings& s) {
+    TTemplatePageSettings p;
+    p.TemplatePrintMarginTop = s.TemplatePrintMarginTop;
+    p.TemplatePrintMarginBottom = s.TemplatePrintMarginBottom;
+    p.TemplatePrintMarginLeft = s.TemplatePrintMarginLeft;
+    p.TemplatePrintMarginRight = s.TemplatePrintMarginRight;
+    p.TemplateTitle = s.TemplateTitle;
+    p.TemplateSubtitle = s.TemplateSubtitle;
+    p.TemplateHeaderFont = s.TemplateHeaderFont;
+    p.TemplateCaptionFormat = s.TemplateCaptionFormat;
+    p.TemplateGuideLineInclude = {s.TemplateGuideLineAscenderInclude, s.TemplateGuideLinexHeightInclude,
+                                  s.TemplateGuideLineBaselineInclude, s.TemplateGuideLineDescenderInclude};
+    p.TemplateGuideLineColor = {PageColor(s.TemplateGuideLineAscenderColor), PageColor(s.TemplateGuideLinexHeightColor),
+                                PageColor(s.TemplateGuideLineBaselineColor),
+                                PageColor(s.TemplateGuideLineDescenderColor)};
+    return p;
+}
+
+} // namespace
+
+// ---- the step buttons ----------------------------------------------------------
+
+namespace {
+
+// The hint's font: bold, half as large again as the window's.
+QFont HintFont(const QWidget& aButton) {
+    QFont font(QStringLiteral("Comic Sans MS"));
+    font.setBold(true);
+    font.setPointSizeF(RoundValue(aButton.window()->font().pointSizeF() * 1.5));
+    return font;
+}
+
+} // namespace
+
+TStepButton::TStepButton(int aStep, const bool& aShowHints, QWidget* aParent)
+    : QToolButton(aParent), fStep(aStep), fShowHints(aShowHints) {}
+
+QSize TStepButton::sizeHint() const {
+    QSize size = QToolButton::sizeHint();
+    if (fShowHints) size.rheight() += QFontMetrics(HintFont(*this)).height();
+    return size;
+}
+
+// The button with its icon and caption below the hint band, then the red step hint
+// over the top of the button.
+void TStepButton::paintEvent(QPaintEvent* aEvent) {
+    if (!fShowHints) {
+        QToolButton::paintEvent(aEvent);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    QStyleOptionToolButton panel = option;
+    panel.text.clear();
+    panel.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, panel);
+    const QFont font = HintFont(*this);
+    const int band = QFontMetrics(font).height();
+    QStyleOptionToolButton label = option;
+    label.rect.adjust(0, band, 0, 0);
+    painter.drawControl(QStyle::CE_ToolButtonLabel, label);
+    painter.setFont(font);
+    painter.setPen(Qt::red);
+    QRect r = rect();
+    r.setTop(2);
+    painter.drawText(r, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, StepHintText(fStep));
+}
+
+// ---- creation ------------------------------------------------------------------
+
+TMainFormVellumite::TMainFormVellumite(QWidget* aParent) : QMainWindow(aParent) {
+    setObjectName(QStringLiteral("MainFormVellumite"));
+    setWindowTitle(QStringLiteral("Vellumite"));
+    FPreviewFrame = nullptr;
+    imCustomLogo = std::make_unique<TTemplatePicture>();
+    CreateMenus();
+    CreateStepBar();
+
+    pcMain = new QStackedWidget(this);
+    tsEmptyTemplate = CreateEmptyTemplatePage();
+    tsCompletedTemplateSP = CreateCompletedTemplatePage(false);
+    tsCompletedTemplateMP = CreateCompletedTemplatePage(true);
+    tsFont = CreateFontPage();
+    pcMain->addWidget(tsEmptyTemplate);
+    pcMain->addWidget(tsCompletedTemplateSP);
+    pcMain->addWidget(tsCompletedTemplateMP);
+    pcMain->addWidget(tsFont);
+    setCentralWidget(pcMain);
+
+    sbpInfo = new QLabel(this);
+    statusBar()->addWidget(sbpInfo, 1);
+
+    qzkClipboardViewer1 = new TqzkClipboardViewer(this);
+    qzkClipboardViewer1->OnClipboardChanged = [this](QObject*) { qzkClipboardViewer1ClipboardChanged(); };
+    qzkClipboardViewer1->Loaded();
+
+    fPrinting = std::make_unique<TTemplatePrinting>(*ppTemplate, this);
+    ConnectCommands();
+    FormCreate();
+    fCreating = false;
+    AfterConstruction();
+}
+
+TMainFormVellumite::~TMainFormVellumite() { FormDestroy(); }
+
+void TMainFormVellumite::CreateMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    miPrintInstrPage = file->addAction(QStringLiteral("Print &Instruction Page..."));
+    miPrintGuidePage = file->addAction(QStringLiteral("Print &Guideline Underlay..."));
+    file->addSeparator();
+    miFileExit = file->addAction(QStringLiteral("E&xit"));
+    miFileExit->setShortcut(QKeySequence::Quit);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    miViewEmptyTemplate = view->addAction(QStringLiteral("&Empty Template"));
+    miViewCompletedTemplate = view->addAction(QStringLiteral("&Completed Template"));
+    miViewFont = view->addAction(QStringLiteral("&Font"));
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    miToolsTemplateEditor = tools->addAction(QStringLiteral("&Template Editor..."));
+    miToolsTemplateEditor->setStatusTip(QStringLiteral("Opens the template editor"));
+    tools->addSeparator();
+    miToolsOptions = tools->addAction(QStringLiteral("&Options..."));
+    miToolsOptions->setStatusTip(QStringLiteral("Vellumite options"));
+    miToolsOptions->setMenuRole(QAction::PreferencesRole);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setStatusTip(QStringLiteral("Help commands"));
+    miHelpContents = help->addAction(QStringLiteral("&Contents and Index"));
+    miHelpContents->setStatusTip(QStringLiteral("Show helpfile"));
+    miHelpContents->setShortcut(QKeySequence::HelpContents);
+    miHelpUserManual = help->addAction(QStringLiteral("&User Manual"));
+    help->addSeparator();
+    miCheckUpdate = help->addAction(QStringLiteral("C&heck for Updates"));
+    OstrelHubWebSite1 = help->addAction(QStringLiteral("&Ostrel-Hub Web Site"));
+    OstrelHubWebSite1->setStatusTip(QStringLiteral("Visit our web site"));
+    OnlineSupport1 = help->addAction(QStringLiteral("&Online Support"));
+    OnlineSupport1->setStatusTip(QStringLiteral("Go to our online forum for support"));
+    help->addSeparator();
+    miHelpAbout = help->addAction(QStringLiteral("&About"));
+    miHelpAbout->setMenuRole(QAction::AboutRole);
+
+    // Standard shortcuts that work wherever the focus is in the window.
+    auto shortcut = [this](const QString& aName, QKeySequence::StandardKey aKey) {
+        auto* action = new QAction(aName, this);
+        action->setShortcut(aKey);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    actOpen = shortcut(QStringLiteral("Load Pages"), QKeySequence::Open);
+    actPasteFromClipBoard = shortcut(QStringLiteral("Paste from Clipboard"), QKeySequence::Paste);
+    actPrint = shortcut(QStringLiteral("Print Template"), QKeySequence::Print);
+    actSaveFont = shortcut(QStringLiteral("Save Font"), QKeySequence::Save);
+    actZoomIn = shortcut(QStringLiteral("Zoom In"), QKeySequence::ZoomIn);
+    actZoomOut = shortcut(QStringLiteral("Zoom Out"), QKeySequence::ZoomOut);
+}
+
+void TMainFormVellumite::CreateStepBar() {
+    tbSteps = new QToolBar(QStringLiteral("Steps"), this);
+    tbSteps->setObjectName(QStringLiteral("tbSteps"));
+    tbSteps->setMovable(false);
+    tbSteps->setFloatable(false);
+    tbSteps->setOrientation(Qt::Vertical);
+    tbSteps->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tbSteps->setProperty("Tag", 0);
+    addToolBar(Qt::LeftToolBarArea, tbSteps);
+    fStepGroup = new QActionGroup(this);
+    fStepGroup->setExclusive(true);
+    auto step = [this](int aStep, const QString& aText, QAction*& aAction) {
+        aAction = new QAction(StepIcon(aStep), aText, this);
+        aAction->setCheckable(true);
+        fStepGroup->addAction(aAction);
+        auto* button = new TStepButton(aStep, ShowStepHints, tbSteps);
+        button->setDefaultAction(aAction);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        tbSteps->addWidget(button);
+        return button;
+    };
+    btnProjectEmptyTemplate = step(1, QStringLiteral("Empty Template"), actStepEmptyTemplate);
+    btnProjectCompletedTemplate = step(2, QStringLiteral("Completed Template"), actStepCompletedTemplate);
+    btnProjectFont = step(3, QStringLiteral("Font"), actStepFont);
+    actStepEmptyTemplate->setChecked(true);
+}
+
+QWidget* TMainFormVellumite::CreateEmptyTemplatePage() {
+    auto* page = new QWidget(this);
+    QVBoxLayout* layout = StepPage(page, QStringLiteral("Empty Template"));
+
+    auto* row = new QHBoxLayout;
+    auto* name = new QLabel(QStringLiteral("&Name:"), page);
+    cbTemplateEmpty = new QComboBox(page);
+    cbTemplateEmpty->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbTemplateEmpty->setMinimumContentsLength(30);
+    name->setBuddy(cbTemplateEmpty);
+    btnEmptyTemplatePrint = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                            QStringLiteral("&Print..."), page);
+    btnEmptyTemplateSaveAs = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                             QStringLiteral("&Save As..."), page);
+    row->addWidget(name);
+    row->addWidget(cbTemplateEmpty, 1);
+    row->addWidget(btnEmptyTemplatePrint);
+    row->addWidget(btnEmptyTemplateSaveAs);
+    layout->addLayout(row);
+
+    gbTemplatePreview = new QGroupBox(QStringLiteral(" Preview "), page);
+    auto* preview = new QVBoxLayout(gbTemplatePreview);
+    tbPrintPreview = new QToolBar(gbTemplatePreview);
+    tbPrintPreview->setProperty("Tag", 1);
+    btnPrintPreviewFitWidth = ToolButton(tbPrintPreview, QStringLiteral("Fit Width"), QStringLiteral("Fit Width"),
+                                         QStyle::SP_CustomBase);
+    btnPrintPreviewFitPage = ToolButton(tbPrintPreview, QStringLiteral("Fit Page"), QStringLiteral("Fit Page"),
+                                        QStyle::SP_CustomBase);
+    btnPrintPreviewFitWidth->setCheckable(true);
+    btnPrintPreviewFitPage->setCheckable(true);
+    tbPrintPreview->addSeparator();
+    cbPrintPreviewZoom = new QComboBox(tbPrintPreview);
+    cbPrintPreviewZoom->setEditable(true);
+    cbPrintPreviewZoom->setInsertPolicy(QComboBox::NoInsert);
+    cbPrintPreviewZoom->addItems({QStringLiteral("400%"), QStringLiteral("200%"), QStringLiteral("100%"),
+                                  QStringLiteral("50%"), QStringLiteral("10%"), QStringLiteral("Fit Width"),
+                                  QStringLiteral("Fit Page")});
+    cbPrintPreviewZoom->setMinimumContentsLength(9);
+    cbPrintPreviewZoom->setToolTip(QStringLiteral("Zoom"));
+    tbPrintPreview->addWidget(cbPrintPreviewZoom);
+    tbPrintPreview->addSeparator();
+    btnPrintPreviewFirst = ToolButton(tbPrintPreview, QStringLiteral("First Page"), QStringLiteral("First Page"),
+                                      QStyle::SP_MediaSkipBackward);
+    btnPrintPreviewPrevious = ToolButton(tbPrintPreview, QStringLiteral("Previous Page"),
+                                         QStringLiteral("Previous Page"), QStyle::SP_MediaSeekBackward);
+    edPrintPreviewPages = new QLineEdit(QStringLiteral("0 of 0"), tbPrintPreview);
+    edPrintPreviewPages->setAlignment(Qt::AlignCenter);
+    edPrintPreviewPages->setToolTip(QStringLiteral("Page"));
+    edPrintPreviewPages->setFixedWidth(edPrintPreviewPages->fontMetrics().horizontalAdvance(QStringLiteral("8888 of 8888")) +
+                                       edPrintPreviewPages->fontMetrics().averageCharWidth() * 2);
+    tbPrintPreview->addWidget(edPrintPreviewPages);
+    btnPrintPreviewNext = ToolButton(tbPrintPreview, QStringLiteral("Next Page"), QStringLiteral("Next Page"),
+                                     QStyle::SP_MediaSeekForward);
+    btnPrintPreviewLast = ToolButton(tbPrintPreview, QStringLiteral("Last Page"), QStringLiteral("Last Page"),
+                                     QStyle::SP_MediaSkipForward);
+    ppTemplate = new TTemplatePreview(gbTemplatePreview);
+    preview->addWidget(tbPrintPreview);
+    preview->addWidget(ppTemplate, 1);
+    layout->addWidget(gbTemplatePreview, 1);
+    return page;
+}
+
+QWidget* TMainFormVellumite::CreateCompletedTemplatePage(bool aMultiPage) {
+    auto* page = new QWidget(this);
+    QVBoxLayout* layout = StepPage(page, aMultiPage ? QStringLiteral("Completed Template - Multi Page")
+                                                    : QStringLiteral("Completed Template - Single Page"));
+    auto* scan = new QPushButton(QStringLiteral("&Scan..."), page);
+    auto* load = new QPushButton(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("&Load..."), page);
+    auto* paste = new QPushButton(QStringLiteral("&Paste from Clipboard"), page);
+    auto* saveAs = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("&Save As..."),
+                                   page);
+    auto* panel = new QWidget(page);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    if (!aMultiPage) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(scan);
+        row->addWidget(load);
+        row->addWidget(paste);
+        row->addWidget(saveAs);
+        row->addStretch(1);
+        layout->addLayout(row);
+        layout->addWidget(panel, 1);
+        btnCompletedTemplateScan = scan;
+        btnCompletedTemplateLoad = load;
+        btnCompletedTemplatePaste = paste;
+        btnCompletedTemplateSaveAs = saveAs;
+        pnlCompletedTemplateSP = panel;
+    } else {
+        auto* row = new QHBoxLayout;
+        auto* list = new QVBoxLayout;
+        auto* pages = new QLabel(QStringLiteral("&Pages:"), page);
+        lbCompletedTemplate = new QListWidget(page);
+        lbCompletedTemplate->setMinimumWidth(
+            lbCompletedTemplate->fontMetrics().horizontalAdvance(PageListEntry(88, QStringLiteral("empty"))) +
+            lbCompletedTemplate->fontMetrics().averageCharWidth() * 4);
+        pages->setBuddy(lbCompletedTemplate);
+        list->addWidget(pages);
+        list->addWidget(lbCompletedTemplate, 1);
+        auto* buttons = new QVBoxLayout;
+        buttons->addWidget(scan);
+        buttons->addWidget(load);
+        buttons->addWidget(paste);
+        buttons->addWidget(saveAs);
+        buttons->addStretch(1);
+        row->addLayout(list, 1);
+        row->addLayout(buttons);
+        row->addWidget(panel, 4);
+        layout->addLayout(row, 1);
+        btnMPCompletedTemplateScan = scan;
+        btnMPCompletedTemplateLoad = load;
+        btnMPCompletedTemplatePaste = paste;
+        btnMPCompletedTemplateSaveAs = saveAs;
+        pnlCompletedTemplateMP = panel;
+    }
+    if (!FPreviewFrame) {
+        // The completed page's preview: one frame that moves to the panel of the step shown.
+        FPreviewFrame = new QGroupBox(QStringLiteral(" Preview - Empty "), panel);
+        auto* frame = new QVBoxLayout(FPreviewFrame);
+        auto* empty = new QLabel(QStringLiteral("No completed template loaded."), FPreviewFrame);
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setEnabled(false);
+        frame->addWidget(empty, 1);
+        panelLayout->addWidget(FPreviewFrame);
+    }
+    return page;
+}
+
+QWidget* TMainFormVellumite::CreateFontPage() {
+    auto* page = new QWidget(this);
+    QVBoxLayout* layout = StepPage(page, QStringLiteral("Font"));
+    // The commands in their order, four to a row, so the window stays narrow.
+    auto* row = new QGridLayout;
+    int placed = 0;
+    auto button = [&](const QString& aText) {
+        auto* b = new QPushButton(aText, page);
+        row->addWidget(b, placed / 4, placed % 4);
+        ++placed;
+        return b;
+    };
+    btnFontGenerate = button(QStringLiteral("&Generate..."));
+    btnFontAdjustMetrics = button(QStringLiteral("Adjust &Metrics..."));
+    btnFontAutoKern = button(QStringLiteral("Add &Kerning"));
+    btnFontSaveAs = button(QStringLiteral("&Save Font..."));
+    btnFontSaveAs->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    btnFontSaveWebFont = button(QStringLiteral("Save &Web Font..."));
+    btnFontInstall = button(QStringLiteral("&Install"));
+    btnFontEditWithTessaline = button(QStringLiteral("&Edit with Tessaline"));
+    btnFontRemoveKern = button(QStringLiteral("&Remove Kerning"));
+    row->setColumnStretch(4, 1);
+    layout->addLayout(row);
+
+    gbFontPreview = new QGroupBox(QStringLiteral(" Preview "), page);
+    auto* preview = new QVBoxLayout(gbFontPreview);
+    auto* bar = new QToolBar(gbFontPreview);
+    bar->setProperty("Tag", 1);
+    auto* sizeLabel = new QLabel(QStringLiteral("Font Size "), bar);
+    seFontSize = new QSpinBox(bar);
+    seFontSize->setRange(4, 512);
+    seFontSize->setValue(18);
+    seFontSize->setToolTip(QStringLiteral("Font Size"));
+    bar->addWidget(sizeLabel);
+    bar->addWidget(seFontSize);
+    bar->addSeparator();
+    cbSampleText2 = new QComboBox(bar);
+    cbSampleText2->setMinimumContentsLength(24);
+    cbSampleText2->setToolTip(QStringLiteral("Sample Text"));
+    bar->addWidget(cbSampleText2);
+    QzkPanel1 = new TQzkPanel(gbFontPreview);
+    QzkPanel1->BevelOuter = bvLowered;
+    auto* panel = new QVBoxLayout(QzkPanel1);
+    panel->setContentsMargins(2, 2, 2, 2);
+    mmFontPreview = new QPlainTextEdit(QzkPanel1);
+    mmFontPreview->setPlainText(QStringLiteral("This is a preview of your font.\n\nJust type your text to see how it looks!"));
+    mmFontPreview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    panel->addWidget(mmFontPreview);
+    lblSamplesInfo = new QLabel(QzkPanel1);
+    lblSamplesInfo->setAlignment(Qt::AlignCenter);
+    lblSamplesInfo->setWordWrap(true);
+    panel->addWidget(lblSamplesInfo);
+    preview->addWidget(bar);
+    preview->addWidget(QzkPanel1, 1);
+    layout->addWidget(gbFontPreview, 1);
+    return page;
+}
+
+void TMainFormVellumite::ConnectCommands() {
+    connect(miFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(miViewEmptyTemplate, &QAction::triggered, this, [this] { ShowStepEmptyTemplate(); });
+    connect(miViewCompletedTemplate, &QAction::triggered, this, [this] { ShowStepCompletedTemplate(); });
+    connect(miViewFont, &QAction::triggered, this, [this] { ShowStepFont(); });
+    connect(actStepEmptyTemplate, &QAction::triggered, this, [this] { ShowStepEmptyTemplate(); });
+    connect(actStepCompletedTemplate, &QAction::triggered, this, [this] { ShowStepCompletedTemplate(); });
+    connect(actStepFont, &QAction::triggered, this, [this] { ShowStepFont(); });
+    connect(miPrintInstrPage, &QAction::triggered, this, [this] { miPrintInstrPageClick(); });
+    connect(miPrintGuidePage, &QAction::triggered, this, [this] { miPrintGuidePageClick(); });
+    connect(miToolsTemplateEditor, &QAction::triggered, this, [this] { miToolsTemplateEditorClick(); });
+    connect(miToolsOptions, &QAction::triggered, this, [this] { miToolsOptionsClick(); });
+    connect(miHelpContents, &QAction::triggered, this, [this] { miHelpContentsClick(); });
+    connect(miHelpUserManual, &QAction::triggered, this, [this] { miHelpUserManualClick(); });
+    connect(miCheckUpdate, &QAction::triggered, this, [this] { miCheckUpdateClick(); });
+    connect(OstrelHubWebSite1, &QAction::triggered, this, [this] { OstrelHubWebSite1Click(); });
+    connect(OnlineSupport1, &QAction::triggered, this, [this] { OnlineSupport1Click(); });
+    connect(miHelpAbout, &QAction::triggered, this, [this] { miHelpAboutClick(); });
+
+    connect(cbTemplateEmpty, &QComboBox::currentIndexChanged, this, [this] {
+        if (!fCreating) cbTemplateEmptyChange();
+    });
+    connect(btnEmptyTemplatePrint, &QPushButton::clicked, this, [this] { btnEmptyTemplatePrintClick(); });
+    connect(actPrint, &QAction::triggered, this, [this] { btnEmptyTemplatePrintClick(); });
+    connect(btnEmptyTemplateSaveAs, &QPushButton::clicked, this, [this] { btnEmptyTemplateSaveAsClick(); });
+    connect(btnPrintPreviewFitWidth, &QToolButton::clicked, this, [this] {
+        ppTemplate->SetZoomState(zsZoomToWidth);
+        UpdateGUI();
+    });
+    connect(btnPrintPreviewFitPage, &QToolButton::clicked, this, [this] {
+        ppTemplate->SetZoomState(zsZoomToFit);
+        UpdateGUI();
+    });
+    connect(cbPrintPreviewZoom, &QComboBox::activated, this, [this](int aIndex) { cbPrintPreviewZoomClick(aIndex); });
+    connect(cbPrintPreviewZoom->lineEdit(), &QLineEdit::returnPressed, this, [this] { cbPrintPreviewZoomEnter(); });
+    connect(btnPrintPreviewFirst, &QToolButton::clicked, this, [this] { GotoPage(1); });
+    connect(btnPrintPreviewPrevious, &QToolButton::clicked, this, [this] { MovePage(-1); });
+    connect(btnPrintPreviewNext, &QToolButton::clicked, this, [this] { MovePage(1); });
+    connect(btnPrintPreviewLast, &QToolButton::clicked, this, [this] { GotoPage(LogicalTotalPages); });
+    connect(edPrintPreviewPages, &QLineEdit::returnPressed, this, [this] { edPrintPreviewPagesAcceptText(); });
+    connect(ppTemplate, &TTemplatePreview::ZoomChanged, this, [this] { UpdateGUI(); });
+    connect(actZoomIn, &QAction::triggered, this,
+            [this] { ppTemplate->SetZoom(ppTemplate->Zoom() + TTemplatePreview::ZoomStep); });
+    connect(actZoomOut, &QAction::triggered, this,
+            [this] { ppTemplate->SetZoom(ppTemplate->Zoom() - TTemplatePreview::ZoomStep); });
+
+    // The completed template and the font: offered here, carried out elsewhere.
+    const std::pair<QPushButton*, QString> offered[] = {
+        {btnCompletedTemplateScan, QStringLiteral("Scan")},
+        {btnMPCompletedTemplateScan, QStringLiteral("Scan")},
+        {btnCompletedTemplateLoad, QStringLiteral("Load")},
+        {btnMPCompletedTemplateLoad, QStringLiteral("Load")},
+        {btnCompletedTemplatePaste, QStringLiteral("Paste from Clipboard")},
+        {btnMPCompletedTemplatePaste, QStringLiteral("Paste from Clipboard")},
+        {btnCompletedTemplateSaveAs, QStringLiteral("Save As")},
+        {btnMPCompletedTemplateSaveAs, QStringLiteral("Save As")},
+        {btnFontGenerate, QStringLiteral("Generate")},
+        {btnFontAdjustMetrics, QStringLiteral("Adjust Metrics")},
+        {btnFontAutoKern, QStringLiteral("Add Kerning")},
+        {btnFontSaveWebFont, QStringLiteral("Save Web Font")},
+        {btnFontInstall, QStringLiteral("Install")},
+        {btnFontEditWithTessaline, QStringLiteral("Edit with Tessaline")},
+        {btnFontRemoveKern, QStringLiteral("Remove Kerning")},
+    };
+    for (const auto& [button, name] : offered)
+        connect(button, &QPushButton::clicked, this, [this, name = name] { CommandNotAvailable(name); });
+    connect(btnFontSaveAs, &QPushButton::clicked, this, [this] { SaveFont(); });
+    connect(actSaveFont, &QAction::triggered, this, [this] {
+        if (fFontContainer) SaveFont();
+    });
+    connect(actOpen, &QAction::triggered, this, [this] {
+        ShowStepCompletedTemplate();
+        CommandNotAvailable(QStringLiteral("Load"));
+    });
+    connect(actPasteFromClipBoard, &QAction::triggered, this, [this] {
+        if (ClipboardHasImage()) CommandNotAvailable(QStringLiteral("Paste from Clipboard"));
+    });
+    connect(seFontSize, &QSpinBox::valueChanged, this, [this] { ApplyPreviewFont(); });
+}
+
+// ---- start and end ---------------------------------------------------------------
+
+void TMainFormVellumite::FormCreate() {
+    SetThreadName(QStringLiteral("TMainFormVellumite"));
+    fFactoryDefaults = false;
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) {
+        raise();
+        const auto answer = QMessageBox::warning(
+            this, QStringLiteral("Vellumite"),
+            QStringLiteral("Holding down the CTRL key on starting Vellumite allows you to reset several settings.\r\n\r\n"
+                           "Do you want to reset these settings?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        fFactoryDefaults = answer == QMessageBox::Yes;
+    }
+    pcMain->setCurrentIndex(0);
+    ApplyFormFont(this);
+    fSamples = std::make_unique<TSampleList>(atVellumite);
+    try {
+        LoadSettingsAndTemplates();
+    } catch (...) {
+    }
+    const TFileVersionInfo& version = FileVersionInfo();
+    FullProductName = version.ProductName + QLatin1Char(' ') + version.Version;
+    setWindowTitle(FullProductName.trimmed().isEmpty() ? QStringLiteral("Vellumite") : FullProductName);
+    ScaleImagesForDPI();
+    const QSize content = minimumSizeHint();
+    setMinimumSize(std::max(ScaleFrom96(700, FormPPI(this)), content.width()),
+                   std::max(ScaleFrom96(560, FormPPI(this)), content.height()));
+}
+
+void TMainFormVellumite::AfterConstruction() {
+    if (fFactoryDefaults) ResetWindowPosition(this);
+    else RestoreWindowPosition(this, kMainWindowPositionKey, true, true);
+}
+
+void TMainFormVellumite::LoadSettingsAndTemplates() {
+    QApplication::setApplicationDisplayName(FileVersionInfo().FullProductName);
+    try {
+        delete AppSettings;
+        AppSettings = new TAppSettings;
+        AppSettings->LoadFromFile();
+    } catch (...) {
+    }
+    try {
+        if (AppSettings) AppSettings->RunCounter += 1;
+    } catch (...) {
+    }
+    FMPPages = std::make_unique<TMPPages>();
+    FilesToBeOpened.clear();
+    FTemplateImage = TBitmap32();
+    TheImageNames.clear();
+    IsFirstTime = true;
+    FIsNewGeneratedFont = false;
+    fFontContainer.reset();
+    TheFontName2.clear();
+    try {
+        TheFontTemplates = std::make_unique<TFontTemplates>();
+        if (TheFontTemplates->LoadFromFile() != TTemplatesLoadResult::lrLoaded)
+            fTemplatesProblem = TheFontTemplates->LastLoadMessage();
+        const QSignalBlocker blocker(cbTemplateEmpty);
+        cbTemplateEmpty->clear();
+        for (int32_t i = 0; i < TheFontTemplates->Count(); ++i) cbTemplateEmpty->addItem(TheFontTemplates->Items(i)->Title());
+        cbTemplateEmpty->setCurrentIndex(AppSettings ? AppSettings->LastTemplateUsed : 0);
+    } catch (...) {
+    }
+    try {
+        InitGUIFromSettings();
+    } catch (...) {
+    }
+    ResetPreviewDocument();
+    AlreadyInOnIdle = false;
+    if (AppSettings) LoadCustomLogo(AppSettings->TemplateLogoFilename, *imCustomLogo);
+    SelectTemplate();
+    SetCurrentPage(1);
+}
+
+void TMainFormVellumite::InitGUIFromSettings() {
+    if (!AppSettings) return;
+    if (AppSettings->FirstRun) {
+        AppSettings->FirstRun = false;
+        AppSettings->FirstRunDate = Now();
+    }
+    ShowStepHints = ShowStepHintsFor(AppSettings->RunCounter);
+    seFontSize->setValue(AppSettings->PreviewFontSize);
+    LoadSampleTexts();
+}
+
+void TMainFormVellumite::ScaleImagesForDPI() {
+    const int ppi = FormPPI(this);
+    const int scale = static_cast<int>(MulDivRound(100, ppi, 96));
+    tbSteps->setIconSize(scale > 150 ? QSize(48, 48) : QSize(32, 32));
+    const TImageList menu(scale > 150 ? 32 : (scale > 100 ? 24 : 16));
+    const TImageList large(scale > 150 ? 48 : 32);
+    AssignButtonImages(this, menu);
+    tbPrintPreview->setIconSize(QSize(menu.Size(), menu.Size()));
+    // The step buttons share the width of the widest.
+    int width = 0;
+    for (QToolButton* b : {static_cast<QToolButton*>(btnProjectEmptyTemplate),
+                           static_cast<QToolButton*>(btnProjectCompletedTemplate),
+                           static_cast<QToolButton*>(btnProjectFont)}) {
+        b->setIconSize(tbSteps->iconSize());
+        b->setMinimumWidth(0);
+        width = std::max(width, b->sizeHint().width());
+    }
+    for (QToolButton* b : {static_cast<QToolButton*>(btnProjectEmptyTemplate),
+                           static_cast<QToolButton*>(btnProjectCompletedTemplate),
+                           static_cast<QToolButton*>(btnProjectFont)})
+        b->setMinimumWidth(width);
+    (void)large;
+}
+
+void TMainFormVellumite::showEvent(QShowEvent* aEvent) {
+    QMainWindow::showEvent(aEvent);
+    if (fShownOnce) return;
+    fShownOnce = true;
+    FormShow();
+}
+
+void TMainFormVellumite::FormShow() {
+    ScaleImagesForDPI();
+    ShowStepEmptyTemplate();
+    RedrawEmptyTemplatePage();
+    try {
+        if (AppSettings) {
+            ppTemplate->SetZoom(AppSettings->PreviewTemplateEmptyZoom);
+            ppTemplate->SetZoomState(static_cast<TZoomState>(
+                qBound<int32_t>(zsZoomOther, AppSettings->PreviewTemplateEmptyZoomState, zsZoomToFit)));
+            ApplyCaptionFormat(AppSettings->TemplateCaptionFormat);
+        }
+    } catch (...) {
+    }
+    UpdateGUI();
+    // The first idle pass comes once the window is on the screen.
+    QTimer::singleShot(0, this, [this] { ApplicationIdle(); });
+    if (!fTemplatesProblem.isEmpty() || (AppSettings && !AppSettings->LoadProblem().isEmpty())) {
+        const QString text = fTemplatesProblem.isEmpty() ? AppSettings->LoadProblem()
+                             : AppSettings && !AppSettings->LoadProblem().isEmpty()
+                                 ? AppSettings->LoadProblem() + QStringLiteral("\n\n") + fTemplatesProblem
+                                 : fTemplatesProblem;
+        QTimer::singleShot(0, this, [this, text] { QMessageBox::warning(this, QStringLiteral("Vellumite"), text); });
+    }
+}
+
+void TMainFormVellumite::ApplicationIdle() {
+    if (fCreating || AlreadyInOnIdle) return;
+    AlreadyInOnIdle = true;
+    if (IsFirstTime) {
+        IsFirstTime = false;
+        StartUpdateCheck(true);
+        if (AppSettings && AppSettings->OptionsOnStartupShowWelcome) ShowWelcome();
+    }
+    // Opening queued page files belongs to the completed-template input; the queue is
+    // kept until it can be worked off.
+    AlreadyInOnIdle = false;
+}
+
+void TMainFormVellumite::closeEvent(QCloseEvent* aEvent) {
+    if (fFontContainer && FIsNewGeneratedFont) {
+        const auto answer = QMessageBox::question(this, QStringLiteral("Confirm"), SaveFontQuestion(TheFullFontName2),
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                  QMessageBox::Yes);
+        // Yes saves first and stays open when nothing was saved; Cancel, or the
+        // question dismissed, stays open.
+        if ((answer == QMessageBox::Yes && !SaveFont()) || (answer != QMessageBox::Yes && answer != QMessageBox::No)) {
+            aEvent->ignore();
+            return;
+        }
+    }
+    aEvent->accept();
+    // The state and the settings are kept now, while the window can still tell a
+    // failure.
+    try {
+        SaveGUIState();
+    } catch (...) {
+    }
+    if (AppSettings && !AppSettings->SaveToFile())
+        QMessageBox::warning(this, QStringLiteral("Vellumite"), AppSettings->SaveProblem());
+    fSettingsSaved = true;
+}
+
+void TMainFormVellumite::FormDestroy() {
+    try {
+        if (!fSettingsSaved) SaveGUIState();
+    } catch (...) {
+    }
+    try {
+        fSamples.reset();
+        TheFontTemplates.reset();
+        ActiveFontTemplate = nullptr;
+        fFontContainer.reset();
+        TheImageNames.clear();
+        FTemplateImage = TBitmap32();
+        FMPPages.reset();
+        FilesToBeOpened.clear();
+        if (AppSettings) {
+            if (!fSettingsSaved) AppSettings->SaveToFile();
+            delete AppSettings;
+            AppSettings = nullptr;
+        }
+    } catch (...) {
+    }
+}
+
+void TMainFormVellumite::SaveGUIState() {
+    SaveWindowPosition(this, kMainWindowPositionKey, true);
+    if (!AppSettings) return;
+    AppSettings->PreviewFontSize = seFontSize->value();
+    AppSettings->PreviewTemplateEmptyZoom = ppTemplate->Zoom();
+    AppSettings->PreviewTemplateEmptyZoomState = ppTemplate->ZoomState();
+    try {
+        if (fSamples) AppSettings->SampleText = QString::fromLatin1(fSamples->Serialize2().toBase64());
+    } catch (...) {
+    }
+}
+
+void TMainFormVellumite::paintEvent(QPaintEvent* aEvent) {
+    QMainWindow::paintEvent(aEvent);
+    if (FirstPaintHook()) {
+        auto hook = std::move(FirstPaintHook());
+        FirstPaintHook() = nullptr;
+        hook(this);
+    }
+}
+
+void TMainFormVellumite::SetFirstPaintHook(std::function<void(QWidget*)> aHook) { FirstPaintHook() = std::move(aHook); }
+
+bool TMainFormVellumite::event(QEvent* aEvent) {
+    if (aEvent->type() == WM_APPREFRESH) {
+        WMAppRefresh();
+        return true;
+    }
+    return QMainWindow::event(aEvent);
+}
+
+void TMainFormVellumite::WMAppRefresh() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this) continue;
+        QEvent refresh(static_cast<QEvent::Type>(WM_APPREFRESH));
+        QApplication::sendEvent(w, &refresh);
+    }
+    const TFileVersionInfo& version = FileVersionInfo();
+    FullProductName = version.ProductName + QLatin1Char(' ') + version.Version;
+    setWindowTitle(FullProductName);
+    if (TheFontTemplates) {
+        const QSignalBlocker blocker(cbTemplateEmpty);
+        for (int32_t i = 0; i < TheFontTemplates->Count() && i < cbTemplateEmpty->count(); ++i)
+            cbTemplateEmpty->setItemText(i, TheFontTemplates->Items(i)->Title());
+        if (AppSettings) cbTemplateEmpty->setCurrentIndex(AppSettings->LastTemplateUsed);
+    }
+    UpdateTemplateInfo();
+    ApplyPreviewFont();
+}
+
+// ---- steps ------------------------------------------------------------------------
+
+void TMainFormVellumite::ShowStepEmptyTemplate() {
+    actStepEmptyTemplate->setChecked(true);
+    pcMain->setCurrentWidget(tsEmptyTemplate);
+}
+
+void TMainFormVellumite::ShowStepCompletedTemplate() {
+    actStepCompletedTemplate->setChecked(true);
+    QWidget* panel = IsSinglePage() ? pnlCompletedTemplateSP : pnlCompletedTemplateMP;
+    pcMain->setCurrentWidget(IsSinglePage() ? tsCompletedTemplateSP : tsCompletedTemplateMP);
+    if (FPreviewFrame->parentWidget() != panel) {
+        FPreviewFrame->setParent(panel);
+        panel->layout()->addWidget(FPreviewFrame);
+        FPreviewFrame->show();
+    }
+}
+
+void TMainFormVellumite::ShowStepFont() {
+    actStepFont->setChecked(true);
+    pcMain->setCurrentWidget(tsFont);
+}
+
+int TMainFormVellumite::CurrentStep() const {
+    if (actStepCompletedTemplate->isChecked()) return 2;
+    if (actStepFont->isChecked()) return 3;
+    return 1;
+}
+
+// ---- the enabling rule -----------------------------------------------------------------
+
+bool TMainFormVellumite::IsSinglePage() const { return !ActiveFontTemplate || ActiveFontTemplate->NumPages() == 1; }
+
+bool TMainFormVellumite::ClipboardHasImage() const {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasImage();
+}
+
+TMainWindowState TMainFormVellumite::State() const {
+    TMainWindowState s;
+    s.LogicalTotalPages = ppTemplate->PageCount() > 0 ? LogicalTotalPages : 0;
+    s.CurrentPage = FLogicalCurrentPage;
+    s.Zoom = ppTemplate->Zoom();
+    s.ZoomState = ppTemplate->ZoomState();
+    s.SinglePage = IsSinglePage();
+    s.PageShown = !FTemplateImage.Empty();
+    s.FirstPageValid = FMPPages && FMPPages->Count() > 0 && FMPPages->Pages(0)->Valid();
+    s.ClipboardHasImage = ClipboardHasImage();
+    s.HasFont = fFontContainer != nullptr;
+    s.FontFeatureCount = 0;
+    s.FullFontName = TheFullFontName2;
+    return s;
+}
+
+void TMainFormVellumite::UpdateGUI() {
+    const TMainWindowView v = vellumite::UpdateGUI(State());
+    if (!cbPrintPreviewZoom->lineEdit()->hasFocus()) cbPrintPreviewZoom->setEditText(v.ZoomText);
+    btnPrintPreviewFirst->setEnabled(v.PageFirst);
+    btnPrintPreviewPrevious->setEnabled(v.PagePrevious);
+    btnPrintPreviewNext->setEnabled(v.PageNext);
+    btnPrintPreviewLast->setEnabled(v.PageLast);
+    btnPrintPreviewFitWidth->setChecked(v.FitWidthChecked);
+    btnPrintPreviewFitPage->setChecked(v.FitPageChecked);
+    btnCompletedTemplateSaveAs->setEnabled(v.CompletedSaveAs);
+    btnMPCompletedTemplateSaveAs->setEnabled(v.CompletedSaveAs);
+    btnCompletedTemplatePaste->setEnabled(v.CompletedPaste);
+    btnMPCompletedTemplatePaste->setEnabled(v.CompletedPaste);
+    actPasteFromClipBoard->setEnabled(v.CompletedPaste);
+    btnFontGenerate->setEnabled(v.Generate);
+    for (QPushButton* b : {btnFontAdjustMetrics, btnFontAutoKern, btnFontSaveAs, btnFontSaveWebFont, btnFontInstall,
+                           btnFontEditWithTessaline})
+        b->setEnabled(v.FontCommands);
+    actSaveFont->setEnabled(v.FontCommands);
+    btnFontRemoveKern->setEnabled(v.RemoveKerning);
+    seFontSize->setEnabled(v.FontPreview);
+    cbSampleText2->setEnabled(v.FontPreview);
+    mmFontPreview->setEnabled(v.FontPreview);
+    mmFontPreview->setVisible(v.FontPreview);
+    lblSamplesInfo->setText(v.SamplesInfo);
+    lblSamplesInfo->setVisible(v.SamplesInfoVisible);
+    CenterSamplesInfo();
+    gbFontPreview->setTitle(v.PreviewTitle);
+    if (!edPrintPreviewPages->hasFocus()) edPrintPreviewPages->setText(v.PageBox);
+}
+
+void TMainFormVellumite::UpdateGUIAdvanced() { btnFontRemoveKern->setEnabled(vellumite::UpdateGUI(State()).RemoveKerning); }
+
+void TMainFormVellumite::UpdatePageBox() { edPrintPreviewPages->setText(PageBoxText(FLogicalCurrentPage, LogicalTotalPages)); }
+
+void TMainFormVellumite::UpdateTemplateInfo() { sbpInfo->setText(TemplateInfoText(ActiveFontTemplate)); }
+
+void TMainFormVellumite::CenterSamplesInfo() {
+    // The label fills the panel's width and centres its text.
+}
+
+void TMainFormVellumite::qzkClipboardViewer1ClipboardChanged() {
+    if (!fCreating) UpdateGUI();
+}
+
+// ---- the empty template ------------------------------------------------------------
+
+TTemplatePageSource TMainFormVellumite::PageSource() const {
+    TTemplatePageSource source;
+    source.Template = ActiveFontTemplate;
+    if (AppSettings) source.Settings = PageSettingsOf(*AppSettings);
+    source.Logo = imCustomLogo->Picture();
+    return source;
+}
+
+void TMainFormVellumite::cbTemplateEmptyChange() { SelectTemplate(); }
+
+void TMainFormVellumite::SelectTemplate() {
+    const int index = cbTemplateEmpty->currentIndex();
+    TFontTemplate* item = TheFontTemplates && index >= 0 && index < TheFontTemplates->Count()
+                              ? TheFontTemplates->Items(index)
+                              : nullptr;
+    if (item != ActiveFontTemplate && ActiveFontTemplate && FTemplateImage.Width() * FTemplateImage.Height() >= 1) {
+        bool dummy = true;
+        bool& warn = AppSettings ? AppSettings->WarnBeforeEmptyTemplateChange : dummy;
+        if (!ConfirmWarning(this, warn, QStringLiteral("Confirm empty template"),
+                            Format(QStringLiteral("You are about to select %s and as a result your current completed "
+                                                  "template will be lost. Do you want to continue?"),
+                                   {item ? item->Name() : QString()}),
+                            true)) {
+            const QSignalBlocker blocker(cbTemplateEmpty);
+            cbTemplateEmpty->setCurrentIndex(ActiveFontTemplateIndex);
+            UpdateTemplateInfo();
+            return;
+        }
+    }
+    if (AppSettings) AppSettings->LastTemplateUsed = index;
+    ActiveFontTemplate = item;
+    ActiveFontTemplateIndex = index;
+    if (ActiveFontTemplate) {
+        LogicalTotalPages = ActiveFontTemplate->NumPages();
+        FMPPages->SetCount(LogicalTotalPages);
+        SetCurrentPage(1);
+        RedrawEmptyTemplatePage();
+        FTemplateImage = TBitmap32();
+        FPreviewFrame->setTitle(QStringLiteral(" Preview - Empty "));
+        // A new completed template: the generated font goes with the old one.
+        SetFontContainer(nullptr, QString(), false);
+        lbCompletedTemplate->clear();
+        for (int32_t i = 1; i <= LogicalTotalPages; ++i)
+            lbCompletedTemplate->addItem(PageListEntry(i, QStringLiteral("empty")));
+        if (lbCompletedTemplate->count() > 0) lbCompletedTemplate->setCurrentRow(0);
+        if (CurrentStep() == 2) ShowStepCompletedTemplate();
+    }
+    UpdateTemplateInfo();
+    UpdateGUI();
+}
+
+void TMainFormVellumite::ResetPreviewDocument() { ppTemplate->SetPage(TTemplatePageSource(), 0, 0); }
+
+void TMainFormVellumite::RedrawEmptyTemplatePage() {
+    if (!ppTemplate->Busy() && FLogicalCurrentPage > 0 && LogicalTotalPages > 0 && ActiveFontTemplate)
+        ppTemplate->SetPage(PageSource(), FLogicalCurrentPage, LogicalTotalPages);
+    UpdateGUI();
+}
+
+void TMainFormVellumite::SetCurrentPage(int32_t p) {
+    if (p == FLogicalCurrentPage) return;
+    FLogicalCurrentPage = p;
+    RedrawEmptyTemplatePage();
+}
+
+void TMainFormVellumite::GotoPage(int32_t p) {
+    if (p >= 1 && p <= LogicalTotalPages) SetCurrentPage(p);
+}
+
+void TMainFormVellumite::MovePage(int32_t d) { GotoPage(FLogicalCurrentPage + d); }
+
+void TMainFormVellumite::edPrintPreviewPagesAcceptText() {
+    const int32_t n = PageBoxNumber(edPrintPreviewPages->text());
+    if (n <= 0 || n > LogicalTotalPages) {
+        QApplication::beep();
+        UpdatePageBox();
+        return;
+    }
+    GotoPage(n);
+    UpdatePageBox();
+}
+
+void TMainFormVellumite::cbPrintPreviewZoomClick(int aIndex) {
+    static const int32_t kZooms[] = {400, 200, 100, 50, 10};
+    if (aIndex >= 0 && aIndex < 5) ppTemplate->SetZoom(kZooms[aIndex]);
+    else if (aIndex == 5) ppTemplate->SetZoomState(zsZoomToWidth);
+    else if (aIndex == 6) ppTemplate->SetZoomState(zsZoomToFit);
+    UpdateGUI();
+}
+
+void TMainFormVellumite::cbPrintPreviewZoomEnter() {
+    ppTemplate->SetZoom(ZoomFromText(cbPrintPreviewZoom->currentText(), ppTemplate->Zoom()));
+    cbPrintPreviewZoom->lineEdit()->clearFocus();
+    ppTemplate->setFocus();
+    UpdateGUI();
+}
+
+void TMainFormVellumite::miToolsTemplateEditorClick() {
+    TTemplateEditorForm editor(this);
+    editor.TheFontTemplates.Assign(*TheFontTemplates);
+    editor.ActiveIndex = cbTemplateEmpty->currentIndex();
+    editor.Initialize();
+    if (editor.exec() != QDialog::Accepted) return;
+    editor.Finalize();
+    try {
+        TheFontTemplates->Assign(editor.TheFontTemplates);
+        try {
+            TheFontTemplates->SaveToFile();
+        } catch (const Exception& e) {
+            QMessageBox::warning(this, QStringLiteral("Vellumite"), e.Message());
+        }
+        const QSignalBlocker blocker(cbTemplateEmpty);
+        cbTemplateEmpty->clear();
+        for (int32_t i = 0; i < TheFontTemplates->Count(); ++i) cbTemplateEmpty->addItem(TheFontTemplates->Items(i)->Title());
+        ActiveFontTemplate = nullptr;
+        cbTemplateEmpty->setCurrentIndex(editor.lbTemplates()->currentRow());
+        SelectTemplate();
+        SetCurrentPage(1);
+    } catch (...) {
+    }
+    ShowStepEmptyTemplate();
+}
+
+void TMainFormVellumite::btnEmptyTemplatePrintClick() {
+    if (!ActiveFontTemplate || !AppSettings) return;
+    fPrinting->PrintTemplate(PageSource(), LogicalTotalPages, AppSettings->PrintGuideLinesPage,
+                             AppSettings->PrintFirstTime);
+    RedrawEmptyTemplatePage();
+}
+
+void TMainFormVellumite::miPrintGuidePageClick() {
+    if (!ActiveFontTemplate) return;
+    fPrinting->PrintGuidelinePage(PageSource());
+    RedrawEmptyTemplatePage();
+}
+
+void TMainFormVellumite::miPrintInstrPageClick() {
+    fPrinting->PrintInstructionPage();
+    RedrawEmptyTemplatePage();
+}
+
+void TMainFormVellumite::btnEmptyTemplateSaveAsClick() {
+    if (!ActiveFontTemplate || ppTemplate->Busy()) return;
+    QFileDialog dialog(this, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QStringList filters = DialogFilters(kSaveDialog1Filter);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(kSaveDialog1DefaultFilter - 1));
+    dialog.setDefaultSuffix(QStringLiteral("jpg"));
+    if (AppSettings) dialog.setDirectory(AppSettings->LastKnownFolderSaveTemplateEmpty);
+    dialog.selectFile(fSaveDialogFileName.isEmpty() ? QStringLiteral("VellumiteTemplate1.jpg")
+                                                    : QFileInfo(fSaveDialogFileName).fileName());
+    // A new type gives the typed name the type's extension.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& aFilter) {
+        const QString extension = SelectedFilterExtension(kSaveDialog1Filter, int(filters.indexOf(aFilter)) + 1);
+        dialog.setDefaultSuffix(extension.mid(1));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString fileName = dialog.selectedFiles().first();
+    fSaveDialogFileName = fileName;
+    if (AppSettings) AppSettings->LastKnownFolderSaveTemplateEmpty = QFileInfo(fileName).absolutePath();
+    const int filter = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    const TPageImageFormat format = ImageFormatOfExtension(SelectedFilterExtension(kSaveDialog1Filter, filter));
+    try {
+        ppTemplate->SetBusy(true);
+        SaveTemplatePagesAsImages(PageSource(), LogicalTotalPages, ppTemplate->PaperWidth(), ppTemplate->PaperHeight(),
+                                  fileName, format, 300);
+        ppTemplate->SetBusy(false);
+    } catch (const Exception& e) {
+        ppTemplate->SetBusy(false);
+        QMessageBox::critical(this, QStringLiteral("Error"), e.Message());
+    }
+}
+
+// ---- help and options ---------------------------------------------------------------------
+
+void TMainFormVellumite::miHelpContentsClick() {
+    const QString helpFile = TSystemUtils::AppPath() + QStringLiteral("Vellumite.chm");
+    if (QFileInfo::exists(helpFile) && QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile))) return;
+    QMessageBox::information(this, QApplication::applicationDisplayName(),
+                             Format(QStringLiteral("%s could not open the help file %s."),
+                                    {QApplication::applicationDisplayName(), helpFile}));
+}
+
+void TMainFormVellumite::miHelpUserManualClick() { TSystemUtils::OpenUserManualPDF(); }
+
+void TMainFormVellumite::OstrelHubWebSite1Click() { OpenWebLink(0); }
+
+void TMainFormVellumite::OnlineSupport1Click() { OpenWebLink(1); }
+
+void TMainFormVellumite::miHelpAboutClick() {
+    // Until the about dialog exists in the program, the plain box of the platform.
+    QMessageBox::about(this, QStringLiteral("About"), FullProductName);
+}
+
+void TMainFormVellumite::miCheckUpdateClick() { StartUpdateCheck(false); }
+
+// The welcome dialog and the update check are not part of the program yet: the start
+// shows no welcome, the silent check does nothing, and asking for one says so.
+void TMainFormVellumite::ShowWelcome() {}
+
+void TMainFormVellumite::StartUpdateCheck(bool aInBackground) {
+    if (!aInBackground) CommandNotAvailable(QStringLiteral("Check for Updates"));
+}
+
+void TMainFormVellumite::miToolsOptionsClick() { CommandNotAvailable(QStringLiteral("Options")); }
+
+void TMainFormVellumite::CommandNotAvailable(const QString& aCommand) {
+    QMessageBox::information(this, QStringLiteral("Vellumite"),
+                             Format(QStringLiteral("\"%s\" is not available in this version of Vellumite."), {aCommand}));
+}
+
+// ---- the font --------------------------------------------------------------------------------
+
+void TMainFormVellumite::SetFontContainer(std::unique_ptr<TFontContainer> aFont, const QString& aFullFontName,
+                                          bool aIsNew) {
+    fFontContainer = std::move(aFont);
+    TheFullFontName2 = fFontContainer ? aFullFontName : QString();
+    FIsNewGeneratedFont = fFontContainer && aIsNew;
+    UpdateGUI();
+}
+
+bool TMainFormVellumite::SaveFont() {
+    CommandNotAvailable(QStringLiteral("Save Font"));
+    return false;
+}
+
+// ---- sample texts ----------------------------------------------------------------------------
+
+void TMainFormVellumite::LoadSampleTexts() {
+    try {
+        const QByteArray bytes = QByteArray::fromBase64(AppSettings ? AppSettings->SampleText.toLatin1() : QByteArray());
+        if (!bytes.isEmpty()) fSamples->DeSerialize2(bytes);
+    } catch (...) {
+    }
+    if (fSamples->Count() == 0) fSamples->RestoreDefaults();
+    fInSetSampleText = false;
+    FillSampleTextList();
+}
+
+void TMainFormVellumite::FillSampleTextList() {
+    {
+        const QSignalBlocker blocker(cbSampleText2);
+        cbSampleText2->clear();
+        for (const auto& sample : *fSamples) cbSampleText2->addItem(sample->Title());
+        cbSampleText2->addItem(QStringLiteral("Custom Sample Text"));
+        cbSampleText2->setCurrentIndex(fSamples->ItemIndex());
+    }
+    fInSetSampleText = true;
+    mmFontPreview->setPlainText(fSamples->CurrentText());
+    fInSetSampleText = false;
+}
+
+void TMainFormVellumite::ApplyPreviewFont() {
+    if (fCreating) return;
+    QFont font = mmFontPreview->font();
+    if (seFontSize->value() >= seFontSize->minimum() && seFontSize->value() <= seFontSize->maximum())
+        font.setPointSize(seFontSize->value());
+    mmFontPreview->setFont(font);
+}
+
+} // namespace vellumite

@@ -1,0 +1,288 @@
+#pragma once
+// The main window: three steps from an empty template to a font. Step 1 chooses,
+// previews, prints and saves a template; step 2 takes the filled-in pages; step 3
+// generates the font, previews, saves and installs it. What is enabled follows the
+// rules of main_window_rules.h over the window's state; the window only applies them.
+
+#include <QMainWindow>
+#include <QToolButton>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/main_window_rules.h"
+#include "platform/bitmap32.h"
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QToolBar;
+class QWidget;
+
+namespace vellumite {
+
+class TFontContainer;
+class TFontTemplate;
+class TFontTemplates;
+class TMPPages;
+class TQzkPanel;
+class TSampleList;
+class TTemplatePicture;
+class TTemplatePreview;
+class TTemplatePrinting;
+class TqzkClipboardViewer;
+struct TTemplatePageSettings;
+struct TTemplatePageSource;
+
+// A button of the step bar; during the first runs it carries a red "Step n".
+class TStepButton : public QToolButton {
+public:
+    TStepButton(int aStep, const bool& aShowHints, QWidget* aParent);
+    // Room above the icon for the hint while hints are shown.
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* aEvent) override;
+
+private:
+    int fStep;
+    const bool& fShowHints;
+};
+
+class TMainFormVellumite : public QMainWindow {
+    Q_OBJECT
+public:
+    // The window's refresh message: the caption, the template names and the preview
+    // font are set again, and every other window is told too.
+    static const int WM_APPREFRESH;
+
+    explicit TMainFormVellumite(QWidget* aParent = nullptr);
+    ~TMainFormVellumite() override;
+
+    // --- start and end ---
+    // Puts the window where it was (or at the default place after a reset at start).
+    void AfterConstruction();
+    void LoadSettingsAndTemplates();
+    void InitGUIFromSettings();
+    void ScaleImagesForDPI();
+    // The idle work: the first pass starts the update check and shows the welcome;
+    // every pass opens one queued page file.
+    void ApplicationIdle();
+    void SaveGUIState();
+
+    // --- steps ---
+    void ShowStepEmptyTemplate();
+    void ShowStepCompletedTemplate();
+    void ShowStepFont();
+    // 1, 2 or 3.
+    int CurrentStep() const;
+
+    // --- state and the enabling rule ---
+    TMainWindowState State() const;
+    void UpdateGUI();
+    void UpdateGUIAdvanced();
+    void UpdateTemplateInfo();
+    void UpdatePageBox();
+    bool IsSinglePage() const;
+    void WMAppRefresh();
+
+    // --- the empty template ---
+    void SelectTemplate();
+    void RedrawEmptyTemplatePage();
+    void ResetPreviewDocument();
+    void SetCurrentPage(int32_t p);
+    void GotoPage(int32_t p);
+    void MovePage(int32_t d);
+    // The page source the preview, the printer and the saved images draw.
+    TTemplatePageSource PageSource() const;
+
+    // --- the font ---
+    // Takes a new font document (or none); a new one counts as not yet saved.
+    void SetFontContainer(std::unique_ptr<TFontContainer> aFont, const QString& aFullFontName, bool aIsNew);
+    // Saves the font; false when nothing was saved (the user cancelled).
+    virtual bool SaveFont();
+
+    // --- sample texts ---
+    void LoadSampleTexts();
+    void FillSampleTextList();
+    void ApplyPreviewFont();
+
+    // Called once, on the first paint of the window (start-up measurements).
+    static void SetFirstPaintHook(std::function<void(QWidget*)> aHook);
+
+    // --- fields ---
+    bool FIsNewGeneratedFont = false;
+    int32_t FLogicalCurrentPage = 0;
+    std::unique_ptr<TSampleList> fSamples;
+    bool fInSetSampleText = false;
+    QStringList FilesToBeOpened;
+    bool AlreadyInOnIdle = false;
+    bool IsFirstTime = true;
+    bool ShowStepHints = false;
+    QString FullProductName;
+    TFontTemplate* ActiveFontTemplate = nullptr;
+    int32_t ActiveFontTemplateIndex = -1;
+    std::unique_ptr<TFontTemplates> TheFontTemplates;
+    int32_t LogicalTotalPages = 0;
+    TBitmap32 FTemplateImage;
+    QStringList TheImageNames;
+    std::unique_ptr<TFontContainer> fFontContainer;
+    QString TheFontFileName;
+    QString TheFontName2;
+    QString TheFullFontName2;
+    std::unique_ptr<TMPPages> FMPPages;
+    bool fFactoryDefaults = false;
+    // The template collection could not be read: said once, when the window shows.
+    QString fTemplatesProblem;
+
+    // --- controls ---
+    QAction* miPrintInstrPage;
+    QAction* miPrintGuidePage;
+    QAction* miFileExit;
+    QAction* miViewEmptyTemplate;
+    QAction* miViewCompletedTemplate;
+    QAction* miViewFont;
+    QAction* miToolsTemplateEditor;
+    QAction* miToolsOptions;
+    QAction* miHelpContents;
+    QAction* miHelpUserManual;
+    QAction* miCheckUpdate;
+    QAction* OstrelHubWebSite1;
+    QAction* OnlineSupport1;
+    QAction* miHelpAbout;
+    // Window-wide standard shortcuts: load pages, paste a page, print, save the font,
+    // zoom in and out.
+    QAction* actOpen;
+    QAction* actPasteFromClipBoard;
+    QAction* actPrint;
+    QAction* actSaveFont;
+    QAction* actZoomIn;
+    QAction* actZoomOut;
+
+    QToolBar* tbSteps;
+    QActionGroup* fStepGroup;
+    QAction* actStepEmptyTemplate;
+    QAction* actStepCompletedTemplate;
+    QAction* actStepFont;
+    TStepButton* btnProjectEmptyTemplate;
+    TStepButton* btnProjectCompletedTemplate;
+    TStepButton* btnProjectFont;
+
+    // The pages of the steps; only the step commands switch them.
+    QStackedWidget* pcMain;
+    QWidget* tsEmptyTemplate;
+    QWidget* tsCompletedTemplateSP;
+    QWidget* tsCompletedTemplateMP;
+    QWidget* tsFont;
+
+    QComboBox* cbTemplateEmpty;
+    QPushButton* btnEmptyTemplatePrint;
+    QPushButton* btnEmptyTemplateSaveAs;
+    QGroupBox* gbTemplatePreview;
+    QToolBar* tbPrintPreview;
+    QToolButton* btnPrintPreviewFitWidth;
+    QToolButton* btnPrintPreviewFitPage;
+    QComboBox* cbPrintPreviewZoom;
+    QToolButton* btnPrintPreviewFirst;
+    QToolButton* btnPrintPreviewPrevious;
+    QLineEdit* edPrintPreviewPages;
+    QToolButton* btnPrintPreviewNext;
+    QToolButton* btnPrintPreviewLast;
+    TTemplatePreview* ppTemplate;
+
+    QPushButton* btnCompletedTemplateScan;
+    QPushButton* btnCompletedTemplateLoad;
+    QPushButton* btnCompletedTemplatePaste;
+    QPushButton* btnCompletedTemplateSaveAs;
+    QWidget* pnlCompletedTemplateSP;
+    QListWidget* lbCompletedTemplate;
+    QPushButton* btnMPCompletedTemplateScan;
+    QPushButton* btnMPCompletedTemplateLoad;
+    QPushButton* btnMPCompletedTemplatePaste;
+    QPushButton* btnMPCompletedTemplateSaveAs;
+    QWidget* pnlCompletedTemplateMP;
+    // The completed page's preview, placed on the panel of the step shown.
+    QGroupBox* FPreviewFrame;
+
+    QPushButton* btnFontGenerate;
+    QPushButton* btnFontAdjustMetrics;
+    QPushButton* btnFontAutoKern;
+    QPushButton* btnFontSaveAs;
+    QPushButton* btnFontSaveWebFont;
+    QPushButton* btnFontInstall;
+    QPushButton* btnFontEditWithTessaline;
+    QPushButton* btnFontRemoveKern;
+    QGroupBox* gbFontPreview;
+    QSpinBox* seFontSize;
+    QComboBox* cbSampleText2;
+    TQzkPanel* QzkPanel1;
+    QLabel* lblSamplesInfo;
+    QPlainTextEdit* mmFontPreview;
+
+    QLabel* sbpInfo;
+    TqzkClipboardViewer* qzkClipboardViewer1;
+
+protected:
+    bool event(QEvent* aEvent) override;
+    void showEvent(QShowEvent* aEvent) override;
+    void closeEvent(QCloseEvent* aEvent) override;
+    void paintEvent(QPaintEvent* aEvent) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void CreateMenus();
+    void CreateStepBar();
+    QWidget* CreateEmptyTemplatePage();
+    QWidget* CreateCompletedTemplatePage(bool aMultiPage);
+    QWidget* CreateFontPage();
+    void ConnectCommands();
+    void CenterSamplesInfo();
+    bool ClipboardHasImage() const;
+
+    // Handlers.
+    void cbTemplateEmptyChange();
+    void miToolsTemplateEditorClick();
+    void btnEmptyTemplatePrintClick();
+    void btnEmptyTemplateSaveAsClick();
+    void miPrintInstrPageClick();
+    void miPrintGuidePageClick();
+    void cbPrintPreviewZoomClick(int aIndex);
+    void cbPrintPreviewZoomEnter();
+    void edPrintPreviewPagesAcceptText();
+    void miHelpContentsClick();
+    void miHelpUserManualClick();
+    void OstrelHubWebSite1Click();
+    void OnlineSupport1Click();
+    void miHelpAboutClick();
+    void miCheckUpdateClick();
+    void miToolsOptionsClick();
+    void qzkClipboardViewer1ClipboardChanged();
+    // The commands of the completed template and of the font that this window offers
+    // without carrying them out itself.
+    void CommandNotAvailable(const QString& aCommand);
+
+    // The welcome dialog and the update check (silent at start, asked for from the menu).
+    void ShowWelcome();
+    void StartUpdateCheck(bool aInBackground);
+
+    bool fCreating = true;
+    bool fShownOnce = false;
+    bool fSettingsSaved = false;
+    QString fSaveDialogFileName;
+    std::unique_ptr<TTemplatePicture> imCustomLogo;
+    std::unique_ptr<TTemplatePrinting> fPrinting;
+};
+
+} // namespace vellumite

@@ -1,0 +1,549 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
+
+#include "app/application_settings.h"
+#include "app/main_window.h"
+#include "app/main_window_rules.h"
+#include "app/template_preview.h"
+#include "app/warning_dialog.h"
+#include "app/window_position.h"
+#include "app_test_support.h"
+#include "font/font_container.h"
+#include "generator/font_template.h"
+#include "platform/settingsstore.h"
+
+using namespace vellumite;
+
+// ---- the enabling rule, without widgets ---------------------------------------------
+
+namespace {
+
+// A multi-page template on page 2 of 3, no completed page, no font, empty clipboard.
+TMainWindowState BaseState() {
+    TMainWindowState s;
+    s.LogicalTotalPages = 3;
+    s.CurrentPage = 2;
+    s.Zoom = 75;
+    s.SinglePage = false;
+    return s;
+}
+
+} // namespace
+
+TEST(MainWindowRules, WithoutAFontOnlyGenerateMayBeEnabled) {
+    TMainWindowState s = BaseState();
+    s.SinglePage = true;
+    s.PageShown = true;
+    const TMainWindowView v = UpdateGUI(s);
+    EXPECT_TRUE(v.Generate);
+    EXPECT_FALSE(v.FontCommands);
+    EXPECT_FALSE(v.RemoveKerning);
+    EXPECT_FALSE(v.FontPreview);  // the memo is hidden and disabled
+    EXPECT_TRUE(v.SamplesInfoVisible);
+    EXPECT_EQ(v.SamplesInfo, "No font generated. Click Generate button.");
+    EXPECT_EQ(v.PreviewTitle, " Preview ");
+    EXPECT_TRUE(v.CompletedSaveAs);
+
+    s.PageShown = false;
+    EXPECT_FALSE(UpdateGUI(s).Generate);
+    EXPECT_EQ(UpdateGUI(s).SamplesInfo, "No font generated. First add a completed template.");
+    EXPECT_FALSE(UpdateGUI(s).CompletedSaveAs);
+}
+
+TEST(MainWindowRules, AMultiPageTemplateNeedsItsFirstPage) {
+    TMainWindowState s = BaseState();
+    s.PageShown = true;  // another page is shown
+    s.FirstPageValid = false;
+    EXPECT_FALSE(UpdateGUI(s).Generate);
+    s.FirstPageValid = true;
+    s.PageShown = false;
+    EXPECT_TRUE(UpdateGUI(s).Generate);
+}
+
+TEST(MainWindowRules, PasteFollowsTheClipboard) {
+    TMainWindowState s = BaseState();
+    EXPECT_FALSE(UpdateGUI(s).CompletedPaste);
+    s.ClipboardHasImage = true;
+    EXPECT_TRUE(UpdateGUI(s).CompletedPaste);
+}
+
+TEST(MainWindowRules, FontCommandsNeedAFontAndRemoveKerningAFeature) {
+    TMainWindowState s = BaseState();
+    s.HasFont = true;
+    s.FullFontName = "Handwriting Regular";
+    TMainWindowView v = UpdateGUI(s);
+    EXPECT_TRUE(v.FontCommands);
+    EXPECT_FALSE(v.RemoveKerning);
+    EXPECT_TRUE(v.FontPreview);
+    EXPECT_FALSE(v.SamplesInfoVisible);
+    EXPECT_EQ(v.PreviewTitle, " Preview - Handwriting Regular ");
+    // Any feature will do, kerning or not.
+    s.FontFeatureCount = 1;
+    EXPECT_TRUE(UpdateGUI(s).RemoveKerning);
+    s.HasFont = false;
+    EXPECT_FALSE(UpdateGUI(s).RemoveKerning);
+}
+
+TEST(MainWindowRules, PageNavigationAndZoom) {
+    struct TCase {
+        int pages, page;
+        bool first, next;
+        const char* box;
+    } cases[] = {
+        {3, 1, false, true, "1 of 3"}, {3, 2, true, true, "2 of 3"}, {3, 3, true, false, "3 of 3"},
+        {1, 1, false, false, "1 of 1"}, {0, 0, false, false, "0 of 0"},
+    };
+    for (const TCase& c : cases) {
+        TMainWindowState s = BaseState();
+        s.LogicalTotalPages = c.pages;
+        s.CurrentPage = c.page;
+        const TMainWindowView v = UpdateGUI(s);
+        EXPECT_EQ(v.PageFirst, c.first) << c.box;
+        EXPECT_EQ(v.PagePrevious, c.first) << c.box;
+        EXPECT_EQ(v.PageNext, c.next) << c.box;
+        EXPECT_EQ(v.PageLast, c.next) << c.box;
+        EXPECT_EQ(v.PageBox, c.box);
+    }
+    TMainWindowState s = BaseState();
+    EXPECT_EQ(UpdateGUI(s).ZoomText, "75%");
+    EXPECT_FALSE(UpdateGUI(s).FitWidthChecked);
+    s.ZoomState = mzFitWidth;
+    EXPECT_TRUE(UpdateGUI(s).FitWidthChecked);
+    EXPECT_FALSE(UpdateGUI(s).FitPageChecked);
+    s.ZoomState = mzFitPage;
+    EXPECT_TRUE(UpdateGUI(s).FitPageChecked);
+}
+
+TEST(MainWindowRules, Texts) {
+    EXPECT_EQ(StepHintText(1), "Step 1");
+    EXPECT_EQ(StepHintText(3), "Step 3");
+    EXPECT_TRUE(ShowStepHintsFor(10));
+    EXPECT_FALSE(ShowStepHintsFor(11));
+    EXPECT_EQ(SaveFontQuestion("Anna Bold"), "Do you want to save the font 'Anna Bold'?");
+    EXPECT_EQ(PageListEntry(2, "empty"), "Page 2 - <empty>");
+    EXPECT_EQ(PageBoxNumber(" 12 "), 12);
+    EXPECT_EQ(PageBoxNumber("two"), 0);
+
+    const QString filter = "Bitmap (*.bmp)|*.bmp|CompuServe GIF Image (*.gif)|*.gif|"
+                           "JPEG Image File (*.jpg,*.jpeg)|*.jpg;*.jpeg|Portable Network Graphics (*.png)|*.png";
+    EXPECT_EQ(SelectedFilterExtension(filter, 3), ".jpg");
+    EXPECT_EQ(SelectedFilterExtension(filter, 1), ".bmp");
+    EXPECT_EQ(SelectedFilterExtension(filter, 5), "");
+    EXPECT_EQ(SplitText("a||b|", '|'), QStringList({"a", "", "b"}));
+    EXPECT_EQ(ImageFormatOfExtension(".jpeg"), pifJPEG);
+    EXPECT_EQ(ImageFormatOfExtension(".Png"), pifPNG);
+    EXPECT_EQ(ImageFormatOfExtension(".gif"), pifGIF);
+    EXPECT_EQ(ImageFormatOfExtension(".tif"), pifBMP);
+}
+
+TEST(MainWindowRules, TheStatusTextOfATemplate) {
+    EXPECT_EQ(TemplateInfoText(nullptr), "");
+    TFontTemplate t;
+    t.SetName("Basic Latin");
+    t.TableColumns = 4;
+    t.TableRows = 3;
+    t.Characters->AssignCharactersEx("$41-$4A");  // 10 characters: one page
+    t.SignatureCodepoint = 0;
+    EXPECT_EQ(TemplateInfoText(&t), "Basic Latin - 1 page, 4 columns, 3 rows, 10 characters");
+    t.Characters->AssignCharactersEx("$41-$5A");  // 26 characters: three pages
+    t.SignatureCodepoint = 0x2665;
+    EXPECT_EQ(TemplateInfoText(&t), "Basic Latin - 3 pages, 4 columns, 3 rows, 26 characters, signature included");
+}
+
+// ---- the window's place ----------------------------------------------------------------
+
+TEST(WindowPosition, TheRecordAndItsItems) {
+    TWindowPlacement p;
+    p.Visible = true;
+    p.Maximized = true;
+    p.Normal = QRect(10, -20, 800, 600);
+    EXPECT_EQ(FormatWindowPosition(p, true), "1,1,10,-20,800,600");
+    EXPECT_EQ(FormatWindowPosition(p, false), "1,0,10,-20,800,600");
+    QString text = "12,x,3";
+    int32_t v = 0;
+    EXPECT_TRUE(NextIntItem(text, v));
+    EXPECT_EQ(v, 12);
+    EXPECT_EQ(text, "x,3");
+    EXPECT_FALSE(NextIntItem(text, v));
+    EXPECT_TRUE(NextIntItem(text, v));
+    EXPECT_EQ(v, 3);
+    EXPECT_EQ(text, "3");  // the last item leaves the text as it is
+    text = ",5";
+    EXPECT_FALSE(NextIntItem(text, v));
+}
+
+TEST(WindowPosition, PlacementOverTheScreensThatAreThere) {
+    const QList<QRect> one = {QRect(0, 0, 1920, 1040)};
+    const QList<QRect> two = {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1000)};
+    TWindowPlacement p;
+    // On the second screen while it is attached.
+    EXPECT_TRUE(PlaceWindow("1,0,2000,100,900,700", two, QPoint(0, 0), true, p));
+    EXPECT_EQ(p.Normal, QRect(2000, 100, 900, 700));
+    // The second screen is gone: the default place on the nearest one that is there.
+    EXPECT_FALSE(PlaceWindow("1,0,2000,100,900,700", one, QPoint(2000, 100), true, p));
+    EXPECT_EQ(p.Normal, QRect(96, 52, 1728, 936));
+    EXPECT_FALSE(p.Maximized);
+    // Maximised comes back only when allowed.
+    EXPECT_TRUE(PlaceWindow("1,1,100,100,900,700", one, QPoint(), true, p));
+    EXPECT_TRUE(p.Maximized);
+    EXPECT_EQ(p.Normal, QRect(100, 100, 900, 700));
+    EXPECT_TRUE(PlaceWindow("1,1,100,100,900,700", one, QPoint(), false, p));
+    EXPECT_FALSE(p.Maximized);
+    // The last item stands for all that are missing after it.
+    EXPECT_TRUE(PlaceWindow("1,0,100,100,900", one, QPoint(), true, p));
+    EXPECT_EQ(p.Normal, QRect(100, 100, 900, 900));
+    // Damaged records.
+    for (const char* bad : {"", "1,0,,100,900,700", "1,0,a,100,900,700", "1,0,100,100,900,", "1,0,100,100,0,0"}) {
+        EXPECT_FALSE(PlaceWindow(bad, one, QPoint(5, 5), true, p)) << bad;
+        EXPECT_EQ(p.Normal, QRect(96, 52, 1728, 936)) << bad;
+    }
+}
+
+// ---- the window --------------------------------------------------------------------------
+
+namespace {
+
+// Answers the next message box or warning that opens with the button `aButton`.
+void AnswerNextBox(QMessageBox::StandardButton aButton, QString* aText = nullptr) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        if (aText) *aText = box->text();
+        SaveArtefact(*box, "main_window_close_question");
+        box->button(aButton)->click();
+    });
+    timer->start(5);
+}
+
+// A window whose font saving answers as told.
+class TTestMainForm : public TMainFormVellumite {
+public:
+    bool SaveAnswer = false;
+    int SaveCalls = 0;
+    bool SaveFont() override {
+        ++SaveCalls;
+        return SaveAnswer;
+    }
+};
+
+int RedPixels(QWidget& aWidget) {
+    const QImage image = aWidget.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++red;
+        }
+    return red;
+}
+
+void WriteSettings(const std::function<void(TAppSettings&)>& aChange) {
+    TAppSettings s;
+    s.LoadFromFile();
+    aChange(s);
+    ASSERT_TRUE(s.SaveToFile());
+}
+
+class MainWindowTest : public WidgetTest {
+protected:
+    TPrivateUserFolders Home;
+    void SetUp() override {
+        // A known place for the window on the one screen there is.
+        QGuiApplication::clipboard()->clear();
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, EveryStepOnTheScreen) {
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.CurrentStep(), 1);
+    ASSERT_NE(window.ActiveFontTemplate, nullptr);  // the built-in templates, the first chosen
+    EXPECT_EQ(window.statusBar()->isVisible(), true);
+    EXPECT_EQ(window.sbpInfo->text(), TemplateInfoText(window.ActiveFontTemplate));
+    EXPECT_EQ(window.ppTemplate->Page(), 1);
+    EXPECT_EQ(window.edPrintPreviewPages->text(), PageBoxText(1, window.LogicalTotalPages));
+    EXPECT_GE(window.minimumWidth(), 700);
+    QApplication::processEvents();
+    SaveArtefact(window, "main_window_step1_empty_template");
+
+    window.btnProjectCompletedTemplate->click();
+    EXPECT_EQ(window.CurrentStep(), 2);
+    EXPECT_EQ(window.pcMain->currentWidget(),
+              window.IsSinglePage() ? window.tsCompletedTemplateSP : window.tsCompletedTemplateMP);
+    EXPECT_FALSE(window.btnCompletedTemplateSaveAs->isEnabled());
+    QApplication::processEvents();
+    SaveArtefact(window, window.IsSinglePage() ? "main_window_step2_single_page" : "main_window_step2_multi_page");
+
+    // A template of one page shows the single-page step.
+    int single = -1;
+    for (int i = 0; i < window.TheFontTemplates->Count() && single < 0; ++i)
+        if (window.TheFontTemplates->Items(i)->NumPages() == 1) single = i;
+    if (single < 0) {
+        auto digits = std::make_unique<TFontTemplate>();
+        digits->SetName("Digits");
+        digits->Characters->AssignCharactersEx("$30-$39");
+        window.cbTemplateEmpty->addItem(digits->Title());
+        window.TheFontTemplates->Add(std::move(digits));
+        single = window.TheFontTemplates->Count() - 1;
+    }
+    window.cbTemplateEmpty->setCurrentIndex(single);
+    ASSERT_TRUE(window.IsSinglePage());
+    EXPECT_EQ(window.pcMain->currentWidget(), window.tsCompletedTemplateSP);
+    QApplication::processEvents();
+    SaveArtefact(window, "main_window_step2_single_page");
+
+    window.btnProjectFont->click();
+    EXPECT_EQ(window.CurrentStep(), 3);
+    EXPECT_FALSE(window.btnFontGenerate->isEnabled());
+    EXPECT_FALSE(window.btnFontSaveAs->isEnabled());
+    EXPECT_FALSE(window.mmFontPreview->isVisible());
+    EXPECT_TRUE(window.lblSamplesInfo->isVisible());
+    EXPECT_EQ(window.lblSamplesInfo->text(), "No font generated. First add a completed template.");
+    QApplication::processEvents();
+    SaveArtefact(window, "main_window_step3_font");
+
+    // With a font the font commands come on and the preview shows it.
+    window.SetFontContainer(std::make_unique<TFontContainer>(), "Handwriting Regular", true);
+    EXPECT_TRUE(window.btnFontSaveAs->isEnabled());
+    EXPECT_FALSE(window.btnFontRemoveKern->isEnabled());
+    EXPECT_TRUE(window.mmFontPreview->isVisible());
+    EXPECT_EQ(window.gbFontPreview->title(), " Preview - Handwriting Regular ");
+    QApplication::processEvents();
+    SaveArtefact(window, "main_window_step3_font_generated");
+    window.SetFontContainer(nullptr, QString(), false);  // no question on closing
+    window.close();
+}
+
+TEST_F(MainWindowTest, PagesAndZoomOfTheEmptyTemplate) {
+    TMainFormVellumite window;
+    window.show();
+    // A template of several pages.
+    for (int i = 0; i < window.cbTemplateEmpty->count() && window.LogicalTotalPages < 2; ++i)
+        window.cbTemplateEmpty->setCurrentIndex(i);
+    ASSERT_GE(window.LogicalTotalPages, 2);
+    EXPECT_FALSE(window.btnPrintPreviewPrevious->isEnabled());
+    window.btnPrintPreviewNext->click();
+    EXPECT_EQ(window.FLogicalCurrentPage, 2);
+    EXPECT_EQ(window.ppTemplate->Page(), 2);
+    window.btnPrintPreviewFirst->click();
+    EXPECT_EQ(window.FLogicalCurrentPage, 1);
+    // Typed page numbers: a page that is not there keeps the page and the text.
+    for (const char* bad : {"0", "999", "two"}) {
+        window.edPrintPreviewPages->setText(bad);
+        QTest::keyClick(window.edPrintPreviewPages, Qt::Key_Return);
+        EXPECT_EQ(window.FLogicalCurrentPage, 1) << bad;
+        EXPECT_EQ(window.edPrintPreviewPages->text(), PageBoxText(1, window.LogicalTotalPages)) << bad;
+    }
+    window.edPrintPreviewPages->setText("2");
+    QTest::keyClick(window.edPrintPreviewPages, Qt::Key_Return);
+    EXPECT_EQ(window.FLogicalCurrentPage, 2);
+    EXPECT_EQ(window.edPrintPreviewPages->text(), PageBoxText(2, window.LogicalTotalPages));
+
+    // Zoom typed, chosen, and by the standard keys.
+    window.cbPrintPreviewZoom->setEditText("150%");
+    QTest::keyClick(window.cbPrintPreviewZoom->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(window.ppTemplate->Zoom(), 150);
+    EXPECT_EQ(window.cbPrintPreviewZoom->currentText(), "150%");
+    window.cbPrintPreviewZoom->setEditText("large");
+    QTest::keyClick(window.cbPrintPreviewZoom->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(window.ppTemplate->Zoom(), 150);
+    window.actZoomIn->trigger();
+    EXPECT_EQ(window.ppTemplate->Zoom(), 175);
+    window.btnPrintPreviewFitPage->click();
+    EXPECT_TRUE(window.btnPrintPreviewFitPage->isChecked());
+    EXPECT_FALSE(window.btnPrintPreviewFitWidth->isChecked());
+    window.close();
+}
+
+TEST_F(MainWindowTest, StandardShortcuts) {
+    TMainFormVellumite window;
+    EXPECT_EQ(window.actOpen->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(window.actSaveFont->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(window.actPrint->shortcut(), QKeySequence(QKeySequence::Print));
+    EXPECT_EQ(window.actPasteFromClipBoard->shortcut(), QKeySequence(QKeySequence::Paste));
+    EXPECT_EQ(window.miFileExit->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(window.actZoomIn->shortcut(), QKeySequence(QKeySequence::ZoomIn));
+    EXPECT_EQ(window.actZoomOut->shortcut(), QKeySequence(QKeySequence::ZoomOut));
+    // Without a font, saving it is off; without a picture on the clipboard, pasting.
+    EXPECT_FALSE(window.actSaveFont->isEnabled());
+    EXPECT_FALSE(window.actPasteFromClipBoard->isEnabled());
+}
+
+TEST_F(MainWindowTest, PasteFollowsTheClipboardWithoutAnyAction) {
+    TMainFormVellumite window;
+    window.show();
+    EXPECT_FALSE(window.btnCompletedTemplatePaste->isEnabled());
+    QImage picture(20, 20, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QGuiApplication::clipboard()->setImage(picture);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.btnCompletedTemplatePaste->isEnabled());
+    EXPECT_TRUE(window.btnMPCompletedTemplatePaste->isEnabled());
+    QGuiApplication::clipboard()->setText("no picture");
+    QApplication::processEvents();
+    EXPECT_FALSE(window.btnCompletedTemplatePaste->isEnabled());
+    window.close();
+}
+
+TEST_F(MainWindowTest, StepHintsForTheFirstTenRuns) {
+    // The count after loading decides: 10 shows the hints, 11 no more.
+    for (const int before : {9, 10}) {
+        WriteSettings([&](TAppSettings& s) { s.RunCounter = before; });
+        TMainFormVellumite window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(AppSettings->RunCounter, before + 1);
+        EXPECT_EQ(window.ShowStepHints, before + 1 <= 10);
+        const int red = RedPixels(*window.btnProjectCompletedTemplate);
+        if (before + 1 <= 10) {
+            EXPECT_GT(red, 20);
+            SaveArtefact(*window.tbSteps, "main_window_step_hints");
+        } else {
+            EXPECT_EQ(red, 0);
+        }
+        window.close();
+    }
+}
+
+TEST_F(MainWindowTest, ClosingWithAnUnsavedFontAsks) {
+    TTestMainForm window;
+    window.show();
+    window.SetFontContainer(std::make_unique<TFontContainer>(), "Anna Bold", true);
+    QString question;
+    AnswerNextBox(QMessageBox::Cancel, &question);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(question, "Do you want to save the font 'Anna Bold'?");
+    EXPECT_EQ(window.SaveCalls, 0);
+    // Yes, but the save is refused: the window stays.
+    AnswerNextBox(QMessageBox::Yes);
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(window.SaveCalls, 1);
+    EXPECT_TRUE(window.isVisible());
+    // Yes with a save: closed.
+    window.SaveAnswer = true;
+    AnswerNextBox(QMessageBox::Yes);
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(window.SaveCalls, 2);
+}
+
+TEST_F(MainWindowTest, NoDiscardsTheFontAndASavedFontIsNotAskedFor) {
+    {
+        TTestMainForm window;
+        window.show();
+        window.SetFontContainer(std::make_unique<TFontContainer>(), "Anna Bold", true);
+        AnswerNextBox(QMessageBox::No);
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(window.SaveCalls, 0);
+    }
+    {
+        TTestMainForm window;
+        window.show();
+        window.SetFontContainer(std::make_unique<TFontContainer>(), "Anna Bold", false);
+        EXPECT_TRUE(window.close());  // nothing asked
+    }
+}
+
+TEST_F(MainWindowTest, TheSettingsAndThePlaceAreKeptBetweenRuns) {
+    QRect normal;
+    {
+        TMainFormVellumite window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QRect area = window.screen()->availableGeometry();
+        normal = QRect(area.left() + 40, area.top() + 30, 760, 600);
+        window.setGeometry(normal);
+        window.seFontSize->setValue(30);
+        window.ppTemplate->SetZoom(125);
+        window.close();
+    }
+    TAppSettings saved;
+    saved.LoadFromFile();
+    EXPECT_EQ(saved.RunCounter, 1);
+    EXPECT_FALSE(saved.FirstRun);
+    EXPECT_EQ(saved.PreviewFontSize, 30);
+    EXPECT_EQ(saved.PreviewTemplateEmptyZoom, 125);
+    EXPECT_FALSE(saved.SampleText.isEmpty());
+    EXPECT_TRUE(TSettingsStore::ReadString(TRootKey::HKEY_CURRENT_USER, kMainWindowPositionKey, "Position")
+                    .startsWith("1,0,"));
+    {
+        TMainFormVellumite window;
+        EXPECT_EQ(window.geometry(), normal);
+        EXPECT_EQ(window.seFontSize->value(), 30);
+        window.show();
+        EXPECT_EQ(window.ppTemplate->Zoom(), 125);
+        EXPECT_EQ(AppSettings->RunCounter, 2);
+        window.close();
+    }
+    // A place on a screen that is gone: the default place on the screen there is.
+    TSettingsStore::WriteValue(TRootKey::HKEY_CURRENT_USER, kMainWindowPositionKey, "Position",
+                               "1,0,-30000,-30000,800,600");
+    TMainFormVellumite window;
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_EQ(window.geometry(), DefaultWindowRect(area));
+}
+
+TEST_F(MainWindowTest, ChoosingAnotherTemplateOverACompletedPageAsksFirst) {
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_GE(window.cbTemplateEmpty->count(), 2);
+    window.cbTemplateEmpty->setCurrentIndex(0);
+    TFontTemplate* first = window.ActiveFontTemplate;
+    // A completed page is shown.
+    window.FTemplateImage.SetSize(10, 10);
+    auto answer = [](bool aYes) {
+        auto* timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, [=] {
+            auto* d = qobject_cast<TWideWarningForm*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            timer->stop();
+            timer->deleteLater();
+            EXPECT_EQ(d->windowTitle(), "Confirm empty template");
+            EXPECT_TRUE(d->lblMessage->text().startsWith("You are about to select "));
+            SaveArtefact(*d, "main_window_confirm_empty_template");
+            (aYes ? d->btnYes : d->btnNo)->click();
+        });
+        timer->start(5);
+    };
+    answer(false);
+    window.cbTemplateEmpty->setCurrentIndex(1);
+    EXPECT_EQ(window.ActiveFontTemplate, first);
+    EXPECT_EQ(window.cbTemplateEmpty->currentIndex(), 0);
+    EXPECT_FALSE(window.FTemplateImage.Empty());
+    answer(true);
+    window.cbTemplateEmpty->setCurrentIndex(1);
+    EXPECT_NE(window.ActiveFontTemplate, first);
+    EXPECT_TRUE(window.FTemplateImage.Empty());
+    EXPECT_EQ(AppSettings->LastTemplateUsed, 1);
+    // No page loaded: no question, but a generated font still goes.
+    window.SetFontContainer(std::make_unique<TFontContainer>(), "Anna", true);
+    window.cbTemplateEmpty->setCurrentIndex(0);
+    EXPECT_EQ(window.fFontContainer, nullptr);
+    window.close();
+}
