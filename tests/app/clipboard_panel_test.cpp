@@ -47,6 +47,20 @@ TEST_F(WidgetTest, ClipboardViewerAnnouncesEachChangeOnce) {
     EXPECT_EQ(calls, 2);
 }
 
+// A form whose window is made again (a new window style) still hears every change, once.
+TEST_F(WidgetTest, ClipboardViewerStaysJoinedWhenTheWindowIsMadeAgain) {
+    QWidget form;
+    form.show();
+    TqzkClipboardViewer viewer(&form);
+    viewer.Loaded();
+    int calls = 0;
+    viewer.OnClipboardChanged = [&](QObject*) { ++calls; };
+    form.setWindowFlags(form.windowFlags() | Qt::WindowStaysOnTopHint);
+    form.show();
+    ChangeClipboard("after");
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(WidgetTest, ClipboardViewerOnlyAFormCanOwnIt) {
     QWidget form;
     QWidget child(&form);
