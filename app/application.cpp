@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <atomic>
+#include <memory>
 
 #include "app/main_window.h"
 #include "fontdata/global_data_module.h"
@@ -70,17 +71,21 @@ int RunApplication(int argc, char** argv) {
         mutex.Close();
         return 0;
     }
-    // The font-data module creates the empty character-data globals; they are
-    // filled at once, before anything reads them.
-    TdmGlobalNon globalNon;
-    globalNon.InitFontData();
-    // Calls handed to the main thread before the loop existed run as soon as it does.
-    QMetaObject::invokeMethod(
-        &app, [] { TMainThreadQueue::ProcessPending(); }, Qt::QueuedConnection);
+    // The character data fills the font-data module once the main window is on the
+    // screen; the window is made and painted first, so the program shows itself at
+    // once. The main thread is busy until the data is there, so no command reads it
+    // early.
+    std::unique_ptr<TdmGlobalNon> globalNon;
     int exitCode = 0;
     {
         // The main window, shown until it is closed; it keeps the settings.
         TMainFormVellumite mainForm;
+        mainForm.OnStartupContinues = [&globalNon] {
+            globalNon = std::make_unique<TdmGlobalNon>();
+            globalNon->InitFontData();
+            // Calls handed to the main thread before the loop existed run now.
+            TMainThreadQueue::ProcessPending();
+        };
         mainForm.show();
         exitCode = app.exec();
     }

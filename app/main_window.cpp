@@ -40,7 +40,7 @@
 #include "app/clipboard_viewer.h"
 #include "app/form_helpers.h"
 #include "app/panel.h"
-#include "app/step_icons.h"
+#include "app/program_icons.h"
 #include "app/template_drawing.h"
 #include "app/template_editor_dialog.h"
 #include "app/template_preview.h"
@@ -120,12 +120,12 @@ QVBoxLayout* StepPage(QWidget* aPage, const QString& aHeading) {
     return body;
 }
 
-QToolButton* ToolButton(QToolBar* aBar, const QString& aText, const QString& aHint, QStyle::StandardPixmap aIcon) {
+QToolButton* ToolButton(QToolBar* aBar, const QString& aText, const QString& aHint, const QIcon& aIcon = QIcon()) {
     auto* button = new QToolButton(aBar);
     button->setText(aText);
     button->setToolTip(aHint);
-    if (aIcon != QStyle::SP_CustomBase) {
-        button->setIcon(aBar->style()->standardIcon(aIcon));
+    if (!aIcon.isNull()) {
+        button->setIcon(aIcon);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     } else {
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -334,9 +334,9 @@ QWidget* TMainFormVellumite::CreateEmptyTemplatePage() {
     cbTemplateEmpty->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbTemplateEmpty->setMinimumContentsLength(30);
     name->setBuddy(cbTemplateEmpty);
-    btnEmptyTemplatePrint = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+    btnEmptyTemplatePrint = new QPushButton(ProgramIcon(TProgramIcon::piPrint),
                                             QStringLiteral("&Print..."), page);
-    btnEmptyTemplateSaveAs = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
+    btnEmptyTemplateSaveAs = new QPushButton(ProgramIcon(TProgramIcon::piSave),
                                              QStringLiteral("&Save As..."), page);
     row->addWidget(name);
     row->addWidget(cbTemplateEmpty, 1);
@@ -348,10 +348,8 @@ QWidget* TMainFormVellumite::CreateEmptyTemplatePage() {
     auto* preview = new QVBoxLayout(gbTemplatePreview);
     tbPrintPreview = new QToolBar(gbTemplatePreview);
     tbPrintPreview->setProperty("Tag", 1);
-    btnPrintPreviewFitWidth = ToolButton(tbPrintPreview, QStringLiteral("Fit Width"), QStringLiteral("Fit Width"),
-                                         QStyle::SP_CustomBase);
-    btnPrintPreviewFitPage = ToolButton(tbPrintPreview, QStringLiteral("Fit Page"), QStringLiteral("Fit Page"),
-                                        QStyle::SP_CustomBase);
+    btnPrintPreviewFitWidth = ToolButton(tbPrintPreview, QStringLiteral("Fit Width"), QStringLiteral("Fit Width"));
+    btnPrintPreviewFitPage = ToolButton(tbPrintPreview, QStringLiteral("Fit Page"), QStringLiteral("Fit Page"));
     btnPrintPreviewFitWidth->setCheckable(true);
     btnPrintPreviewFitPage->setCheckable(true);
     tbPrintPreview->addSeparator();
@@ -366,9 +364,9 @@ QWidget* TMainFormVellumite::CreateEmptyTemplatePage() {
     tbPrintPreview->addWidget(cbPrintPreviewZoom);
     tbPrintPreview->addSeparator();
     btnPrintPreviewFirst = ToolButton(tbPrintPreview, QStringLiteral("First Page"), QStringLiteral("First Page"),
-                                      QStyle::SP_MediaSkipBackward);
+                                      ProgramIcon(TProgramIcon::piFirst));
     btnPrintPreviewPrevious = ToolButton(tbPrintPreview, QStringLiteral("Previous Page"),
-                                         QStringLiteral("Previous Page"), QStyle::SP_MediaSeekBackward);
+                                         QStringLiteral("Previous Page"), ProgramIcon(TProgramIcon::piPrevious));
     edPrintPreviewPages = new QLineEdit(QStringLiteral("0 of 0"), tbPrintPreview);
     edPrintPreviewPages->setAlignment(Qt::AlignCenter);
     edPrintPreviewPages->setToolTip(QStringLiteral("Page"));
@@ -376,9 +374,9 @@ QWidget* TMainFormVellumite::CreateEmptyTemplatePage() {
                                        edPrintPreviewPages->fontMetrics().averageCharWidth() * 2);
     tbPrintPreview->addWidget(edPrintPreviewPages);
     btnPrintPreviewNext = ToolButton(tbPrintPreview, QStringLiteral("Next Page"), QStringLiteral("Next Page"),
-                                     QStyle::SP_MediaSeekForward);
+                                     ProgramIcon(TProgramIcon::piNext));
     btnPrintPreviewLast = ToolButton(tbPrintPreview, QStringLiteral("Last Page"), QStringLiteral("Last Page"),
-                                     QStyle::SP_MediaSkipForward);
+                                     ProgramIcon(TProgramIcon::piLast));
     ppTemplate = new TTemplatePreview(gbTemplatePreview);
     preview->addWidget(tbPrintPreview);
     preview->addWidget(ppTemplate, 1);
@@ -391,9 +389,9 @@ QWidget* TMainFormVellumite::CreateCompletedTemplatePage(bool aMultiPage) {
     QVBoxLayout* layout = StepPage(page, aMultiPage ? QStringLiteral("Completed Template - Multi Page")
                                                     : QStringLiteral("Completed Template - Single Page"));
     auto* scan = new QPushButton(QStringLiteral("&Scan..."), page);
-    auto* load = new QPushButton(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("&Load..."), page);
+    auto* load = new QPushButton(ProgramIcon(TProgramIcon::piOpen), QStringLiteral("&Load..."), page);
     auto* paste = new QPushButton(QStringLiteral("&Paste from Clipboard"), page);
-    auto* saveAs = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("&Save As..."),
+    auto* saveAs = new QPushButton(ProgramIcon(TProgramIcon::piSave), QStringLiteral("&Save As..."),
                                    page);
     auto* panel = new QWidget(page);
     auto* panelLayout = new QVBoxLayout(panel);
@@ -468,7 +466,7 @@ QWidget* TMainFormVellumite::CreateFontPage() {
     btnFontAdjustMetrics = button(QStringLiteral("Adjust &Metrics..."));
     btnFontAutoKern = button(QStringLiteral("Add &Kerning"));
     btnFontSaveAs = button(QStringLiteral("&Save Font..."));
-    btnFontSaveAs->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    btnFontSaveAs->setIcon(ProgramIcon(TProgramIcon::piSave));
     btnFontSaveWebFont = button(QStringLiteral("Save &Web Font..."));
     btnFontInstall = button(QStringLiteral("&Install"));
     btnFontEditWithTessaline = button(QStringLiteral("&Edit with Tessaline"));
@@ -722,8 +720,9 @@ void TMainFormVellumite::FormShow() {
     } catch (...) {
     }
     UpdateGUI();
-    // The first idle pass comes once the window is on the screen.
-    QTimer::singleShot(0, this, [this] { ApplicationIdle(); });
+    // The rest of the start-up comes once the window is painted; should no paint come
+    // (a window shown minimised), a second later.
+    QTimer::singleShot(1000, this, [this] { StartupContinues(); });
     if (!fTemplatesProblem.isEmpty() || (AppSettings && !AppSettings->LoadProblem().isEmpty())) {
         const QString text = fTemplatesProblem.isEmpty() ? AppSettings->LoadProblem()
                              : AppSettings && !AppSettings->LoadProblem().isEmpty()
@@ -812,6 +811,18 @@ void TMainFormVellumite::paintEvent(QPaintEvent* aEvent) {
         FirstPaintHook() = nullptr;
         hook(this);
     }
+    if (!fStartupContinued) QTimer::singleShot(0, this, [this] { StartupContinues(); });
+}
+
+void TMainFormVellumite::StartupContinues() {
+    if (fStartupContinued) return;
+    fStartupContinued = true;
+    if (OnStartupContinues) {
+        const auto work = std::move(OnStartupContinues);
+        OnStartupContinues = nullptr;
+        work();
+    }
+    ApplicationIdle();
 }
 
 void TMainFormVellumite::SetFirstPaintHook(std::function<void(QWidget*)> aHook) { FirstPaintHook() = std::move(aHook); }

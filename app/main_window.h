@@ -117,6 +117,10 @@ public:
     void FillSampleTextList();
     void ApplyPreviewFont();
 
+    // The start-up work that waits until the window is on the screen (the character
+    // data), run once after the first paint, before the first idle pass.
+    std::function<void()> OnStartupContinues;
+
     // Called once, on the first paint of the window (start-up measurements).
     static void SetFirstPaintHook(std::function<void(QWidget*)> aHook);
 
@@ -275,11 +279,13 @@ private:
 
     // The welcome dialog and the update check (silent at start, asked for from the menu).
     void ShowWelcome();
+    void StartupContinues();
     void StartUpdateCheck(bool aInBackground);
 
     bool fCreating = true;
     bool fShownOnce = false;
     bool fSettingsSaved = false;
+    bool fStartupContinued = false;
     QString fSaveDialogFileName;
     std::unique_ptr<TTemplatePicture> imCustomLogo;
     std::unique_ptr<TTemplatePrinting> fPrinting;
