@@ -49,7 +49,6 @@
 #include "app/window_position.h"
 #include "font/font_container.h"
 #include "fontdata/font_data_types.h"
-#include "foundation/colors.h"
 #include "foundation/file_version.h"
 #include "foundation/measurement_units.h"
 #include "foundation/sample_list.h"
@@ -132,27 +131,6 @@ QToolButton* ToolButton(QToolBar* aBar, const QString& aText, const QString& aHi
     }
     aBar->addWidget(button);
     return button;
-}
-
-TColor32 PageColor(TColor aColor) { return ColorToAlphaColor(aColor); }
-
-// What the template pages read of the settings.
-TTemplatePageSettings PageSettingsOf(const TAppSettings& s) {
-    TTemplatePageSettings p;
-    p.TemplatePrintMarginTop = s.TemplatePrintMarginTop;
-    p.TemplatePrintMarginBottom = s.TemplatePrintMarginBottom;
-    p.TemplatePrintMarginLeft = s.TemplatePrintMarginLeft;
-    p.TemplatePrintMarginRight = s.TemplatePrintMarginRight;
-    p.TemplateTitle = s.TemplateTitle;
-    p.TemplateSubtitle = s.TemplateSubtitle;
-    p.TemplateHeaderFont = s.TemplateHeaderFont;
-    p.TemplateCaptionFormat = s.TemplateCaptionFormat;
-    p.TemplateGuideLineInclude = {s.TemplateGuideLineAscenderInclude, s.TemplateGuideLinexHeightInclude,
-                                  s.TemplateGuideLineBaselineInclude, s.TemplateGuideLineDescenderInclude};
-    p.TemplateGuideLineColor = {PageColor(s.TemplateGuideLineAscenderColor), PageColor(s.TemplateGuideLinexHeightColor),
-                                PageColor(s.TemplateGuideLineBaselineColor),
-                                PageColor(s.TemplateGuideLineDescenderColor)};
-    return p;
 }
 
 } // namespace
@@ -959,7 +937,7 @@ void TMainFormVellumite::qzkClipboardViewer1ClipboardChanged() {
 TTemplatePageSource TMainFormVellumite::PageSource() const {
     TTemplatePageSource source;
     source.Template = ActiveFontTemplate;
-    if (AppSettings) source.Settings = PageSettingsOf(*AppSettings);
+    if (AppSettings) source.Settings = TemplatePageSettingsOf(*AppSettings);
     source.Logo = imCustomLogo->Picture();
     return source;
 }
