@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "app/resource_module.h"
 #include "fontdata/global_data_module.h"
 #include "foundation/exception_handler.h"
 #include "foundation/exceptions.h"
@@ -56,6 +57,8 @@ int RunApplication(int argc, char** argv) {
     TMainThreadQueue::SetMainThread();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumite"));
+    // The title until the main window puts in the full product name.
+    QApplication::setApplicationDisplayName(QStringLiteral("Ostrel-Hub Vellumite"));
     QApplication::setOrganizationName(QStringLiteral("Ostrel-Hub"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMITE_VERSION));
 
@@ -75,6 +78,8 @@ int RunApplication(int argc, char** argv) {
     // screen; the window is made and painted first, so the program shows itself at
     // once. The main thread is busy until the data is there, so no command reads it
     // early.
+    // The shared resources come first; the font-data module follows the window.
+    TResourceModule resources;
     std::unique_ptr<TdmGlobalNon> globalNon;
     int exitCode = 0;
     {
