@@ -35,6 +35,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/application_settings.h"
 #include "app/clipboard_viewer.h"
@@ -681,6 +682,9 @@ void TMainFormVellumite::showEvent(QShowEvent* aEvent) {
     QMainWindow::showEvent(aEvent);
     if (fShownOnce) return;
     fShownOnce = true;
+    // On a screen of another resolution the icons take the sizes that suit it.
+    if (QWindow* window = windowHandle())
+        connect(window, &QWindow::screenChanged, this, [this] { ScaleImagesForDPI(); });
     FormShow();
 }
 
