@@ -659,7 +659,6 @@ void TMainFormVellumite::ScaleImagesForDPI() {
     const int scale = static_cast<int>(MulDivRound(100, ppi, 96));
     tbSteps->setIconSize(scale > 150 ? QSize(48, 48) : QSize(32, 32));
     const TImageList menu(scale > 150 ? 32 : (scale > 100 ? 24 : 16));
-    const TImageList large(scale > 150 ? 48 : 32);
     AssignButtonImages(this, menu);
     tbPrintPreview->setIconSize(QSize(menu.Size(), menu.Size()));
     // The step buttons share the width of the widest.
@@ -675,7 +674,6 @@ void TMainFormVellumite::ScaleImagesForDPI() {
                            static_cast<QToolButton*>(btnProjectCompletedTemplate),
                            static_cast<QToolButton*>(btnProjectFont)})
         b->setMinimumWidth(width);
-    (void)large;
 }
 
 void TMainFormVellumite::showEvent(QShowEvent* aEvent) {
