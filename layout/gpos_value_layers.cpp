@@ -1,0 +1,194 @@
+#include "layout/gpos_value_layers.h"
+
+#include <array>
+
+#include "fontdata/byte_cursor.h"
+#include "fontdata/stream_helper.h"
+#include "fontdata/work_budget.h"
+#include "font/font_container.h"
+#include "variations/item_variation_store.h"
+
+namespace vellumite {
+
+namespace {
+
+constexpr std::array<otspec::TValueFormat, 4> kFields = {vfXPlacement, vfYPlacement, vfXAdvance, vfYAdvance};
+constexpr uint16_t kVariationIndexFormat = 0x8000;
+
+} // namespace
+
+TGPOSValueLayers::TGPOSValueLayers(TCustomFontFeatureSet* aFeatureSet)
+    : TGPOSValueLayersBase(aFeatureSet->Owner()->FontMasters()), fFeatureSet(aFeatureSet)
+{
+}
+
+TGPOSValueLayers::~TGPOSValueLayers() = default;
+
+TFontContainer& TGPOSValueLayers::FontContainer() const { return *fFeatureSet->Owner(); }
+
+TFontMaster* TGPOSValueLayers::DefaultFontMaster()
+{
+    if (TFontMaster* master = fFontMasters->DefaultMaster())
+        return master;
+    return fFontMasters->AddDefault();
+}
+
+void TGPOSValueLayers::LayersToDefault()
+{
+    const TGPOSValueLayerMasterPrimary* d = DefaultMaster();
+    if (!d)
+        return;
+    const TOTGPOSValue value = d->Value();
+    for (const auto& layer : *this)
+        layer->Value().Assign(value);
+}
+
+void TGPOSValueLayers::ClearValues()
+{
+    for (const auto& layer : *this)
+        layer->Value().Clear();
+}
+
+void TGPOSValueLayers::SetEmpty()
+{
+    Clear();
+    AddMaster(DefaultFontMaster());
+}
+
+bool TGPOSValueLayers::AllEmpty() const
+{
+    for (const auto& layer : *this)
+        if (!layer->Value().Empty())
+            return false;
+    return true;
+}
+
+uint16_t TGPOSValueLayers::GetValueFormats() const
+{
+    const TGPOSValueLayerMasterPrimary* d = DefaultMaster();
+    if (!d)
+        return 0;
+    uint16_t bits = d->Value().ValueFormats();
+    for (const auto& layer : *this)
+        for (otspec::TValueFormat f : kFields)
+            if (layer->Value().ValueByFormat(f) != d->Value().ValueByFormat(f))
+                bits |= ValueFormatBit(DeviceOf(f));
+    return bits;
+}
+
+bool TGPOSValueLayers::Matches(const TGPOSValueLayers& aOther) const
+{
+    if (Count() != aOther.Count())
+        return false;
+    for (int32_t i = 0; i < Count(); ++i) {
+        const TGPOSValueLayerMasterPrimary& a = *Items(i);
+        const TGPOSValueLayerMasterPrimary& b = *aOther.Items(i);
+        if (!a.BaseLayer()->Tuple().Equals(b.BaseLayer()->Tuple()) || !a.Value().Matches(b.Value()))
+            return false;
+    }
+    return true;
+}
+
+void TGPOSValueLayers::Assign(const TGPOSValueLayers& aOther)
+{
+    if (&aOther == this)
+        return;
+    Clear();
+    TFontMaster* master = nullptr;
+    if (aOther.fFeatureSet == fFeatureSet) {
+        for (const auto& layer : aOther)
+            if (fFontMasters->FindByLayer(layer->Master(), master))
+                ForceMaster(master, false)->Value().Assign(layer->Value());
+    } else if (fFontMasters->Count() == 1 && aOther.FontMasters()->Count() == 1 && aOther.Count() == 1) {
+        ForceMaster(DefaultFontMaster(), false)->Value().Assign(aOther.Items(0)->Value());
+    } else {
+        for (const auto& layer : aOther)
+            if (layer->Master() && fFontMasters->FindByName(layer->Master()->Name(), master))
+                ForceMaster(master, false)->Value().Assign(layer->Value());
+    }
+}
+
+void TGPOSValueLayers::ReadValueRecord(TByteCursor& aCursor, TByteCursor aParent, uint16_t aFormat,
+                                       TWorkBudget* aBudget)
+{
+    Clear();
+    TOTGPOSValue value;
+    for (otspec::TValueFormat f : kFields)
+        if (aFormat & ValueFormatBit(f))
+            value.SetValueByFormat(f, aCursor.I16());
+    std::array<uint16_t, 4> deviceOffsets{};
+    for (size_t k = 0; k < kFields.size(); ++k)
+        if (aFormat & ValueFormatBit(DeviceOf(kFields[k])))
+            deviceOffsets[k] = aCursor.U16();
+    AddMaster(DefaultFontMaster())->Value().Assign(value);
+
+    TFontContainer& font = FontContainer();
+    if (!font.IsVariable())
+        return;
+    const TItemVariationStore& store = font.ItemVariationStore();
+    TVarValValueRecordList records;
+    for (size_t k = 0; k < kFields.size(); ++k) {
+        const uint16_t offset = deviceOffsets[k];
+        if (offset == 0)
+            continue;
+        const uint16_t outer = aParent.U16At(offset);
+        const uint16_t inner = aParent.U16At(offset + 2);
+        if (aParent.U16At(offset + 4) != kVariationIndexFormat)
+            continue;
+        auto record = std::make_unique<TVarValValueRecord>();
+        record->deltaSetOuterIndex = outer;
+        record->deltaSetInnerIndex = inner;
+        record->ValueFormat = DeviceOf(kFields[k]);
+        records.Add(std::move(record));
+        TVarTupleRefs tuples;
+        store.ApplicableTuples(outer, tuples);
+        for (const TVarTuple* tuple : tuples) {
+            if (aBudget && !aBudget->Spend(1))
+                throw EReadError(QStringLiteral("The variations of a GPOS value record need more masters than the data allows"));
+            TVarTuple location(*tuple);
+            ForceMaster(fFontMasters->ForceMaster(location, false), false);
+        }
+    }
+    LayersToDefault();
+    for (const auto& record : records)
+        for (const auto& layer : *this) {
+            const int32_t delta =
+                store.GetDelta(layer->BaseLayer()->Tuple(), record->deltaSetOuterIndex, record->deltaSetInnerIndex);
+            if (delta == 0)
+                continue;
+            const otspec::TValueFormat field = FieldOfDevice(record->ValueFormat);
+            layer->Value().SetValueByFormat(field, ClampToValueField(int64_t(layer->Value().ValueByFormat(field)) + delta));
+        }
+}
+
+void TGPOSValueLayers::LoadFromStreamZX13(TStream& aStream)
+{
+    TOTGPOSValue value;
+    value.LoadFromStreamZX14(aStream);
+    AddMaster(DefaultFontMaster())->Value().Assign(value);
+}
+
+void TGPOSValueLayers::LoadFromStreamZX14(TStream& aStream)
+{
+    Clear();
+    TStreamHelper h(aStream);
+    const int32_t count = h.ReadCount(4 + 4 * 2);
+    for (int32_t i = 0; i < count; ++i) {
+        TFontMaster* master = fFontMasters->Items(h.ReadInteger());
+        TOTGPOSValue value;
+        value.LoadFromStreamZX14(aStream);
+        ForceMaster(master, false)->Value().Assign(value);
+    }
+}
+
+void TGPOSValueLayers::SaveToStreamZX14(TStream& aStream) const
+{
+    TStreamHelper h(aStream);
+    h.WriteInteger(Count());
+    for (const auto& layer : *this) {
+        h.WriteInteger(layer->Master()->ItemIndex());
+        layer->Value().SaveToStreamZX14(aStream);
+    }
+}
+
+} // namespace vellumite
