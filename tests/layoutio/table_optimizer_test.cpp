@@ -1,0 +1,231 @@
+// The table optimizer: shared nodes, containment in the table placed last, tail overlap,
+// offsets counted from a subtable and checked against their width, measuring.
+
+#include <gtest/gtest.h>
+
+#include "designspace/variation_metrics.h"
+#include "layout/class_definitions.h"
+#include "layoutio/table_optimizer.h"
+#include "lookups/coverage_table.h"
+#include "support/python_reference.h"
+
+using namespace vellumite;
+
+namespace {
+
+TOpenTypeCoverageTable Coverage(std::initializer_list<int> ids) {
+    TOpenTypeCoverageTable c;
+    for (int id : ids) c.Add(static_cast<uint16_t>(id));
+    return c;
+}
+
+void U16(TStream& s, uint32_t v) {
+    const uint8_t b[2] = {uint8_t(v >> 8), uint8_t(v)};
+    s.WriteBuffer(b, 2);
+}
+
+QByteArray Bytes(TMemoryStream& s) { return QByteArray(reinterpret_cast<const char*>(s.Memory()), s.Size()); }
+
+uint16_t At16(const QByteArray& b, int at) { return uint16_t(uint8_t(b[at]) << 8 | uint8_t(b[at + 1])); }
+
+} // namespace
+
+TEST(TableOptimizer, EqualTablesAreStoredOnce) {
+    // Two subtables, each a format word and one Coverage offset, queue equal coverages.
+    TMemoryStream dest;
+    TTableOptimizer optimizer(&dest, 0);
+    const TOpenTypeCoverageTable coverage = Coverage({5, 6, 7, 10});
+    for (int subtable = 0; subtable < 2; ++subtable) {
+        optimizer.SetSubOffset(dest.Position());
+        U16(dest, 1);
+        const uint32_t placeholder = optimizer.OptStoreCoverage(dest, dest.Position(), ofuint16, coverage);
+        EXPECT_EQ(placeholder, 0x7337u);
+        U16(dest, placeholder);
+    }
+    optimizer.ProcessAll(dest);
+    const QByteArray b = Bytes(dest);
+    // 8 bytes of subtables, one 12-byte coverage.
+    ASSERT_EQ(b.size(), 8 + 12);
+    EXPECT_EQ(ToHex(b.mid(8)), "000100040005000600070" "00a");
+    EXPECT_EQ(At16(b, 2), 8);      // from the first subtable at 0
+    EXPECT_EQ(At16(b, 6), 8 - 4);  // from the second subtable at 4
+    EXPECT_EQ(dest.Position(), dest.Size());
+}
+
+TEST(TableOptimizer, TablesInsideTheLastOneAndTailOverlaps) {
+    TMemoryStream dest;
+    TTableOptimizer optimizer(&dest, 0);
+    // Three offsets from the table start. The largest goes first; a table equal to a
+    // piece of it points into it; a table whose head equals its tail overlaps it.
+    const QByteArray big = QByteArray::fromHex("0001 0002 0003 0004 0005");
+    const QByteArray inside = QByteArray::fromHex("0003 0004");
+    const QByteArray tail = QByteArray::fromHex("0004 0005 0006");
+    for (const QByteArray& table : {inside, tail, big}) U16(dest, optimizer.OptStoreTable(dest, dest.Position(), ofuint16, table));
+    optimizer.ProcessAll(dest);
+    const QByteArray b = Bytes(dest);
+    EXPECT_EQ(ToHex(b.mid(6)), "0001000200030004000500" "06");
+    EXPECT_EQ(At16(b, 4), 6);   // big
+    EXPECT_EQ(At16(b, 0), 10);  // inside big
+    EXPECT_EQ(At16(b, 2), 12);  // overlapping big's last four bytes
+}
+
+TEST(TableOptimizer, TheLargestOverlapWinsThenTheLargerTable) {
+    TMemoryStream dest;
+    TTableOptimizer optimizer(&dest, 0);
+    const QByteArray first = QByteArray::fromHex("aa bb cc dd ee ff 11 22");
+    const QByteArray oneByte = QByteArray::fromHex("22 33");
+    const QByteArray twoBytes = QByteArray::fromHex("11 22 44");
+    const QByteArray none = QByteArray::fromHex("55 66 77");
+    for (const QByteArray& table : {none, oneByte, twoBytes, first})
+        U16(dest, optimizer.OptStoreTable(dest, dest.Position(), ofuint16, table));
+    optimizer.ProcessAll(dest);
+    const QByteArray b = Bytes(dest);
+    // first (largest) at 8; twoBytes overlaps 2 and wins over oneByte (1); then none,
+    // which beats oneByte (neither overlaps) by size; then oneByte.
+    EXPECT_EQ(ToHex(b.mid(8)), "aabbccddeeff1122" "44" "556677" "2233");
+    EXPECT_EQ(At16(b, 6), 8);
+    EXPECT_EQ(At16(b, 4), 14);
+    EXPECT_EQ(At16(b, 0), 17);
+    EXPECT_EQ(At16(b, 2), 20);
+}
+
+TEST(TableOptimizer, OffsetBoundsNameTheNodeKind) {
+    for (const auto& [gap, ok] : {std::pair{65535 - 2, true}, {65536 - 2, false}}) {
+        TMemoryStream dest;
+        TTableOptimizer optimizer(&dest, 0);
+        U16(dest, optimizer.OptStoreTable(dest, 0, ofuint16, QByteArray::fromHex("0102")));
+        const QByteArray filler(gap, '\0');
+        dest.WriteBuffer(filler.constData(), filler.size());
+        if (ok) {
+            optimizer.ProcessAll(dest);
+            EXPECT_EQ(At16(Bytes(dest), 0), 65535);
+            continue;
+        }
+        try {
+            optimizer.ProcessAll(dest);
+            FAIL() << "no exception";
+        } catch (const TableOptimizerOffsetException& e) {
+            EXPECT_EQ(e.Message(), "TTableOptimizerBase Offset out of ofuint16 bounds (65536)!");
+        }
+    }
+    // A 32-bit field takes it; an offset before its subtable is negative in either width.
+    TMemoryStream dest;
+    TTableOptimizer optimizer(&dest, 0);
+    dest.WriteBuffer(QByteArray(70000, '\0').constData(), 70000);
+    dest.SetPosition(0);
+    const uint32_t p = optimizer.OptStoreTable(dest, 0, ofuint32, QByteArray::fromHex("0102"));
+    EXPECT_EQ(p, 0x19730810u);
+    optimizer.ProcessAll(dest);
+    EXPECT_EQ(ToHex(Bytes(dest).left(4)), "00011170");
+    TMemoryStream back;
+    TTableOptimizer negative(&back, 0);
+    negative.SetSubOffset(100);
+    U16(back, negative.OptStoreTable(back, 0, ofuint16, QByteArray::fromHex("01")));
+    EXPECT_THROW(negative.ProcessAll(back), TableOptimizerOffsetException);
+}
+
+TEST(TableOptimizer, MeasuringAndStreams) {
+    TTableOptimizer empty;
+    EXPECT_EQ(empty.StreamSize(), 0);
+
+    TMemoryStream any;
+    TTableOptimizer measuring;
+    U16(any, measuring.OptStoreTable(any, 0, ofuint16, QByteArray::fromHex("00010002")));
+    U16(any, measuring.OptStoreTable(any, 2, ofuint16, QByteArray::fromHex("00010002")));
+    U16(any, measuring.OptStoreTable(any, 4, ofuint16, QByteArray::fromHex("0002000300")));
+    // The largest first; the first table overlaps its last byte, the second lies inside it.
+    EXPECT_EQ(measuring.StreamSize(), 5 + 3);
+    // The placeholders stay where they were written.
+    EXPECT_EQ(ToHex(Bytes(any)), "733773377337");
+
+    TMemoryStream dest, other;
+    TTableOptimizer optimizer(&dest, 0);
+    try {
+        optimizer.OptStoreTable(other, 0, ofuint16, QByteArray("x"));
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "TTableOptimizer.CheckStream Mismatch!");
+    }
+    // The instant forms write a 16-bit placeholder at the position.
+    TOTClassDef classes;
+    classes.AddSingle(1, 7);
+    optimizer.OptStoreInstantClassDefinition(dest, classes);
+    optimizer.OptStoreInstantCoverage(dest, Coverage({7}));
+    EXPECT_EQ(ToHex(Bytes(dest)), "73377337");
+    optimizer.ProcessAll(dest);
+    const QByteArray b = Bytes(dest);
+    // The coverage's head overlaps the class definition's last four bytes.
+    EXPECT_EQ(ToHex(b.mid(4)), "0001000700010001" "0007");
+    EXPECT_EQ(At16(b, 0), 4);
+    EXPECT_EQ(At16(b, 2), 8);
+    optimizer.ClearFull();
+    EXPECT_EQ(optimizer.PendingCount(), 0);
+}
+
+namespace {
+
+// A node of two offsets, as a rule set that points at two tables.
+class TPairNode : public TTableOptimizerRefs {
+public:
+    const char* ClassName() const override { return "TPairNode"; }
+};
+
+} // namespace
+
+TEST(TableOptimizer, EqualRecursiveNodesShareAndGiveUpTheirChildren) {
+    TMemoryStream dest;
+    TTableOptimizer optimizer(&dest, 0);
+    std::vector<TTableOptimizerRefs*> nodes;
+    for (int i = 0; i < 3; ++i) {
+        auto node = std::make_unique<TPairNode>();
+        // The third node's second child differs.
+        node->fBaseRefs.push_back(optimizer.QueueChild(std::make_unique<TTableOptimizerBase>(), ofuint16));
+        node->fBaseRefs.back()->fStream = QByteArray::fromHex("0001 00aa");
+        node->fBaseRefs.push_back(optimizer.QueueChild(std::make_unique<TTableOptimizerBase>(), ofuint16));
+        node->fBaseRefs.back()->fStream = QByteArray::fromHex(i < 2 ? "0002 00bb" : "0002 00cc");
+        TTableOptimizerRefs* same = optimizer.FindSame(*node) ? static_cast<TTableOptimizerRefs*>(optimizer.FindSame(*node)) : nullptr;
+        auto* queued = static_cast<TTableOptimizerRefs*>(optimizer.Queue(dest, dest.Position(), ofuint16, std::move(node)));
+        if (same) {
+            for (TTableOptimizerBase* child : queued->fBaseRefs) optimizer.Remove(child);
+            queued->fBaseRefs.clear();
+            queued->SetUse(same);
+        }
+        nodes.push_back(queued);
+        U16(dest, TTableOptimizer::Placeholder(ofuint16));
+    }
+    EXPECT_EQ(nodes[1]->fUse, nodes[0]);
+    EXPECT_EQ(nodes[2]->fUse, nullptr);
+    optimizer.ProcessAll(dest);
+    const QByteArray b = Bytes(dest);
+    // Two pair nodes (6 bytes each) from 6 on; the children after them, the equal first
+    // children stored once.
+    EXPECT_EQ(At16(b, 0), 6);
+    EXPECT_EQ(At16(b, 2), 6);
+    EXPECT_EQ(At16(b, 4), 12);
+    EXPECT_EQ(At16(b, 6), 2);
+    const int first = 6 + At16(b, 8), second = 6 + At16(b, 10);
+    const int third = 12 + At16(b, 14), fourth = 12 + At16(b, 16);
+    EXPECT_EQ(ToHex(b.mid(first, 4)), "000100aa");
+    EXPECT_EQ(ToHex(b.mid(second, 4)), "000200bb");
+    EXPECT_EQ(third, first);
+    EXPECT_EQ(ToHex(b.mid(fourth, 4)), "000200cc");
+    EXPECT_EQ(b.size(), 18 + 12);
+}
+
+TEST(TableOptimizer, VariationIndexTables) {
+    TMemoryStream dest;
+    TTableOptimizer optimizer(&dest, 0);
+    TVarValueRecord a, b, c;
+    a.deltaSetOuterIndex = b.deltaSetOuterIndex = 1;
+    a.deltaSetInnerIndex = b.deltaSetInnerIndex = 7;
+    c.deltaSetInnerIndex = 2;
+    for (const TVarValueRecord* r : {&a, &b, &c})
+        U16(dest, optimizer.OptStoreVariationIndex(dest, dest.Position(), ofuint16, *r));
+    optimizer.ProcessAll(dest);
+    const QByteArray bytes = Bytes(dest);
+    // The second table shares the first; the third overlaps the first one's last zero byte.
+    EXPECT_EQ(bytes.size(), 6 + 6 + 5);
+    EXPECT_EQ(At16(bytes, 0), At16(bytes, 2));
+    EXPECT_EQ(ToHex(bytes.mid(At16(bytes, 0), 6)), "000100078000");
+    EXPECT_EQ(ToHex(bytes.mid(At16(bytes, 4), 6)), "000000028000");
+}
