@@ -1,0 +1,43 @@
+// Build tool: renders the program's scalable icon at the sizes of the desktop's icon
+// theme.
+//
+//   icon_renderer <icon.svg> <output folder> <name> <size>...
+//     -> <folder>/<size>x<size>/apps/<name>.png for every size
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: icon_renderer <icon.svg> <folder> <name> <size>...\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QSvgRenderer renderer(QString::fromLocal8Bit(argv[1]));
+    if (!renderer.isValid()) {
+        std::fprintf(stderr, "icon_renderer: %s is not a valid SVG file\n", argv[1]);
+        return 1;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[2]), name = QString::fromLocal8Bit(argv[3]);
+    for (int i = 4; i < argc; ++i) {
+        const int size = QString::fromLocal8Bit(argv[i]).toInt();
+        if (size <= 0) return 2;
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        painter.end();
+        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(folder).arg(size);
+        if (!QDir().mkpath(dir) || !image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) {
+            std::fprintf(stderr, "icon_renderer: cannot write into %s\n", qPrintable(dir));
+            return 1;
+        }
+    }
+    return 0;
+}

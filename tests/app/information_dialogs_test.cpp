@@ -1,0 +1,242 @@
+// The information dialogs: the markup page dialog, the welcome page and the about
+// dialog, driven as a user would and kept as pictures in artefacts/.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include "app/about_dialog.h"
+#include "app/application_settings.h"
+#include "app/desktop_identity.h"
+#include "app/rich_view.h"
+#include "app/rich_view_dialog.h"
+#include "app/welcome_dialog.h"
+#include "app_test_support.h"
+#include "foundation/system_utils.h"
+
+using namespace vellumite;
+
+namespace {
+
+// Records the addresses the desktop is asked to open, in place of the browser and the
+// mail program.
+class TOpenedLinks : public QObject {
+    Q_OBJECT
+public:
+    TOpenedLinks() {
+        for (const char* scheme : {"https", "http", "mailto", "file", "javascript"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+    }
+    ~TOpenedLinks() override {
+        for (const char* scheme : {"https", "http", "mailto", "file", "javascript"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QStringList Opened;
+public Q_SLOTS:
+    void Open(const QUrl& aUrl) { Opened << aUrl.toString(); }
+};
+
+// A page of markup with commands, web links and links that must not open.
+class TTestPageDialog : public TRichViewDialog {
+public:
+    using TRichViewDialog::TRichViewDialog;
+    QString Text;
+    QStringList Commands;
+
+public:
+    void GetContent(QString& aText) override { aText = Text; }
+    void ExecuteCommand(const QString& aCommand) override { Commands << aCommand; }
+};
+
+// The text of the link message that the dialog opened (empty when there is none),
+// which is then closed.
+QString CloseLinkMessage(QWidget& aDialog) {
+    auto* box = aDialog.findChild<QMessageBox*>(QStringLiteral("LinkNotOpened"));
+    if (!box) return QString();
+    const QString text = box->text();
+    delete box;
+    return text;
+}
+
+class InformationDialogs : public WidgetTest {
+protected:
+    TPrivateUserFolders folders;
+};
+
+} // namespace
+
+TEST(RichViewDialogFit, HeightFollowsTheDocumentWithinItsBounds) {
+    const struct {
+        int Form, Viewer, Document, Expected;
+    } cases[] = {
+        // A short page shrinks in steps of 10 to the first height at the lower bound or
+        // below it, then takes 20 more.
+        {472, 330, 50, 292 + 20},
+        // One that fits shrinks until it no longer would, then grows one step back.
+        {472, 330, 300, 442 + 20},
+        // A long page grows to the first height at the screen's height less 100 or above.
+        {472, 330, 5000, 702 + 20},
+        // The bound stops shrinking even when the form starts below it.
+        {290, 150, 10, 290 + 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Form << " " << c.Viewer << " " << c.Document);
+        EXPECT_EQ(FittedDialogHeight(c.Form, c.Viewer, c.Document, 300, 800), c.Expected);
+    }
+}
+
+TEST_F(InformationDialogs, MarkupDialogFollowsCommandsAndOnlyWebLinks) {
+    TOpenedLinks links;
+    TTestPageDialog dialog(QStringLiteral("A page"));
+    dialog.Text = QStringLiteral(
+        "[h1]A page of markup[/h1][br]It has [j=first]a command[/j], [a=https://example.org/x]a web link[/a], "
+        "[a=mailto:someone@example.org]a mail link[/a], [a=file:///etc/passwd]a file[/a] and "
+        "[a=javascript:alert(1)]a script[/a].[hr][li] one[li] two");
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.URLs(), QStringList({"$first", "https://example.org/x", "mailto:someone@example.org",
+                                          "file:///etc/passwd", "javascript:alert(1)"}));
+    SaveArtefact(dialog, QStringLiteral("markup_dialog"));
+
+    dialog.rvContentJump(0);
+    EXPECT_EQ(dialog.Commands, QStringList({"first"}));
+    dialog.rvContentJump(1);
+    dialog.rvContentJump(2);
+    EXPECT_EQ(links.Opened, QStringList({"https://example.org/x", "mailto:someone@example.org"}));
+    EXPECT_EQ(CloseLinkMessage(dialog), "");
+    dialog.rvContentJump(3);
+    EXPECT_EQ(CloseLinkMessage(dialog), "This link was not opened: only web and e-mail links are.\n\nfile:///etc/passwd");
+    dialog.rvContentJump(4);
+    EXPECT_EQ(CloseLinkMessage(dialog), "This link was not opened: only web and e-mail links are.\n\njavascript:alert(1)");
+    EXPECT_EQ(links.Opened.size(), 2);
+    // Numbers beyond the links do nothing.
+    dialog.rvContentJump(5);
+    dialog.rvContentJump(-1);
+    EXPECT_EQ(dialog.Commands.size(), 1);
+    EXPECT_EQ(CloseLinkMessage(dialog), "");
+
+    // A click on a link in the viewer arrives as its jump number.
+    int jumped = -1;
+    dialog.rvContent->OnJump = [&](int jump) { jumped = jump; };
+    Q_EMIT dialog.rvContent->anchorClicked(QUrl(QStringLiteral("jump:2")));
+    EXPECT_EQ(jumped, 2);
+}
+
+TEST_F(InformationDialogs, WelcomePageAndItsStartUpBox) {
+    TAppSettings settings;
+    AppSettings = &settings;
+    TOpenedLinks links;
+    int helpShown = 0;
+    TWelcomeForm::OnShowHelp = [&] { ++helpShown; };
+
+    QPointer<TWelcomeForm> form = ShowWelcome(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.data()));
+    EXPECT_FALSE(form->isModal());
+    EXPECT_EQ(form->windowTitle(), "Welcome to Vellumite");
+    EXPECT_EQ(form->cbShowStartup->text(), "Show this Welcome dialog next time you start Vellumite");
+    EXPECT_TRUE(form->cbShowStartup->isChecked());
+    EXPECT_EQ(form->btnClose->text(), "&Close");
+    EXPECT_EQ(form->URLs(), QStringList({"$help", kMakerSupportPage, "$pdf", kMakerFaqPage, kMakerForum,
+                                         "mailto:" + kMakerSupportMail}));
+    // The page as the markup makes it: headings, body text and six links.
+    const auto paragraphs = form->rvContent->Content().Paragraphs();
+    ASSERT_GE(paragraphs.size(), 3u);
+    EXPECT_TRUE(paragraphs[0].Items[0].Text.startsWith("Thank you for using"));
+    EXPECT_EQ(paragraphs[1].Items[0].Text, " ");
+    EXPECT_EQ(paragraphs[2].Items[0].Text, "User Manual and Tutorials");
+    EXPECT_EQ(paragraphs[2].Items[0].Style, rsHeading2);
+    EXPECT_EQ(form->rvContent->Content().JumpCount(), 6);
+    SaveArtefact(*form, QStringLiteral("welcome_dialog"));
+
+    form->rvContentJump(0);  // "help system"
+    EXPECT_EQ(helpShown, 1);
+    form->rvContentJump(3);  // the FAQ
+    EXPECT_EQ(links.Opened, QStringList({kMakerFaqPage}));
+
+    // Unchecked and closed: the dialog frees itself and the next start shows none.
+    form->cbShowStartup->setChecked(false);
+    QTest::mouseClick(form->btnClose, Qt::LeftButton);
+    QTest::qWaitFor([&] { return form.isNull(); }, 5000);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_FALSE(settings.OptionsOnStartupShowWelcome);
+    AppSettings = nullptr;
+    TWelcomeForm::OnShowHelp = nullptr;
+}
+
+TEST_F(InformationDialogs, WelcomeCommandsOtherThanPdfAndHelpDoNothing) {
+    TOpenedLinks links;
+    TWelcomeForm form;
+    int helpShown = 0;
+    TWelcomeForm::OnShowHelp = [&] { ++helpShown; };
+    form.Render();
+    // A command of another name does nothing.
+    form.ExecuteCommand("install");
+    form.ExecuteCommand("HELP");
+    EXPECT_EQ(helpShown, 0);
+    EXPECT_TRUE(links.Opened.isEmpty());
+    TWelcomeForm::OnShowHelp = nullptr;
+}
+
+TEST(AboutText, VersionFromTheBuildNumbers) {
+    EXPECT_EQ(AboutVersionText({8, 0, 0, 12}), "Version 8.0.0.12 (64-bit)");
+    EXPECT_EQ(AboutVersionText({10, 2, 3, 65535}), "Version 10.2.3.65535 (64-bit)");
+}
+
+TEST_F(InformationDialogs, AboutDialogShowsTheProgramAndTheSystem) {
+    TOpenedLinks links;
+    const QString credits = QStringLiteral("Line one of the credits\nLine two\nLine three");
+    TAboutDialog dialog(credits);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.windowTitle(), "About Vellumite");
+    EXPECT_EQ(dialog.lblAppName->text(), "Vellumite");
+    EXPECT_EQ(dialog.lblVersion->text(), AboutVersionText(ProgramFileVersion()));
+    EXPECT_TRUE(dialog.lblVersion->text().startsWith("Version 8.0.0."));
+    EXPECT_EQ(dialog.lblCopyright->text(), FileVersionInfo().Copyright);
+    EXPECT_EQ(dialog.lblWinVersion->text(), OperatingSystemText());
+    EXPECT_TRUE(dialog.lblMemory->text().endsWith(" GB") || dialog.lblMemory->text().endsWith(" MB"))
+        << dialog.lblMemory->text().toStdString();
+    EXPECT_EQ(dialog.lblMemAvailable->text(), "Physical memory available to Linux:");
+    EXPECT_TRUE(dialog.lblAppName->font().bold());
+    EXPECT_GT(dialog.lblAppName->font().pointSizeF(), dialog.lblVersion->font().pointSizeF());
+    EXPECT_GT(dialog.lblVersion->font().pointSizeF(), dialog.lblMemory->font().pointSizeF());
+    // Three lines of credits are exactly three lines high, and fit the box unscrolled.
+    const int line = QFontMetrics(dialog.imgCredits->font()).lineSpacing();
+    EXPECT_EQ(dialog.imgCredits->height(), 3 * line);
+    EXPECT_EQ(dialog.pnlCredits->verticalScrollBar()->maximum(), 0);
+    SaveArtefact(dialog, QStringLiteral("about_dialog"));
+
+    Q_EMIT dialog.llblDomainName->linkActivated(kMakerWebSite);
+    EXPECT_EQ(links.Opened, QStringList({kMakerWebSite}));
+
+    // Close ends with 11, and so does Esc.
+    dialog.hide();
+    QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    EXPECT_EQ(dialog.exec(), TAbstractAboutDialog::mrClose);
+    QTimer::singleShot(0, [] {
+        auto* shown = qobject_cast<TAboutDialog*>(QApplication::activeModalWidget());
+        if (shown) shown->btnClose->click();
+    });
+    EXPECT_EQ(TAboutDialog::ShowModalEx(credits), TAbstractAboutDialog::mrClose);
+}
+
+TEST_F(InformationDialogs, LongCreditsScroll) {
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i) lines << QStringLiteral("Acknowledgement line %1").arg(i);
+    TAboutDialog dialog(lines.join('\n'));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const int line = QFontMetrics(dialog.imgCredits->font()).lineSpacing();
+    EXPECT_EQ(dialog.imgCredits->height(), 40 * line);
+    EXPECT_GT(dialog.pnlCredits->verticalScrollBar()->maximum(), 0);
+}
+
+#include "information_dialogs_test.moc"
