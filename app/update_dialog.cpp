@@ -29,8 +29,6 @@ const QString kChecking = QStringLiteral("Checking for new versions");
 
 } // namespace
 
-int TUpdateForm::TimeoutMs = kUpdateCheckTimeoutMs;
-
 TUpdateFormView UpdateFormView(const TUpdateFormState& aState) {
     TUpdateFormView view;
     view.Page = aState.StatusShown ? 1 : 0;
@@ -151,7 +149,7 @@ void TUpdateForm::StartCheck() {
     lblCheckStatus->setText(kConnecting);
     const QUrl query =
         BuildUpdateQuery(server, CurrentUpdateQueryValues(fState.InBackground, fRegSettings.SendMachineId()));
-    fThread = std::make_unique<TUpdateCheckThread>(query, TimeoutMs);
+    fThread = std::make_unique<TUpdateCheckThread>(query);
     fThread->SetOnProgress([this](TProgressThreadEx*, const QString& title, int32_t) { lblCheckStatus->setText(title); });
     fThread->SetOnFinished([this](TProgressThreadEx*, TProgressThreadState, const QString&) {
         // The worker is still inside its finishing call: it is freed from the queue.

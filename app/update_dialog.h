@@ -74,9 +74,6 @@ public:
     const QStringList& URLs() const { return fURLs; }
     bool CheckRunning() const { return fThread != nullptr; }
 
-    // How long the server has to answer (tests shorten it).
-    static int TimeoutMs;
-
     THeaderImage* Panel1 = nullptr;
     QStackedWidget* PageControl1 = nullptr;
     QLabel* lblCheckStatus = nullptr;

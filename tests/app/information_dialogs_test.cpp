@@ -19,6 +19,7 @@
 #include "app/rich_view.h"
 #include "app/rich_view_dialog.h"
 #include "app/welcome_dialog.h"
+#include "foundation/rich_ubb_parser.h"
 #include "app_test_support.h"
 #include "foundation/system_utils.h"
 
@@ -128,6 +129,38 @@ TEST_F(InformationDialogs, MarkupDialogFollowsCommandsAndOnlyWebLinks) {
     dialog.rvContent->OnJump = [&](int jump) { jumped = jump; };
     Q_EMIT dialog.rvContent->anchorClicked(QUrl(QStringLiteral("jump:2")));
     EXPECT_EQ(jumped, 2);
+}
+
+TEST_F(InformationDialogs, ViewerPlacesControlsAndColoursTheLinkUnderTheMouse) {
+    TRichView view;
+    view.resize(400, 200);
+    view.Content().SetStyles(DefaultRichTextStyles());
+    QWidget owner;
+    auto* button = new QPushButton(QStringLiteral("Press"), &owner);
+    TRichUBBParser parser(view.Content());
+    parser.OnNeedControl = [&](TRichUBBParser*, const QString& name, QObject*& control) {
+        if (name == QLatin1String("press")) control = button;
+    };
+    parser.LoadFromString(QStringLiteral("Before [control=press] after, and [a=https://example.org/]a link[/a]."));
+    parser.Parse();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.Format();
+    // The control is taken from its owner into the viewer, on the first line after "Before ".
+    EXPECT_EQ(button->parentWidget(), view.viewport());
+    EXPECT_TRUE(button->isVisible());
+    const QFontMetrics body(view.document()->defaultFont());
+    EXPECT_GT(button->x(), 10);
+    EXPECT_LT(button->y(), body.height() + 10);
+    EXPECT_TRUE(view.viewport()->rect().contains(button->geometry()));
+
+    Q_EMIT view.highlighted(QUrl(QStringLiteral("jump:0")));
+    ASSERT_EQ(view.extraSelections().size(), 1);
+    EXPECT_EQ(view.extraSelections()[0].cursor.selectedText(), "a link");
+    EXPECT_EQ(view.extraSelections()[0].format.foreground().color(), QColor(221, 105, 0));
+    Q_EMIT view.highlighted(QUrl());
+    EXPECT_TRUE(view.extraSelections().isEmpty());
+    SaveArtefact(view, QStringLiteral("markup_viewer_control"));
 }
 
 TEST_F(InformationDialogs, WelcomePageAndItsStartUpBox) {

@@ -15,6 +15,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <optional>
 
 #include "app/application_settings.h"
 #include "app/rich_view.h"
@@ -109,7 +111,6 @@ protected:
     void TearDown() override {
         release.Open();
         AppSettings = nullptr;
-        TUpdateForm::TimeoutMs = kUpdateCheckTimeoutMs;
     }
     void SetServer(const QString& aPath) {
         QSettings store(folders.ConfigFolder() + "/Ostrel-Hub/registry.ini", QSettings::IniFormat);
@@ -184,7 +185,6 @@ TEST_F(UpdateDialogTest, OnDemandTheNotesAreShownWithTheirLinks) {
 }
 
 TEST_F(UpdateDialogTest, EveryFailingServerGivesAClearMessageAndNothingElse) {
-    TUpdateForm::TimeoutMs = 2000;
     const struct {
         const char* Path;
         const char* Error;
@@ -193,12 +193,17 @@ TEST_F(UpdateDialogTest, EveryFailingServerGivesAClearMessageAndNothingElse) {
         {"huge", "The update server's answer is larger than 1 MB."},
         {"file", "The update server sent the question on to file:///etc/passwd; such redirections are not followed."},
         // Last: the server answers one question at a time, and this one it holds.
-        {"stall", "The update server did not answer within 2 seconds."},
+        {"stall", "The update server did not answer within 30 seconds."},
     };
     TBrowser browser;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path);
         SetServer(c.Path);
+        // The held answer: the tick counter moves on ten seconds at every look, so the
+        // time-out passes after a few looks.
+        std::atomic<uint64_t> now{1000000};
+        std::optional<TScopedTickSource> ticks;
+        if (QByteArray(c.Path) == "stall") ticks.emplace([&] { return now.fetch_add(10000); });
         CheckInteractive([&](TUpdateForm& form) {
             const QString text = PageText(form);
             EXPECT_TRUE(text.startsWith("Update check failed\n \nCannot check for updates.")) << text.toStdString();
