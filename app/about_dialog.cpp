@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/desktop_identity.h"
+#include "app/form_helpers.h"
 #include "app/header_image.h"
 #include "app/rich_view_dialog.h"
 #include "foundation/byte_counts.h"
@@ -67,6 +68,7 @@ TAbstractAboutDialog::TAbstractAboutDialog(const QString& aCredits, QWidget* aPa
     : QDialog(aParent), fCredits(aCredits) {
     const QString product = FileVersionInfo().ProductName;
     setWindowTitle(QStringLiteral("About ") + product);
+    ApplyFormFont(this);
     const TInformationPage page = AddInformationPage(*this, QStringLiteral("About"));
     pnlBackground = page.Panel;
     imgHeader = page.Header;
@@ -141,7 +143,7 @@ TAbstractAboutDialog::TAbstractAboutDialog(const QString& aCredits, QWidget* aPa
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setDefault(true);
-    connect(btnClose, &QPushButton::clicked, this, [this] { done(mrClose); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { done(CloseResult); });
     auto* buttons = new QHBoxLayout();
     buttons->setContentsMargins(margin, margin / 2, margin, margin / 2);
     buttons->addStretch(1);

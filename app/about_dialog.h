@@ -25,7 +25,7 @@ class TAbstractAboutDialog : public QDialog {
     Q_OBJECT
 public:
     // What the Close button ends the dialog with.
-    static constexpr int mrClose = 11;
+    static constexpr int CloseResult = 11;
 
     explicit TAbstractAboutDialog(const QString& aCredits, QWidget* aParent = nullptr);
 
@@ -53,7 +53,7 @@ public:
 
 protected:
     // Esc ends the dialog as Close does.
-    void reject() override { done(mrClose); }
+    void reject() override { done(CloseResult); }
 
 private:
     void llblDomainNameClick();

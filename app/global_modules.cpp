@@ -7,6 +7,7 @@
 #include "app/header_image.h"
 #include "app/unity_launcher.h"
 #include "fontdata/carried_data.h"
+#include "fontdata/global_data_module.h"
 #include "fontdata/unicode_names.h"
 #include "fontdata/unicode_scripts.h"
 
@@ -20,7 +21,7 @@ QIcon TPngImageList::Icon(int aIndex) const {
 }
 
 QPixmap TPngImageList::Pixmap(int aIndex, qreal aDevicePixelRatio) const {
-    return Icon(aIndex).pixmap(QSize(fSize, fSize), aDevicePixelRatio);
+    return Icon(aIndex).pixmap(QSize(Size(), Size()), aDevicePixelRatio);
 }
 
 int ScaledIconSize(int32_t aScalePercentage, bool aMenu) {
@@ -87,17 +88,39 @@ TdmGlobal::TdmGlobal(std::unique_ptr<TTaskbarProgressSink> aProgressSink, std::s
     fJumpList->AddSimpleTask(QStringLiteral("New project"), QStringLiteral("Start a new Tessaline project"),
                              QStringLiteral("/newproject"));
     fJumpList->EndUpdate();
+    if (dmGlobalNon) {
+        fProgress = &dmGlobalNon->ApplicationProgress();
+        fProgress->AddListener(this);
+    }
 }
 
-TdmGlobal::~TdmGlobal() = default;
+TdmGlobal::~TdmGlobal() {
+    if (fProgress) fProgress->RemoveListener(this);
+}
 
-void TdmGlobal::ProgressBegin() {
+void TdmGlobal::ProgressBegin(TApplicationProgress*) {
     TaskbarProgress1.SetPosition(0);
     TaskbarProgress1.SetState(pbsNormal);
 }
 
-void TdmGlobal::ProgressEnd() { TaskbarProgress1.SetState(pbsNoProgress); }
+void TdmGlobal::ProgressEnd(TApplicationProgress*) { TaskbarProgress1.SetState(pbsNoProgress); }
 
-void TdmGlobal::ProgressChanged(const QString&, int32_t aProgress) { TaskbarProgress1.SetPosition(aProgress); }
+void TdmGlobal::ProgressChanged(TApplicationProgress*, const QString&, int32_t aProgress) {
+    TaskbarProgress1.SetPosition(aProgress);
+}
+
+void TdmGlobal::ProgressStateChanged(TApplicationProgress*, TApplicationProgressState aState) {
+    switch (aState) {
+    case apsNormal:
+        TaskbarProgress1.SetState(pbsNormal);
+        break;
+    case apsPause:
+        TaskbarProgress1.SetState(pbsPaused);
+        break;
+    case apsError:
+        TaskbarProgress1.SetState(pbsError);
+        break;
+    }
+}
 
 } // namespace vellumite

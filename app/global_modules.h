@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/form_helpers.h"
+#include "fontdata/application_progress.h"
 #include "fontdata/resource_inline.h"
 #include "foundation/taskbar_jump_list.h"
 #include "platform/taskbar.h"
@@ -15,10 +17,9 @@
 namespace vellumite {
 
 // A list of icons drawn at one size; an index means the same icon in every list.
-class TPngImageList {
+class TPngImageList : public TImageList {
 public:
-    explicit TPngImageList(int aSize) : fSize(aSize) {}
-    int Size() const { return fSize; }
+    using TImageList::TImageList;
     int Count() const { return static_cast<int>(fIcons.size()); }
     void Add(const QIcon& aIcon) { fIcons.push_back(aIcon); }
     QIcon Icon(int aIndex) const;
@@ -26,7 +27,6 @@ public:
     QPixmap Pixmap(int aIndex, qreal aDevicePixelRatio = 1.0) const;
 
 private:
-    int fSize;
     std::vector<QIcon> fIcons;
 };
 
@@ -58,14 +58,15 @@ public:
 // The module's single instance, while it lives.
 extern Tdm* dm;
 
-class TdmGlobal {
+class TdmGlobal : public IApplicationProcessListener {
 public:
     // Sets the process's identity, builds the jump list (the recent category and the
-    // task "New project") and shows progress through aProgressSink (by default on the
-    // launcher, when the desktop has a session bus).
+    // task "New project"), shows progress through aProgressSink (by default on the
+    // launcher, when the desktop has a session bus) and follows the application
+    // progress of the font-data module, when there is one.
     explicit TdmGlobal(std::unique_ptr<TTaskbarProgressSink> aProgressSink = DefaultTaskbarSink(),
                        std::shared_ptr<TJumpListSink> aJumpListSink = nullptr);
-    virtual ~TdmGlobal();
+    ~TdmGlobal() override;
     TdmGlobal(const TdmGlobal&) = delete;
     TdmGlobal& operator=(const TdmGlobal&) = delete;
 
@@ -73,16 +74,18 @@ public:
     TTaskbarProgress TaskbarProgress1;
 
     // The application progress as the button shows it: normal from 0 when a bracket
-    // begins, the percentage during it, nothing when it ends.
-    void ProgressBegin();
-    void ProgressEnd();
-    void ProgressChanged(const QString& aAction, int32_t aProgress);
+    // begins, the percentage during it, paused or error by state, nothing when it ends.
+    void ProgressBegin(TApplicationProgress* Sender) override;
+    void ProgressEnd(TApplicationProgress* Sender) override;
+    void ProgressChanged(TApplicationProgress* Sender, const QString& aAction, int32_t aProgress) override;
+    void ProgressStateChanged(TApplicationProgress* Sender, TApplicationProgressState aState) override;
 
     // The launcher's sink when a session bus is there, else none.
     static std::unique_ptr<TTaskbarProgressSink> DefaultTaskbarSink();
 
 private:
     std::unique_ptr<TTaskBarJumpList> fJumpList;
+    TApplicationProgress* fProgress = nullptr;
 };
 
 } // namespace vellumite

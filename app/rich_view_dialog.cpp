@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/form_helpers.h"
 #include "app/header_image.h"
 #include "app/rich_view.h"
 #include "foundation/rich_ubb_parser.h"
@@ -35,6 +36,7 @@ void TellLinkNotOpened(QWidget* aParent, const QString& aTarget, bool aRefused) 
 }
 
 TRichViewDialog::TRichViewDialog(const QString& aSubject, QWidget* aParent) : QDialog(aParent) {
+    ApplyFormFont(this);
     const TInformationPage page = AddInformationPage(*this, aSubject);
     pnlBackground = page.Panel;
     imgHeader = page.Header;
@@ -77,8 +79,8 @@ void TRichViewDialog::FitHeight() {
     QScreen* screen = this->screen();
     const int screenHeight = screen ? screen->availableGeometry().height() : 768;
     const int documentHeight = qCeil(rvContent->document()->size().height());
-    const int height = FittedDialogHeight(this->height(), rvContent->viewport()->height(), documentHeight, 300,
-                                          screenHeight);
+    const int height = FittedDialogHeight(this->height(), rvContent->viewport()->height(), documentHeight,
+                                          ScaleFrom96(300, FormPPI(this)), screenHeight);
     resize(width(), height);
     rvContent->Format();
 }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/application_settings.h"
+#include "app/form_helpers.h"
 #include "app/header_image.h"
 #include "app/rich_view.h"
 #include "app/rich_view_dialog.h"
@@ -49,6 +50,7 @@ QString UpdateCheckFailedText(const QString& aError) {
 
 TUpdateForm::TUpdateForm(QWidget* aOwner) : QDialog(aOwner) {
     setWindowTitle(QStringLiteral("Software Update"));
+    ApplyFormFont(this);
     const TInformationPage page = AddInformationPage(*this, QStringLiteral("Software Update"));
     Panel1 = page.Header;
 

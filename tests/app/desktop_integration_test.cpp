@@ -18,6 +18,8 @@
 #include "app/global_modules.h"
 #include "app/unity_launcher.h"
 #include "app_test_support.h"
+#include "fontdata/application_progress.h"
+#include "fontdata/global_data_module.h"
 #include "fontdata/unicode_names.h"
 #include "fontdata/unicode_scripts.h"
 #include "platform/streams.h"
@@ -132,13 +134,38 @@ TEST_F(WidgetTest, GlobalModuleSetsTheIdentityAndCommitsTheJumpListOnce) {
     EXPECT_EQ(task->Arguments, "/newproject");
     EXPECT_TRUE(shown.empty());
 
-    // A bracket: normal from 0, the percentage, nothing at the end.
-    global.ProgressBegin();
-    global.ProgressChanged("Exporting", 40);
-    global.ProgressEnd();
-    const std::vector<TShownProgress> expected{
-        {pbsNoProgress, 0, 100}, {pbsNormal, 0, 100}, {pbsNormal, 40, 100}, {pbsNoProgress, 40, 100}};
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(global.JumpList().Tasks().Count(), 1);
+}
+
+TEST_F(WidgetTest, LauncherFollowsTheApplicationProgress) {
+    TdmGlobalNon globalNon;
+    TApplicationProgress& progress = globalNon.ApplicationProgress();
+    std::vector<TShownProgress> shown;
+    {
+        TdmGlobal global(std::make_unique<TRecordingProgressSink>(shown), nullptr);
+        EXPECT_EQ(progress.ListenerCount(), 1);
+        // A bracket: normal from 0, the percentage, paused, nothing at the end.
+        progress.BeginProgress();
+        progress.SetProgress("Exporting", 40);
+        progress.SetProgressState(apsPause);
+        progress.SetProgressState(apsNormal);
+        progress.EndProgress();
+        std::vector<TShownProgress> expected{{pbsNoProgress, 0, 100}, {pbsNormal, 0, 100}, {pbsNormal, 40, 100},
+                                             {pbsPaused, 40, 100},    {pbsNormal, 40, 100}, {pbsNoProgress, 40, 100}};
+        EXPECT_EQ(shown, expected);
+        // After a dialog's error report the button is full and red until the bracket ends.
+        shown.clear();
+        progress.BeginProgress();
+        progress.SetProgress("Generating", 100);
+        progress.SetProgressState(apsError);
+        EXPECT_EQ(global.TaskbarProgress1.State(), pbsError);
+        EXPECT_EQ(global.TaskbarProgress1.Position(), 100);
+        progress.EndProgress();
+        expected = {{pbsNoProgress, 0, 100}, {pbsNormal, 0, 100}, {pbsNormal, 100, 100}, {pbsError, 100, 100},
+                    {pbsNoProgress, 100, 100}};
+        EXPECT_EQ(shown, expected);
+    }
+    EXPECT_EQ(progress.ListenerCount(), 0);
 }
 
 TEST(ScaledIcons, ListsChosenByScale) {
@@ -262,7 +289,7 @@ TEST_F(WidgetTest, LauncherProgressGoesOverDBus) {
     progress.Progress(25, 100);
     progress.SetError();
     progress.SetState(pbsNoProgress);
-    QTest::qWaitFor([&] { return listener.Updates.size() >= 3; }, 30000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listener.Updates.size() >= 3; }, 30000));
     ASSERT_EQ(listener.Updates.size(), 3u);
     const QString uri = "application://" + kDesktopId + ".desktop";
     for (const auto& update : listener.Updates) {

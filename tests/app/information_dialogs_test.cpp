@@ -197,7 +197,7 @@ TEST_F(InformationDialogs, WelcomePageAndItsStartUpBox) {
     // Unchecked and closed: the dialog frees itself and the next start shows none.
     form->cbShowStartup->setChecked(false);
     QTest::mouseClick(form->btnClose, Qt::LeftButton);
-    QTest::qWaitFor([&] { return form.isNull(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
     EXPECT_TRUE(form.isNull());
     EXPECT_FALSE(settings.OptionsOnStartupShowWelcome);
     AppSettings = nullptr;
@@ -253,12 +253,12 @@ TEST_F(InformationDialogs, AboutDialogShowsTheProgramAndTheSystem) {
     // Close ends with 11, and so does Esc.
     dialog.hide();
     QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
-    EXPECT_EQ(dialog.exec(), TAbstractAboutDialog::mrClose);
+    EXPECT_EQ(dialog.exec(), TAbstractAboutDialog::CloseResult);
     QTimer::singleShot(0, [] {
         auto* shown = qobject_cast<TAboutDialog*>(QApplication::activeModalWidget());
         if (shown) shown->btnClose->click();
     });
-    EXPECT_EQ(TAboutDialog::ShowModalEx(credits), TAbstractAboutDialog::mrClose);
+    EXPECT_EQ(TAboutDialog::ShowModalEx(credits), TAbstractAboutDialog::CloseResult);
 }
 
 TEST_F(InformationDialogs, LongCreditsScroll) {

@@ -123,7 +123,7 @@ protected:
         TUpdateForm form;
         form.Timer1->setInterval(0);
         QTimer::singleShot(0, &form, [&] {
-            QTest::qWaitFor([&] { return form.State().StatusShown; }, 60000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form.State().StatusShown; }, 60000));
             aLook(form);
             form.btnCancel->click();
         });
@@ -230,7 +230,7 @@ TEST_F(UpdateDialogTest, CancelEndsARunningCheck) {
     TUpdateForm form;
     form.Timer1->setInterval(0);
     QTimer::singleShot(0, &form, [&] {
-        QTest::qWaitFor([&] { return server->Requests().size() == 1; }, 60000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server->Requests().size() == 1; }, 60000));
         EXPECT_TRUE(form.CheckRunning());
         form.btnCancel->click();
     });
@@ -249,7 +249,7 @@ TEST_F(UpdateDialogTest, BackgroundChecksFollowTheInterval) {
         EXPECT_NE(form, nullptr);
         form->Timer1->setInterval(0);
         QTest::qWait(0);
-        QTest::qWaitFor([&] { return !form->CheckRunning() && !form->Timer1->isActive(); }, 60000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->CheckRunning() && !form->Timer1->isActive(); }, 60000));
         return form;
     };
     // Switched off: nothing asked, nothing recorded.
