@@ -4,6 +4,8 @@
 #include <atomic>
 #include <memory>
 
+#include "app/desktop_identity.h"
+#include "app/global_modules.h"
 #include "app/main_window.h"
 #include "app/resource_module.h"
 #include "fontdata/global_data_module.h"
@@ -61,6 +63,8 @@ int RunApplication(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Ostrel-Hub Vellumite"));
     QApplication::setOrganizationName(QStringLiteral("Ostrel-Hub"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMITE_VERSION));
+    // The desktop knows the program by its desktop entry before any window shows.
+    QGuiApplication::setDesktopFileName(kDesktopId);
 
     // The crash-report context of start-up.
     TCrashReportHooks::StoreInfo(QStringLiteral("Vellumite"), QStringLiteral("Initialize"));
@@ -81,13 +85,19 @@ int RunApplication(int argc, char** argv) {
     // The shared resources come first; the font-data module follows the window.
     TResourceModule resources;
     std::unique_ptr<TdmGlobalNon> globalNon;
+    // After the font-data module: the desktop identity, the jump list and launcher
+    // progress; then the icon lists (and the character data the data files did not give).
+    std::unique_ptr<TdmGlobal> global;
+    std::unique_ptr<Tdm> dataModule;
     int exitCode = 0;
     {
         // The main window, shown until it is closed; it keeps the settings.
         TMainFormVellumite mainForm;
-        mainForm.OnStartupContinues = [&globalNon] {
+        mainForm.OnStartupContinues = [&globalNon, &global, &dataModule] {
             globalNon = std::make_unique<TdmGlobalNon>();
             globalNon->InitFontData();
+            global = std::make_unique<TdmGlobal>();
+            dataModule = std::make_unique<Tdm>();
             // Calls handed to the main thread before the loop existed run now.
             TMainThreadQueue::ProcessPending();
         };

@@ -9,6 +9,8 @@
 #include <QTextLayout>
 #include <QTextObjectInterface>
 
+#include "app/resource_module.h"
+
 namespace vellumite {
 
 namespace {
@@ -168,6 +170,12 @@ void TRichView::PlaceControls() {
                                        size));
             control->show();
         }
+}
+
+QColor TRichView::HoverColor() { return ResourceModule ? ResourceModule->HoverColor : QColor(221, 105, 0); }
+
+TRichTextStyles SharedRichTextStyles() {
+    return ResourceModule ? ResourceModule->rvStyleGlobal : DefaultRichTextStyles();
 }
 
 } // namespace vellumite

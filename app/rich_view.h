@@ -33,8 +33,8 @@ public:
     // Called with the jump number of a followed hyperlink.
     std::function<void(int aJump)> OnJump;
 
-    // The colour of a hyperlink under the mouse.
-    static QColor HoverColor() { return QColor(221, 105, 0); }
+    // The colour of a hyperlink under the mouse: the shared resources' one.
+    static QColor HoverColor();
 
 protected:
     void resizeEvent(QResizeEvent* aEvent) override;
@@ -46,5 +46,9 @@ private:
 
     TRichViewDocument fContent;
 };
+
+// The text styles every viewer starts from: the shared resources' style, or the
+// designed styles while there are no shared resources.
+TRichTextStyles SharedRichTextStyles();
 
 } // namespace vellumite

@@ -50,7 +50,7 @@ TRichViewDialog::TRichViewDialog(const QString& aSubject, QWidget* aParent) : QD
     static_cast<QVBoxLayout*>(layout())->addLayout(fButtonStrip);
     // 560 pixels wide at 96 dots per inch; Qt scales logical pixels with the screen.
     resize(560, 472);
-    rvContent->Content().SetStyles(DefaultRichTextStyles());
+    rvContent->Content().SetStyles(SharedRichTextStyles());
 }
 
 void TRichViewDialog::Render() {

@@ -78,7 +78,7 @@ TUpdateForm::TUpdateForm(QWidget* aOwner) : QDialog(aOwner) {
     rvContent->setObjectName(QStringLiteral("rvContent"));
     rvContent->setContentsMargins(5, 5, 5, 5);
     rvContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rvContent->Content().SetStyles(DefaultRichTextStyles());
+    rvContent->Content().SetStyles(SharedRichTextStyles());
     rvContent->OnJump = [this](int jump) { rvContentJump(jump); };
     PageControl1->addWidget(rvContent);
     page.Layout->addWidget(PageControl1, 1);
