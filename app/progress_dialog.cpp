@@ -158,15 +158,19 @@ void TProgressDialog::done(int aResult) {
     QDialog::done(aResult);
 }
 
-void TProgressDialog::SetBarState(TApplicationProgressState aState) {
-    fBarState = aState;
-    QPalette palette = QApplication::palette(ProgressBar1);
+void SetProgressBarState(QProgressBar* aBar, TApplicationProgressState aState) {
+    QPalette palette = QApplication::palette(aBar);
     switch (aState) {
     case apsNormal: break;
     case apsPause: palette.setColor(QPalette::Highlight, QColor(0xDA, 0xA5, 0x20)); break;
     case apsError: palette.setColor(QPalette::Highlight, QColor(0xC8, 0x28, 0x28)); break;
     }
-    ProgressBar1->setPalette(palette);
+    aBar->setPalette(palette);
+}
+
+void TProgressDialog::SetBarState(TApplicationProgressState aState) {
+    fBarState = aState;
+    SetProgressBarState(ProgressBar1, aState);
 }
 
 void TProgressDialog::ProgressBegin(TApplicationProgress*) {

@@ -24,6 +24,9 @@ namespace vellumite {
 class TProgressThreadEx;
 enum class TProgressThreadState;
 
+// Colours the bar for the state of the work (normal, paused, failed).
+void SetProgressBarState(QProgressBar* aBar, TApplicationProgressState aState);
+
 class TProgressDialog : public QDialog, public IApplicationProcessListener {
     Q_OBJECT
 public:

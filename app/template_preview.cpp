@@ -41,6 +41,11 @@ void TTemplatePreview::SetPage(const TTemplatePageSource& source, int32_t p, int
     viewport()->update();
 }
 
+void TTemplatePreview::SetPageImage(const QImage& image) {
+    fPageImage = image;
+    viewport()->update();
+}
+
 void TTemplatePreview::SetPaperSize(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0 || (width == fPaperWidth && height == fPaperHeight)) return;
     fPaperWidth = width;
@@ -124,6 +129,14 @@ void TTemplatePreview::paintEvent(QPaintEvent* event) {
     const QRect page = PageRect();
     painter.fillRect(page.translated(kShadow, kShadow), palette().color(QPalette::Shadow));
     painter.fillRect(page, Qt::white);
+    if (!fPageImage.isNull()) {
+        const QSize fitted = fPageImage.size().scaled(page.size(), Qt::KeepAspectRatio);
+        const QRect target(page.x() + (page.width() - fitted.width()) / 2,
+                           page.y() + (page.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, fPageImage);
+        return;
+    }
     if (!fSource.Template) return;
     painter.setClipRect(page, Qt::IntersectClip);
     painter.translate(page.topLeft());

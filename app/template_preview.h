@@ -5,6 +5,7 @@
 // Ctrl+plus and Ctrl+minus zoom in and out by a step.
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <cstdint>
 
 #include "app/template_drawing.h"
@@ -35,6 +36,11 @@ public:
     // The template must stay alive while it is shown.
     void SetPage(const TTemplatePageSource& source, int32_t p, int32_t n);
     const TTemplatePageSource& Source() const { return fSource; }
+    // A picture of a filled-in page instead of the template: drawn into the whole
+    // paper, scaled proportionally and centred. A null picture shows the template
+    // (or blank paper) again.
+    void SetPageImage(const QImage& image);
+    const QImage& PageImage() const { return fPageImage; }
     int32_t Page() const { return fPage; }
     int32_t PageCount() const { return fPageCount; }
 
@@ -75,6 +81,7 @@ private:
     void UpdateScrollBars();
 
     TTemplatePageSource fSource;
+    QImage fPageImage;
     int32_t fPage = 0;
     int32_t fPageCount = 0;
     int32_t fPaperWidth = kLetterWidth;
