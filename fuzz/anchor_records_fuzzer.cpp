@@ -1,8 +1,10 @@
 // Anchor records: anchor lists in the current, project and both legacy forms, and the
 // value record of the project stream; what was read is written again in the current
-// (and for project-form input also the project) form and must read back equal.
+// (and for project-form input also the project) form and must read back equal; and the
+// anchor class list in its current and older records, written again and read back.
 #include <cstdlib>
 
+#include "fontdata/anchor_class_list.h"
 #include "fontdata/gpos_anchors.h"
 #include "fontdata/gpos_value_record.h"
 #include "fuzz_input.h"
@@ -22,6 +24,21 @@ void ExpectSameAfterCurrentForm(const TOTGPOSAnchorList& aList)
         std::abort();
 }
 
+// The class names survive the current record.
+void ExpectSameClassesAfterCurrentForm(const TAnchorClassList& aList)
+{
+    TMemoryStream written;
+    aList.SaveToStreamZX14(written);
+    written.SetPosition(0);
+    TAnchorClassList back;
+    back.LoadFromStreamZX14(written);
+    if (back.Count() != aList.Count())
+        std::abort();
+    for (int32_t i = 0; i < back.Count(); ++i)
+        if (back[i]->Name() != aList[i]->Name() || back[i]->Id() != i)
+            std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
@@ -30,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     TPointerStream in(input.Data, static_cast<int64_t>(input.Size));
     fuzz::Quietly([&] {
         TOTGPOSAnchorList list;
-        switch (input.Choice % 5) {
+        switch (input.Choice % 7) {
         case 0: list.LoadFromStreamZX14(in); break;
         case 1: {
             list.LoadFromStream(in);
@@ -48,6 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
             while (in.Position() < in.Size())
                 list.LoadFromStreamLegacyV1(in);
             break;
+        case 5:
+        case 6: {
+            TAnchorClassList classes;
+            if (input.Choice % 7 == 5)
+                classes.LoadFromStreamZX14(in);
+            else
+                classes.LoadFromStreamZX13(in);
+            ExpectSameClassesAfterCurrentForm(classes);
+            return;
+        }
         default: {
             TOTGPOSValue value;
             value.LoadFromStreamZX14(in);
