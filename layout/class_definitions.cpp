@@ -4,6 +4,7 @@
 
 #include "fontdata/byte_writer.h"
 #include "fontdata/font_data_types.h"
+#include "layout/glyph_class.h"
 #include "layout/glyph_range_lists.h"
 #include "platform/exception.h"
 
@@ -122,6 +123,8 @@ void TOTClassDef::AddRange(int32_t aClassId, uint16_t aStart, uint16_t aEnd) {
     TOTGlyphClass& glyphClass = fClasses.Items(aClassId);
     for (int32_t id = aStart; id <= aEnd; ++id) glyphClass.Add(static_cast<uint16_t>(id));
 }
+
+void TOTClassDef::AddFromGlyphClass(const TGlyphClass& aClass) { aClass.GetGlyphIdList(fClasses.Add()); }
 
 int32_t TOTClassDef::ClassOf(uint16_t aGlyphId) const {
     for (int32_t k = 0; k < fClasses.Count(); ++k)

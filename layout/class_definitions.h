@@ -19,6 +19,8 @@
 
 namespace vellumite {
 
+class TGlyphClass;
+
 // The glyphs of one class value.
 class TOTGlyphClass : public TGlyphIdList {
 public:
@@ -61,6 +63,8 @@ public:
     void ForceValue(int32_t aClassId, uint16_t aValue) { AddSingle(aClassId, aValue); }
     // Forces the class; appends aStart..aEnd when aEnd >= aStart.
     void AddRange(int32_t aClassId, uint16_t aStart, uint16_t aEnd);
+    // Appends a class holding the glyph index of every glyph of aClass, in its order.
+    void AddFromGlyphClass(const TGlyphClass& aClass);
     // The first class, from 0 up, holding the glyph; -1 when none does.
     int32_t ClassOf(uint16_t aGlyphId) const;
     // Takes the first aGlyphId out of aOldClass and appends it to aNewClass (forced).

@@ -12,6 +12,7 @@
 #include "fontdata/font_data_types.h"
 #include "layout/class_definitions.h"
 #include "layout/glyph_range_lists.h"
+#include "layout_test_font.h"
 #include "platform/exception.h"
 #include "support/python_reference.h"
 
@@ -270,6 +271,25 @@ TEST(ClassDef, EditingOperations) {
     EXPECT_EQ(copy.ClassCount(), 6);
     def.Clear();
     EXPECT_EQ(def.ClassCount(), 1);
+}
+
+// A pair-kerning side: emptied to no class at all, the model's classes become class
+// values 0, 1, ... in turn, each keeping its glyphs' order; only class 1 up is written.
+TEST(ClassDef, GlyphClassesBecomeClassesInTheirOrder) {
+    vellumite::testing::TLayoutTestFont font;
+    auto first = font.NewClass({"c", "a", "b"});
+    auto second = font.NewClass({"e", "A"});
+    auto empty = font.NewClass({});
+    TOTClassDef def;
+    def.ClearFull();
+    def.AddFromGlyphClass(*first);
+    def.AddFromGlyphClass(*second);
+    def.AddFromGlyphClass(*empty);
+    ASSERT_EQ(def.ClassCount(), 3);
+    EXPECT_EQ(Glyphs(def, 0), (std::vector<uint16_t>{3, 1, 2}));
+    EXPECT_EQ(Glyphs(def, 1), (std::vector<uint16_t>{5, 6}));
+    EXPECT_TRUE(Glyphs(def, 2).empty());
+    EXPECT_EQ(def.SaveToBytes().toHex(' ').toStdString(), "00 02 00 01 00 05 00 06 00 01");  // one range: a tie
 }
 
 TEST(ClassDef, FontToolsReadsEveryTableWeWriteAndWeReadItsTables) {
