@@ -1,8 +1,10 @@
 // Build tool: renders the program's scalable icon at the sizes of the desktop's icon
 // theme.
 //
-//   icon_renderer <icon.svg> <output folder> <name> <size>...
-//     -> <folder>/<size>x<size>/apps/<name>.png for every size
+//   icon_renderer <icon.svg> <output folder> <name> <size>[@<scale>]...
+//     -> <folder>/<size>x<size>/apps/<name>.png for every size, and for a size with a
+//        scale (the theme's folders for screens of 2 or more device pixels per pixel)
+//        <folder>/<size>x<size>@<scale>/apps/<name>.png, <size> x <scale> pixels square
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -13,7 +15,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: icon_renderer <icon.svg> <folder> <name> <size>...\n");
+        std::fprintf(stderr, "usage: icon_renderer <icon.svg> <folder> <name> <size>[@<scale>]...\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -25,15 +27,19 @@ int main(int argc, char** argv) {
     }
     const QString folder = QString::fromLocal8Bit(argv[2]), name = QString::fromLocal8Bit(argv[3]);
     for (int i = 4; i < argc; ++i) {
-        const int size = QString::fromLocal8Bit(argv[i]).toInt();
-        if (size <= 0) return 2;
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        const QString spec = QString::fromLocal8Bit(argv[i]);
+        const qsizetype at = spec.indexOf(QLatin1Char('@'));
+        const int size = spec.left(at).toInt();
+        const int scale = at < 0 ? 1 : spec.mid(at + 1).toInt();
+        if (size <= 0 || scale <= 0) return 2;
+        QImage image(size * scale, size * scale, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter);
         painter.end();
-        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(folder).arg(size);
+        const QString suffix = at < 0 ? QString() : QStringLiteral("@%1").arg(scale);
+        const QString dir = QStringLiteral("%1/%2x%2%3/apps").arg(folder).arg(size).arg(suffix);
         if (!QDir().mkpath(dir) || !image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) {
             std::fprintf(stderr, "icon_renderer: cannot write into %s\n", qPrintable(dir));
             return 1;

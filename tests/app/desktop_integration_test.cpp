@@ -84,10 +84,14 @@ TEST(DesktopFiles, InstalledAndValidatedByTheDesktopsTools) {
     ASSERT_TRUE(QFile::exists(desktopFile));
     ASSERT_TRUE(QFile::exists(metainfo));
     EXPECT_TRUE(QFile::exists(share + "icons/hicolor/scalable/apps/" + kDesktopId + ".svg"));
+    // Every size of the theme, and the same at twice the pixels in its "@2" folder.
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        const QImage icon(QStringLiteral("%1icons/hicolor/%2x%2/apps/%3.png").arg(share).arg(size).arg(kDesktopId));
-        EXPECT_EQ(icon.size(), QSize(size, size)) << size;
-        EXPECT_TRUE(icon.hasAlphaChannel()) << size;
+        for (int scale : {1, 2}) {
+            const QString folder = QStringLiteral("%1x%1%2").arg(size).arg(scale == 1 ? "" : "@2");
+            const QImage icon(QStringLiteral("%1icons/hicolor/%2/apps/%3.png").arg(share, folder, kDesktopId));
+            EXPECT_EQ(icon.size(), QSize(size * scale, size * scale)) << folder.toStdString();
+            EXPECT_TRUE(icon.hasAlphaChannel()) << folder.toStdString();
+        }
     }
 
     const TRun desktopCheck = RunProgram(QStringLiteral("desktop-file-validate"), {desktopFile});
@@ -205,6 +209,10 @@ TEST_F(WidgetTest, IconListsHoldTheSameIconsAtTheirSizes) {
         EXPECT_EQ(module.ilIcons16.Pixmap(0).size(), QSize(16, 16));
         EXPECT_EQ(module.ilIcons48.Pixmap(0).size(), QSize(48, 48));
         EXPECT_FALSE(module.ilIcons48.Pixmap(0).toImage().pixelColor(24, 24).alpha() == 0);
+        // On a screen of two device pixels per pixel the icon is drawn with twice the pixels.
+        const QPixmap sharp = module.ilIcons24.Pixmap(0, 2.0);
+        EXPECT_EQ(sharp.size(), QSize(48, 48));
+        EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(24, 24));
     }
     EXPECT_EQ(dm, nullptr);
     {
@@ -306,6 +314,58 @@ TEST_F(WidgetTest, LauncherProgressGoesOverDBus) {
     const QVariantMap& none = listener.Updates[2].Properties;
     EXPECT_FALSE(none.value("progress-visible").toBool());
     EXPECT_FALSE(none.value("urgent").toBool());
+}
+
+// Under dbus-run-session, as on a desktop: the global module's own default finds the
+// session bus and the application progress reaches the launcher from there. The test
+// runs itself again in a session of its own.
+TEST_F(WidgetTest, OnTheSessionBusTheLauncherFollowsTheApplicationProgress) {
+    if (qEnvironmentVariableIsEmpty("VELLUMITE_SESSION_BUS_CHILD")) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELLUMITE_SESSION_BUS_CHILD"), QStringLiteral("1"));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("dbus-run-session"),
+                    {"--", QCoreApplication::applicationFilePath(),
+                     "--gtest_filter=WidgetTest.OnTheSessionBusTheLauncherFollowsTheApplicationProgress"});
+        ASSERT_TRUE(child.waitForFinished(120000)) << child.errorString().toStdString();
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
+    QDBusConnection receiver =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vellumite-receiver"));
+    ASSERT_TRUE(receiver.isConnected());
+    TLauncherListener listener;
+    ASSERT_TRUE(receiver.connect(QString(), QString(), TUnityLauncherSink::kInterface, QStringLiteral("Update"),
+                                 &listener, SLOT(Update(QDBusMessage))));
+    {
+        TdmGlobalNon globalNon;
+        TdmGlobal global;
+        auto* sink = dynamic_cast<TUnityLauncherSink*>(global.TaskbarProgress1.Sink());
+        ASSERT_NE(sink, nullptr);
+        EXPECT_EQ(sink->ApplicationUri(), "application://" + kDesktopId + ".desktop");
+        TApplicationProgress& progress = globalNon.ApplicationProgress();
+        progress.BeginProgress();
+        progress.SetProgress("Exporting", 40);
+        progress.EndProgress();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listener.Updates.size() >= 4; }, 30000));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("vellumite-receiver"));
+    // The bracket as the button shows it: position 0 set, normal from 0, 40 %, nothing.
+    ASSERT_EQ(listener.Updates.size(), 4u);
+    const std::pair<bool, double> expected[] = {{false, 0.0}, {true, 0.0}, {true, 0.4}, {false, 0.0}};
+    for (size_t i = 0; i < 4; ++i) {
+        const QVariantMap& shown = listener.Updates[i].Properties;
+        EXPECT_EQ(listener.Updates[i].Uri, "application://" + kDesktopId + ".desktop") << i;
+        EXPECT_EQ(shown.value("progress-visible").toBool(), expected[i].first) << i;
+        EXPECT_DOUBLE_EQ(shown.value("progress").toDouble(), expected[i].second) << i;
+    }
 }
 
 #include "desktop_integration_test.moc"
