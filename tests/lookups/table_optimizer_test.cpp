@@ -5,7 +5,7 @@
 
 #include "designspace/variation_metrics.h"
 #include "layout/class_definitions.h"
-#include "layoutio/table_optimizer.h"
+#include "lookups/table_optimizer.h"
 #include "lookups/coverage_table.h"
 #include "support/python_reference.h"
 

@@ -1,4 +1,4 @@
-#include "layoutio/table_optimizer.h"
+#include "lookups/table_optimizer.h"
 
 #include <algorithm>
 #include <cstring>
