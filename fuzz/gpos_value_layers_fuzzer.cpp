@@ -1,14 +1,17 @@
 // The value layers of a positioning item in a three-master variable font: the project
 // records (current and older form; the current one is written again and must read
 // back equal), binary value records with their VariationIndex tables read against a
-// small item variation store and then interpolated, and the sample text's text form
-// (as pasted) followed by cursor commands the input chooses.
+// small item variation store and then interpolated, the sample text's text form
+// (as pasted) followed by cursor commands the input chooses, and the anchor layers of
+// an anchor set (written again and read back equal, then interpolated, reinterpolated
+// and compacted).
 #include <cstdlib>
 
 #include "fontdata/byte_cursor.h"
 #include "fontdata/work_budget.h"
 #include "font/font_container.h"
 #include "fuzz_input.h"
+#include "layout/anchor_layers.h"
 #include "layout/gpos_value_layers.h"
 #include "layout/smart_text.h"
 #include "variations/item_variation_store.h"
@@ -55,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     SetUpFont(font);
     TGPOSValueLayers layers(&font.GetFeatureSet());
     fuzz::Quietly([&] {
-        switch (input.Choice % 4) {
+        switch (input.Choice % 5) {
         case 0: {
             layers.LoadFromStreamZX14(in);
             TMemoryStream written;
@@ -81,6 +84,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
             TWorkBudget budget = TWorkBudget::ForBytes(4096, 16, int64_t(input.Size));
             layers.ReadValueRecord(record, parent, format, &budget);
             break;
+        }
+        case 4: {
+            TVarAnchorLayers anchors(&font.GetFeatureSet());
+            anchors.LoadFromStreamZX14(in);
+            TMemoryStream written;
+            anchors.SaveToProjectStream(written);
+            written.SetPosition(0);
+            TVarAnchorLayers back(&font.GetFeatureSet());
+            back.LoadFromStreamZX14(written);
+            if (!back.SameEx(anchors))
+                std::abort();
+            TLayerInterpolated location(TVarTuple{0.5});
+            (void)anchors.InstanceNeededEx(&location);
+            anchors.Reinterpolate(font.FontMasters()->Items(1));
+            anchors.ForceIntersections();
+            anchors.Compact();
+            return;
         }
         default: {
             const size_t half = input.Size / 2;

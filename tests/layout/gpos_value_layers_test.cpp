@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "designspace/axis_fixture.h"
 #include "fontdata/byte_cursor.h"
 #include "fontdata/work_budget.h"
 #include "font/font_container.h"
@@ -18,6 +17,7 @@
 #include "layout/gpos_value_layers.h"
 #include "platform/exception.h"
 #include "support/python_reference.h"
+#include "weight_masters_fixture.h"
 #include "variations/font_file_tables.h"
 #include "variations/item_variation_store.h"
 
@@ -31,16 +31,7 @@ struct TValueFont {
     TGPOSValueLayers layers{&font.GetFeatureSet()};
     explicit TValueFont(std::initializer_list<double> aWeights = {0, 1}, bool aVariable = true)
     {
-        if (aVariable)
-            testaxes::AddAxis(font.VariationAxes(), "wght", 100, 400, 900);
-        for (double w : aWeights) {
-            if (Masters().Count() == 0) {
-                Masters().AddDefault();
-                continue;
-            }
-            TVarTuple t{w};
-            Masters().ForceMaster(t, false);
-        }
+        testmasters::AddWeightMasters(font, aWeights, aVariable);
     }
     TFontMasters& Masters() { return *font.FontMasters(); }
     TFontMaster* Master(int32_t i) { return Masters().Items(i); }
