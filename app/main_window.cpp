@@ -41,6 +41,7 @@
 #include "app/clipboard_viewer.h"
 #include "app/form_helpers.h"
 #include "app/panel.h"
+#include "app/preview_frame.h"
 #include "app/program_icons.h"
 #include "app/template_drawing.h"
 #include "app/template_editor_dialog.h"
@@ -418,12 +419,8 @@ QWidget* TMainFormVellumite::CreateCompletedTemplatePage(bool aMultiPage) {
     }
     if (!FPreviewFrame) {
         // The completed page's preview: one frame that moves to the panel of the step shown.
-        FPreviewFrame = new QGroupBox(QStringLiteral(" Preview - Empty "), panel);
-        auto* frame = new QVBoxLayout(FPreviewFrame);
-        auto* empty = new QLabel(QStringLiteral("No completed template loaded."), FPreviewFrame);
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setEnabled(false);
-        frame->addWidget(empty, 1);
+        FPreviewFrame = new TFramePreview(panel);
+        FPreviewFrame->setTitle(QStringLiteral(" Preview - Empty "));
         panelLayout->addWidget(FPreviewFrame);
     }
     return page;
@@ -537,18 +534,8 @@ void TMainFormVellumite::ConnectCommands() {
     const std::pair<QPushButton*, QString> offered[] = {
         {btnCompletedTemplateScan, QStringLiteral("Scan")},
         {btnMPCompletedTemplateScan, QStringLiteral("Scan")},
-        {btnCompletedTemplateLoad, QStringLiteral("Load")},
-        {btnMPCompletedTemplateLoad, QStringLiteral("Load")},
-        {btnCompletedTemplatePaste, QStringLiteral("Paste from Clipboard")},
-        {btnMPCompletedTemplatePaste, QStringLiteral("Paste from Clipboard")},
-        {btnCompletedTemplateSaveAs, QStringLiteral("Save As")},
-        {btnMPCompletedTemplateSaveAs, QStringLiteral("Save As")},
-        {btnFontGenerate, QStringLiteral("Generate")},
         {btnFontAdjustMetrics, QStringLiteral("Adjust Metrics")},
         {btnFontAutoKern, QStringLiteral("Add Kerning")},
-        {btnFontSaveWebFont, QStringLiteral("Save Web Font")},
-        {btnFontInstall, QStringLiteral("Install")},
-        {btnFontEditWithTessaline, QStringLiteral("Edit with Tessaline")},
         {btnFontRemoveKern, QStringLiteral("Remove Kerning")},
     };
     for (const auto& [button, name] : offered)
@@ -559,11 +546,12 @@ void TMainFormVellumite::ConnectCommands() {
     });
     connect(actOpen, &QAction::triggered, this, [this] {
         ShowStepCompletedTemplate();
-        CommandNotAvailable(QStringLiteral("Load"));
+        btnCompletedTemplateLoadClick();
     });
     connect(actPasteFromClipBoard, &QAction::triggered, this, [this] {
-        if (ClipboardHasImage()) CommandNotAvailable(QStringLiteral("Paste from Clipboard"));
+        if (ClipboardHasImage()) actPasteFromClipBoardExecute();
     });
+    ConnectRoad();
     connect(seFontSize, &QSpinBox::valueChanged, this, [this] { ApplyPreviewFont(); });
 }
 
@@ -696,6 +684,9 @@ void TMainFormVellumite::FormShow() {
             ppTemplate->SetZoomState(static_cast<TZoomState>(
                 qBound<int32_t>(zsZoomOther, AppSettings->PreviewTemplateEmptyZoomState, zsZoomToFit)));
             ApplyCaptionFormat(AppSettings->TemplateCaptionFormat);
+            FPreviewFrame->ppTemplateCompleted->SetZoom(AppSettings->PreviewTemplateCompletedZoom);
+            FPreviewFrame->ppTemplateCompleted->SetZoomState(static_cast<TZoomState>(
+                qBound<int32_t>(zsZoomOther, AppSettings->PreviewTemplateCompletedZoomState, zsZoomToFit)));
         }
     } catch (...) {
     }
@@ -720,8 +711,11 @@ void TMainFormVellumite::ApplicationIdle() {
         StartUpdateCheck(true);
         if (AppSettings && AppSettings->OptionsOnStartupShowWelcome) ShowWelcome();
     }
-    // Opening queued page files belongs to the completed-template input; the queue is
-    // kept until it can be worked off.
+    // One queued page file per pass; the next pass comes while files wait.
+    if (!FilesToBeOpened.isEmpty()) {
+        OpenQueuedFile();
+        if (!FilesToBeOpened.isEmpty()) QTimer::singleShot(0, this, [this] { ApplicationIdle(); });
+    }
     AlreadyInOnIdle = false;
 }
 
@@ -778,6 +772,7 @@ void TMainFormVellumite::SaveGUIState() {
     AppSettings->PreviewFontSize = seFontSize->value();
     AppSettings->PreviewTemplateEmptyZoom = ppTemplate->Zoom();
     AppSettings->PreviewTemplateEmptyZoomState = ppTemplate->ZoomState();
+    FPreviewFrame->SaveGUI(AppSettings);
     try {
         if (fSamples) AppSettings->SampleText = QString::fromLatin1(fSamples->Serialize2().toBase64());
     } catch (...) {
@@ -918,6 +913,7 @@ void TMainFormVellumite::UpdateGUI() {
     CenterSamplesInfo();
     gbFontPreview->setTitle(v.PreviewTitle);
     if (!edPrintPreviewPages->hasFocus()) edPrintPreviewPages->setText(v.PageBox);
+    UpdateGUIRoad(v.PageShown);
 }
 
 void TMainFormVellumite::UpdateGUIAdvanced() { btnFontRemoveKern->setEnabled(vellumite::UpdateGUI(State()).RemoveKerning); }
@@ -1156,12 +1152,8 @@ void TMainFormVellumite::SetFontContainer(std::unique_ptr<TFontContainer> aFont,
     fFontContainer = std::move(aFont);
     TheFullFontName2 = fFontContainer ? aFullFontName : QString();
     FIsNewGeneratedFont = fFontContainer && aIsNew;
+    if (!fFontContainer && FontPreview.Active) UpdatePreviewFont();
     UpdateGUI();
-}
-
-bool TMainFormVellumite::SaveFont() {
-    CommandNotAvailable(QStringLiteral("Save Font"));
-    return false;
 }
 
 // ---- sample texts ----------------------------------------------------------------------------
@@ -1193,6 +1185,7 @@ void TMainFormVellumite::FillSampleTextList() {
 void TMainFormVellumite::ApplyPreviewFont() {
     if (fCreating) return;
     QFont font = mmFontPreview->font();
+    font.setFamily(FontPreview.Active ? FontPreview.Family : QApplication::font().family());
     if (seFontSize->value() >= seFontSize->minimum() && seFontSize->value() <= seFontSize->maximum())
         font.setPointSize(seFontSize->value());
     mmFontPreview->setFont(font);

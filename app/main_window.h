@@ -12,12 +12,15 @@
 #include <functional>
 #include <memory>
 
+#include "app/font_preview.h"
 #include "app/main_window_rules.h"
 #include "platform/bitmap32.h"
 
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -31,7 +34,12 @@ class QWidget;
 
 namespace vellumite {
 
+class TAbstractFontExportThread;
 class TFontContainer;
+class TFramePreview;
+// Declared with their fixed types in fontdata/font_data_types.h and generator/cell_cutting.h.
+enum TFontSubfamilyStyle : uint8_t;
+enum TSmoothType : uint8_t;
 class TFontTemplate;
 class TFontTemplates;
 class TMPPages;
@@ -109,8 +117,37 @@ public:
     // --- the font ---
     // Takes a new font document (or none); a new one counts as not yet saved.
     void SetFontContainer(std::unique_ptr<TFontContainer> aFont, const QString& aFullFontName, bool aIsNew);
-    // Saves the font; false when nothing was saved (the user cancelled).
+    // Saves the font; false when nothing was saved (the user cancelled, or it failed).
     virtual bool SaveFont();
+
+    // --- the road: pages in, the font generated, shown, saved and installed
+    //     (main_window_road.cpp) ---
+    void btnCompletedTemplateLoadClick();
+    // Appends files to the queue that the idle passes open, one per pass.
+    void QueueFiles(const QStringList& aFiles);
+    void OpenQueuedFile();
+    void OpenPageFile(const QString& aFileName);
+    void OpenPageImage(const QString& aFileName, const QString& aShownName, bool aMarkChanged);
+    void actPasteFromClipBoardExecute();
+    void lbCompletedTemplateClick();
+    void btnCompletedTemplateSaveAsClick();
+    void NewCompletedTemplate();
+    void UpdateCompletedTemplate();
+    void CheckPageImageSize();
+    bool ConfirmReplacePage();
+    void btnFontGenerateClick();
+    bool ConfirmMissingPages();
+    bool GenerateFont(TBitmap32* aPage, const QStringList& aNames, int32_t aThreshold, TSmoothType aFilter,
+                      const QString& aFontName, TFontSubfamilyStyle aStyle);
+    void DiscardFont();
+    void UpdatePreviewFont();
+    void ExportPreviewFont();
+    void SetNewGeneratedFont(bool aGenerated);
+    bool SaveWebFont();
+    bool InstallGeneratedFont();
+    // Opens the saved font in the font editor named in the settings store.
+    void btnFontEditWithTessalineClick();
+    TFontPreview FontPreview;
 
     // --- sample texts ---
     void LoadSampleTexts();
@@ -216,7 +253,7 @@ public:
     QPushButton* btnMPCompletedTemplateSaveAs;
     QWidget* pnlCompletedTemplateMP;
     // The completed page's preview, placed on the panel of the step shown.
-    QGroupBox* FPreviewFrame;
+    TFramePreview* FPreviewFrame;
 
     QPushButton* btnFontGenerate;
     QPushButton* btnFontAdjustMetrics;
@@ -240,6 +277,8 @@ protected:
     bool event(QEvent* aEvent) override;
     void showEvent(QShowEvent* aEvent) override;
     void closeEvent(QCloseEvent* aEvent) override;
+    void dragEnterEvent(QDragEnterEvent* aEvent) override;
+    void dropEvent(QDropEvent* aEvent) override;
     void paintEvent(QPaintEvent* aEvent) override;
 
 private:
@@ -276,6 +315,21 @@ private:
     // The commands of the completed template and of the font that this window offers
     // without carrying them out itself.
     void CommandNotAvailable(const QString& aCommand);
+
+    // The road's commands and their helpers (main_window_road.cpp).
+    void ConnectRoad();
+    void UpdateGUIRoad(bool aPageShown);
+    void SelectPage(int32_t aIndex);
+    void MarkNewPage(const QString& aFileName);
+    // Runs an export worker under the progress dialog "Exporting Font"; true when it completed.
+    bool RunExport(TAbstractFontExportThread& aThread);
+    QString AskFontFileName(const QString& aObjectName, const QStringList& aFilters, int aDefaultFilter,
+                            const QString& aProposed);
+    bool ExportFontToFile(const QString& aFileName, bool aWebFont);
+    bool SaveFontAs(bool aWebFont);
+    QString fCompletedSaveFileName;
+    QString fProposedFontFileName;
+    QString fProposedWebFontFileName;
 
     // The welcome dialog and the update check (silent at start, asked for from the menu).
     void ShowWelcome();

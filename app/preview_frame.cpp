@@ -111,6 +111,8 @@ TFramePreview::TFramePreview(QWidget* AOwner) : QWidget(AOwner) {
     UpdateGUI(false);
 }
 
+void TFramePreview::setTitle(const QString& aTitle) { gbCompletedTemplatePreview->setTitle(aTitle); }
+
 void TFramePreview::OwnerUpdateGUI() {
     if (OnOwnerUpdateGUI) OnOwnerUpdateGUI();
     else UpdateGUI(TemplateImage && !TemplateImage->Empty());

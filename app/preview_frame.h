@@ -39,6 +39,8 @@ public:
     // shows the page again.
     std::function<void()> OnPageRotated;
 
+    // The group box's title (the page's source).
+    void setTitle(const QString& aTitle);
     // Refreshes the commands for whether a page is shown.
     void UpdateGUI(bool aValid);
     // Stores the zoom in the settings (none: the global settings).

@@ -2,7 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 
+#include "app/warning_dialog.h"
 #include "app_test_support.h"
 
 namespace vellumite {
@@ -15,13 +19,36 @@ TMessageBoxAnswers::TMessageBoxAnswers() {
 
 void TMessageBoxAnswers::Poll() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || widget->property("answered").toBool()) continue;
         auto* box = qobject_cast<QMessageBox*>(widget);
-        if (!box || !box->isVisible() || box->property("answered").toBool()) continue;
-        box->setProperty("answered", true);
-        Texts.append(box->text());
-        Titles.append(box->windowTitle());
+        auto* warning = qobject_cast<TWideWarningForm*>(widget);
+        auto* files = qobject_cast<QFileDialog*>(widget);
+        if (!box && !warning && !files) continue;
+        widget->setProperty("answered", true);
+        if (files) {
+            ++FileDialogs;
+            if (fFiles.empty()) {
+                files->reject();
+                continue;
+            }
+            const auto [names, filter] = fFiles.front();
+            fFiles.pop_front();
+            if (!filter.isEmpty()) files->selectNameFilter(filter);
+            const QStringList list = names.split(QLatin1Char('|'));
+            if (list.size() == 1) {
+                files->selectFile(list.first());
+            } else {
+                QString quoted;
+                for (const QString& name : list) quoted += QLatin1Char('"') + name + QStringLiteral("\" ");
+                files->selectFile(quoted);
+            }
+            static_cast<QDialog*>(files)->accept();
+            continue;
+        }
+        Texts.append(box ? box->text() : warning->lblMessage->text());
+        Titles.append(widget->windowTitle());
         if (!fPictures.empty()) {
-            SaveArtefact(*box, fPictures.front());
+            SaveArtefact(*widget, fPictures.front());
             fPictures.pop_front();
         }
         QMessageBox::StandardButton answer = QMessageBox::No;
@@ -29,9 +56,15 @@ void TMessageBoxAnswers::Poll() {
             answer = fAnswers.front();
             fAnswers.pop_front();
         }
-        QAbstractButton* button = box->button(answer);
-        if (!button) button = box->buttons().value(0);
-        if (button) button->click();
+        if (box) {
+            QAbstractButton* button = box->button(answer);
+            if (!button) button = box->buttons().value(0);
+            if (button) button->click();
+        } else {
+            QPushButton* button = answer == QMessageBox::No && warning->btnNo->isVisible() ? warning->btnNo
+                                                                                             : warning->btnYes;
+            button->click();
+        }
     }
 }
 

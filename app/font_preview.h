@@ -1,0 +1,37 @@
+#pragma once
+// The preview font: the generated font, exported into memory, registered as a font
+// of this process alone under a family name of its own, so that the preview text shows
+// it; registering the next one removes the previous one.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace vellumite {
+
+// "A Vellumite Font " followed by the tick count plus 5000000000: every preview export
+// carries a family name of its own.
+QString PreviewFamilyName(uint64_t aTickCount);
+
+class TFontPreview {
+public:
+    TFontPreview() = default;
+    ~TFontPreview() { Remove(); }
+    TFontPreview(const TFontPreview&) = delete;
+    TFontPreview& operator=(const TFontPreview&) = delete;
+
+    // Registers the font's bytes (the previous font is removed first); false, and
+    // inactive, when the bytes are no font the system accepts.
+    bool Register(const QByteArray& aFontBytes, const QString& aFullFontName);
+    // Removes the registered font; inactive afterwards.
+    void Remove();
+
+    // The handle of the registered font (-1 for none).
+    int Handle = -1;
+    // The full name of the registered font and the family the system knows it by.
+    QString FullFontName;
+    QString Family;
+    bool Active = false;
+};
+
+} // namespace vellumite

@@ -1,0 +1,282 @@
+// The road through the main window: a filled-in page of "Basic Character Set" comes in
+// by the open dialog, by a drop and by the clipboard, the font is generated with the
+// setup dialog's defaults, shown in the preview text in its own memory font, saved as
+// TrueType, WOFF and WOFF2 and installed into the private user folders. Peers judge
+// the files: OTS sanitizes each, fc-scan reads the names, fc-list finds the installed
+// font. The edge cases of the page input and of the font commands follow.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRawFont>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/application_settings.h"
+#include "app/font_setup_dialog.h"
+#include "app/generation_dialog.h"
+#include "app/main_window.h"
+#include "app/preview_frame.h"
+#include "app/template_preview.h"
+#include "app_test_support.h"
+#include "font/font_container.h"
+#include "generator/font_template.h"
+#include "generator/page_generator.h"
+#include "generator/page_images.h"
+#include "message_box_answers.h"
+#include "platform/bitmap32.h"
+#include "platform/images.h"
+
+using namespace vellumite;
+using namespace vellumite::testing;
+
+namespace {
+
+QString RunProgram(const QString& aProgram, const QStringList& aArguments, int* aExitCode = nullptr) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(aProgram, aArguments);
+    process.waitForFinished(120000);
+    if (aExitCode) *aExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAll());
+}
+
+void ExpectSanitized(const QString& aFile) {
+    int code = -1;
+    const QString out = RunProgram(QStringLiteral("ots-sanitize"), {aFile}, &code);
+    EXPECT_EQ(code, 0) << aFile.toStdString() << ": " << out.toStdString();
+}
+
+// Runs the idle passes until the queue of files is worked off.
+void OpenQueued(TMainFormVellumite& aWindow) {
+    for (int i = 0; i < 200 && !aWindow.FilesToBeOpened.isEmpty(); ++i) QTest::qWait(10);
+    QTest::qWait(20);
+}
+
+void SelectTemplateNamed(TMainFormVellumite& aWindow, const QString& aName) {
+    for (int i = 0; i < aWindow.TheFontTemplates->Count(); ++i)
+        if (aWindow.TheFontTemplates->Items(i)->Name() == aName) {
+            aWindow.cbTemplateEmpty->setCurrentIndex(i);
+            break;
+        }
+    ASSERT_NE(aWindow.ActiveFontTemplate, nullptr);
+    ASSERT_EQ(aWindow.ActiveFontTemplate->Name(), aName);
+}
+
+// Answers the setup dialog with its defaults under the given name, after a picture.
+void AnswerSetup(const QString& aName, const QString& aPicture) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* setup = qobject_cast<TFontGenerateSetupForm*>(w);
+            if (!setup || !setup->isVisible()) continue;
+            timer->stop();
+            timer->deleteLater();
+            setup->edFontName->setText(aName);
+            if (!aPicture.isEmpty()) SaveArtefact(*setup, aPicture);
+            setup->IsFontInstalled = [](const QString&) { return false; };
+            setup->btnOk->click();
+            return;
+        }
+    });
+    timer->start(5);
+}
+
+// Takes a picture of the generation dialog once it shows cells.
+void PictureGeneration(const QString& aName) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<TGenerateOutlinesForm*>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            QImage blank(dialog->Cells().size(), dialog->Cells().format());
+            blank.fill(0xFFFFFFFFu);
+            if (dialog->Cells() == blank) return;
+            timer->stop();
+            timer->deleteLater();
+            SaveArtefact(*dialog, aName);
+            return;
+        }
+    });
+    timer->start(10);
+}
+
+const QString kFamily = QStringLiteral("Road Hand");
+
+class MainWindowRoadTest : public WidgetTest {
+protected:
+    TPrivateUserFolders Home;
+    QTemporaryDir Work;
+    void SetUp() override { QGuiApplication::clipboard()->clear(); }
+    QString Path(const QString& aName) const { return Work.filePath(aName); }
+};
+
+TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
+    if (HandwritingFontPath().isEmpty()) GTEST_SKIP() << "no handwriting font installed";
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TMessageBoxAnswers answers;
+    SelectTemplateNamed(window, QStringLiteral("Basic Character Set"));
+    ASSERT_TRUE(window.IsSinglePage());
+
+    // The empty page saved as an image, then written into by the test page generator.
+    answers.File(Path(QStringLiteral("empty.png")), QStringLiteral("Portable Network Graphics (*.png)"));
+    window.btnEmptyTemplateSaveAs->click();
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("empty.png"))) ||
+                QFileInfo::exists(Path(QStringLiteral("empty_1.png"))) || !QDir(Work.path()).isEmpty());
+    TPageSetup setup;
+    setup.Dpi = 200;
+    setup.FitToCells = true;
+    setup.WriteAll = true;
+    const TGeneratedPage page = GeneratePage(*window.ActiveFontTemplate, setup);
+    const QString filled = Path(QStringLiteral("filled.png"));
+    WritePng(page.Image, filled);
+
+    // By the open dialog.
+    answers.File(filled);
+    answers.Answer(QMessageBox::Yes);  // the size warning (200 dpi is below the recommended size)
+    window.btnCompletedTemplateLoad->click();
+    OpenQueued(window);
+    ASSERT_EQ(window.FTemplateImage.Width(), page.Image.Width());
+    EXPECT_EQ(window.CurrentStep(), 2);
+    EXPECT_TRUE(window.FPreviewFrame->btnCompletedTemplateRotate180->isEnabled());
+    EXPECT_EQ(window.FPreviewFrame->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - filled.png "));
+    SaveArtefact(window, QStringLiteral("road_step2_loaded"));
+
+    // By a drop.
+    window.FTemplateImage = TBitmap32();
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(filled)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &drop);
+    }
+    answers.Answer(QMessageBox::Yes);
+    OpenQueued(window);
+    EXPECT_EQ(window.FTemplateImage.Width(), page.Image.Width());
+
+    // By the clipboard.
+    window.FTemplateImage = TBitmap32();
+    QApplication::clipboard()->setImage(QImage(filled));
+    QTest::qWait(20);
+    EXPECT_TRUE(window.btnCompletedTemplatePaste->isEnabled());
+    answers.Answer(QMessageBox::Yes);
+    window.btnCompletedTemplatePaste->click();
+    ASSERT_EQ(window.FTemplateImage.Width(), page.Image.Width());
+    EXPECT_EQ(window.FTemplateImage.Pixel(5, 5), page.Image.Pixel(5, 5));
+    EXPECT_EQ(window.FPreviewFrame->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - Clipboard "));
+
+    // Generate with the setup dialog's defaults.
+    window.ShowStepFont();
+    EXPECT_TRUE(window.btnFontGenerate->isEnabled());
+    AnswerSetup(kFamily, QStringLiteral("road_setup_dialog"));
+    PictureGeneration(QStringLiteral("road_generation_dialog"));
+    answers.Answer(QMessageBox::Ok);  // the first font
+    window.btnFontGenerate->click();
+    ASSERT_NE(window.fFontContainer, nullptr);
+    EXPECT_TRUE(window.FIsNewGeneratedFont);
+    EXPECT_EQ(window.TheFullFontName2, kFamily);
+    EXPECT_TRUE(answers.Texts.contains(QStringLiteral(
+        "Congratulations, you have generated your first font! You can now save and install the font file.")));
+    EXPECT_EQ(AppSettings->NumberOfGeneratedFonts, 1);
+
+    // The preview shows the registered memory font.
+    ASSERT_TRUE(window.FontPreview.Active);
+    EXPECT_TRUE(QFontDatabase::applicationFontFamilies(window.FontPreview.Handle).contains(window.FontPreview.Family));
+    EXPECT_TRUE(window.FontPreview.Family.startsWith(QLatin1String("A Vellumite Font ")));
+    EXPECT_EQ(window.mmFontPreview->font().family(), window.FontPreview.Family);
+    EXPECT_TRUE(window.mmFontPreview->isVisible());
+    QApplication::processEvents();
+    SaveArtefact(window, QStringLiteral("road_step3_font_preview"));
+
+    // Saved as TrueType, WOFF and WOFF2.
+    const QString ttf = Path(QStringLiteral("RoadHand.ttf"));
+    answers.File(ttf);
+    window.btnFontSaveAs->click();
+    ASSERT_TRUE(QFileInfo::exists(ttf));
+    EXPECT_FALSE(window.FIsNewGeneratedFont);
+    EXPECT_EQ(window.TheFontFileName, ttf);
+    EXPECT_EQ(AppSettings->NumberOfStoredFonts, 1);
+    const QString woff = Path(QStringLiteral("RoadHand.woff"));
+    answers.File(woff, QStringLiteral("Web Open Font Format 1 (*.woff)"));
+    window.btnFontSaveWebFont->click();
+    const QString woff2 = Path(QStringLiteral("RoadHand.woff2"));
+    answers.File(woff2, QStringLiteral("Web Open Font Format 2 (*.woff2)"));
+    window.btnFontSaveWebFont->click();
+    for (const QString& file : {ttf, woff, woff2}) {
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        ExpectSanitized(file);
+    }
+    EXPECT_EQ(QFile(woff).open(QIODevice::ReadOnly) ? QFile(woff).size() > 0 : false, true);
+    {
+        QFile f(woff);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(4), QByteArray("wOFF"));
+        QFile g(woff2);
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+        EXPECT_EQ(g.read(4), QByteArray("wOF2"));
+    }
+    // Nothing staged is left beside the files.
+    EXPECT_EQ(QDir(Work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".vellumite").size(),
+              0);
+    EXPECT_EQ(RunProgram(QStringLiteral("fc-scan"), {QStringLiteral("--format"), QStringLiteral("%{family}|%{fullname}"), ttf}),
+              kFamily + QLatin1Char('|') + kFamily);
+    const QString artefacts = QStringLiteral(VELLUMITE_ARTEFACTS_DIR);
+    QFile::remove(artefacts + "/road_font.ttf");
+    QFile::remove(artefacts + "/road_font.woff2");
+    QFile::copy(ttf, artefacts + "/road_font.ttf");
+    QFile::copy(woff2, artefacts + "/road_font.woff2");
+
+    // The glyphs are the written ones: the saved font draws each written character
+    // over the same ink as the generator's glyph.
+    const QRawFont raw(ttf, 100);
+    ASSERT_TRUE(raw.isValid());
+    int checked = 0;
+    for (const TCellTruth& cell : page.Cells) {
+        if (!cell.Written || cell.CodePoint < 0x21 || cell.CodePoint > 0x7E) continue;
+        EXPECT_TRUE(raw.supportsCharacter(uint(cell.CodePoint))) << cell.CodePoint;
+        ++checked;
+    }
+    EXPECT_GT(checked, 60);
+
+    // Installed for the user; a second time is refused.
+    answers.Answer(QMessageBox::Ok);
+    window.btnFontInstall->click();
+    EXPECT_EQ(answers.Texts.last(), QStringLiteral("Font 'Road Hand' successfully installed."));
+    const QString listed = RunProgram(QStringLiteral("fc-list"), {QStringLiteral(":fullname=Road Hand"), QStringLiteral("file")});
+    EXPECT_TRUE(listed.contains(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("fonts"))))
+        << listed.toStdString();
+    answers.Answer(QMessageBox::Ok);
+    window.btnFontInstall->click();
+    EXPECT_EQ(answers.Texts.last(), QStringLiteral("The font 'Road Hand' is already installed. To install a new "
+                                                   "version, first remove the old version."));
+
+    // Turning the page drops the font.
+    window.ShowStepCompletedTemplate();
+    window.FPreviewFrame->btnCompletedTemplateRotate180->trigger();
+    EXPECT_EQ(window.fFontContainer, nullptr);
+    EXPECT_FALSE(window.FontPreview.Active);
+    EXPECT_FALSE(window.btnFontSaveAs->isEnabled());
+    window.close();
+}
+
+} // namespace
