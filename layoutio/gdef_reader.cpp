@@ -1,0 +1,117 @@
+#include "layoutio/gdef_reader.h"
+
+#include "font/font_container.h"
+#include "layout/class_definitions.h"
+#include "layout/feature_set.h"
+#include "layout/glyph_class.h"
+#include "layout/glyph_class_list.h"
+#include "layout/glyph_class_reference_list.h"
+#include "lookups/coverage_table.h"
+#include "variations/item_variation_store.h"
+
+namespace vellumite {
+
+namespace {
+
+const TNamedShortReadReport kGDEFShortRead("The GDEF table");
+
+// A GDEF table of real fonts puts each glyph into a class or a set a few times at most;
+// the budget allows far more than that per byte and bounds the damaged ones.
+constexpr int64_t kBudgetBase = 1 << 20;
+constexpr int64_t kBudgetPerByte = 64;
+
+// Naming a class searches the class list for the names it tries, so a table of many
+// like classes costs about the cube of their number: each class spends the square of
+// the classes there already (a quarter of it), and a table that runs out raises.
+void SpendForClass(TWorkBudget& aBudget, const TGlyphClassList& aClasses) {
+    const int64_t n = aClasses.Count();
+    if (!aBudget.Spend(1 + n * n / 4)) throw FontException(QStringLiteral("The GDEF table holds too many glyph classes"));
+}
+
+} // namespace
+
+void TGDEFOpenTypeFeatureSetReader::LoadFromStream(TStream& aStream) {
+    const int64_t size = aStream.Size() - aStream.Position();
+    QByteArray table(static_cast<qsizetype>(std::max<int64_t>(size, 0)), Qt::Uninitialized);
+    aStream.ReadBuffer(table.data(), table.size());
+    Load(table);
+}
+
+void TGDEFOpenTypeFeatureSetReader::Load(const QByteArray& aTable) {
+    TByteCursor table(aTable, kGDEFShortRead);
+    if (table.U16() != 1) return;
+    const uint16_t minor = table.U16();
+    const uint16_t glyphClassDefOffset = table.U16();
+    table.Skip(2);  // attachListOffset: the attachment points are not kept
+    const uint16_t ligCaretListOffset = table.U16();
+    const uint16_t markAttachClassDefOffset = table.U16();
+    const uint16_t markGlyphSetsDefOffset = minor >= 2 ? table.U16() : 0;
+    const uint32_t itemVarStoreOffset = minor >= 3 ? table.U32() : 0;
+    (void)ligCaretListOffset;  // carets wait for the anchor store of the layout model
+
+    TWorkBudget budget = TWorkBudget::ForBytes(kBudgetBase, kBudgetPerByte, table.Size());
+    if (glyphClassDefOffset) ReadGlyphClassDef(table, glyphClassDefOffset, budget);
+    if (itemVarStoreOffset) ReadItemVariationStore(table.From(itemVarStoreOffset));
+    if (markAttachClassDefOffset) ReadMarkAttachClassDef(table.From(markAttachClassDefOffset), budget);
+    if (markGlyphSetsDefOffset) ReadMarkGlyphSets(table.From(markGlyphSetsDefOffset), budget);
+}
+
+void TGDEFOpenTypeFeatureSetReader::ReadGlyphClassDef(const TByteCursor& aTable, uint16_t aOffset,
+                                                      TWorkBudget& aBudget) {
+    TOTClassDef classDef;
+    try {
+        TByteCursor bytes = aTable.From(aOffset);
+        classDef.LoadFromCursor(bytes, aBudget);
+    } catch (const Exception&) {
+        return;  // the glyphs keep their types
+    }
+    TFontContainer& font = *fFeatureSet->FontContainer();
+    const int32_t last = std::min<int32_t>(classDef.ClassCount() - 1, gotComponent);
+    for (int32_t k = 1; k <= last; ++k)
+        for (uint16_t id : classDef.GetClass(k))
+            if (id < font.GlyphCount()) font.Items(id)->SetOTType(static_cast<TGlyphOpenTypeType>(k));
+}
+
+void TGDEFOpenTypeFeatureSetReader::ReadItemVariationStore(TByteCursor aStore) {
+    TFontContainer& font = *fFeatureSet->FontContainer();
+    font.ItemVariationStore().Load(aStore, font.VariationAxes().Used());
+}
+
+void TGDEFOpenTypeFeatureSetReader::ReadMarkAttachClassDef(TByteCursor aClassDef, TWorkBudget& aBudget) {
+    TOTClassDef classDef;
+    classDef.LoadFromCursor(aClassDef, aBudget);
+    TGlyphClassList& classes = fFeatureSet->GlyphClasses();
+    TGlyphClassReferenceList& attach = fFeatureSet->AttachClasses();
+    attach.AddReference(classes.Class0());
+    for (int32_t k = 1; k < classDef.ClassCount(); ++k) {
+        SpendForClass(aBudget, classes);
+        auto glyphClass = std::make_unique<TGlyphClass>(fFeatureSet, gcsFont);
+        glyphClass->AddGlyphByIDs(classDef.GetClass(k));
+        TGlyphClass* added = glyphClass.get();
+        classes.Add(std::move(glyphClass));
+        classes.CreateUniqueAutoClassName(*added, QStringLiteral("MarkAttachmentClass"));
+        attach.AddReference(added);
+    }
+}
+
+void TGDEFOpenTypeFeatureSetReader::ReadMarkGlyphSets(TByteCursor aSets, TWorkBudget& aBudget) {
+    aSets.Skip(2);  // format
+    const uint16_t count = aSets.U16();
+    aSets.CheckRange(count, 4);
+    TGlyphClassList& classes = fFeatureSet->GlyphClasses();
+    TGlyphClassReferenceList& filter = fFeatureSet->FilterClasses();
+    for (int32_t k = 0; k < count; ++k) {
+        SpendForClass(aBudget, classes);
+        TByteCursor coverageBytes = aSets.From(aSets.U32());
+        TOpenTypeCoverageTable coverage;
+        coverage.LoadFromCursor(coverageBytes, aBudget);
+        auto glyphClass = std::make_unique<TGlyphClass>(fFeatureSet, gcsGDEF);
+        glyphClass->AddGlyphByIDs(coverage);
+        TGlyphClass* added = glyphClass.get();
+        classes.Add(std::move(glyphClass));
+        classes.CreateUniqueAutoClassName(*added, QStringLiteral("MarkFilteringSet"));
+        filter.AddReference(added);
+    }
+}
+
+} // namespace vellumite
