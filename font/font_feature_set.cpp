@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "font/feature_set_factory.h"
 #include "font/font_container.h"
 
 namespace vellumite {
@@ -26,6 +27,12 @@ void TCustomFontFeatureSet::SetFeatureSetFactory(TFactory aFactory)
 {
     std::lock_guard<std::mutex> guard(FactoryLock());
     Factory() = std::move(aFactory);
+}
+
+TCustomFontFeatureSet::TFactory CurrentFeatureSetFactory()
+{
+    std::lock_guard<std::mutex> guard(FactoryLock());
+    return Factory();
 }
 
 std::unique_ptr<TCustomFontFeatureSet> TCustomFontFeatureSet::Create(TFontContainer& aOwner)

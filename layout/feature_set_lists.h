@@ -19,10 +19,12 @@
 #include <memory>
 #include <vector>
 
+#include "fontdata/opentype_tag.h"
 #include "fontdata/stream_helper.h"
 #include "layout/feature_set_objects.h"
 #include "layout/feature_set_records.h"
 #include "platform/exception.h"
+#include "platform/strutils.h"
 
 namespace vellumite {
 
@@ -238,5 +240,41 @@ public:
         for (const T* item : *this) helper.WriteInteger(item->Id234());
     }
 };
+
+// Searches shared by the lists of named and tagged items.
+// The first item of the name (case-sensitive), or nullptr.
+template <class T> T* FindItemByName(const TFeatureSetObjectList<T>& aList, const QString& aName)
+{
+    for (T* item : aList)
+        if (item->Name() == aName) return item;
+    return nullptr;
+}
+
+// The first item whose display name is aName (case-sensitive), or nullptr.
+template <class T> T* FindItemByDisplayName(const TFeatureSetObjectList<T>& aList, const QString& aName)
+{
+    for (T* item : aList)
+        if (item->GetDisplayName() == aName) return item;
+    return nullptr;
+}
+
+// The first item of the tag (padded forms compared), or nullptr.
+template <class T> T* FindItemByTag(const TFeatureSetObjectList<T>& aList, const TTag& aTag)
+{
+    for (T* item : aList)
+        if (SameTag(item->Tag(), aTag)) return item;
+    return nullptr;
+}
+
+// False for a name that is blank after trimming; otherwise no other item of the list has
+// the same trimmed name, ASCII letters compared without case.
+template <class T> bool HasUniqueItemName(const TFeatureSetObjectList<T>& aList, const T& aItem)
+{
+    const QString name = Trim(aItem.Name());
+    if (name.isEmpty()) return false;
+    for (const T* other : aList)
+        if (other != &aItem && SameText(Trim(other->Name()), name)) return false;
+    return true;
+}
 
 } // namespace vellumite

@@ -3,6 +3,7 @@
 #include "font/font_container.h"
 #include "layout/feature_set.h"
 #include "layout/glyph_class_reference_list.h"
+#include "layout/lookup_lists.h"
 #include "platform/read_error.h"
 #include "platform/strutils.h"
 
@@ -329,6 +330,32 @@ void TGlyphClassList::RemoveUnreferenced(TGlyphClass* aClass)
 void TGlyphClassList::CalculateClassDeletionFlags()
 {
     for (TGlyphClass* c : *this) c->CalculateClassDeletionFlags();
+}
+
+void TGlyphClassList::CleanClasses(TGlyphClassCleanFlags aFlags)
+{
+    if (aFlags.Contains(gcfDeleteMarked)) {
+        for (int32_t i = Count() - 1; i >= 0; --i) {
+            TGlyphClass* c = Items(i);
+            if (c->Flags().Contains(kgfMarkedForDeletion))
+                Delete(i);
+            else if (c->Flags().Contains(kgfHasGlyphsDeleting))
+                c->DeleteMarkedGlyphs();
+        }
+        return;
+    }
+    ClearReferences();
+    TOpenTypeFeatureSet& set = *FeatureSet();
+    set.Lookups().ReferenceClasses(true);
+    // Classes the GDEF lists and other classes hold stay too: deleting them would leave
+    // those lists pointing at freed classes.
+    set.AttachClasses().ReferenceClasses();
+    set.FilterClasses().ReferenceClasses();
+    for (TGlyphClass* c : *this) c->SubClasses().ReferenceClasses();
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        TGlyphClass* c = Items(i);
+        if (c->RefCount() == 0 && (c->IsSingleClass() || !aFlags.Contains(gcfSingleOnly))) Delete(i);
+    }
 }
 
 // --- copying ---------------------------------------------------------------------------

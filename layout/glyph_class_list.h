@@ -119,6 +119,11 @@ public:
     // Deletes the class when its reference count is 0.
     void RemoveUnreferenced(TGlyphClass* aClass);
     void CalculateClassDeletionFlags();
+    // With gcfDeleteMarked: deletes the classes marked for deletion and takes the glyphs
+    // pending deletion out of the others. Otherwise deletes the classes nothing uses
+    // (single classes only with gcfSingleOnly); a class counts as used when a lookup, a
+    // GDEF class list or another class's sub-classes refer to it.
+    void CleanClasses(TGlyphClassCleanFlags aFlags);
 
     // --- copying ---
     // New classes of the same sources, names and glyphs (by glyph index, in this font).

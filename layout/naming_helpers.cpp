@@ -1,5 +1,6 @@
 #include "layout/naming_helpers.h"
 
+#include "layout/lookup_base.h"
 #include "platform/strutils.h"
 
 namespace vellumite {
@@ -25,6 +26,11 @@ int32_t TLookupNamingCounter::IncGetCount(TLookupKind aKind)
         if (e.LookupType == aKind) return ++e.Count;
     fEntries.push_back({aKind, 1});
     return 1;
+}
+
+int32_t TLookupNamingCounter::IncGetCount(const TAbstractFeatureSetLookup& aLookup)
+{
+    return IncGetCount(aLookup.GetLookupKind());
 }
 
 void TJoinSplitHelper::Add(TOpenTypeFeatureSet* aFeatureSet, const TAbstractFeatureSetObject* aSource,

@@ -13,6 +13,7 @@
 
 namespace vellumite {
 
+class TAbstractFeatureSetLookup;
 class TAbstractFeatureSetObject;
 class TOpenTypeFeatureSet;
 
@@ -36,6 +37,8 @@ private:
 class TLookupNamingCounter {
 public:
     int32_t IncGetCount(TLookupKind aKind);
+    // Counts the lookup's kind.
+    int32_t IncGetCount(const TAbstractFeatureSetLookup& aLookup);
 
 private:
     struct TEntry {

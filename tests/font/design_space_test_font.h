@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "font/feature_set_factory.h"
 #include "font/font_container.h"
 #include "fontdata/stream_helper.h"
 #include "glyph/layer_kinds.h"
@@ -144,13 +145,17 @@ private:
 class TDesignSpaceFeatureSetScope {
 public:
     explicit TDesignSpaceFeatureSetScope(QStringList& aLog) {
+        fPrevious = CurrentFeatureSetFactory();
         TCustomFontFeatureSet::SetFeatureSetFactory([&aLog](TFontContainer& aOwner) {
             return std::make_unique<TDesignSpaceFeatureSet>(&aOwner, aLog);
         });
     }
-    ~TDesignSpaceFeatureSetScope() { TCustomFontFeatureSet::SetFeatureSetFactory(nullptr); }
+    ~TDesignSpaceFeatureSetScope() { TCustomFontFeatureSet::SetFeatureSetFactory(std::move(fPrevious)); }
     TDesignSpaceFeatureSetScope(const TDesignSpaceFeatureSetScope&) = delete;
     TDesignSpaceFeatureSetScope& operator=(const TDesignSpaceFeatureSetScope&) = delete;
+
+private:
+    TCustomFontFeatureSet::TFactory fPrevious;
 };
 
 inline TDesignSpaceFeatureSet& RecordingModel(const TFontContainer& aFont)

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "font/feature_set_factory.h"
 #include "font/font_container.h"
 #include "font_test_data.h"
 #include "fontdata/stream_helper.h"
@@ -69,11 +70,15 @@ private:
 class TFeatureSetScope {
 public:
     explicit TFeatureSetScope(QStringList& aLog) {
+        fPrevious = CurrentFeatureSetFactory();
         TCustomFontFeatureSet::SetFeatureSetFactory([&aLog](TFontContainer& aOwner) {
             return std::make_unique<TRecordingFeatureSet>(&aOwner, aLog);
         });
     }
-    ~TFeatureSetScope() { TCustomFontFeatureSet::SetFeatureSetFactory(nullptr); }
+    ~TFeatureSetScope() { TCustomFontFeatureSet::SetFeatureSetFactory(std::move(fPrevious)); }
+
+private:
+    TCustomFontFeatureSet::TFactory fPrevious;
 };
 
 TEST(FontContainer, CreatedEmpty)
@@ -88,8 +93,13 @@ TEST(FontContainer, CreatedEmpty)
     EXPECT_EQ(font.FontMasters()->Count(), 0);
     EXPECT_FALSE(font.IsUpdating());
     EXPECT_FALSE(font.IsSymbol());
-    EXPECT_EQ(typeid(font.GetFeatureSet()), typeid(TCustomFontFeatureSet));
     EXPECT_EQ(font.GetFeatureSet().Owner(), &font);
+    // Without a factory the font gets the empty model.
+    const TCustomFontFeatureSet::TFactory installed = CurrentFeatureSetFactory();
+    TCustomFontFeatureSet::SetFeatureSetFactory(nullptr);
+    TFontContainer bare;
+    EXPECT_EQ(typeid(bare.GetFeatureSet()), typeid(TCustomFontFeatureSet));
+    TCustomFontFeatureSet::SetFeatureSetFactory(installed);
 }
 
 TEST(FontContainer, InitGivesTheDocumentedNewFont)

@@ -1,6 +1,6 @@
 #pragma once
-// A font document with a few named, mapped glyphs and a layout model over it, for the
-// tests of the layout model.
+// A font document with a few named, mapped glyphs and its layout model, for the tests of
+// the layout model.
 
 #include <QString>
 
@@ -39,9 +39,8 @@ public:
             g->SetName(QString::fromLatin1(spec.Name));
             if (spec.Codepoint >= 0) fFont.AddCharacter(spec.Codepoint, g->GlyphIndex());
         }
-        fSet = std::make_unique<TOpenTypeFeatureSet>(&fFont);
+        fSet = &FeatureSetOf(fFont);
     }
-    ~TLayoutTestFont() { fSet.reset(); }
 
     // .notdef, a to e (U+0061 ...), A (U+0041), zero to nine (U+0030 ...), acute.
     static std::vector<TGlyphSpec> DefaultGlyphs() {
@@ -61,7 +60,7 @@ public:
     // A class of the glyphs named, not in any list.
     std::unique_ptr<TGlyphClass> NewClass(std::initializer_list<const char*> aNames, const char* aName = "",
                                           TGlyphClassSource aSource = gcsFont) {
-        auto c = std::make_unique<TGlyphClass>(fSet.get(), aSource);
+        auto c = std::make_unique<TGlyphClass>(fSet, aSource);
         c->SetName(QString::fromLatin1(aName));
         for (const char* n : aNames) c->Glyphs().Add(Glyph(n));
         return c;
@@ -77,7 +76,7 @@ public:
 
 private:
     TFontContainer fFont;
-    std::unique_ptr<TOpenTypeFeatureSet> fSet;
+    TOpenTypeFeatureSet* fSet;  // the font's own
 };
 
 // The names of a class's glyphs joined by blanks.

@@ -1,0 +1,372 @@
+#include "layout/lookup_subtables.h"
+
+#include <algorithm>
+
+#include "fontdata/stream_helper.h"
+#include "layout/feature_set.h"
+#include "layout/glyph_class_list.h"
+#include "layout/lookup_base.h"
+#include "layout/shaping_segment.h"
+#include "platform/format.h"
+#include "platform/read_error.h"
+
+namespace vellumite {
+
+// --- TAbstractFeatureSetLookupSub ------------------------------------------------------
+
+TAbstractFeatureSetLookupSub::TAbstractFeatureSetLookupSub(TOpenTypeFeatureSet* aFeatureSet,
+                                                           TAbstractFeatureSetLookup* aParent)
+    : TAbstractFeatureSetObject(aFeatureSet), fParent(aParent)
+{
+}
+
+bool TAbstractFeatureSetLookupSub::IsGPOS() const { return fParent && fParent->IsGPOS(); }
+
+bool TAbstractFeatureSetLookupSub::IsGSUB() const { return fParent && fParent->IsGSUB(); }
+
+void TAbstractFeatureSetLookupSub::BreakReferencedClasses()
+{
+    TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    classes.ClearReferences();
+    ReferenceClasses(false);
+    const int32_t count = classes.Count();
+    for (int32_t i = 0; i < count; ++i) {
+        TGlyphClass* c = classes.Items(i);
+        if (c->RefCount() > 0 && c->Source() != gcsSingle) BreakClass(c);
+    }
+    SortItems();
+}
+
+QString TAbstractFeatureSetLookupSub::GetDisplayName() const
+{
+    const int32_t n = GetItemCount();
+    if (n < 0) return fName;
+    const int32_t f = GetFullItemCount();
+    if (f < 0) return Format(QStringLiteral("%s (%d)"), {fName, n});
+    return Format(QStringLiteral("%s (%d/%d)"), {fName, n, f});
+}
+
+void TAbstractFeatureSetLookupSub::LoadFromProjectStreamZX13(TStream& aStream)
+{
+    TAbstractFeatureSetObject::LoadFromProjectStreamZX13(aStream);
+    if (FeatureSet()->Version() < 10) return;
+    TStreamHelper helper(aStream);
+    fInternalFlags = helper.ReadWord();
+    if (!(fInternalFlags & kSubFlagExtraData)) return;
+    const int32_t size = helper.ReadInteger();
+    if (size < 0 || size > helper.Remaining()) RaiseStreamReadError();
+    aStream.Seek(size, soCurrent);
+}
+
+void TAbstractFeatureSetLookupSub::SaveToProjectStreamZX14(TStream& aStream) const
+{
+    TAbstractFeatureSetObject::SaveToProjectStreamZX14(aStream);
+    TMemoryStream extra;
+    SaveExtraData(extra);
+    if (extra.Size() > 0) fInternalFlags |= kSubFlagExtraData;
+    TStreamHelper helper(aStream);
+    helper.WriteWord(fInternalFlags);
+    if (extra.Size() == 0) return;
+    helper.WriteInteger(static_cast<int32_t>(extra.Size()));
+    extra.SetPosition(0);
+    aStream.CopyFrom(extra, extra.Size());
+}
+
+void TAbstractFeatureSetLookupSub::SaveExtraData(TMemoryStream&) const { fInternalFlags = 0; }
+
+// --- TFeatureSetLookupSubList ----------------------------------------------------------
+
+TFeatureSetLookupSubList::~TFeatureSetLookupSubList() = default;
+
+TAbstractFeatureSetLookupSub* TFeatureSetLookupSubList::Items(int32_t aIndex) const
+{
+    if (aIndex < 0 || aIndex >= Count()) throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    return fItems[static_cast<size_t>(aIndex)].get();
+}
+
+int32_t TFeatureSetLookupSubList::IndexOf(const TAbstractFeatureSetLookupSub* aSubTable) const
+{
+    for (int32_t i = 0; i < Count(); ++i)
+        if (fItems[static_cast<size_t>(i)].get() == aSubTable) return i;
+    return -1;
+}
+
+int32_t TFeatureSetLookupSubList::Add(std::unique_ptr<TAbstractFeatureSetLookupSub> aSubTable)
+{
+    fItems.push_back(std::move(aSubTable));
+    return Count() - 1;
+}
+
+void TFeatureSetLookupSubList::Insert(int32_t aIndex, std::unique_ptr<TAbstractFeatureSetLookupSub> aSubTable)
+{
+    if (aIndex < 0 || aIndex > Count()) throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    fItems.insert(fItems.begin() + aIndex, std::move(aSubTable));
+}
+
+void TFeatureSetLookupSubList::Delete(int32_t aIndex)
+{
+    Items(aIndex);
+    fItems.erase(fItems.begin() + aIndex);
+}
+
+std::unique_ptr<TAbstractFeatureSetLookupSub> TFeatureSetLookupSubList::Extract(int32_t aIndex)
+{
+    Items(aIndex);
+    std::unique_ptr<TAbstractFeatureSetLookupSub> sub = std::move(fItems[static_cast<size_t>(aIndex)]);
+    fItems.erase(fItems.begin() + aIndex);
+    return sub;
+}
+
+void TFeatureSetLookupSubList::Clear()
+{
+    // The last first, as the items were made.
+    while (!fItems.empty()) fItems.pop_back();
+}
+
+int32_t TFeatureSetLookupSubList::GetItemCount() const
+{
+    int32_t total = 0;
+    ForEach([&](const TAbstractFeatureSetLookupSub& s) { total += s.GetItemCount(); });
+    return total;
+}
+
+int32_t TFeatureSetLookupSubList::GetFullItemCount() const
+{
+    int32_t total = -1;
+    for (const auto& sub : fItems) {
+        const int32_t full = sub->GetFullItemCount();
+        if (full == -1) return total;
+        total = std::max(total, 0) + full;
+    }
+    return total;
+}
+
+int32_t TFeatureSetLookupSubList::GetMaxContext() const
+{
+    int32_t most = 0;
+    ForEach([&](const TAbstractFeatureSetLookupSub& s) { most = std::max(most, s.GetMaxContext()); });
+    return most;
+}
+
+bool TFeatureSetLookupSubList::GetSuggestedGlyphNameInfo(TGlyphNameData& aGlyphNameData)
+{
+    return std::any_of(fItems.begin(), fItems.end(),
+                       [&](const auto& s) { return s->GetSuggestedGlyphNameInfo(aGlyphNameData); });
+}
+
+bool TFeatureSetLookupSubList::GetInputClass(int32_t aIndex, TGlyphClass& aClass)
+{
+    return std::all_of(fItems.begin(), fItems.end(), [&](const auto& s) { return s->GetInputClass(aIndex, aClass); });
+}
+
+int32_t TFeatureSetLookupSubList::MarkGlyphFlags()
+{
+    int32_t changed = 0;
+    for (const auto& sub : fItems) changed += sub->MarkGlyphFlags();
+    return changed;
+}
+
+bool TFeatureSetLookupSubList::Matches(const TFeatureSetLookupSubList& aOther) const
+{
+    if (Count() != aOther.Count()) return false;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (!fItems[static_cast<size_t>(i)]->Matches(*aOther.fItems[static_cast<size_t>(i)])) return false;
+    return true;
+}
+
+bool TFeatureSetLookupSubList::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex,
+                                          int32_t aAlternateIndex)
+{
+    const int32_t alternate = aScriptSegment.GetCurrentFeatureTag() == TTag("rand") ? -1 : aAlternateIndex;
+    for (const auto& sub : fItems) {
+        aScriptSegment.StoreLookupSub(*sub);
+        if (sub->ApplyToRun(aScriptSegment, aIndex, alternate)) return true;
+    }
+    return false;
+}
+
+void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegment, int32_t aAlternateIndex)
+{
+    aScriptSegment.SetRunMode(fParent->GetRunMode());
+    aScriptSegment.ResetRunIndex();
+    while (aScriptSegment.Running()) {
+        const TTag feature = aScriptSegment.GetCurrentFeatureTag();
+        const int32_t index = aScriptSegment.RunIndex();
+        if (aScriptSegment.DoProcess(feature, index)) ApplyToRun(aScriptSegment, index, aAlternateIndex);
+        aScriptSegment.NextRunIndex();
+    }
+    aScriptSegment.SetRunMode(false);
+}
+
+void TFeatureSetLookupSubList::Assign(const TFeatureSetLookupSubList& aOther)
+{
+    if (&aOther == this) return;
+    Clear();
+    for (const auto& source : aOther.fItems) {
+        std::unique_ptr<TAbstractFeatureSetLookupSub> sub = fParent->CreateSubTable();
+        TAbstractFeatureSetLookupSub* added = sub.get();
+        Add(std::move(sub));
+        added->AssignZX14(*source);
+    }
+}
+
+void TFeatureSetLookupSubList::AutoClass() { ForEach([](TAbstractFeatureSetLookupSub& s) { s.AutoClass(); }); }
+
+void TFeatureSetLookupSubList::BreakReferencedClasses()
+{
+    ForEach([](TAbstractFeatureSetLookupSub& s) { s.BreakReferencedClasses(); });
+}
+
+void TFeatureSetLookupSubList::CalculateDeletionFlags()
+{
+    ForEach([](TAbstractFeatureSetLookupSub& s) { s.CalculateDeletionFlags(); });
+}
+
+void TFeatureSetLookupSubList::ClearValues() { ForEach([](TAbstractFeatureSetLookupSub& s) { s.ClearValues(); }); }
+
+void TFeatureSetLookupSubList::DeleteMarkedGlyphs()
+{
+    ForEach([](TAbstractFeatureSetLookupSub& s) { s.DeleteMarkedGlyphs(); });
+}
+
+void TFeatureSetLookupSubList::MoveCodepoints() { ForEach([](TAbstractFeatureSetLookupSub& s) { s.MoveCodepoints(); }); }
+
+void TFeatureSetLookupSubList::ReferenceAnchors()
+{
+    ForEach([](TAbstractFeatureSetLookupSub& s) { s.ReferenceAnchors(); });
+}
+
+void TFeatureSetLookupSubList::SortItems() { ForEach([](TAbstractFeatureSetLookupSub& s) { s.SortItems(); }); }
+
+void TFeatureSetLookupSubList::ReferenceClasses(bool aIncludeSingle)
+{
+    ForEach([&](TAbstractFeatureSetLookupSub& s) { s.ReferenceClasses(aIncludeSingle); });
+}
+
+void TFeatureSetLookupSubList::ReferenceLookups(bool aIncludeRev)
+{
+    ForEach([&](TAbstractFeatureSetLookupSub& s) { s.ReferenceLookups(aIncludeRev); });
+}
+
+void TFeatureSetLookupSubList::BreakClass(TGlyphClass* aClass)
+{
+    ForEach([&](TAbstractFeatureSetLookupSub& s) { s.BreakClass(aClass); });
+}
+
+void TFeatureSetLookupSubList::RemoveClass(TGlyphClass* aClass)
+{
+    ForEach([&](TAbstractFeatureSetLookupSub& s) { s.RemoveClass(aClass); });
+}
+
+void TFeatureSetLookupSubList::RemoveAnchorClass(TAnchorClass* aAnchorClass)
+{
+    ForEach([&](TAbstractFeatureSetLookupSub& s) { s.RemoveAnchorClass(aAnchorClass); });
+}
+
+void TFeatureSetLookupSubList::ReplaceAnchorClass(TAnchorClass* aOld, TAnchorClass* aNew)
+{
+    ForEach([&](TAbstractFeatureSetLookupSub& s) { s.ReplaceAnchorClass(aOld, aNew); });
+}
+
+void TFeatureSetLookupSubList::ReplaceLookup(TAbstractFeatureSetLookup* aOld, TAbstractFeatureSetLookup* aNew)
+{
+    ForEach([&](TAbstractFeatureSetLookupSub& s) { s.ReplaceLookup(aOld, aNew); });
+}
+
+void TFeatureSetLookupSubList::ResolveReferences(const TLookupList* aLookupList)
+{
+    ForEach([&](TAbstractFeatureSetLookupSub& s) { s.ResolveReferences(aLookupList); });
+}
+
+void TFeatureSetLookupSubList::ForceDefault(TFontMaster* aMaster)
+{
+    ForEach([&](TAbstractFeatureSetLookupSub& s) { s.ForceDefault(aMaster); });
+}
+
+void TFeatureSetLookupSubList::ForceIntersections()
+{
+    ForEach([](TAbstractFeatureSetLookupSub& s) { s.ForceIntersections(); });
+}
+
+void TFeatureSetLookupSubList::DeleteVarLayers()
+{
+    ForEach([](TAbstractFeatureSetLookupSub& s) { s.DeleteVarLayers(); });
+}
+
+void TFeatureSetLookupSubList::DeleteMaster(TFontMaster* aMaster)
+{
+    ForEach([&](TAbstractFeatureSetLookupSub& s) { s.DeleteMaster(aMaster); });
+}
+
+void TFeatureSetLookupSubList::Reinterpolate(TFontMaster* aMaster)
+{
+    ForEach([&](TAbstractFeatureSetLookupSub& s) { s.Reinterpolate(aMaster); });
+}
+
+void TFeatureSetLookupSubList::LoadFromUndoStreamMasters(TStream& aStream)
+{
+    ForEach([&](TAbstractFeatureSetLookupSub& s) { s.LoadFromUndoStreamMasters(aStream); });
+}
+
+void TFeatureSetLookupSubList::SaveToUndoStreamMasters(TStream& aStream) const
+{
+    ForEach([&](const TAbstractFeatureSetLookupSub& s) { s.SaveToUndoStreamMasters(aStream); });
+}
+
+void TFeatureSetLookupSubList::RemoveInvalidItems()
+{
+    ForEach([](TAbstractFeatureSetLookupSub& s) { s.RemoveInvalidItems(); });
+}
+
+void TFeatureSetLookupSubList::RemoveEmptySubTables()
+{
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (fItems[static_cast<size_t>(i)]->GetEmpty()) Delete(i);
+}
+
+int32_t TFeatureSetLookupSubList::SplitForSave()
+{
+    for (int32_t i = 0; i < Count(); ++i) fItems[static_cast<size_t>(i)]->SplitForSave();
+    return Count();
+}
+
+void TFeatureSetLookupSubList::PrepareForFontSave()
+{
+    for (int32_t i = Count() - 1; i >= 0; --i) fItems[static_cast<size_t>(i)]->PrepareForFontSave();
+}
+
+void TFeatureSetLookupSubList::LoadFromProjectStream(TStream& aStream)
+{
+    TStreamHelper helper(aStream);
+    // A subtable record holds at least its name and comment lengths.
+    const int32_t count = helper.ReadCount(8);
+    Clear();
+    for (int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<TAbstractFeatureSetLookupSub> sub = fParent->CreateSubTable();
+        TAbstractFeatureSetLookupSub* added = sub.get();
+        Add(std::move(sub));
+        added->LoadFromProjectStreamZX13(aStream);
+    }
+}
+
+void TFeatureSetLookupSubList::SaveToProjectStream(TStream& aStream) const
+{
+    TStreamHelper(aStream).WriteInteger(Count());
+    ForEach([&](const TAbstractFeatureSetLookupSub& s) { s.SaveToProjectStreamZX14(aStream); });
+}
+
+void TFeatureSetLookupSubList::LoadFromUndoStream(TStream& aStream)
+{
+    const int32_t count = TStreamHelper(aStream).ReadInteger();
+    if (count < 0 || count > Count()) RaiseStreamReadError();
+    for (int32_t i = 0; i < count; ++i) fItems[static_cast<size_t>(i)]->LoadFromUndoStream(aStream);
+    ResolveReferences(nullptr);
+}
+
+void TFeatureSetLookupSubList::SaveToUndoStream(TStream& aStream) const
+{
+    TStreamHelper(aStream).WriteInteger(Count());
+    ForEach([&](const TAbstractFeatureSetLookupSub& s) { s.SaveToUndoStream(aStream); });
+}
+
+} // namespace vellumite

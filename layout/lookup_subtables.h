@@ -1,0 +1,227 @@
+#pragma once
+// The subtables of a lookup: the base of every subtable class of the lookup types, with
+// a neutral default for each operation a lookup can ask of its subtables, the uniform
+// project record of a subtable, and the subtable list of one lookup, which passes each
+// operation on to its subtables and combines their answers.
+//
+// Project record of a subtable (little-endian): name and comment; from layout-model
+// section version 10 on, 16 bits of internal flags; when flag bit 1 is set, an int32
+// byte count and that many bytes of extra data, which this base skips (the subtable
+// classes read their items after the record).
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "layout/feature_set_objects.h"
+
+namespace vellumite {
+
+class TAbstractFeatureSetLookup;
+class TAbstractFeatureSetLookupSub;
+class TAnchorClass;
+class TBaseLayer;
+class TCustomScriptSegment;
+class TFontMaster;
+class TGlyphClass;
+class TGlyphNameData;
+class TLookupList;
+
+// Bits of the internal flags: 1 extra data follows in the record; 2 the pair subtable
+// uses pair format 1.
+using TInternalLookupSubFlags = uint16_t;
+constexpr TInternalLookupSubFlags kSubFlagExtraData = 1;
+constexpr TInternalLookupSubFlags kSubFlagPairFormat1 = 2;
+
+// A subtable class: its virtual constructor (feature set, owning lookup).
+using TLookupSubClass = std::unique_ptr<TAbstractFeatureSetLookupSub> (*)(TOpenTypeFeatureSet* aFeatureSet,
+                                                                         TAbstractFeatureSetLookup* aParent);
+// The constructor of subtable class T, for GetSubTableClass.
+template <class T>
+std::unique_ptr<TAbstractFeatureSetLookupSub> MakeLookupSub(TOpenTypeFeatureSet* aFeatureSet,
+                                                            TAbstractFeatureSetLookup* aParent)
+{
+    return std::make_unique<T>(aFeatureSet, aParent);
+}
+
+class TAbstractFeatureSetLookupSub : public TAbstractFeatureSetObject {
+public:
+    TAbstractFeatureSetLookupSub(TOpenTypeFeatureSet* aFeatureSet, TAbstractFeatureSetLookup* aParent);
+
+    TAbstractFeatureSetLookup* Parent() const { return fParent; }
+    // Only for the lookup that takes the subtable over.
+    void SetParent(TAbstractFeatureSetLookup* aParent) { fParent = aParent; }
+    TInternalLookupSubFlags InternalFlags() const { return fInternalFlags; }
+    void SetInternalFlags(TInternalLookupSubFlags aFlags) { fInternalFlags = aFlags; }
+    int32_t ItemCount() const { return GetItemCount(); }
+    int32_t FullItemCount() const { return GetFullItemCount(); }
+    // The answers of the parent lookup.
+    bool IsGPOS() const;
+    bool IsGSUB() const;
+    // Breaks every multi-glyph class this subtable uses into its glyphs (counting only
+    // this subtable's references), then sorts the items.
+    void BreakReferencedClasses();
+
+    // "name (n)" with the item count, "name (n/f)" with the expanded count too, the bare
+    // name when the class reports no count.
+    QString GetDisplayName() const override;
+    bool GetEmpty() const override { return true; }
+    void LoadFromProjectStreamZX13(TStream& aStream) override;
+    void SaveToProjectStreamZX14(TStream& aStream) const override;
+
+    // --- what a lookup asks of its subtables; the defaults do nothing or answer neutrally ---
+    virtual void ForceDefault(TFontMaster* aMaster) {}
+    virtual void ForceIntersections() {}
+    virtual void DeleteVarLayers() {}
+    virtual void DeleteMaster(TFontMaster* aMaster) {}
+    virtual void Reinterpolate(TFontMaster* aMaster) {}
+    // Replace the class by its single glyphs / drop it; every subtable class has them.
+    virtual void BreakClass(TGlyphClass* aClass) = 0;
+    virtual void RemoveClass(TGlyphClass* aClass) = 0;
+    virtual int32_t GetContextInputCount() const { return 1; }
+    virtual int32_t GetItemCount() const { return 0; }
+    // -1: the class has no expanded count.
+    virtual int32_t GetFullItemCount() const { return -1; }
+    virtual bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) {
+        return false;
+    }
+    virtual int32_t GetMaxContext() const { return 0; }
+    virtual bool GetSuggestedGlyphNameInfo(TGlyphNameData& aGlyphNameData) { return false; }
+    virtual bool Matches(const TAbstractFeatureSetLookupSub& aOther) const { return false; }
+    virtual void AutoClass() {}
+    virtual void CalculateDeletionFlags() {}
+    virtual void ClearValues() {}
+    virtual void DeleteMarkedGlyphs() {}
+    // Adds the glyphs possible at input position aIndex to aClass; false when it cannot.
+    virtual bool GetInputClass(int32_t aIndex, TGlyphClass& aClass) { return true; }
+    virtual void RemoveInvalidItems() {}
+    virtual void ReferenceAnchors() {}
+    virtual void ReferenceClasses(bool aIncludeSingle) {}
+    virtual void ReferenceLookups(bool aIncludeRev) {}
+    virtual void RemoveMarkedItems() {}
+    virtual void RemoveAnchorClass(TAnchorClass* aAnchorClass) {}
+    virtual void ReplaceAnchorClass(TAnchorClass* aOld, TAnchorClass* aNew) {}
+    virtual void ReplaceLookup(TAbstractFeatureSetLookup* aOld, TAbstractFeatureSetLookup* aNew) {}
+    // aLookupList: the lookups nested references resolve against; nullptr for the
+    // feature set's own.
+    virtual void ResolveReferences(const TLookupList* aLookupList) {}
+    // How many glyphs got a usage flag.
+    virtual int32_t MarkGlyphFlags() { return 0; }
+    virtual void SplitForSave() {}
+    virtual void PrepareForFontSave() {}
+    // Writes extra data for the project record into aStream and sets the internal flags
+    // that go with it; the base sets no flag and writes nothing.
+    virtual void SaveExtraData(TMemoryStream& aStream) const;
+    virtual void MoveCodepoints() {}
+    virtual void LoadFromUndoStreamMasters(TStream& aStream) {}
+    virtual void SaveToUndoStreamMasters(TStream& aStream) const {}
+    virtual void SortItems() {}
+
+protected:
+    // Written by SaveExtraData while the record is written.
+    mutable TInternalLookupSubFlags fInternalFlags = 0;
+
+private:
+    TAbstractFeatureSetLookup* fParent;  // not owned
+};
+
+// The subtables of one lookup, owned, in order.
+class TFeatureSetLookupSubList {
+public:
+    TFeatureSetLookupSubList(TOpenTypeFeatureSet* aFeatureSet, TAbstractFeatureSetLookup* aParent)
+        : fFeatureSet(aFeatureSet), fParent(aParent) {}
+    ~TFeatureSetLookupSubList();
+    TFeatureSetLookupSubList(const TFeatureSetLookupSubList&) = delete;
+    TFeatureSetLookupSubList& operator=(const TFeatureSetLookupSubList&) = delete;
+
+    TOpenTypeFeatureSet* FeatureSet() const { return fFeatureSet; }
+    TAbstractFeatureSetLookup* Parent() const { return fParent; }
+    int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
+    bool IsEmpty() const { return fItems.empty(); }
+    // Raises EArgumentOutOfRangeException outside 0 .. Count - 1.
+    TAbstractFeatureSetLookupSub* Items(int32_t aIndex) const;
+    TAbstractFeatureSetLookupSub* operator[](int32_t aIndex) const { return Items(aIndex); }
+    int32_t IndexOf(const TAbstractFeatureSetLookupSub* aSubTable) const;
+    int32_t Add(std::unique_ptr<TAbstractFeatureSetLookupSub> aSubTable);
+    void Insert(int32_t aIndex, std::unique_ptr<TAbstractFeatureSetLookupSub> aSubTable);
+    // Frees the subtable at aIndex.
+    void Delete(int32_t aIndex);
+    std::unique_ptr<TAbstractFeatureSetLookupSub> Extract(int32_t aIndex);
+    void Clear();
+    auto begin() const { return fItems.begin(); }
+    auto end() const { return fItems.end(); }
+
+    // --- combined answers ---
+    int32_t GetItemCount() const;
+    // The sum of the expanded counts up to the first subtable that has none; -1 when the
+    // first has none (or there is none).
+    int32_t GetFullItemCount() const;
+    int32_t GetMaxContext() const;
+    bool GetSuggestedGlyphNameInfo(TGlyphNameData& aGlyphNameData);
+    bool GetInputClass(int32_t aIndex, TGlyphClass& aClass);
+    int32_t MarkGlyphFlags();
+    // The same number of subtables, matching pairwise.
+    bool Matches(const TFeatureSetLookupSubList& aOther) const;
+
+    // --- shaping ---
+    // At one position: the subtables in order until one applies (the feature 'rand'
+    // passes -1 as alternate index, a random choice); whether one applied.
+    bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex);
+    // Over the segment in the parent lookup's direction, where the segment admits it.
+    void ApplyToRunFull(TCustomScriptSegment& aScriptSegment, int32_t aAlternateIndex);
+
+    // --- copying: new subtables of the parent's class, copied from aOther's ---
+    void Assign(const TFeatureSetLookupSubList& aOther);
+
+    // --- passed on to every subtable in order ---
+    void AutoClass();
+    void BreakReferencedClasses();
+    void CalculateDeletionFlags();
+    void ClearValues();
+    void DeleteMarkedGlyphs();
+    void MoveCodepoints();
+    void ReferenceAnchors();
+    void SortItems();
+    void ReferenceClasses(bool aIncludeSingle);
+    void ReferenceLookups(bool aIncludeRev);
+    void BreakClass(TGlyphClass* aClass);
+    void RemoveClass(TGlyphClass* aClass);
+    void RemoveAnchorClass(TAnchorClass* aAnchorClass);
+    void ReplaceAnchorClass(TAnchorClass* aOld, TAnchorClass* aNew);
+    void ReplaceLookup(TAbstractFeatureSetLookup* aOld, TAbstractFeatureSetLookup* aNew);
+    void ResolveReferences(const TLookupList* aLookupList);
+    void ForceDefault(TFontMaster* aMaster);
+    void ForceIntersections();
+    void DeleteVarLayers();
+    void DeleteMaster(TFontMaster* aMaster);
+    void Reinterpolate(TFontMaster* aMaster);
+    void LoadFromUndoStreamMasters(TStream& aStream);
+    void SaveToUndoStreamMasters(TStream& aStream) const;
+    void RemoveInvalidItems();
+    // Frees, from the last to the first, every subtable that is empty.
+    void RemoveEmptySubTables();
+    // Front to back, also over subtables a split inserts; the final count.
+    int32_t SplitForSave();
+    // From the last subtable to the first.
+    void PrepareForFontSave();
+
+    // --- records: an int32 count and each subtable's record ---
+    void LoadFromProjectStream(TStream& aStream);
+    void SaveToProjectStream(TStream& aStream) const;
+    // Undo: the count and each subtable's undo record; reading lets the first n
+    // subtables read theirs (EReadError when there are fewer) and resolves references.
+    void LoadFromUndoStream(TStream& aStream);
+    void SaveToUndoStream(TStream& aStream) const;
+
+private:
+    template <typename F> void ForEach(F aCall) const {
+        for (const auto& sub : fItems) aCall(*sub);
+    }
+
+    TOpenTypeFeatureSet* fFeatureSet;  // not owned
+    TAbstractFeatureSetLookup* fParent;  // not owned
+    std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>> fItems;
+};
+
+} // namespace vellumite
