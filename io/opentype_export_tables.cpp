@@ -11,6 +11,8 @@
 #include "glyph/layer_stack.h"
 #include "io/opentype_exporter.h"
 #include "io/var_exporter.h"
+#include "layout/feature_set.h"
+#include "layout/scripts.h"
 #include "tables/cff_document_conversion.h"
 #include "tables/table_cff.h"
 #include "tables/table_cmap.h"
@@ -347,7 +349,8 @@ void TOpenTypeExporter::BuildSecondStage()
     }
     BuildNames();
     CheckAbort();
-    // Feature-parameter names come with the layout model.
+    TOpenTypeFeatureSet& model = FeatureSetOf(font);
+    model.FeatureParams().AddToName(*FontTableName()->NameList, model.Features());
     BuildLayoutTables();
     CheckAbort();
     BuildVariationTables();
@@ -406,10 +409,14 @@ void TOpenTypeExporter::BuildNames()
 
 void TOpenTypeExporter::BuildLayoutTables()
 {
-    // The document carries its layout tables as raw bytes until the layout model is
-    // part of the engine: they are written with the other raw tables, and no feature
-    // is collected here.
+    // A model without scripts writes no layout table; the layout tables the document
+    // carries as bytes are written with the other raw tables.
     DoProgress(QStringLiteral("Collecting OpenType layout features"), 22);
+    TOpenTypeFeatureSet& model = FeatureSetOf(*fFontContainer);
+    // Splitting a model into its GSUB and GPOS halves and writing them comes with the
+    // layout-table writer; until then a model with scripts is refused, not dropped.
+    if (!model.Scripts().IsEmpty())
+        RaiseFontException(QStringLiteral("The OpenType layout features of this font cannot be written yet."));
     DoProgress(46);
 }
 

@@ -6,11 +6,13 @@
 #include "font/font_container.h"
 #include "font/glyph_naming.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/table_name.h"
 #include "fontdata/table_hinting.h"
 #include "fontdata/table_unknown.h"
 #include "fontdata/warning_collector.h"
 #include "foundation/exception_handler.h"
 #include "io/var_importer.h"
+#include "layout/feature_set.h"
 #include "platform/numeric.h"
 #include "tables/table_cff.h"
 #include "tables/table_cmap.h"
@@ -264,7 +266,8 @@ void TOpenTypeImporter::ImportSteps(TStream& aStream, bool aFromProject)
     ImportItalicAngles();
 
     fc.UpdateIndexes();
-    CarryLayoutTables();
+    ImportOpenTypeFeatures();
+    if (!aFromProject) ImportFeatureParamNames();
 
     if (fFixGlyphNames == fgnAuto && !aFromProject && !fFontWasCFF && !HasPostscriptNames()) regenerateNames = true;
     if (regenerateNames) fc.GlyphNames().AutoNameGlyphs();
@@ -308,6 +311,26 @@ void TOpenTypeImporter::ImportGaspRanges()
     if (!gasp) return;
     for (int i = 0; i < gasp->Count(); ++i)
         fFontContainer->GaspRanges().AddGaspRange(gasp->Get(i)->RangeMaxPPEM, gasp->Get(i)->RangeGaspBehavior);
+}
+
+void TOpenTypeImporter::ImportOpenTypeFeatures()
+{
+    TOpenTypeFeatureSet& model = FeatureSetOf(*fFontContainer);
+    model.Clear(true);
+    model.SetIsReadOnly(fIsReadOnly);
+    CarryLayoutTables();
+}
+
+void TOpenTypeImporter::ImportFeatureParamNames()
+{
+    const TTableName* name = fFontTables->TableOf<TTableName>(TTag("name"));
+    if (!name) return;
+    const TNamePlatformList* windows = name->NameList->GetNamePlatformList(3, fFontContainer->IsSymbol() ? 0 : 1);
+    if (!windows) return;
+    TFeatureParams& params = FeatureSetOf(*fFontContainer).FeatureParams();
+    for (const auto& language : windows->NameLanguageList)
+        for (const auto& field : language->NameLanguageList)
+            params.ProcessNaming(language->LanguageID, field->NameID, field->NameString);
 }
 
 void TOpenTypeImporter::CarryLayoutTables()

@@ -122,7 +122,13 @@ private:
     // Primary masters on a slant axis take their slant as italic angle; then the
     // caret offsets.
     void ImportItalicAngles();
+    // The layout model is emptied and takes the importer's read-only setting; the
+    // layout tables travel as bytes.
+    void ImportOpenTypeFeatures();
     void CarryLayoutTables();
+    // The Windows names of the font go to the layout model's feature parameters, which
+    // keep the texts their tables name.
+    void ImportFeatureParamNames();
     void DoProgress(int32_t aPercentage);
 
     TTableCmap* FontTableCmap() const;

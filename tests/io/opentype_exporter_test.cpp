@@ -28,6 +28,8 @@
 #include "io/exported_font_peers.h"
 #include "io/opentype_exporter.h"
 #include "io/opentype_importer.h"
+#include "layout/feature_set.h"
+#include "layout/features.h"
 #include "tables/sfnt_fixture.h"
 #include "tables/table_head.h"
 #include "tables/table_hmtx.h"
@@ -213,6 +215,47 @@ TEST(ExportNames, RequiredIdsAlwaysOthersWhenNotBlank)
     EXPECT_FALSE(names.contains(QStringLiteral("/7:"))) << names.toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("/17:"))) << names.toStdString();
     EXPECT_TRUE(PeersAccept(out.Bytes, SamplePeers()));
+}
+
+// ---- layout model ----
+
+TEST(ExportLayout, AnEmptyModelWritesNoLayoutTablesAndFeatureNamesReachTheNameTable)
+{
+    TSampleDocument doc;
+    TOpenTypeFeatureSet& model = FeatureSetOf(doc.Font);
+    TCustomTTFExportOptions options;
+    options.ExcludeLegacyFontData = false;
+    auto layoutTags = [](const QByteArray& aFont) {
+        QStringList tags;
+        for (const QString& tag : DirectoryTags(aFont))
+            if (tag == "GSUB" || tag == "GPOS" || tag == "GDEF" || tag == "DSIG") tags << tag;
+        return tags.join(',');
+    };
+    EXPECT_EQ(layoutTags(ExportToBytes(doc.Font, options).Bytes), "");
+
+    // A stylistic set's name travels into the name table under a fresh name ID.
+    model.AddFeature(TTag("ss01"));
+    model.FeatureParams().OTLFFeatureParamStylisticSets().AddNaming(0x409, 1, QStringLiteral("Round dots"));
+    const TExport named = ExportToBytes(doc.Font, options);
+    EXPECT_EQ(layoutTags(named.Bytes), "");
+    QString names;
+    ASSERT_TRUE(sfnt::FontTools(named.Bytes, QString::fromLatin1(kNameIdsScript), names)) << names.toStdString();
+    EXPECT_TRUE(names.endsWith(QStringLiteral("3/256:Round dots"))) << names.toStdString();
+    EXPECT_TRUE(PeersAccept(named.Bytes, SamplePeers()));
+
+    // The importer empties the model and gives it its read-only setting.
+    TFontContainer back;
+    FeatureSetOf(back).AddFeature(TTag("liga"));
+    TOpenTypeImporter importer(&back);
+    importer.SetIsReadOnly(true);
+    TMemoryStream stream(named.Bytes);
+    importer.ImportFromStream(stream, false);
+    EXPECT_TRUE(FeatureSetOf(back).IsEmpty());
+    EXPECT_TRUE(FeatureSetOf(back).IsReadOnly());
+
+    // A model with scripts cannot be written yet: the export says so.
+    model.AddScript(TTag("latn"));
+    EXPECT_THROW(ExportToBytes(doc.Font, options), FontException);
 }
 
 // ---- colour ----
