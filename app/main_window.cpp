@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/about_dialog.h"
 #include "app/application_settings.h"
 #include "app/clipboard_viewer.h"
 #include "app/form_helpers.h"
@@ -47,7 +48,9 @@
 #include "app/template_editor_dialog.h"
 #include "app/template_preview.h"
 #include "app/template_printing.h"
+#include "app/update_dialog.h"
 #include "app/warning_dialog.h"
+#include "app/welcome_dialog.h"
 #include "app/window_position.h"
 #include "font/font_container.h"
 #include "fontdata/font_data_types.h"
@@ -77,6 +80,12 @@ const QString kSaveDialog1Filter = QStringLiteral(
     "Bitmap (*.bmp)|*.bmp|CompuServe GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg,*.jpeg)|*.jpg|"
     "Portable Network Graphics (*.png)|*.png");
 constexpr int kSaveDialog1DefaultFilter = 3;
+
+// The acknowledgement of the libraries the program is built on, shown by the about dialog.
+const QString kAboutCredits = QStringLiteral(
+    "Built with the Qt toolkit (LGPL 3), https://www.qt.io\n"
+    "and with zlib, Brotli, giflib, libdeflate and fontconfig,\n"
+    "each under its own free licence.");
 
 // The same filters for the file dialog: "description (pattern)" each.
 QStringList DialogFilters(const QString& aFilter) {
@@ -744,6 +753,10 @@ void TMainFormVellumite::closeEvent(QCloseEvent* aEvent) {
 }
 
 void TMainFormVellumite::FormDestroy() {
+    // The welcome dialog writes its box into the settings when it goes, and the update
+    // check must stop before the settings do.
+    delete fWelcome.data();
+    TUpdateForm::FreeFormEx();
     try {
         if (!fSettingsSaved) SaveGUIState();
     } catch (...) {
@@ -1123,20 +1136,16 @@ void TMainFormVellumite::OstrelHubWebSite1Click() { OpenWebLink(0); }
 
 void TMainFormVellumite::OnlineSupport1Click() { OpenWebLink(1); }
 
-void TMainFormVellumite::miHelpAboutClick() {
-    // Until the about dialog exists in the program, the plain box of the platform.
-    QMessageBox::about(this, QStringLiteral("About"), FullProductName);
-}
+void TMainFormVellumite::miHelpAboutClick() { TAboutDialog::ShowModalEx(kAboutCredits, this); }
 
 void TMainFormVellumite::miCheckUpdateClick() { StartUpdateCheck(false); }
 
-// The welcome dialog and the update check are not part of the program yet: the start
-// shows no welcome, the silent check does nothing, and asking for one says so.
-void TMainFormVellumite::ShowWelcome() {}
-
-void TMainFormVellumite::StartUpdateCheck(bool aInBackground) {
-    if (!aInBackground) CommandNotAvailable(QStringLiteral("Check for Updates"));
+void TMainFormVellumite::ShowWelcome() {
+    TWelcomeForm::OnShowHelp = [this] { miHelpContentsClick(); };
+    fWelcome = vellumite::ShowWelcome(this);
 }
+
+void TMainFormVellumite::StartUpdateCheck(bool aInBackground) { TUpdateForm::CreateFormEx(this, aInBackground); }
 
 void TMainFormVellumite::miToolsOptionsClick() { CommandNotAvailable(QStringLiteral("Options")); }
 

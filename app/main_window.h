@@ -5,6 +5,7 @@
 // rules of main_window_rules.h over the window's state; the window only applies them.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QToolButton>
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,7 @@ class TSampleList;
 class TTemplatePicture;
 class TTemplatePreview;
 class TTemplatePrinting;
+class TWelcomeForm;
 class TqzkClipboardViewer;
 struct TTemplatePageSettings;
 struct TTemplatePageSource;
@@ -340,6 +342,7 @@ private:
     bool fShownOnce = false;
     bool fSettingsSaved = false;
     bool fStartupContinued = false;
+    QPointer<TWelcomeForm> fWelcome;
     QString fSaveDialogFileName;
     std::unique_ptr<TTemplatePicture> imCustomLogo;
     std::unique_ptr<TTemplatePrinting> fPrinting;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
@@ -21,11 +23,13 @@
 #include <QToolButton>
 #include <functional>
 
+#include "app/about_dialog.h"
 #include "app/application_settings.h"
 #include "app/main_window.h"
 #include "app/main_window_rules.h"
 #include "app/template_preview.h"
 #include "app/warning_dialog.h"
+#include "app/welcome_dialog.h"
 #include "app/window_position.h"
 #include "app_test_support.h"
 #include "font/font_container.h"
@@ -546,4 +550,50 @@ TEST_F(MainWindowTest, ChoosingAnotherTemplateOverACompletedPageAsksFirst) {
     window.cbTemplateEmpty->setCurrentIndex(0);
     EXPECT_EQ(window.fFontContainer, nullptr);
     window.close();
+}
+
+// The first idle pass shows the welcome dialog when the setting says so; what its box
+// says when the window goes is kept, even with the dialog still open.
+TEST_F(MainWindowTest, TheWelcomeAtStartAsTheSettingSays) {
+    for (const bool show : {false, true}) {
+        SCOPED_TRACE(show);
+        WriteSettings([&](TAppSettings& s) { s.OptionsOnStartupShowWelcome = show; });
+        {
+            TMainFormVellumite window;
+            window.show();
+            window.ApplicationIdle();
+            auto* welcome = window.findChild<TWelcomeForm*>();
+            ASSERT_EQ(welcome != nullptr, show);
+            if (!welcome) continue;
+            EXPECT_TRUE(welcome->isVisible());
+            EXPECT_FALSE(welcome->isModal());
+            SaveArtefact(*welcome, "main_window_welcome");
+            // Only the first pass shows it.
+            window.ApplicationIdle();
+            EXPECT_EQ(window.findChildren<TWelcomeForm*>().size(), 1);
+            welcome->cbShowStartup->setChecked(false);
+        }
+        TAppSettings s;
+        s.LoadFromFile();
+        EXPECT_FALSE(s.OptionsOnStartupShowWelcome);
+    }
+}
+
+TEST_F(MainWindowTest, AboutShowsTheProgramAndWhatItIsBuiltWith) {
+    TMainFormVellumite window;
+    window.show();
+    QString credits;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<TAboutDialog*>(QApplication::activeModalWidget());
+        if (!about) return;
+        credits = about->Credits();
+        SaveArtefact(*about, "main_window_about");
+        about->btnClose->click();
+    });
+    QAction* about = nullptr;
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == "&About") about = action;
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    EXPECT_TRUE(credits.contains("Qt"));
 }
