@@ -1,9 +1,11 @@
 #include "startup_run.h"
 
 #include "app/application.h"
+#include "app/global_modules.h"
 #include "app/main_window.h"
 #include "fontdata/adobe_glyph_list.h"
 #include "fontdata/font_vendors.h"
+#include "fontdata/global_data_module.h"
 #include "fontdata/glyph_names_of_code_points.h"
 #include "fontdata/unicode_scripts.h"
 #include "fontdata/unicode_mirroring_joining.h"
@@ -12,6 +14,7 @@
 #include "fontdata/unicode_planes.h"
 #include "foundation/unit_initializer.h"
 #include "platform/mainthread.h"
+#include "platform/taskbar.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -65,6 +68,10 @@ TStartupRun RunOnce() {
         p.CyrillicA = GlyphNameForCodepoint(0x0430, QString());
         p.Vendor = GlobalFontVendors ? GlobalFontVendors->GetVendor(QStringLiteral("QZ  ")) : QString();
         p.UnknownA = IsUnknownCodepoint(0x41);
+        p.DesktopFileName = QGuiApplication::desktopFileName();
+        p.AppUserModelId = GetCurrentAppUserModelID();
+        p.ProgressListeners = dmGlobalNon ? dmGlobalNon->ApplicationProgress().ListenerCount() : -1;
+        p.Icons = dm ? dm->ilIcons16.Count() : -1;
         // The program runs until its main window is closed.
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* mainForm = qobject_cast<TMainFormVellumite*>(w);

@@ -16,6 +16,10 @@ struct TStartupProbe {
     // The main window was on the screen, under this title.
     bool MainWindowShown = false;
     QString MainWindowTitle;
+    // The program on the desktop: its desktop entry, its task bar identity, whether the
+    // launcher follows the application progress, and the icons of the icon lists.
+    QString DesktopFileName, AppUserModelId;
+    int ProgressListeners = -1, Icons = -1;
     // After the program ended.
     bool GlobalsClearedAfterwards = false;
 };

@@ -77,6 +77,17 @@ TEST(Startup, FillsTheCharacterDataGlobals) {
     EXPECT_TRUE(p.GlobalsClearedAfterwards);
 }
 
+// The program on the desktop: named by its desktop entry, known to the task bar, the
+// launcher following the application progress, the icon lists made.
+TEST(Startup, MakesTheDesktopModules) {
+    const TStartupProbe& p = StartupRun().Probe;
+    ASSERT_TRUE(p.Ran);
+    EXPECT_EQ(p.DesktopFileName, "example.ostrel_hub.Vellumite");
+    EXPECT_EQ(p.AppUserModelId, "OstrelHub.Vellumite.8");
+    EXPECT_EQ(p.ProgressListeners, 1);
+    EXPECT_GE(p.Icons, 1);
+}
+
 TEST(Startup, ASecondHolderOfTheNamedMutexIsNotRefused) {
     TNamedMutex first(QStringLiteral("QZVellumiteTest"));
     TNamedMutex second(QStringLiteral("QZVellumiteTest"));
