@@ -1,0 +1,235 @@
+#pragma once
+// The anchor store of a layout model: every anchor of a font, found by five keys held
+// at four levels, from the outside in:
+//   glyph                  -> TAnchorContainer (one per glyph with anchors, store order)
+//   anchor class and side  -> TVarAnchorSet (first match in the glyph's set list)
+//   font master            -> the set's primary layer (TVarAnchorLayers)
+//   component index        -> the entry of that layer's anchor list
+// The mark side is the anchor by which a glyph attaches to another, the base side the
+// one others attach to; for the cursive class they are the entry and the exit.
+// Glyphs, classes and masters are referred to, never owned. Searches are linear and
+// answer none; operations that take a class id or glyph index from elsewhere raise the
+// list's range error (EArgumentOutOfRangeException) for one that does not exist.
+// Emptiness alone removes nothing: CompactAll (and the editing operations that say so)
+// drop trailing NULL entries, empty layers, sets without layers and empty containers.
+
+#include <cstdint>
+#include <memory>
+
+#include "designspace/font_masters.h"
+#include "fontdata/anchor_class_list.h"
+#include "fontdata/font_data_types.h"
+#include "font/font_feature_set.h"
+#include "layout/anchor_layers.h"
+#include "platform/genericlist.h"
+
+namespace vellumite {
+
+class TAnchorContainer;
+class TGlyphAnchors;
+class TGlyphContainer;
+class TVarAnchorSetList;
+
+enum TAnchorType : uint8_t { atEntry, atExit, atBase, atMark };
+
+class TVarAnchorSet : public TObjectEx {
+public:
+    TVarAnchorSet(TVarAnchorSetList* aParent, TAnchorClass* aAnchorClass, bool aMark);
+    ~TVarAnchorSet() override;
+
+    TVarAnchorSetList* Parent() const { return fParent; }
+    bool Mark() const { return fMark; }
+    TVarAnchorLayers& AnchorsLayers() const { return *fAnchorsLayers; }
+    TAnchorClass* AnchorClass() const { return fAnchorClass; }
+    void SetAnchorClass(TAnchorClass* aClass) { fAnchorClass = aClass; }
+
+    // Cursive class: atEntry (mark side) or atExit; any other: atMark or atBase.
+    TAnchorType AnchorType() const;
+    // "Entry", "Exit", "Base" or "Mark".
+    QString AnchorClassTypeName() const;
+    // The entry at aIndex in the layer of aLayer's master (none without such a layer);
+    // an index beyond the layer's entries raises EArgumentOutOfRangeException.
+    TOTGPOSAnchor* FindAnchor(int32_t aIndex, const TBaseLayer* aLayer) const;
+    // A base-side set of a glyph used as a ligature: its component count; else 1.
+    int32_t UsedAnchorCount() const;
+
+private:
+    TVarAnchorSetList* fParent;
+    bool fMark;
+    std::unique_ptr<TVarAnchorLayers> fAnchorsLayers;
+    TAnchorClass* fAnchorClass;
+};
+
+class TVarAnchorSetList : public TObjectList<TVarAnchorSet> {
+public:
+    explicit TVarAnchorSetList(TAnchorContainer* aParent) : fParent(aParent) {}
+    TAnchorContainer* Parent() const { return fParent; }
+
+    TVarAnchorSet* FindAnchorSet(const TAnchorClass* aClass, bool aMark) const;
+    // The set, appended with no layers when missing.
+    TVarAnchorSet* ForceAnchorSet(TAnchorClass* aClass, bool aMark);
+    // Some set is of type atMark (cursive sets do not count).
+    bool HasMarkAnchors() const;
+    // Compacts every set's layers and removes the sets left without layers.
+    void Compact();
+    void DeleteClassReferences(const TAnchorClass* aClass);
+    // Removes that master's layer from every set, then compacts.
+    void DeleteLayer(const TBaseLayer* aLayer);
+    void DeleteMaster(const TFontMaster* aMaster) { DeleteLayer(aMaster); }
+    void DeleteVarLayers();
+    void ForceDefault(TFontMaster* aMaster);
+    void ForceIntersections();
+    void Reinterpolate(TFontMaster* aMaster);
+    void ClearReferences();
+    void ClearInternalFlags();
+    // By ascending class id.
+    void SortByAnchorClass();
+    // Clears the list, then a set per source set: the class of this model with the
+    // source class's name (the cursive class for the cursive class) on the same side,
+    // its layers copied with masters paired by position.
+    void Assign(const TVarAnchorSetList& aSource);
+    // The same without clearing first; a set there already has its layers replaced.
+    void Merge(const TVarAnchorSetList& aSource);
+
+private:
+    TVarAnchorSet* CopySet(const TVarAnchorSet& aSource);
+
+    TAnchorContainer* fParent;
+};
+
+class TAnchorContainer : public TObjectEx {
+public:
+    TAnchorContainer(TGlyphAnchors* aStore, TGlyphContainer* aGlyph);
+    ~TAnchorContainer() override;
+
+    TGlyphAnchors* Store() const { return fStore; }
+    TCustomFontFeatureSet* FeatureSet() const;
+    TGlyphContainer* Glyph() const { return fGlyph; }
+    TVarAnchorSetList& VarAnchorSetList() const { return *fVarAnchorSetList; }
+
+private:
+    TGlyphAnchors* fStore;
+    TGlyphContainer* fGlyph;
+    std::unique_ptr<TVarAnchorSetList> fVarAnchorSetList;
+};
+
+// Sets gathered for comparison (not owned; items may be none).
+class TVarAnchorSetRefList : public TList<TVarAnchorSet*> {
+public:
+    // Same length and, position by position, both none or both sets whose layers are SameEx.
+    bool SameEx(const TVarAnchorSetRefList& aOther) const;
+};
+
+class TGlyphAnchors : public TObjectList<TAnchorContainer> {
+public:
+    // aFeatureSet: the layout model (its font gives glyphs and masters); aClasses: the
+    // model's anchor classes. Neither is owned.
+    TGlyphAnchors(TCustomFontFeatureSet* aFeatureSet, TAnchorClassList* aClasses);
+    ~TGlyphAnchors() override;
+
+    TCustomFontFeatureSet* FeatureSet() const { return fFeatureSet; }
+    TAnchorClassList& AnchorClasses() const { return *fClasses; }
+    TFontMasters& FontMasters() const;
+    TAnchorClass* CursiveClass() const { return fClasses->EntryExitClass(); }
+    // This model's class for another model's: the cursive class for the cursive class,
+    // else the class of that name (made when missing).
+    TAnchorClass* ClassLike(const TAnchorClass* aClass);
+    // -1 the cursive class, else the class at that position (raises beyond the list).
+    TAnchorClass* ClassById(int32_t aClassId) const;
+
+    // Finding.
+    TAnchorContainer* ByGlyph(const TGlyphContainer* aGlyph) const;
+    bool FindByGlyph(const TGlyphContainer* aGlyph, TVarAnchorSetList*& aSetList) const;
+    TVarAnchorSetList& ForceByGlyph(TGlyphContainer* aGlyph);
+    TVarAnchorSet* FindAnchorSet(const TGlyphContainer* aGlyph, const TAnchorClass* aClass, bool aMark) const;
+    TVarAnchorSet* FindAnchorSet(const TGlyphContainer* aGlyph, int32_t aClassId, bool aMark) const;
+    TVarAnchorSet* FindAnchorSetBase(const TGlyphContainer* aGlyph, const TAnchorClass* aClass) const;
+    TVarAnchorSet* FindAnchorSetMark(const TGlyphContainer* aGlyph, const TAnchorClass* aClass) const;
+    TVarAnchorSet* FindAnchorSetEntry(const TGlyphContainer* aGlyph) const;
+    TVarAnchorSet* FindAnchorSetExit(const TGlyphContainer* aGlyph) const;
+    TVarAnchorSet* ForceAnchorSet(TGlyphContainer* aGlyph, TAnchorClass* aClass, bool aMark);
+    TVarAnchorSet* ForceAnchorSetEntry(TGlyphContainer* aGlyph);
+    TVarAnchorSet* ForceAnchorSetExit(TGlyphContainer* aGlyph);
+    // The entry (also a NULL one) on aLayer's master (the default master when none);
+    // none when container, set, layer or index is missing.
+    TOTGPOSAnchor* FindAnchor(const TGlyphContainer* aGlyph, const TAnchorClass* aClass, bool aMark,
+                              int32_t aComponentIndex, const TBaseLayer* aLayer = nullptr) const;
+    TOTGPOSAnchor* FindAnchor(const TGlyphContainer* aGlyph, int32_t aClassId, bool aMark, int32_t aComponentIndex,
+                              const TBaseLayer* aLayer = nullptr) const;
+    TOTGPOSAnchor* FindEntry(const TGlyphContainer* aGlyph, const TBaseLayer* aLayer = nullptr) const;
+    TOTGPOSAnchor* FindExit(const TGlyphContainer* aGlyph, const TBaseLayer* aLayer = nullptr) const;
+    // The base-side set's whole list on aLayer (default master when none), or none.
+    TOTGPOSAnchorList* FindBaseAnchors(const TGlyphContainer* aGlyph, const TAnchorClass* aClass,
+                                       const TBaseLayer* aLayer = nullptr) const;
+    // The anchor, making container, set, the master's layer (default master when none)
+    // and the entry as needed (a NULL entry is revived).
+    TOTGPOSAnchor* ForceAnchor(TGlyphContainer* aGlyph, TAnchorClass* aClass, bool aMark, int32_t aComponentIndex,
+                               TFontMaster* aMaster = nullptr);
+    TOTGPOSAnchorList& ForceAnchors(TGlyphContainer* aGlyph, TAnchorClass* aClass, bool aMark,
+                                    TFontMaster* aMaster = nullptr);
+    TOTGPOSAnchor* ForceEntry(TGlyphContainer* aGlyph, TFontMaster* aMaster = nullptr);
+    TOTGPOSAnchor* ForceExit(TGlyphContainer* aGlyph, TFontMaster* aMaster = nullptr);
+    // The set's anchors at aLayer's location; a glyph without the set answers an
+    // instance owning an empty layer there.
+    std::unique_ptr<TVarAnchorLayerInstance> InstanceNeededEx(const TGlyphContainer* aGlyph, const TAnchorClass* aClass,
+                                                              bool aMark, const TBaseLayer& aLayer) const;
+    std::unique_ptr<TVarAnchorLayerInstance> InstanceNeededEntry(const TGlyphContainer* aGlyph,
+                                                                 const TBaseLayer& aLayer) const;
+    std::unique_ptr<TVarAnchorLayerInstance> InstanceNeededExit(const TGlyphContainer* aGlyph,
+                                                                const TBaseLayer& aLayer) const;
+    bool GlyphHasMarkAnchors(const TGlyphContainer* aGlyph) const;
+
+    // Editing.
+    // Marks the entry on aLayer's master NULL, compacts the glyph's sets (dropping the
+    // container when none is left) and tells the glyph; nothing without such a layer.
+    void DeleteAnchor(TGlyphContainer* aGlyph, const TAnchorClass* aClass, bool aMark, int32_t aComponentIndex,
+                      const TBaseLayer* aLayer);
+    void ReferenceAnchor(const TGlyphContainer* aGlyph, const TAnchorClass* aClass, bool aMark, int32_t aComponentIndex);
+    void LockAnchors(const TGlyphContainer* aGlyph, bool aLock);
+    void RemoveInheritedAnchors(TGlyphContainer* aGlyph);
+    // Transforms the glyph's anchors on aLayer's master in every set (locked ones stay).
+    void TransMatrix(const TGlyphContainer* aGlyph, const TBaseLayer* aLayer, const TCM& aMatrix);
+    void ClearReferences();
+    void ClearInternalFlags();
+    void DeleteByGlyph(const TGlyphContainer* aGlyph);
+    // Removes the containers of the glyphs pending deletion.
+    void DeleteMarkedGlyphs();
+    // Removes every set of aClass, then CompactAll.
+    void DeleteClassReferences(const TAnchorClass* aClass);
+    // Re-points the sets of aFrom to aTo; of the sets of aTo the last one on each side
+    // stays, the others go (reference counts are not changed).
+    void ReplaceAnchorClass(const TAnchorClass* aFrom, TAnchorClass* aTo);
+    void CompactAll();
+    // Containers by glyph index, each one's sets by class id.
+    void SortEx();
+
+    // Masters.
+    void CollectMasters(const TGlyphContainer* aGlyph, TFontMasterReferenceList& aMasters) const;
+    void ForceDefault(TFontMaster* aMaster);
+    void ForceIntersections();
+    void DeleteVarLayers();
+    void Reinterpolate(TFontMaster* aMaster);
+    // Removes the master's layers everywhere, then CompactAll.
+    void DeleteMaster(const TFontMaster* aMaster);
+    // Every set gets a layer for aDestination; then each glyph of aSource whose name
+    // this font has gives its sets' anchors at aSourceMaster (stored or interpolated)
+    // to aDestination, making classes and sets (with an empty layer per master) as needed.
+    void ImportMaster(TFontMaster* aDestination, const TGlyphAnchors& aSource, const TBaseLayer& aSourceMaster);
+
+    // Copying, glyphs paired by index.
+    void Assign(const TGlyphAnchors& aSource);
+    void Merge(const TGlyphAnchors& aSource);
+
+private:
+    TFontMaster* MasterOrDefault(TFontMaster* aMaster);
+    const TBaseLayer* LayerOrDefault(const TBaseLayer* aLayer) const;
+    // The glyph of this font at aSource's glyph index (raises beyond the font's glyphs).
+    TGlyphContainer* SameIndexGlyph(const TAnchorContainer& aSource) const;
+    // Compacts one container, removing it when no set is left.
+    void CompactContainer(TAnchorContainer* aContainer);
+
+    TCustomFontFeatureSet* fFeatureSet;
+    TAnchorClassList* fClasses;
+};
+
+} // namespace vellumite
