@@ -1,0 +1,107 @@
+#include "layoutio/gdef_writer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "font/font_container.h"
+#include "fontdata/byte_writer.h"
+#include "layout/class_definitions.h"
+#include "layout/feature_set.h"
+#include "layout/glyph_class.h"
+#include "layout/glyph_class_reference_list.h"
+#include "lookups/coverage_table.h"
+#include "variations/item_variation_store.h"
+
+namespace vellumite {
+
+namespace {
+
+// Lookup flags that make a lookup skip a glyph class.
+constexpr uint16_t kIgnoreBaseGlyphs = 0x0002;
+constexpr uint16_t kIgnoreLigatures = 0x0004;
+constexpr uint16_t kIgnoreMarks = 0x0008;
+
+// The GlyphClassDef class of an OpenType glyph type when the flags ask for it; 0 for none.
+int32_t GlyphClassOf(TGlyphOpenTypeType aType, uint16_t aFlags) {
+    switch (aType) {
+    case gotBase: return (aFlags & kIgnoreBaseGlyphs) ? 1 : 0;
+    case gotLigature: return (aFlags & kIgnoreLigatures) ? 2 : 0;
+    case gotMark: return (aFlags & kIgnoreMarks) ? 3 : 0;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void TGDEFOpenTypeFeatureSetWriter::SaveToStream(TStream& aStream) {
+    fStartPos = aStream.Position();
+    TFontContainer& font = *fFeatureSet->FontContainer();
+    const uint16_t minor = !font.ItemVariationStore().IsEmpty() ? 3 : fFeatureSet->FilterClasses().Count() > 0 ? 2 : 0;
+    TStreamByteWriter w(aStream);
+    w.Zeros(minor == 3 ? 18 : minor == 2 ? 14 : 12);
+
+    const int64_t glyphClassDef = aStream.Position() - fStartPos;
+    const bool classes = WriteGlyphClassDef(aStream);
+    int64_t markGlyphSetsDef = 0, itemVarStore = 0;
+    if (minor >= 2) {
+        markGlyphSetsDef = aStream.Position() - fStartPos;
+        WriteMarkGlyphSets(aStream);
+    }
+    if (minor >= 3) {
+        itemVarStore = aStream.Position() - fStartPos;
+        font.ItemVariationStore().SaveToStream(aStream, &font.VariationAxes());
+    }
+    const int64_t end = aStream.Position();
+
+    aStream.SetPosition(fStartPos);
+    w.U16(uint16_t{1});
+    w.U16(minor);
+    w.U16(classes ? glyphClassDef : 0, "glyphClassDefOffset");
+    w.U16(uint16_t{0});  // attachListOffset
+    w.U16(uint16_t{0});  // ligCaretListOffset
+    w.U16(uint16_t{0});  // markAttachClassDefOffset
+    if (minor >= 2) w.U16(markGlyphSetsDef, "markGlyphSetsDefOffset");
+    if (minor >= 3) w.U32(itemVarStore, "itemVarStoreOffset");
+    aStream.SetPosition(end);
+}
+
+bool TGDEFOpenTypeFeatureSetWriter::WriteGlyphClassDef(TStream& aStream) {
+    fFeatureSet->MarkGlyphFlags(true);
+    TOTClassDef classDef;
+    bool any = false;
+    for (TGlyphContainer* g : *fFeatureSet->FontContainer()) {
+        const TGlyphOpenTypeType type = g->OTType() == gotAuto ? g->OTTypeCalc() : g->OTType();
+        if (const int32_t k = GlyphClassOf(type, fLookupFlags)) {
+            classDef.AddSingle(k, Narrow<uint16_t>(g->GlyphIndex(), "glyph id"));
+            any = true;
+        }
+    }
+    if (any) classDef.SaveToStream(aStream);
+    return any;
+}
+
+void TGDEFOpenTypeFeatureSetWriter::WriteMarkGlyphSets(TStream& aStream) {
+    const TGlyphClassReferenceList& sets = fFeatureSet->FilterClasses();
+    const int64_t start = aStream.Position();
+    TStreamByteWriter w(aStream);
+    w.Zeros(4 + 4 * int64_t(sets.Count()));
+    std::vector<int64_t> offsets;
+    for (const TGlyphClass* c : sets) {
+        offsets.push_back(aStream.Position() - start);
+        std::vector<uint16_t> ids;
+        for (const TGlyphContainer* g : c->Glyphs()) ids.push_back(Narrow<uint16_t>(g->GlyphIndex(), "glyph id"));
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        TOpenTypeCoverageTable coverage;
+        for (uint16_t id : ids) coverage.Add(id);
+        coverage.SaveToStream(aStream);
+    }
+    const int64_t end = aStream.Position();
+    aStream.SetPosition(start);
+    w.U16(uint16_t{1});
+    w.U16(sets.Count(), "markGlyphSetCount");
+    for (int64_t offset : offsets) w.U32(offset, "coverageOffset");
+    aStream.SetPosition(end);
+}
+
+} // namespace vellumite
