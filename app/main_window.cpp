@@ -41,6 +41,7 @@
 #include "app/application_settings.h"
 #include "app/clipboard_viewer.h"
 #include "app/form_helpers.h"
+#include "app/options_dialog.h"
 #include "app/panel.h"
 #include "app/preview_frame.h"
 #include "app/program_icons.h"
@@ -1147,7 +1148,20 @@ void TMainFormVellumite::ShowWelcome() {
 
 void TMainFormVellumite::StartUpdateCheck(bool aInBackground) { TUpdateForm::CreateFormEx(this, aInBackground); }
 
-void TMainFormVellumite::miToolsOptionsClick() { CommandNotAvailable(QStringLiteral("Options")); }
+void TMainFormVellumite::miToolsOptionsClick() {
+    TOptionsForm form(this);
+    form.fSamples->Assign(*fSamples);
+    form.DefaultLogo = &BuiltInLogo();
+    connect(&form, &TOptionsForm::HelpRequested, this, [this] { miHelpContentsClick(); });
+    form.Initialize();
+    if (form.exec() != QDialog::Accepted) return;
+    form.Finalize();
+    if (AppSettings) ApplyCaptionFormat(AppSettings->TemplateCaptionFormat);
+    fSamples->Assign(*form.fSamples);
+    if (AppSettings) LoadCustomLogo(AppSettings->TemplateLogoFilename, *imCustomLogo);
+    FillSampleTextList();
+    RedrawEmptyTemplatePage();
+}
 
 void TMainFormVellumite::CommandNotAvailable(const QString& aCommand) {
     QMessageBox::information(this, QStringLiteral("Vellumite"),
