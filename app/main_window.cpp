@@ -542,8 +542,6 @@ void TMainFormVellumite::ConnectCommands() {
 
     // The completed template and the font: offered here, carried out elsewhere.
     const std::pair<QPushButton*, QString> offered[] = {
-        {btnCompletedTemplateScan, QStringLiteral("Scan")},
-        {btnMPCompletedTemplateScan, QStringLiteral("Scan")},
         {btnFontAdjustMetrics, QStringLiteral("Adjust Metrics")},
         {btnFontAutoKern, QStringLiteral("Add Kerning")},
         {btnFontRemoveKern, QStringLiteral("Remove Kerning")},

@@ -42,6 +42,9 @@ class TFramePreview;
 enum TFontSubfamilyStyle : uint8_t;
 enum TSmoothType : uint8_t;
 class TFontTemplate;
+// The characters of a template as the preview text shows them: lines of 20 and more
+// UTF-16 units, and the signature character on a line of its own.
+QString TemplateCharacterSetText(const TFontTemplate& aTemplate);
 class TFontTemplates;
 class TMPPages;
 class TQzkPanel;
@@ -150,6 +153,13 @@ public:
     // Opens the saved font in the font editor named in the settings store.
     void btnFontEditWithTessalineClick();
     TFontPreview FontPreview;
+    bool ConfirmScan();
+    void btnCompletedTemplateScanClick();
+    void ScanPage();
+    // The preview text: a sample chosen (the last entry, the user's own text, changes
+    // nothing), and the user's edits turning the sample into the user's own text.
+    void SelectSampleText(int aIndex);
+    void mmFontPreviewChange();
 
     // --- sample texts ---
     void LoadSampleTexts();
@@ -281,6 +291,8 @@ protected:
     void closeEvent(QCloseEvent* aEvent) override;
     void dragEnterEvent(QDragEnterEvent* aEvent) override;
     void dropEvent(QDropEvent* aEvent) override;
+    // The preview text's keys and wheel: Ctrl+0, Ctrl+plus and Ctrl+minus, Ctrl+wheel.
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
     void paintEvent(QPaintEvent* aEvent) override;
 
 private:

@@ -8,7 +8,13 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QComboBox>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTextCursor>
+#include <QWheelEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -34,11 +40,14 @@
 #include "app/main_window_rules.h"
 #include "app/preview_frame.h"
 #include "app/progress_dialog.h"
+#include "app/scan_dialog.h"
 #include "app/template_preview.h"
 #include "app/warning_dialog.h"
 #include "font/font_container.h"
+#include "fontdata/character_selection.h"
 #include "fontdata/global_data_module.h"
 #include "fontdata/name_sets.h"
+#include "foundation/sample_list.h"
 #include "foundation/system_utils.h"
 #include "generator/font_template.h"
 #include "generator/page_images.h"
@@ -94,6 +103,12 @@ void TMainFormVellumite::ConnectRoad() {
     connect(btnFontSaveWebFont, &QPushButton::clicked, this, [this] { SaveWebFont(); });
     connect(btnFontInstall, &QPushButton::clicked, this, [this] { InstallGeneratedFont(); });
     connect(btnFontEditWithTessaline, &QPushButton::clicked, this, [this] { btnFontEditWithTessalineClick(); });
+    for (QPushButton* b : {btnCompletedTemplateScan, btnMPCompletedTemplateScan})
+        connect(b, &QPushButton::clicked, this, [this] { btnCompletedTemplateScanClick(); });
+    connect(cbSampleText2, &QComboBox::activated, this, [this](int aIndex) { SelectSampleText(aIndex); });
+    connect(mmFontPreview, &QPlainTextEdit::textChanged, this, [this] { mmFontPreviewChange(); });
+    mmFontPreview->installEventFilter(this);
+    mmFontPreview->viewport()->installEventFilter(this);
     FPreviewFrame->TemplateImage = &FTemplateImage;
     FPreviewFrame->OnOwnerUpdateGUI = [this] { UpdateGUI(); };
     FPreviewFrame->OnPageRotated = [this] {
@@ -113,7 +128,10 @@ void TMainFormVellumite::UpdateGUIRoad(bool aPageShown) {
 // ---- pages in ---------------------------------------------------------------------------------
 
 bool TMainFormVellumite::ConfirmReplacePage() {
-    if (IsSinglePage() || FTemplateImage.Empty()) return true;
+    // Asked only when the selected page of a multi-page template holds an image.
+    if (IsSinglePage() || !FMPPages || FMPPages->ItemIndex < 0 || FMPPages->ItemIndex >= FMPPages->Count() ||
+        !FMPPages->Pages(FMPPages->ItemIndex)->Valid())
+        return true;
     bool fallback = true;
     return ConfirmWarning(this, SettingRef(&TAppSettings::WarnBeforeReplacePage, fallback),
                           QStringLiteral("Confirm empty template"),
@@ -355,6 +373,118 @@ void TMainFormVellumite::CheckPageImageSize() {
                                          "and as a result your generated font will lack the finer details."),
                           {FTemplateImage.Width(), FTemplateImage.Height()}),
                    false);
+}
+
+bool TMainFormVellumite::ConfirmScan() {
+    bool fallback = true;
+    return ConfirmWarning(
+        this, SettingRef(&TAppSettings::WarnInformLoad, fallback), QStringLiteral("Inform scan template"),
+        QStringLiteral("You are about to scan a template page. This might not always work. A firewall might block the "
+                       "process, the scanner is not connected, or is not supported. In such cases, do use the scanner "
+                       "to scan the template page; and make sure you store it as jpg, jpeg, gif, bmp, tiff, or png. "
+                       "Then use the Load button in Vellumite. Do you want to continue with the scan feature?"),
+        true);
+}
+
+void TMainFormVellumite::btnCompletedTemplateScanClick() {
+    if (ConfirmScan() && ConfirmReplacePage()) ScanPage();
+}
+
+void TMainFormVellumite::ScanPage() {
+    TBitmap32 page;
+    // The page comes straight from the scanner's worker; no file is written.
+    if (!ScanOnePage(this, ApplicationProgressOf(), page)) return;
+    FTemplateImage = std::move(page);
+    NewCompletedTemplate();
+    if (!IsSinglePage() && FMPPages && FMPPages->ItemIndex >= 0 && FMPPages->ItemIndex < FMPPages->Count())
+        FMPPages->Pages(FMPPages->ItemIndex)->Modified();
+    FPreviewFrame->setTitle(QStringLiteral(" Preview ") + QStringLiteral("-") + QStringLiteral(" Scanner "));
+    UpdateCompletedTemplate();
+    ShowStepCompletedTemplate();
+    CheckPageImageSize();
+}
+
+// ---- the preview text ----------------------------------------------------------------------
+
+QString TemplateCharacterSetText(const TFontTemplate& aTemplate) {
+    QStringList lines;
+    QString line;
+    for (const int32_t codepoint : *aTemplate.Characters) {
+        line += CodepointToDisplayText(codepoint, aTemplate.IsSymbol);
+        if (line.size() >= 20) {
+            lines << line;
+            line.clear();
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    if (aTemplate.Signature())
+        lines << CodepointToDisplayText(int32_t(std::min<int64_t>(aTemplate.SignatureCodepoint, 0x10FFFF)),
+                                        aTemplate.IsSymbol);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TMainFormVellumite::SelectSampleText(int aIndex) {
+    if (!fSamples || aIndex < 0 || aIndex >= fSamples->Count()) return;  // "Custom Sample Text"
+    fInSetSampleText = true;
+    try {
+        fSamples->SetItemIndex(aIndex);
+        const QString text = fSamples->Items(aIndex)->Text();
+        mmFontPreview->setPlainText(text != TSampleList::kTemplateCharacterSet || !ActiveFontTemplate
+                                        ? text
+                                        : TemplateCharacterSetText(*ActiveFontTemplate));
+        mmFontPreview->moveCursor(QTextCursor::Start);
+        mmFontPreview->ensureCursorVisible();
+    } catch (...) {
+    }
+    fInSetSampleText = false;
+}
+
+void TMainFormVellumite::mmFontPreviewChange() {
+    if (fInSetSampleText || !fSamples) return;
+    const QString text = mmFontPreview->toPlainText();
+    const int32_t index = fSamples->ItemIndex();
+    if (index < 0 || index >= fSamples->Count()) {
+        fSamples->SetCurrentText(text);
+        return;
+    }
+    if (text == fSamples->Items(index)->Text()) return;
+    fSamples->SetCurrentTitle(fSamples->Items(index)->Title() + QStringLiteral(" *"));
+    fSamples->SetCurrentText(text);
+    fSamples->SetItemIndex(-1);
+    if (cbSampleText2->count() > 0) cbSampleText2->setCurrentIndex(cbSampleText2->count() - 1);
+}
+
+bool TMainFormVellumite::eventFilter(QObject* aWatched, QEvent* aEvent) {
+    if (aWatched == mmFontPreview && aEvent->type() == QEvent::ShortcutOverride) {
+        // The size keys of the preview text win over the window's zoom shortcuts.
+        auto* key = static_cast<QKeyEvent*>(aEvent);
+        if ((key->modifiers() & Qt::ControlModifier) &&
+            (key->key() == Qt::Key_0 || key->key() == Qt::Key_Plus || key->key() == Qt::Key_Equal ||
+             key->key() == Qt::Key_Minus)) {
+            aEvent->accept();
+            return true;
+        }
+    }
+    if (aWatched == mmFontPreview && aEvent->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(aEvent);
+        if (key->modifiers() & Qt::ControlModifier) {
+            switch (key->key()) {
+            case Qt::Key_0: seFontSize->setValue(18); return true;
+            case Qt::Key_Plus:
+            case Qt::Key_Equal: seFontSize->setValue(seFontSize->value() + 2); return true;
+            case Qt::Key_Minus: seFontSize->setValue(seFontSize->value() - 2); return true;
+            default: break;
+            }
+        }
+    }
+    if ((aWatched == mmFontPreview || aWatched == mmFontPreview->viewport()) && aEvent->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(aEvent);
+        if ((wheel->modifiers() & Qt::ControlModifier) && mmFontPreview->hasFocus() && wheel->angleDelta().y() != 0) {
+            seFontSize->setValue(seFontSize->value() + (wheel->angleDelta().y() > 0 ? 2 : -2));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(aWatched, aEvent);
 }
 
 // ---- the font ---------------------------------------------------------------------------------

@@ -1,0 +1,96 @@
+// The preview text of the font step: the template's characters as a sample, the user's
+// edits turning a sample into the user's own text, and the size by keys and wheel.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "app/application_settings.h"
+#include "app/main_window.h"
+#include "app_test_support.h"
+#include "font/font_container.h"
+#include "foundation/sample_list.h"
+#include "generator/font_template.h"
+
+using namespace vellumite;
+
+namespace {
+
+TEST(PreviewText, TheCharacterSetInLinesOfTwentyAndTheSignature) {
+    TFontTemplate t;
+    // 45 characters of one UTF-16 unit each.
+    t.Characters->AssignCharactersEx(QStringLiteral("$41-$5A,$61-$73"));
+    ASSERT_EQ(t.Characters->Count(), 45);
+    t.SignatureCodepoint = 0;
+    EXPECT_EQ(TemplateCharacterSetText(t), QStringLiteral("ABCDEFGHIJKLMNOPQRST\nUVWXYZabcdefghijklmn\nopqrs"));
+    t.SignatureCodepoint = 0x5E;
+    EXPECT_EQ(TemplateCharacterSetText(t), QStringLiteral("ABCDEFGHIJKLMNOPQRST\nUVWXYZabcdefghijklmn\nopqrs\n^"));
+}
+
+class PreviewTextTest : public WidgetTest {
+protected:
+    TPrivateUserFolders Home;
+};
+
+TEST_F(PreviewTextTest, EditingASampleMakesItTheUsersOwnText) {
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.fFontContainer = std::make_unique<TFontContainer>();
+    window.fFontContainer->Init(false, 0);
+    window.UpdateGUI();
+    window.ShowStepFont();
+    ASSERT_GE(window.fSamples->Count(), 1);
+    const int custom = window.cbSampleText2->count() - 1;
+    EXPECT_EQ(window.cbSampleText2->itemText(custom), QStringLiteral("Custom Sample Text"));
+    // The sample of the template's characters shows them.
+    int characterSet = -1;
+    for (int i = 0; i < window.fSamples->Count(); ++i)
+        if (window.fSamples->Items(i)->Text() == TSampleList::kTemplateCharacterSet) characterSet = i;
+    if (characterSet >= 0) {
+        window.cbSampleText2->setCurrentIndex(characterSet);
+        Q_EMIT window.cbSampleText2->activated(characterSet);
+        EXPECT_EQ(window.mmFontPreview->toPlainText(), TemplateCharacterSetText(*window.ActiveFontTemplate));
+    }
+    window.cbSampleText2->setCurrentIndex(0);
+    Q_EMIT window.cbSampleText2->activated(0);
+    const QString title = window.fSamples->Items(0)->Title();
+    EXPECT_EQ(window.fSamples->ItemIndex(), 0);
+    window.mmFontPreview->setFocus();
+    window.mmFontPreview->moveCursor(QTextCursor::End);
+    QTest::keyClicks(window.mmFontPreview, QStringLiteral(" and more"));
+    EXPECT_EQ(window.fSamples->ItemIndex(), -1);
+    EXPECT_EQ(window.cbSampleText2->currentIndex(), custom);
+    EXPECT_EQ(window.fSamples->CurrentTitle(), title + QStringLiteral(" *"));
+    EXPECT_TRUE(window.fSamples->CurrentText().endsWith(QLatin1String(" and more")));
+    // Choosing "Custom Sample Text" afterwards changes nothing.
+    const QString typed = window.mmFontPreview->toPlainText();
+    Q_EMIT window.cbSampleText2->activated(custom);
+    EXPECT_EQ(window.mmFontPreview->toPlainText(), typed);
+
+    // Ctrl+0 gives 18; Ctrl+plus and Ctrl+wheel grow by 2 while the text has the focus.
+    window.seFontSize->setValue(30);
+    QTest::keyClick(window.mmFontPreview, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(window.seFontSize->value(), 18);
+    QTest::keyClick(window.mmFontPreview, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(window.seFontSize->value(), 20);
+    auto wheel = [&](int aDelta) {
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, aDelta), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window.mmFontPreview->viewport(), &event);
+    };
+    wheel(120);
+    EXPECT_EQ(window.seFontSize->value(), 22);
+    wheel(-120);
+    EXPECT_EQ(window.seFontSize->value(), 20);
+    window.seFontSize->setFocus();
+    wheel(120);
+    EXPECT_EQ(window.seFontSize->value(), 20);
+    EXPECT_EQ(window.mmFontPreview->font().pointSize(), 20);
+}
+
+} // namespace

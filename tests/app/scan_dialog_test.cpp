@@ -1,0 +1,121 @@
+// Scanning through SANE's "test" backend, with a private configuration folder: the
+// device list, a scanned page, the device dialog, the message when there is no
+// scanner, and the scanned page entering the main window like a loaded file.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/application_settings.h"
+#include "app/main_window.h"
+#include "app/preview_frame.h"
+#include "app/scan_dialog.h"
+#include "app_test_support.h"
+#include "message_box_answers.h"
+#include "platform/scanner.h"
+
+using namespace vellumite;
+
+namespace {
+
+// SANE reads its backends from this folder alone. SANE keeps the folder it found
+// first for the life of the process, so every test uses the same folder and only its
+// list of backends changes.
+class TPrivateSane {
+public:
+    explicit TPrivateSane(const QByteArray& aBackends) {
+        static QTemporaryDir* folder = new QTemporaryDir;
+        QFile dll(folder->filePath(QStringLiteral("dll.conf")));
+        EXPECT_TRUE(dll.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dll.write(aBackends);
+        dll.close();
+        qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder->path()));
+    }
+};
+
+// Presses Scan in the device dialog once it shows, after a picture.
+void ChooseFirstScanner() {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<TScanDeviceForm*>(w);
+            if (!form || !form->isVisible()) continue;
+            timer->stop();
+            timer->deleteLater();
+            SaveArtefact(*form, QStringLiteral("scan_device_dialog"));
+            form->btnOk->click();
+            return;
+        }
+    });
+    timer->start(5);
+}
+
+class ScanTest : public WidgetTest {};
+
+TEST_F(ScanTest, TheTestBackendListsItsDeviceAndScansAPage) {
+    TPrivateSane sane("test\n");
+    const QList<TScannerDevice> devices = ScannerDevices();
+    ASSERT_GE(devices.size(), 1);
+    EXPECT_EQ(devices[0].Name, QStringLiteral("test:0"));
+    TBitmap32 page;
+    int reports = 0;
+    ASSERT_TRUE(ScanPage(devices[0].Name, page, [] { return false; }, [&](int) { ++reports; }));
+    // The test device's page is 80 x 100 mm, scanned at 300 dpi.
+    EXPECT_NEAR(page.Width(), 945, 2);
+    EXPECT_NEAR(page.Height(), 1181, 2);
+    EXPECT_GT(reports, 0);
+    // The default picture of the test device is solid black.
+    EXPECT_EQ(page.Pixel(page.Width() / 2, page.Height() / 2), 0xFF000000u);
+    // Stopped before the first read: no page.
+    TBitmap32 stopped;
+    EXPECT_FALSE(ScanPage(devices[0].Name, stopped, [] { return true; }, {}));
+    // A device that is not there is told by name.
+    TBitmap32 none;
+    try {
+        ScanPage(QStringLiteral("test:7"), none, {}, {});
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("test:7"))) << e.Message().toStdString();
+    }
+}
+
+TEST_F(ScanTest, WithoutAScannerAMessageInsteadOfAnEmptyDialog) {
+    TPrivateSane sane("");
+    TMessageBoxAnswers answers;
+    answers.Answer(QMessageBox::Ok);
+    answers.Picture(QStringLiteral("scan_no_scanner"));
+    TBitmap32 page;
+    EXPECT_FALSE(ScanOnePage(nullptr, nullptr, page));
+    ASSERT_EQ(answers.Texts.size(), 1);
+    EXPECT_EQ(answers.Texts[0], QString::fromLatin1(kNoScannerText));
+    EXPECT_TRUE(page.Empty());
+}
+
+TEST_F(ScanTest, AScannedPageEntersTheMainWindowLikeALoadedFile) {
+    TPrivateUserFolders home;
+    TPrivateSane sane("test\n");
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TMessageBoxAnswers answers;
+    answers.Answer(QMessageBox::Yes);  // the scan information
+    answers.Answer(QMessageBox::Yes);  // the size warning
+    ChooseFirstScanner();
+    window.btnCompletedTemplateScan->click();
+    ASSERT_FALSE(window.FTemplateImage.Empty()) << answers.Texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(answers.Titles.value(0), QStringLiteral("Inform scan template"));
+    EXPECT_EQ(answers.Titles.value(1), QStringLiteral("Template page dimensions"));
+    EXPECT_EQ(window.FPreviewFrame->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - Scanner "));
+    EXPECT_EQ(window.CurrentStep(), 2);
+    SaveArtefact(window, QStringLiteral("scan_main_window"));
+}
+
+} // namespace
