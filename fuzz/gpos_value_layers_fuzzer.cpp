@@ -4,14 +4,16 @@
 // small item variation store and then interpolated, the sample text's text form
 // (as pasted) followed by cursor commands the input chooses, and the anchor layers of
 // an anchor set (written again and read back equal, then interpolated, reinterpolated
-// and compacted).
+// and compacted), and the anchor store's project and undo records over three glyphs.
 #include <cstdlib>
 
 #include "fontdata/byte_cursor.h"
 #include "fontdata/work_budget.h"
 #include "font/font_container.h"
 #include "fuzz_input.h"
+#include "font/glyph_container.h"
 #include "layout/anchor_layers.h"
+#include "layout/glyph_anchors.h"
 #include "layout/gpos_value_layers.h"
 #include "layout/smart_text.h"
 #include "variations/item_variation_store.h"
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     SetUpFont(font);
     TGPOSValueLayers layers(&font.GetFeatureSet());
     fuzz::Quietly([&] {
-        switch (input.Choice % 5) {
+        switch (input.Choice % 6) {
         case 0: {
             layers.LoadFromStreamZX14(in);
             TMemoryStream written;
@@ -100,6 +102,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
             anchors.Reinterpolate(font.FontMasters()->Items(1));
             anchors.ForceIntersections();
             anchors.Compact();
+            return;
+        }
+        case 5: {
+            for (int i = 0; i < 3; ++i)
+                font.AddGlyph();
+            TAnchorClassList classes;
+            classes.CreateClass(QStringLiteral("top"));
+            classes.CreateClass(QStringLiteral("bottom"));
+            TGlyphAnchors store(&font.GetFeatureSet(), &classes);
+            store.LoadFromStreamZX14(in);
+            store.LoadFromUndoStream(in);
+            store.LoadFromUndoStreamMasters(in);
+            TMemoryStream written;
+            store.SaveToProjectStream(written);
+            written.SetPosition(0);
+            TGlyphAnchors back(&font.GetFeatureSet(), &classes);
+            back.LoadFromStreamZX14(written);
+            if (back.Count() != store.Count())
+                std::abort();
+            store.CompactAll();
+            store.SortEx();
+            store.ForceIntersections();
             return;
         }
         default: {

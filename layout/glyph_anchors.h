@@ -220,11 +220,40 @@ public:
     void Assign(const TGlyphAnchors& aSource);
     void Merge(const TGlyphAnchors& aSource);
 
+    // Records (little-endian). A set is its class id (-1 the cursive class; the ids of
+    // the class list written just before), a side byte (1 mark, 0 base) and its layer
+    // record; a glyph's sets are a count and the sets.
+    // Project record: a count of glyphs, then per glyph its index in the font and its
+    // sets. Reading clears the store; a glyph or set listed twice is the same one (a
+    // set keeps the layers read last).
+    void SaveToProjectStream(TStream& aStream) const;
+    void LoadFromStreamZX14(TStream& aStream);
+    // The glyphs pending deletion: a count, then per glyph its index and its sets.
+    // Reading adds to the store (a listed set's layers are replaced).
+    void SaveToUndoStream(TStream& aStream) const;
+    void LoadFromUndoStream(TStream& aStream);
+    // The sets with a layer of a master marked for deletion (or no layer at all): a
+    // count, then per set the glyph index and the set. Reading replaces their layers.
+    void SaveToUndoStreamMasters(TStream& aStream) const;
+    void LoadFromUndoStreamMasters(TStream& aStream);
+    // Readers raise EReadError when the record ends early or a count announces more
+    // than the bytes left can hold, and EArgumentOutOfRangeException for a glyph index,
+    // class id or master position this font or class list does not have; what was
+    // read before stays read.
+
 private:
     TFontMaster* MasterOrDefault(TFontMaster* aMaster);
     const TBaseLayer* LayerOrDefault(const TBaseLayer* aLayer) const;
     // The glyph of this font at aSource's glyph index (raises beyond the font's glyphs).
     TGlyphContainer* SameIndexGlyph(const TAnchorContainer& aSource) const;
+    void WriteSet(TStream& aStream, const TVarAnchorSet& aSet) const;
+    void WriteSets(TStream& aStream, const TAnchorContainer& aContainer) const;
+    TVarAnchorSet* ReadSet(TStream& aStream, TGlyphContainer* aGlyph);
+    TGlyphContainer* ReadGlyph(TStream& aStream) const;
+    // A count of glyphs, each an index and its sets, added to the store.
+    void ReadGlyphs(TStream& aStream);
+    // A count written at its place after the items (aCountAt), the stream left after them.
+    static void PatchCount(TStream& aStream, int64_t aCountAt, int32_t aCount);
     // Compacts one container, removing it when no set is left.
     void CompactContainer(TAnchorContainer* aContainer);
 
