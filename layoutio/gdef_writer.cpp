@@ -9,6 +9,8 @@
 #include "layout/feature_set.h"
 #include "layout/glyph_class.h"
 #include "layout/glyph_class_reference_list.h"
+#include "layout/lookup_base.h"
+#include "layout/lookup_lists.h"
 #include "lookups/coverage_table.h"
 #include "variations/item_variation_store.h"
 
@@ -16,17 +18,12 @@ namespace vellumite {
 
 namespace {
 
-// Lookup flags that make a lookup skip a glyph class.
-constexpr uint16_t kIgnoreBaseGlyphs = 0x0002;
-constexpr uint16_t kIgnoreLigatures = 0x0004;
-constexpr uint16_t kIgnoreMarks = 0x0008;
-
 // The GlyphClassDef class of an OpenType glyph type when the flags ask for it; 0 for none.
 int32_t GlyphClassOf(TGlyphOpenTypeType aType, uint16_t aFlags) {
     switch (aType) {
-    case gotBase: return (aFlags & kIgnoreBaseGlyphs) ? 1 : 0;
-    case gotLigature: return (aFlags & kIgnoreLigatures) ? 2 : 0;
-    case gotMark: return (aFlags & kIgnoreMarks) ? 3 : 0;
+    case gotBase: return (aFlags & kLookupFlagIgnoreBaseGlyphs) ? 1 : 0;
+    case gotLigature: return (aFlags & kLookupFlagIgnoreLigatures) ? 2 : 0;
+    case gotMark: return (aFlags & kLookupFlagIgnoreMarks) ? 3 : 0;
     default: return 0;
     }
 }
@@ -66,12 +63,13 @@ void TGDEFOpenTypeFeatureSetWriter::SaveToStream(TStream& aStream) {
 }
 
 bool TGDEFOpenTypeFeatureSetWriter::WriteGlyphClassDef(TStream& aStream) {
+    const TOTLFLookupFlags flags = fFeatureSet->Lookups().UsedLookupFlags();
     fFeatureSet->MarkGlyphFlags(true);
     TOTClassDef classDef;
     bool any = false;
     for (TGlyphContainer* g : *fFeatureSet->FontContainer()) {
         const TGlyphOpenTypeType type = g->OTType() == gotAuto ? g->OTTypeCalc() : g->OTType();
-        if (const int32_t k = GlyphClassOf(type, fLookupFlags)) {
+        if (const int32_t k = GlyphClassOf(type, flags)) {
             classDef.AddSingle(k, Narrow<uint16_t>(g->GlyphIndex(), "glyph id"));
             any = true;
         }

@@ -6,7 +6,7 @@
 //
 // - Version 1.3 (18-byte header) when the item variation store holds anything, else 1.2
 //   (14 bytes) when there are mark filtering sets, else 1.0 (12 bytes).
-// - GlyphClassDef: only the classes the lookups' flags need: bases (class 1) when some
+// - GlyphClassDef: only the classes the flags of the model's lookups need: bases (class 1) when some
 //   lookup ignores base glyphs, ligatures (2) when some ignores ligatures, marks (3)
 //   when some ignores marks, by each glyph's own OpenType type or, when that is
 //   automatic, the one computed from the lookups; components never. Offset 0 when no
@@ -33,10 +33,6 @@ public:
     // aFeatureSet: the combined layout model (not owned); its font is the document.
     explicit TGDEFOpenTypeFeatureSetWriter(TOpenTypeFeatureSet* aFeatureSet) : fFeatureSet(aFeatureSet) {}
 
-    // The union of the lookup flags of every lookup of the model (the table writer that
-    // wrote GSUB and GPOS knows it): which glyph classes GlyphClassDef holds.
-    void SetLookupFlags(uint16_t aFlags) { fLookupFlags = aFlags; }
-
     // The table at the stream's position; the stream is left after its last byte.
     void SaveToStream(TStream& aStream);
 
@@ -47,7 +43,6 @@ private:
 
     TOpenTypeFeatureSet* fFeatureSet;
     int64_t fStartPos = 0;
-    uint16_t fLookupFlags = 0;
 };
 
 } // namespace vellumite

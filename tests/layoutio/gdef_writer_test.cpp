@@ -8,12 +8,16 @@
 #include "designspace/axis_fixture.h"
 #include "layout/glyph_class_reference_list.h"
 #include "layout/layout_test_font.h"
+#include "layout/lookup_base.h"
+#include "layout/test_lookups.h"
 #include "layoutio/gdef_writer.h"
 #include "support/python_reference.h"
 #include "variations/item_variation_store.h"
 
 using namespace vellumite;
+using vellumite::testing::AddTestLookup;
 using vellumite::testing::TLayoutTestFont;
+using vellumite::testing::TTestLookupClasses;
 
 namespace {
 
@@ -26,9 +30,11 @@ void SetTypes(TLayoutTestFont& aFont) {
     aFont.Glyph("acute")->SetOTType(gotMark);
 }
 
-QByteArray Write(TLayoutTestFont& aFont, uint16_t aFlags) {
+// The model gets one lookup of each flag word.
+QByteArray Write(TLayoutTestFont& aFont, std::initializer_list<uint16_t> aFlags) {
+    TTestLookupClasses classes;
+    for (uint16_t flags : aFlags) AddTestLookup(aFont.Set(), 2, QStringLiteral("pair"))->SetFlags(flags);
     TGDEFOpenTypeFeatureSetWriter writer(&aFont.Set());
-    writer.SetLookupFlags(aFlags);
     TMemoryStream stream;
     stream.WriteBuffer("xx", 2);  // the table need not start the stream
     writer.SaveToStream(stream);
@@ -52,17 +58,17 @@ void MakeVariable(TLayoutTestFont& aFont) {
 
 TEST(GDEFWriter, GlyphClassesOnlyAsTheLookupFlagsNeedThem) {
     struct TCase {
-        uint16_t Flags;
+        std::initializer_list<uint16_t> Flags;
         const char* Hex;
     };
     for (const TCase& c : std::initializer_list<TCase>{
-             {0x0000, "0001 0000 0000 0000 0000 0000"},  // no ignore flag: no GlyphClassDef
-             {0x0001, "0001 0000 0000 0000 0000 0000"},  // right-to-left: none either
-             {0x0008, "0001 0000 000c 0000 0000 0000 0001 0011 0001 0003"},  // marks only
-             {0x0002, "0001 0000 000c 0000 0000 0000 0001 0001 0001 0001"},  // bases only
-             {0x000E, "0001 0000 000c 0000 0000 0000 0002 0003 0001 0001 0001 0002 0002 0002 0011 0011 0003"},
+             {{}, "0001 0000 0000 0000 0000 0000"},        // no lookup: no GlyphClassDef
+             {{0x0001, 0x0010}, "0001 0000 0000 0000 0000 0000"},  // no ignore flag: none either
+             {{0x0008}, "0001 0000 000c 0000 0000 0000 0001 0011 0001 0003"},  // marks only
+             {{0x0001, 0x0002}, "0001 0000 000c 0000 0000 0000 0001 0001 0001 0001"},  // bases only
+             {{0x0002, 0x0004, 0x0008}, "0001 0000 000c 0000 0000 0000 0002 0003 0001 0001 0001 0002 0002 0002 0011 0011 0003"},
          }) {
-        SCOPED_TRACE(c.Flags);
+        SCOPED_TRACE(c.Hex);
         TLayoutTestFont font;
         SetTypes(font);
         EXPECT_EQ(Write(font, c.Flags).toHex().toStdString(), QByteArray::fromHex(c.Hex).toHex().toStdString());
@@ -76,7 +82,7 @@ TEST(GDEFWriter, MarkGlyphSetsMakeVersion12) {
     SetTypes(font);
     font.Set().FilterClasses().AddReference(font.AddClass({"acute", "c", "acute"}, "first"));
     font.Set().FilterClasses().AddReference(font.AddClass({"c", "acute"}, "second"));
-    EXPECT_EQ(Write(font, 0).toHex().toStdString(), QByteArray::fromHex("0001 0002 0000 0000 0000 0000 000e"
+    EXPECT_EQ(Write(font, {}).toHex().toStdString(), QByteArray::fromHex("0001 0002 0000 0000 0000 0000 000e"
                                                                         "0001 0002 0000000c 00000014"
                                                                         "0001 0002 0003 0011"
                                                                         "0001 0002 0003 0011")
@@ -91,7 +97,7 @@ TEST(GDEFWriter, TheItemVariationStoreMakesVersion13) {
     MakeVariable(font);
     TMemoryStream store;
     font.Font().ItemVariationStore().SaveToStream(store, &font.Font().VariationAxes());
-    EXPECT_EQ(Write(font, 0).toHex().toStdString(),
+    EXPECT_EQ(Write(font, {}).toHex().toStdString(),
               (QByteArray::fromHex("0001 0003 0000 0000 0000 0000 0012 00000016 0001 0000") + store.Bytes())
                   .toHex()
                   .toStdString());
@@ -128,7 +134,7 @@ TEST(GDEFWriter, FontToolsReadsWhatWeWrite) {
     font.Set().FilterClasses().AddReference(font.AddClass({"e", "a", "acute"}, "more"));
     QStringList names;
     for (TGlyphContainer* g : font.Font()) names << g->Name();
-    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kFontToolsGDEF), names, Write(font, 0x000E));
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kFontToolsGDEF), names, Write(font, {0x000E}));
     ASSERT_TRUE(run.Ok) << run.Errors.toStdString();
     EXPECT_EQ(QString::fromLatin1(run.Output).trimmed().split(QLatin1Char('\n')),
               QStringList({"0x10003", "1:1 2:2 17:3", "17", "1 5 17", "1 1"}));
