@@ -712,7 +712,8 @@ void TMainFormVellumite::FormShow() {
 }
 
 void TMainFormVellumite::ApplicationIdle() {
-    if (fCreating || AlreadyInOnIdle) return;
+    // A window already closed is on its way out: nothing more starts from it.
+    if (fCreating || AlreadyInOnIdle || !isVisible()) return;
     AlreadyInOnIdle = true;
     if (IsFirstTime) {
         IsFirstTime = false;

@@ -577,6 +577,13 @@ TEST_F(MainWindowTest, TheWelcomeAtStartAsTheSettingSays) {
         s.LoadFromFile();
         EXPECT_FALSE(s.OptionsOnStartupShowWelcome);
     }
+    // A window closed before its first idle pass shows nothing more (the program ends).
+    WriteSettings([&](TAppSettings& s) { s.OptionsOnStartupShowWelcome = true; });
+    TMainFormVellumite window;
+    window.show();
+    EXPECT_TRUE(window.close());
+    window.ApplicationIdle();
+    EXPECT_EQ(window.findChild<TWelcomeForm*>(), nullptr);
 }
 
 TEST_F(MainWindowTest, AboutShowsTheProgramAndWhatItIsBuiltWith) {
