@@ -4,7 +4,8 @@
 // small item variation store and then interpolated, the sample text's text form
 // (as pasted) followed by cursor commands the input chooses, and the anchor layers of
 // an anchor set (written again and read back equal, then interpolated, reinterpolated
-// and compacted), and the anchor store's project and undo records over three glyphs.
+// and compacted), and the anchor store's project, undo and glyph exchange records over
+// three glyphs.
 #include <cstdlib>
 
 #include "fontdata/byte_cursor.h"
@@ -114,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
             store.LoadFromStreamZX14(in);
             store.LoadFromUndoStream(in);
             store.LoadFromUndoStreamMasters(in);
+            store.LoadFromUniversalStream(in, font.Items(1));
+            store.LoadFromUniversalStreamInstance(in, font.Items(2), font.FontMasters()->Items(2));
             TMemoryStream written;
             store.SaveToProjectStream(written);
             written.SetPosition(0);

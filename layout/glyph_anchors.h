@@ -236,6 +236,20 @@ public:
     // count, then per set the glyph index and the set. Reading replaces their layers.
     void SaveToUndoStreamMasters(TStream& aStream) const;
     void LoadFromUndoStreamMasters(TStream& aStream);
+    // Glyph exchange records of one glyph, which name classes and masters instead of
+    // numbering them, so that anchors travel between fonts. A set is a cursive byte,
+    // the class name (WriteString; not for the cursive class) and a side byte; an
+    // entry list is a count, then per entry a present byte and, when present, x and y
+    // as int32. All masters: per set a layer count and per layer the master's
+    // design-space location and its entries; reading replaces the glyph's anchors and
+    // finds or makes classes by name and masters by location. One master: per set its
+    // entries at aLayer's location (stored or interpolated); reading replaces the
+    // glyph's anchors of aMaster only. Coordinates that do not fit 16 bits raise
+    // EReadError.
+    void SaveToUniversalStream(TStream& aStream, const TGlyphContainer* aGlyph) const;
+    void LoadFromUniversalStream(TStream& aStream, TGlyphContainer* aGlyph);
+    void SaveToUniversalStreamInstance(TStream& aStream, const TGlyphContainer* aGlyph, const TBaseLayer& aLayer) const;
+    void LoadFromUniversalStreamInstance(TStream& aStream, TGlyphContainer* aGlyph, TFontMaster* aMaster);
     // Readers raise EReadError when the record ends early or a count announces more
     // than the bytes left can hold, and EArgumentOutOfRangeException for a glyph index,
     // class id or master position this font or class list does not have; what was
@@ -250,6 +264,10 @@ private:
     void WriteSets(TStream& aStream, const TAnchorContainer& aContainer) const;
     TVarAnchorSet* ReadSet(TStream& aStream, TGlyphContainer* aGlyph);
     TGlyphContainer* ReadGlyph(TStream& aStream) const;
+    void WriteSetHead(TStream& aStream, const TVarAnchorSet& aSet) const;
+    TVarAnchorSet* ReadSetHead(TStream& aStream, TGlyphContainer* aGlyph);
+    static void WriteEntries(TStream& aStream, const TOTGPOSAnchorList& aAnchors);
+    static void ReadEntries(TStream& aStream, TOTGPOSAnchorList& aAnchors);
     // A count of glyphs, each an index and its sets, added to the store.
     void ReadGlyphs(TStream& aStream);
     // A count written at its place after the items (aCountAt), the stream left after them.

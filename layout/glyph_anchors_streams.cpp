@@ -1,4 +1,7 @@
-// The anchor store's records: the project record and the two undo snapshots.
+// The anchor store's records: the project record, the two undo snapshots and the glyph
+// exchange records.
+#include "designspace/layer_instance.h"
+#include "designspace/variation_axes.h"
 #include "fontdata/stream_helper.h"
 #include "font/font_container.h"
 #include "font/glyph_container.h"
@@ -10,6 +13,17 @@ namespace {
 // The least bytes of one set (class id, side, layer count) and of one glyph entry.
 constexpr int64_t kSetBytes = 4 + 1 + 4;
 constexpr int64_t kGlyphBytes = 4 + 4;
+// The least bytes of an exchange set head (cursive and side bytes) and of a layer
+// (a location's name length and count, the entry count).
+constexpr int64_t kExchangeSetHeadBytes = 1 + 1;
+constexpr int64_t kExchangeLayerBytes = 4 + 4 + 4;
+
+int16_t ExchangeCoordinate(int32_t aValue)
+{
+    if (aValue < INT16_MIN || aValue > INT16_MAX)
+        throw EReadError(QStringLiteral("The anchor coordinate %1 does not fit 16 bits").arg(aValue));
+    return int16_t(aValue);
+}
 } // namespace
 
 void TGlyphAnchors::WriteSet(TStream& aStream, const TVarAnchorSet& aSet) const
@@ -121,6 +135,128 @@ void TGlyphAnchors::LoadFromUndoStreamMasters(TStream& aStream)
     const int32_t count = TStreamHelper(aStream).ReadCount(4 + kSetBytes);
     for (int32_t i = 0; i < count; ++i)
         ReadSet(aStream, ReadGlyph(aStream));
+}
+
+// ---------------------------------------------------------------------------
+// Glyph exchange records
+
+void TGlyphAnchors::WriteSetHead(TStream& aStream, const TVarAnchorSet& aSet) const
+{
+    TStreamHelper h(aStream);
+    const bool cursive = !aSet.AnchorClass() || aSet.AnchorClass()->IsCursive();
+    h.WriteByte(cursive ? 1 : 0);
+    if (!cursive)
+        h.WriteString(aSet.AnchorClass()->Name());
+    h.WriteByte(aSet.Mark() ? 1 : 0);
+}
+
+TVarAnchorSet* TGlyphAnchors::ReadSetHead(TStream& aStream, TGlyphContainer* aGlyph)
+{
+    TStreamHelper h(aStream);
+    TAnchorClass* anchorClass = h.ReadByte() != 0 ? CursiveClass() : fClasses->ForceClass(h.ReadString());
+    const bool mark = h.ReadByte() != 0;
+    return ForceAnchorSet(aGlyph, anchorClass, mark);
+}
+
+void TGlyphAnchors::WriteEntries(TStream& aStream, const TOTGPOSAnchorList& aAnchors)
+{
+    TStreamHelper h(aStream);
+    h.WriteInteger(aAnchors.Count());
+    for (const auto& anchor : aAnchors) {
+        const bool present = !anchor->IsNULL();
+        h.WriteByte(present ? 1 : 0);
+        if (present) {
+            h.WriteInteger(anchor->XCoord());
+            h.WriteInteger(anchor->YCoord());
+        }
+    }
+}
+
+void TGlyphAnchors::ReadEntries(TStream& aStream, TOTGPOSAnchorList& aAnchors)
+{
+    TStreamHelper h(aStream);
+    const int32_t count = h.ReadCount(1);
+    for (int32_t i = 0; i < count; ++i) {
+        if (h.ReadByte() == 0)
+            continue;  // a NULL entry only once a later one is made
+        const int16_t x = ExchangeCoordinate(h.ReadInteger());
+        const int16_t y = ExchangeCoordinate(h.ReadInteger());
+        TOTGPOSAnchor* anchor = aAnchors.ForceAnchor(i);
+        anchor->SetXCoord(x);
+        anchor->SetYCoord(y);
+    }
+}
+
+void TGlyphAnchors::SaveToUniversalStream(TStream& aStream, const TGlyphContainer* aGlyph) const
+{
+    TStreamHelper h(aStream);
+    const TAnchorContainer* container = ByGlyph(aGlyph);
+    if (!container) {
+        h.WriteInteger(0);
+        return;
+    }
+    const TVariationAxes& axes = fFeatureSet->Owner()->VariationAxes();
+    h.WriteInteger(container->VarAnchorSetList().Count());
+    for (const auto& set : container->VarAnchorSetList()) {
+        WriteSetHead(aStream, *set);
+        h.WriteInteger(set->AnchorsLayers().Count());
+        for (const auto& layer : set->AnchorsLayers()) {
+            TDSLocation location;
+            axes.SetLocation(location, *layer->Master());
+            location.SaveToStream(aStream);
+            WriteEntries(aStream, layer->Anchors());
+        }
+    }
+}
+
+void TGlyphAnchors::LoadFromUniversalStream(TStream& aStream, TGlyphContainer* aGlyph)
+{
+    DeleteByGlyph(aGlyph);
+    TStreamHelper h(aStream);
+    const int32_t sets = h.ReadCount(kExchangeSetHeadBytes + 4);
+    if (sets == 0)
+        return;
+    ForceByGlyph(aGlyph);
+    for (int32_t k = 0; k < sets; ++k) {
+        TVarAnchorSet* set = ReadSetHead(aStream, aGlyph);
+        const int32_t layers = h.ReadCount(kExchangeLayerBytes);
+        for (int32_t i = 0; i < layers; ++i) {
+            TDSLocation location;
+            location.LoadFromStream(aStream);
+            TFontMaster* master = FontMasters().ForceByLocation(location, false);
+            ReadEntries(aStream, set->AnchorsLayers().ForceMaster(master, false)->Anchors());
+        }
+    }
+}
+
+void TGlyphAnchors::SaveToUniversalStreamInstance(TStream& aStream, const TGlyphContainer* aGlyph,
+                                                  const TBaseLayer& aLayer) const
+{
+    TStreamHelper h(aStream);
+    const TAnchorContainer* container = ByGlyph(aGlyph);
+    if (!container) {
+        h.WriteInteger(0);
+        return;
+    }
+    h.WriteInteger(container->VarAnchorSetList().Count());
+    for (const auto& set : container->VarAnchorSetList()) {
+        WriteSetHead(aStream, *set);
+        WriteEntries(aStream, set->AnchorsLayers().InstanceNeededEx(&aLayer)->Layer()->Anchors());
+    }
+}
+
+void TGlyphAnchors::LoadFromUniversalStreamInstance(TStream& aStream, TGlyphContainer* aGlyph, TFontMaster* aMaster)
+{
+    if (TAnchorContainer* container = ByGlyph(aGlyph)) {
+        container->VarAnchorSetList().DeleteLayer(aMaster);
+        CompactContainer(container);
+    }
+    TStreamHelper h(aStream);
+    const int32_t sets = h.ReadCount(kExchangeSetHeadBytes + 4);
+    for (int32_t k = 0; k < sets; ++k) {
+        TVarAnchorSet* set = ReadSetHead(aStream, aGlyph);
+        ReadEntries(aStream, set->AnchorsLayers().ForceMaster(aMaster, false)->Anchors());
+    }
 }
 
 } // namespace vellumite

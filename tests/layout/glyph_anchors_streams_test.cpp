@@ -1,6 +1,6 @@
 // The anchor store's records: the project record byte for byte (the 38-byte store),
 // glyphs and sets listed twice, the undo snapshots of deleted glyphs and of deleted
-// masters, and damaged records.
+// masters, the glyph exchange records (all masters, one master), and damaged records.
 #include <gtest/gtest.h>
 
 #include "font/font_container.h"
@@ -152,6 +152,71 @@ TEST(GlyphAnchorRecords, DamagedRecordsRaise)
     EXPECT_THROW(f.store.LoadFromUndoStreamMasters(s), EReadError);
     TMemoryStream u(QByteArray::fromHex("01000000" "09000000" "00000000"));
     EXPECT_THROW(f.store.LoadFromUndoStream(u), EArgumentOutOfRangeException);
+}
+
+TEST(GlyphAnchorRecords, ExchangeOfAllMastersByNameAndLocation)
+{
+    TStreamFont f;
+    TAnchorClass* ogonek = f.classes.CreateClass(QStringLiteral("ogonek"));
+    f.store.ForceAnchor(f.G(1), ogonek, true, 1, f.Master(1))->SetXCoord(-40);
+    f.store.ForceEntry(f.G(1))->SetYCoord(12);
+    TMemoryStream s;
+    f.store.SaveToUniversalStream(s, f.G(1));
+    TMemoryStream empty;
+    f.store.SaveToUniversalStream(empty, f.G(0));
+    EXPECT_EQ(empty.Bytes().toHex(), QByteArray("00000000"));
+
+    // Into another font that lacks the class and the master at weight 1.
+    TStreamFont g({0, -1});
+    g.store.ForceAnchor(g.G(2), g.top, false, 0)->SetXCoord(99);  // replaced
+    s.Seek(0, soBeginning);
+    g.store.LoadFromUniversalStream(s, g.G(2));
+    EXPECT_EQ(s.Position(), s.Size());
+    TAnchorClass* added = g.classes.FindClass(QStringLiteral("ogonek"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(g.store.FindAnchorSetBase(g.G(2), g.top), nullptr);
+    ASSERT_EQ(g.font.FontMasters()->Count(), 3);  // the master at weight 1 was made
+    TFontMaster* heavy = g.Master(2);
+    const TOTGPOSAnchorList* list = &g.store.FindAnchorSetMark(g.G(2), added)->AnchorsLayers().FindByLayer(heavy)->Anchors();
+    ASSERT_EQ(list->Count(), 2);
+    EXPECT_TRUE(list->Items(0)->IsNULL());
+    EXPECT_EQ(list->Items(1)->XCoord(), -40);
+    EXPECT_EQ(g.store.FindEntry(g.G(2))->YCoord(), 12);
+
+    TMemoryStream none(QByteArray::fromHex("00000000"));
+    g.store.LoadFromUniversalStream(none, g.G(2));
+    EXPECT_EQ(g.store.ByGlyph(g.G(2)), nullptr);
+}
+
+TEST(GlyphAnchorRecords, ExchangeOfOneMaster)
+{
+    TStreamFont f({0, 1, 0.5});
+    f.store.ForceAnchor(f.G(0), f.top, false, 0, f.Master(0))->SetXCoord(100);
+    f.store.ForceAnchor(f.G(0), f.top, false, 0, f.Master(1))->SetXCoord(300);
+    TMemoryStream s;
+    f.store.SaveToUniversalStreamInstance(s, f.G(0), *f.Master(2));  // interpolated there
+    EXPECT_EQ(s.Bytes().toHex(), QByteArray("01000000" "00" "03000000" "7400" "6f00" "7000" "00" "01000000" "01"
+                                            "c8000000" "00000000"));
+    s.Seek(0, soBeginning);
+    f.store.LoadFromUniversalStreamInstance(s, f.G(1), f.Master(1));
+    EXPECT_EQ(f.store.FindAnchor(f.G(1), f.top, false, 0, f.Master(1))->XCoord(), 200);
+
+    // Set count 0 removes the glyph's anchors of that master only.
+    TMemoryStream none(QByteArray::fromHex("00000000"));
+    f.store.LoadFromUniversalStreamInstance(none, f.G(0), f.Master(1));
+    EXPECT_EQ(f.store.FindAnchor(f.G(0), f.top, false, 0, f.Master(1)), nullptr);
+    EXPECT_EQ(f.store.FindAnchor(f.G(0), f.top, false, 0, f.Master(0))->XCoord(), 100);
+}
+
+TEST(GlyphAnchorRecords, ExchangeCoordinatesBeyondSixteenBitsAreRefused)
+{
+    TStreamFont f;
+    for (const char* hex : {"01000000" "01" "01" "01000000" "01" "00800000" "00000000",    // x 32768
+                            "01000000" "01" "01" "01000000" "01" "00000000" "ff7fffff",    // y -32769
+                            "01000000" "01" "01" "ffffff7f"}) {                           // a count no bytes hold
+        TMemoryStream s(QByteArray::fromHex(hex));
+        EXPECT_THROW(f.store.LoadFromUniversalStreamInstance(s, f.G(0), f.Master(0)), EReadError) << hex;
+    }
 }
 
 } // namespace
