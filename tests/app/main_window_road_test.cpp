@@ -21,7 +21,11 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
+#include <iostream>
+#include <vector>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -79,7 +83,7 @@ void SelectTemplateNamed(TMainFormVellumite& aWindow, const QString& aName) {
 }
 
 // Answers the setup dialog with its defaults under the given name, after a picture.
-void AnswerSetup(const QString& aName, const QString& aPicture) {
+void AnswerSetup(const QString& aName, const QString& aPicture, QString* aProposed = nullptr) {
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [=] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -87,6 +91,7 @@ void AnswerSetup(const QString& aName, const QString& aPicture) {
             if (!setup || !setup->isVisible()) continue;
             timer->stop();
             timer->deleteLater();
+            if (aProposed) *aProposed = setup->edFontName->text();
             setup->edFontName->setText(aName);
             if (!aPicture.isEmpty()) SaveArtefact(*setup, aPicture);
             setup->IsFontInstalled = [](const QString&) { return false; };
@@ -116,6 +121,58 @@ void PictureGeneration(const QString& aName) {
     timer->start(10);
 }
 
+
+// The ink of a picture (coverage of at least half) cut to its bounding box and
+// scaled to a square grid, so that two drawings of one shape at other sizes and
+// places compare cell by cell.
+std::vector<uint8_t> NormalizedInk(const QImage& aGrey, int aGrid) {
+    QRect box;
+    for (int y = 0; y < aGrey.height(); ++y)
+        for (int x = 0; x < aGrey.width(); ++x)
+            if (qGray(aGrey.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
+    std::vector<uint8_t> ink(size_t(aGrid) * size_t(aGrid), 0);
+    if (box.isEmpty()) return ink;
+    const QImage scaled = aGrey.copy(box).scaled(aGrid, aGrid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < aGrid; ++y)
+        for (int x = 0; x < aGrid; ++x) ink[size_t(y) * size_t(aGrid) + size_t(x)] = qGray(scaled.pixel(x, y)) < 128;
+    return ink;
+}
+
+double IoU(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int64_t both = 0, either = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        both += a[i] & b[i];
+        either += a[i] | b[i];
+    }
+    return either ? double(both) / double(either) : 0;
+}
+
+// The written glyph of a cell, black on white.
+QImage WrittenGlyph(const TCellTruth& aCell) {
+    QImage image(aCell.GlyphWidth, aCell.GlyphHeight, QImage::Format_RGB32);
+    for (int y = 0; y < aCell.GlyphHeight; ++y)
+        for (int x = 0; x < aCell.GlyphWidth; ++x) {
+            const int c = 255 - uint8_t(aCell.GlyphBitmap[qsizetype(y) * aCell.GlyphWidth + x]);
+            image.setPixel(x, y, qRgb(c, c, c));
+        }
+    return image;
+}
+
+// The font's glyph of the character, drawn black on white at a large size.
+QImage FontGlyph(const QRawFont& aFont, char32_t aCodePoint) {
+    const QList<quint32> glyphs = aFont.glyphIndexesForString(QString::fromUcs4(&aCodePoint, 1));
+    if (glyphs.isEmpty() || glyphs.first() == 0) return QImage();
+    QPainterPath path = aFont.pathForGlyph(glyphs.first());
+    const QRectF bounds = path.boundingRect();
+    QImage image(int(bounds.width()) + 8, int(bounds.height()) + 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(4 - bounds.left(), 4 - bounds.top());
+    painter.fillPath(path, Qt::black);
+    return image;
+}
+
 const QString kFamily = QStringLiteral("Road Hand");
 
 class MainWindowRoadTest : public WidgetTest {
@@ -141,7 +198,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("empty.png"))) ||
                 QFileInfo::exists(Path(QStringLiteral("empty_1.png"))) || !QDir(Work.path()).isEmpty());
     TPageSetup setup;
-    setup.Dpi = 200;
+    setup.Dpi = 300;
     setup.FitToCells = true;
     setup.WriteAll = true;
     const TGeneratedPage page = GeneratePage(*window.ActiveFontTemplate, setup);
@@ -150,10 +207,10 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
 
     // By the open dialog.
     answers.File(filled);
-    answers.Answer(QMessageBox::Yes);  // the size warning (200 dpi is below the recommended size)
     window.btnCompletedTemplateLoad->click();
     OpenQueued(window);
     ASSERT_EQ(window.FTemplateImage.Width(), page.Image.Width());
+    EXPECT_TRUE(answers.Texts.isEmpty()) << "a 300 dpi page needs no size warning";
     EXPECT_EQ(window.CurrentStep(), 2);
     EXPECT_TRUE(window.FPreviewFrame->btnCompletedTemplateRotate180->isEnabled());
     EXPECT_EQ(window.FPreviewFrame->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - filled.png "));
@@ -170,7 +227,6 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&window, &drop);
     }
-    answers.Answer(QMessageBox::Yes);
     OpenQueued(window);
     EXPECT_EQ(window.FTemplateImage.Width(), page.Image.Width());
 
@@ -179,7 +235,6 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     QApplication::clipboard()->setImage(QImage(filled));
     QTest::qWait(20);
     EXPECT_TRUE(window.btnCompletedTemplatePaste->isEnabled());
-    answers.Answer(QMessageBox::Yes);
     window.btnCompletedTemplatePaste->click();
     ASSERT_EQ(window.FTemplateImage.Width(), page.Image.Width());
     EXPECT_EQ(window.FTemplateImage.Pixel(5, 5), page.Image.Pixel(5, 5));
@@ -248,15 +303,22 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
 
     // The glyphs are the written ones: the saved font draws each written character
     // over the same ink as the generator's glyph.
-    const QRawFont raw(ttf, 100);
+    const QRawFont raw(ttf, 200);
     ASSERT_TRUE(raw.isValid());
     int checked = 0;
+    double worst = 1;
     for (const TCellTruth& cell : page.Cells) {
-        if (!cell.Written || cell.CodePoint < 0x21 || cell.CodePoint > 0x7E) continue;
-        EXPECT_TRUE(raw.supportsCharacter(uint(cell.CodePoint))) << cell.CodePoint;
+        // Letters and digits: shapes whose ink box tells their proportions.
+        if (!cell.Written || cell.CodePoint > 0x7F || !QChar(char16_t(cell.CodePoint)).isLetterOrNumber()) continue;
+        const QImage drawn = FontGlyph(raw, char32_t(cell.CodePoint));
+        ASSERT_FALSE(drawn.isNull()) << cell.CodePoint;
+        const double iou = IoU(NormalizedInk(WrittenGlyph(cell), 48), NormalizedInk(drawn, 48));
+        EXPECT_GE(iou, 0.85) << "U+" << std::hex << cell.CodePoint;
+        worst = std::min(worst, iou);
         ++checked;
     }
-    EXPECT_GT(checked, 60);
+    EXPECT_GE(checked, 62);
+    std::cout << "[ IoU ] " << checked << " letters and digits, the worst " << worst << "\n";
 
     // Installed for the user; a second time is refused.
     answers.Answer(QMessageBox::Ok);
@@ -269,6 +331,19 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     window.btnFontInstall->click();
     EXPECT_EQ(answers.Texts.last(), QStringLiteral("The font 'Road Hand' is already installed. To install a new "
                                                    "version, first remove the old version."));
+
+    // A second generation proposes the name of the first and says nothing of a first font.
+    QString proposed;
+    const int messages = answers.Texts.size();
+    window.ShowStepFont();
+    AnswerSetup(QStringLiteral("Road Hand Two"), QString(), &proposed);
+    window.btnFontGenerate->click();
+    EXPECT_EQ(proposed, kFamily);
+    EXPECT_EQ(answers.Texts.size(), messages);
+    EXPECT_EQ(AppSettings->NumberOfGeneratedFonts, 2);
+    EXPECT_EQ(window.TheFullFontName2, QStringLiteral("Road Hand Two"));
+    EXPECT_TRUE(window.FIsNewGeneratedFont);
+    EXPECT_TRUE(window.TheFontFileName.isEmpty());
 
     // Turning the page drops the font.
     window.ShowStepCompletedTemplate();
