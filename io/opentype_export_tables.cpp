@@ -11,7 +11,9 @@
 #include "glyph/layer_stack.h"
 #include "io/opentype_exporter.h"
 #include "io/var_exporter.h"
+#include "layout/feature_params_tables.h"
 #include "layout/feature_set.h"
+#include "layout/features.h"
 #include "layout/scripts.h"
 #include "tables/cff_document_conversion.h"
 #include "tables/table_cff.h"
@@ -349,8 +351,7 @@ void TOpenTypeExporter::BuildSecondStage()
     }
     BuildNames();
     CheckAbort();
-    TOpenTypeFeatureSet& model = FeatureSetOf(font);
-    model.FeatureParams().AddToName(*FontTableName()->NameList, model.Features());
+    NameFeatureParams();
     BuildLayoutTables();
     CheckAbort();
     BuildVariationTables();
@@ -405,6 +406,32 @@ void TOpenTypeExporter::BuildNames()
     put(g.NamePaletteBackgroundLight(), 23, false);
     put(g.NamePaletteBackgroundDark(), 24, false);
     if (font.IsVariable()) put(g.NameVarPostScriptPrefix(), 25, false);
+}
+
+void TOpenTypeExporter::NameFeatureParams()
+{
+    // The model's features and those of the layout tables the font carries as bytes get
+    // their parameter names under fresh name IDs; the carried tables are written with
+    // their FeatureParams tables refilled.
+    TOpenTypeFeatureSet& model = FeatureSetOf(*fFontContainer);
+    TOpenTypeFeatureList features(&model, false);
+    for (TOpenTypeFeature* feature : model.Features()) features.AddReference(feature);
+    std::vector<std::pair<TTag, std::unique_ptr<TCarriedFeatureParams>>> carried;
+    fRenamedLayoutTables.clear();
+    if (!fGlyphIndexesMoved) {
+        for (const TTag tag : {TTag("GSUB"), TTag("GPOS")}) {
+            const TTableUnknown* raw = fFontContainer->UnknownTables().TableByTag(tag);
+            if (!raw) continue;
+            TMemoryStream& bytes = raw->Stream();
+            carried.emplace_back(tag, std::make_unique<TCarriedFeatureParams>(
+                                          model, QByteArray(reinterpret_cast<const char*>(bytes.Memory()),
+                                                            static_cast<qsizetype>(bytes.Size()))));
+            for (const auto& feature : carried.back().second->Features()) features.AddReference(feature.get());
+        }
+    }
+    model.FeatureParams().AddToName(*FontTableName()->NameList, features);
+    for (const auto& [tag, table] : carried)
+        if (!table->Features().empty()) fRenamedLayoutTables.emplace_back(tag, table->WriteBack());
 }
 
 void TOpenTypeExporter::BuildLayoutTables()
@@ -510,6 +537,12 @@ void TOpenTypeExporter::CopyRawTables()
     for (int32_t i = 0; i < raw.Count(); ++i) {
         auto table = std::make_unique<TTableUnknown>(raw[i]->TableTag());
         table->Assign(*raw[i]);
+        for (const auto& [tag, bytes] : fRenamedLayoutTables)
+            if (tag == table->TableTag()) {
+                TMemoryStream& stream = table->Stream();
+                stream.Clear();
+                stream.Write(bytes.constData(), bytes.size());
+            }
         AddTable(std::move(table));
     }
 }

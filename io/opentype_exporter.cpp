@@ -11,6 +11,8 @@
 #include "foundation/system_utils.h"
 #include "io/installed_fonts.h"
 #include "io/woff_exporter.h"
+#include "layout/feature_set.h"
+#include "layout/features.h"
 #include "glyph/layer_stack.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
@@ -224,6 +226,9 @@ void TOpenTypeExporter::PrepareForExport()
         font.ForceDefault(fMasterDst);
         if (fOptions->ExportVar != evVariable) {
             font.ApplyVariations(fMasterDst);
+            // A static font keeps no feature that only selects variation substitutions.
+            TOpenTypeFeatureSet& model = FeatureSetOf(font);
+            while (TOpenTypeFeature* rvrn = model.Features().FindByTag(TTag("rvrn"))) model.DeleteFeature(rvrn);
             font.ForceSingleInstance();
         }
         DoProgress(QStringLiteral("Flatten components..."), 4);

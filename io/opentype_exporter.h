@@ -227,6 +227,7 @@ private:
     void BuildHeaderTables();
     void BuildSecondStage();
     void BuildNames();
+    void NameFeatureParams();
     void BuildLayoutTables();
     // The name, STAT and variation tables of the design space; static exports are made
     // static first.
@@ -274,6 +275,8 @@ private:
     int32_t fCurrentExport = 0;
     // The export writes no raw table that counts glyphs by index when glyphs moved.
     bool fGlyphIndexesMoved = false;
+    // The carried GSUB and GPOS bytes with their FeatureParams tables renamed.
+    std::vector<std::pair<TTag, QByteArray>> fRenamedLayoutTables;
     std::vector<const TGlyphContainer*> fIdentities;
     QStringList fWrittenFiles;
     std::function<bool(const QString&)> fIsFontFileInstalled;

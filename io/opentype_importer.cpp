@@ -12,6 +12,7 @@
 #include "fontdata/warning_collector.h"
 #include "foundation/exception_handler.h"
 #include "io/var_importer.h"
+#include "layout/feature_params_tables.h"
 #include "layout/feature_set.h"
 #include "platform/numeric.h"
 #include "tables/table_cff.h"
@@ -328,6 +329,14 @@ void TOpenTypeImporter::ImportFeatureParamNames()
     const TNamePlatformList* windows = name->NameList->GetNamePlatformList(3, fFontContainer->IsSymbol() ? 0 : 1);
     if (!windows) return;
     TFeatureParams& params = FeatureSetOf(*fFontContainer).FeatureParams();
+    for (const TTag tag : {TTag("GSUB"), TTag("GPOS")}) {
+        const TTableUnknown* raw = fFontContainer->UnknownTables().TableByTag(tag);
+        if (!raw) continue;
+        TMemoryStream& bytes = raw->Stream();
+        ReadFeatureParams(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.Memory()),
+                                                  static_cast<qsizetype>(bytes.Size())),
+                          params);
+    }
     for (const auto& language : windows->NameLanguageList)
         for (const auto& field : language->NameLanguageList)
             params.ProcessNaming(language->LanguageID, field->NameID, field->NameString);

@@ -253,6 +253,22 @@ TEST(ExportLayout, AnEmptyModelWritesNoLayoutTablesAndFeatureNamesReachTheNameTa
     EXPECT_TRUE(FeatureSetOf(back).IsEmpty());
     EXPECT_TRUE(FeatureSetOf(back).IsReadOnly());
 
+    // A static export (what a font without axes gets) drops the features that only
+    // select variation substitutions.
+    model.AddFeature(TTag("rvrn"));
+    model.AddFeature(TTag("rvrn"));
+    auto exportedFeatures = [&](TExportVar aExportVar) {
+        TCustomTTFExportOptions chosen = options;
+        chosen.ExportVar = aExportVar;
+        const TExport out = ExportToBytes(doc.Font, chosen);
+        QStringList tags;
+        for (const TOpenTypeFeature* f : FeatureSetOf(out.Exporter->FontContainer()).Features())
+            tags << f->Tag().ToString();
+        return tags.join(' ');
+    };
+    EXPECT_EQ(exportedFeatures(evSingleInstance), "ss01");
+    EXPECT_EQ(model.Features().Count(), 3);  // the document itself keeps them
+
     // A model with scripts cannot be written yet: the export says so.
     model.AddScript(TTag("latn"));
     EXPECT_THROW(ExportToBytes(doc.Font, options), FontException);

@@ -1,0 +1,135 @@
+// A font whose 'size', 'ss01' and 'cv01' features carry names, built by fontTools' feaLib,
+// keeps those names through import and export, and fontTools reads the FeatureParams
+// tables we write back.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "font/font_container.h"
+#include "io/export_sample_document.h"
+#include "io/opentype_importer.h"
+#include "layout/feature_params.h"
+#include "layout/feature_set.h"
+#include "support/python_reference.h"
+#include "tables/sfnt_fixture.h"
+
+namespace vellumite {
+namespace {
+
+
+
+const char* const kFeaFontScript = R"PY(
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+fb = FontBuilder(1000, isTTF=True)
+glyphs = ['.notdef', 'a', 'b']
+fb.setupGlyphOrder(glyphs)
+fb.setupCharacterMap({0x61: 'a', 0x62: 'b'})
+def box():
+    p = TTGlyphPen(None)
+    p.moveTo((100, 0)); p.lineTo((100, 500)); p.lineTo((400, 500)); p.lineTo((400, 0)); p.closePath()
+    return p.glyph()
+fb.setupGlyf({g: box() for g in glyphs})
+fb.setupHorizontalMetrics({g: (500, 100) for g in glyphs})
+fb.setupHorizontalHeader(ascent=800, descent=-200)
+fb.setupNameTable({'familyName': 'Fea Test', 'styleName': 'Regular'})
+fb.setupOS2()
+fb.setupPost()
+addOpenTypeFeaturesFromString(fb.font, '''
+languagesystem DFLT dflt;
+languagesystem latn dflt;
+feature size { parameters 10.0 3 80 139; sizemenuname "Small text"; sizemenuname 3 1 0x40C "Petit texte"; } size;
+feature ss01 { featureNames { name "Round dots"; name 3 1 0x407 "Runde Punkte"; }; sub a by b; } ss01;
+feature cv01 { cvParameters {
+    FeatUILabelNameID { name "Alternate a"; };
+    FeatUITooltipTextNameID { name "A tip"; };
+    SampleTextNameID { name "aaa"; };
+    ParamUILabelNameID { name "First"; };
+    ParamUILabelNameID { name "Second"; };
+    Character 0x61; Character 0x10FFFF; }; sub a by b; } cv01;
+feature kern { pos a b -50; } kern;
+''')
+fb.save(sys.argv[1])
+)PY";
+
+// Every FeatureParams table of GSUB and GPOS as fontTools reads it, with the Windows
+// names its name IDs point at.
+const char* const kFeatureParamsScript = R"PY(
+from fontTools.ttLib import TTFont
+font = TTFont(path)
+name = font['name']
+def texts(i):
+    return ','.join('%04X=%s' % (n.langID, n.toUnicode()) for n in sorted(name.names, key=lambda n: n.langID)
+                    if n.platformID == 3 and n.nameID == i) if i >= 256 else ('low:%d' % i if i else '-')
+out = []
+for t in ('GPOS', 'GSUB'):
+    for rec in font[t].table.FeatureList.FeatureRecord:
+        p = rec.Feature.FeatureParams
+        if p is None: continue
+        kind = type(p).__name__
+        if kind == 'FeatureParamsSize':
+            out.append('%s %s %s %d [%s] %s %s' % (rec.FeatureTag, kind, p.DesignSize, p.SubfamilyID,
+                       texts(p.SubfamilyNameID), p.RangeStart, p.RangeEnd))
+        elif kind == 'FeatureParamsStylisticSet':
+            out.append('%s %s %d [%s]' % (rec.FeatureTag, kind, p.Version, texts(p.UINameID)))
+        else:
+            params = [texts(p.FirstParamUILabelNameID + k) for k in range(p.NumNamedParameters)]
+            out.append('%s %s [%s] [%s] [%s] %d [%s] %s' % (rec.FeatureTag, kind, texts(p.FeatUILabelNameID),
+                       texts(p.FeatUITooltipTextNameID), texts(p.SampleTextNameID), p.NumNamedParameters,
+                       '|'.join(params), ' '.join('%X' % c for c in p.Character)))
+print('\n'.join(sorted(set(out))))
+)PY";
+
+TEST(FeatureParamsRoundTrip, FeaLibNamesSurviveImportAndExport)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fea.ttf");
+    const TPythonRun made = RunPythonProgram(QString::fromLatin1(kFeaFontScript), {path});
+    ASSERT_TRUE(made.Ok) << made.Errors.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+
+    QString before;
+    ASSERT_TRUE(sfnt::FontTools(original, QString::fromLatin1(kFeatureParamsScript), before)) << before.toStdString();
+    const QString expected = QStringLiteral(
+        "cv01 FeatureParamsCharacterVariants [0409=Alternate a] [0409=A tip] [0409=aaa] 2 [0409=First|0409=Second] 61 10FFFF\n"
+        "size FeatureParamsSize 10.0 3 [0409=Small text,040C=Petit texte] 8.0 13.9\n"
+        "ss01 FeatureParamsStylisticSet 0 [0407=Runde Punkte,0409=Round dots]");
+    ASSERT_EQ(before.trimmed(), expected);  // the font is what the test means
+
+    TFontContainer font;
+    TOpenTypeImporter importer(&font);
+    TMemoryStream in(original);
+    importer.ImportFromStream(in, false);
+
+    // The model holds the texts by role.
+    const TFeatureParams& params = FeatureSetOf(font).FeatureParams();
+    const TFeatureParamOpticalSize& size = params.OTLFFeatureParamOpticalSize();
+    EXPECT_EQ(size.DesignSize(), 100);
+    EXPECT_EQ(size.SubfamilyValue(), 3);
+    EXPECT_EQ(size.RangeStartAfter(), 80);
+    EXPECT_EQ(size.RangeEndAt(), 139);
+    EXPECT_EQ(size.Names().Count(), 2);
+    const TFeatureParamStylisticSets& sets = params.OTLFFeatureParamStylisticSets();
+    EXPECT_TRUE(sets.IncludesStylisticSet(1));
+    EXPECT_FALSE(sets.IncludesStylisticSet(2));
+    const TCharacterVariant& cv01 = params.OTLFFeatureParamCharacterVariants().Items(0);
+    EXPECT_TRUE(cv01.IsAvailable());
+    EXPECT_EQ(cv01.Names().Count(), 5);
+    ASSERT_EQ(cv01.Characters().Count(), 2);
+    EXPECT_EQ(cv01.Characters()[1], 0x10FFFF);
+
+    // Written again, every table names the same texts under the name IDs export gave.
+    TCustomTTFExportOptions options;
+    const exportsample::TExport out = exportsample::ExportToBytes(font, options);
+    QString after;
+    ASSERT_TRUE(sfnt::FontTools(out.Bytes, QString::fromLatin1(kFeatureParamsScript), after)) << after.toStdString();
+    EXPECT_EQ(after.trimmed(), expected);
+}
+
+} // namespace
+} // namespace vellumite
