@@ -48,22 +48,40 @@ std::vector<TFeatureParamsPlace> FindFeatureParams(const QByteArray& aTable)
     if (featureList == 0 || !table.CheckRangeAt(featureList, 2, 1)) return places;
     const int64_t count = table.U16At(featureList);
     if (!table.CheckRangeAt(featureList + 2, count, 6)) return places;
+    // The bytes that make the table's structure: the header, the feature list and the
+    // feature tables. A parameter table is written back in place, so one that shares
+    // bytes with them (which no font builder makes) is left out.
+    struct TRange {
+        int64_t Begin, End;
+    };
+    std::vector<TRange> structure = {{0, 10}, {featureList, featureList + 2 + 6 * count}};
+    std::vector<TFeatureParamsPlace> candidates;
     for (int64_t i = 0; i < count; ++i) {
         const int64_t record = featureList + 2 + 6 * i;
         const TTag tag = TTag::FromValue(table.U32At(record));
         const int64_t feature = featureList + table.U16At(record + 4);
-        if (!table.CheckRangeAt(feature, 2, 1)) continue;
+        if (!table.CheckRangeAt(feature, 4, 1)) continue;
+        structure.push_back({feature, feature + 4 + 2 * static_cast<int64_t>(table.U16At(feature + 2))});
         const int64_t params = table.U16At(feature);
         if (params == 0) continue;
         const int64_t offset = feature + params;
         const int64_t length = ParamsLength(table, tag, offset);
-        if (length == 0) continue;
+        if (length > 0) candidates.push_back({tag, offset, length});
+    }
+    auto overlaps = [](int64_t aBegin, int64_t aEnd, int64_t bBegin, int64_t bEnd) {
+        return aBegin < bEnd && bBegin < aEnd;
+    };
+    for (const TFeatureParamsPlace& c : candidates) {
+        const int64_t end = c.Offset + c.Length;
         // A table shared by two records is one place; tables that overlap otherwise
-        // (which no font builder makes) are left alone after the first.
-        const bool overlaps = std::any_of(places.begin(), places.end(), [&](const TFeatureParamsPlace& p) {
-            return offset < p.Offset + p.Length && p.Offset < offset + length;
+        // are left alone after the first.
+        const bool taken = std::any_of(places.begin(), places.end(), [&](const TFeatureParamsPlace& p) {
+            return overlaps(c.Offset, end, p.Offset, p.Offset + p.Length);
         });
-        if (!overlaps) places.push_back({tag, offset, length});
+        const bool inStructure = std::any_of(structure.begin(), structure.end(), [&](const TRange& r) {
+            return overlaps(c.Offset, end, r.Begin, r.End);
+        });
+        if (!taken && !inStructure) places.push_back(c);
     }
     return places;
 }

@@ -62,6 +62,7 @@ TEST(FeatureParamsTables, PlacesInWholeAndDamagedTables)
         {"feature list cut", table.left(20), ""},
         {"header cut", table.left(9), ""},
         {"no feature list", Words({1, 0, 0, 0, 0}) + table.mid(10), ""},
+        {"parameters over a feature table", table.left(30) + Words({4}) + table.mid(32), "cv01@42+17"},
         {"feature offset past the end", table.left(12) + "ss01" + Words({0xFFF0}) + table.mid(18), "cv01@42+17"},
     };
     for (const TCase& c : cases) EXPECT_EQ(Places(c.Bytes), QString::fromLatin1(c.Places)) << c.What;
