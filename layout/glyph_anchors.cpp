@@ -5,6 +5,7 @@
 
 #include "font/font_container.h"
 #include "font/glyph_container.h"
+#include "geometry/selection_lists.h"
 
 namespace vellumite {
 
@@ -521,6 +522,49 @@ void TGlyphAnchors::SortEx()
     });
     for (const auto& container : *this)
         container->VarAnchorSetList().SortByAnchorClass();
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+bool TGlyphAnchors::AnchorsInRectangle(const TGlyphContainer* aGlyph, const TBaseLayer& aLayer, TDoubleRect aRect,
+                                       TAnchorSelection* aSelection) const
+{
+    if (aSelection)
+        aSelection->Clear();
+    aRect.NormalizeRect();
+    const TAnchorContainer* container = ByGlyph(aGlyph);
+    if (!container)
+        return false;
+    bool hit = false;
+    for (const auto& set : container->VarAnchorSetList()) {
+        const auto instance = set->AnchorsLayers().InstanceNeededEx(&aLayer);
+        const TOTGPOSAnchorList& anchors = instance->Layer()->Anchors();
+        for (int32_t i = 0; i < anchors.Count(); ++i) {
+            const TOTGPOSAnchor* anchor = anchors.Items(i);
+            if (!TOTGPOSAnchor::IsValid(anchor) || !aRect.Contains(TPoint{anchor->XCoord(), anchor->YCoord()}))
+                continue;
+            hit = true;
+            if (!aSelection)
+                return true;
+            const TAnchorClass* anchorClass = set->AnchorClass();
+            aSelection->AddSelection(!anchorClass || anchorClass->IsCursive() ? -1 : anchorClass->Id(), set->Mark(), i);
+        }
+    }
+    return hit;
+}
+
+void TGlyphAnchors::ValidateSelection(const TGlyphContainer* aGlyph, const TBaseLayer* aLayer) const
+{
+    TAnchorSelection* selection = aGlyph ? aGlyph->AnchorSelection() : nullptr;
+    if (!selection)
+        return;
+    for (int32_t i = selection->Count() - 1; i >= 0; --i) {
+        const TAnchorSelectionItem& item = selection->Items(i);
+        const bool known = item.AnchorClassIndex >= -1 && item.AnchorClassIndex < fClasses->Count();
+        if (!known || !TOTGPOSAnchor::IsValid(FindAnchor(aGlyph, item.AnchorClassIndex, item.Mark, item.ComponentIndex, aLayer)))
+            selection->Delete(i);
+    }
 }
 
 // ---------------------------------------------------------------------------

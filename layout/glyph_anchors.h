@@ -26,6 +26,7 @@
 namespace vellumite {
 
 class TAnchorContainer;
+class TAnchorSelection;
 class TGlyphAnchors;
 class TGlyphContainer;
 class TVarAnchorSetList;
@@ -202,6 +203,15 @@ public:
     void CompactAll();
     // Containers by glyph index, each one's sets by class id.
     void SortEx();
+
+    // Selection. Whether a valid anchor of the glyph at aLayer's location lies in aRect
+    // (normalised first, edges included); with aSelection (cleared first) every such
+    // anchor is added to it as (class id, side, component index).
+    bool AnchorsInRectangle(const TGlyphContainer* aGlyph, const TBaseLayer& aLayer, TDoubleRect aRect,
+                            TAnchorSelection* aSelection = nullptr) const;
+    // Removes from the glyph's anchor selection every item whose anchor on aLayer's
+    // master is not a valid anchor (an unknown class id included).
+    void ValidateSelection(const TGlyphContainer* aGlyph, const TBaseLayer* aLayer) const;
 
     // Masters.
     void CollectMasters(const TGlyphContainer* aGlyph, TFontMasterReferenceList& aMasters) const;

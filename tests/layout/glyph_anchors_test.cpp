@@ -6,6 +6,7 @@
 
 #include "font/font_container.h"
 #include "font/glyph_container.h"
+#include "geometry/selection_lists.h"
 #include "layout/glyph_anchors.h"
 #include "platform/exception.h"
 #include "weight_masters_fixture.h"
@@ -249,6 +250,41 @@ TEST(GlyphAnchors, CopiesPairGlyphsByIndexImportsByName)
     EXPECT_TRUE(imported.FindByLayer(named.Master(2))->Anchors().Items(0)->SameCoord(70, 900));
     EXPECT_TRUE(imported.FindByLayer(named.Master(0))->Anchors().IsEmpty());
     EXPECT_EQ(named.store.ByGlyph(named.G(5)), nullptr);
+}
+
+TEST(GlyphAnchors, SelectingAnchorsInARectangle)
+{
+    TStoreFont f({0, 1, 0.5});
+    f.Put(0, f.top, false, 100, 500, 0);
+    f.Put(0, f.top, false, 300, 700, 1);
+    f.Put(0, f.bottom, true, 10, 900, 0, 1);  // above the rectangle
+    f.store.ForceEntry(f.G(0), f.Master(0))->SetXCoord(150);  // at (150, 0)
+    TDoubleRect around{};
+    around.Left = 250;  // given with Left > Right and Top > Bottom
+    around.Right = 0;
+    around.Top = 700;
+    around.Bottom = 0;
+    TAnchorSelection selection;
+    selection.AddSelection(7, true, 7);  // cleared first
+    // At the middle master top sits at (200, 600): inside.
+    EXPECT_TRUE(f.store.AnchorsInRectangle(f.G(0), *f.Master(2), around, &selection));
+    ASSERT_EQ(selection.Count(), 2);
+    EXPECT_EQ(selection.Items(0), (TAnchorSelectionItem{0, false, 0}));
+    EXPECT_EQ(selection.Items(1), (TAnchorSelectionItem{-1, true, 0}));  // the entry at (150, 0), on the edge
+    EXPECT_TRUE(f.store.AnchorsInRectangle(f.G(0), *f.Master(0), around));
+    around.Left = around.Right = 1000;
+    EXPECT_FALSE(f.store.AnchorsInRectangle(f.G(0), *f.Master(0), around, &selection));
+    EXPECT_EQ(selection.Count(), 0);
+
+    TAnchorSelection& own = *f.G(0)->AnchorSelection();
+    own.AddSelection(0, false, 0);  // there
+    own.AddSelection(1, true, 0);   // a NULL entry
+    own.AddSelection(1, true, 1);   // there
+    own.AddSelection(5, true, 0);   // no such class
+    f.store.ValidateSelection(f.G(0), f.Master(0));
+    ASSERT_EQ(own.Count(), 2);
+    EXPECT_EQ(own.Items(0), (TAnchorSelectionItem{0, false, 0}));
+    EXPECT_EQ(own.Items(1), (TAnchorSelectionItem{1, true, 1}));
 }
 
 TEST(GlyphAnchors, SetReferenceListsCompareLayers)
