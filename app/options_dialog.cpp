@@ -66,6 +66,12 @@ TColor FromQColor(const QColor& aColor) {
     return aColor.red() | (aColor.green() << 8) | (aColor.blue() << 16);
 }
 
+// The logo file the program writes: "customlogo.png" in the user's data folder.
+QString CustomLogoFileName() {
+    const QString base = UserDataFolder();
+    return base.isEmpty() ? QString() : base + QStringLiteral("/Vellumite/") + kCustomLogoName;
+}
+
 QImage ImageOf(const TBitmap32& aBitmap) {
     if (aBitmap.Empty()) return {};
     return QImage(reinterpret_cast<const uchar*>(aBitmap.Bits()), aBitmap.Width(), aBitmap.Height(),
@@ -768,12 +774,11 @@ bool TOptionsForm::LoadLogo(const QString& aFileName) {
                              Format("The picture %s could not be used as the logo: %s", {aFileName, e.Message()}));
         return false;
     }
-    const QString base = UserDataFolder();
-    const QString folder = base.isEmpty() ? QString() : base + QStringLiteral("/Vellumite");
-    const QString fileName = folder + u'/' + kCustomLogoName;
+    const QString fileName = CustomLogoFileName();
+    const QString folder = QFileInfo(fileName).path();
     QSaveFile file(fileName);
     const QByteArray png = EncodeBitmap(bitmap, "png");
-    if (folder.isEmpty() || !QDir().mkpath(folder) || png.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+    if (fileName.isEmpty() || !QDir().mkpath(folder) || png.isEmpty() || !file.open(QIODevice::WriteOnly) ||
         file.write(png) != png.size() || !file.commit()) {
         QMessageBox::warning(this, windowTitle(),
                              Format("The logo could not be saved as %s: %s", {fileName, file.errorString()}));
@@ -789,8 +794,13 @@ void TOptionsForm::btnTemplateLogoClearClick() {
     edTemplateTitle->setText(defaults.TemplateTitle);
     edTemplateSubtitle->setText(defaults.TemplateSubtitle);
     if (AppSettings) {
+        // Only the program's own logo file is deleted: the setting comes from a file
+        // that may name any other.
         const QString& logo = AppSettings->TemplateLogoFilename;
-        if (!logo.isEmpty() && QFileInfo(logo).isFile()) QFile::remove(logo);
+        const QString own = CustomLogoFileName();
+        if (!logo.isEmpty() && !own.isEmpty() && QFileInfo(logo).absoluteFilePath() == QFileInfo(own).absoluteFilePath() &&
+            QFileInfo(logo).isFile())
+            QFile::remove(logo);
         AppSettings->TemplateLogoFilename.clear();
     }
     ShowLogo(DefaultLogo ? ImageOf(DefaultLogo->Bitmap()) : QImage());

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/textlines.h"
-
 namespace vellumite {
 
 TOptionsView OptionsViewOf(const TOptionsState& aState) {
@@ -65,34 +63,6 @@ TColor DisabledColor(TColor aColor, TColor aFace) {
     const auto mix = [](uint8_t a, uint8_t b) { return (96 * a + 160 * b) / 256; };
     return mix(ColorRed(c), ColorRed(f)) | (mix(ColorGreen(c), ColorGreen(f)) << 8) |
            (mix(ColorBlue(c), ColorBlue(f)) << 16);
-}
-
-QString FixLineBreaks(const QString& aText) {
-    QString fixed;
-    fixed.reserve(aText.size() + aText.size() / 8);
-    for (qsizetype i = 0; i < aText.size(); ++i) {
-        const QChar c = aText.at(i);
-        if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < aText.size() && aText.at(i + 1) == u'\n') ++i;
-            fixed += QStringLiteral("\r\n");
-        } else {
-            fixed += c;
-        }
-    }
-    return fixed;
-}
-
-bool FixLineBreaksEnabled(const QString& aText) { return FixLineBreaks(aText) != aText; }
-
-QString NamingFieldTextOfBytes(const QByteArray& aBytes) { return DecodeText(aBytes, TTextDefaultEncoding::Ansi); }
-
-QByteArray NamingFieldBytesOfText(const QString& aText) {
-    QByteArray bytes("\xEF\xBB\xBF");
-    for (const QString& line : SplitTextLines(aText)) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-    return bytes;
 }
 
 } // namespace vellumite

@@ -2,7 +2,7 @@
 // The rules behind the options dialog and the naming-field editor, apart from their
 // widgets: what is enabled, how margins are shown in the chosen unit, the update
 // interval's choices, the guide-line colours and the check for colours too dark to
-// tell from handwriting, line breaks, and the bytes of a naming-field text file.
+// tell from handwriting (the naming-field text rules are in platform/naming_field_text.h).
 
 #include <QByteArray>
 #include <QString>
@@ -11,6 +11,7 @@
 
 #include "foundation/colors.h"
 #include "foundation/measurement_units.h"
+#include "platform/naming_field_text.h"
 
 namespace vellumite {
 
@@ -80,19 +81,5 @@ inline constexpr int32_t kLightEnough = 192;
 TColor EnlightenColor(TColor aColor);
 // How a disabled button shows the colour: each channel (96 colour + 160 face) div 256.
 TColor DisabledColor(TColor aColor, TColor aFace);
-
-// The text with every line break (CR LF, a lone CR, a lone LF) made CR LF.
-QString FixLineBreaks(const QString& aText);
-// "Fix Line Breaks" is offered when it would change the text.
-bool FixLineBreaksEnabled(const QString& aText);
-
-// The largest naming-field file read; a font's naming field holds far less.
-inline constexpr qint64 kMaxNamingFieldFileSize = 1 << 20;
-// The text of a naming-field file: UTF-8, UTF-16 LE or BE by the byte-order mark,
-// else the system code page (Windows-1252, in which every byte is a character).
-// Line breaks stay as they are in the file.
-QString NamingFieldTextOfBytes(const QByteArray& aBytes);
-// The lines of the text, each ended by CR LF, as UTF-8 after a byte-order mark.
-QByteArray NamingFieldBytesOfText(const QString& aText);
 
 } // namespace vellumite

@@ -476,6 +476,14 @@ TEST_F(WidgetTest, OptionsLogoLoadRefuseAndReset) {
     EXPECT_EQ(form.Image1->Picture().size(), QSize(BuiltInLogo().Bitmap().Width(), BuiltInLogo().Bitmap().Height()));
     EXPECT_EQ(f.settings.TemplateTitle, TAppSettings().TemplateTitle) << "written only on OK";
     SaveArtefact(form, "options_dialog_rebrand_reset");
+
+    // A setting that names another file: "Reset" forgets it but deletes nothing.
+    const QString other = dir.filePath("not a logo.png");
+    WriteFile(other, PngOf(image));
+    f.settings.TemplateLogoFilename = other;
+    form.btnTemplateLogoClear->click();
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_TRUE(f.settings.TemplateLogoFilename.isEmpty());
 }
 
 TEST_F(WidgetTest, OptionsSampleListEditor) {
