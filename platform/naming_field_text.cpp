@@ -1,10 +1,21 @@
 #include "platform/naming_field_text.h"
 
+#include <QByteArrayView>
+#include <QStringDecoder>
+
 #include "platform/textlines.h"
 
 namespace vellumite {
 
-QString NamingFieldTextOfBytes(const QByteArray& aBytes) { return DecodeText(aBytes, TTextDefaultEncoding::Ansi); }
+QString NamingFieldTextOfBytes(const QByteArray& aBytes) {
+    // After the UTF-8 mark a U+FEFF is text (a zero-width no-break space), not a second
+    // mark: what is saved reads back whole.
+    if (aBytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(aBytes).sliced(3));
+    }
+    return DecodeText(aBytes, TTextDefaultEncoding::Ansi);
+}
 
 QByteArray NamingFieldBytesOfText(const QString& aText) {
     QByteArray bytes("\xEF\xBB\xBF");

@@ -44,6 +44,9 @@ TEST(NamingFieldText, FileBytes) {
         {"UTF-8 without a mark", QByteArray("\xC3\xA9"), QString::fromUtf8("\u00C3\u00A9")},
         {"UTF-16 LE, odd byte", QByteArray("\xFF\xFE\x41\x00\x42", 5), QStringLiteral("A")},
         {"empty", QByteArray(), QString()},
+        // A zero-width no-break space after the mark is text (found by fuzzing: it was
+        // taken for a second mark and lost on every save and load).
+        {"U+FEFF after the mark", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "A"), QString::fromUtf8("\uFEFFA")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,6 +56,7 @@ TEST(NamingFieldText, FileBytes) {
     EXPECT_EQ(NamingFieldBytesOfText(QString::fromUtf8("\u00A9")), QByteArray("\xEF\xBB\xBF\xC2\xA9\r\n"));
     EXPECT_EQ(NamingFieldBytesOfText(QString()), QByteArray("\xEF\xBB\xBF"));
     // What is saved reads back as the lines saved.
-    const QString text = QString::fromUtf8("\u00A9 2026 Someone\r\nAll rights reserved.\r\n");
-    EXPECT_EQ(NamingFieldTextOfBytes(NamingFieldBytesOfText(text)), text);
+    for (const QString& text : {QString::fromUtf8("\u00A9 2026 Someone\r\nAll rights reserved.\r\n"),
+                                QString::fromUtf8("\uFEFF\uFEFFA\r\n")})
+        EXPECT_EQ(NamingFieldTextOfBytes(NamingFieldBytesOfText(text)), text);
 }
