@@ -46,7 +46,7 @@ TEST(NamingFieldText, FileBytes) {
         {"empty", QByteArray(), QString()},
         // A zero-width no-break space after the mark is text (found by fuzzing: it was
         // taken for a second mark and lost on every save and load).
-        {"U+FEFF after the mark", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "A"), QString::fromUtf8("\uFEFFA")},
+        {"U+FEFF after the mark", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "A"), QString(QChar(0xFEFF)) + u'A'},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,6 +57,6 @@ TEST(NamingFieldText, FileBytes) {
     EXPECT_EQ(NamingFieldBytesOfText(QString()), QByteArray("\xEF\xBB\xBF"));
     // What is saved reads back as the lines saved.
     for (const QString& text : {QString::fromUtf8("\u00A9 2026 Someone\r\nAll rights reserved.\r\n"),
-                                QString::fromUtf8("\uFEFF\uFEFFA\r\n")})
+                                QString(2, QChar(0xFEFF)) + QStringLiteral("A\r\n")})
         EXPECT_EQ(NamingFieldTextOfBytes(NamingFieldBytesOfText(text)), text);
 }
