@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -342,13 +343,14 @@ TEST_F(WidgetTest, OptionsGuideLineColours) {
     MenuItem(menu, "Sky Blue")->trigger();
     EXPECT_EQ(form.FColorGuideLineAscender, 0x00F0CAA6);
     EXPECT_EQ(form.btnColorGuideLine, form.btnColorGuideLine2[0]);
-    OnModal<QMessageBox>([&](QMessageBox& box) {
+    const QPointer<QTimer> noQuestion = OnModal<QMessageBox>([&](QMessageBox& box) {
         asked = true;
         box.reject();
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.tmColor->isActive(); }));
     QTest::qWait(50);
     EXPECT_FALSE(asked);
+    delete noQuestion.data();  // no question came: the watch must not take a later one
 
     // Yellow marks both "Default" and "Yellow" when the menu drops down.
     MenuItem(menu, "Yellow")->trigger();

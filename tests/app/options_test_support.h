@@ -32,8 +32,9 @@ inline void WriteFile(const QString& name, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// Runs aAct once on the first visible modal window of type T.
-template <class T> void OnModal(std::function<void(T&)> aAct) {
+// Runs aAct once on the first visible modal window of type T. The watch ends by
+// itself after acting; a test that expects no such window deletes it (a QPointer).
+template <class T> QTimer* OnModal(std::function<void(T&)> aAct) {
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [timer, aAct] {
         auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
@@ -43,6 +44,7 @@ template <class T> void OnModal(std::function<void(T&)> aAct) {
         aAct(*window);
     });
     timer->start(5);
+    return timer;
 }
 
 } // namespace vellumite
