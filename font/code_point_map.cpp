@@ -1,6 +1,7 @@
 #include "font/code_point_map.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "font/font_container.h"
 #include "fontdata/unicode_blocks.h"
@@ -167,10 +168,24 @@ bool TCharacterList::Find(int64_t aCodepoint, int32_t& aIndex)
     return found;
 }
 
+void TCharacterList::FreeMappings(std::vector<std::unique_ptr<TCharacterContainer>>& aMappings)
+{
+    std::unordered_map<TGlyphContainer*, std::vector<int32_t>> leaving;
+    for (auto& c : aMappings) {
+        if (!c || c->fCodepoint < 0 || !c->fGlyph) continue;
+        leaving[c->fGlyph].push_back(static_cast<int32_t>(c->fCodepoint));
+        // Taken out of the map: its destructor leaves the glyph alone.
+        c->fCodepoint = -1;
+    }
+    for (auto& [glyph, codepoints] : leaving) glyph->CodePointList().RemoveEach(codepoints);
+    aMappings.clear();
+}
+
 void TCharacterList::Clear()
 {
-    // Last first, so that each glyph's code point list shrinks from its end.
-    while (!fCharacterList.empty()) fCharacterList.pop_back();
+    std::vector<std::unique_ptr<TCharacterContainer>> old;
+    old.swap(fCharacterList);
+    FreeMappings(old);
     fSortedByCodepoint = true;
 }
 
@@ -178,21 +193,39 @@ void TCharacterList::Assign(const TCharacterList& aSource)
 {
     if (&aSource == this) return;
     Clear();
-    for (const auto& c : aSource.fCharacterList) Add(c->Codepoint(), c->Glyph()->GlyphIndex());
+    // The map Add would build one mapping after the other (sorted, each code point's
+    // mappings in the reverse of their source order, as each goes before its equals),
+    // built at once. The source is sorted again whatever its flag says: a changed code
+    // point does not move its mapping.
+    fCharacterList.reserve(aSource.fCharacterList.size());
+    for (const auto& c : aSource.fCharacterList)
+        fCharacterList.push_back(
+            std::make_unique<TCharacterContainer>(c->Codepoint(), fFontContainer->Items(c->Glyph()->GlyphIndex())));
+    QuickSort();
+    auto run = fCharacterList.begin();
+    while (run != fCharacterList.end()) {
+        auto next = run + 1;
+        while (next != fCharacterList.end() && (*next)->Codepoint() == (*run)->Codepoint()) ++next;
+        std::reverse(run, next);
+        run = next;
+    }
+    fSortedByCodepoint = true;
 }
 
 template <typename P> void TCharacterList::DeleteWhere(P aPredicate)
 {
-    // One pass: the kept mappings keep their order, the others are freed in place.
+    // One pass: the kept mappings keep their order, the others are freed together.
     std::vector<std::unique_ptr<TCharacterContainer>> kept;
+    std::vector<std::unique_ptr<TCharacterContainer>> freed;
     kept.reserve(fCharacterList.size());
     for (auto& c : fCharacterList) {
         if (aPredicate(*c))
-            c.reset();
+            freed.push_back(std::move(c));
         else
             kept.push_back(std::move(c));
     }
     fCharacterList.swap(kept);
+    FreeMappings(freed);
 }
 
 void TCharacterList::DeleteMarkedForDeletion()

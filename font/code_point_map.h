@@ -48,6 +48,8 @@ public:
     void UpdateStates();
 
 private:
+    friend class TCharacterList;
+
     void Refresh() {
         if (fUpdateRequired) UpdateStates();
     }
@@ -109,6 +111,9 @@ public:
 private:
     void CheckIndex(int32_t aIndex) const;
     template <typename P> void DeleteWhere(P aPredicate);
+    // Frees the mappings; their code points leave each glyph's list in one pass per
+    // glyph rather than one search per mapping.
+    static void FreeMappings(std::vector<std::unique_ptr<TCharacterContainer>>& aMappings);
 
     TFontContainer* fFontContainer;  // not owned
     std::vector<std::unique_ptr<TCharacterContainer>> fCharacterList;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
 
 #include "fontdata/stream_helper.h"
 #include "foundation/value_format.h"
@@ -79,6 +80,27 @@ void TIntegerList::Swap(int32_t aIndex1, int32_t aIndex2) {
 
 void TIntegerList::AddUnique(int32_t aValue) {
     if (IndexOf(aValue) < 0) Add(aValue);
+}
+
+void TIntegerList::RemoveEach(const std::vector<int32_t>& aValues) {
+    if (aValues.empty()) return;
+    std::unordered_map<int32_t, int32_t> pending;
+    pending.reserve(aValues.size());
+    for (const int32_t v : aValues) ++pending[v];
+    std::vector<int32_t>& items = Raw();
+    std::vector<int32_t> removed;
+    size_t kept = 0;
+    for (const int32_t v : items) {
+        const auto found = pending.find(v);
+        if (found != pending.end() && found->second > 0) {
+            --found->second;
+            removed.push_back(v);
+        } else {
+            items[kept++] = v;
+        }
+    }
+    items.resize(kept);
+    for (const int32_t v : removed) Notify(v, TCollectionNotification::cnRemoved);
 }
 
 bool TIntegerList::AllZero() const {

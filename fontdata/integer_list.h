@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "fontdata/font_data_types.h"
 #include "platform/genericlist.h"
@@ -31,6 +32,9 @@ public:
     bool Matches(const TIntegerList& aList) const;
     void Swap(int32_t aIndex1, int32_t aIndex2);
     void AddUnique(int32_t aValue);
+    // Removes one item per value of aValues, as Remove would one after the other (the
+    // first occurrences), in one pass; values not in the list are passed over.
+    void RemoveEach(const std::vector<int32_t>& aValues);
     bool AllZero() const;
     void Assign(const TIntegerList& aList);
     // Every item followed by " | ".
