@@ -131,8 +131,8 @@ int32_t TFontMetricsCommands::CalcxHeightAverage(TBaseLayer* aLayer) const
 {
     int32_t average = 0;
     if (AverageInkTop("acegmnopqrsuvwxyz", aLayer, average)) return average;
-    // A font without lower-case letters keeps accents at x-height, not at cap height.
-    return SuggestedAdditionalMetricsxHeight(aLayer);
+    // The same share of the em as the cap-height average, not the suggestion's half em.
+    return RoundedFigure(fFont.UnitsPerEm() * 0.7);
 }
 
 void TFontMetricsCommands::AutoCalcAdditionalMetrics() const

@@ -297,7 +297,11 @@ QString DictRealText(double x)
     if (text.size() > kMaxLength) {
         const int e = static_cast<int>(text.indexOf(QLatin1Char('E')));
         if (e < 0) {
-            text.truncate(kMaxLength);
+            // Only digits behind the point go: a large number keeps its magnitude.
+            const qsizetype point = text.indexOf(QLatin1Char('.'));
+            const qsizetype integerEnd = point < 0 ? text.size() : point;
+            text.truncate(std::max<qsizetype>(kMaxLength, integerEnd));
+            if (text.endsWith(QLatin1Char('.'))) text.chop(1);
         } else {
             const QString exponent = text.mid(e);
             const int keep = std::max(1, kMaxLength - static_cast<int>(exponent.size()));

@@ -160,16 +160,23 @@ TEST(MetricsCommands, XHeightAverageOverTheShortLowerCaseLetters)
     EXPECT_EQ(TFontMetricsCommands(f.Font).CalcxHeightAverage(f.Default()), 502);
 }
 
-TEST(MetricsCommands, AnAllCapitalFontPlacesAccentsAtXHeightNotCapHeight)
+TEST(MetricsCommands, WithoutShortLowerCaseLettersTheXHeightAverageIsSevenTenthsOfAnEm)
 {
     TFiguresFont f(2048);
     f.AddBox("H", 1200, 0, 0, 1200, 1434, {0x48});
     f.AddBox("O", 1200, 0, 0, 1200, 1460, {0x4F});
+    // A "b" with its ascender is not measured.
+    f.AddBox("b", 1000, 0, 0, 900, 1500, {0x62});
     const TFontMetricsCommands commands(f.Font);
     EXPECT_EQ(commands.CalcCapHeightAverage(f.Default()), 1447);
-    // Half an em, as the x-height suggestion: not 0.7 em.
-    EXPECT_EQ(commands.CalcxHeightAverage(f.Default()), 1024);
+    // rnd(2048 x 0.7) = rnd(1433.6), as the cap-height average would fall back: not
+    // the suggestion's half em.
+    EXPECT_EQ(commands.CalcxHeightAverage(f.Default()), 1434);
     EXPECT_EQ(commands.SuggestedAdditionalMetricsxHeight(f.Default()), 1024);
+    // An "x" is.
+    f.AddBox("x", 1000, 0, 0, 900, 1010, {0x78});
+    EXPECT_EQ(commands.CalcxHeightAverage(f.Default()), 1010);
+    EXPECT_EQ(commands.SuggestedAdditionalMetricsxHeight(f.Default()), 1010);
 }
 
 namespace {

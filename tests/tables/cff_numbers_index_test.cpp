@@ -95,6 +95,24 @@ TEST(CFFNumbers, RealsAsNibbles)
     EXPECT_EQ(DictRealText(0.1234567890123), QStringLiteral("0.123456789"));
     EXPECT_EQ(DictRealText(1.0 / 2048), QStringLiteral("0.000488281"));
     EXPECT_EQ(DictRealText(1.23456789012e-20), QStringLiteral("1.23456E-20"));
+    // Eleven characters and more before the point: the cut takes fraction digits only
+    // (and a point left last), and read back the number keeps its magnitude.
+    const struct {
+        double Value;
+        const char* Text;
+    } large[] = {
+        {123456789012.0, "123456789012"}, {12345678901.25, "12345678901"}, {-12345678901.5, "-12345678901"},
+        {1234567890.125, "1234567890"}, {99999999999999.0, "99999999999999"},
+    };
+    for (const auto& c : large) {
+        SCOPED_TRACE(c.Text);
+        const QString expected = QString::fromLatin1(c.Text);
+        EXPECT_EQ(DictRealText(c.Value), expected);
+        TMemoryStream written;
+        WriteDictReal(written, c.Value);
+        written.SetPosition(1);
+        EXPECT_EQ(ReadDictReal(written), expected.toDouble());
+    }
 }
 
 TEST(CFFNumbers, RealsRead)
