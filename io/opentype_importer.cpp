@@ -17,6 +17,8 @@
 #include "platform/numeric.h"
 #include "tables/table_cff.h"
 #include "tables/table_cmap.h"
+#include "tables/table_colr.h"
+#include "tables/table_cpal.h"
 #include "tables/table_factory.h"
 #include "tables/table_gasp.h"
 #include "tables/table_head.h"
@@ -25,6 +27,8 @@
 #include "tables/table_os2.h"
 #include "tables/table_post.h"
 #include "tables/table_raw.h"
+#include "tables/table_svg.h"
+#include "fontdata/table_name.h"
 
 namespace vellumite {
 
@@ -34,6 +38,14 @@ constexpr int64_t kOffsetTableSize = 12;
 constexpr int64_t kDirectoryEntrySize = 16;
 // Tables before this offset cannot follow even the smallest usual directory.
 constexpr int64_t kLowestTableOffset = 96;
+
+constexpr uint32_t kVersionOTTO = 0x4F54544F;          // "OTTO"
+constexpr uint32_t kVersionOTTOReversed = 0x544F4F54;  // "TOOT"
+constexpr uint32_t kVersionTrue = 0x74727565;          // "true"
+constexpr uint32_t kVersionTyp1 = 0x74797031;          // "typ1"
+constexpr uint32_t kSignatureWOFF = 0x774F4646;        // "wOFF"
+constexpr uint32_t kSignatureWOFF2 = 0x774F4632;       // "wOF2"
+constexpr uint32_t kSignatureCollection = 0x74746366;  // "ttcf"
 
 // The tables the first pass loads, so that the others can be set up from them.
 bool IsFirstPassTable(const TTag& aTag)
@@ -67,6 +79,10 @@ TOpenTypeImporter::~TOpenTypeImporter() = default;
 
 // --- table getters ----------------------------------------------------------------------
 
+TTableCOLR* TOpenTypeImporter::FontTableCOLR() const { return fFontTables->TableOf<TTableCOLR>("COLR"); }
+TTableCPAL* TOpenTypeImporter::FontTableCPAL() const { return fFontTables->TableOf<TTableCPAL>("CPAL"); }
+TTableSVG* TOpenTypeImporter::FontTableSVG() const { return fFontTables->TableOf<TTableSVG>("SVG "); }
+TTableName* TOpenTypeImporter::FontTableName() const { return fFontTables->TableOf<TTableName>("name"); }
 TTableHead* TOpenTypeImporter::FontTableHead() const { return fFontTables->TableOf<TTableHead>("head"); }
 TTableLoca* TOpenTypeImporter::FontTableLoca() const { return fFontTables->TableOf<TTableLoca>("loca"); }
 TTableCmap* TOpenTypeImporter::FontTableCmap() const { return fFontTables->TableOf<TTableCmap>("cmap"); }
@@ -175,18 +191,45 @@ void TOpenTypeImporter::LoadTable(TStream& aStream, const TTag& aTag, int64_t aO
     added->LoadFromStream(aStream, aOffset, aLength);
 }
 
+void TOpenTypeImporter::CheckSfntVersion(uint32_t aVersion)
+{
+    switch (aVersion) {
+    case kVersionOTTO:
+    case kVersionOTTOReversed:
+    case kVersionTrue:
+    case kVersionTyp1:
+        return;
+    case kSignatureWOFF:
+        RaiseFontException(QStringLiteral("The file is a WOFF web font, which cannot be opened: only TrueType and "
+                                          "OpenType font files can be read."));
+    case kSignatureWOFF2:
+        RaiseFontException(QStringLiteral("The file is a WOFF2 web font, which cannot be opened: only TrueType and "
+                                          "OpenType font files can be read."));
+    case kSignatureCollection:
+        RaiseFontException(QStringLiteral("The file is a font collection, which cannot be opened: only single "
+                                          "TrueType and OpenType font files can be read."));
+    default:
+        // A numbered version: 1.0 as a rule, later ones read as 1.0.
+        if (aVersion >= 0x00010000 && aVersion < 0x01000000) return;
+        RaiseFontException(QStringLiteral("The file is not a TrueType or OpenType font."));
+    }
+}
+
 void TOpenTypeImporter::ReadTables(TStream& aStream)
 {
     const int64_t directoryStart = aStream.Position();
     const int64_t size = aStream.Size();
     TStreamHelper in(aStream);
-    fVersion = TFixedRec::FromRaw(in.ReadUInt32BE());
+    const uint32_t version = in.ReadUInt32BE();
+    CheckSfntVersion(version);
+    fVersion = TFixedRec::FromRaw(version);
     const uint16_t count = in.ReadUInt16BE();
     // A table may not start inside the offset table and directory. Fonts with few tables
     // put their first table below the usual lowest offset.
     const int64_t lowest = std::min(kLowestTableOffset, directoryStart + kOffsetTableSize + kDirectoryEntrySize * count);
 
     int32_t handedOn = 0;
+    int64_t kept = 0;
     for (int pass = 1; pass <= 2; ++pass) {
         for (int32_t k = 0; k < count; ++k) {
             aStream.SetPosition(directoryStart + kOffsetTableSize + kDirectoryEntrySize * k);
@@ -200,6 +243,14 @@ void TOpenTypeImporter::ReadTables(TStream& aStream)
             }
             length = std::min(length, size - offset);
             if (IsFirstPassTable(tag) != (pass == 1)) continue;
+            // Tables that do not overlap add up to no more than the file: entries that
+            // point at the same bytes again and again are not copied past that.
+            if (length > size - kept) {
+                TWarningCollector::AddFmt(QStringLiteral("Table %s repeats the bytes of other tables and is skipped."),
+                                          {tag.ToQString()});
+                continue;
+            }
+            kept += length;
             LoadTable(aStream, tag, offset, length);
             ++handedOn;
             DoProgress(static_cast<int32_t>(Round(static_cast<double>(handedOn) / count * 20)));
@@ -265,6 +316,7 @@ void TOpenTypeImporter::ImportSteps(TStream& aStream, bool aFromProject)
     if (!fAllowNonZeroOffset) ImportGlyphMetrics(false);
     ImportVariations(varImporter);
     ImportItalicAngles();
+    ImportColor();
 
     fc.UpdateIndexes();
     ImportOpenTypeFeatures();
@@ -274,6 +326,7 @@ void TOpenTypeImporter::ImportSteps(TStream& aStream, bool aFromProject)
     if (regenerateNames) fc.GlyphNames().AutoNameGlyphs();
     for (TGlyphContainer* glyph : fc) glyph->SetUseMetricsExpressions();
 
+    if (!aFromProject) ImportNames();
     fLegacyKern = fFontTables->TableByName("kern") != nullptr;
     if (fAllowNonZeroOffset) ImportGlyphMetrics(true);
 

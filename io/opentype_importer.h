@@ -5,13 +5,16 @@
 // knows parse its own bytes (through a window holding exactly those bytes), then
 // turns the tables into document content in a fixed order: glyph count, character
 // map, font-wide values, tables carried along raw, outlines with their glyph names,
-// font-wide and per-glyph metrics. The tables read stay in the importer's list until
+// font-wide and per-glyph metrics, colour, and the font names. The tables read stay in the importer's list until
 // the next import or its destruction; what the document keeps is copied or moved.
 //
 // Damaged fonts are read as far as they can be: directory entries that point into
 // the offset table or past the end are skipped, tables running past the end are cut
 // to the bytes there, a second table of a tag is ignored, and a glyph whose record
-// fails to decode is left empty. Fonts that cannot be used raise FontException.
+// fails to decode is left empty; the bytes kept for the tables never add up to more
+// than the font (entries that repeat others' bytes past that are skipped). Fonts that
+// cannot be used, and files that are no single TrueType or OpenType font, raise
+// FontException.
 
 #include <QString>
 
@@ -28,6 +31,8 @@ namespace vellumite {
 
 class TFontContainer;
 class TTableCFF;
+class TTableCOLR;
+class TTableCPAL;
 class TTableCmap;
 class TTableGasp;
 class TTableGlyf;
@@ -37,8 +42,10 @@ class TTableHmtx;
 class TTableLoca;
 class TTableMaxp;
 class TTableMeta;
+class TTableName;
 class TTableOS_2;
 class TTablePost;
+class TTableSVG;
 class TTableVhea;
 class TTableVmtx;
 class TVarImporter;
@@ -90,13 +97,19 @@ public:
     // The tables of the last import that the document did not take over.
     TFontTables& FontTables() const { return *fFontTables; }
 
+    TTableCOLR* FontTableCOLR() const;
+    TTableCPAL* FontTableCPAL() const;
     TTableHead* FontTableHead() const;
     TTableLoca* FontTableLoca() const;
+    TTableSVG* FontTableSVG() const;
     // True when a post table with glyph names is present.
     bool HasPostscriptNames() const;
 
 private:
     // --- the table directory ---
+    // Refuses, before the directory is read, what is no TrueType or OpenType font: web
+    // fonts and collections by name, anything else that does not start as a font.
+    static void CheckSfntVersion(uint32_t aVersion);
     void ReadTables(TStream& aStream);
     // The object for a directory entry, set up from the tables of the first pass;
     // nullptr for a tag that is dropped.
@@ -125,6 +138,14 @@ private:
     // The layout model is emptied and takes the importer's read-only setting; the
     // layout tables travel as bytes.
     void ImportOpenTypeFeatures();
+    // Palettes, colour layers and SVG documents, in this order (opentype_import_names.cpp).
+    void ImportColor();
+    void ImportPalettes();
+    void ImportColorLayers();
+    void ImportSVGDocuments();
+    // The font's names: the name IDs into the document's name lists, the Windows records
+    // to the design axes, named instances and style attributes, then the names tidied.
+    void ImportNames();
     void CarryLayoutTables();
     // The Windows names of the font go to the layout model's feature parameters, which
     // keep the texts their tables name.
@@ -143,6 +164,7 @@ private:
     TTableCFF* FontTableCFF() const;
     TTableGasp* FontTableGasp() const;
     TTableMeta* FontTableMeta() const;
+    TTableName* FontTableName() const;
     // The bytes of a table kept raw (the variation tables), from their start; nullptr
     // when the font has none.
     TMemoryStream* RawTableStream(const TTag& aTag) const;

@@ -10,6 +10,7 @@
 
 #include "font/font_container.h"
 #include "glyph/layer_kinds.h"
+#include "fontdata/table_unknown.h"
 #include "io/opentype_importer.h"
 #include "tables/table_hmtx.h"
 #include "font/font_test_data.h"
@@ -421,6 +422,61 @@ TEST_F(Importer, SfntVersionIsNormalised)
     Import(BuildFont({{"head", Head()}, {"maxp", Maxp(2)}}, 0x74727565));
     EXPECT_EQ(fFont.Count(), 2);
     EXPECT_TRUE(Outline(1).IsEmpty());
+}
+
+TEST_F(Importer, WhatIsNoSingleFontIsRefusedByName)
+{
+    const QString notRead = QStringLiteral(", which cannot be opened: only TrueType and OpenType font files can be read.");
+    const struct {
+        uint32_t Signature;
+        QString Message;
+    } cases[] = {
+        {0x774F4646, QStringLiteral("The file is a WOFF web font") + notRead},
+        {0x774F4632, QStringLiteral("The file is a WOFF2 web font") + notRead},
+        {0x74746366, QStringLiteral("The file is a font collection, which cannot be opened: only single TrueType and "
+                                    "OpenType font files can be read.")},
+        {0x89504E47, QStringLiteral("The file is not a TrueType or OpenType font.")},  // a PNG picture
+        {0x00000000, QStringLiteral("The file is not a TrueType or OpenType font.")},
+        {0x01000000, QStringLiteral("The file is not a TrueType or OpenType font.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Signature);
+        // Whatever follows the signature, a font's tables included, is not looked at.
+        TTestFont font;
+        font.Version = c.Signature;
+        EXPECT_EQ(ImportError(font.Bytes()), c.Message);
+    }
+    // The sfnt versions fonts carry are read.
+    for (const uint32_t version : {0x00010000u, 0x74727565u, 0x00020000u}) {
+        TTestFont font;
+        font.Version = version;
+        EXPECT_EQ(ImportError(font.Bytes()), QString()) << version;
+    }
+}
+
+TEST_F(Importer, EntriesRepeatingTheSameBytesKeepNoMoreThanTheFile)
+{
+    // A blob of 16 KiB, then 2,000 entries under other tags pointing at it again.
+    TTestFont font;
+    std::vector<TEntry> entries = font.Entries();
+    const int repeats = 2000;
+    const int64_t dataStart = 12 + 16 * static_cast<int64_t>(entries.size() + 1 + repeats);
+    const QByteArray blob(16384, 'b');
+    entries.insert(entries.begin(), {"Zblb", blob});
+    for (int k = 0; k < repeats; ++k)
+        entries.push_back({"z" + QByteArray::number(k, 36).rightJustified(3, '0'), QByteArray(), dataStart,
+                           blob.size()});
+    const QByteArray bytes = BuildFont(entries);
+    Import(bytes);
+    EXPECT_EQ(fFont.Count(), 4);
+    EXPECT_EQ(GlyphOf(0x41), 1);
+    int64_t kept = 0;
+    for (int32_t i = 0; i < fFont.UnknownTables().Count(); ++i) kept += fFont.UnknownTables()[i]->MemoryStream().Size();
+    EXPECT_LE(kept, bytes.size());
+    // The first entry of those bytes keeps them.
+    const TTableUnknown* first = fFont.UnknownTables().TableByTag(TTag("Zblb"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->MemoryStream().Size(), blob.size());
 }
 
 TEST_F(Importer, MissingOutlineTablesAreReported)
