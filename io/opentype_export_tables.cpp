@@ -1,6 +1,8 @@
 // The tables of an export, built from the prepared working document.
 #include <QSet>
 
+#include <set>
+
 #include "font/color_glyphs.h"
 #include "font/font_figures.h"
 #include "font/glyph_naming.h"
@@ -8,6 +10,7 @@
 #include "fontdata/table_hinting.h"
 #include "fontdata/table_name.h"
 #include "fontdata/table_unknown.h"
+#include "fontdata/warning_collector.h"
 #include "glyph/layer_stack.h"
 #include "io/opentype_exporter.h"
 #include "io/var_exporter.h"
@@ -180,11 +183,12 @@ void TOpenTypeExporter::ApplyStyleBits()
     if (!instance) return;
     const QString s = QLatin1Char(' ') + instance->StyleName().DefaultName();
     bool bold = false, italic = false, regular = false;
-    if (s.endsWith(QLatin1String(" Bold Italic"))) {
+    // An oblique style counts as italic: fonts name their slanted styles either way.
+    if (s.endsWith(QLatin1String(" Bold Italic")) || s.endsWith(QLatin1String(" Bold Oblique"))) {
         bold = italic = true;
     } else if (s.endsWith(QLatin1String(" Bold"))) {
         bold = true;
-    } else if (s.endsWith(QLatin1String(" Italic"))) {
+    } else if (s.endsWith(QLatin1String(" Italic")) || s.endsWith(QLatin1String(" Oblique"))) {
         italic = true;
     } else if (s == QLatin1String(" Regular")) {
         const QString typographic = instance->NameTypographicFamily().DefaultName();
@@ -261,7 +265,15 @@ void TOpenTypeExporter::BuildCmap()
     TTableCmap& cmap = *FontTableCmap();
     cmap.Clear();
     TCharacterList& characters = font.Characters();
-    if (characters.Count() == 0) return;
+    // The subtables are written in code point order, and the highest code point decides
+    // whether the full-repertoire ones are needed.
+    characters.CheckSorted();
+    if (characters.Count() == 0) {
+        // A cmap needs a subtable to be read at all: a font that maps nothing gets an
+        // empty one of its encoding.
+        cmap.AddNewPlatform(3, font.IsSymbol() ? 0 : 1);
+        return;
+    }
     const bool legacy = !fOptions->ExcludeLegacyFontData;
     if (font.IsSymbol()) {
         if (legacy) cmap.AddNewPlatform(1, 0);
@@ -528,14 +540,35 @@ void TOpenTypeExporter::ApplyColorRule()
     }
 }
 
+bool TOpenTypeExporter::CountsGlyphsByIndex(const TTag& aTag)
+{
+    // Layout, bitmaps, metrics by glyph, variations by glyph, the AAT tables and the
+    // sources of hinting and shaping tools: all of them name glyphs by their index.
+    static const std::set<TTag> indexed = {
+        "BASE", "GDEF", "GPOS", "GSUB", "JSTF", "MATH", "EBDT", "EBLC", "EBSC", "CBDT", "CBLC", "sbix",
+        "kern", "hdmx", "LTSH", "VORG", "HVAR", "VVAR", "gvar", "COLR", "SVG ", "MERG", "acnt", "ankr",
+        "bdat", "bloc", "bsln", "fmtx", "gcid", "just", "kerx", "lcar", "mort", "morx", "opbd", "prop",
+        "Zapf", "Silf", "Sill", "Glat", "Gloc", "TSI0", "TSI1", "TSI2", "TSI3", "TSI5", "TSIV",
+    };
+    return indexed.count(aTag) > 0;
+}
+
 void TOpenTypeExporter::CopyRawTables()
 {
-    // Raw tables may count glyphs by index; when the export moved or dropped glyphs
-    // they no longer fit and stay behind.
-    if (fGlyphIndexesMoved) return;
+    // When the export moved or dropped glyphs, raw tables that count glyphs by index no
+    // longer fit: they stay behind, and the caller learns which.
+    fDroppedTables.clear();
     TUnknownTables& raw = fFontContainer->UnknownTables();
     for (int32_t i = 0; i < raw.Count(); ++i) {
-        auto table = std::make_unique<TTableUnknown>(raw[i]->TableTag());
+        const TTag tag = raw[i]->TableTag();
+        if (fGlyphIndexesMoved && CountsGlyphsByIndex(tag)) {
+            fDroppedTables << tag.ToQString();
+            TWarningCollector::AddFmt(
+                QStringLiteral("Table %s is left out: it counts glyphs by index and the export moved glyphs."),
+                {tag.ToQString()});
+            continue;
+        }
+        auto table = std::make_unique<TTableUnknown>(tag);
         table->Assign(*raw[i]);
         for (const auto& [tag, bytes] : fRenamedLayoutTables)
             if (tag == table->TableTag()) {

@@ -30,6 +30,7 @@
 #include "tables/table_raw.h"
 #include "tables/table_svg.h"
 #include "fontdata/table_name.h"
+#include "fontdata/table_unknown.h"
 
 namespace vellumite {
 
@@ -198,8 +199,10 @@ void TOpenTypeExporter::SelectGlyphs()
 {
     TFontContainer& font = *fFontContainer;
     // Raw tables that count glyphs by index cannot follow a glyph the layout model does
-    // not know of: while the document carries them, every glyph counts as used.
-    const bool rawLayout = font.UnknownTables().Count() > 0;
+    // not know of: while the document carries one, every glyph counts as used.
+    bool rawLayout = false;
+    for (int32_t i = 0; i < font.UnknownTables().Count(); ++i)
+        if (CountsGlyphsByIndex(font.UnknownTables()[i]->TableTag())) rawLayout = true;
     for (;;) {
         const int32_t before = font.Count();
         InUpdate(font, [&] {

@@ -120,6 +120,12 @@ public:
     const QStringList& FeatureTags() const { return fFeatureTags; }
     // The files written by the last export operation, in order.
     const QStringList& WrittenFiles() const { return fWrittenFiles; }
+    // The tags of the document's raw tables that the last font written left out: tables
+    // that count glyphs by index, when the export moved or removed glyphs.
+    const QStringList& DroppedTables() const { return fDroppedTables; }
+    // Whether a table of this tag names glyphs by their index (and so cannot be carried
+    // unchanged into a font whose glyphs moved).
+    static bool CountsGlyphsByIndex(const TTag& aTag);
 
     // --- what the exporter asks of its surroundings ---
     // Whether a file is an installed font file (the rename-existing policy leaves such a
@@ -279,6 +285,7 @@ private:
     std::vector<std::pair<TTag, QByteArray>> fRenamedLayoutTables;
     std::vector<const TGlyphContainer*> fIdentities;
     QStringList fWrittenFiles;
+    QStringList fDroppedTables;
     std::function<bool(const QString&)> fIsFontFileInstalled;
     TInstalledFileRefused fOnInstalledFileRefused;
     TAutoHintStep fAutoHintStep;

@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TStyleCase{"Italic", "", "", 0x001 | 0x100}, TStyleCase{"SemiBold", "", "", 0x100},
                       TStyleCase{"Regular", "", "", 0x040 | 0x100}, TStyleCase{"Regular", "Quill Test", "", 0x140},
                       TStyleCase{"Regular", "Quill", "", 0x100}, TStyleCase{"Regular", "", "Quill WWS", 0x040},
-                      TStyleCase{"bold", "", "", 0x100}));
+                      TStyleCase{"bold", "", "", 0x100}, TStyleCase{"Bold Oblique", "", "", 0x021 | 0x100},
+                      TStyleCase{"Oblique", "", "", 0x001 | 0x100}));
 
 // ---- name records ----
 
@@ -321,15 +322,17 @@ TEST(ExportGlyphs, WebExportOfDesktopGlyphsKeepsANewNotdef)
     EXPECT_EQ(out.Exporter->FontContainer()[0]->Name(), QStringLiteral(".notdef"));
     EXPECT_GT(out.Exporter->FontTableGlyf()->MemoryStream().Size(), 10);
     EXPECT_EQ(doc.Font.Count(), 6);
-    // Without mappings the cmap has no encoding record.
+    // Without mappings the cmap holds one empty Unicode subtable (format 4 with only its
+    // closing segment): a cmap without subtables is refused by OTS.
     QString cmap;
-    ASSERT_TRUE(sfnt::FontTools(out.Bytes, "from fontTools.ttLib import TTFont\nprint(len(TTFont(path)['cmap'].tables))",
+    ASSERT_TRUE(sfnt::FontTools(out.Bytes,
+                                "from fontTools.ttLib import TTFont\n"
+                                "print(' '.join('%d,%d,%d,%d' % (t.platformID, t.platEncID, t.format, len(t.cmap))"
+                                " for t in TTFont(path)['cmap'].tables))",
                                 cmap));
-    EXPECT_EQ(cmap, QStringLiteral("0"));
-    // A font without mappings gets a cmap without encoding records, which OTS refuses.
+    EXPECT_EQ(cmap, QStringLiteral("3,1,4,0"));
     TPeerExpectation peers = SamplePeers();
     peers.Text.clear();
-    peers.OtsRefusal = QStringLiteral("No subtables in cmap");
     EXPECT_TRUE(PeersAccept(out.Bytes, peers));
 }
 
@@ -390,6 +393,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, RawLayout,
                          ::testing::Values(TDsigCase{false, false, false, "DSIG,GSUB"},
                                            TDsigCase{false, true, false, "GSUB"}, TDsigCase{true, false, false, "GSUB"},
                                            TDsigCase{false, false, true, ""}));
+
+TEST(ExportRawTables, MovedGlyphsLeaveOutOnlyTablesThatCountGlyphs)
+{
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved);
+        TSampleDocument doc;
+        TTableUnknown gsub(TTag("GSUB"));
+        gsub.LoadFromBytes(QByteArray::fromHex("00010000000a000c000e000000000000"));
+        doc.Font.UnknownTables().AddTableCopy(gsub);
+        // An empty language-tag table and a private one: neither names a glyph.
+        TTableUnknown ltag(TTag("ltag"));
+        ltag.LoadFromBytes(QByteArray::fromHex("000000010000000000000000"));
+        doc.Font.UnknownTables().AddTableCopy(ltag);
+        TTableUnknown own(TTag("Qzq1"));
+        own.LoadFromBytes(QByteArray("quill notes"));
+        doc.Font.UnknownTables().AddTableCopy(own);
+        if (moved) {
+            doc.Font.BeginUpdate();
+            doc.Font.MoveGlyph(0, 3);
+            doc.Font.EndUpdate(false);
+        }
+        TCustomTTFExportOptions options;
+        options.ExcludeDSIG = true;
+        const TExport out = ExportToBytes(doc.Font, options);
+        QStringList tags;
+        for (const QString& tag : DirectoryTags(out.Bytes))
+            if (tag == "GSUB" || tag == "ltag" || tag == "Qzq1") tags << tag;
+        EXPECT_EQ(tags.join(',').toStdString(), moved ? "Qzq1,ltag" : "GSUB,Qzq1,ltag");
+        EXPECT_EQ(out.Exporter->DroppedTables().join(',').toStdString(), moved ? "GSUB" : "");
+        EXPECT_TRUE(PeersAccept(out.Bytes, SamplePeers()));
+    }
+}
 
 // ---- files ----
 
