@@ -4,7 +4,9 @@
 // opening the same file and decompiling every table (and saving it;
 // bench/import_reference.py, timed inside the interpreter) and beside HarfBuzz's
 // hb-subset keeping every code point (a whole process, timed from outside; skipped when
-// it is not installed). The summary prints the times and the ratios.
+// it is not installed). The summary prints the times and the ratios. The largest CFF
+// fonts at hand and Inter's variable font are read and written again beside hb-subset,
+// alternated, with the memory the import and export take at their peak.
 #include <benchmark/benchmark.h>
 
 #include <QDirIterator>
@@ -18,6 +20,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "font/font_container.h"
@@ -70,7 +74,7 @@ int32_t Import(const QByteArray& aBytes)
 }
 
 // Imports, then writes the document as the font it came from (outline kind, glyph names
-// and hinting kept); the size written.
+// and hinting kept, a variable font variable); the size written.
 int64_t ImportExport(const QByteArray& aBytes)
 {
     TFontContainer font;
@@ -80,6 +84,7 @@ int64_t ImportExport(const QByteArray& aBytes)
     TCustomTTFExportOptions options;
     options.ExportAsCFF = importer.FontWasCFF();
     options.IncludeGlyphNames = gnsProduction;
+    if (font.IsVariable()) options.ExportVar = evVariable;
     TOpenTypeExporter exporter(&font, &options, font.FontMasters()->DefaultMaster());
     TMemoryStream out;
     exporter.ExportToStream(out);
@@ -161,7 +166,102 @@ void Summary(benchmark::State& aState, const QString& aPath)
     }
 }
 
+// The largest CFF fonts under the system's font folder that import, largest first.
+QStringList LargestCFFFonts(int aCount)
+{
+    std::vector<QFileInfo> files;
+    QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.otf")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) files.emplace_back(it.next());
+    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) { return a.size() > b.size(); });
+    QStringList result;
+    for (const QFileInfo& f : files) {
+        if (result.size() >= aCount) break;
+        try {
+            TFontContainer font;
+            TOpenTypeImporter importer(&font);
+            importer.ImportFromFile(f.filePath());
+            if (importer.FontWasCFF()) result << f.filePath();
+        } catch (const Exception&) {
+        }
+    }
+    return result;
+}
+
+// A value of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when not there.
+long StatusKiB(const char* aField)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(aField) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, prefix.size(), prefix) == 0) return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
+// The resident memory a call adds at its peak, in bytes: the peak mark is reset first
+// (Linux's clear_refs), so the peak read afterwards is the call's. -1 when unknown.
+template <typename F>
+int64_t PeakBytes(F aCall)
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKiB("VmRSS");
+    benchmark::DoNotOptimize(aCall());
+    const long peak = StatusKiB("VmHWM");
+    return before < 0 || peak < 0 ? -1 : static_cast<int64_t>(peak - before) * 1024;
+}
+
+// Import and export beside hb-subset on the same file, alternated: the median ratio,
+// printed with the peak memory against the file's size, and kept in the counters.
+void ResaveBesideHbSubset(benchmark::State& aState, const QString& aPath)
+{
+    const QByteArray bytes = FileBytes(aPath);
+    std::vector<double> ours, hb, ratios;
+    for (int r = 0; r < 5; ++r) {
+        ours.push_back(BestSeconds(1, [&] { return ImportExport(bytes); }));
+        hb.push_back(HbSubsetSeconds(aPath));
+        ratios.push_back(ours.back() / hb.back());
+    }
+    const int64_t peak = PeakBytes([&] { return ImportExport(bytes); });
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double ratio = median(ratios);
+    const QString name = QFileInfo(aPath).fileName();
+    std::printf("\n  %s (%lld bytes): import + export %.1f ms, hb-subset --unicodes='*' %.1f ms: "
+                "ours / hb-subset = %.2f (goal: at most 3); peak memory %.1f MB = %.1f x the file (goal: at most "
+                "10)\n\n",
+                qPrintable(name), static_cast<long long>(bytes.size()), median(ours) * 1e3, median(hb) * 1e3, ratio,
+                peak / 1e6, static_cast<double>(peak) / bytes.size());
+    aState.counters[(name + QStringLiteral(" ratio")).toStdString()] = ratio;
+    aState.counters[(name + QStringLiteral(" memory")).toStdString()] = static_cast<double>(peak) / bytes.size();
+}
+
 } // namespace
+
+static void BM_ResaveLargestCFFFonts(benchmark::State& state)
+{
+    const QStringList fonts = LargestCFFFonts(3);
+    if (fonts.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("hb-subset")).isEmpty()) {
+        state.SkipWithError("no CFF font or no hb-subset");
+        return;
+    }
+    for (auto _ : state)
+        for (const QString& font : fonts) ResaveBesideHbSubset(state, font);
+}
+BENCHMARK(BM_ResaveLargestCFFFonts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+static void BM_ResaveInterVariable(benchmark::State& state)
+{
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/inter-vf/Inter.var.ttf");
+    if (!QFile::exists(font) || QStandardPaths::findExecutable(QStringLiteral("hb-subset")).isEmpty()) {
+        state.SkipWithError("no Inter or no hb-subset");
+        return;
+    }
+    for (auto _ : state) ResaveBesideHbSubset(state, font);
+}
+BENCHMARK(BM_ResaveInterVariable)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_ImportDejaVuSans(benchmark::State& state)
 {
