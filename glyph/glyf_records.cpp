@@ -11,6 +11,7 @@
 #include "fontdata/byte_cursor.h"
 #include "fontdata/byte_writer.h"
 #include "fontdata/warning_collector.h"
+#include "glyph/composite_member.h"
 #include "glyph/layer_outline.h"
 #include "glyph/simple_glyph_coder.h"
 #include "platform/numeric.h"
@@ -126,6 +127,22 @@ void WriteComponents(TByteWriter& w, TOutlineComponents& aComponents, bool aHasI
     }
 }
 
+// The point box a reader finds for a composite: its components placed at the offsets
+// the record holds (rounded), not at the fractions the document may keep.
+TDoubleRect WrittenCompositeBox(TOutlineComponents& aComponents, TBaseLayer* aBaseLayer, const TDoubleRect& aFallback) {
+    TOutlineContours placed;
+    for (int32_t i = 0; i < aComponents.Count(); ++i) {
+        TCompositeMember written;
+        written.AssignEx(*aComponents[i]);
+        written.offsetX = Round(written.offsetX);
+        written.offsetY = Round(written.offsetY);
+        written.ConvertCompositeIndexToSimpleEx(placed, aBaseLayer);
+    }
+    bool any = false;
+    for (int32_t c = 0; c < placed.Count(); ++c) any = any || placed[c]->Count() > 0;
+    return any ? placed.CalcBoundings(0).BoundingBoxPoint : aFallback;
+}
+
 void WriteRecord(TStream& aStream, const std::vector<uint8_t>& aBytes) {
     AppendBytes(aStream, aBytes.data(), aBytes.size());
 }
@@ -147,7 +164,7 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
         std::vector<uint8_t> bytes;
         bytes.reserve(64);
         TByteWriter w(bytes);
-        WriteHeader(w, -1, BoundingBox());
+        WriteHeader(w, -1, WrittenCompositeBox(fElements->OutlineComponents(), BaseLayer(), BoundingBox()));
         WriteComponents(w, fElements->OutlineComponents(), hasInstructions, aHasOverlap);
         if (hasInstructions) WriteInstructions(w, fInstructionStream);
         WriteRecord(StreamData, bytes);
@@ -179,9 +196,13 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
                               {static_cast<int32_t>(std::min<int64_t>(pointCount, INT32_MAX))});
     const bool withInstructions = aIncludeHinting && !fInstructionStream.isEmpty();
     if (withInstructions) CheckInstructionSize(fInstructionStream);
-    // The point box: the stored one while it holds (or while the glyph loads), else the
-    // box of the points written, measured on the way, which is what a refresh would give.
-    const bool measure = BoundingBoxesRefreshDue();
+    // The point box: the stored one while it holds in whole units (as read, or as set),
+    // else the box of the points as they are written (rounded), measured on the way:
+    // what a reader measures.
+    const auto whole = [](double v) { return v == std::floor(v); };
+    const bool measure = BoundingBoxesRefreshDue() || !whole(fBoundingBoxPoint.Left) ||
+                         !whole(fBoundingBoxPoint.Top) || !whole(fBoundingBoxPoint.Right) ||
+                         !whole(fBoundingBoxPoint.Bottom);
     TDoubleRect box = measure ? TDoubleRect{} : fBoundingBoxPoint;
     bool first = true;
 
@@ -194,20 +215,20 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
     int32_t index = 0;
     for (int32_t c = 0; c < contourCount; ++c) {
         for (const TTrueTypePoint& point : contours[c]->Points()) {
-            if (measure) {
-                const TCoordinatePoint& p = point.Coordinate;
-                if (first) {
-                    box = {p.X, p.Y, p.X, p.Y};
-                    first = false;
-                } else {
-                    box.Left = std::min(box.Left, p.X);
-                    box.Top = std::min(box.Top, p.Y);
-                    box.Right = std::max(box.Right, p.X);
-                    box.Bottom = std::max(box.Bottom, p.Y);
-                }
-            }
             const int32_t x = RoundClamped(point.Coordinate.X);
             const int32_t y = RoundClamped(point.Coordinate.Y);
+            // The box of the points as written, rounded, as a reader measures it.
+            if (measure) {
+                if (first) {
+                    box = {double(x), double(y), double(x), double(y)};
+                    first = false;
+                } else {
+                    box.Left = std::min<double>(box.Left, x);
+                    box.Top = std::min<double>(box.Top, y);
+                    box.Right = std::max<double>(box.Right, x);
+                    box.Bottom = std::max<double>(box.Bottom, y);
+                }
+            }
             const int32_t dx = x - prevX;
             const int32_t dy = y - prevY;
             if (dx < -32768 || dx > 32767 || dy < -32768 || dy > 32767)

@@ -62,14 +62,15 @@ TEST(GlyfRecords, EmptyOutlineWritesNothingAndHybridRaisesWithoutWriting) {
     EXPECT_EQ(s.Size(), 0);
 }
 
-TEST(GlyfRecords, RoundsHalfToEvenAndFloorsAndCeilsTheBox) {
+TEST(GlyfRecords, RoundsHalfToEvenAndBoxesThePointsAsWritten) {
     TTestLayer layer;
     TContour& c = NewContour(layer.fOutline);
     c.AddNewPointDouble(-0.2, 0, true);
     c.AddNewPointDouble(10.2, 0, true);
     c.AddNewPointDouble(2.5, 3.5, false);
-    // Box -1 0 11 4; points (0,0) (10,0) (2,4); flags 31 33 26; x 0A 08; y 04.
-    EXPECT_EQ(GlyfHex(layer.fOutline), Hex("0001 FFFF 0000 000B 0004 0002 0000 31 33 26 0A 08 04"));
+    // Points (0,0) (10,0) (2,4), so box 0 0 10 4 (what a reader measures, and what a
+    // record read and written again keeps); flags 31 33 26; x 0A 08; y 04.
+    EXPECT_EQ(GlyfHex(layer.fOutline), Hex("0001 0000 0000 000A 0004 0002 0000 31 33 26 0A 08 04"));
 }
 
 TEST(GlyfRecords, ClampsCoordinatesToSixteenBits) {
@@ -138,8 +139,8 @@ TEST(GlyfRecords, ComponentArgumentsAsBytesOrWords) {
     TTestComposite t;
     t.Add(t.a, 127, -128);
     t.Add(t.b, 128, 0.5);
-    // Box: A at (127..227, -128..-28), B at (128..228, 0.5..100.5).
-    EXPECT_EQ(GlyfHex(t.Outline()), Hex("FFFF 007F FF80 00E4 0065 0022 0001 7F 80 0003 0002 0080 0000"));
+    // Box: A at (127..227, -128..-28), B at (128..228, 0..100): at the offset written.
+    EXPECT_EQ(GlyfHex(t.Outline()), Hex("FFFF 007F FF80 00E4 0064 0022 0001 7F 80 0003 0002 0080 0000"));
 }
 
 TEST(GlyfRecords, TheThreeScaleFormsInTheirValueOrder) {
@@ -463,6 +464,7 @@ TEST(GlyfRecords, TheWrittenBoxIsTheStoredOneWhileItHolds) {
     EXPECT_EQ(GlyfHex(layer.fOutline), Hex("0001 0000 0000 0000 0000 0000 0000 31"));
     layer.fOutline.WOFF2ForceBoundingBox(-1, -2, 3, 4);
     EXPECT_EQ(GlyfHex(layer.fOutline), Hex("0001 FFFF FFFE 0003 0004 0000 0000 31"));
+    // Moved by fractions: the box is the one of the point as written, (8, 0).
     layer.fOutline.MoveOutline(7.5, -0.5);
-    EXPECT_EQ(GlyfHex(layer.fOutline), Hex("0001 0007 FFFF 0008 0000 0000 0000 33 08"));
+    EXPECT_EQ(GlyfHex(layer.fOutline), Hex("0001 0008 0000 0008 0000 0000 0000 33 08"));
 }
