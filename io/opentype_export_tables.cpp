@@ -18,6 +18,7 @@
 #include "layout/feature_set.h"
 #include "layout/features.h"
 #include "layout/scripts.h"
+#include "platform/numeric.h"
 #include "tables/cff_document_conversion.h"
 #include "tables/table_cff.h"
 #include "tables/table_cmap.h"
@@ -241,9 +242,17 @@ void TOpenTypeExporter::BuildGlyphData()
         }
         TGlyphLayerAt at(*g, fMasterDst);
         if (TBaseGlyphLayer* layer = at.Layer()) {
+            const int64_t recordStart = scratch.Position();
             if (!asCFF) layer->SaveToStreamTTF(scratch, includeHinting);
             const TOutlineMetrics& m = layer->Metrics();
-            hmtx.AddHorizontalMetrics(m.IntValueHmxtLSB(), m.IntValueAW());
+            int32_t lsb = m.IntValueHmxtLSB();
+            // The left side bearing is the xMin of the record written (head says so), not
+            // a rounding of its own of the same edge.
+            if (scratch.Position() - recordStart >= 10) {
+                const uint8_t* xMin = scratch.Memory() + recordStart + 2;
+                lsb = static_cast<int16_t>((xMin[0] << 8) | xMin[1]) - static_cast<int32_t>(Round(m.HorizontalOffset()));
+            }
+            hmtx.AddHorizontalMetrics(lsb, m.IntValueAW());
             if (vmtx) vmtx->AddVerticalMetrics(m.IntValueHmxtTSB(), m.IntValueAH());
         } else {
             hmtx.AddHorizontalMetrics(0, 0);

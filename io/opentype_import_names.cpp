@@ -182,6 +182,10 @@ void TOpenTypeImporter::ImportNames()
         {25, g.NameVarPostScriptPrefix()},
     };
     for (const auto& t : targets) name->FillSingleNameList(t.Target, t.NameID, symbol);
+    // The typographic family and subfamily are also the default instance's own, so that
+    // the font written again names them as the font read did.
+    name->FillSingleNameList(i.NameTypographicFamily(), 16, symbol);
+    name->FillSingleNameList(i.NameTypographicSubfamily(), 17, symbol);
 
     // The Windows records, to whoever uses their name IDs: the design axes, the named
     // instances and the style attributes.
