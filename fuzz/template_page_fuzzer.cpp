@@ -58,7 +58,7 @@ void AnalysePage(TBitmap32& aPage, const TFontTemplate& aTemplate)
             if (!MapCellPoints(locator, corners, CellFractions(geometry, aTemplate, j, i, s == 0), points)) return;
             int32_t left = 0, top = 0;
             CutCell(cell, aPage, grid, points, locator.Threshold, TSmoothType((i + j) % 4), left, top);
-            TraceCellContours(cell, geometry, CellBaselineOffset(points), [](void*, TOutlineContours& c) {
+            TraceCellContours(cell, geometry, CellBaseline(points), [](void*, TOutlineContours& c) {
                 (void)c.CalculateContourGlyfBoundings();
             });
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/font_template.h"
+#include "geometry/outline_contours.h"
 #include "platform/numeric.h"
 
 namespace vellumite {
@@ -45,6 +46,26 @@ double Distance(const TCornerPoint& a, const TCornerPoint& b) {
 
 TPoint Rounded(const TCoordinatePoint& p) { return {int32_t(Round(p.X)), int32_t(Round(p.Y))}; }
 
+// The page pixels a cell's cut covers: the rounded box around its outer quadrilateral.
+struct TCellBox {
+    int32_t Left, Top, Right, Bottom;
+};
+TCellBox CellBox(const TCellPoints& p) {
+    const double xs[] = {p.A.X, p.B.X, p.C.X, p.D.X};
+    const double ys[] = {p.A.Y, p.B.Y, p.C.Y, p.D.Y};
+    return {int32_t(Round(*std::min_element(std::begin(xs), std::end(xs)))),
+            int32_t(Round(*std::min_element(std::begin(ys), std::end(ys)))),
+            int32_t(Round(*std::max_element(std::begin(xs), std::end(xs)))),
+            int32_t(Round(*std::max_element(std::begin(ys), std::end(ys))))};
+}
+
+// The turn of the side from a to b, in radians, clockwise as seen: a top or bottom
+// side against the level, a left or right side against the upright.
+double SideTurn(const TCornerPoint& a, const TCornerPoint& b, bool aUpright) {
+    const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+    return aUpright ? std::atan2(-dx, dy) : std::atan2(dy, dx);
+}
+
 } // namespace
 
 TPageCellGeometry PageCellGeometry(const TFontTemplate& aTemplate, const TFrameCorners& aCorners,
@@ -56,6 +77,10 @@ TPageCellGeometry PageCellGeometry(const TFontTemplate& aTemplate, const TFrameC
     g.GridHeight = Distance(aCorners.TopLeft, aCorners.BottomLeft);
     g.Scale = g.GridHeight > 0 ? g.Rows * 2867.2 / g.GridHeight * 1.25 * aFontGenerationScale / 100.0 : 0;
     g.MinimumPoints = int32_t(Round(g.GridHeight / 150) / 2);
+    g.Turn = (SideTurn(aCorners.TopLeft, aCorners.TopRight, false) +
+              SideTurn(aCorners.BottomLeft, aCorners.BottomRight, false) +
+              SideTurn(aCorners.TopLeft, aCorners.BottomLeft, true) +
+              SideTurn(aCorners.TopRight, aCorners.BottomRight, true)) / 4 * 180 / M_PI;
     const double c = aTemplate.CellRatioCaption / 100.0;
     switch (aTemplate.CellCaptionPosition) {
     case cpTop: g.InsetTop = c / g.Rows; break;
@@ -103,7 +128,14 @@ bool MapCellPoints(TTemplateLocator& aLocator, const TFrameCorners& aCorners, co
     return true;
 }
 
-int32_t CellBaselineOffset(const TCellPoints& p) { return int32_t(Round((p.C.Y + p.D.Y) / 2 - p.Base.Y)); }
+TCellBaseline CellBaseline(const TCellPoints& p) {
+    // The cut's bottom edge lies below the centre of its last row of pixels by half a
+    // pixel, its left edge left of its first column's centres by half a pixel. On a
+    // turned page the cut's bottom is the lowest corner of the cell, below the middle of
+    // its bottom edge.
+    const TCellBox box = CellBox(p);
+    return {box.Bottom + 0.5 - p.Base.Y, p.Base.X - (box.Left - 0.5)};
+}
 
 TPolygonRegion::TPolygonRegion(std::initializer_list<TPoint> aPoints) : fPoints(aPoints) {}
 
@@ -323,7 +355,7 @@ void FilterCell(TBitmap32& aSource, TBitmap32& aCell, int32_t t, TSmoothType aFi
     }
 }
 
-void TraceCellContours(const TBitmap32& aCell, const TPageCellGeometry& aGeometry, int32_t aBaselineOffset,
+void TraceCellContours(const TBitmap32& aCell, const TPageCellGeometry& aGeometry, const TCellBaseline& aBaseline,
                        const TFinishedGeneratingContours& aFinished) {
     TBitmapToContours tracer;
     tracer.SetMinimumPointsInCountour(aGeometry.MinimumPoints);
@@ -333,10 +365,35 @@ void TraceCellContours(const TBitmap32& aCell, const TPageCellGeometry& aGeometr
     tracer.SetPixelTrace(false);
     tracer.SetInvertBitmap(false);
     tracer.SetMultiplier(aGeometry.Scale * 1.5);
-    tracer.SetGlyphPosition({0, -int32_t(Round(aBaselineOffset * tracer.Multiplier()))});
+    const double M = tracer.Multiplier();
+    const int32_t down = int32_t(Round(aBaseline.Offset * M));
+    tracer.SetGlyphPosition({0, -down});
     tracer.SetBitmapPositionOrigin(bpoLeftBottom);
     tracer.SetBitmapPositionType(bptImage);
-    tracer.SetFinishedGeneratingContours(aFinished);
+    if (aGeometry.Turn == 0 || !aFinished) {
+        tracer.SetFinishedGeneratingContours(aFinished);
+    } else {
+        // Turned back about the baseline point: counter-clockwise in the glyph's
+        // upward y by the page's clockwise turn. The turn moves the curves' extremes
+        // off their on-curve points: on-curve points are put there again, so that the
+        // points' box is the ink's box, as the font's metrics take it.
+        const double a = aGeometry.Turn * M_PI / 180, c = std::cos(a), s = std::sin(a);
+        const double cx = aBaseline.X * M, cy = aBaseline.Offset * M - down;
+        TCM turn{};
+        turn.M[0][0] = c;
+        turn.M[0][1] = -s;
+        turn.M[0][2] = cx - c * cx + s * cy;
+        turn.M[1][0] = s;
+        turn.M[1][1] = c;
+        turn.M[1][2] = cy - s * cx - c * cy;
+        turn.M[2][2] = 1;
+        tracer.SetFinishedGeneratingContours([&aFinished, turn](void* aSender, TOutlineContours& aContours) {
+            aContours.TransMatrix(turn);
+            for (int32_t i = 0; i < aContours.Count(); ++i)
+                aContours.Items(i)->InsertOnCurveExtremePoints(true, nullptr, true, false, TDoubleRect{});
+            aFinished(aSender, aContours);
+        });
+    }
     // The tracer only reads the picture: it sees the cell's own pixels, not a copy.
     const QImage image(reinterpret_cast<const uchar*>(aCell.Bits()), aCell.Width(), aCell.Height(),
                        qsizetype(aCell.Width()) * 4, QImage::Format_ARGB32);
@@ -345,12 +402,8 @@ void TraceCellContours(const TBitmap32& aCell, const TPageCellGeometry& aGeometr
 
 void CutCell(TBitmap32& aCell, const TBitmap32& aPage, const TBlackAndWhiteGrid& aFrameGrid, const TCellPoints& p,
              int32_t aThreshold, TSmoothType aFilter, int32_t& aLeft, int32_t& aTop) {
-    const double xs[] = {p.A.X, p.B.X, p.C.X, p.D.X};
-    const double ys[] = {p.A.Y, p.B.Y, p.C.Y, p.D.Y};
-    const int32_t left = int32_t(Round(*std::min_element(std::begin(xs), std::end(xs))));
-    const int32_t right = int32_t(Round(*std::max_element(std::begin(xs), std::end(xs))));
-    const int32_t top = int32_t(Round(*std::min_element(std::begin(ys), std::end(ys))));
-    const int32_t bottom = int32_t(Round(*std::max_element(std::begin(ys), std::end(ys))));
+    const TCellBox box = CellBox(p);
+    const int32_t left = box.Left, right = box.Right, top = box.Top, bottom = box.Bottom;
     // The box is never empty (right >= left, bottom >= top): every pixel of the cell is
     // written once, white or the page's.
     aCell.SetSizeForOverwrite(right - left + 1, bottom - top + 1);

@@ -33,6 +33,9 @@ struct TPageCellGeometry {
     int32_t MinimumPoints = 0;
     // The caption band kept out of the cut, in fractions of the grid.
     double InsetLeft = 0, InsetTop = 0, InsetRight = 0, InsetBottom = 0;
+    // How far the page is turned, in degrees, clockwise as seen: the mean turn of the
+    // frame's four sides. The traced glyphs are turned back by it.
+    double Turn = 0;
 };
 
 // aFontGenerationScale is the percentage of the application settings (100 = normal).
@@ -51,8 +54,15 @@ TCellPoints CellFractions(const TPageCellGeometry& aGeometry, const TFontTemplat
 // The same points in page pixels; false (error 9 reported) when a mapping fails.
 bool MapCellPoints(TTemplateLocator& aLocator, const TFrameCorners& aCorners, const TCellPoints& aFractions,
                    TCellPoints& aPagePoints);
-// How many pixels the middle of the cell's outer bottom edge lies below the baseline.
-int32_t CellBaselineOffset(const TCellPoints& aPagePoints);
+// Where the baseline point lies in the cut of a cell (the box CutCell cuts for the
+// same points), in pixels with their fractions: Offset is how far the cut's bottom
+// edge lies below it, X how far it lies right of the cut's left edge. A page point's
+// whole coordinates are a pixel's centre, half a pixel inside its edges.
+struct TCellBaseline {
+    double Offset = 0;
+    double X = 0;
+};
+TCellBaseline CellBaseline(const TCellPoints& aPagePoints);
 
 // Fills aCell with the page pixels inside the inner quadrilateral, follows strokes
 // into the outer band and applies the filter. aLeft and aTop receive the page
@@ -84,9 +94,11 @@ void FilterCell(TBitmap32& aSource, TBitmap32& aCell, int32_t aThreshold, TSmoot
 
 // Traces a cut cell with the generator's tracer settings: threshold 159, no
 // smoothing, Multiplier = Scale × 1.5, the bottom-left pixel corner at the origin and
-// the outline moved down by the baseline offset, so the baseline falls on y = 0.
-// aFinished receives the contours (not called when the cell fails to trace).
-void TraceCellContours(const TBitmap32& aCell, const TPageCellGeometry& aGeometry, int32_t aBaselineOffset,
+// the outline moved down by the baseline offset, so the baseline falls on y = 0; on a
+// turned page the outline is then turned back by the page's turn about the baseline
+// point, so its baseline lies level. aFinished receives the contours (not called when
+// the cell fails to trace).
+void TraceCellContours(const TBitmap32& aCell, const TPageCellGeometry& aGeometry, const TCellBaseline& aBaseline,
                        const TFinishedGeneratingContours& aFinished);
 
 enum class TMorphologyMode { mmGrow, mmShrink };

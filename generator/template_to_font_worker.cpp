@@ -327,12 +327,12 @@ void TTemplateToFontThread::CutCells(TBitmap32& aPage, const TFrameCorners& aCor
             CutCell(fCellBitmap, aPage, DstBitmap32, points, Threshold, Filter, left, top);
             if (!Going()) return;
             DoCellContent(fCellBitmap);
-            if (codepoint >= 0) AddCellGlyph(int32_t(codepoint), fCellBitmap, geometry, CellBaselineOffset(points));
+            if (codepoint >= 0) AddCellGlyph(int32_t(codepoint), fCellBitmap, geometry, CellBaseline(points));
         }
 }
 
 void TTemplateToFontThread::AddCellGlyph(int32_t aCodepoint, const TBitmap32& aCell,
-                                         const TPageCellGeometry& aGeometry, int32_t aBaselineOffset)
+                                         const TPageCellGeometry& aGeometry, const TCellBaseline& aBaseline)
 {
     int32_t index = -1;
     fOutline = nullptr;
@@ -341,7 +341,7 @@ void TTemplateToFontThread::AddCellGlyph(int32_t aCodepoint, const TBitmap32& aC
         index = fFontContainer->Count() - 1;
         TGlyphLayerMaster* layer = glyph->Layers().DefaultMaster();
         fOutline = layer ? layer->Outline() : nullptr;
-        TraceCell(index, aCell, aGeometry, aBaselineOffset);
+        TraceCell(index, aCell, aGeometry, aBaseline);
     } catch (const std::exception&) {
         // A cell that fails to trace keeps what it received, if anything.
     }
@@ -354,10 +354,10 @@ void TTemplateToFontThread::AddCellGlyph(int32_t aCodepoint, const TBitmap32& aC
 }
 
 void TTemplateToFontThread::TraceCell(int32_t aGlyphIndex, const TBitmap32& aCell,
-                                      const TPageCellGeometry& aGeometry, int32_t aBaselineOffset)
+                                      const TPageCellGeometry& aGeometry, const TCellBaseline& aBaseline)
 {
     GlyphIndex = aGlyphIndex;
-    TraceCellContours(aCell, aGeometry, aBaselineOffset,
+    TraceCellContours(aCell, aGeometry, aBaseline,
                       [this](void*, TOutlineContours& aContours) { AddTracedContours(aContours); });
 }
 

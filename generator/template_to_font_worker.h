@@ -129,9 +129,9 @@ private:
     // Adds a glyph for the cell, traces the cell into it and maps it; deletes it
     // again when it received no contours.
     void AddCellGlyph(int32_t aCodepoint, const TBitmap32& aCell, const TPageCellGeometry& aGeometry,
-                      int32_t aBaselineOffset);
+                      const TCellBaseline& aBaseline);
     void TraceCell(int32_t aGlyphIndex, const TBitmap32& aCell, const TPageCellGeometry& aGeometry,
-                   int32_t aBaselineOffset);
+                   const TCellBaseline& aBaseline);
     void AddTracedContours(TOutlineContours& aContours);
 
     TFontContainer* fFontContainer;

@@ -18,6 +18,7 @@
 #include "geometry/curve_intersections.h"
 #include "geometry/outline_contours.h"
 #include "platform/numeric.h"
+#include "contour_records.h"
 
 using namespace vellumite;
 
@@ -31,11 +32,10 @@ QImage Cells(int W, int H, const std::vector<std::pair<int, int>>& aInk) {
     return image;
 }
 
-struct TPointRecord {
-    double X, Y;
-    bool OnCurve;
-};
-using TContourRecords = std::vector<std::vector<TPointRecord>>;
+using vellumite::testing::ContourRecords;
+using vellumite::testing::TContourRecords;
+using vellumite::testing::TPointRecord;
+using vellumite::testing::ToPath;
 
 struct TTraceResult {
     bool Fired = false;
@@ -48,13 +48,7 @@ TTraceResult Trace(TBitmapToContours& tracer, const QImage& image) {
     tracer.SetOnProgress([&](const QString& a, int32_t v) { result.Progress.emplace_back(a, v); });
     tracer.SetFinishedGeneratingContours([&](void*, TOutlineContours& list) {
         result.Fired = true;
-        for (int32_t i = 0; i < list.Count(); ++i) {
-            const TContour& c = *list.Items(i);
-            std::vector<TPointRecord> points;
-            for (int32_t j = 0; j < c.Count(); ++j)
-                points.push_back({c.Items(j).Coordinate.X, c.Items(j).Coordinate.Y, c.Items(j).OnCurve});
-            result.Contours.push_back(points);
-        }
+        result.Contours = ContourRecords(list);
     });
     tracer.ExecuteWithoutMultiThreadingEx(image);
     return result;
@@ -75,43 +69,6 @@ double SignedArea(const std::vector<TPointRecord>& c) {
         a += p.X * q.Y - q.X * p.Y;
     }
     return a / 2;
-}
-
-// The contours as a filled path (quadratic curves with implied on-curve points).
-QPainterPath ToPath(const TContourRecords& contours) {
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    for (const auto& c : contours) {
-        const int n = int(c.size());
-        if (n < 2) continue;
-        int first = 0;
-        while (first < n && !c[first].OnCurve) ++first;
-        if (first == n) continue;
-        path.moveTo(c[first].X, c[first].Y);
-        QPointF control;
-        bool haveControl = false;
-        for (int k = 1; k <= n; ++k) {
-            const TPointRecord& p = c[(first + k) % n];
-            const QPointF pt(p.X, p.Y);
-            if (p.OnCurve) {
-                if (haveControl) {
-                    path.quadTo(control, pt);
-                } else {
-                    path.lineTo(pt);
-                }
-                haveControl = false;
-            } else {
-                if (haveControl) {
-                    const QPointF mid = (control + pt) / 2;
-                    path.quadTo(control, mid);
-                }
-                control = pt;
-                haveControl = true;
-            }
-        }
-        path.closeSubpath();
-    }
-    return path;
 }
 
 // Rasterises glyph-space contours (y up, image height H) back into image space.

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <cmath>
+#include <iostream>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "generator/cell_cutting.h"
 #include "generator/font_template.h"
 #include "generator/template_location.h"
 #include "geometry/outline_contours.h"
+#include "contour_records.h"
 #include "page_generator.h"
 
 namespace vellumite {
@@ -62,7 +70,7 @@ TEST(CellCuttingPages, WrittenCellsBecomeGlyphsOnTheBaseline) {
             // sits within a few pixels of y = 0.
             TDoubleRect box{};
             int contours = 0;
-            TraceCellContours(cell, geometry, CellBaselineOffset(page), [&](void*, TOutlineContours& c) {
+            TraceCellContours(cell, geometry, CellBaseline(page), [&](void*, TOutlineContours& c) {
                 contours = c.Count();
                 box = c.CalculateContourGlyfBoundings();
             });
@@ -75,6 +83,123 @@ TEST(CellCuttingPages, WrittenCellsBecomeGlyphsOnTheBaseline) {
         }
         EXPECT_EQ(written, 4);
     }
+}
+
+// The glyph traced from one written cell, drawn in page pixels around its baseline
+// point at kFine samples per pixel (y down, the baseline point in the middle).
+struct TTracedCell {
+    static constexpr int32_t kFine = 4;
+    int32_t Size = 0;  // fine samples across and down
+    std::vector<uint8_t> Ink;
+    double CentreX = 0, CentreY = 0;  // page pixels from the baseline point, y down
+    int64_t Count = 0;
+};
+
+TTracedCell DrawTraced(const TOutlineContours& aContours, double aMultiplier, const TCellBaseline& aBaseline,
+                       int32_t aPixels) {
+    TTracedCell r;
+    r.Size = aPixels * TTracedCell::kFine;
+    QImage image(r.Size, r.Size, QImage::Format_Grayscale8);
+    image.fill(255);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        // Font units to fine samples: the baseline point to the middle, y turned down.
+        const double k = TTracedCell::kFine / aMultiplier;
+        painter.setTransform(QTransform(k, 0, 0, -k, r.Size / 2.0 - aBaseline.X * TTracedCell::kFine, r.Size / 2.0));
+        painter.fillPath(testing::ToPath(testing::ContourRecords(aContours)), Qt::black);
+    }
+    r.Ink.resize(size_t(r.Size) * size_t(r.Size));
+    double sx = 0, sy = 0;
+    for (int32_t y = 0; y < r.Size; ++y)
+        for (int32_t x = 0; x < r.Size; ++x) {
+            const bool ink = image.constScanLine(y)[x] < 128;
+            r.Ink[size_t(y) * size_t(r.Size) + size_t(x)] = ink;
+            if (ink) sx += x + 0.5, sy += y + 0.5, ++r.Count;
+        }
+    if (r.Count) {
+        r.CentreX = (sx / double(r.Count) - r.Size / 2.0) / TTracedCell::kFine;
+        r.CentreY = (sy / double(r.Count) - r.Size / 2.0) / TTracedCell::kFine;
+    }
+    return r;
+}
+
+double IoU(const TTracedCell& a, const TTracedCell& b) {
+    int64_t both = 0, either = 0;
+    for (size_t i = 0; i < a.Ink.size(); ++i) {
+        both += a.Ink[i] & b.Ink[i];
+        either += a.Ink[i] | b.Ink[i];
+    }
+    return either ? double(both) / double(either) : 0;
+}
+
+TEST(CellCuttingPages, GlyphsOfTurnedPagesMatchTheUprightPageOnItsBaseline) {
+    // The same handwriting on a page scanned square and on pages turned 2.5 degrees
+    // clockwise and 1.5 degrees anticlockwise, in cells from every corner of the grid
+    // and its middle: each traced glyph, drawn around its cell's baseline point, must
+    // cover what the square page's glyph covers (at least 0.84 of their union here,
+    // thin small glyphs the least) and sit on the same baseline within half a pixel.
+    // Left turned, a glyph of a turned page leans by the turn (0.09 to 0.82 of the
+    // union); measured from the middle of the cell's bottom edge rather than from the
+    // cut's own bottom, it sits higher by half the cell's width times the sine of the
+    // turn (2 to 5.5 pixels here).
+    using namespace vellumite::testing;
+    if (HandwritingFontPath().isEmpty()) GTEST_SKIP() << "no handwriting font installed";
+    TFontTemplates list;
+    list.AddBuiltInTemplates();
+    const TFontTemplate& t = *list.GetItem(0);
+    const std::vector<std::pair<int32_t, int32_t>> cells = {{0, 0}, {9, 0}, {4, 5}, {0, 10}, {5, 10}, {9, 9}};
+    std::map<std::pair<int32_t, int32_t>, TTracedCell> upright;
+    double worstIoU = 1, worstShift = 0;
+    int32_t frame = 0;  // page pixels across the drawing of a glyph: two rows of the square page
+    for (const double degrees : {0.0, 2.5, -1.5}) {
+        TPageSetup pageSetup;
+        pageSetup.Dpi = 300;
+        pageSetup.RotationDegrees = degrees;
+        pageSetup.Cells = cells;
+        const TGeneratedPage generated = GeneratePage(t, pageSetup);
+        TBitmap32 image = generated.Image;
+        TBlackAndWhiteGrid grid;
+        TTemplateLocator locator;
+        ASSERT_GT(locator.LocateFrame(image, grid).Count, 0) << degrees;
+        const TFrameCorners corners =
+            locator.FindFrameCorners(image, grid, t.PageHeader(), locator.BlackThresholdCorners());
+        ASSERT_TRUE(corners.Found) << degrees;
+        ASSERT_LT(corners.MaxDeviation, kMaxSideAngleDeviation) << degrees;
+        const TPageCellGeometry geometry = PageCellGeometry(t, corners, 100);
+        EXPECT_NEAR(geometry.Turn, degrees, 0.05);
+        const double M = geometry.Scale * 1.5;
+        if (degrees == 0) frame = int32_t(std::lround(2 * geometry.GridHeight / geometry.Rows));
+        for (const auto& [column, row] : cells) {
+            const std::string what = "cell " + std::to_string(column) + "," + std::to_string(row) + " turned " +
+                                     std::to_string(degrees);
+            TCellPoints points;
+            ASSERT_TRUE(MapCellPoints(locator, corners, CellFractions(geometry, t, column, row, false), points));
+            TBitmap32 cell;
+            int32_t left = 0, top = 0;
+            CutCell(cell, image, grid, points, locator.Threshold, stNone, left, top);
+            const TCellBaseline baseline = CellBaseline(points);
+            TTracedCell traced;
+            TraceCellContours(cell, geometry, baseline, [&](void*, TOutlineContours& c) {
+                traced = DrawTraced(c, M, baseline, frame);
+            });
+            ASSERT_GT(traced.Count, 0) << what;
+            if (degrees == 0) {
+                upright[{column, row}] = std::move(traced);
+                continue;
+            }
+            const TTracedCell& square = upright.at({column, row});
+            ASSERT_EQ(traced.Size, square.Size) << what;
+            const double iou = IoU(traced, square), shift = traced.CentreY - square.CentreY;
+            EXPECT_GE(iou, 0.8) << what;
+            EXPECT_LE(std::abs(shift), 0.5) << what;
+            EXPECT_LE(std::abs(traced.CentreX - square.CentreX), 1.0) << what;
+            worstIoU = std::min(worstIoU, iou);
+            worstShift = std::max(worstShift, std::abs(shift));
+        }
+    }
+    std::cout << "[ turned pages ] worst IoU " << worstIoU << ", largest baseline shift " << worstShift << " px"
+              << std::endl;
 }
 
 } // namespace

@@ -145,7 +145,74 @@ TEST(CellCutting, StrokesIntoTheBandButNotIntoPrintedLines) {
     ASSERT_TRUE(MapCellPoints(locator, frame, CellFractions(g, t, 5, 5, false), page));
     CutCell(cell, sheet, grid, page, 128, stSmooth, left, top);
     EXPECT_EQ(CountDark(cell), 0);
-    EXPECT_EQ(CellBaselineOffset(page), int(Round(page.C.Y - page.Base.Y)));
+}
+
+TEST(CellCutting, TheTurnOfAPageIsTheMeanTurnOfItsFrameSides) {
+    // The upright frame turned about its centre as a scanner would turn it (clockwise
+    // as seen for a positive angle, in y-down pixels), corners rounded to pixels.
+    TFontTemplate t;
+    for (const double degrees : {0.0, 2.5, -1.5, 0.4}) {
+        const TFrameCorners upright = UprightFrame();
+        TFrameCorners turned = upright;
+        const double a = degrees * M_PI / 180;
+        for (TCornerPoint* c : {&turned.TopLeft, &turned.TopRight, &turned.BottomLeft, &turned.BottomRight}) {
+            const double x = c->X - 600.0, y = c->Y - 650.0;
+            c->X = int32_t(std::lround(600 + x * std::cos(a) - y * std::sin(a)));
+            c->Y = int32_t(std::lround(650 + x * std::sin(a) + y * std::cos(a)));
+        }
+        EXPECT_NEAR(PageCellGeometry(t, turned, 100).Turn, degrees, 0.03) << degrees;
+    }
+    // A sheared frame turns its level sides one way and its upright sides not at all.
+    TFrameCorners sheared = UprightFrame();
+    sheared.TopRight.Y += 20;
+    sheared.BottomRight.Y += 20;
+    EXPECT_NEAR(PageCellGeometry(t, sheared, 100).Turn, std::atan(20 / 1000.0) * 180 / M_PI / 2, 1e-9);
+}
+
+TEST(CellCutting, TracedCellSitsOnItsBaselineToAFractionOfAPixel) {
+    // An upright cell whose baseline point and bottom edge fall between pixel centres:
+    // an ink block ending at page row 480 (its last row is 479) sits with its bottom
+    // edge (Base.Y + 0.5 - 480) pixels below the baseline, whatever the fractions.
+    // Rounding the offset to whole pixels, or measuring it from the cell's corners
+    // rather than from the cut's own bottom edge, puts it up to a pixel off.
+    TFontTemplate t;
+    const TPageCellGeometry g = PageCellGeometry(t, UprightFrame(), 100);
+    const double M = g.Scale * 1.5;
+    TBitmap32 sheet(700, 700);
+    sheet.Clear(clWhite32);
+    for (int y = 420; y < 480; ++y)
+        for (int x = 330; x < 370; ++x) sheet.SetPixel(x, y, clBlack32);
+    TBlackAndWhiteGrid grid;
+    grid.SetSize(700, 700);
+    grid.Clear(clWhite32);
+    struct Case {
+        double BaseY, Bottom;
+    };
+    for (const Case& c : {Case{470.0, 498.0}, Case{470.3, 498.2}, Case{470.5, 498.5}, Case{470.7, 498.8},
+                          Case{469.6, 497.4}, Case{470.5, 497.5}, Case{471.2, 499.6}}) {
+        TCellPoints p;
+        p.A = {300.2, 400.3};
+        p.B = {400.4, 400.3};
+        p.C = {400.4, c.Bottom};
+        p.D = {300.2, c.Bottom};
+        p.E = {310.2, 406.0};
+        p.F = {390.4, 406.0};
+        p.G = {390.4, c.Bottom - 6};
+        p.H = {310.2, c.Bottom - 6};
+        p.Base = {350.0, c.BaseY};
+        TBitmap32 cell;
+        int32_t left = 0, top = 0;
+        CutCell(cell, sheet, grid, p, 128, stNone, left, top);
+        const TCellBaseline baseline = CellBaseline(p);
+        EXPECT_DOUBLE_EQ(baseline.X, 350.0 + 0.5 - left) << c.BaseY << " " << c.Bottom;
+        TDoubleRect box{};
+        TraceCellContours(cell, g, baseline, [&](void*, TOutlineContours& list) {
+            box = list.CalculateContourGlyfBoundings();
+        });
+        EXPECT_NEAR(std::min(box.Top, box.Bottom), (c.BaseY + 0.5 - 480) * M, 0.5) << c.BaseY << " " << c.Bottom;
+        EXPECT_NEAR(std::max(box.Top, box.Bottom), (c.BaseY + 0.5 - 420) * M, 0.5) << c.BaseY << " " << c.Bottom;
+        EXPECT_NEAR(box.Left, (330 - left) * M, 1e-6) << c.BaseY << " " << c.Bottom;
+    }
 }
 
 TEST(CellCutting, Filters) {
@@ -217,7 +284,7 @@ TEST(CellCutting, TracedCellSitsOnTheBaselineAtTheChosenScale) {
     auto box = [&](const TPageCellGeometry& g) {
         TDoubleRect result{};
         int contours = 0;
-        TraceCellContours(cell, g, 20, [&](void*, TOutlineContours& list) {
+        TraceCellContours(cell, g, {20, 0}, [&](void*, TOutlineContours& list) {
             contours = list.Count();
             result = list.CalculateContourGlyfBoundings();
         });

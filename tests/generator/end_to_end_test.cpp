@@ -399,11 +399,10 @@ public:
         double BaselineShift = 0;
     };
 
-    // aPixelsPerUnit: the page pixels of one font unit; aDegrees: the page's rotation,
-    // which the cut cells keep and which is undone here; aCoverage: the least coverage
+    // aPixelsPerUnit: the page pixels of one font unit; aCoverage: the least coverage
     // of a written pixel that the worker's ink threshold takes for ink.
     // aBlurPasses: the 3 x 3 box blurs the page went through, done here too.
-    TVerdict Judge(const TCellTruth& aCell, double aPixelsPerUnit, double aDegrees, int32_t aCoverage,
+    TVerdict Judge(const TCellTruth& aCell, double aPixelsPerUnit, int32_t aCoverage,
                    int32_t aBlurPasses) {
         TVerdict v;
         const FT_UInt index = FT_Get_Char_Index(fFace, FT_ULong(aCell.CodePoint));
@@ -429,17 +428,17 @@ public:
         // First on the written glyph's baseline and pen position, then moved so that
         // the ink centres meet, then nudged by quarter pixels while that helps.
         const double penX = margin - aCell.GlyphLeft, baseY = margin + aCell.GlyphTop;
-        Draw(aPixelsPerUnit, aDegrees, penX, baseY);
+        Draw(aPixelsPerUnit, penX, baseY);
         double gx = 0, gy = 0;
         if (!Centre(fDrawn, gx, gy)) return v;
         v.BaselineShift = wy - gy;
         double dx = wx - gx, dy = wy - gy;
-        Draw(aPixelsPerUnit, aDegrees, penX + dx, baseY + dy);
+        Draw(aPixelsPerUnit, penX + dx, baseY + dy);
         double best = IoU();
         for (int step = 0; step < 8; ++step) {
             double bestDx = dx, bestDy = dy;
             for (const auto& [sx, sy] : {std::pair{0.25, 0.0}, {-0.25, 0.0}, {0.0, 0.25}, {0.0, -0.25}}) {
-                Draw(aPixelsPerUnit, aDegrees, penX + dx + sx, baseY + dy + sy);
+                Draw(aPixelsPerUnit, penX + dx + sx, baseY + dy + sy);
                 const double iou = IoU();
                 if (iou > best) best = iou, bestDx = dx + sx, bestDy = dy + sy;
             }
@@ -451,21 +450,20 @@ public:
     }
 
 private:
-    // The loaded glyph scaled to page pixels, turned back by aDegrees, its origin at
-    // (aX, aY) of the frame (y down), drawn with FreeType's anti-aliasing renderer.
-    void Draw(double aPixelsPerUnit, double aDegrees, double aX, double aY) {
+    // The loaded glyph scaled to page pixels, its origin at (aX, aY) of the frame
+    // (y down), drawn with FreeType's anti-aliasing renderer.
+    void Draw(double aPixelsPerUnit, double aX, double aY) {
         FT_Outline outline{};
         const FT_Outline& source = fFace->glyph->outline;
         FT_Outline_New(fLibrary, FT_UInt(source.n_points), source.n_contours, &outline);
         FT_Outline_Copy(&source, &outline);
-        // Units to 26.6 pixels; the page turned by +a in its y-down pixels is a turn by
-        // -a in the font's y-up units, so +a turns it back.
-        const double s = aPixelsPerUnit * 64 * 65536, a = aDegrees * M_PI / 180;
+        // Units to 26.6 pixels.
+        const FT_Fixed scale = FT_Fixed(std::lround(aPixelsPerUnit * 64 * 65536));
         FT_Matrix m;
-        m.xx = FT_Fixed(std::lround(s * std::cos(a)));
-        m.xy = FT_Fixed(std::lround(-s * std::sin(a)));
-        m.yx = FT_Fixed(std::lround(s * std::sin(a)));
-        m.yy = FT_Fixed(std::lround(s * std::cos(a)));
+        m.xx = scale;
+        m.xy = 0;
+        m.yx = 0;
+        m.yy = scale;
         FT_Outline_Transform(&outline, &m);
         FT_Outline_Translate(&outline, FT_Pos(std::lround(aX * 64)), FT_Pos(std::lround((fHeight - aY) * 64)));
         std::vector<uint8_t> coverage(size_t(fWidth) * size_t(fHeight), 0);
@@ -548,7 +546,6 @@ TEST_P(EndToEnd, EveryWrittenGlyphMatchesWhatTheGeneratorWrote) {
     REQUIRE_RUN(r);
     TGlyphJudge judge(r.Preview);
     ASSERT_TRUE(judge.Valid());
-    const double degrees = r.Scenario->Scanned ? 2.0 : 0.0;
     double worst = 1, sum = 0, worstShift = 0;
     int32_t judged = 0;
     QString worstCell;
@@ -561,7 +558,9 @@ TEST_P(EndToEnd, EveryWrittenGlyphMatchesWhatTheGeneratorWrote) {
                                      .arg(page + 1)
                                      .arg(cell.Column)
                                      .arg(cell.Row);
-            const TGlyphJudge::TVerdict v = judge.Judge(cell, k, degrees, InkCoverage(r.Setups[page], r.InkThreshold),
+            // A turned page's glyphs are turned back level by the worker: each is
+            // judged upright.
+            const TGlyphJudge::TVerdict v = judge.Judge(cell, k, InkCoverage(r.Setups[page], r.InkThreshold),
                                                         r.Setups[page].BlurPasses);
             EXPECT_TRUE(v.Mapped) << what.toStdString();
             if (!v.Mapped) continue;
@@ -570,16 +569,10 @@ TEST_P(EndToEnd, EveryWrittenGlyphMatchesWhatTheGeneratorWrote) {
             EXPECT_GE(v.IoU, kMinimumIoU) << what.toStdString();
             // On the baseline: within 5 page pixels (about 1/15 of the cap height; the
             // frame's corners are found to a pixel or two, and small glyphs' ink centres
-            // move with the threshold). A
-            // turned page's cell is cut as the upright box around it, whose bottom lies
-            // below the middle of the cell's bottom edge, from which the baseline is
-            // measured, by half the cell's width times the sine of the turn: the
-            // glyphs of a turned page sit that much higher.
-            const double cellWidth = std::hypot(cell.Box[1].X - cell.Box[0].X, cell.Box[1].Y - cell.Box[0].Y);
-            const double lift = cellWidth / 2 * std::abs(std::sin(degrees * M_PI / 180));
-            EXPECT_LE(std::abs(v.BaselineShift - lift), 5.0) << what.toStdString();
+            // move with the threshold), turned pages too.
+            EXPECT_LE(std::abs(v.BaselineShift), 5.0) << what.toStdString();
             if (v.IoU < worst) worst = v.IoU, worstCell = what;
-            worstShift = std::max(worstShift, std::abs(v.BaselineShift - lift));
+            worstShift = std::max(worstShift, std::abs(v.BaselineShift));
         }
     }
     EXPECT_GT(judged, 80);
