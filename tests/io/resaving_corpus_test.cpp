@@ -86,17 +86,16 @@ QStringList DifferentTables(const QByteArray& a, const QByteArray& b)
 // For each pair of lines "original exported": the Windows name records of the original
 // that the export lacks (a typographic family or subfamily that repeats the family or
 // subfamily is written once, as those), and the italic and bold bits of fsSelection
-// when they changed. A variable font's names from 256 up are left out: the axes and
-// instances are numbered anew when written, and the feature names come with the layout
-// tables; so is its compatible full name (18), which a variable font written again
-// does not keep yet.
+// when they changed. Names 18 and 20 are written for the Macintosh alone, as they are
+// defined. A variable font's names from 256 up are left out: the axes and instances are
+// numbered anew when written, and the feature names come with the layout tables.
 const char* kNamesScript = R"PY(
 import sys
 from fontTools.ttLib import TTFont
 def records(font):
     variable = 'fvar' in font
     return {(n.platEncID, n.langID, n.nameID, n.toUnicode()) for n in font['name'].names
-            if n.platformID == 3 and n.nameID != 15 and not (variable and (n.nameID >= 256 or n.nameID == 18))}
+            if n.platformID == 3 and n.nameID not in (15, 18, 20) and not (variable and n.nameID >= 256)}
 for line in sys.stdin.read().splitlines():
     original, exported = line.split('\t')
     a, b = TTFont(original), TTFont(exported)
