@@ -27,10 +27,10 @@ int main(int argc, char** argv) {
     }
     const QString folder = QString::fromLocal8Bit(argv[2]), name = QString::fromLocal8Bit(argv[3]);
     for (int i = 4; i < argc; ++i) {
-        const QString spec = QString::fromLocal8Bit(argv[i]);
-        const qsizetype at = spec.indexOf(QLatin1Char('@'));
-        const int size = spec.left(at).toInt();
-        const int scale = at < 0 ? 1 : spec.mid(at + 1).toInt();
+        const QString sizeArg = QString::fromLocal8Bit(argv[i]);
+        const qsizetype at = sizeArg.indexOf(QLatin1Char('@'));
+        const int size = sizeArg.left(at).toInt();
+        const int scale = at < 0 ? 1 : sizeArg.mid(at + 1).toInt();
         if (size <= 0 || scale <= 0) return 2;
         QImage image(size * scale, size * scale, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);

@@ -24,7 +24,7 @@ QT_END_NAMESPACE
 namespace vellumite::testing {
 
 // Glyph i is named and mapped as the list gives it (code point -1: unmapped).
-struct TGlyphSpec {
+struct TTestGlyph {
     const char* Name;
     int32_t Codepoint;
 };
@@ -32,18 +32,18 @@ struct TGlyphSpec {
 class TLayoutTestFont {
 public:
     TLayoutTestFont() : TLayoutTestFont(DefaultGlyphs()) {}
-    explicit TLayoutTestFont(std::initializer_list<TGlyphSpec> aGlyphs) : TLayoutTestFont(std::vector(aGlyphs)) {}
-    explicit TLayoutTestFont(const std::vector<TGlyphSpec>& aGlyphs) {
-        for (const TGlyphSpec& spec : aGlyphs) {
+    explicit TLayoutTestFont(std::initializer_list<TTestGlyph> aGlyphs) : TLayoutTestFont(std::vector(aGlyphs)) {}
+    explicit TLayoutTestFont(const std::vector<TTestGlyph>& aGlyphs) {
+        for (const TTestGlyph& glyph : aGlyphs) {
             TGlyphContainer* g = fFont.AddGlyph();
-            g->SetName(QString::fromLatin1(spec.Name));
-            if (spec.Codepoint >= 0) fFont.AddCharacter(spec.Codepoint, g->GlyphIndex());
+            g->SetName(QString::fromLatin1(glyph.Name));
+            if (glyph.Codepoint >= 0) fFont.AddCharacter(glyph.Codepoint, g->GlyphIndex());
         }
         fSet = &FeatureSetOf(fFont);
     }
 
     // .notdef, a to e (U+0061 ...), A (U+0041), zero to nine (U+0030 ...), acute.
-    static std::vector<TGlyphSpec> DefaultGlyphs() {
+    static std::vector<TTestGlyph> DefaultGlyphs() {
         return {{".notdef", -1}, {"a", 'a'}, {"b", 'b'}, {"c", 'c'}, {"d", 'd'}, {"e", 'e'}, {"A", 'A'},
                 {"zero", '0'},   {"one", '1'}, {"two", '2'}, {"three", '3'}, {"four", '4'}, {"five", '5'},
                 {"six", '6'},    {"seven", '7'}, {"eight", '8'}, {"nine", '9'}, {"acute", 0x301}};

@@ -196,9 +196,9 @@ TEST(GDEFReader, RealFontsReadAsFontToolsReadsThem) {
         const int32_t glyphCount = lines[line++].toInt();
         std::vector<std::string> names;
         for (int32_t i = 0; i < glyphCount; ++i) names.push_back("g" + std::to_string(i));
-        std::vector<vellumite::testing::TGlyphSpec> specs;
-        for (const std::string& n : names) specs.push_back({n.c_str(), -1});
-        TLayoutTestFont font(specs);
+        std::vector<vellumite::testing::TTestGlyph> glyphs;
+        for (const std::string& n : names) glyphs.push_back({n.c_str(), -1});
+        TLayoutTestFont font(glyphs);
         for (const QString& axis : lines[line++].mid(5).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QStringList a = axis.split(QLatin1Char(','));
             testaxes::AddAxis(font.Font().VariationAxes(), a[0].toLatin1().constData(), a[1].toDouble(), a[2].toDouble(),
