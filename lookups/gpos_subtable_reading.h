@@ -1,0 +1,41 @@
+#pragma once
+// The bytes of one layout subtable as its reader sees them: the font stream the layout
+// reader hands over holds the whole table; the subtable starts at a given position and
+// every offset inside it counts from there. Reads are bounded by the stream's end (a
+// short read raises EReadError), and the work a subtable may cause (glyphs covered,
+// items and anchors made) is bounded by a budget that grows with the bytes present.
+
+#include <cstdint>
+
+#include "fontdata/byte_cursor.h"
+#include "fontdata/work_budget.h"
+#include "lookups/coverage_table.h"
+#include "platform/streams.h"
+
+namespace vellumite {
+
+class TGPOSSubtableBytes {
+public:
+    // aStart: the subtable's first byte in aStream (the format word).
+    TGPOSSubtableBytes(TCustomMemoryStream& aStream, int64_t aStart);
+
+    // From the subtable's start to the end of the stream; reading moves it.
+    TByteCursor& Table() { return fTable; }
+    // The same bytes, for offsets that count from the subtable's start.
+    TByteCursor Whole() const { return fWhole; }
+    // The cursor at aOffset from the subtable's start (EReadError outside the bytes).
+    TByteCursor At(int64_t aOffset) const;
+    TWorkBudget& Budget() { return fBudget; }
+    // The Coverage table at aOffset from the subtable's start.
+    void LoadCoverage(int64_t aOffset, TOpenTypeCoverageTable& aCoverage);
+    // Raises EOTLFTableReaderException: the subtable asks for more work than its bytes
+    // can justify.
+    [[noreturn]] static void RaiseBudget();
+
+private:
+    TByteCursor fWhole;
+    TByteCursor fTable;
+    TWorkBudget fBudget;
+};
+
+} // namespace vellumite
