@@ -108,6 +108,13 @@ int32_t TLookupList::Add(TAbstractFeatureSetLookup* aLookup)
     return Count() - 1;
 }
 
+void TLookupList::MoveToFront(TAbstractFeatureSetLookup* aLookup)
+{
+    const int32_t i = IndexOf(aLookup);
+    if (i >= 0) fItems.erase(fItems.begin() + i);
+    fItems.insert(fItems.begin(), aLookup);
+}
+
 void TLookupList::AddUnique(TAbstractFeatureSetLookup* aLookup)
 {
     if (IndexOf(aLookup) < 0) Add(aLookup);

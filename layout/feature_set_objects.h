@@ -161,6 +161,8 @@ public:
     TAbstractFeatureSetLookup* operator[](int32_t aIndex) const { return Items(aIndex); }
     int32_t IndexOf(const TAbstractFeatureSetLookup* aLookup) const;
     int32_t Add(TAbstractFeatureSetLookup* aLookup);
+    // Moves the lookup to the front (inserts it there when the list lacks it).
+    void MoveToFront(TAbstractFeatureSetLookup* aLookup);
     void Clear() { fItems.clear(); }
     // Appends the lookup unless the list holds it (the same object).
     void AddUnique(TAbstractFeatureSetLookup* aLookup);

@@ -195,11 +195,23 @@ void TAbstractFeatureSetLookup::SaveToProjectStreamZX14(TStream& aStream) const
     fSubTables->SaveToProjectStream(aStream);
 }
 
-void TAbstractFeatureSetLookup::SaveToUndoStream(TStream& aStream) const
+void TAbstractFeatureSetLookup::SaveFilterClassToStream(TStream& aStream) const
 {
     TStreamHelper helper(aStream);
     helper.WriteInteger(-1);
     helper.WriteInteger(fFilterClass ? fFilterClass->Id234() : -1);
+}
+
+void TAbstractFeatureSetLookup::LoadFilterClassFromStream(TStream& aStream)
+{
+    TStreamHelper helper(aStream);
+    fFilterClass = FilterClassOf(helper, FeatureSet()->GlyphClasses());
+    NormalizeMarks();
+}
+
+void TAbstractFeatureSetLookup::SaveToUndoStream(TStream& aStream) const
+{
+    SaveFilterClassToStream(aStream);
     fSubTables->SaveToUndoStream(aStream);
 }
 
@@ -213,9 +225,7 @@ void TAbstractFeatureSetLookup::Clear()
 
 void TAbstractFeatureSetLookup::LoadFromUndoStream(TStream& aStream)
 {
-    TStreamHelper helper(aStream);
-    fFilterClass = FilterClassOf(helper, FeatureSet()->GlyphClasses());
-    NormalizeMarks();
+    LoadFilterClassFromStream(aStream);
     fSubTables->LoadFromUndoStream(aStream);
 }
 

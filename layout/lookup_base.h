@@ -181,6 +181,12 @@ public:
     // is spent. A right-to-left cursive lookup aligns the cursive chains afterwards.
     void ApplyToRunFull(TCustomScriptSegment& aScriptSegment, int32_t aAlternateIndex);
 
+protected:
+    // The filter class part that opens the undo record: the reserved int32 and the
+    // filter class id (-1 for none).
+    void SaveFilterClassToStream(TStream& aStream) const;
+    void LoadFilterClassFromStream(TStream& aStream);
+
 private:
     TOTLFLookupFlags fFlags = 0;
     TGlyphClass* fFilterClass = nullptr;  // not owned: a class of the feature set

@@ -3,13 +3,18 @@
 // one script segment of a text being shaped. The preview shaper's script segment
 // implements it; the lookups see nothing else of the shaper.
 
+#include <QString>
 #include <cstdint>
 
 #include "fontdata/opentype_tag.h"
 
 namespace vellumite {
 
+class TAbstractFeatureSetLookup;
 class TAbstractFeatureSetLookupSub;
+class TContextRule;
+class TGlyphClass;
+class TGlyphContainer;
 
 class TCustomScriptSegment {
 public:
@@ -36,6 +41,53 @@ public:
     // subtable being tried.
     virtual TTag GetCurrentFeatureTag() const = 0;
     virtual void StoreLookupSub(const TAbstractFeatureSetLookupSub& aSubTable) = 0;
+
+    // --- glyphs and navigation under a lookup's flags ---
+    // The trace's breakpoint is reached: every subtable returns at once without applying.
+    virtual bool AtBreakPoint() const = 0;
+    // The glyphs of the segment, and the font glyph shown at 0 .. GlyphCount - 1.
+    virtual int32_t GlyphCount() const = 0;
+    virtual TGlyphContainer* GetGlyph(int32_t aIndex) const = 0;
+    // Whether the glyph at aIndex is skipped under the lookup flag word and the filter
+    // class (mark filtering set or mark attachment class; nullptr for none).
+    virtual bool IgnoreGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const = 0;
+    // The first glyph after (the last before) aIndex that is not skipped; -1 for none.
+    virtual int32_t GetNextCompGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const = 0;
+    virtual int32_t GetPrevCompGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const = 0;
+
+    // --- the range a nested lookup may work on; active when above 0 ---
+    virtual int32_t OperateRangeLength() const = 0;
+    virtual void SetOperateRangeLength(int32_t aLength) = 0;
+    bool GetOperateRangeActive() const { return OperateRangeLength() > 0; }
+    // aCount > 0 and (no operate range, or one of at least aCount glyphs).
+    bool ValidInputCount(int32_t aCount) const {
+        return aCount > 0 && (!GetOperateRangeActive() || OperateRangeLength() >= aCount);
+    }
+    // aCount > 0 and (no operate range, or one of exactly aCount glyphs).
+    bool ValidInputCountExact(int32_t aCount) const {
+        return aCount > 0 && (!GetOperateRangeActive() || OperateRangeLength() == aCount);
+    }
+
+    // --- the input sequence a context rule matched ---
+    // Clears the in-sequence mark of every glyph.
+    virtual void ResetSequence() = 0;
+    // Marks the glyph at aIndex.
+    virtual void InSequence(int32_t aIndex) = 0;
+    // The index of the aNumber-th marked glyph (from 0); -1 when there are fewer.
+    virtual int32_t SequenceIndex(int32_t aNumber) const = 0;
+    // How deeply context rules are nested right now (0 for a new segment).
+    virtual int32_t Depth() const = 0;
+    virtual void SetDepth(int32_t aDepth) = 0;
+
+    // --- the trace of context rules ---
+    virtual void StoreBeginContextRule(const TContextRule& aRule) = 0;
+    virtual void StoreBeginContextRuleRev(const TContextRule& aRule) = 0;
+    virtual void StoreEndContextRule() = 0;
+    virtual void StoreRuleMatch(const QString& aText) = 0;
+    virtual void StoreLookup(const TAbstractFeatureSetLookup& aLookup, int32_t aSequence) = 0;
+    virtual void StoreLookupDone() = 0;
+    virtual void StoreWarning(const QString& aText) = 0;
+    virtual void StoreError(const QString& aText) = 0;
 };
 
 } // namespace vellumite

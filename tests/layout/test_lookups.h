@@ -188,6 +188,34 @@ public:
     void StoreLookupSub(const TAbstractFeatureSetLookupSub& aSubTable) override {
         fLog.push_back(QStringLiteral("try ") + aSubTable.Name());
     }
+    // The stub has no glyphs to match: context operations answer neutrally.
+    bool AtBreakPoint() const override { return false; }
+    int32_t GlyphCount() const override { return fCount; }
+    TGlyphContainer* GetGlyph(int32_t) const override { return nullptr; }
+    bool IgnoreGlyph(int32_t, uint16_t, const TGlyphClass*) const override { return false; }
+    int32_t GetNextCompGlyph(int32_t aIndex, uint16_t, const TGlyphClass*) const override {
+        return aIndex + 1 < fCount ? aIndex + 1 : -1;
+    }
+    int32_t GetPrevCompGlyph(int32_t aIndex, uint16_t, const TGlyphClass*) const override {
+        return aIndex > 0 ? aIndex - 1 : -1;
+    }
+    int32_t OperateRangeLength() const override { return fOperateRange; }
+    void SetOperateRangeLength(int32_t aLength) override { fOperateRange = aLength; }
+    void ResetSequence() override {}
+    void InSequence(int32_t) override {}
+    int32_t SequenceIndex(int32_t) const override { return -1; }
+    int32_t Depth() const override { return fDepth; }
+    void SetDepth(int32_t aDepth) override { fDepth = aDepth; }
+    void StoreBeginContextRule(const TContextRule&) override {}
+    void StoreBeginContextRuleRev(const TContextRule&) override {}
+    void StoreEndContextRule() override {}
+    void StoreRuleMatch(const QString& aText) override { fLog.push_back(aText); }
+    void StoreLookup(const TAbstractFeatureSetLookup&, int32_t) override {}
+    void StoreLookupDone() override {}
+    void StoreWarning(const QString& aText) override { fLog.push_back(aText); }
+    void StoreError(const QString& aText) override { fLog.push_back(aText); }
+    int32_t fOperateRange = 0;
+    int32_t fDepth = 0;
 };
 
 } // namespace vellumite::testing
