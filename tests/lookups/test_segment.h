@@ -1,0 +1,132 @@
+#pragma once
+// A script segment of real glyphs for the tests of lookup application: glyph classes in
+// use given per position (base, ligature, mark), skipping under lookup flags as the
+// shaper skips, in-sequence marks that travel with their entries, the context depth, and
+// a trace written as lines. Tests change it through Replace, Insert and Remove, the way
+// the shaper's substitution operations do (a new entry starts marked in-sequence).
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "font/glyph_container.h"
+#include "layout/glyph_class.h"
+#include "layout/lookup_base.h"
+#include "layout/lookup_subtables.h"
+#include "layout/shaping_segment.h"
+
+namespace vellumite::testing {
+
+enum TTestGlyphType : uint8_t { ttgBase = 1, ttgLigature = 2, ttgMark = 3 };
+
+class TTestSegment : public TCustomScriptSegment {
+public:
+    struct TEntry {
+        TGlyphContainer* Glyph;
+        TTestGlyphType Type;
+        bool InSequence;
+    };
+
+    explicit TTestSegment(std::vector<TGlyphContainer*> aGlyphs) {
+        for (TGlyphContainer* g : aGlyphs) fEntries.push_back({g, ttgBase, true});
+    }
+
+    std::vector<TEntry> fEntries;
+    std::vector<QString> fTrace;
+    int32_t fRunIndex = 0;
+    int32_t fOperateRange = 0;
+    int32_t fDepth = 0;
+    bool fBackward = false;
+    bool fAtBreakPoint = false;
+
+    // The glyph names joined by blanks.
+    QString Text() const {
+        QStringList names;
+        for (const TEntry& e : fEntries) names << e.Glyph->Name();
+        return names.join(QLatin1Char(' '));
+    }
+    QString TraceText() const {
+        QStringList lines(fTrace.begin(), fTrace.end());
+        return lines.join(QLatin1Char('\n'));
+    }
+    void SetType(int32_t aIndex, TTestGlyphType aType) { fEntries.at(static_cast<size_t>(aIndex)).Type = aType; }
+    void Replace(int32_t aIndex, TGlyphContainer* aGlyph) {
+        TEntry& e = fEntries.at(static_cast<size_t>(aIndex));
+        e.Glyph = aGlyph;
+    }
+    void Insert(int32_t aIndex, TGlyphContainer* aGlyph) {
+        fEntries.insert(fEntries.begin() + aIndex, TEntry{aGlyph, ttgBase, true});
+    }
+    void Remove(int32_t aIndex) { fEntries.erase(fEntries.begin() + aIndex); }
+
+    // --- the shaper's walk ---
+    bool GetOutOfTime() const override { return false; }
+    void SetRunMode(bool aBackward) override { fBackward = aBackward; }
+    void ResetRunIndex() override { fRunIndex = fBackward ? GlyphCount() - 1 : 0; }
+    bool Running() const override { return fBackward ? fRunIndex >= 0 : fRunIndex < GlyphCount(); }
+    int32_t RunIndex() const override { return fRunIndex; }
+    void NextRunIndex() override { fRunIndex += fBackward ? -1 : 1; }
+    bool DoProcess(const TTag&, int32_t) override { return true; }
+    void AlignCursive() override {}
+    TTag GetCurrentFeatureTag() const override { return TTag(); }
+    void StoreLookupSub(const TAbstractFeatureSetLookupSub& aSubTable) override {
+        fTrace.push_back(QStringLiteral("sub ") + aSubTable.Name());
+    }
+
+    // --- glyphs and navigation ---
+    bool AtBreakPoint() const override { return fAtBreakPoint; }
+    int32_t GlyphCount() const override { return static_cast<int32_t>(fEntries.size()); }
+    TGlyphContainer* GetGlyph(int32_t aIndex) const override { return fEntries.at(static_cast<size_t>(aIndex)).Glyph; }
+    bool IgnoreGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const override {
+        const TEntry& e = fEntries.at(static_cast<size_t>(aIndex));
+        switch (e.Type) {
+        case ttgBase: return (aFlags & kLookupFlagIgnoreBaseGlyphs) != 0;
+        case ttgLigature: return (aFlags & kLookupFlagIgnoreLigatures) != 0;
+        case ttgMark:
+            if (aFlags & kLookupFlagIgnoreMarks) return true;
+            return aFilterClass && aFilterClass->Glyphs().IndexOf(e.Glyph) < 0;
+        }
+        return false;
+    }
+    int32_t GetNextCompGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const override {
+        for (int32_t i = aIndex + 1; i < GlyphCount(); ++i)
+            if (!IgnoreGlyph(i, aFlags, aFilterClass)) return i;
+        return -1;
+    }
+    int32_t GetPrevCompGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const override {
+        for (int32_t i = aIndex - 1; i >= 0; --i)
+            if (!IgnoreGlyph(i, aFlags, aFilterClass)) return i;
+        return -1;
+    }
+    int32_t OperateRangeLength() const override { return fOperateRange; }
+    void SetOperateRangeLength(int32_t aLength) override { fOperateRange = aLength; }
+
+    // --- the input sequence ---
+    void ResetSequence() override {
+        for (TEntry& e : fEntries) e.InSequence = false;
+    }
+    void InSequence(int32_t aIndex) override { fEntries.at(static_cast<size_t>(aIndex)).InSequence = true; }
+    int32_t SequenceIndex(int32_t aNumber) const override {
+        if (aNumber < 0) return -1;
+        for (int32_t i = 0; i < GlyphCount(); ++i)
+            if (fEntries[static_cast<size_t>(i)].InSequence && aNumber-- == 0) return i;
+        return -1;
+    }
+    int32_t Depth() const override { return fDepth; }
+    void SetDepth(int32_t aDepth) override { fDepth = aDepth; }
+
+    // --- the trace ---
+    void StoreBeginContextRule(const TContextRule&) override { fTrace.push_back(QStringLiteral("rule")); }
+    void StoreBeginContextRuleRev(const TContextRule&) override { fTrace.push_back(QStringLiteral("rule rev")); }
+    void StoreEndContextRule() override { fTrace.push_back(QStringLiteral("end")); }
+    void StoreRuleMatch(const QString& aText) override { fTrace.push_back(aText); }
+    void StoreLookup(const TAbstractFeatureSetLookup& aLookup, int32_t aSequence) override {
+        fTrace.push_back(QStringLiteral("lookup %1 %2").arg(aLookup.Name()).arg(aSequence));
+    }
+    void StoreLookupDone() override { fTrace.push_back(QStringLiteral("done")); }
+    void StoreWarning(const QString& aText) override { fTrace.push_back(QStringLiteral("Warning: ") + aText); }
+    void StoreError(const QString& aText) override { fTrace.push_back(QStringLiteral("Error: ") + aText); }
+};
+
+} // namespace vellumite::testing
