@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "font/font_container.h"
 #include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
 #include "layout/class_definitions.h"
@@ -387,9 +388,32 @@ void TAbstractContextBaseLookupSub::BuildInputCoverage(TOpenTypeCoverageTable& a
             aCoverage.Add(static_cast<uint16_t>(id));
         }
     };
-    for (const TContextRule* rule : *fRules)
-        if (!rule->IsEmpty()) add(*rule->Input().First());
+    const TGlyphClass* class0 = FeatureSet()->GlyphClasses().Class0();
+    bool class0First = false;
+    for (const TContextRule* rule : *fRules) {
+        if (rule->IsEmpty()) continue;
+        add(*rule->Input().First());
+        class0First = class0First || rule->Input().First() == class0;
+    }
     if (!fInputExcl->IsEmpty()) add(*fInputExcl->First());
+    // A rule that starts with class 0 starts at any glyph no input class holds: without
+    // those glyphs in the Coverage no shaper would ever try it.
+    if (class0First) {
+        std::vector<bool> classed(65536, false);
+        auto mark = [&](const TGlyphClassReferenceList& aList) {
+            for (const TGlyphClass* c : aList)
+                for (const TGlyphContainer* g : c->Glyphs())
+                    if (g->GlyphIndex() >= 0 && g->GlyphIndex() <= 0xFFFF) classed[static_cast<size_t>(g->GlyphIndex())] = true;
+        };
+        for (const TContextRule* rule : *fRules) mark(rule->Input());
+        mark(*fInputExcl);
+        const int32_t glyphCount = std::min(FeatureSet()->FontContainer()->GlyphCount(), 65536);
+        for (int32_t id = 0; id < glyphCount; ++id)
+            if (!classed[static_cast<size_t>(id)] && !seen[static_cast<size_t>(id)]) {
+                seen[static_cast<size_t>(id)] = true;
+                aCoverage.Add(static_cast<uint16_t>(id));
+            }
+    }
     aCoverage.SortByGlyphIndex();
 }
 

@@ -238,11 +238,6 @@ void TContextSubstTableList::LoadFromProjectStream(TStream& aStream)
     }
 }
 
-void TContextSubstTableList::SaveToProjectStream(TStream& aStream) const
-{
-    TFeatureSetObjectList<TContextSubstTable>::SaveToProjectStream(aStream);
-}
-
 // --- TContextRule ----------------------------------------------------------------------
 
 TContextRule::TContextRule(TOpenTypeFeatureSet* aFeatureSet)

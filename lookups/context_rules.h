@@ -113,8 +113,8 @@ public:
     // The largest position, -1 without records.
     int32_t MaxSequence() const;
 
+    // An int32 count and each record.
     void LoadFromProjectStream(TStream& aStream) override;
-    void SaveToProjectStream(TStream& aStream) const override;
 };
 
 class TContextRule : public TAbstractFeatureSetObject {
