@@ -35,6 +35,7 @@ public:
         seg.fTrace.push_back(QStringLiteral("%1 at %2 range %3").arg(Name()).arg(aIndex).arg(seg.OperateRangeLength()));
         seg.Remove(aIndex);
         for (size_t i = 0; i < it->second.size(); ++i) seg.Insert(aIndex + static_cast<int32_t>(i), it->second[i]);
+        seg.UpdateRunIndex(aIndex + static_cast<int32_t>(it->second.size()) - 1);
         return true;
     }
 };
@@ -49,6 +50,7 @@ public:
 class TContextFixture {
 public:
     TContextFixture() { RegisterLookupClasses(); }
+    explicit TContextFixture(const std::vector<TTestGlyph>& aGlyphs) : fFont(aGlyphs) { RegisterLookupClasses(); }
 
     TLayoutTestFont fFont;
 
@@ -106,6 +108,14 @@ public:
             for (const QString& n : sides.value(1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) out.push_back(Glyph(n));
         }
         return lookup;
+    }
+    // The classes of a sequence: glyph names, "/" between the glyphs of one class, "*"
+    // for "class0".
+    static QString SequenceText(const TGlyphClassReferenceList& aList) {
+        QStringList parts;
+        for (const TGlyphClass* c : aList)
+            parts << (c->Source() == gcsSystem ? QStringLiteral("*") : GlyphNames(*c).replace(QLatin1Char(' '), QLatin1Char('/')));
+        return parts.join(QLatin1Char(' '));
     }
     TTestSegment Segment(const QString& aText) {
         std::vector<TGlyphContainer*> glyphs;

@@ -26,6 +26,8 @@ public:
         TGlyphContainer* Glyph;
         TTestGlyphType Type;
         bool InSequence;
+        // Added by positioning lookups.
+        int32_t XAdvance = 0;
     };
 
     explicit TTestSegment(std::vector<TGlyphContainer*> aGlyphs) {
@@ -59,6 +61,10 @@ public:
         fEntries.insert(fEntries.begin() + aIndex, TEntry{aGlyph, ttgBase, true});
     }
     void Remove(int32_t aIndex) { fEntries.erase(fEntries.begin() + aIndex); }
+    // After a change at aIndex the walk goes on behind it, as the shaper's does.
+    void UpdateRunIndex(int32_t aIndex) {
+        if (aIndex > fRunIndex) fRunIndex = aIndex;
+    }
 
     // --- the shaper's walk ---
     bool GetOutOfTime() const override { return false; }
