@@ -473,4 +473,21 @@ TPairMetrics TCharacterRaster::CalculateOpticalDistance(TCharacterRaster& aChar,
     return result;
 }
 
+TPairMetrics TCharacterRaster::CalculateOpticalDistanceApart(const TCharacterRaster& aChar, double aScaleFactor,
+                                                             double aFaultFactor1) const
+{
+    // The measurement reads the left raster's right profile, width and height and the
+    // right raster's left profile; it writes the hints of both and the left raster's
+    // nearest points.
+    TCharacterRaster left(fGlyphIndex, fUnitsPerEm);
+    left.fActualHeight = fActualHeight;
+    left.fOutlineWidth = fOutlineWidth;
+    left.fPointsRight = std::make_shared<TProfilePoints>(*fPointsRight);
+    TCharacterRaster right(aChar.fGlyphIndex, aChar.fUnitsPerEm);
+    right.fActualHeight = aChar.fActualHeight;
+    right.fOutlineWidth = aChar.fOutlineWidth;
+    right.fPointsLeft = std::make_shared<TProfilePoints>(*aChar.fPointsLeft);
+    return left.CalculateOpticalDistance(right, aScaleFactor, 0, 0, aFaultFactor1, 0);
+}
+
 } // namespace vellumite

@@ -126,6 +126,12 @@ public:
     // aMargin and aFaultFactor2 take no part.
     TPairMetrics CalculateOpticalDistance(TCharacterRaster& aChar, double aScaleFactor, double aDistance,
                                           double aMargin, double aFaultFactor1, double aFaultFactor2);
+    // The same measurement on copies of the two facing profiles: neither raster
+    // changes, so several threads may measure pairs of the same rasters at once. The
+    // result equals CalculateOpticalDistance's: the searches' starting points speed
+    // them up but never change what they find.
+    TPairMetrics CalculateOpticalDistanceApart(const TCharacterRaster& aChar, double aScaleFactor,
+                                               double aFaultFactor1) const;
 
 private:
     // A profile's columns and rows in arrays, rows ascending, for the measurements,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "font/font_container.h"
 #include "font/font_figures.h"
@@ -10,6 +11,7 @@
 #include "fontdata/unicode_names.h"
 #include "fontdata/unicode_scripts.h"
 #include "platform/numeric.h"
+#include "platform/parallel_for.h"
 
 namespace vellumite {
 
@@ -127,7 +129,8 @@ void TCharList::AddRange(int32_t aStart, int32_t aEnd)
 // Settings
 
 TOpticalMetrics::TOpticalMetrics(TFontContainer* aFontContainer, TBaseLayer* aLayer)
-    : fFontContainer(aFontContainer), fLayerInstance(std::make_unique<TBaseLayerInstance>())
+    : fFontContainer(aFontContainer), fLayerInstance(std::make_unique<TBaseLayerInstance>()),
+      fThreads(MachineThreadCount())
 {
     fLayerInstance->SetLayer(aLayer);
     SetRasterHeight(kRasterHeight);
@@ -148,7 +151,7 @@ void TOpticalMetrics::SetUpemPerc(double aValue)
     const double value = std::clamp(aValue, 0.05, 0.5);
     if (value == fUpemPerc) return;
     fUpemPerc = value;
-    fKerningPairs.Clear();
+    ClearPairs();
 }
 
 void TOpticalMetrics::SetMarginPerc(double aValue)
@@ -156,31 +159,37 @@ void TOpticalMetrics::SetMarginPerc(double aValue)
     const double value = std::max(aValue, 0.03);
     if (value == fMarginPerc) return;
     fMarginPerc = value;
-    fKerningPairs.Clear();
+    ClearPairs();
 }
 
 void TOpticalMetrics::SetFaultFactor1(double aValue)
 {
     if (aValue == fFaultFactor1) return;
     fFaultFactor1 = aValue;
-    fKerningPairs.Clear();
+    ClearPairs();
 }
 
 void TOpticalMetrics::SetFaultFactor2(double aValue)
 {
     if (aValue == fFaultFactor2) return;
     fFaultFactor2 = aValue;
-    fKerningPairs.Clear();
+    ClearPairs();
 }
 
 // ---------------------------------------------------------------------------
 // Rasters and pairs
 
+void TOpticalMetrics::ClearPairs()
+{
+    fKerningPairs.Clear();
+    fMeasuredAhead.clear();
+}
+
 void TOpticalMetrics::Clear()
 {
     fRasterByGlyph.clear();
     fCharacterRasterObjectList.clear();
-    fKerningPairs.Clear();
+    ClearPairs();
 }
 
 TCharacterRaster* TOpticalMetrics::RasterOfGlyph(int32_t aGlyphIndex) const
@@ -231,6 +240,12 @@ TKernPair* TOpticalMetrics::KernValueOfGlyphIndexes(int32_t aGlyphIndex1, int32_
                                                     int32_t aUnicodeValue1, int32_t aUnicodeValue2)
 {
     if (TKernPair* cached = fKerningPairs.Find(aGlyphIndex1, aGlyphIndex2)) return cached;
+    const auto ahead = fMeasuredAhead.find(PairKey(aGlyphIndex1, aGlyphIndex2));
+    if (ahead != fMeasuredAhead.end()) {
+        const TPairMetrics metrics = ahead->second;
+        fMeasuredAhead.erase(ahead);
+        return AddPair(aGlyphIndex1, aGlyphIndex2, aUnicodeValue1, aUnicodeValue2, metrics);
+    }
     BuildChar(aGlyphIndex1);
     BuildChar(aGlyphIndex2);
     auto pair = std::make_unique<TKernPair>();
@@ -240,13 +255,62 @@ TKernPair* TOpticalMetrics::KernValueOfGlyphIndexes(int32_t aGlyphIndex1, int32_
     pair->GlyphIndexRight = aGlyphIndex2;
     TCharacterRaster* left = RasterOfGlyph(aGlyphIndex1);
     TCharacterRaster* right = RasterOfGlyph(aGlyphIndex2);
-    if (left && right) {
-        const TPairMetrics metrics =
-            left->CalculateOpticalDistance(*right, fScaleFactor, fUpemPerc, fMarginPerc, fFaultFactor1, fFaultFactor2);
-        pair->Found = metrics.Found;
-        pair->Value = metrics.KernValue;
-    }
+    TPairMetrics metrics;
+    if (left && right)
+        metrics = left->CalculateOpticalDistance(*right, fScaleFactor, fUpemPerc, fMarginPerc, fFaultFactor1,
+                                                 fFaultFactor2);
+    return AddPair(aGlyphIndex1, aGlyphIndex2, aUnicodeValue1, aUnicodeValue2, metrics);
+}
+
+TKernPair* TOpticalMetrics::AddPair(int32_t aGlyphIndex1, int32_t aGlyphIndex2, int32_t aUnicodeValue1,
+                                    int32_t aUnicodeValue2, const TPairMetrics& aMetrics)
+{
+    auto pair = std::make_unique<TKernPair>();
+    pair->CodePointLeft = aUnicodeValue1;
+    pair->CodePointRight = aUnicodeValue2;
+    pair->GlyphIndexLeft = aGlyphIndex1;
+    pair->GlyphIndexRight = aGlyphIndex2;
+    pair->Found = aMetrics.Found;
+    pair->Value = aMetrics.KernValue;
     return fKerningPairs.Add(std::move(pair));
+}
+
+void TOpticalMetrics::MeasureRows(const TCharList& aOuter, int32_t aIndex, const TCharList& aInner,
+                                  bool aOuterIsRight)
+{
+    if (fThreads <= 1) return;
+    struct TJob {
+        int32_t Left, Right;
+        TPairMetrics Metrics;
+    };
+    std::vector<TJob> jobs;
+    std::unordered_set<uint64_t> queued;
+    // A few pairs per thread, so that unequal pairs even out.
+    const size_t enough = static_cast<size_t>(fThreads) * 4;
+    for (int32_t i = aIndex; i < aOuter.Count() && jobs.size() < enough; ++i)
+        for (int32_t j = 0; j < aInner.Count(); ++j) {
+            const int32_t c1 = aOuterIsRight ? aInner[j] : aOuter[i];
+            const int32_t c2 = aOuterIsRight ? aOuter[i] : aInner[j];
+            bool none = false;
+            const int32_t left = MeasuredGlyphIndex(c1, TSide::Left, none);
+            if (none) continue;
+            const int32_t right = MeasuredGlyphIndex(c2, TSide::Right, none);
+            if (none) continue;
+            const uint64_t key = PairKey(left, right);
+            if (fKerningPairs.Find(left, right) || fMeasuredAhead.count(key) || !queued.insert(key).second)
+                continue;
+            BuildChar(left);
+            BuildChar(right);
+            jobs.push_back({left, right, {}});
+        }
+    if (jobs.size() < 2) return;
+    ParallelFor(static_cast<int32_t>(jobs.size()), fThreads, [this, &jobs](int32_t k) {
+        TJob& job = jobs[static_cast<size_t>(k)];
+        const TCharacterRaster* left = RasterOfGlyph(job.Left);
+        const TCharacterRaster* right = RasterOfGlyph(job.Right);
+        if (left && right) job.Metrics = left->CalculateOpticalDistanceApart(*right, fScaleFactor, fFaultFactor1);
+    });
+    for (const TJob& job : jobs) fMeasuredAhead[PairKey(job.Left, job.Right)] = job.Metrics;
 }
 
 bool TOpticalMetrics::IsSimilarGlyphLeft(TGlyphContainer* aGlyph1, TGlyphContainer* aGlyph2, const TCharList& aChars,
@@ -327,10 +391,15 @@ bool TOpticalMetrics::CollectDistances(const TCharList& aOuter, int32_t aIndex, 
     const int32_t outer = aOuter[aIndex];
     const double total = static_cast<double>(aInner.Count()) * aOuter.Count();
     const QString action = aAction + CodepointToDisplayText(outer, false);
+    bool measured = false;
     for (int32_t j = 0; j < aInner.Count(); ++j) {
         const double done = static_cast<double>(aInner.Count()) * aIndex + j;
         DoProgress(action, aProgressStart + (aProgressEnd - aProgressStart) * done / total);
         if (CheckTerminated()) return false;
+        if (!measured) {
+            MeasureRows(aOuter, aIndex, aInner, aOuterIsRight);
+            measured = true;
+        }
         const TKernPair* pair =
             aOuterIsRight ? KernValueOfChars(aInner[j], outer) : KernValueOfChars(outer, aInner[j]);
         if (pair && pair->Found) aValues.push_back(pair->Value);

@@ -141,6 +141,10 @@ public:
     void SetExcludeLowerLower(bool aValue) { fExcludeLowerLower = aValue; }
     int32_t TrimValue() const { return fTrimValue; }
     void SetTrimValue(int32_t aValue) { fTrimValue = aValue; }
+    // The threads that measure pairs at once: the machine's by default; 1 measures
+    // every pair in turn on the calling thread. Every result is the same either way.
+    int32_t Threads() const { return fThreads; }
+    void SetThreads(int32_t aValue) { fThreads = aValue < 1 ? 1 : aValue; }
 
     const TProgressEvent& ProgressEvent() const { return fProgressEvent; }
     void SetProgressEvent(TProgressEvent aEvent) { fProgressEvent = std::move(aEvent); }
@@ -215,10 +219,21 @@ private:
     void CalcBearings(TCharMetricsObjectList& aCharMetricsList, const TCharList& aCharsLeft,
                       const TCharList& aCharsRight, int32_t aAverage, double aProgressStart, double aProgressEnd,
                       bool aLeftBearings, bool aReal);
+    // Measures, over the threads, the pairs not yet cached of aOuter's characters from
+    // aIndex on with every character of aInner: as many rows as keep the threads busy.
+    // They wait in fMeasuredAhead and enter the cache when their turn comes, so the
+    // cache grows pair by pair as it does on one thread.
+    void MeasureRows(const TCharList& aOuter, int32_t aIndex, const TCharList& aInner, bool aOuterIsRight);
+    // Empties the pair cache and the pairs measured ahead.
+    void ClearPairs();
+    // Caches the pair of two glyphs with its measurement (none: not found).
+    TKernPair* AddPair(int32_t aGlyphIndex1, int32_t aGlyphIndex2, int32_t aUnicodeValue1, int32_t aUnicodeValue2,
+                       const TPairMetrics& aMetrics);
 
     TFontContainer* fFontContainer;
     std::unique_ptr<TBaseLayerInstance> fLayerInstance;
     TKerningPairObjectList fKerningPairs;
+    std::unordered_map<uint64_t, TPairMetrics> fMeasuredAhead;
     int32_t fBitmapHeight = kRasterHeight;
     double fScaleFactor = 0;
     double fUpemPerc = 0.27;
@@ -232,6 +247,7 @@ private:
     bool fExcludeLowerUpper = false;
     int32_t fTrimValue = 0;
     bool fExcludeLowerLower = false;
+    int32_t fThreads;
     std::vector<std::unique_ptr<TCharacterRaster>> fCharacterRasterObjectList;
     std::unordered_map<int32_t, TCharacterRaster*> fRasterByGlyph;
     TBitmap32 fBitmap;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "figures_test_font.h"
@@ -784,6 +785,67 @@ TEST(OpticalMetricsThread, AStartedRunEndsCompletedWithTheSameBearings)
         EXPECT_EQ(list.Items(k)->CodePoint, expected.Items(k)->CodePoint);
         EXPECT_EQ(list.Items(k)->lsb, expected.Items(k)->lsb);
         EXPECT_EQ(list.Items(k)->rsb, expected.Items(k)->rsb);
+    }
+}
+
+
+// Every letter, figure and symbol the passes measure, each with shapes of its own: a
+// stem, a bowl or a bar at heights and places that follow its code point.
+struct TEveryGroupFont : TFiguresFont {
+    TEveryGroupFont()
+    {
+        std::vector<int32_t> codes;
+        for (int32_t c = 33; c <= 126; ++c) codes.push_back(c);
+        for (const int32_t c : {0xC0, 0xC9, 0xD6, 0xE0, 0xE9, 0xF6, 0x141, 0x142, 169, 8364}) codes.push_back(c);
+        for (const int32_t c : codes) {
+            const double width = 200 + (c * 37) % 500;
+            const double top = 100 + (c * 53) % 650;
+            TGlyphContainer* g = AddBox(QStringLiteral("g%1").arg(c), width + 80, 0, (c * 11) % 120, 60 + c % 90, top, {c});
+            AddRect(*g, 0, 0, width, 40 + c % 70);
+            if (c % 3 == 0) AddRect(*g, width - 90, top * 0.4, width, top * 0.9);
+            if (c % 5 == 1) AddRect(*g, width * 0.3, top * 0.6, width * 0.6, top);
+        }
+    }
+};
+
+TEST(OpticalSideBearingPasses, ThreadsChangeNoBearingAndNoPair)
+{
+    testing::TCharacterDataScope characterData;
+    TEveryGroupFont font;
+    struct TRun {
+        TCharMetricsObjectList Bearings;
+        std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, bool, int32_t>> Pairs;
+    };
+    auto run = [&](int32_t aThreads, TRun& result) {
+        TOpticalMetrics metrics(&font.Font, font.Default());
+        metrics.SetFaultFactor1(25);
+        metrics.SetThreads(aThreads);
+        EXPECT_EQ(metrics.Threads(), aThreads);
+        RunOpticalSideBearingPasses(metrics, result.Bearings);
+        for (int32_t k = 0; k < metrics.KerningPairs().Count(); ++k) {
+            const TKernPair* p = metrics.KerningPairs().Items(k);
+            result.Pairs.emplace_back(p->GlyphIndexLeft, p->GlyphIndexRight, p->CodePointLeft, p->CodePointRight,
+                                      p->Found, p->Value);
+        }
+    };
+    TRun serial;
+    run(1, serial);
+    // Every group is spaced and many pairs are measured.
+    ASSERT_GT(serial.Bearings.Count(), 80);
+    ASSERT_GT(serial.Pairs.size(), 2000u);
+    for (const int32_t threads : {3, 8}) {
+        TRun parallel;
+        run(threads, parallel);
+        ASSERT_EQ(parallel.Bearings.Count(), serial.Bearings.Count()) << threads;
+        for (int32_t i = 0; i < serial.Bearings.Count(); ++i) {
+            const TCharMetrics* a = serial.Bearings.Items(i);
+            const TCharMetrics* b = parallel.Bearings.Items(i);
+            EXPECT_EQ(b->CodePoint, a->CodePoint) << threads;
+            EXPECT_EQ(b->lsb, a->lsb) << threads << " " << a->CodePoint;
+            EXPECT_EQ(b->rsb, a->rsb) << threads << " " << a->CodePoint;
+        }
+        // The cache holds the same pairs with the same values, in the same order.
+        EXPECT_EQ(parallel.Pairs, serial.Pairs) << threads;
     }
 }
 
