@@ -30,7 +30,8 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 only=$(IFS='|'; echo "${targets[*]}")
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-  -DVELLUMITE_FUZZ_TARGETS="$only" > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+  -DVELLUMITE_FUZZ_TARGETS="$only" -DVELLUMITE_LINE_TABLES="${VELLUMITE_LINE_TABLES:-OFF}" \
+  > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" -j "${VELLUMITE_JOBS:-$(nproc)}" --target $(printf '%s_fuzzer ' "${targets[@]}")
 [ "$mode" = build ] && exit 0
 

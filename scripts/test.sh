@@ -7,7 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # Every program, module and file the tests use is there (the package of each one missing is named).
 python3 "$root/scripts/check_tools.py"
 python3 "$root/scripts/check_layers.py"
-"$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLUMITE_SANITIZE=ON -DVELLUMITE_BENCH=OFF
+"$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLUMITE_SANITIZE=ON -DVELLUMITE_BENCH=OFF \
+  -DVELLUMITE_LINE_TABLES="${VELLUMITE_LINE_TABLES:-OFF}"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0
