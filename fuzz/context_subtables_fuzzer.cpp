@@ -10,6 +10,7 @@
 #include "fuzz_input.h"
 #include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
+#include "layout/lookup_lists.h"
 #include "lookups/context_lookups.h"
 #include "lookups/lookup_classes.h"
 #include "lookups/table_optimizer.h"
@@ -52,12 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     const fuzz::TSplitInput input(aData, aSize);
     const int choice = input.Choice % 5;
     TOpenTypeFeatureSet set(font);
+    // Classes for the project record to name: single classes 0 to 7 (ids 0 to 7) and
+    // the class of glyphs 1 to 3 (id 8).
+    for (int32_t i = 0; i < 8; ++i) set.GlyphClasses().ForceByGlyphId(i);
+    TGlyphClass* several = nullptr;
+    TGlyphIdList ids;
+    for (uint16_t i = 1; i <= 3; ++i) ids.Add(i);
+    set.GlyphClasses().ForceByGlyphIds(ids, several);
     const bool gsub = choice == 0 || choice == 1 || choice == 4;
     const uint16_t type = gsub ? (choice == 1 ? 5 : 6) : (choice == 3 ? 7 : 8);
     for (int i = 0; i < 8; ++i)
         set.AddLookup(gsub ? TOpenTypeFeatureSet::GetGSUBLookupType(type) : TOpenTypeFeatureSet::GetGPOSLookupType(type));
     auto* lookup = static_cast<TAbstractContextBaseLookup*>(set.Lookups()[0]);
     auto* sub = static_cast<TAbstractContextBaseLookupSub*>(lookup->AddSubTable());
+    set.UpdateIds();
     bool read = false;
     fuzz::Quietly([&] {
         if (choice == 4) {
