@@ -1,6 +1,16 @@
 // Baselines of the character data: the start-up parse of the carried Unicode
-// character table and the lookups that shaping and naming make per character.
+// character table and the lookups that shaping and naming make per character; and the
+// whole character data made ready (TdmGlobalNon::InitFontData) beside reading the same
+// bytes from disk, alternated, with the median and spread of each.
 #include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "fontdata/global_data_module.h"
 
 #include "fontdata/carried_data.h"
 #include "fontdata/resource_inline.h"
@@ -51,3 +61,66 @@ static void BM_ScriptLookup(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScriptLookup);
+
+namespace {
+
+// The files whose bytes the carried character data holds.
+const char* const kCharacterDataFiles[] = {
+    "/usr/share/unicode/UnicodeData.txt", "/usr/share/unicode/Blocks.txt",
+    "/usr/share/unicode/Scripts.txt",     "/usr/share/unicode/ArabicShaping.txt",
+    "/usr/share/unicode/BidiMirroring.txt"};
+
+double InitSeconds() {
+    const auto start = std::chrono::steady_clock::now();
+    {
+        TdmGlobalNon data;
+        data.InitFontData();
+        benchmark::DoNotOptimize(GlobalUnicodeNames->Count());
+        const double ready = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ready;
+    }
+}
+
+double ReadSeconds(qint64& aBytes) {
+    const auto start = std::chrono::steady_clock::now();
+    aBytes = 0;
+    for (const char* name : kCharacterDataFiles) {
+        QFile file(QString::fromLatin1(name));
+        if (file.open(QIODevice::ReadOnly)) aBytes += file.readAll().size();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+static void BM_InitFontData(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(InitSeconds());
+}
+BENCHMARK(BM_InitFontData)->Unit(benchmark::kMillisecond);
+
+// The character data made ready, from the call to the moment the lists answer, beside
+// reading the text files it is made of (warm in the page cache): 15 alternated rounds.
+static void BM_InitFontDataSummary(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<double> ours, reads;
+        qint64 bytes = 0;
+        for (int round = 0; round < 15; ++round) {
+            ours.push_back(InitSeconds());
+            reads.push_back(ReadSeconds(bytes));
+        }
+        std::printf("\n  Character data ready: median %.1f ms (fastest %.1f, slowest %.1f); reading its %lld bytes of"
+                    " text from disk: median %.2f ms (%.2f .. %.2f); 15 alternated rounds\n\n",
+                    Median(ours) * 1000, *std::min_element(ours.begin(), ours.end()) * 1000,
+                    *std::max_element(ours.begin(), ours.end()) * 1000, static_cast<long long>(bytes),
+                    Median(reads) * 1000, *std::min_element(reads.begin(), reads.end()) * 1000,
+                    *std::max_element(reads.begin(), reads.end()) * 1000);
+        state.counters["ms_ready"] = Median(ours) * 1000;
+        state.counters["ms_read"] = Median(reads) * 1000;
+    }
+}
+BENCHMARK(BM_InitFontDataSummary)->Iterations(1)->Unit(benchmark::kMillisecond);

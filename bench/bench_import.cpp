@@ -6,7 +6,11 @@
 // hb-subset keeping every code point (a whole process, timed from outside; skipped when
 // it is not installed). The summary prints the times and the ratios. The largest CFF
 // fonts at hand and Inter's variable font are read and written again beside hb-subset,
-// alternated, with the memory the import and export take at their peak.
+// alternated, with the memory the import and export take at their peak: on equal terms,
+// both in this process from memory to memory (HarfBuzz's subsetter library) and both as
+// whole processes reading and writing files, medians with their spread.
+// fontTools decompiles GSUB, GPOS and GDEF into objects while we keep those tables as
+// bytes until the layout model reads them: its import does more work than ours.
 #include <benchmark/benchmark.h>
 
 #include <QDirIterator>
@@ -20,9 +24,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <hb-subset.h>
+#include <hb.h>
 
 #include "font/font_container.h"
 #include "io/opentype_exporter.h"
@@ -74,8 +82,9 @@ int32_t Import(const QByteArray& aBytes)
 }
 
 // Imports, then writes the document as the font it came from (outline kind, glyph names
-// and hinting kept, a variable font variable); the size written.
-int64_t ImportExport(const QByteArray& aBytes)
+// and hinting kept, a variable font variable); the size written. aOut, when given, gets
+// the bytes.
+int64_t ImportExport(const QByteArray& aBytes, QByteArray* aOut = nullptr)
 {
     TFontContainer font;
     TOpenTypeImporter importer(&font);
@@ -88,6 +97,7 @@ int64_t ImportExport(const QByteArray& aBytes)
     TOpenTypeExporter exporter(&font, &options, font.FontMasters()->DefaultMaster());
     TMemoryStream out;
     exporter.ExportToStream(out);
+    if (aOut) *aOut = QByteArray(reinterpret_cast<const char*>(out.Memory()), static_cast<qsizetype>(out.Size()));
     return out.Size();
 }
 
@@ -199,43 +209,151 @@ long StatusKiB(const char* aField)
     return -1;
 }
 
-// The resident memory a call adds at its peak, in bytes: the peak mark is reset first
-// (Linux's clear_refs), so the peak read afterwards is the call's. -1 when unknown.
-template <typename F>
-int64_t PeakBytes(F aCall)
+double Median(std::vector<double> v)
 {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKiB("VmRSS");
-    benchmark::DoNotOptimize(aCall());
-    const long peak = StatusKiB("VmHWM");
-    return before < 0 || peak < 0 ? -1 : static_cast<int64_t>(peak - before) * 1024;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
-// Import and export beside hb-subset on the same file, alternated: the median ratio,
-// printed with the peak memory against the file's size, and kept in the counters.
+double Low(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double High(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+// HarfBuzz's subsetter keeping every code point (as hb-subset --unicodes='*'), in this
+// process from memory to memory; the size of the font made, -1 when it fails.
+int64_t HbSubsetInProcess(const QByteArray& aBytes)
+{
+    hb_blob_t* blob = hb_blob_create(aBytes.constData(), static_cast<unsigned>(aBytes.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    int64_t size = -1;
+    if (input) {
+        hb_set_t* unicodes = hb_subset_input_unicode_set(input);
+        hb_set_clear(unicodes);
+        hb_set_invert(unicodes);
+        if (hb_face_t* subset = hb_subset_or_fail(face, input)) {
+            hb_blob_t* out = hb_face_reference_blob(subset);
+            size = hb_blob_get_length(out);
+            hb_blob_destroy(out);
+            hb_face_destroy(subset);
+        }
+        hb_subset_input_destroy(input);
+    }
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return size;
+}
+
+// The wall time of a whole process, -1 when it fails; aOutput gets what it printed.
+double ProcessSeconds(const QString& aProgram, const QStringList& aArguments, QByteArray* aOutput = nullptr)
+{
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(aProgram, aArguments);
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return -1;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (aOutput) *aOutput = process.readAllStandardOutput();
+    return seconds;
+}
+
+QString Spread(const std::vector<double>& aSeconds)
+{
+    return QStringLiteral("%1 ms (%2 .. %3)")
+        .arg(Median(aSeconds) * 1e3, 0, 'f', 1)
+        .arg(Low(aSeconds) * 1e3, 0, 'f', 1)
+        .arg(High(aSeconds) * 1e3, 0, 'f', 1);
+}
+
+// Import and export beside HarfBuzz's subsetter keeping every code point, on equal
+// terms, each pair of runs alternated: both in this process from memory to memory (the
+// first, cold run of each reported apart from the warm ones), and both as whole
+// processes reading and writing files (this benchmark started in its child mode, and
+// the hb-subset program). Prints medians with their spread and the median ratios, with
+// the peak memory against the file's size and per glyph.
 void ResaveBesideHbSubset(benchmark::State& aState, const QString& aPath)
 {
+    constexpr int kRounds = 7;
     const QByteArray bytes = FileBytes(aPath);
+    const QString name = QFileInfo(aPath).fileName();
+    // Cold: the first run of each in this process.
+    auto timed = [](auto aCall) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(aCall());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double oursCold = timed([&] { return ImportExport(bytes); });
+    const double hbCold = timed([&] { return HbSubsetInProcess(bytes); });
     std::vector<double> ours, hb, ratios;
-    for (int r = 0; r < 5; ++r) {
-        ours.push_back(BestSeconds(1, [&] { return ImportExport(bytes); }));
-        hb.push_back(HbSubsetSeconds(aPath));
+    for (int r = 0; r < kRounds; ++r) {
+        ours.push_back(timed([&] { return ImportExport(bytes); }));
+        hb.push_back(timed([&] { return HbSubsetInProcess(bytes); }));
         ratios.push_back(ours.back() / hb.back());
     }
-    const int64_t peak = PeakBytes([&] { return ImportExport(bytes); });
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double ratio = median(ratios);
-    const QString name = QFileInfo(aPath).fileName();
-    std::printf("\n  %s (%lld bytes): import + export %.1f ms, hb-subset --unicodes='*' %.1f ms: "
-                "ours / hb-subset = %.2f (goal: at most 3); peak memory %.1f MB = %.1f x the file (goal: at most "
-                "10)\n\n",
-                qPrintable(name), static_cast<long long>(bytes.size()), median(ours) * 1e3, median(hb) * 1e3, ratio,
-                peak / 1e6, static_cast<double>(peak) / bytes.size());
-    aState.counters[(name + QStringLiteral(" ratio")).toStdString()] = ratio;
-    aState.counters[(name + QStringLiteral(" memory")).toStdString()] = static_cast<double>(peak) / bytes.size();
+    const int32_t glyphs = Import(bytes);
+    std::printf("\n  %s (%lld bytes, %d glyphs), in this process, memory to memory, %d alternated rounds:\n"
+                "    import + export warm %s, cold %.1f ms; HarfBuzz subsetter keeping every code point warm %s,"
+                " cold %.1f ms\n    ours / HarfBuzz: warm median %.2f (%.2f .. %.2f), cold %.2f (goal: at most 3)\n",
+                qPrintable(name), static_cast<long long>(bytes.size()), glyphs, kRounds,
+                qPrintable(Spread(ours)), oursCold * 1e3, qPrintable(Spread(hb)), hbCold * 1e3, Median(ratios),
+                Low(ratios), High(ratios), oursCold / hbCold);
+    aState.counters[(name + QStringLiteral(" ratio")).toStdString()] = Median(ratios);
+
+    // Whole processes reading and writing files.
+    const QString hbProgram = QStandardPaths::findExecutable(QStringLiteral("hb-subset"));
+    if (hbProgram.isEmpty()) {
+        std::printf("    (hb-subset not installed: no whole-process comparison)\n\n");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    std::vector<double> oursProcess, hbProcess, processRatios;
+    long peakKiB = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        QByteArray printed;
+        const double a = ProcessSeconds(self, {QStringLiteral("--child"), QStringLiteral("resave"), aPath,
+                                               dir.filePath(QStringLiteral("ours.font"))},
+                                        &printed);
+        peakKiB = std::max(peakKiB, printed.trimmed().toLong());
+        const double b = ProcessSeconds(hbProgram, {QStringLiteral("--unicodes=*"),
+                                                    QStringLiteral("--output-file=") + dir.filePath("hb.font"), aPath});
+        if (a < 0 || b < 0) {
+            std::printf("    (a whole-process run failed)\n\n");
+            return;
+        }
+        oursProcess.push_back(a);
+        hbProcess.push_back(b);
+        processRatios.push_back(a / b);
+    }
+    std::printf("  %s as whole processes reading and writing files, %d alternated rounds: ours %s, hb-subset"
+                " --unicodes='*' %s; ours / hb-subset median %.2f (%.2f .. %.2f)\n\n",
+                qPrintable(name), kRounds, qPrintable(Spread(oursProcess)), qPrintable(Spread(hbProcess)),
+                Median(processRatios), Low(processRatios), High(processRatios));
+    const double peak = static_cast<double>(peakKiB) * 1024;
+    std::printf("  %s: the import and export add %.1f MB at their peak in a process of their own = %.1f x the"
+                " file, %.1f KB per glyph (goals: at most 10 x, 2 KB)\n\n",
+                qPrintable(name), peak / 1e6, peak / bytes.size(), glyphs > 0 ? peak / 1e3 / glyphs : 0.0);
+    aState.counters[(name + QStringLiteral(" process ratio")).toStdString()] = Median(processRatios);
+    aState.counters[(name + QStringLiteral(" memory")).toStdString()] = peak / bytes.size();
+}
+
+// The child mode of the whole-process comparison: reads IN, imports and exports it as
+// the benchmark does, writes OUT.
+int RunResaveChild(const char* aIn, const char* aOut)
+{
+    try {
+        const QByteArray bytes = FileBytes(QString::fromLocal8Bit(aIn));
+        // The memory the import and export add at their peak, in a process of their own.
+        const long before = StatusKiB("VmRSS");
+        QByteArray out;
+        ImportExport(bytes, &out);
+        std::printf("%ld\n", StatusKiB("VmHWM") - before);
+        QFile file(QString::fromLocal8Bit(aOut));
+        return file.open(QIODevice::WriteOnly) && file.write(out) == out.size() ? 0 : 1;
+    } catch (const Exception&) {
+        return 1;
+    }
 }
 
 } // namespace
@@ -290,3 +408,14 @@ static void BM_ImportExportDejaVuSans(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(ImportExport(bytes));
 }
 BENCHMARK(BM_ImportExportDejaVuSans)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0 && std::strcmp(argv[2], "resave") == 0)
+        return RunResaveChild(argv[3], argv[4]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -107,6 +107,7 @@ void BM_WholeProgramme(benchmark::State& state)
     int64_t pairs = 0, reports = 0;
     for (auto _ : state) {
         const auto metrics = NewMetrics();
+        metrics->SetThreads(static_cast<int32_t>(state.range(0)));
         metrics->SetProgressEvent([&](TObjectEx*, const QString&, double) { ++reports; });
         metrics->SetCheckTerminatedEvent([](TObjectEx*, bool& aDoTerminate) { aDoTerminate = false; });
         TCharMetricsObjectList list;
@@ -117,6 +118,7 @@ void BM_WholeProgramme(benchmark::State& state)
     state.counters["pairs"] = static_cast<double>(pairs);
     state.counters["reports"] = static_cast<double>(reports) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_WholeProgramme)->Unit(benchmark::kMillisecond);
+// The argument is the threads that measure pairs; wall time.
+BENCHMARK(BM_WholeProgramme)->Arg(1)->Arg(2)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

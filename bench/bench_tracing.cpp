@@ -3,6 +3,12 @@
 // the same run. Reports the CPU time of each and their ratio; potrace runs once over
 // all files, so its start-up is spread over the page.
 //
+// Beside it, on equal terms: libpotrace called in this process on the same cells
+// (packed into its bitmaps beforehand, as our tracer gets its images), no start-up and
+// no files; the rounds alternate and the summary prints the median and spread of each
+// and the median ratio. The potrace program's figure above includes its start-up and
+// its file reading and writing (tracing is under half of its CPU time).
+//
 // A second benchmark sets the outlines side by side: our points and their overlap
 // (IoU) with the ink, beside potrace's cubic outlines turned quadratic by fontTools'
 // cu2qu (bench/potrace_cu2qu_reference.py) at a few tolerances.
@@ -20,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -27,6 +34,9 @@
 #include "generator/bitmap_tracer.h"
 #include "geometry/outline_contours.h"
 #include "potrace_comparison.h"
+#ifdef VELLUMITE_HAVE_LIBPOTRACE
+#include <potracelib.h>
+#endif
 #include "reference_script.h"
 
 using namespace vellumite;
@@ -176,6 +186,85 @@ void BM_TracePageBesidePotrace(benchmark::State& state) {
     state.SetLabel(label.toStdString());
 }
 BENCHMARK(BM_TracePageBesidePotrace)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+#ifdef VELLUMITE_HAVE_LIBPOTRACE
+// A cell as libpotrace's bitmap: rows of machine words, a set bit for ink.
+struct TPotraceBitmap {
+    std::vector<potrace_word> Words;
+    potrace_bitmap_t Bitmap{};
+    explicit TPotraceBitmap(const QImage& aCell) {
+        constexpr int kBits = 8 * sizeof(potrace_word);
+        const int w = aCell.width(), h = aCell.height();
+        const int dy = (w + kBits - 1) / kBits;
+        Words.assign(size_t(dy) * size_t(h), 0);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(aCell.constScanLine(y));
+            // potrace's rows go up from the bottom.
+            potrace_word* out = Words.data() + size_t(h - 1 - y) * size_t(dy);
+            for (int x = 0; x < w; ++x)
+                if (row[x] == 0xFF000000u) out[x / kBits] |= potrace_word(1) << (kBits - 1 - x % kBits);
+        }
+        Bitmap.w = w;
+        Bitmap.h = h;
+        Bitmap.dy = dy;
+        Bitmap.map = Words.data();
+    }
+};
+
+// Traces every cell with libpotrace's default settings; answers the curves' segments.
+int64_t TracePageWithLibpotrace(const std::vector<TPotraceBitmap>& aBitmaps, const potrace_param_t* aParam) {
+    int64_t segments = 0;
+    for (const TPotraceBitmap& b : aBitmaps) {
+        potrace_state_t* state = potrace_trace(aParam, &b.Bitmap);
+        if (state && state->status == POTRACE_STATUS_OK)
+            for (const potrace_path_t* p = state->plist; p; p = p->next) segments += p->curve.n;
+        potrace_state_free(state);
+    }
+    return segments;
+}
+
+void BM_TracePageBesideLibpotrace(benchmark::State& state) {
+    const std::vector<QImage>& cells = PageOfCells();
+    if (cells.empty()) {
+        state.SkipWithError("DejaVu Sans is not installed");
+        return;
+    }
+    std::vector<TPotraceBitmap> bitmaps;
+    for (const QImage& cell : cells) bitmaps.emplace_back(cell);
+    potrace_param_t* param = potrace_param_default();
+    std::vector<double> ours, theirs, ratios;
+    int64_t segments = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 15; ++round) {
+            const double t0 = ThreadCpuSeconds();
+            benchmark::DoNotOptimize(TracePage(cells).Points);
+            const double t1 = ThreadCpuSeconds();
+            segments = TracePageWithLibpotrace(bitmaps, param);
+            const double t2 = ThreadCpuSeconds();
+            ours.push_back(t1 - t0);
+            theirs.push_back(t2 - t1);
+            ratios.push_back((t1 - t0) / (t2 - t1));
+        }
+    }
+    potrace_param_free(param);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto low = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    auto high = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("\n  Tracing %zu cells in this process, CPU time: ours median %.1f ms (%.1f .. %.1f), libpotrace"
+                " median %.1f ms (%.1f .. %.1f); ours / libpotrace median %.2f (%.2f .. %.2f), %zu alternated"
+                " rounds\n\n",
+                cells.size(), median(ours) * 1e3, low(ours) * 1e3, high(ours) * 1e3, median(theirs) * 1e3,
+                low(theirs) * 1e3, high(theirs) * 1e3, median(ratios), low(ratios), high(ratios), ratios.size());
+    state.counters["ours_median_ms"] = median(ours) * 1e3;
+    state.counters["libpotrace_median_ms"] = median(theirs) * 1e3;
+    state.counters["median_ours_per_libpotrace"] = median(ratios);
+    state.counters["libpotrace_segments"] = double(segments);
+}
+BENCHMARK(BM_TracePageBesideLibpotrace)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 
 // A point of a quadratic outline in image pixels, y down.
 struct TOutlinePoint {
