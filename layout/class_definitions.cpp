@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include <QtEndian>
+
 #include "fontdata/byte_writer.h"
 #include "fontdata/font_data_types.h"
 #include "layout/glyph_class.h"
-#include "layout/glyph_range_lists.h"
 #include "platform/exception.h"
 
 namespace vellumite {
@@ -54,34 +55,50 @@ void WriteFormat1(const TDenseClasses& aDense, QByteArray& aBytes) {
     w.U16(uint16_t{1});
     w.U16(aDense.First, "StartGlyphID");
     w.U16(aDense.Values.size(), "GlyphCount");
-    for (int32_t value : aDense.Values) w.U16(std::max(value, 0), "ClassValue");
+    // A class value too large for its field raises as the writer does; the others are
+    // stored straight into the bytes.
+    const auto tooLarge = std::find_if(aDense.Values.begin(), aDense.Values.end(),
+                                       [](int32_t aValue) { return aValue > 0xFFFF; });
+    if (tooLarge != aDense.Values.end()) w.U16(*tooLarge, "ClassValue");
+    const qsizetype at = aBytes.size();
+    aBytes.resize(at + static_cast<qsizetype>(2 * aDense.Values.size()));
+    uchar* out = reinterpret_cast<uchar*>(aBytes.data()) + at;
+    for (int32_t value : aDense.Values) {
+        qToBigEndian(static_cast<uint16_t>(std::max(value, 0)), out);
+        out += 2;
+    }
 }
 
-// The runs of format 2: consecutive glyphs of one class, in glyph order (the runs of
-// each class's sorted glyphs, sorted by their first glyph).
-std::vector<TGlyphRangeEntry> Runs(const TDenseClasses& aDense) {
-    std::vector<TGlyphRangeEntry> runs;
-    for (size_t i = 0; i < aDense.Values.size(); ++i) {
-        const int32_t value = aDense.Values[i];
-        if (value < 0) continue;
-        const int32_t id = aDense.First + static_cast<int32_t>(i);
-        if (!runs.empty() && runs.back().EndGlyph == id - 1 && runs.back().Data == value)
-            runs.back().EndGlyph = id;
-        else
-            runs.push_back({id, id, value});
+// The runs of format 2: consecutive glyphs of one class, in glyph order. Counted first,
+// so that a table written in format 1 never lists them.
+size_t RunCount(const TDenseClasses& aDense) {
+    size_t runs = 0;
+    int32_t previous = -1;
+    for (int32_t value : aDense.Values) {
+        if (value >= 0 && value != previous) ++runs;
+        previous = value;
     }
     return runs;
 }
 
-void WriteFormat2(const std::vector<TGlyphRangeEntry>& aRuns, QByteArray& aBytes) {
-    aBytes.reserve(static_cast<qsizetype>(4 + 6 * aRuns.size()));
+void WriteFormat2(const TDenseClasses& aDense, size_t aRunCount, QByteArray& aBytes) {
+    aBytes.reserve(static_cast<qsizetype>(4 + 6 * aRunCount));
     TByteArrayWriter w(aBytes);
     w.U16(uint16_t{2});
-    w.U16(aRuns.size(), "ClassRangeCount");
-    for (const TGlyphRangeEntry& run : aRuns) {
-        w.U16(run.StartGlyph, "StartGlyphID");
-        w.U16(run.EndGlyph, "EndGlyphID");
-        w.U16(run.Data, "Class");
+    w.U16(aRunCount, "ClassRangeCount");
+    const size_t n = aDense.Values.size();
+    for (size_t i = 0; i < n;) {
+        const int32_t value = aDense.Values[i];
+        if (value < 0) {
+            ++i;
+            continue;
+        }
+        size_t last = i;
+        while (last + 1 < n && aDense.Values[last + 1] == value) ++last;
+        w.U16(aDense.First + static_cast<int32_t>(i), "StartGlyphID");
+        w.U16(aDense.First + static_cast<int32_t>(last), "EndGlyphID");
+        w.U16(value, "Class");
+        i = last + 1;
     }
 }
 
@@ -190,11 +207,11 @@ QByteArray TOTClassDef::SaveToBytes() {
         WriteFormat1(dense, bytes);
         return bytes;
     }
-    const std::vector<TGlyphRangeEntry> runs = Runs(dense);
-    if (format1 && 6 + 2 * dense.Values.size() < 4 + 6 * runs.size())
+    const size_t runs = RunCount(dense);
+    if (format1 && 6 + 2 * dense.Values.size() < 4 + 6 * runs)
         WriteFormat1(dense, bytes);
     else
-        WriteFormat2(runs, bytes);
+        WriteFormat2(dense, runs, bytes);
     return bytes;
 }
 
