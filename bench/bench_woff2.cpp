@@ -1,9 +1,13 @@
 // WOFF2 export, the web font the exporter writes: DejaVu Sans and Noto Sans turned
 // into WOFF2 by our exporter (loading the TrueType file, then writing the WOFF2 file)
-// beside Google's woff2_compress on the same file (a whole process, timed from
-// outside; skipped when the Debian package woff2 is not installed). The summary
-// prints both times and sizes and the ratios ours / woff2_compress: the goal is a
-// time ratio of at most 1 and a size ratio of at most 1.01.
+// beside Google's woff2_compress on the same file, on equal terms: both as whole
+// processes reading and writing files (this benchmark started in its child mode, and
+// woff2_compress; skipped when the Debian package woff2 is not installed), the runs
+// alternated. The summary prints the median and spread of both times, the sizes and the
+// median ratios ours / woff2_compress: the goal is a time ratio of at most 1 and a size
+// ratio of at most 1.01.
+//
+//   bench_woff2 --child IN.ttf OUT.woff2    our exporter alone, as a process
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -15,6 +19,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "io/woff_exporter.h"
 
@@ -25,49 +31,22 @@ namespace {
 QString DejaVuSans() { return QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"); }
 QString NotoSans() { return QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"); }
 
-struct TRun {
-    double Seconds = -1;
-    int64_t Size = -1;
-};
-
-// Our exporter from the TrueType file to the WOFF2 file, best of aRuns.
-TRun Ours(const QString& aFont, const QString& aTarget, int aRuns)
+// The wall time of a whole process, -1 when it fails.
+double ProcessSeconds(const QString& aProgram, const QStringList& aArguments)
 {
-    TRun run;
-    for (int r = 0; r < aRuns; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        TWOFFExporter exporter;
-        exporter.LoadTTFFromFile(aFont);
-        exporter.SaveWOFFToFileWoff2(aTarget);
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        run.Seconds = run.Seconds < 0 ? seconds : std::min(run.Seconds, seconds);
-    }
-    run.Size = QFileInfo(aTarget).size();
-    return run;
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(aProgram, aArguments);
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
 }
 
-// woff2_compress on a copy of the font in aDir (it writes beside its input), best of
-// aRuns; negative without the program.
-TRun Theirs(const QString& aFont, const QTemporaryDir& aDir, int aRuns)
+double Median(std::vector<double> v)
 {
-    TRun run;
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("woff2_compress"));
-    if (program.isEmpty()) return run;
-    const QString copy = aDir.filePath(QStringLiteral("theirs.ttf"));
-    QFile::remove(copy);
-    if (!QFile::copy(aFont, copy)) return run;
-    for (int r = 0; r < aRuns; ++r) {
-        QProcess process;
-        QElapsedTimer timer;
-        timer.start();
-        process.start(program, {copy});
-        if (!process.waitForFinished(600000) || process.exitCode() != 0) return TRun();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        run.Seconds = run.Seconds < 0 ? seconds : std::min(run.Seconds, seconds);
-    }
-    run.Size = QFileInfo(aDir.filePath(QStringLiteral("theirs.woff2"))).size();
-    return run;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 void Summary(benchmark::State& aState, const QString& aFont)
@@ -76,24 +55,49 @@ void Summary(benchmark::State& aState, const QString& aFont)
         aState.SkipWithError("font not found");
         return;
     }
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("woff2_compress"));
+    if (program.isEmpty()) {
+        aState.SkipWithError("woff2_compress not installed (Debian package woff2)");
+        return;
+    }
+    constexpr int kRounds = 7;
     QTemporaryDir dir;
+    // woff2_compress writes beside its input: it works on a copy.
+    const QString copy = dir.filePath(QStringLiteral("theirs.ttf"));
+    if (!QFile::copy(aFont, copy)) {
+        aState.SkipWithError("cannot copy the font");
+        return;
+    }
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString target = dir.filePath(QStringLiteral("ours.woff2"));
     for (auto _ : aState) {
-        const TRun ours = Ours(aFont, dir.filePath(QStringLiteral("ours.woff2")), 3);
-        const TRun theirs = Theirs(aFont, dir, 3);
-        std::printf("\n  %s: ours %.0f ms, %lld bytes", qPrintable(QFileInfo(aFont).fileName()), ours.Seconds * 1e3,
-                    static_cast<long long>(ours.Size));
-        if (theirs.Seconds > 0)
-            std::printf("; woff2_compress %.0f ms, %lld bytes; time ours / woff2_compress = %.3f, size ours / "
-                        "woff2_compress = %.4f",
-                        theirs.Seconds * 1e3, static_cast<long long>(theirs.Size), ours.Seconds / theirs.Seconds,
-                        double(ours.Size) / double(theirs.Size));
-        else
-            std::printf("; woff2_compress not installed (Debian package woff2)");
-        std::printf("\n\n");
-        aState.counters["ms_ours"] = ours.Seconds * 1e3;
-        aState.counters["ms_woff2_compress"] = theirs.Seconds * 1e3;
-        aState.counters["time_ratio"] = theirs.Seconds > 0 ? ours.Seconds / theirs.Seconds : 0;
-        aState.counters["size_ratio"] = theirs.Size > 0 ? double(ours.Size) / double(theirs.Size) : 0;
+        std::vector<double> ours, theirs, ratios;
+        for (int r = 0; r < kRounds; ++r) {
+            const double a = ProcessSeconds(self, {QStringLiteral("--child"), aFont, target});
+            const double b = ProcessSeconds(program, {copy});
+            if (a < 0 || b < 0) {
+                aState.SkipWithError("a run failed");
+                return;
+            }
+            ours.push_back(a);
+            theirs.push_back(b);
+            ratios.push_back(a / b);
+        }
+        const int64_t oursSize = QFileInfo(target).size();
+        const int64_t theirSize = QFileInfo(dir.filePath(QStringLiteral("theirs.woff2"))).size();
+        auto low = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+        auto high = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+        std::printf("\n  %s as whole processes, %d alternated rounds: ours %.0f ms (%.0f .. %.0f), %lld bytes;"
+                    " woff2_compress %.0f ms (%.0f .. %.0f), %lld bytes; time ours / woff2_compress median %.3f"
+                    " (%.3f .. %.3f), size ours / woff2_compress = %.4f\n\n",
+                    qPrintable(QFileInfo(aFont).fileName()), kRounds, Median(ours) * 1e3, low(ours) * 1e3,
+                    high(ours) * 1e3, static_cast<long long>(oursSize), Median(theirs) * 1e3, low(theirs) * 1e3,
+                    high(theirs) * 1e3, static_cast<long long>(theirSize), Median(ratios), low(ratios), high(ratios),
+                    double(oursSize) / double(theirSize));
+        aState.counters["ms_ours"] = Median(ours) * 1e3;
+        aState.counters["ms_woff2_compress"] = Median(theirs) * 1e3;
+        aState.counters["time_ratio"] = Median(ratios);
+        aState.counters["size_ratio"] = double(oursSize) / double(theirSize);
     }
 }
 
@@ -104,3 +108,22 @@ BENCHMARK(BM_Woff2SummaryDejaVuSans)->Iterations(1)->Unit(benchmark::kMillisecon
 
 static void BM_Woff2SummaryNotoSans(benchmark::State& state) { Summary(state, NotoSans()); }
 BENCHMARK(BM_Woff2SummaryNotoSans)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
+        try {
+            TWOFFExporter exporter;
+            exporter.LoadTTFFromFile(QString::fromLocal8Bit(argv[2]));
+            exporter.SaveWOFFToFileWoff2(QString::fromLocal8Bit(argv[3]));
+            return 0;
+        } catch (const Exception&) {
+            return 1;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
