@@ -18,6 +18,9 @@
 #include "layout/feature_set.h"
 #include "layout/features.h"
 #include "layout/scripts.h"
+#include "layoutio/gdef_writer.h"
+#include "layoutio/layout_splitter.h"
+#include "layoutio/layout_table_writer.h"
 #include "platform/numeric.h"
 #include "tables/cff_document_conversion.h"
 #include "tables/table_cff.h"
@@ -457,14 +460,35 @@ void TOpenTypeExporter::NameFeatureParams()
 
 void TOpenTypeExporter::BuildLayoutTables()
 {
-    // A model without scripts writes no layout table; the layout tables the document
-    // carries as bytes are written with the other raw tables.
+    // The model is split into its GSUB and GPOS halves; each half with a script is written
+    // as its table, and GDEF from the whole model after them (their writers add the mark
+    // filtering sets GDEF carries). A model without scripts writes no layout table; the
+    // layout tables a document carries as bytes are then written with the other raw tables.
     DoProgress(QStringLiteral("Collecting OpenType layout features"), 22);
     TOpenTypeFeatureSet& model = FeatureSetOf(*fFontContainer);
-    // Splitting a model into its GSUB and GPOS halves and writing them comes with the
-    // layout-table writer; until then a model with scripts is refused, not dropped.
-    if (!model.Scripts().IsEmpty())
-        RaiseFontException(QStringLiteral("The OpenType layout features of this font cannot be written yet."));
+    fFeatureTags.clear();
+    if (!model.Scripts().IsEmpty()) {
+        TOpenTypeFeatureSplitter splitter(&model);
+        splitter.Split();
+        bool written = false;
+        auto save = [&](TVirtualOpenTypeFeatureSet& aSet, auto aTable) {
+            if (aSet.Scripts().IsEmpty()) return;
+            TOpenTypeFeatureSetWriter(&aSet).SaveToStream(aTable->Data());
+            aTable->SetMaxContext(aSet.GetMaxContext());
+            for (const TOpenTypeFeature* feature : aSet.Features())
+                if (!fFeatureTags.contains(feature->Tag().ToQString())) fFeatureTags << feature->Tag().ToQString();
+            AddTable(std::move(aTable));
+            written = true;
+        };
+        save(splitter.GSUBSet(), std::make_unique<TTableGSUB>());
+        save(splitter.GPOSSet(), std::make_unique<TTableGPOS>());
+        if (written) {
+            auto gdef = std::make_unique<TTableGDEF>();
+            TGDEFOpenTypeFeatureSetWriter(&model).SaveToStream(gdef->Data());
+            AddTable(std::move(gdef));
+        }
+        fFeatureTags.sort();
+    }
     DoProgress(46);
 }
 
@@ -577,6 +601,9 @@ void TOpenTypeExporter::CopyRawTables()
                 {tag.ToQString()});
             continue;
         }
+        // Layout tables written from the model replace the carried ones.
+        if (fFontTables->TableByName(tag) && (tag == TTag("GSUB") || tag == TTag("GPOS") || tag == TTag("GDEF")))
+            continue;
         auto table = std::make_unique<TTableUnknown>(tag);
         table->Assign(*raw[i]);
         for (const auto& [tag, bytes] : fRenamedLayoutTables)

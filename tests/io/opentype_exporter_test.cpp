@@ -29,7 +29,10 @@
 #include "io/opentype_exporter.h"
 #include "io/opentype_importer.h"
 #include "layout/feature_set.h"
+#include "fontdata/opentype_language_tags.h"
 #include "layout/features.h"
+#include "layout/scripts.h"
+#include "layoutio/layout_test_subtables.h"
 #include "tables/sfnt_fixture.h"
 #include "tables/table_head.h"
 #include "tables/table_hmtx.h"
@@ -270,9 +273,41 @@ TEST(ExportLayout, AnEmptyModelWritesNoLayoutTablesAndFeatureNamesReachTheNameTa
     EXPECT_EQ(exportedFeatures(evSingleInstance), "ss01");
     EXPECT_EQ(model.Features().Count(), 3);  // the document itself keeps them
 
-    // A model with scripts cannot be written yet: the export says so.
-    model.AddScript(TTag("latn"));
-    EXPECT_THROW(ExportToBytes(doc.Font, options), FontException);
+    // A script whose features have no lookups writes no layout table.
+    TOpenTypeFeatureScript* latn = model.AddScript(TTag("latn"));
+    latn->ForceLanguage(DEFAULT_LANGUAGE_TAG)->Features().AddReference(model.Features()[0]);
+    EXPECT_EQ(layoutTags(ExportToBytes(doc.Font, options).Bytes), "");
+}
+
+// A model with a GPOS pair lookup under 'kern' writes GPOS and GDEF (and no GSUB), which
+// the peers accept and fontTools reads as the model says.
+TEST(ExportLayout, TheModelIsWrittenAsGPOSAndGDEF)
+{
+    testing::TBytesLookupClasses classes;
+    TSampleDocument doc;
+    TOpenTypeFeatureSet& model = FeatureSetOf(doc.Font);
+    TOpenTypeFeature* kern = model.AddFeature(TTag("kern"));
+    kern->Lookups().AddReference(testing::AddBytesLookup(model, 2, {1}, -120));
+    model.AddScript(TTag("latn"))->ForceLanguage(DEFAULT_LANGUAGE_TAG)->Features().AddReference(kern);
+    TCustomTTFExportOptions options;
+    const TExport out = ExportToBytes(doc.Font, options);
+    QStringList tags;
+    for (const QString& tag : DirectoryTags(out.Bytes))
+        if (tag == "GSUB" || tag == "GPOS" || tag == "GDEF") tags << tag;
+    EXPECT_EQ(tags.join(','), "GDEF,GPOS");
+    EXPECT_EQ(out.Exporter->FeatureTags(), QStringList({"kern"}));
+    EXPECT_TRUE(PeersAccept(out.Bytes, SamplePeers()));
+    QString dump;
+    ASSERT_TRUE(sfnt::FontTools(out.Bytes, QStringLiteral(R"(
+from fontTools.ttLib import TTFont
+f = TTFont(path)
+g = f['GPOS'].table
+st = g.LookupList.Lookup[0].SubTable[0]
+print(g.ScriptList.ScriptRecord[0].ScriptTag, g.FeatureList.FeatureRecord[0].FeatureTag,
+      f.getGlyphID(st.Coverage.glyphs[0]), f.getGlyphID(st.PairSet[0].PairValueRecord[0].SecondGlyph),
+      st.PairSet[0].PairValueRecord[0].Value1.XAdvance)
+)"), dump)) << dump.toStdString();
+    EXPECT_EQ(dump.trimmed(), QStringLiteral("latn kern 1 2 -120"));
 }
 
 // ---- colour ----

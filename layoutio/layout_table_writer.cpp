@@ -1,0 +1,320 @@
+#include "layoutio/layout_table_writer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "fontdata/byte_writer.h"
+#include "fontdata/opentype_language_tags.h"
+#include "layout/feature_set.h"
+#include "layout/features.h"
+#include "layout/glyph_class_reference_list.h"
+#include "layout/lookup_base.h"
+#include "layout/lookup_lists.h"
+#include "layout/scripts.h"
+#include "lookups/table_optimizer.h"
+
+namespace vellumite {
+
+namespace {
+
+constexpr int64_t kMaxOffset16 = 65535;
+
+// The OpenType lookup type of a lookup in its own table.
+uint16_t LookupTypeOf(const TAbstractFeatureSetLookup& aLookup)
+{
+    return LookupKindToOpenTypeType(aLookup.GetLookupKind());
+}
+
+uint16_t ExtensionTypeOf(const TAbstractFeatureSetLookup& aLookup) { return aLookup.IsGPOS() ? 9 : 7; }
+
+QByteArray LangSysBytes(const TOpenTypeFeatureLanguage& aLanguage)
+{
+    QByteArray bytes;
+    TByteArrayWriter w(bytes);
+    w.U16(uint16_t{0});
+    w.U16(uint16_t{0xFFFF});
+    w.U16(aLanguage.Features().Count(), "featureIndexCount");
+    for (const TOpenTypeFeature* feature : aLanguage.Features()) w.U16(feature->Id234(), "featureIndex");
+    return bytes;
+}
+
+// The ScriptList's shared tables.
+struct TLangSysTable {
+    QByteArray fStream;
+    int64_t fOffset = 0;
+};
+
+struct TScriptTable {
+    int64_t fOffset = 0;
+    const TLangSysTable* fDefaultLangSysTable = nullptr;
+    std::vector<std::pair<TTag, const TLangSysTable*>> fLangSysRecords;
+    int64_t CalcSize() const { return 4 + 6 * static_cast<int64_t>(fLangSysRecords.size()); }
+};
+
+class TScriptRecords {
+public:
+    void AddScript(TOpenTypeFeatureScript& aScript)
+    {
+        auto table = std::make_unique<TScriptTable>();
+        if (aScript.DefaultLanguage()) table->fDefaultLangSysTable = Force(*aScript.DefaultLanguage());
+        aScript.Languages().SortByName();
+        bool allDefault = true;
+        for (const TOpenTypeFeatureLanguage* language : aScript.Languages()) {
+            const TLangSysTable* langSys = Force(*language);
+            allDefault = allDefault && langSys == table->fDefaultLangSysTable;
+            table->fLangSysRecords.emplace_back(language->Tag(), langSys);
+        }
+        if (table->fDefaultLangSysTable && allDefault) table->fLangSysRecords.clear();
+        for (const auto& kept : fScriptTables)
+            if (kept->fDefaultLangSysTable == table->fDefaultLangSysTable && kept->fLangSysRecords.empty() &&
+                table->fLangSysRecords.empty()) {
+                fRecords.emplace_back(aScript.Tag(), kept.get());
+                return;
+            }
+        fRecords.emplace_back(aScript.Tag(), table.get());
+        fScriptTables.push_back(std::move(table));
+    }
+
+    void SaveToStream(TStream& aStream)
+    {
+        int64_t offset = 2 + 6 * static_cast<int64_t>(fRecords.size());
+        for (const auto& table : fScriptTables) {
+            table->fOffset = offset;
+            offset += table->CalcSize();
+        }
+        for (const auto& langSys : fLangSysTables) {
+            langSys->fOffset = offset;
+            offset += langSys->fStream.size();
+        }
+        TStreamByteWriter w(aStream);
+        w.U16(fRecords.size(), "scriptCount");
+        for (const auto& [tag, table] : fRecords) {
+            w.Tag(tag);
+            w.U16(table->fOffset, "scriptOffset");
+        }
+        for (const auto& table : fScriptTables) {
+            w.U16(table->fDefaultLangSysTable ? table->fDefaultLangSysTable->fOffset - table->fOffset : 0,
+                  "defaultLangSysOffset");
+            w.U16(table->fLangSysRecords.size(), "langSysCount");
+            for (const auto& [tag, langSys] : table->fLangSysRecords) {
+                w.Tag(tag);
+                w.U16(langSys->fOffset - table->fOffset, "langSysOffset");
+            }
+        }
+        for (const auto& langSys : fLangSysTables) w.Bytes(langSys->fStream);
+    }
+
+private:
+    const TLangSysTable* Force(const TOpenTypeFeatureLanguage& aLanguage)
+    {
+        QByteArray bytes = LangSysBytes(aLanguage);
+        for (const auto& kept : fLangSysTables)
+            if (kept->fStream == bytes) return kept.get();
+        fLangSysTables.push_back(std::make_unique<TLangSysTable>(TLangSysTable{std::move(bytes), 0}));
+        return fLangSysTables.back().get();
+    }
+
+    std::vector<std::pair<TTag, const TScriptTable*>> fRecords;
+    std::vector<std::unique_ptr<TScriptTable>> fScriptTables;
+    std::vector<std::unique_ptr<TLangSysTable>> fLangSysTables;
+};
+
+} // namespace
+
+QByteArray FeatureTableBytes(const TOpenTypeFeature& aFeature)
+{
+    QByteArray bytes;
+    TByteArrayWriter w(bytes);
+    TMemoryStream& params = aFeature.FeatureParams();
+    const int32_t count = aFeature.Lookups().Count();
+    w.U16(params.Size() > 0 ? 4 + 2 * count : 0, "featureParamsOffset");
+    w.U16(count, "lookupIndexCount");
+    for (const TAbstractFeatureSetLookup* lookup : aFeature.Lookups()) w.U16(lookup->Id234(), "lookupListIndex");
+    if (params.Size() > 0) w.Bytes(params.Memory(), params.Size());
+    return bytes;
+}
+
+TOpenTypeFeatureSetWriter::TOpenTypeFeatureSetWriter(TOpenTypeFeatureSet* aFeatureSet)
+    : fFeatureSet(aFeatureSet),
+      fHelper(std::make_unique<TLookupObjectList>()),
+      fLookupStream(std::make_unique<TOpenTypeFeatureFontStream>()),
+      fSubTableStream(std::make_unique<TOpenTypeFeatureFontStream>()),
+      fExtensionStream(std::make_unique<TOpenTypeFeatureFontStream>())
+{
+    if (!aFeatureSet) RaiseError(QStringLiteral("The layout table writer needs a feature set"));
+}
+
+TOpenTypeFeatureSetWriter::~TOpenTypeFeatureSetWriter() = default;
+
+void TOpenTypeFeatureSetWriter::PrepareForSave(TOpenTypeFeatureSet& aFeatureSet)
+{
+    aFeatureSet.Features().SortByTag();
+    aFeatureSet.Scripts().SortByTag();
+    for (TAbstractFeatureSetLookup* lookup : aFeatureSet.Lookups()) {
+        lookup->PrepareForFontSave();
+        lookup->UpdateFlags();
+    }
+    aFeatureSet.UpdateIds();
+}
+
+void TOpenTypeFeatureSetWriter::SaveToStream(TStream& aStream)
+{
+    PrepareForSave(*fFeatureSet);
+    TMemoryStream lookupList, featureList, scriptList;
+    SaveLookupList(lookupList);
+    SaveFeatureList(featureList);
+    SaveScriptList(scriptList);
+    constexpr int64_t headerSize = 10;
+    TStreamByteWriter w(aStream);
+    w.U16(uint16_t{1});
+    w.U16(uint16_t{0});
+    w.U16(headerSize, "scriptListOffset");
+    w.U16(headerSize + scriptList.Size(), "featureListOffset");
+    w.U16(headerSize + scriptList.Size() + featureList.Size(), "lookupListOffset");
+    for (TMemoryStream* part : {&scriptList, &featureList, &lookupList}) w.Bytes(part->Memory(), part->Size());
+}
+
+void TOpenTypeFeatureSetWriter::SaveScriptList(TStream& aStream)
+{
+    TScriptRecords records;
+    for (TOpenTypeFeatureScript* script : fFeatureSet->Scripts()) records.AddScript(*script);
+    records.SaveToStream(aStream);
+}
+
+void TOpenTypeFeatureSetWriter::SaveFeatureList(TStream& aStream)
+{
+    const TOpenTypeFeatureList& features = fFeatureSet->Features();
+    QByteArray records, tables;
+    TByteArrayWriter r(records);
+    const int64_t start = 2 + 6 * static_cast<int64_t>(features.Count());
+    r.U16(features.Count(), "featureCount");
+    for (const TOpenTypeFeature* feature : features) {
+        r.Tag(feature->Tag());
+        r.U16(start + tables.size(), "featureOffset");
+        tables += FeatureTableBytes(*feature);
+    }
+    aStream.WriteBuffer(records);
+    aStream.WriteBuffer(tables);
+}
+
+void TOpenTypeFeatureSetWriter::RaiseOverflow() const
+{
+    FeatureSetDebugLog(QStringLiteral("Offset overrun; should never happen!"));
+    const int32_t percent = fHelper->OverrunPercentage();
+    const QString by = percent > 0 ? QStringLiteral(" by %1 percent").arg(percent) : QString();
+    RaiseError(QStringLiteral("The font contains too many OpenType features. Try to reduce the number of lookups, "
+                              "subtables, and rules%s."),
+               {by});
+}
+
+void TOpenTypeFeatureSetWriter::SaveLookupList(TStream& aStream)
+{
+    fHelper->Build(*fFeatureSet);
+    fLookupListSize = fHelper->LookupHeaderSize();
+    const int32_t count = fHelper->Count();
+    TStreamByteWriter w(aStream);
+    w.U16(count, "lookupCount");
+    fOptimizer = std::make_unique<TTableOptimizer>(fSubTableStream.get(), 0);
+    for (int32_t i = 0; i < count; ++i) {
+        TLookup& entry = fHelper->Items(i);
+        if (entry.fDupe) {
+            entry.fOffset = entry.fDupe->fOffset;
+        } else {
+            entry.fOffset = static_cast<int32_t>(fLookupStream->Position());
+            WriteLookup(entry, entry.fOffset);
+        }
+        w.U16(2 + 2 * int64_t(count) + entry.fOffset, "lookupOffset");
+    }
+    if (fSubTableStream->Position() != fHelper->OptimizerOffset())
+        RaiseError(QStringLiteral("Feature Optimizer Mismatch."));
+    fOptimizer->ProcessAll(*fSubTableStream);
+    fOptimizer.reset();
+    if (aStream.Size() != 2 + 2 * int64_t(count))
+        RaiseError(QStringLiteral("Internal error: LookupListSize calculation failed"));
+    if (fLookupStream->Size() != fLookupListSize)
+        RaiseError(QStringLiteral("Internal error: LookupSize calculation failed"));
+    // The Extension subtables point past the subtable area into the extension part.
+    const int64_t base = fSubTableStream->Size();
+    for (int32_t i = 0; i < count; ++i) {
+        TLookup& entry = fHelper->Items(i);
+        if (entry.fDupe || !entry.fExtended) continue;
+        const uint16_t type = LookupTypeOf(*entry.fLookup);
+        for (const auto& sub : entry.fSubs) {
+            fSubTableStream->SetPosition(sub->fLookupOffset);
+            TStreamByteWriter x(*fSubTableStream);
+            x.U16(uint16_t{1});
+            x.U16(type);
+            x.U32(base + sub->fExtensionOffset - sub->fLookupOffset, "extensionOffset");
+        }
+    }
+    fExtensionOffset = static_cast<int32_t>(aStream.Position() + fLookupStream->Size() + base);
+    for (TMemoryStream* part : {static_cast<TMemoryStream*>(fLookupStream.get()),
+                                static_cast<TMemoryStream*>(fSubTableStream.get()),
+                                static_cast<TMemoryStream*>(fExtensionStream.get())})
+        aStream.WriteBuffer(part->Memory(), part->Size());
+}
+
+void TOpenTypeFeatureSetWriter::WriteLookup(TLookup& aEntry, int64_t aPosition)
+{
+    TAbstractFeatureSetLookup& lookup = *aEntry.fLookup;
+    TStreamByteWriter w(*fLookupStream);
+    w.U16(aEntry.fExtended ? ExtensionTypeOf(lookup) : LookupTypeOf(lookup));
+    w.U16(static_cast<uint16_t>(lookup.Flags() & 0x00FF));
+    w.U16(lookup.SubTables().Count(), "subTableCount");
+    if (aEntry.fExtended) {
+        const int64_t extensionSize = fExtensionStream->Size();
+        const int64_t lookupSize = fLookupStream->Size();
+        const int64_t subTableSize = fSubTableStream->Size();
+        try {
+            WriteExtended(aEntry, aPosition, true);
+        } catch (const TableOptimizerOffsetException&) {
+            fExtensionStream->SetSize(extensionSize);
+            fLookupStream->SetSize(lookupSize);
+            fLookupStream->SetPosition(lookupSize);
+            fSubTableStream->SetSize(subTableSize);
+            fSubTableStream->SetPosition(subTableSize);
+            WriteExtended(aEntry, aPosition, false);
+        }
+    } else {
+        for (const auto& sub : aEntry.fSubs) {
+            const int64_t offset = fSubTableStream->Size() + fLookupListSize - aPosition;
+            if (offset > kMaxOffset16) RaiseOverflow();
+            w.U16(static_cast<uint16_t>(offset));
+            const int64_t start = fSubTableStream->Size();
+            fSubTableStream->SetPosition(start);
+            fOptimizer->SetSubOffset(start);
+            sub->fLookupSub->SaveToFontStream(*fSubTableStream, fOptimizer.get());
+            if (fSubTableStream->Size() - start != sub->GetSize())
+                throw FontException(QStringLiteral("Lookup Size Mismatch!"));
+        }
+    }
+    fLookupStream->Seek(0, soEnd);
+    if (TGlyphClass* filter = lookup.FilterClass())
+        w.U16(lookup.FeatureSet()->FilterClasses().AddUnique(filter), "markFilteringSet");
+}
+
+void TOpenTypeFeatureSetWriter::WriteExtended(TLookup& aEntry, int64_t aPosition, bool aShared)
+{
+    TTableOptimizer optimizer(fExtensionStream.get(), fExtensionStream->Size());
+    TStreamByteWriter w(*fLookupStream);
+    for (const auto& sub : aEntry.fSubs) {
+        const int64_t offset = fSubTableStream->Size() + fLookupListSize - aPosition;
+        if (offset > kMaxOffset16) RaiseOverflow();
+        w.U16(static_cast<uint16_t>(offset));
+        sub->fLookupOffset = static_cast<int32_t>(fSubTableStream->Size());
+        fSubTableStream->SetSize(fSubTableStream->Size() + 8);
+        fSubTableStream->Seek(0, soEnd);
+        const int64_t start = fExtensionStream->Size();
+        fExtensionStream->SetPosition(start);
+        optimizer.SetSubOffset(start);
+        sub->fExtensionOffset = static_cast<int32_t>(start);
+        sub->fLookupSub->SaveToFontStream(*fExtensionStream, &optimizer);
+        if (!aShared) {
+            optimizer.ProcessAll(*fExtensionStream);
+            optimizer.ClearFull();
+        }
+    }
+    if (aShared) optimizer.ProcessAll(*fExtensionStream);
+}
+
+} // namespace vellumite

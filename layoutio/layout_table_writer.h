@@ -1,0 +1,71 @@
+#pragma once
+// Writes one layout feature set as a GSUB or a GPOS table (which one follows from the
+// lookups it holds): header, ScriptList, FeatureList and LookupList.
+//
+// - Scripts and features are written sorted by tag, languages by tag within a script;
+//   every object's id is its index in its list (the set is prepared for saving first:
+//   lookups prepared, flags updated, ids renumbered).
+// - Equal LangSys tables are written once (across scripts too); two scripts with the same
+//   default LangSys and no other language systems share one Script table.
+// - Equal lookups are written once and referred to from both LookupList records.
+// - The tables the subtables of ordinary lookups reach are placed after all subtables and
+//   shared between lookups. When the Lookup tables and subtables together pass 65535
+//   bytes, lookups are promoted to Extension lookups, largest saving first (see
+//   lookup_list_builder.h); an offset that still cannot be written raises "The font
+//   contains too many OpenType features. ...".
+// - A lookup with a mark filtering set adds it to the filter classes of the set that owns
+//   the lookup; GDEF, written afterwards, carries them.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/exceptions.h"
+#include "layout/feature_set_objects.h"
+#include "layoutio/lookup_list_builder.h"
+#include "platform/streams.h"
+
+namespace vellumite {
+
+class TLookup;
+class TOpenTypeFeatureSet;
+class TTableOptimizer;
+
+class TOpenTypeFeatureSetWriter : public TObjectEx {
+public:
+    // aFeatureSet: the set to write (not owned).
+    explicit TOpenTypeFeatureSetWriter(TOpenTypeFeatureSet* aFeatureSet);
+    ~TOpenTypeFeatureSetWriter() override;
+
+    // The whole table at the stream's position.
+    void SaveToStream(TStream& aStream);
+
+    // What the sizing pass decided (valid after SaveToStream).
+    const TLookupObjectList& Helper() const { return *fHelper; }
+
+    // Sorts features and scripts by tag, prepares the lookups for saving, updates their
+    // flags and renumbers the ids to list positions.
+    static void PrepareForSave(TOpenTypeFeatureSet& aFeatureSet);
+
+private:
+    void SaveScriptList(TStream& aStream);
+    void SaveFeatureList(TStream& aStream);
+    void SaveLookupList(TStream& aStream);
+    void WriteLookup(TLookup& aEntry, int64_t aPosition);
+    void WriteExtended(TLookup& aEntry, int64_t aPosition, bool aShared);
+    [[noreturn]] void RaiseOverflow() const;
+
+    TOpenTypeFeatureSet* fFeatureSet;
+    std::unique_ptr<TLookupObjectList> fHelper;
+    std::unique_ptr<TOpenTypeFeatureFontStream> fLookupStream;
+    std::unique_ptr<TOpenTypeFeatureFontStream> fSubTableStream;
+    std::unique_ptr<TOpenTypeFeatureFontStream> fExtensionStream;
+    std::unique_ptr<TTableOptimizer> fOptimizer;
+    int32_t fExtensionOffset = 0;
+    int32_t fLookupListSize = 0;
+};
+
+// The bytes of a Feature table: params offset, lookup count, the lookups' ids, then the
+// parameter bytes.
+QByteArray FeatureTableBytes(const class TOpenTypeFeature& aFeature);
+
+} // namespace vellumite

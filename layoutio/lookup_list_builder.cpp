@@ -1,0 +1,72 @@
+#include "layoutio/lookup_list_builder.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "layout/feature_set.h"
+#include "layout/lookup_base.h"
+#include "layout/lookup_lists.h"
+#include "lookups/table_optimizer.h"
+#include "platform/numeric.h"
+
+namespace vellumite {
+
+void TLookupObjectList::Build(TOpenTypeFeatureSet& aFeatureSet)
+{
+    fItems.clear();
+    fLookupHeaderSize = 0;
+    std::vector<TLookup*> unique;
+    // Equal lookups have equal kinds, flags, filter classes and subtable counts: only
+    // the unique entries of one such key are compared.
+    using TKey = std::tuple<TLookupKind, TOTLFLookupFlags, const TGlyphClass*, int32_t>;
+    std::map<TKey, std::vector<TLookup*>> byKey;
+    for (TAbstractFeatureSetLookup* lookup : aFeatureSet.Lookups()) {
+        auto entry = std::make_unique<TLookup>(lookup);
+        std::vector<TLookup*>& candidates =
+            byKey[TKey(lookup->GetLookupKind(), lookup->Flags(), lookup->FilterClass(), lookup->SubTables().Count())];
+        for (TLookup* earlier : candidates)
+            if (earlier->fLookup->Matches(*lookup)) {
+                entry->fDupe = earlier;
+                break;
+            }
+        if (!entry->fDupe) candidates.push_back(entry.get());
+        TLookup& e = *entry;
+        fItems.push_back(std::move(entry));
+        if (e.fDupe) continue;
+        fLookupHeaderSize += 6 + (lookup->FilterClass() ? 2 : 0) + 2 * lookup->SubTables().Count();
+        unique.push_back(&e);
+        TTableOptimizer measuring;
+        for (const auto& sub : lookup->SubTables()) {
+            auto wrapper = std::make_unique<TLookupSub>(sub.get());
+            sub->SaveToFontStream(wrapper->fStream, &measuring);
+            e.fSize += wrapper->GetSize();
+            e.fSubs.push_back(std::move(wrapper));
+        }
+        e.fOptiSize = measuring.StreamSize();
+    }
+    fOverrunPercentage = static_cast<int32_t>(Round((double(fLookupHeaderSize) / 65535.0 - 1.0) * 20.0) * 5);
+    Promote(unique, fLookupHeaderSize);
+    int64_t area = 0;
+    for (const TLookup* e : unique) area += e->fExtended ? 8 * int64_t(e->SubCount()) : e->fSize;
+    fOptimizerOffset = static_cast<int32_t>(std::min<int64_t>(area, INT32_MAX));
+}
+
+int64_t TLookupObjectList::Promote(std::vector<TLookup*>& aUnique, int64_t aHeaderSize)
+{
+    std::stable_sort(aUnique.begin(), aUnique.end(), [](const TLookup* a, const TLookup* b) {
+        return a->ExtensionSaving() < b->ExtensionSaving();
+    });
+    int64_t total = aHeaderSize;
+    for (TLookup* e : aUnique) {
+        e->fExtended = false;
+        total += int64_t(e->fSize) + e->fOptiSize;
+    }
+    for (auto it = aUnique.rbegin(); it != aUnique.rend() && total > 65535; ++it) {
+        total -= (*it)->ExtensionSaving();
+        (*it)->fExtended = true;
+    }
+    return total;
+}
+
+} // namespace vellumite
