@@ -1,0 +1,308 @@
+#include "layoutio/layout_table_reader.h"
+
+#include "fontdata/opentype_language_tags.h"
+#include "layout/feature_params_tables.h"
+#include "layout/feature_set.h"
+#include "layout/features.h"
+#include "layout/glyph_class_list.h"
+#include "layout/glyph_class_reference_list.h"
+#include "layout/lookup_lists.h"
+#include "layout/scripts.h"
+#include "lookups/extension_lookups.h"
+
+namespace vellumite {
+
+namespace {
+
+const TNamedShortReadReport kLayoutShortRead("Layout table");
+
+} // namespace
+
+TOpenTypeFeatureSetReader::TOpenTypeFeatureSetReader(TOpenTypeFeatureSet* aFeatureSet) : fFeatureSet(aFeatureSet)
+{
+    if (!aFeatureSet) RaiseError(QStringLiteral("The layout table reader needs a feature set"));
+}
+
+TOpenTypeFeatureSetReader::~TOpenTypeFeatureSetReader() = default;
+
+TTag TOpenTypeFeatureSetReader::IndexTag(int32_t aPosition)
+{
+    QString text = QString::number(aPosition).left(4);
+    while (text.size() < 4) text.prepend(QLatin1Char('_'));
+    return TTag(text);
+}
+
+bool TOpenTypeFeatureSetReader::IsBlankTag(const TTag& aTag)
+{
+    const TTag padded = TTag::Padded(aTag);
+    for (uint8_t c : padded.Chars)
+        if (c > ' ') return false;
+    return true;
+}
+
+void TOpenTypeFeatureSetReader::Warning(const QString& aMessage)
+{
+    if (!fOnWarning) return;
+    bool goOn = true;
+    fOnWarning(aMessage, goOn);
+    if (!goOn) RaiseError(aMessage);
+}
+
+void TOpenTypeFeatureSetReader::Spend(int64_t aCount)
+{
+    if (!fBudget.Spend(aCount))
+        RaiseError(QStringLiteral("The layout table asks for more work than its %d bytes allow"),
+                   {static_cast<int64_t>(fTable.Size())});
+}
+
+void TOpenTypeFeatureSetReader::LoadFromStream(TStream& aStream)
+{
+    const int64_t left = aStream.Size() - aStream.Position();
+    Load(left > 0 ? aStream.ReadBytes(left) : QByteArray());
+}
+
+void TOpenTypeFeatureSetReader::Load(const QByteArray& aTable)
+{
+    fTable.Clear();
+    fTable.WriteBuffer(aTable);
+    fCursor = TByteCursor(fTable.Memory(), fTable.Memory() + fTable.Size(), kLayoutShortRead);
+    // Lookups, subtables and references: a base, and a few per byte of the table.
+    fBudget = TWorkBudget::ForBytes(1 << 16, 4, fTable.Size());
+    fLookupList.clear();
+    fLostCount = 0;
+    fFeatureOffset = fFeatureSet->Features().Count();
+    fLookupOffset = fFeatureSet->Lookups().Count();
+    fScriptLangCheck = !fFeatureSet->Scripts().IsEmpty();
+
+    TByteCursor header = fCursor;
+    const uint16_t major = header.U16();
+    const uint16_t minor = header.U16();
+    if (major >= 2) return;
+    const uint16_t scriptList = header.U16();
+    const uint16_t featureList = header.U16();
+    const uint16_t lookupList = header.U16();
+    uint32_t featureVariations = 0;
+    if (major == 1 && minor == 1) featureVariations = header.U32();
+    (void)featureVariations;  // read with the feature variations of the model
+    ReadFeatureParams(aTable, fFeatureSet->FeatureParams());
+    fParamPlaces = FindFeatureParams(aTable);
+    if (lookupList > 9) ReadLookupList(lookupList);
+    if (featureList > 9) ReadFeatureList(featureList);
+    if (scriptList > 9) ReadScriptList(scriptList);
+}
+
+void TOpenTypeFeatureSetReader::ReadLookupList(int64_t aOffset)
+{
+    TByteCursor c = fCursor.From(aOffset);
+    const uint16_t count = c.U16();
+    c.CheckRange(count, 2);
+    Spend(count);
+    {
+        TFastGlyphIdScope fast(fFeatureSet->GlyphClasses());
+        for (uint16_t i = 0; i < count; ++i) ReadLookup(aOffset + c.U16());
+    }
+    TLookupList lookups;
+    for (const TReaderLookup& entry : fLookupList) lookups.Add(entry.fLookup);
+    for (const TReaderLookup& entry : fLookupList)
+        if (entry.fLookup) entry.fLookup->ResolveReferences(&lookups);
+    fFeatureSet->MoveRevToActualLookups();
+}
+
+void TOpenTypeFeatureSetReader::ReadLookup(int64_t aOffset)
+{
+    TByteCursor c = fCursor.From(aOffset);
+    const uint16_t type = c.U16();
+    uint16_t flag = c.U16();
+    const uint16_t subCount = c.U16();
+    c.CheckRange(subCount, 2);
+    Spend(1 + subCount);
+    std::vector<uint16_t> offsets(subCount);
+    for (uint16_t& offset : offsets) offset = c.U16();
+    TGlyphClass* filter = nullptr;
+    if (flag & kLookupFlagUseMarkFilteringSet) {
+        const uint16_t set = c.U16();
+        if (fFeatureSet->FilterClasses().ValidIndex(set))
+            filter = fFeatureSet->FilterClasses()[set];
+        else
+            flag &= static_cast<uint16_t>(~kLookupFlagUseMarkFilteringSet);
+    }
+    TGlyphClass* attach = nullptr;
+    const uint16_t attachType = flag >> 8;
+    if (attachType != 0 && fFeatureSet->AttachClasses().ValidIndex(attachType))
+        attach = fFeatureSet->AttachClasses()[attachType];
+
+    const TLookupClass lookupClass = GetLookupClass(type);
+    std::unique_ptr<TAbstractFeatureSetLookup> lookup = lookupClass ? lookupClass.Create(fFeatureSet) : nullptr;
+    if (!lookup || lookup->IsUnknown()) {
+        ++fLostCount;
+        fLookupList.push_back({aOffset, nullptr});
+        return;
+    }
+    lookup->SetFlags(flag);
+    if (filter || attach) lookup->SetFilterClass(filter ? filter : attach);
+    lookup->NormalizeMarks();
+    for (uint16_t offset : offsets) {
+        const int64_t at = aOffset + offset;
+        if (at >= fTable.Size()) {
+            ++fLostCount;
+            continue;
+        }
+        TAbstractFeatureSetLookupSub* sub = lookup->AddSubTable();
+        try {
+            fTable.SetPosition(at);
+            sub->LoadFromFontStream(fTable);
+            sub->SortItems();
+        } catch (const std::exception&) {
+            ++fLostCount;
+            lookup->SubTables().Delete(lookup->SubTables().IndexOf(sub));
+        }
+    }
+    if (auto* extension = dynamic_cast<TAbstractExtensionLookup*>(lookup.get())) {
+        std::unique_ptr<TAbstractFeatureSetLookup> wrapped = extension->TakeTable();
+        if (!wrapped || wrapped->IsUnknown()) {
+            ++fLostCount;
+            fLookupList.push_back({aOffset, nullptr});
+            return;
+        }
+        wrapped->SetFlags(extension->Flags());
+        wrapped->SetFilterClass(extension->FilterClass());
+        wrapped->SetFlags(extension->Flags());
+        wrapped->SortItems();
+        lookup = std::move(wrapped);
+    }
+    TAbstractFeatureSetLookup* kept = lookup.get();
+    fFeatureSet->Lookups().Add(std::move(lookup));
+    fLookupList.push_back({aOffset, kept});
+}
+
+template <class F> void TOpenTypeFeatureSetReader::ForEachTagRecord(TByteCursor& aCursor, F aCall)
+{
+    const uint16_t count = aCursor.U16();
+    aCursor.CheckRange(count, 6);
+    Spend(count);
+    for (uint16_t i = 0; i < count; ++i) {
+        const TTag tag = aCursor.Tag();
+        const uint16_t offset = aCursor.U16();
+        aCall(i, tag, offset);
+    }
+}
+
+void TOpenTypeFeatureSetReader::ReadFeatureList(int64_t aOffset)
+{
+    TByteCursor c = fCursor.From(aOffset);
+    ForEachTagRecord(c, [&](uint16_t aIndex, TTag aTag, uint16_t aTableOffset) {
+        if (IsBlankTag(aTag)) aTag = IndexTag(aIndex);
+        ReadFeature(aOffset + aTableOffset, *fFeatureSet->AddFeature(aTag));
+    });
+}
+
+void TOpenTypeFeatureSetReader::ReadFeature(int64_t aOffset, TOpenTypeFeature& aFeature)
+{
+    TByteCursor c = fCursor.From(aOffset);
+    const uint16_t paramsOffset = c.U16();
+    const uint16_t count = c.U16();
+    c.CheckRange(count, 2);
+    Spend(count);
+    if (paramsOffset != 0) {
+        // The parameters of the kinds the model knows travel with the feature as bytes.
+        for (const TFeatureParamsPlace& place : fParamPlaces)
+            if (place.Offset == aOffset + paramsOffset) {
+                aFeature.FeatureParams().WriteBuffer(fTable.Memory() + place.Offset, place.Length);
+                break;
+            }
+    }
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint16_t index = c.U16();
+        if (index < fLookupList.size()) {
+            if (TAbstractFeatureSetLookup* lookup = fLookupList[index].fLookup) aFeature.Lookups().AddReference(lookup);
+        } else {
+            Warning(QStringLiteral("Feature is referencing a lookuptable that is out of bounds"));
+        }
+    }
+}
+
+void TOpenTypeFeatureSetReader::ReadScriptList(int64_t aOffset)
+{
+    TByteCursor c = fCursor.From(aOffset);
+    ForEachTagRecord(c, [&](uint16_t aIndex, TTag aTag, uint16_t aTableOffset) {
+        if (aTag.Value() == 0 || aTag == TTag("    "))
+            aTag = TTag("DFLT");
+        else if (IsBlankTag(aTag))
+            aTag = IndexTag(aIndex);
+        auto script = std::make_unique<TOpenTypeFeatureScript>(fFeatureSet, aTag);
+        ReadScript(aOffset + aTableOffset, *script);
+        if (TOpenTypeFeatureScript* existing = fFeatureSet->Scripts().FindByTag(script->Tag())) {
+            MergeScript(*existing, *script);
+        } else {
+            fFeatureSet->Scripts().Add(std::move(script));
+            fFeatureSet->Scripts().SortByName();
+        }
+    });
+}
+
+void TOpenTypeFeatureSetReader::MergeScript(TOpenTypeFeatureScript& aInto, TOpenTypeFeatureScript& aNew)
+{
+    auto append = [](TOpenTypeFeatureLanguage& aTarget, const TOpenTypeFeatureLanguage* aSource) {
+        if (aSource)
+            for (TOpenTypeFeature* feature : aSource->Features()) aTarget.Features().AddReference(feature);
+    };
+    TOpenTypeFeatureLanguage* intoDefault = aInto.DefaultLanguage();
+    TOpenTypeFeatureLanguage* newDefault = aNew.DefaultLanguage();
+    if (aInto.Languages().IsEmpty() && !aNew.Languages().IsEmpty()) {
+        for (TOpenTypeFeatureLanguage* language : aNew.Languages()) {
+            TOpenTypeFeatureLanguage* target = aInto.Languages().ForceByEnum(language->Tag());
+            append(*target, language);
+            append(*target, intoDefault);
+        }
+    } else if (aInto.Languages().IsEmpty() || !aNew.Languages().IsEmpty()) {
+        for (TOpenTypeFeatureLanguage* language : aNew.Languages())
+            append(*aInto.Languages().ForceByEnum(language->Tag()), language);
+    } else {
+        for (TOpenTypeFeatureLanguage* language : aInto.Languages()) append(*language, newDefault);
+    }
+    if (newDefault) append(*aInto.ForceLanguage(DEFAULT_LANGUAGE_TAG), newDefault);
+}
+
+void TOpenTypeFeatureSetReader::ReadScript(int64_t aOffset, TOpenTypeFeatureScript& aScript)
+{
+    TByteCursor c = fCursor.From(aOffset);
+    const uint16_t defaultOffset = c.U16();
+    ForEachTagRecord(c, [&](uint16_t aIndex, TTag aTag, uint16_t aTableOffset) {
+        TTag fixed;
+        if (TryFixLanguageTagCase(aTag, fixed)) aTag = fixed;
+        if (IsBlankTag(aTag)) aTag = IndexTag(aIndex);
+        TOpenTypeFeatureLanguage* language =
+            fScriptLangCheck ? aScript.Languages().ForceByEnum(aTag) : aScript.AddLanguage(aTag);
+        ReadLangSys(aOffset + aTableOffset, *language);
+    });
+    if (defaultOffset != 0) ReadLangSys(aOffset + defaultOffset, *aScript.ForceLanguage(DEFAULT_LANGUAGE_TAG));
+}
+
+void TOpenTypeFeatureSetReader::ReadLangSys(int64_t aOffset, TOpenTypeFeatureLanguage& aLanguage)
+{
+    TByteCursor c = fCursor.From(aOffset);
+    c.U16();  // lookupOrderOffset, reserved
+    const uint16_t required = c.U16();
+    const uint16_t count = c.U16();
+    c.CheckRange(count, 2);
+    Spend(count + 1);
+    const TOpenTypeFeatureList& features = fFeatureSet->Features();
+    auto take = [&](uint16_t aIndex) {
+        const int32_t index = fFeatureOffset + aIndex;
+        if (features.ValidIndex(index)) aLanguage.Features().AddReference(features[index]);
+    };
+    if (required != 0xFFFF) take(required);
+    for (uint16_t i = 0; i < count; ++i) take(c.U16());
+}
+
+TLookupClass TGSUBOpenTypeFeatureSetReader::GetLookupClass(uint16_t aLookupType) const
+{
+    return TOpenTypeFeatureSet::GetGSUBLookupType(aLookupType);
+}
+
+TLookupClass TGPOSOpenTypeFeatureSetReader::GetLookupClass(uint16_t aLookupType) const
+{
+    return TOpenTypeFeatureSet::GetGPOSLookupType(aLookupType);
+}
+
+} // namespace vellumite
