@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "fontdata/opentype_tag.h"
 
@@ -15,6 +16,7 @@ class TAbstractFeatureSetLookupSub;
 class TContextRule;
 class TGlyphClass;
 class TGlyphContainer;
+class TGSUBSimpleItem;
 
 class TCustomScriptSegment {
 public:
@@ -88,6 +90,29 @@ public:
     virtual void StoreLookupDone() = 0;
     virtual void StoreWarning(const QString& aText) = 0;
     virtual void StoreError(const QString& aText) = 0;
+
+    // --- what the substitutions ask ---
+    // The glyph takes part in substitution.
+    virtual bool IncludeGSUB(int32_t aIndex) const = 0;
+    // The glyph's class in use is mark.
+    virtual bool ActsAsMark(int32_t aIndex) const = 0;
+    // The ligature the glyph belongs to (0: none) and its component there.
+    virtual int32_t LigatureIndex(int32_t aIndex) const = 0;
+    virtual int32_t ComponentIndex(int32_t aIndex) const = 0;
+    // A pseudo-random number from 0 to aCount - 1 (the 'rand' feature's choice), from the
+    // generator the run seeds, so that shaping again repeats the choices.
+    virtual int32_t RandomAlternate(int32_t aCount) = 0;
+    // The glyph at aIndex becomes aOutput.
+    virtual void StoreSubstitutionSingle(int32_t aIndex, const TGSUBSimpleItem& aItem, TGlyphContainer* aInput,
+                                         TGlyphContainer* aOutput) = 0;
+    // The glyph at aIndex, glyph aInputPosition of the rule's first input class, becomes
+    // the rule's output sequence for that position (each output class gives its glyph
+    // there, or its first glyph); an empty sequence removes it.
+    virtual void StoreSubstitutionMultiple(int32_t aIndex, const TGSUBSimpleItem& aItem, int32_t aInputPosition) = 0;
+    // The component glyphs (the first at aIndex, in input order) become one ligature glyph.
+    virtual void StoreSubstitutionLigature(int32_t aIndex, const TGSUBSimpleItem& aItem,
+                                           const std::vector<int32_t>& aComponents, bool aAllMarks,
+                                           TGlyphContainer* aOutput) = 0;
 };
 
 } // namespace vellumite

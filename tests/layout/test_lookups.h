@@ -216,6 +216,16 @@ public:
     void StoreError(const QString& aText) override { fLog.push_back(aText); }
     int32_t fOperateRange = 0;
     int32_t fDepth = 0;
+    // Nor any to substitute.
+    bool IncludeGSUB(int32_t) const override { return false; }
+    bool ActsAsMark(int32_t) const override { return false; }
+    int32_t LigatureIndex(int32_t) const override { return 0; }
+    int32_t ComponentIndex(int32_t) const override { return 0; }
+    int32_t RandomAlternate(int32_t) override { return 0; }
+    void StoreSubstitutionSingle(int32_t, const TGSUBSimpleItem&, TGlyphContainer*, TGlyphContainer*) override {}
+    void StoreSubstitutionMultiple(int32_t, const TGSUBSimpleItem&, int32_t) override {}
+    void StoreSubstitutionLigature(int32_t, const TGSUBSimpleItem&, const std::vector<int32_t>&, bool,
+                                   TGlyphContainer*) override {}
 };
 
 } // namespace vellumite::testing

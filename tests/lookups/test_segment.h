@@ -4,14 +4,19 @@
 // shaper skips, in-sequence marks that travel with their entries, the context depth, and
 // a trace written as lines. Tests change it through Replace, Insert and Remove, the way
 // the shaper's substitution operations do (a new entry starts marked in-sequence).
+// The substitutions change it as the shaper's segment does: the entries they make keep
+// the ligature id and component of the glyph they replace, a ligature that is not made
+// of marks only takes a new ligature id and numbers the glyphs after its components.
 
 #include <QString>
 #include <QStringList>
 
+#include <random>
 #include <vector>
 
 #include "font/glyph_container.h"
 #include "layout/glyph_class.h"
+#include "layout/gsub_simple_items.h"
 #include "layout/lookup_base.h"
 #include "layout/lookup_subtables.h"
 #include "layout/shaping_segment.h"
@@ -28,6 +33,9 @@ public:
         bool InSequence;
         // Added by positioning lookups.
         int32_t XAdvance = 0;
+        int32_t LigatureIndex = 0;
+        int32_t ComponentIndex = 0;
+        bool IncludeGSUB = true;
     };
 
     explicit TTestSegment(std::vector<TGlyphContainer*> aGlyphs) {
@@ -41,6 +49,8 @@ public:
     int32_t fDepth = 0;
     bool fBackward = false;
     bool fAtBreakPoint = false;
+    int32_t fLigatureIndex = 1;
+    std::mt19937 fRandom{123};
 
     // The glyph names joined by blanks.
     QString Text() const {
@@ -133,6 +143,60 @@ public:
     void StoreLookupDone() override { fTrace.push_back(QStringLiteral("done")); }
     void StoreWarning(const QString& aText) override { fTrace.push_back(QStringLiteral("Warning: ") + aText); }
     void StoreError(const QString& aText) override { fTrace.push_back(QStringLiteral("Error: ") + aText); }
+
+    // --- substitutions ---
+    bool IncludeGSUB(int32_t aIndex) const override { return fEntries.at(static_cast<size_t>(aIndex)).IncludeGSUB; }
+    bool ActsAsMark(int32_t aIndex) const override { return fEntries.at(static_cast<size_t>(aIndex)).Type == ttgMark; }
+    int32_t LigatureIndex(int32_t aIndex) const override { return fEntries.at(static_cast<size_t>(aIndex)).LigatureIndex; }
+    int32_t ComponentIndex(int32_t aIndex) const override {
+        return fEntries.at(static_cast<size_t>(aIndex)).ComponentIndex;
+    }
+    int32_t RandomAlternate(int32_t aCount) override {
+        return aCount > 0 ? static_cast<int32_t>(fRandom() % static_cast<uint32_t>(aCount)) : 0;
+    }
+    void UpdateRunIndex(int32_t aIndex) {
+        if (aIndex < fRunIndex)
+            fTrace.push_back(QStringLiteral("Warning: Illegal run index update!"));
+        else
+            fRunIndex = aIndex;
+    }
+    void StoreSubstitutionSingle(int32_t aIndex, const TGSUBSimpleItem&, TGlyphContainer*, TGlyphContainer* aOutput) override {
+        Replace(aIndex, aOutput);
+        UpdateRunIndex(aIndex);
+    }
+    void StoreSubstitutionMultiple(int32_t aIndex, const TGSUBSimpleItem& aItem, int32_t aPosition) override {
+        const TEntry source = fEntries.at(static_cast<size_t>(aIndex));
+        fEntries.erase(fEntries.begin() + aIndex);
+        int32_t at = aIndex;
+        for (const TGlyphClass* c : aItem.Output()) {
+            TEntry e = source;
+            e.Glyph = c->Glyphs().Items(aPosition < c->Count() ? aPosition : 0);
+            e.InSequence = true;
+            fEntries.insert(fEntries.begin() + at++, e);
+        }
+        if (aItem.Output().IsEmpty()) fTrace.push_back(QStringLiteral("Warning: deleted ") + source.Glyph->Name());
+        UpdateRunIndex(aIndex + aItem.Output().Count() - 1);
+    }
+    void StoreSubstitutionLigature(int32_t aIndex, const TGSUBSimpleItem&, const std::vector<int32_t>& aComponents,
+                                   bool aAllMarks, TGlyphContainer* aOutput) override {
+        TEntry ligature = fEntries.at(static_cast<size_t>(aIndex));
+        ligature.Glyph = aOutput;
+        ligature.Type = ttgLigature;
+        ligature.InSequence = true;
+        ligature.ComponentIndex = 0;
+        if (!aAllMarks) {
+            ++fLigatureIndex;
+            for (size_t j = 0; j < aComponents.size(); ++j)
+                for (int32_t r = aComponents[j] + 1; r < GlyphCount() && fEntries[static_cast<size_t>(r)].Type != ttgLigature; ++r) {
+                    fEntries[static_cast<size_t>(r)].LigatureIndex = fLigatureIndex;
+                    fEntries[static_cast<size_t>(r)].ComponentIndex = static_cast<int32_t>(j);
+                }
+            ligature.LigatureIndex = fLigatureIndex;
+        }
+        for (auto it = aComponents.rbegin(); it != aComponents.rend(); ++it) fEntries.erase(fEntries.begin() + *it);
+        fEntries.insert(fEntries.begin() + aIndex, ligature);
+        UpdateRunIndex(aIndex);
+    }
 };
 
 } // namespace vellumite::testing

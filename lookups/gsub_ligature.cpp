@@ -1,0 +1,265 @@
+#include "lookups/gsub_ligature.h"
+
+#include <algorithm>
+
+#include "font/glyph_renaming.h"
+#include "fontdata/byte_writer.h"
+#include "layout/feature_set.h"
+#include "layout/glyph_class_list.h"
+#include "layout/shaping_segment.h"
+
+namespace vellumite {
+
+namespace {
+
+const TNamedShortReadReport kLigatureShortRead("Ligature substitution subtable");
+
+// The product of the component classes' glyph counts, saturated at INT32_MAX.
+int64_t Combinations(const TGSUBSimpleItem& aItem)
+{
+    if (aItem.Input().IsEmpty()) return 0;
+    int64_t product = 1;
+    for (const TGlyphClass* c : aItem.Input()) product = std::min<int64_t>(product * (c ? c->Count() : 0), INT32_MAX);
+    return product;
+}
+
+// Calls aVisit(glyphs, number) for every combination of the component glyphs, the first
+// component varying slowest.
+template <typename F> void ForEachCombination(const TGSUBSimpleItem& aItem, F&& aVisit)
+{
+    const TGlyphClassReferenceList& input = aItem.Input();
+    if (Combinations(aItem) == 0) return;
+    std::vector<int32_t> pick(static_cast<size_t>(input.Count()), 0);
+    std::vector<TGlyphContainer*> glyphs(pick.size());
+    for (int32_t number = 0;; ++number) {
+        for (int32_t p = 0; p < input.Count(); ++p)
+            glyphs[static_cast<size_t>(p)] = input.Items(p)->Glyphs().Items(pick[static_cast<size_t>(p)]);
+        aVisit(glyphs, number);
+        int32_t p = input.Count() - 1;
+        while (p >= 0 && ++pick[static_cast<size_t>(p)] == input.Items(p)->Count()) pick[static_cast<size_t>(p--)] = 0;
+        if (p < 0) return;
+    }
+}
+
+// The most combinations a rule is broken into or written as.
+constexpr int64_t kMaxCombinations = 1 << 20;
+
+} // namespace
+
+void TGSUBLigatureLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStream)
+{
+    ReadGSUBSubTable(aStream, kLigatureShortRead, "Ligature substitution subtable", [&](TGSUBSubTableBytes& aBytes) {
+        TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+        TOpenTypeCoverageTable coverage(FeatureSet());
+        std::vector<uint16_t> offsets;
+        aBytes.ReadCoveredOffsets("ReadSubTableLigature: Only SubstFormat 1 is supported!",
+                                  "Expecting coverage table to be the same size as number of Ligature Sets", coverage,
+                                  offsets);
+        for (int32_t i = 0; i < coverage.Count(); ++i) {
+            TGlyphClass* first = classes.ForceByGlyphId(coverage[i]);
+            const int64_t setStart = offsets[static_cast<size_t>(i)];
+            TByteCursor set = aBytes.At(setStart);
+            const uint16_t ligatures = set.U16();
+            set.CheckRange(ligatures, 2);
+            aBytes.Spend(ligatures + 1);
+            for (int32_t l = 0; l < ligatures; ++l) {
+                TByteCursor ligature = aBytes.At(setStart + set.U16());
+                const uint16_t glyph = ligature.U16();
+                const uint16_t components = ligature.U16();
+                if (components == 0) continue;
+                ligature.CheckRange(components - 1, 2);
+                aBytes.Spend(components);
+                auto rule = std::make_unique<TGSUBSimpleItem>(FeatureSet());
+                rule->Output().AddReference(classes.ForceByGlyphId(glyph));
+                rule->Input().AddReference(first);
+                for (int32_t k = 1; k < components; ++k) rule->Input().AddReference(classes.ForceByGlyphId(ligature.U16()));
+                Items().Add(std::move(rule));
+            }
+        }
+    });
+    SortItems();
+}
+
+void TGSUBLigatureLookupSub::SaveToFontStream(TOpenTypeFeatureFontStream& aStream, TTableOptimizer* aOptimizer)
+{
+    // One entry per combination; the sort keeps the rule order for one first glyph.
+    struct TEntry {
+        std::vector<TGlyphContainer*> Components;
+        TGlyphContainer* Output;
+    };
+    std::vector<TEntry> flat;
+    for (const TGSUBSimpleItem* item : Items()) {
+        if (item->HasMissingClass() || item->Output().IsEmpty() || item->Output().Items(0)->Count() == 0) continue;
+        if (flat.size() + Combinations(*item) > kMaxCombinations)
+            RaiseError(QStringLiteral("Ligature substitution subtable holds too many combinations"));
+        TGlyphContainer* output = item->Output().Items(0)->PrimaryGlyph();
+        ForEachCombination(*item, [&](const std::vector<TGlyphContainer*>& aGlyphs, int32_t) {
+            flat.push_back({aGlyphs, output});
+        });
+    }
+    std::stable_sort(flat.begin(), flat.end(), [](const TEntry& a, const TEntry& b) {
+        return a.Components[0]->GlyphIndex() < b.Components[0]->GlyphIndex();
+    });
+    TOpenTypeCoverageTable coverage(FeatureSet());
+    for (const TEntry& e : flat)
+        if (coverage.Count() == 0 || coverage[coverage.Count() - 1] != e.Components[0]->GlyphIndex())
+            coverage.Add(static_cast<uint16_t>(e.Components[0]->GlyphIndex()));
+    WriteWord(aStream, 1, "substFormat");
+    WriteCoverageOffset(aStream, *aOptimizer, coverage);
+    WriteWord(aStream, coverage.Count(), "ligatureSetCount");
+    for (size_t start = 0; start < flat.size();) {
+        size_t end = start;
+        std::vector<QByteArray> ligatures;
+        for (; end < flat.size() && flat[end].Components[0] == flat[start].Components[0]; ++end) {
+            QByteArray table;
+            TByteArrayWriter w(table);
+            w.U16(flat[end].Output->GlyphIndex(), "ligatureGlyph");
+            w.U16(flat[end].Components.size(), "componentCount");
+            for (size_t k = 1; k < flat[end].Components.size(); ++k) w.U16(flat[end].Components[k]->GlyphIndex(), "componentGlyphIDs");
+            ligatures.push_back(table);
+        }
+        WriteTableOfOffsets(aStream, *aOptimizer, ligatures);
+        start = end;
+    }
+}
+
+int32_t TGSUBLigatureLookupSub::GetFullItemCount() const
+{
+    int64_t count = 0;
+    for (const TGSUBSimpleItem* item : Items()) count += Combinations(*item);
+    return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+}
+
+int32_t TGSUBLigatureLookupSub::GetMaxContext() const
+{
+    int32_t most = 0;
+    for (const TGSUBSimpleItem* item : Items()) most = std::max(most, item->Input().Count());
+    return most;
+}
+
+bool TGSUBLigatureLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t)
+{
+    if (aScriptSegment.AtBreakPoint()) return false;
+    const TAbstractFeatureSetLookup* lookup = Parent();
+    const uint16_t flags = lookup ? lookup->Flags() : 0;
+    const TGlyphClass* filter = lookup ? lookup->FilterClass() : nullptr;
+    const int32_t firstLigature = aScriptSegment.LigatureIndex(aIndex);
+    const int32_t firstComponent = aScriptSegment.ComponentIndex(aIndex);
+    const bool firstInLigature = firstLigature >= 1 && firstComponent >= 1;
+    for (const TGSUBSimpleItem* itemPtr : Items()) {
+        const TGSUBSimpleItem& item = *itemPtr;
+        const int32_t c = item.Input().Count();
+        if (item.HasMissingClass() || !aScriptSegment.ValidInputCount(c) || c <= 0 ||
+            aIndex + c > aScriptSegment.GlyphCount())
+            continue;
+        std::vector<int32_t> components{aIndex};
+        bool conflict = false;
+        while (static_cast<int32_t>(components.size()) < c) {
+            const int32_t next = aScriptSegment.GetNextCompGlyph(components.back(), flags, filter);
+            if (next < 0) break;
+            const int32_t ligature = aScriptSegment.LigatureIndex(next);
+            const int32_t component = aScriptSegment.ComponentIndex(next);
+            if (!firstInLigature ? (ligature > 0 && component > 0 && ligature != firstLigature)
+                                 : (ligature != firstLigature || component != firstComponent)) {
+                conflict = true;
+                break;
+            }
+            components.push_back(next);
+        }
+        if (conflict || static_cast<int32_t>(components.size()) < c) continue;
+        int64_t number = 0;
+        int64_t product = 1;
+        bool match = true;
+        bool allMarks = true;
+        for (int32_t p = 0; p < c && match; ++p) {
+            const TGlyphClass* cls = item.Input().Items(p);
+            const int32_t at = components[static_cast<size_t>(p)];
+            const int32_t position = cls->Glyphs().IndexOf(aScriptSegment.GetGlyph(at));
+            match = position >= 0 && aScriptSegment.IncludeGSUB(at);
+            number = number * cls->Count() + position;
+            product *= cls->Count();
+            allMarks = allMarks && aScriptSegment.ActsAsMark(at);
+        }
+        if (!match || item.Output().IsEmpty() || item.Output().Items(0)->Count() == 0) continue;
+        const TGlyphClass* output = item.Output().Items(0);
+        TGlyphContainer* glyph = output->PrimaryGlyph();
+        if (output->Count() != 1 && output->Count() != product)
+            aScriptSegment.StoreWarning(QStringLiteral("Ligature number of input and output items mismatch; using first output glyph"));
+        else if (output->Count() != 1)
+            glyph = output->Glyphs().Items(static_cast<int32_t>(number));
+        aScriptSegment.StoreSubstitutionLigature(aIndex, item, components, allMarks, glyph);
+        return true;
+    }
+    return false;
+}
+
+bool TGSUBLigatureLookupSub::GetSuggestedGlyphNameInfo(TGlyphNameData& aGlyphNameData)
+{
+    bool found = false;
+    for (const TGSUBSimpleItem* item : Items()) {
+        if (item->Input().IsEmpty() || item->Output().IsEmpty() || item->HasMissingClass()) continue;
+        const TGlyphClass* output = item->Output().Items(0);
+        if (output->Count() == 0 || output->PrimaryGlyph() != aGlyphNameData.Glyph) continue;
+        if (std::any_of(item->Input().begin(), item->Input().end(), [](const TGlyphClass* c) { return c->Count() == 0; }))
+            continue;
+        found = true;
+        TGNDSubst* candidate = aGlyphNameData.AddFromLigature();
+        for (const TGlyphClass* c : item->Input()) candidate->Glyphs->Add(c->PrimaryGlyph());
+    }
+    return found;
+}
+
+int32_t TGSUBLigatureLookupSub::MarkGlyphFlags()
+{
+    int32_t changed = 0;
+    for (const TGSUBSimpleItem* item : Items()) {
+        if (item->Input().IsEmpty() || item->Output().IsEmpty() || item->HasMissingClass()) continue;
+        TGlyphClass* output = item->Output().Items(0);
+        if (output->Count() == 0) continue;
+        if (std::any_of(item->Input().begin(), item->Input().end(), [](const TGlyphClass* c) { return c->Count() == 0; }))
+            continue;
+        bool used = true;
+        int32_t bases = 0;
+        int32_t marks = 0;
+        for (const TGlyphClass* c : item->Input()) {
+            const TGlyphContainer* g = c->PrimaryGlyph();
+            used = used && g->IsUsed();
+            const TGlyphOpenTypeType type = g->OTTypeUsed();
+            if (type == gotBase || type == gotLigature) ++bases;
+            if (type == gotMark) ++marks;
+        }
+        if (used) changed += output->MarkGlyphFlags(gfOTLFGSUB, 1);
+        if (marks > 0) output->SetOTTypeCalc(gotMark, 0);
+        if (output->PrimaryGlyph()->OTTypeCalc() != gotLigature && bases == 1) output->SetOTTypeCalc(gotBase, 0);
+        if (bases > 1) output->SetOTTypeCalc(gotLigature, bases);
+    }
+    return changed;
+}
+
+void TGSUBLigatureLookupSub::PrepareForFontSave()
+{
+    for (int32_t i = Items().Count() - 1; i >= 0; --i) BreakItem(i);
+    Items().NumberItems();
+    Items().PrepareForFontSave();
+}
+
+void TGSUBLigatureLookupSub::BreakItem(int32_t aIndex)
+{
+    const TGSUBSimpleItem* item = Items().Items(aIndex);
+    if (item->HasMissingClass() || item->Output().IsEmpty()) return;
+    const int64_t combinations = Combinations(*item);
+    if (combinations < 2 || combinations > kMaxCombinations) return;
+    const TGlyphClass* output = item->Output().Items(0);
+    if (output->Count() == 0) return;
+    std::unique_ptr<TGSUBSimpleItem> old = Items().Extract(aIndex);
+    TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    ForEachCombination(*old, [&](const std::vector<TGlyphContainer*>& aGlyphs, int32_t aNumber) {
+        auto rule = std::make_unique<TGSUBSimpleItem>(FeatureSet());
+        for (TGlyphContainer* g : aGlyphs) rule->Input().AddReference(classes.ForceByGlyph(g));
+        rule->Output().AddReference(
+            classes.ForceByGlyph(output->Glyphs().Items(output->Count() == combinations ? aNumber : 0)));
+        Items().Insert(aIndex, std::move(rule));
+    });
+}
+
+} // namespace vellumite

@@ -1,0 +1,270 @@
+#include "lookups/gsub_single.h"
+
+#include "font/font_container.h"
+#include "font/glyph_renaming.h"
+#include "fontdata/integer_list.h"
+#include "layout/feature_set.h"
+#include "layout/glyph_class_list.h"
+#include "layout/shaping_segment.h"
+
+namespace vellumite {
+
+namespace {
+
+const TNamedShortReadReport kSingleShortRead("Single substitution subtable");
+
+// The first input and output class of a rule; false when it lacks one.
+bool FirstClasses(const TGSUBSimpleItem& aItem, const TGlyphClass*& aInput, const TGlyphClass*& aOutput)
+{
+    if (aItem.Input().IsEmpty() || aItem.Output().IsEmpty()) return false;
+    aInput = aItem.Input().Items(0);
+    aOutput = aItem.Output().Items(0);
+    return aInput && aOutput;
+}
+
+// A class of the feature set with these glyphs: an equal class there, or this one added
+// and named from the prefix.
+TGlyphClass* AdoptClass(TGlyphClassList& aClasses, std::unique_ptr<TGlyphClass> aClass, const QString& aPrefix)
+{
+    TGlyphClass* result = nullptr;
+    TGlyphClass* added = aClass.get();
+    if (aClasses.ForceByClass(std::move(aClass), result) && result == added) aClasses.CreateUniqueAutoClassName(*result, aPrefix);
+    return result;
+}
+
+} // namespace
+
+void TGSUBSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStream)
+{
+    ReadGSUBSubTable(aStream, kSingleShortRead, "Single substitution subtable", [&](TGSUBSubTableBytes& aBytes) {
+        TByteCursor& c = aBytes.Cursor();
+        TOpenTypeFeatureSet& set = *FeatureSet();
+        TFontContainer& font = *set.FontContainer();
+        TGlyphClassList& classes = set.GlyphClasses();
+        const uint16_t format = c.U16();
+        if (format != 1 && format != 2)
+            throw EOTLFTableReaderException(QStringLiteral("Unknown Single Substitution Table format"));
+        const uint16_t coverageOffset = c.U16();
+        TOpenTypeCoverageTable coverage(&set);
+        if (format == 1) {
+            const int16_t delta = c.I16();
+            aBytes.LoadCoverage(coverageOffset, coverage);
+            if (coverage.Count() < 3) {
+                for (uint16_t g : coverage) {
+                    const int32_t out = int32_t(g) + delta;
+                    if (font.ValidGlyphId(g) && font.ValidGlyphId(out))
+                        AddRule({classes.ForceByGlyphId(g)}, {classes.ForceByGlyphId(out)});
+                }
+                return;
+            }
+            auto input = std::make_unique<TGlyphClass>(&set, gcsFont);
+            auto output = std::make_unique<TGlyphClass>(&set, gcsFont);
+            for (uint16_t g : coverage) {
+                input->AddGlyphByID(g);
+                // The remainder keeps the sign of the sum: a negative one means glyph 0.
+                output->AddGlyphByID((int32_t(g) + delta) % 65536);
+            }
+            TGlyphClass* in = AdoptClass(classes, std::move(input), QStringLiteral("SubstClass"));
+            TGlyphClass* out = AdoptClass(classes, std::move(output), QStringLiteral("SubstClass"));
+            AddRule({in}, {out});
+            return;
+        }
+        const uint16_t count = c.U16();
+        c.CheckRange(count, 2);
+        std::vector<uint16_t> substitutes(count);
+        for (uint16_t& s : substitutes) s = c.U16();
+        aBytes.LoadCoverage(coverageOffset, coverage);
+        // Covered glyphs beyond the substitute array have no replacement.
+        const int32_t n = std::min<int32_t>(coverage.Count(), count);
+        for (int32_t i = 0; i < n; ++i) {
+            const uint16_t g = coverage[i];
+            const uint16_t out = substitutes[static_cast<size_t>(i)];
+            if (font.ValidGlyphId(g) && font.ValidGlyphId(out))
+                AddRule({classes.ForceByGlyphId(g)}, {classes.ForceByGlyphId(out)});
+        }
+    });
+}
+
+void TGSUBSingleLookupSub::GetFlatList(TFlatItemList& aList) const
+{
+    for (const TGSUBSimpleItem* item : Items()) {
+        const TGlyphClass* in = nullptr;
+        const TGlyphClass* out = nullptr;
+        if (!FirstClasses(*item, in, out)) continue;
+        const int32_t n = in->Count();
+        const int32_t m = out->Count();
+        if (n == 0 || m == 0) continue;
+        for (int32_t i = 0; i < n; ++i)
+            aList.AddUnique(in->Glyphs().Items(i), out->Glyphs().Items(n == m && m > 1 ? i : 0));
+    }
+    aList.SortByGlyphId();
+}
+
+bool TGSUBSingleLookupSub::IncludesGlyph(const TGlyphContainer* aGlyph) const
+{
+    for (const TGSUBSimpleItem* item : Items())
+        if (!item->Input().IsEmpty() && item->Input().Items(0) && item->Input().Items(0)->Glyphs().IndexOf(aGlyph) >= 0)
+            return true;
+    return false;
+}
+
+void TGSUBSingleLookupSub::SaveToFontStream(TOpenTypeFeatureFontStream& aStream, TTableOptimizer* aOptimizer)
+{
+    TFlatItemList flat;
+    GetFlatList(flat);
+    TOpenTypeCoverageTable coverage(FeatureSet());
+    bool sameDelta = true;
+    const auto delta = [](const TFlatListItem& p) { return uint16_t(p.Right->GlyphIndex() - p.Left->GlyphIndex()); };
+    for (const TFlatListItem& pair : flat) {
+        coverage.Add(static_cast<uint16_t>(pair.Left->GlyphIndex()));
+        if (delta(pair) != delta(flat.Items(0))) sameDelta = false;
+    }
+    if (flat.Count() < 2 || sameDelta) {
+        WriteWord(aStream, 1, "substFormat");
+        WriteCoverageOffset(aStream, *aOptimizer, coverage);
+        WriteWord(aStream, flat.Count() > 0 ? delta(flat.Items(0)) : 0, "deltaGlyphID");
+        return;
+    }
+    WriteWord(aStream, 2, "substFormat");
+    WriteCoverageOffset(aStream, *aOptimizer, coverage);
+    WriteWord(aStream, flat.Count(), "glyphCount");
+    for (const TFlatListItem& pair : flat) WriteWord(aStream, pair.Right->GlyphIndex(), "substituteGlyphIDs");
+}
+
+int32_t TGSUBSingleLookupSub::GetFullItemCount() const
+{
+    int32_t count = 0;
+    for (const TGSUBSimpleItem* item : Items())
+        if (!item->Input().IsEmpty() && item->Input().Items(0)) count += item->Input().Items(0)->Count();
+    return count;
+}
+
+bool TGSUBSingleLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t)
+{
+    if (aScriptSegment.AtBreakPoint() || !aScriptSegment.IncludeGSUB(aIndex)) return false;
+    TGlyphContainer* glyph = aScriptSegment.GetGlyph(aIndex);
+    for (int32_t r = Items().Count() - 1; r >= 0; --r) {
+        const TGSUBSimpleItem& item = *Items().Items(r);
+        const TGlyphClass* in = nullptr;
+        const TGlyphClass* out = nullptr;
+        if (!FirstClasses(item, in, out)) continue;
+        const int32_t p = in->Glyphs().IndexOf(glyph);
+        if (p < 0 || out->Count() == 0) continue;
+        TGlyphContainer* output = out->Glyphs().Items(out->Count() > 1 && p < out->Count() ? p : 0);
+        aScriptSegment.StoreSubstitutionSingle(aIndex, item, glyph, output);
+        return true;
+    }
+    return false;
+}
+
+bool TGSUBSingleLookupSub::GetSuggestedGlyphNameInfo(TGlyphNameData& aGlyphNameData)
+{
+    bool found = false;
+    for (const TGSUBSimpleItem* item : Items()) {
+        const TGlyphClass* in = nullptr;
+        const TGlyphClass* out = nullptr;
+        if (!FirstClasses(*item, in, out)) continue;
+        const int32_t p = out->Glyphs().IndexOf(aGlyphNameData.Glyph);
+        if (p < 0 || p >= in->Count()) continue;
+        found = true;
+        aGlyphNameData.AddFromSingle()->Glyphs->Add(in->Glyphs().Items(p));
+    }
+    return found;
+}
+
+int32_t TGSUBSingleLookupSub::MarkGlyphFlags()
+{
+    int32_t changed = 0;
+    for (const TGSUBSimpleItem* item : Items()) {
+        const TGlyphClass* in = nullptr;
+        const TGlyphClass* out = nullptr;
+        if (!FirstClasses(*item, in, out)) continue;
+        int32_t count = in->IsSingleClass() || out->IsSingleClass() ? 1 : std::min(in->Count(), out->Count());
+        if (out->Count() == 0) count = 0;
+        if (in->Count() == 0 || out->Count() == 0) continue;
+        auto* target = const_cast<TGlyphClass*>(out);
+        if (in->PrimaryGlyph()->IsAccessible()) changed += target->MarkGlyphFlags(gfOTLFGSUB, count);
+        if (out->PrimaryGlyph()->OTTypeUsed() != gotLigature && in->PrimaryGlyph()->OTTypeCalc() == gotBase)
+            target->SetOTTypeCalc(gotBase, 0);
+        if (in->PrimaryGlyph()->OTTypeUsed() == gotLigature)
+            target->SetOTTypeCalc(gotLigature, in->PrimaryGlyph()->LigaCompCountUsed());
+    }
+    return changed;
+}
+
+void TGSUBSingleLookupSub::MoveCodepoints()
+{
+    TFontContainer& font = *FeatureSet()->FontContainer();
+    for (const TGSUBSimpleItem* item : Items()) {
+        const TGlyphClass* in = nullptr;
+        const TGlyphClass* out = nullptr;
+        if (!FirstClasses(*item, in, out) || out->Count() == 0) continue;
+        for (int32_t i = 0; i < in->Count(); ++i) {
+            TGlyphContainer* source = in->Glyphs().Items(i);
+            TGlyphContainer* target = out->Glyphs().Items(i < out->Count() ? i : 0);
+            TIntegerList codepoints;
+            for (int32_t cp : source->CodePoints()) codepoints.Add(cp);
+            if (codepoints.Count() == 0) continue;
+            source->ClearCodePoints();
+            font.AddCharacters(codepoints, target->GlyphIndex());
+        }
+    }
+}
+
+void TGSUBSingleLookupSub::MergeRun(int32_t aStart, int32_t aEnd)
+{
+    TOpenTypeFeatureSet& set = *FeatureSet();
+    auto input = std::make_unique<TGlyphClass>(&set, gcsAuto);
+    auto output = std::make_unique<TGlyphClass>(&set, gcsAuto);
+    for (int32_t i = aStart; i <= aEnd; ++i) {
+        const TGSUBSimpleItem* item = Items().Items(i);
+        input->Glyphs().Add(item->Input().Items(0)->PrimaryGlyph());
+        output->Glyphs().Add(item->Output().Items(0)->PrimaryGlyph());
+    }
+    for (int32_t i = aEnd; i >= aStart; --i) Items().Delete(i);
+    TGlyphClassList& classes = set.GlyphClasses();
+    TGlyphClass* in = AdoptClass(classes, std::move(input), QStringLiteral("SingleClass"));
+    TGlyphClass* out = AdoptClass(classes, std::move(output), QStringLiteral("SingleClass"));
+    auto rule = std::make_unique<TGSUBSimpleItem>(&set);
+    rule->Input().AddReference(in);
+    rule->Output().AddReference(out);
+    Items().Insert(aStart, std::move(rule));
+}
+
+void TGSUBSingleLookupSub::MergeRuns()
+{
+    const int32_t n = Items().Count();
+    if (n < 3) return;
+    auto glyphs = [&](int32_t i, int32_t& aIn, int32_t& aOut) {
+        const TGlyphClass* in = nullptr;
+        const TGlyphClass* out = nullptr;
+        const TGSUBSimpleItem& item = *Items().Items(i);
+        // A rule that is no glyph pair never continues a run.
+        aIn = aOut = -2;
+        if (FirstClasses(item, in, out) && in->Count() > 0 && out->Count() > 0) {
+            aIn = in->PrimaryGlyphIndex();
+            aOut = out->PrimaryGlyphIndex();
+        }
+    };
+    int32_t in = 0;
+    int32_t out = 0;
+    glyphs(n - 1, in, out);
+    int32_t runEnd = n - 1;
+    int32_t expectIn = in - 1;
+    int32_t expectOut = out - 1;
+    for (int32_t i = n - 2; i >= 0; --i) {
+        glyphs(i, in, out);
+        if (in >= 0 && in == expectIn && out == expectOut) {
+            --expectIn;
+            --expectOut;
+            continue;
+        }
+        if (runEnd - i >= 3) MergeRun(i + 1, runEnd);
+        runEnd = i;
+        expectIn = in - 1;
+        expectOut = out - 1;
+    }
+    if (runEnd + 1 >= 3) MergeRun(0, runEnd);
+}
+
+} // namespace vellumite
