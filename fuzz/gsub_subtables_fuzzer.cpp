@@ -28,8 +28,8 @@ void CheckClasses(const TGlyphClassReferenceList& aClasses, const TFontContainer
 
 void Check(const TAbstractFeatureSetLookup& aLookup, const TFontContainer& aFont)
 {
-    for (TAbstractFeatureSetLookupSub* sub : aLookup.SubTables()) {
-        auto* simple = dynamic_cast<TAbstractGSUBSimpleLookupSub*>(sub);
+    for (const auto& sub : aLookup.SubTables()) {
+        auto* simple = dynamic_cast<TAbstractGSUBSimpleLookupSub*>(sub.get());
         if (!simple) continue;
         for (const TGSUBSimpleItem* item : simple->Items()) {
             CheckClasses(item->Input(), aFont);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         lookup->SplitSubTables();
         TOpenTypeFeatureFontStream out;
         TTableOptimizer optimizer(&out, 0);
-        for (TAbstractFeatureSetLookupSub* s : lookup->SubTables()) s->SaveToFontStream(out, &optimizer);
+        for (const auto& s : lookup->SubTables()) s->SaveToFontStream(out, &optimizer);
         optimizer.ProcessAll(out);
     });
     Check(*lookup, *font);

@@ -3,6 +3,7 @@
 #include "lookups/gsub_alternate.h"
 #include "lookups/gsub_ligature.h"
 #include "lookups/gsub_multiple.h"
+#include "lookups/gsub_reverse_chaining.h"
 #include "lookups/gsub_single.h"
 #include "lookups/unknown_lookups.h"
 
@@ -15,7 +16,9 @@ void RegisterGSUBLookupClasses()
         RegisterLookupClass(QStringLiteral("TGSUBMultipleLookup"), &MakeLookup<TGSUBMultipleLookup>);
         RegisterLookupClass(QStringLiteral("TGSUBAlternateLookup"), &MakeLookup<TGSUBAlternateLookup>);
         RegisterLookupClass(QStringLiteral("TGSUBLigatureLookup"), &MakeLookup<TGSUBLigatureLookup>);
+        RegisterLookupClass(QStringLiteral("TGSUBRevChainingContextLookup"), &MakeLookup<TGSUBRevChainingContextLookup>);
         RegisterLookupClass(QStringLiteral("TGSUBUnknownLookup"), &MakeLookup<TGSUBUnknownLookup>);
+        RegisterLookupClass(QStringLiteral("TGPOSUnknownLookup"), &MakeLookup<TGPOSUnknownLookup>);
         return true;
     }();
     (void)registered;

@@ -1,8 +1,9 @@
 #pragma once
 // Registers the substitution lookup classes of this folder under their names (single,
-// multiple, alternate, ligature substitution and the unknown GSUB lookup), so that the
-// layout model makes them by lookup kind and by GSUB lookup type. Calling it again does
-// nothing; the engine also calls it while it starts, where the program links this unit.
+// multiple, alternate, ligature and reverse chaining substitution, and the unknown GSUB
+// and GPOS lookups), so that the layout model makes them by lookup kind and by lookup
+// type. Calling it again does nothing; RegisterLookupClasses (lookups/lookup_classes.h)
+// calls it.
 
 namespace vellumite {
 

@@ -29,7 +29,8 @@ namespace vellumite {
 
 class TGlyphContainer;
 
-// The GSUB lookups and subtables.
+// The GSUB lookups and subtables. Being a TAbstractGSUBLookup is what makes a lookup of
+// any kind (the unknown one too) report itself as GSUB.
 class TAbstractGSUBLookupSub : public TAbstractFeatureSetLookupSub {
 public:
     using TAbstractFeatureSetLookupSub::TAbstractFeatureSetLookupSub;
@@ -38,6 +39,8 @@ public:
 class TAbstractGSUBLookup : public TAbstractFeatureSetLookup {
 public:
     using TAbstractFeatureSetLookup::TAbstractFeatureSetLookup;
+    bool IsGSUB() const override { return true; }
+    bool IsGPOS() const override { return false; }
 };
 
 class TAbstractGSUBSimpleLookup : public TAbstractGSUBLookup {

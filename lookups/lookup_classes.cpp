@@ -1,12 +1,14 @@
 #include "lookups/lookup_classes.h"
 
 #include "lookups/context_lookups.h"
+#include "lookups/gsub_lookup_classes.h"
 
 namespace vellumite {
 
 void RegisterLookupClasses()
 {
     RegisterContextLookupClasses();
+    RegisterGSUBLookupClasses();
 }
 
 } // namespace vellumite
