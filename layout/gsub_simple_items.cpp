@@ -235,8 +235,10 @@ void TGSUBSimpleList::BuildFlattened(const TGSUBSimpleItem& aItem)
     }
     if (multi > 1 || (a <= 1 && b <= 1) || a == 0 || a > kMaxFlattened) return;
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    // Single classes through the glyph-id table: a rule may stand for many glyphs.
+    TFastGlyphIdScope fast(classes);
     auto single = [&](TGlyphContainer* aGlyph) {
-        TGlyphClass* c = classes.ForceByGlyph(aGlyph);
+        TGlyphClass* c = classes.ForceByGlyphId(aGlyph->GlyphIndex());
         c->CalculateClassDeletionFlags();
         return c;
     };

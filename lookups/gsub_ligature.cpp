@@ -253,11 +253,12 @@ void TGSUBLigatureLookupSub::BreakItem(int32_t aIndex)
     if (output->Count() == 0) return;
     std::unique_ptr<TGSUBSimpleItem> old = Items().Extract(aIndex);
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    TFastGlyphIdScope fast(classes);
     ForEachCombination(*old, [&](const std::vector<TGlyphContainer*>& aGlyphs, int32_t aNumber) {
         auto rule = std::make_unique<TGSUBSimpleItem>(FeatureSet());
-        for (TGlyphContainer* g : aGlyphs) rule->Input().AddReference(classes.ForceByGlyph(g));
+        for (TGlyphContainer* g : aGlyphs) rule->Input().AddReference(classes.ForceByGlyphId(g->GlyphIndex()));
         rule->Output().AddReference(
-            classes.ForceByGlyph(output->Glyphs().Items(output->Count() == combinations ? aNumber : 0)));
+            classes.ForceByGlyphId(output->Glyphs().Items(output->Count() == combinations ? aNumber : 0)->GlyphIndex()));
         Items().Insert(aIndex, std::move(rule));
     });
 }

@@ -120,13 +120,14 @@ void TGSUBMultipleLookupSub::BreakItem(int32_t aIndex)
     if (multi < 0 || item->Output().Items(multi)->Count() != n) return;
     std::unique_ptr<TGSUBSimpleItem> old = Items().Extract(aIndex);
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    TFastGlyphIdScope fast(classes);
     for (int32_t k = n - 1; k >= 0; --k) {
         auto rule = std::make_unique<TGSUBSimpleItem>(FeatureSet());
-        rule->Input().AddReference(classes.ForceByGlyph(input->Glyphs().Items(k)));
+        rule->Input().AddReference(classes.ForceByGlyphId(input->Glyphs().Items(k)->GlyphIndex()));
         for (int32_t p = 0; p < old->Output().Count(); ++p) {
             const TGlyphClass* c = old->Output().Items(p);
             if (c->Count() == 0) continue;
-            rule->Output().AddReference(classes.ForceByGlyph(c->Glyphs().Items(p == multi ? k : 0)));
+            rule->Output().AddReference(classes.ForceByGlyphId(c->Glyphs().Items(p == multi ? k : 0)->GlyphIndex()));
         }
         Items().Insert(aIndex, std::move(rule));
     }

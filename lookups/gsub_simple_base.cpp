@@ -61,6 +61,8 @@ void TAbstractGSUBSimpleLookupSub::LoadFromUndoStream(TStream& aStream)
 
 void TAbstractGSUBSimpleLookupSub::BreakClass(TGlyphClass* aClass)
 {
+    // The rules made take single classes through the glyph-id table.
+    TFastGlyphIdScope fast(FeatureSet()->GlyphClasses());
     for (int32_t i = 0; i < fItems->Count();) {
         const TGSUBSimpleItem* item = fItems->Items(i);
         if (!item->Input().Contains(aClass) && !item->Output().Contains(aClass)) {
@@ -207,11 +209,12 @@ void TAbstractGSUBSimpleLookupSub::BreakItem(int32_t aIndex)
     }
     std::unique_ptr<TGSUBSimpleItem> old = fItems->Extract(aIndex);
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    TFastGlyphIdScope fast(classes);
     auto pick = [&](const TGlyphClassReferenceList& aFrom, int32_t aMulti, int32_t aL, TGlyphClassReferenceList& aTo) {
         for (int32_t p = 0; p < aFrom.Count(); ++p) {
             const TGlyphClass* c = aFrom.Items(p);
             if (c->Count() == 0) continue;
-            aTo.AddReference(classes.ForceByGlyph(c->Glyphs().Items(p == aMulti ? aL : 0)));
+            aTo.AddReference(classes.ForceByGlyphId(c->Glyphs().Items(p == aMulti ? aL : 0)->GlyphIndex()));
         }
     };
     for (int32_t l = 0; l < n; ++l) {

@@ -154,12 +154,6 @@ public:
     int32_t RandomAlternate(int32_t aCount) override {
         return aCount > 0 ? static_cast<int32_t>(fRandom() % static_cast<uint32_t>(aCount)) : 0;
     }
-    void UpdateRunIndex(int32_t aIndex) {
-        if (aIndex < fRunIndex)
-            fTrace.push_back(QStringLiteral("Warning: Illegal run index update!"));
-        else
-            fRunIndex = aIndex;
-    }
     void StoreSubstitutionSingle(int32_t aIndex, const TGSUBSimpleItem&, TGlyphContainer*, TGlyphContainer* aOutput) override {
         Replace(aIndex, aOutput);
         UpdateRunIndex(aIndex);
