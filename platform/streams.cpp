@@ -10,6 +10,16 @@
 
 namespace vellumite {
 
+namespace {
+
+[[noreturn]] void RaiseCreateError(const QString& fileName) {
+    const int error = errno;
+    throw EFCreateError(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+} // namespace
+
 int64_t TStream::Size() {
     const int64_t pos = Seek(0, soCurrent);
     const int64_t size = Seek(0, soEnd);
@@ -92,8 +102,19 @@ void TCustomMemoryStream::SaveToStream(TStream& stream) {
 }
 
 void TCustomMemoryStream::SaveToFile(const QString& fileName) {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(file);
+    // Written and closed here rather than through a TFileStream, so that a write the
+    // file refused raises: on a full disk that shows only when the buffer is handed on
+    // or the file is closed, and a short file must never pass for a saved one.
+    std::FILE* file = std::fopen(QFile::encodeName(fileName).constData(), "wb");
+    if (!file) RaiseCreateError(fileName);
+    int error = 0;
+    if (fSize != 0 && std::fwrite(fMemory, 1, static_cast<size_t>(fSize), file) != static_cast<size_t>(fSize))
+        error = errno ? errno : EIO;
+    if (std::fflush(file) != 0 && error == 0) error = errno ? errno : EIO;
+    if (std::fclose(file) != 0 && error == 0) error = errno ? errno : EIO;
+    if (error != 0)
+        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2")
+                              .arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 // ---------------------------------------------------------------------------
@@ -164,9 +185,7 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode) : fFileName(fil
     const QByteArray path = QFile::encodeName(fileName);
     if ((mode & fmCreate) == fmCreate) {
         fFile = std::fopen(path.constData(), "w+b");
-        if (!fFile)
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                                    .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+        if (!fFile) RaiseCreateError(fileName);
         return;
     }
     const char* how = "rb";

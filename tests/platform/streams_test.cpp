@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/datetime.h"
 #include "platform/streams.h"
@@ -56,6 +59,23 @@ TEST(FileStream, CreateWriteReopenAndErrors) {
     EXPECT_EQ(m.Bytes(), QByteArray("0123"));
     EXPECT_THROW(TFileStream(dir.filePath("missing"), fmOpenRead), EFOpenError);
     EXPECT_THROW(TFileStream(dir.filePath("no/such/dir/x"), fmCreate), EFCreateError);
+}
+
+// A save onto a full device fails with the system's reason, whether the bytes failed
+// while written (a large save) or only when the buffer was handed on (a small one).
+TEST(MemoryStream, SavingOntoAFullDiskRaises) {
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+    for (const qsizetype size : {qsizetype(10), qsizetype(1) << 20}) {
+        TMemoryStream m(QByteArray(size, 'x'));
+        try {
+            m.SaveToFile(QStringLiteral("/dev/full"));
+            ADD_FAILURE() << size << " bytes: no error";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Cannot write file \"/dev/full\". ") +
+                                       QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                << size;
+        }
+    }
 }
 
 TEST(DateTime, EncodeDecodeAndFormat) {
