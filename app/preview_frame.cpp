@@ -12,6 +12,8 @@
 #include <QStackedLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "app/application_settings.h"
 #include "app/template_preview.h"
@@ -27,6 +29,75 @@ constexpr int32_t kPaperWidth = 794 * 2540 / 96;
 constexpr int32_t kPaperHeight = 1123 * 2540 / 96;
 
 const int32_t kZoomItems[] = {400, 200, 100, 50, 10};
+
+// Tool bars side by side while the width allows, else each on a row of its own, so
+// no command ever hides behind a bar's overflow button.
+class TToolBarRows : public QWidget {
+public:
+    explicit TToolBarRows(QWidget* aParent) : QWidget(aParent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void AddBar(QToolBar* aBar) {
+        aBar->setParent(this);
+        fBars.push_back(aBar);
+        updateGeometry();
+    }
+    QSize sizeHint() const override {
+        QSize size;
+        for (const QToolBar* bar : fBars)
+            size = QSize(size.width() + bar->sizeHint().width(), std::max(size.height(), bar->sizeHint().height()));
+        return size;
+    }
+    QSize minimumSizeHint() const override {
+        int width = 0;
+        for (const QToolBar* bar : fBars) width = std::max(width, bar->sizeHint().width());
+        return QSize(width, heightForWidth(width));
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int aWidth) const override { return Arrange(aWidth, false); }
+
+protected:
+    void resizeEvent(QResizeEvent* aEvent) override {
+        QWidget::resizeEvent(aEvent);
+        Arrange(width(), true);
+    }
+    bool event(QEvent* aEvent) override {
+        // A bar's contents changed: its size hint did too.
+        if (aEvent->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            Arrange(width(), true);
+        }
+        return QWidget::event(aEvent);
+    }
+
+private:
+    // The height the bars take in aWidth; places them when aPlace.
+    int Arrange(int aWidth, bool aPlace) const {
+        int x = 0, y = 0, rowHeight = 0;
+        for (QToolBar* bar : fBars) {
+            const QSize size = bar->sizeHint();
+            if (x > 0 && x + size.width() > aWidth) {
+                x = 0;
+                y += rowHeight;
+                rowHeight = 0;
+            }
+            if (aPlace) bar->setGeometry(x, y, std::min(size.width(), std::max(aWidth - x, 0)), size.height());
+            x += size.width();
+            rowHeight = std::max(rowHeight, size.height());
+        }
+        return y + rowHeight;
+    }
+    std::vector<QToolBar*> fBars;
+};
+
+QToolBar* NewTextToolBar(QWidget* aParent) {
+    auto* bar = new QToolBar(aParent);
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return bar;
+}
 
 } // namespace
 
@@ -45,9 +116,11 @@ void Rotate180(TBitmap32& aBitmap) {
 
 TFramePreview::TFramePreview(QWidget* AOwner) : QWidget(AOwner) {
     gbCompletedTemplatePreview = new QGroupBox(QStringLiteral(" Preview "), this);
-    tbCompletedTemplate = new QToolBar(gbCompletedTemplatePreview);
-    tbCompletedTemplate->setIconSize(QSize(16, 16));
-    tbCompletedTemplate->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* bars = new TToolBarRows(gbCompletedTemplatePreview);
+    tbCompletedTemplate = NewTextToolBar(bars);
+    tbCompletedTemplatePage = NewTextToolBar(bars);
+    bars->AddBar(tbCompletedTemplate);
+    bars->AddBar(tbCompletedTemplatePage);
 
     auto* fits = new QActionGroup(this);
     btnCompletedTemplateFitWidth = tbCompletedTemplate->addAction(QStringLiteral("Fit Width"));
@@ -69,10 +142,9 @@ TFramePreview::TFramePreview(QWidget* AOwner) : QWidget(AOwner) {
     cbPrintPreviewCompletedZoom->setToolTip(QStringLiteral("Zoom"));
     cbPrintPreviewCompletedZoom->lineEdit()->installEventFilter(this);
     tbCompletedTemplate->addWidget(cbPrintPreviewCompletedZoom);
-    tbCompletedTemplate->addSeparator();
-    btnCompletedTemplateRotate180 = tbCompletedTemplate->addAction(QStringLiteral("Rotate 180 Degrees"));
-    tbCompletedTemplate->addSeparator();
-    btnCompletedTemplateCopy = tbCompletedTemplate->addAction(QStringLiteral("Copy"));
+    btnCompletedTemplateRotate180 = tbCompletedTemplatePage->addAction(QStringLiteral("Rotate 180 Degrees"));
+    tbCompletedTemplatePage->addSeparator();
+    btnCompletedTemplateCopy = tbCompletedTemplatePage->addAction(QStringLiteral("Copy"));
     btnCompletedTemplateCopy->setToolTip(QStringLiteral("Copy the page to the clipboard"));
 
     QzkPanel3 = new QWidget(gbCompletedTemplatePreview);
@@ -81,6 +153,7 @@ TFramePreview::TFramePreview(QWidget* AOwner) : QWidget(AOwner) {
     lblCompletedTemplateInfo =
         new QLabel(QStringLiteral("No completed template. Click Scan or Load button."), QzkPanel3);
     lblCompletedTemplateInfo->setAlignment(Qt::AlignCenter);
+    lblCompletedTemplateInfo->setWordWrap(true);
     ppTemplateCompleted = new TTemplatePreview(QzkPanel3);
     ppTemplateCompleted->SetPaperSize(kPaperWidth, kPaperHeight);
     auto* stack = new QStackedLayout(QzkPanel3);
@@ -89,7 +162,7 @@ TFramePreview::TFramePreview(QWidget* AOwner) : QWidget(AOwner) {
     stack->addWidget(lblCompletedTemplateInfo);
 
     auto* groupLayout = new QVBoxLayout(gbCompletedTemplatePreview);
-    groupLayout->addWidget(tbCompletedTemplate);
+    groupLayout->addWidget(bars);
     groupLayout->addWidget(QzkPanel3, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -47,7 +47,9 @@ public:
     void SaveGUI(TAppSettings* aSettings = nullptr);
 
     QGroupBox* gbCompletedTemplatePreview;
+    // The zoom commands, and beside or below them the page's own commands.
     QToolBar* tbCompletedTemplate;
+    QToolBar* tbCompletedTemplatePage;
     QAction* btnCompletedTemplateFitWidth;
     QAction* btnCompletedTemplateFitPage;
     QComboBox* cbPrintPreviewCompletedZoom;

@@ -81,6 +81,41 @@ TEST_F(PreviewFrameTest, WithoutAPageTheCommandsAreOffAndTheLabelShows) {
     SaveArtefact(frame, QStringLiteral("preview_frame_page"));
 }
 
+// Every command stays on screen however narrow the frame is made: the page's commands
+// move under the zoom commands instead of into an overflow menu.
+TEST_F(PreviewFrameTest, TheToolBarsKeepEveryCommandInSight) {
+    Show();
+    const auto commandsShown = [this](const char* aWidth) {
+        for (QToolBar* bar : {frame.tbCompletedTemplate, frame.tbCompletedTemplatePage}) {
+            auto* more = bar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+            EXPECT_TRUE(more == nullptr || !more->isVisible()) << aWidth;
+        }
+        for (QAction* action : {frame.btnCompletedTemplateFitWidth, frame.btnCompletedTemplateFitPage,
+                                frame.btnCompletedTemplateRotate180, frame.btnCompletedTemplateCopy}) {
+            QWidget* button = frame.tbCompletedTemplate->widgetForAction(action);
+            if (!button) button = frame.tbCompletedTemplatePage->widgetForAction(action);
+            ASSERT_NE(button, nullptr) << aWidth;
+            EXPECT_TRUE(button->isVisible()) << aWidth << " " << action->text().toStdString();
+            const QRect shown(button->mapTo(&frame, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(frame.rect().contains(shown)) << aWidth << " " << action->text().toStdString();
+        }
+    };
+    // Whether Copy stands below the zoom box rather than beside it.
+    const auto copyBelowZoom = [this] {
+        QWidget* copy = frame.tbCompletedTemplatePage->widgetForAction(frame.btnCompletedTemplateCopy);
+        QComboBox* zoom = frame.cbPrintPreviewCompletedZoom;
+        return copy->mapTo(&frame, QPoint(0, 0)).y() >= zoom->mapTo(&frame, QPoint(0, zoom->height())).y();
+    };
+    commandsShown("wide");
+    EXPECT_FALSE(copyBelowZoom());
+    frame.resize(1, 720);
+    QTest::qWait(20);
+    EXPECT_LT(frame.width(), 640);
+    commandsShown("narrow");
+    EXPECT_TRUE(copyBelowZoom());
+    SaveArtefact(frame, QStringLiteral("preview_frame_narrow"));
+}
+
 TEST_F(PreviewFrameTest, ZoomByTextKeysAndItems) {
     Show();
     EnterZoom(QStringLiteral("250%"));
