@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTextCursor>
 #include <QWheelEvent>
 #include <QFileDialog>
@@ -644,7 +645,12 @@ bool TMainFormVellumite::ExportFontToFile(const QString& aFileName, bool aWebFon
     std::unique_ptr<TAbstractFontExportThread> thread;
     if (aWebFont) thread = NewWebFontExportThread(fFontContainer.get(), staged, autoRanges);
     else thread = NewFontFileExportThread(fFontContainer.get(), staged, autoRanges);
-    if (!RunExport(*thread)) return false;
+    if (!RunExport(*thread)) {
+        // A failure stayed on screen in the progress dialog; a cancel is told here.
+        if (thread->FinishedState() == tfAbortedByUser)
+            statusBar()->showMessage(QStringLiteral("Saving was cancelled: the font was not saved."), 10000);
+        return false;
+    }
     const QStringList written = thread->Exporter().WrittenFiles();
     if (written.isEmpty()) return false;
     if (std::rename(QFile::encodeName(written.first()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {

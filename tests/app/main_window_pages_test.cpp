@@ -19,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QStatusBar>
 #include <QtEndian>
+#include <csignal>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include "app/application_settings.h"
@@ -27,8 +30,10 @@
 #include "app/generation_dialog.h"
 #include "app/main_window.h"
 #include "app/preview_frame.h"
+#include "app/progress_dialog.h"
 #include "app_test_support.h"
 #include "font/font_container.h"
+#include "fontdata/global_data_module.h"
 #include "generator/font_template.h"
 #include "generator/page_generator.h"
 #include "generator/page_images.h"
@@ -376,6 +381,141 @@ TEST_F(MainWindowGenerateTest, AFailedSaveIsNotCountedAndTheCloseQuestionStays) 
     EXPECT_TRUE(window.FIsNewGeneratedFont);
     EXPECT_TRUE(window.TheFontFileName.isEmpty());
     EXPECT_EQ(AppSettings->NumberOfStoredFonts, 0);
+}
+
+// A window holding an unsaved font, and the user's earlier file where it will be saved.
+class MainWindowExportTest : public MainWindowGenerateTest {
+protected:
+    TdmGlobalNon GlobalNon;  // the application progress the dialog shows
+    TMainFormVellumite Window;
+    TMessageBoxAnswers Answers;
+    QTimer ReplaceAnswer;
+    const QByteArray OldBytes = QByteArrayLiteral("the font saved yesterday");
+    void SetUp() override {
+        Window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+        Window.fFontContainer = std::make_unique<TFontContainer>();
+        Window.fFontContainer->Init(false, 0);
+        Window.FIsNewGeneratedFont = true;
+        Window.UpdateGUI();
+        Write(Path(QStringLiteral("font.ttf")), OldBytes);
+        Answers.File(Path(QStringLiteral("font.ttf")));
+        // The file dialog asks whether to replace the file while Answers is still
+        // answering the dialog: a timer of its own says Yes.
+        QObject::connect(&ReplaceAnswer, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w);
+                    box && box->isVisible() && box->text().contains(QLatin1String("already exists")))
+                    box->button(QMessageBox::Yes)->click();
+        });
+        ReplaceAnswer.start(5);
+    }
+    // The font is not counted as saved, the user's file is as it was and nothing else
+    // is left in the folder.
+    void ExpectNothingSavedOrLeft() {
+        EXPECT_TRUE(Window.FIsNewGeneratedFont);
+        EXPECT_TRUE(Window.TheFontFileName.isEmpty());
+        EXPECT_EQ(AppSettings->NumberOfStoredFonts, 0);
+        QFile old(Path(QStringLiteral("font.ttf")));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), OldBytes);
+        EXPECT_EQ(QDir(Work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("font.ttf")});
+    }
+};
+
+// Calls back with every progress dialog as it is shown, before its worker starts.
+class TProgressDialogShown : public QObject {
+public:
+    explicit TProgressDialogShown(std::function<void(TProgressDialog&)> aShown) : fShown(std::move(aShown)) {
+        qApp->installEventFilter(this);
+    }
+    ~TProgressDialogShown() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override {
+        if (aEvent->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<TProgressDialog*>(aWatched)) fShown(*dialog);
+        return false;
+    }
+
+private:
+    std::function<void(TProgressDialog&)> fShown;
+};
+
+// The user cancels at the export's first progress report: the worker waits for that
+// report to be shown, so the export cannot have ended before the cancel.
+TEST_F(MainWindowExportTest, CancelDuringTheExportLeavesNothingHalfWritten) {
+    QString action;
+    QString cancelling;
+    const TProgressDialogShown watcher([&](TProgressDialog& aDialog) {
+        QObject::connect(aDialog.ProgressBar1, &QProgressBar::valueChanged, &aDialog, [&, dialog = &aDialog](int aValue) {
+            if (aValue <= 0 || !dialog->Button->isEnabled()) return;
+            action = dialog->lblAction->text();
+            dialog->Button->click();
+            cancelling = dialog->lblAction->text();
+            SaveArtefact(*dialog, QStringLiteral("road_export_cancelling"));
+        });
+    });
+    EXPECT_FALSE(Window.SaveFont());
+    EXPECT_EQ(action, QStringLiteral("Preparing font for export..."));
+    EXPECT_EQ(cancelling, QStringLiteral("Cancelling..."));
+    EXPECT_EQ(Window.statusBar()->currentMessage(), QStringLiteral("Saving was cancelled: the font was not saved."));
+    SaveArtefact(Window, QStringLiteral("road_export_cancelled"));
+    EXPECT_TRUE(Answers.Texts.isEmpty()) << Answers.Texts.join(u'|').toStdString();
+    ExpectNothingSavedOrLeft();
+}
+
+// Files may grow to a few bytes only while it lives: every larger write fails as on a
+// full disk.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t aBytes) {
+        fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &fOld);
+        rlimit limit = fOld;
+        limit.rlim_cur = aBytes;
+        fSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &fOld);
+        std::signal(SIGXFSZ, fOldHandler);
+    }
+    bool Set() const { return fSet; }
+
+private:
+    rlimit fOld{};
+    bool fSet = false;
+    void (*fOldHandler)(int) = nullptr;
+};
+
+TEST_F(MainWindowExportTest, AWriteThatFailsIsToldInWordsAndLosesNothing) {
+    QString told;
+    QPixmap picture;
+    auto* closer = new QTimer(&Window);
+    QObject::connect(closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<TProgressDialog*>(w);
+                dialog && dialog->isVisible() && dialog->Button->text() == QLatin1String("&Close")) {
+                told = dialog->lblAction->text();
+                picture = dialog->grab();  // saved once files may grow again
+                dialog->Button->click();
+            }
+    });
+    closer->start(10);
+    bool saved = true;
+    {
+        const TFileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Set());
+        saved = Window.SaveFont();
+    }
+    closer->stop();
+    EXPECT_TRUE(picture.save(QStringLiteral(VELLUMITE_ARTEFACTS_DIR "/road_export_disk_full.png")));
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(told.startsWith(QLatin1String("Cannot write file"))) << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG)))) << told.toStdString();
+    EXPECT_TRUE(Window.statusBar()->currentMessage().isEmpty());
+    ExpectNothingSavedOrLeft();
 }
 
 } // namespace
