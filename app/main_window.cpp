@@ -634,7 +634,10 @@ void TMainFormVellumite::LoadSettingsAndTemplates() {
     }
     ResetPreviewDocument();
     AlreadyInOnIdle = false;
-    if (AppSettings) LoadCustomLogo(AppSettings->TemplateLogoFilename, *imCustomLogo);
+    // Making the program's own logo takes a while: while the window is being made it
+    // waits until the window has shown itself.
+    fLogoPending = true;
+    if (!fCreating) LoadPendingLogo();
     SelectTemplate();
     SetCurrentPage(1);
 }
@@ -805,6 +808,10 @@ void TMainFormVellumite::paintEvent(QPaintEvent* aEvent) {
 void TMainFormVellumite::StartupContinues() {
     if (fStartupContinued) return;
     fStartupContinued = true;
+    if (fLogoPending) {
+        LoadPendingLogo();
+        RedrawEmptyTemplatePage();
+    }
     if (OnStartupContinues) {
         const auto work = std::move(OnStartupContinues);
         OnStartupContinues = nullptr;
@@ -945,7 +952,18 @@ void TMainFormVellumite::qzkClipboardViewer1ClipboardChanged() {
 
 // ---- the empty template ------------------------------------------------------------
 
-TTemplatePageSource TMainFormVellumite::PageSource() const {
+void TMainFormVellumite::LoadPendingLogo() {
+    if (!fLogoPending) return;
+    fLogoPending = false;
+    if (AppSettings) LoadCustomLogo(AppSettings->TemplateLogoFilename, *imCustomLogo);
+}
+
+TTemplatePageSource TMainFormVellumite::PageSource() {
+    LoadPendingLogo();
+    return ShownPageSource();
+}
+
+TTemplatePageSource TMainFormVellumite::ShownPageSource() const {
     TTemplatePageSource source;
     source.Template = ActiveFontTemplate;
     if (AppSettings) source.Settings = TemplatePageSettingsOf(*AppSettings);
@@ -1000,7 +1018,7 @@ void TMainFormVellumite::ResetPreviewDocument() { ppTemplate->SetPage(TTemplateP
 
 void TMainFormVellumite::RedrawEmptyTemplatePage() {
     if (!ppTemplate->Busy() && FLogicalCurrentPage > 0 && LogicalTotalPages > 0 && ActiveFontTemplate)
-        ppTemplate->SetPage(PageSource(), FLogicalCurrentPage, LogicalTotalPages);
+        ppTemplate->SetPage(ShownPageSource(), FLogicalCurrentPage, LogicalTotalPages);
     UpdateGUI();
 }
 
@@ -1157,7 +1175,8 @@ void TMainFormVellumite::miToolsOptionsClick() {
     form.Finalize();
     if (AppSettings) ApplyCaptionFormat(AppSettings->TemplateCaptionFormat);
     fSamples->Assign(*form.fSamples);
-    if (AppSettings) LoadCustomLogo(AppSettings->TemplateLogoFilename, *imCustomLogo);
+    fLogoPending = true;
+    LoadPendingLogo();
     FillSampleTextList();
     RedrawEmptyTemplatePage();
 }

@@ -116,8 +116,9 @@ public:
     void SetCurrentPage(int32_t p);
     void GotoPage(int32_t p);
     void MovePage(int32_t d);
-    // The page source the preview, the printer and the saved images draw.
-    TTemplatePageSource PageSource() const;
+    // The page source the printer and the saved images draw, with the logo (made now if
+    // it was still waiting); the preview draws ShownPageSource.
+    TTemplatePageSource PageSource();
 
     // --- the font ---
     // Takes a new font document (or none); a new one counts as not yet saved.
@@ -357,6 +358,12 @@ private:
     QPointer<TWelcomeForm> fWelcome;
     QString fSaveDialogFileName;
     std::unique_ptr<TTemplatePicture> imCustomLogo;
+    // The logo is made after the window's first paint: the preview shows the page
+    // without it until then.
+    bool fLogoPending = false;
+    void LoadPendingLogo();
+    // The template pages as the preview shows them now.
+    TTemplatePageSource ShownPageSource() const;
     std::unique_ptr<TTemplatePrinting> fPrinting;
 };
 
