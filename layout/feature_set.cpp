@@ -3,9 +3,12 @@
 #include <mutex>
 
 #include "font/font_container.h"
+#include "fontdata/anchor_class_list.h"
 #include "fontdata/opentype_language_tags.h"
 #include "fontdata/opentype_script_tags.h"
+#include "layout/feature_variations.h"
 #include "layout/features.h"
+#include "layout/glyph_anchors.h"
 #include "layout/glyph_class_list.h"
 #include "layout/glyph_class_reference_list.h"
 #include "layout/lookup_lists.h"
@@ -88,9 +91,12 @@ TOpenTypeFeatureSet::TOpenTypeFeatureSet(TFontContainer* aFontContainer)
       fFeatures(std::make_unique<TOpenTypeFeatureList>(this, true)),
       fLookups(std::make_unique<TFeatureSetLookupList>(this, true)),
       fVarFeatures(std::make_unique<TOpenTypeFeatureList>(this, true)),
+      fVariations(std::make_unique<TOpenTypeFeatureVariationList>(this)),
       fTempRevLookups(std::make_unique<TFeatureSetLookupList>(this, true)),
       fFeatureParams(std::make_unique<TFeatureParams>())
 {
+    fAnchorClasses = std::make_unique<TAnchorClassList>(true);
+    fAnchors = std::make_unique<TGlyphAnchors>(this, fAnchorClasses.get());
     fGlyphClasses = std::make_unique<TGlyphClassList>(this, true);
     fAttachClasses = std::make_unique<TGlyphClassReferenceList>(this);
     fFilterClasses = std::make_unique<TGlyphClassReferenceList>(this);
@@ -102,12 +108,15 @@ TOpenTypeFeatureSet::~TOpenTypeFeatureSet()
     fFeatureParams.reset();
     fAttachClasses.reset();
     fFilterClasses.reset();
+    fAnchors.reset();
     fScripts.reset();
+    fVariations.reset();
     fFeatures.reset();
     fVarFeatures.reset();
     fLookups.reset();
     fTempRevLookups.reset();
     fGlyphClasses.reset();
+    fAnchorClasses.reset();
 }
 
 void TOpenTypeFeatureSet::SetIsReadOnly(bool aValue)
@@ -118,15 +127,19 @@ void TOpenTypeFeatureSet::SetIsReadOnly(bool aValue)
 
 void TOpenTypeFeatureSet::Clear(bool aFull)
 {
-    (void)aFull;
     // Users go before what they use; the substitute features stay, without lookups.
     fScripts->Clear();
+    fVariations->Clear();
     fFeatures->Clear();
     ClearLookups();
     fFeatureParams->Clear();
     fAttachClasses->Clear();
     fFilterClasses->Clear();
     fGlyphClasses->Clear();
+    if (aFull) {
+        fAnchors->Clear();
+        fAnchorClasses->Clear();
+    }
 }
 
 void TOpenTypeFeatureSet::ClearLookups()
@@ -138,7 +151,7 @@ void TOpenTypeFeatureSet::ClearLookups()
 bool TOpenTypeFeatureSet::IsEmpty() const
 {
     return fScripts->IsEmpty() && fFeatures->IsEmpty() && fLookups->IsEmpty() && fGlyphClasses->IsEmpty() &&
-           fAttachClasses->IsEmpty() && fFilterClasses->IsEmpty();
+           fAttachClasses->IsEmpty() && fFilterClasses->IsEmpty() && fAnchorClasses->IsEmpty();
 }
 
 void TOpenTypeFeatureSet::EndUpdate()
@@ -157,8 +170,11 @@ void TOpenTypeFeatureSet::UpdateReferenceCounters()
     fFeatures->ClearReferences();
     fLookups->ClearReferences();
     fGlyphClasses->ClearReferences();
+    fAnchors->ClearReferences();
     fScripts->ReferenceFeatures();
     fScripts->ReferenceLookups();
+    fVariations->ReferenceFeatures();
+    fVariations->ReferenceLookups();
     fLookups->ReferenceAnchors();
 }
 
@@ -175,6 +191,7 @@ void TOpenTypeFeatureSet::UpdateIds()
     fFeatures->UpdateIds();
     fLookups->UpdateIds();
     fGlyphClasses->UpdateIds();
+    fAnchorClasses->RebuildIds();
     if (TFontContainer* font = FontContainer()) font->VariationAxes().RebuildIds();
 }
 
@@ -232,6 +249,7 @@ void TOpenTypeFeatureSet::DeleteFeature(TOpenTypeFeature* aFeature)
 {
     for (TOpenTypeFeatureScript* script : *fScripts)
         script->ForEachLanguage([&](TOpenTypeFeatureLanguage& language) { language.Features().RemoveAll(aFeature); });
+    fVariations->DeleteFeature(aFeature);
     fFeatures->Remove(aFeature);
     Changed();
 }
@@ -252,6 +270,7 @@ void TOpenTypeFeatureSet::ReplaceFeature(TOpenTypeFeature* aOld, TOpenTypeFeatur
             features.Delete(at);
             if (!features.Contains(aNew)) features.InsertReference(at, aNew);
         });
+    fVariations->ReplaceFeature(aOld, aNew);
 }
 
 void TOpenTypeFeatureSet::DeleteLanguage(TOpenTypeFeatureLanguage* aLanguage)
@@ -265,6 +284,11 @@ void TOpenTypeFeatureSet::DeleteLanguage(TOpenTypeFeatureLanguage* aLanguage)
 void TOpenTypeFeatureSet::DeleteScript(TOpenTypeFeatureScript* aScript)
 {
     if (fScripts->Remove(aScript) >= 0) Changed();
+}
+
+void TOpenTypeFeatureSet::DeleteVariation(TOpenTypeFeatureVariation* aVariation)
+{
+    if (fVariations->Remove(aVariation) >= 0) Changed();
 }
 
 // --- lookups ---------------------------------------------------------------------------
@@ -430,28 +454,43 @@ int32_t TOpenTypeFeatureSet::GetMaxContext() const { return fLookups->GetMaxCont
 
 // --- copying and comparing -------------------------------------------------------------
 
-void TOpenTypeFeatureSet::AssignParts(const TOpenTypeFeatureSet& aSource)
+void TOpenTypeFeatureSet::AssignParts(const TOpenTypeFeatureSet& aSource, bool aMerge)
 {
+    if (&aSource == this) return;
     BeginUpdate();
     const_cast<TOpenTypeFeatureSet&>(aSource).UpdateIds();
-    // Users go before what they use, then everything is rebuilt by id.
+    // Users go before what they use, then everything is rebuilt by id. Anchor sets and
+    // lookups refer to anchor classes by object: while the classes are replaced, the
+    // anchors go first (they come back from the source's), and the lookups follow.
     fScripts->Clear();
+    fVariations->Clear();
     fFeatures->Clear();
     ClearLookups();
+    if (aMerge) {
+        fAnchorClasses->Merge(*aSource.fAnchorClasses);
+    } else {
+        fAnchors->Clear();
+        fAnchorClasses->Assign(*aSource.fAnchorClasses);
+    }
     fGlyphClasses->Assign(*aSource.fGlyphClasses);
     fLookups->Assign(*aSource.fLookups);
     fFeatures->Assign(*aSource.fFeatures);
     fScripts->Assign(*aSource.fScripts);
     fFeatureParams->Assign(*aSource.fFeatureParams);
+    fVariations->Assign(*aSource.fVariations);
+    if (aMerge)
+        fAnchors->Merge(*aSource.fAnchors);
+    else
+        fAnchors->Assign(*aSource.fAnchors);
     EndUpdate();
 }
 
 void TOpenTypeFeatureSet::AssignZX14(const TCustomFontFeatureSet& aSource)
 {
-    if (const auto* source = dynamic_cast<const TOpenTypeFeatureSet*>(&aSource)) AssignParts(*source);
+    if (const auto* source = dynamic_cast<const TOpenTypeFeatureSet*>(&aSource)) AssignParts(*source, false);
 }
 
-void TOpenTypeFeatureSet::Merge(const TOpenTypeFeatureSet& aSource) { AssignParts(aSource); }
+void TOpenTypeFeatureSet::Merge(const TOpenTypeFeatureSet& aSource) { AssignParts(aSource, true); }
 
 bool TOpenTypeFeatureSet::EqualContent(const TOpenTypeFeatureSet& aSource)
 {
@@ -464,6 +503,14 @@ bool TOpenTypeFeatureSet::EqualContent(const TOpenTypeFeatureSet& aSource)
         return mine.Bytes() == theirs.Bytes();
     };
     return same([&](TStream& a, TStream& b) {
+               fAnchorClasses->SaveToStreamZX14(a);
+               aSource.fAnchorClasses->SaveToStreamZX14(b);
+           }) &&
+           same([&](TStream& a, TStream& b) {
+               fAnchors->SaveToProjectStream(a);
+               aSource.fAnchors->SaveToProjectStream(b);
+           }) &&
+           same([&](TStream& a, TStream& b) {
                fGlyphClasses->SaveToProjectStream(a);
                aSource.fGlyphClasses->SaveToProjectStream(b);
            }) &&
@@ -478,6 +525,10 @@ bool TOpenTypeFeatureSet::EqualContent(const TOpenTypeFeatureSet& aSource)
            same([&](TStream& a, TStream& b) {
                fFeatureParams->SaveToStream(a);
                aSource.fFeatureParams->SaveToStream(b);
+           }) &&
+           same([&](TStream& a, TStream& b) {
+               fVariations->SaveToProjectStream(a);
+               aSource.fVariations->SaveToProjectStream(b);
            }) &&
            same([&](TStream& a, TStream& b) {
                fLookups->SaveToProjectStream(a);

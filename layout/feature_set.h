@@ -21,7 +21,9 @@
 
 namespace vellumite {
 
+class TAnchorClassList;
 class TFeatureSetLookupList;
+class TGlyphAnchors;
 class TGlyphClassList;
 class TGlyphClassReferenceList;
 class TOpenTypeFeature;
@@ -29,6 +31,8 @@ class TOpenTypeFeatureLanguage;
 class TOpenTypeFeatureList;
 class TOpenTypeFeatureScript;
 class TOpenTypeFeatureScriptList;
+class TOpenTypeFeatureVariation;
+class TOpenTypeFeatureVariationList;
 
 class TOpenTypeFeatureSet : public TCustomFontFeatureSet {
 public:
@@ -42,6 +46,9 @@ public:
     ~TOpenTypeFeatureSet() override;
 
     TFontContainer* FontContainer() const { return Owner(); }
+    // The anchor store and its classes.
+    TGlyphAnchors& Anchors() const { return *fAnchors; }
+    TAnchorClassList& AnchorClasses() const { return *fAnchorClasses; }
     TGlyphClassList& GlyphClasses() const { return *fGlyphClasses; }
     // Kept sorted by tag.
     TOpenTypeFeatureScriptList& Scripts() const { return *fScripts; }
@@ -50,6 +57,8 @@ public:
     TFeatureSetLookupList& Lookups() const { return *fLookups; }
     // The features that exist only as substitutes of feature variations.
     TOpenTypeFeatureList& VarFeatures() const { return *fVarFeatures; }
+    // The FeatureVariations records.
+    TOpenTypeFeatureVariationList& Variations() const { return *fVariations; }
     // The lookups reverse chaining subtables make while a GSUB table is read.
     TFeatureSetLookupList& TempRevLookups() const { return *fTempRevLookups; }
     TFeatureParams& FeatureParams() const { return *fFeatureParams; }
@@ -64,10 +73,11 @@ public:
     // Also the glyph class list's flag: a read-only model names every generated class "RO".
     void SetIsReadOnly(bool aValue);
 
-    // Empties lookups, feature parameters, features, scripts, glyph classes and the GDEF
-    // class lists.
+    // Empties lookups, feature parameters, features, scripts, variations, glyph classes
+    // and the GDEF class lists; with aFull also the anchor store and the anchor classes.
     void Clear(bool aFull) override;
-    // No scripts, features, lookups, glyph classes or GDEF class lists.
+    // No scripts, features, lookups, glyph classes, GDEF class lists or anchor classes
+    // (anchors, variations and feature parameters are not looked at).
     bool IsEmpty() const;
 
     // --- the update bracket and reference counts ---
@@ -75,11 +85,13 @@ public:
     void EndUpdate();
     // Outside a bracket: UpdateReferenceCounters.
     void Changed();
-    // Clears the counts of features, lookups and glyph classes, then counts the features
-    // and lookups the scripts use (glyph classes count themselves where needed).
+    // Clears the counts of features, lookups, glyph classes and anchors, then counts the
+    // features and lookups the scripts and the variations use, and the anchors the
+    // lookups use (glyph classes count themselves where needed).
     void UpdateReferenceCounters();
     void ClearReferences();
-    // Every owning list renumbers its items' ids to their positions, and the font's axes.
+    // Every owning list renumbers its items' ids to their positions, then the anchor
+    // classes and the font's axes.
     void UpdateIds();
 
     // --- scripts, language systems and features ---
@@ -104,6 +116,8 @@ public:
     void ReplaceFeature(TOpenTypeFeature* aOld, TOpenTypeFeature* aNew);
     void DeleteLanguage(TOpenTypeFeatureLanguage* aLanguage);
     void DeleteScript(TOpenTypeFeatureScript* aScript);
+    // Removed and freed; nothing when the list does not hold it.
+    void DeleteVariation(TOpenTypeFeatureVariation* aVariation);
 
     // --- lookups ---
     // A new lookup of the class, appended.
@@ -137,10 +151,11 @@ public:
     int32_t GetMaxContext() const;
 
     // --- copying and comparing ---
-    // Glyph classes, lookups, features, scripts and feature parameters become copies of
-    // aSource's (references resolved in this set).
+    // Anchor classes, glyph classes, lookups, features, scripts, feature parameters,
+    // variations and the anchor store become copies of aSource's (references resolved in
+    // this set).
     void AssignZX14(const TCustomFontFeatureSet& aSource) override;
-    // The same; the parts that are merged rather than replaced merge.
+    // The same, but the anchor classes and the anchors merge into this set's.
     void Merge(const TOpenTypeFeatureSet& aSource);
     // Part by part, the project records of both sets are the same bytes.
     bool EqualContent(const TOpenTypeFeatureSet& aSource);
@@ -158,7 +173,7 @@ protected:
     // Raises "DoLoadFromFontStream not implemented in "%s"".
     virtual void DoLoadFromFontStream(TOpenTypeFeatureFontStream& aStream);
     // What every copy of a set copies, in order.
-    void AssignParts(const TOpenTypeFeatureSet& aSource);
+    void AssignParts(const TOpenTypeFeatureSet& aSource, bool aMerge);
 
 private:
     TOpenTypeFeature* AddLookupToScriptFeature(TOpenTypeFeatureScript& aScript, const TTag& aFeatureTag,
@@ -167,11 +182,14 @@ private:
     // Frees the lookups; the substitute features lose their references to them.
     void ClearLookups();
 
+    std::unique_ptr<TGlyphAnchors> fAnchors;
+    std::unique_ptr<TAnchorClassList> fAnchorClasses;
     std::unique_ptr<TGlyphClassList> fGlyphClasses;
     std::unique_ptr<TOpenTypeFeatureScriptList> fScripts;
     std::unique_ptr<TOpenTypeFeatureList> fFeatures;
     std::unique_ptr<TFeatureSetLookupList> fLookups;
     std::unique_ptr<TOpenTypeFeatureList> fVarFeatures;
+    std::unique_ptr<TOpenTypeFeatureVariationList> fVariations;
     std::unique_ptr<TFeatureSetLookupList> fTempRevLookups;
     std::unique_ptr<TFeatureParams> fFeatureParams;
     std::unique_ptr<TGlyphClassReferenceList> fAttachClasses;

@@ -3,8 +3,11 @@
 // adding a lookup to a feature, copying and comparing, and the font document's model.
 #include <gtest/gtest.h>
 
+#include "fontdata/anchor_class_list.h"
 #include "fontdata/opentype_language_tags.h"
+#include "layout/feature_variations.h"
 #include "layout/features.h"
+#include "layout/glyph_anchors.h"
 #include "layout/scripts.h"
 #include "layout_test_font.h"
 #include "test_lookups.h"
@@ -299,6 +302,71 @@ TEST(FeatureSet, AssignMergeAndEqualContent)
 
     set.Clear(true);
     EXPECT_TRUE(set.IsEmpty());
+}
+
+TEST(FeatureSet, AnchorsClassesAndVariationsAreParts)
+{
+    TLayoutTestFont source;
+    TOpenTypeFeatureSet& set = source.Set();
+    // The store refers to this set and its own class list.
+    EXPECT_EQ(set.Anchors().FeatureSet(), &set);
+    EXPECT_EQ(&set.Anchors().AnchorClasses(), &set.AnchorClasses());
+
+    // Anchors alone (of the cursive class, which is no item of the list) leave it empty.
+    set.Anchors().ForceEntry(source.Glyph("a"))->SetXCoord(10);
+    EXPECT_TRUE(set.IsEmpty());
+    TAnchorClass* top = set.AnchorClasses().CreateClass(QStringLiteral("top"));
+    EXPECT_FALSE(set.IsEmpty());
+    set.Anchors().ForceAnchor(source.Glyph("acute"), top, true, 0)->SetYCoord(500);
+    set.Variations().AddVariation();
+    top->SetId(7);
+    set.UpdateIds();
+    EXPECT_EQ(top->Id(), 0);
+
+    // A copy holds its own classes, anchors on its own glyphs (masters paired by
+    // position), and the variations.
+    TLayoutTestFont target;
+    target.Font().FontMasters()->AddDefault();
+    TOpenTypeFeatureSet& copy = target.Set();
+    copy.AnchorClasses().CreateClass(QStringLiteral("bottom"));
+    copy.AssignZX14(set);
+    EXPECT_TRUE(copy.EqualContent(set));
+    ASSERT_EQ(copy.AnchorClasses().Count(), 1);
+    TAnchorClass* copiedTop = copy.AnchorClasses()[0];
+    EXPECT_NE(copiedTop, top);
+    EXPECT_EQ(copiedTop->Name(), "top");
+    TOTGPOSAnchor* copied = copy.Anchors().FindAnchor(target.Glyph("acute"), copiedTop, true, 0);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->SameCoord(0, 500));
+    EXPECT_EQ(copy.Variations().Count(), 1);
+
+    // Anchors and variations are compared too.
+    copied->SetYCoord(501);
+    EXPECT_FALSE(copy.EqualContent(set));
+    copied->SetYCoord(500);
+    copy.Variations().AddVariation();
+    EXPECT_FALSE(copy.EqualContent(set));
+    copy.DeleteVariation(copy.Variations()[1]);
+    EXPECT_TRUE(copy.EqualContent(set));
+
+    // Merging keeps the classes this set has and adds the source's.
+    TLayoutTestFont merged;
+    merged.Font().FontMasters()->AddDefault();
+    merged.Set().AnchorClasses().CreateClass(QStringLiteral("bottom"));
+    merged.Set().Merge(set);
+    ASSERT_EQ(merged.Set().AnchorClasses().Count(), 2);
+    EXPECT_EQ(merged.Set().AnchorClasses()[0]->Name(), "bottom");
+    EXPECT_NE(merged.Set().AnchorClasses().FindClass(QStringLiteral("top")), nullptr);
+
+    // A partial clear keeps anchors and their classes; a full one empties them too.
+    copy.Clear(false);
+    EXPECT_EQ(copy.Variations().Count(), 0);
+    EXPECT_EQ(copy.AnchorClasses().Count(), 1);
+    EXPECT_EQ(copy.Anchors().Count(), 2);
+    copy.Clear(true);
+    EXPECT_EQ(copy.AnchorClasses().Count(), 0);
+    EXPECT_EQ(copy.Anchors().Count(), 0);
+    EXPECT_TRUE(copy.IsEmpty());
 }
 
 TEST(FeatureSet, FontTableHooks)
