@@ -21,7 +21,10 @@
 
 namespace vellumite {
 
+class TAnchorClass;
 class TAnchorClassList;
+class TGlyphClass;
+class TGlyphNameData;
 class TFeatureSetLookupList;
 class TGlyphAnchors;
 class TGlyphClassList;
@@ -31,6 +34,7 @@ class TOpenTypeFeatureLanguage;
 class TOpenTypeFeatureList;
 class TOpenTypeFeatureScript;
 class TOpenTypeFeatureScriptList;
+class TOpenTypeFeatureSetOptimizer;
 class TOpenTypeFeatureVariation;
 class TOpenTypeFeatureVariationList;
 
@@ -160,6 +164,104 @@ public:
     // Part by part, the project records of both sets are the same bytes.
     bool EqualContent(const TOpenTypeFeatureSet& aSource);
 
+    // --- keeping the model in step with the font ---
+    // Masters of a variable font: the lookups and the anchor store in a fixed order.
+    void ForceDefault(TFontMaster* aMaster) override;
+    void ForceIntersections() override;
+    void DeleteMaster(const TFontMaster* aFontMaster) override;
+    // Also frees every feature variation: the layout becomes static.
+    void DeleteVarLayers() override;
+    void Reinterpolate(TFontMaster* aFontMaster);
+    // Anchors of aSrcMaster become this model's anchors of aDstMaster; each lookup of
+    // the source takes its values to the first lookup of the same name and kind here.
+    void ImportMaster(TFontMaster* aDstMaster, const TCustomFontFeatureSet& aSource,
+                      const TFontMaster* aSrcMaster) override;
+    // Drops the conditions on the axis (by its position among the font's axes).
+    void DeleteVariationAxis(const TVariationAxis* aAxis) override;
+    void SaveToUndoStreamAxis(TStream& aStream) const override;
+    void LoadFromUndoStreamAxis(TStream& aStream) override;
+
+    // Glyph deletion: ids renumbered, then the classes and the lookups compute what the
+    // glyphs marked for deletion take with them.
+    void PrepareForGlyphDeletion() override;
+    // The lookups, the glyph classes and the anchor store drop the marked glyphs.
+    void DeleteMarkedGlyphs() override;
+    // Usage flags and automatic classes recomputed, then the lookups the scripts and
+    // variations use mark their glyphs, repeated until no glyph changes.
+    void MarkGlyphFlags(bool aRecalcOTType) override;
+    void ClearAnchorInternalFlags() override;
+
+    // Glyph classes. A single class is left alone by the first two.
+    void BreakClass(TGlyphClass* aClass);
+    // Every class, the last first.
+    void BreakReferencedClasses();
+    // The lookups drop the class, which is then freed.
+    void RemoveClass(TGlyphClass* aClass);
+    // Every class without glyphs (single ones too), the last first.
+    void DeleteEmptyGlyphClasses();
+
+    // Anchor classes.
+    void RemoveAnchorClass(TAnchorClass* aClass);
+    // RemoveAnchorClass, the anchors of the class go, the class is freed.
+    void DeleteAnchorClass(TAnchorClass* aClass);
+    // In the lookups only.
+    void ReplaceAnchorClass(TAnchorClass* aOld, TAnchorClass* aNew);
+    void UpdateReferenceAnchorCounters();
+
+    // Lookups.
+    void RemoveEmptyLookups();
+    void Optimize();
+    void SortLookupItems();
+    // Every feature lists its lookups in lookup-list order.
+    void ForceFeatureLookupOrder();
+    void ResolveReferences(const TLookupList* aLookupList);
+    void AutoClass();
+
+    // Names: features, lookups, anchor classes and glyph classes, in this order.
+    void ForceValidNames();
+    // With aSort scripts, their languages and the features are sorted first; then the
+    // features and the lookups get generated names (every one with aForce).
+    void CreatePrettyNamesEx(bool aForce, bool aSort);
+    // Whether some lookup produces the glyph the data describes; the data gets the
+    // suffix of the features using those lookups (see PreferredFeatureSuffix).
+    bool GetSuggestedGlyphNameInfo(TGlyphNameData& aGlyphNameData);
+    // Of two feature tags (trimmed texts), the one that makes the better glyph-name
+    // suffix; aFirst when neither is a preferred one.
+    static QString PreferredFeatureSuffix(const QString& aFirst, const QString& aSecond);
+
+    // The fixed moments: each runs one pass of the optimizer in an update bracket.
+    void PrepareAfterLoad();
+    void PrepareAfterCompile();
+    void PrepareBeforeSplit();
+    // Sorted by tag, optimized, variations, classes and lookups made ready, subtables
+    // split where they must be, ids renumbered.
+    void PrepareForSave();
+    // The optimizer's general pass, without a bracket.
+    void CleanUp();
+    void FromGlyphToGlobal() {}
+    void FromGlobalToGlyph() {}
+
+    // --- the project section and undo records ---
+    // The version word, then the section.
+    void SaveToProjectStreamEx(TStream& aStream) const override;
+    // Ids renumbered, then anchor classes, anchors, glyph classes, lookups, features,
+    // scripts, feature parameters and variations.
+    void SaveToProjectStream(TStream& aStream) const;
+    // Reads a section of version 2 to 11; raises "Unsupported OpenType feature format
+    // %.8x" for another version (Version() then holds it).
+    void LoadFromProjectStreamEx(TStream& aStream) override;
+    // Sections 2 to 10 (glyph classes, lookups, features, scripts and, from 9 on, the
+    // older feature parameters), read into a new model.
+    void LoadFromProjectStreamZX13(TStream& aStream);
+    // Clears everything, anchors too, then reads the section's parts.
+    void LoadFromProjectStreamZX14(TStream& aStream);
+    // What glyph deletion takes: the classes' record, each lookup's, the anchor store's.
+    // Read back only into the same model with the same lookups.
+    void SaveToUndoStream(TStream& aStream) const override;
+    void LoadFromUndoStream(TStream& aStream) override;
+    void SaveToUndoStreamMasters(TStream& aStream) const override;
+    void LoadFromUndoStreamMasters(TStream& aStream) override;
+
     // --- font tables ---
     void LoadFromFontStream(TOpenTypeFeatureFontStream& aStream) { DoLoadFromFontStream(aStream); }
     // Writes the set as a GSUB or GPOS table, or its GDEF table, through the writers the
@@ -179,6 +281,10 @@ private:
     TOpenTypeFeature* AddLookupToScriptFeature(TOpenTypeFeatureScript& aScript, const TTag& aFeatureTag,
                                                TAbstractFeatureSetLookup* aLookup, TOpenTypeFeature* aShared);
     TOpenTypeFeature* NewUniqueFeature(const TTag& aTag);
+    // The lookups and the GDEF class lists drop the class, which is then freed.
+    void DropClass(TGlyphClass* aClass);
+    // One pass of a new optimizer inside an update bracket.
+    void RunOptimizer(void (TOpenTypeFeatureSetOptimizer::*aPass)());
     // Frees the lookups; the substitute features lose their references to them.
     void ClearLookups();
 

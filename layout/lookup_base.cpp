@@ -226,6 +226,8 @@ void TAbstractFeatureSetLookup::Clear()
 void TAbstractFeatureSetLookup::LoadFromUndoStream(TStream& aStream)
 {
     LoadFilterClassFromStream(aStream);
+    // Deleting the glyphs cleared the class and its flag bit: both come back.
+    UpdateFlags();
     fSubTables->LoadFromUndoStream(aStream);
 }
 

@@ -13,6 +13,8 @@
 #include <set>
 #include <vector>
 
+#include "font/glyph_container.h"
+#include "font/glyph_renaming.h"
 #include "fontdata/stream_helper.h"
 #include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
@@ -33,6 +35,26 @@ public:
     // Glyph positions at which ApplyToRun answers true; every call is logged.
     std::set<int32_t> fAppliesAt;
     std::vector<QString>* fLog = nullptr;
+    // Substitutions (input, output): an input that is mapped or reached through other
+    // substitutions reaches its output.
+    std::vector<std::pair<TGlyphContainer*, TGlyphContainer*>> fSubst;
+    // The glyph whose name this subtable suggests (none: no glyph).
+    TGlyphContainer* fProduces = nullptr;
+
+    int32_t MarkGlyphFlags() override {
+        int32_t changed = 0;
+        for (const auto& [in, out] : fSubst)
+            if ((in->IsMapped() || in->Flags().Contains(gfOTLFGSUB)) && !out->Flags().Contains(gfOTLFGSUB)) {
+                out->DoFlagChange({gfOTLFGSUB}, {});
+                ++changed;
+            }
+        return changed;
+    }
+    bool GetSuggestedGlyphNameInfo(TGlyphNameData& aGlyphNameData) override {
+        if (!fProduces || aGlyphNameData.Glyph != fProduces) return false;
+        aGlyphNameData.AddFromSingle();
+        return true;
+    }
 
     void BreakClass(TGlyphClass* aClass) override {
         for (size_t i = 0; i < fItems.size(); ++i) {
