@@ -524,6 +524,8 @@ void TFontContainer::RemoveGlyphsWithoutLayer(TBaseLayer* aLayer)
     });
 }
 
+TCustomGlyphAnchors* TFontContainer::GlyphAnchors() const { return fFeatureSet ? fFeatureSet->GlyphAnchors() : nullptr; }
+
 bool TFontContainer::GlyphByCodepoint(int32_t aCodePoint, TGlyphContainer*& aGlyph)
 {
     aGlyph = nullptr;

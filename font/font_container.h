@@ -212,6 +212,8 @@ public:
     double ItalicAngle(const TBaseLayer* aLayer) const override;
     void MoveCompositeMembers(TCustomGlyphContainer* aMember, double aDiffX) override;
     TTagSettings* TagSettings() const override { return fTags.get(); }
+    // The anchor store of the layout model.
+    TCustomGlyphAnchors* GlyphAnchors() const override;
     int32_t UnitsPerEm() const override { return fGlobalMetrics->UnitsPerEm(); }
     bool ValidPaletteIndex(int32_t aPaletteIndex) const override;
     bool ValidPaletteId(int64_t aPaletteEntryIndex) const override;

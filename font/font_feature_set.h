@@ -16,6 +16,7 @@
 namespace vellumite {
 
 class TBaseLayer;
+class TCustomGlyphAnchors;
 class TFontContainer;
 class TFontMaster;
 class TVarCoordinates;
@@ -56,6 +57,8 @@ public:
     virtual void PrepareForGlyphDeletion() {}
     // Removes the glyphs pending deletion from every lookup, class and anchor.
     virtual void DeleteMarkedGlyphs() {}
+    // The model's anchor store; none in the empty model.
+    virtual TCustomGlyphAnchors* GlyphAnchors() const { return nullptr; }
     // The anchor store forgets its working flags before automatic attachment.
     virtual void ClearAnchorInternalFlags() {}
 

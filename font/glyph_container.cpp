@@ -509,6 +509,7 @@ void TGlyphContainer::DoPositionGlyphMembers()
     TCustomGlyphAnchors* anchors = fFontContainer ? fFontContainer->GlyphAnchors() : nullptr;
     LockAnchors(anchors, this, true);
     try {
+        PositionGlyphMembers(anchors, this);
         UpdateLinkedMetrics(false);
     } catch (...) {
         LockAnchors(anchors, this, false);

@@ -14,6 +14,11 @@ void LockAnchors(TCustomGlyphAnchors* aStore, TCustomGlyphContainer* aGlyph, boo
     if (aStore && aGlyph) aStore->LockAnchors(aGlyph, aLock);
 }
 
+void PositionGlyphMembers(TCustomGlyphAnchors* aStore, TCustomGlyphContainer* aGlyph)
+{
+    if (aStore && aGlyph) aStore->PositionGlyphMembers(aGlyph);
+}
+
 void SaveAnchorsToUniversalStreamInstance(TCustomGlyphAnchors* aStore, TStream& aStream,
                                           TCustomGlyphContainer* aGlyph, TBaseLayer* aLayer)
 {

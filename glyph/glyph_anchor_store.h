@@ -27,12 +27,16 @@ public:
     // Replaces the glyph's anchors at aLayer with those of such a record.
     virtual void LoadFromUniversalStreamInstance(TStream& aStream, TCustomGlyphContainer* aGlyph,
                                                  TBaseLayer* aLayer) = 0;
+    // Places the components of a glyph flagged for automatic attachment by the font's
+    // anchors and sets its advance widths; nothing by default.
+    virtual void PositionGlyphMembers(TCustomGlyphContainer* aGlyph) { (void)aGlyph; }
 };
 
 // The same calls for a store that may be absent (nullptr): no anchors, nothing to
 // lock, an empty record written and a record read past.
 bool GlyphHasMarkAnchors(const TCustomGlyphAnchors* aStore, const TCustomGlyphContainer* aGlyph);
 void LockAnchors(TCustomGlyphAnchors* aStore, TCustomGlyphContainer* aGlyph, bool aLock);
+void PositionGlyphMembers(TCustomGlyphAnchors* aStore, TCustomGlyphContainer* aGlyph);
 void SaveAnchorsToUniversalStreamInstance(TCustomGlyphAnchors* aStore, TStream& aStream,
                                           TCustomGlyphContainer* aGlyph, TBaseLayer* aLayer);
 void LoadAnchorsFromUniversalStreamInstance(TCustomGlyphAnchors* aStore, TStream& aStream,

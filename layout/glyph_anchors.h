@@ -14,12 +14,14 @@
 // drop trailing NULL entries, empty layers, sets without layers and empty containers.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "designspace/font_masters.h"
 #include "fontdata/anchor_class_list.h"
 #include "fontdata/font_data_types.h"
 #include "font/font_feature_set.h"
+#include "glyph/glyph_anchor_store.h"
 #include "layout/anchor_layers.h"
 #include "platform/genericlist.h"
 
@@ -27,6 +29,7 @@ namespace vellumite {
 
 class TAnchorContainer;
 class TAnchorSelection;
+class TGlyphLayerMaster;
 class TGlyphAnchors;
 class TGlyphContainer;
 class TVarAnchorSetList;
@@ -121,7 +124,13 @@ public:
     bool SameEx(const TVarAnchorSetRefList& aOther) const;
 };
 
-class TGlyphAnchors : public TObjectList<TAnchorContainer> {
+// The pair kerning of two base glyphs at a master, as automatic attachment spaces
+// them: the first glyph's advance and placement adjustment; false when the pair has
+// none. An exception it raises counts as no kerning.
+using TPairKerning = std::function<bool(TGlyphContainer& aFirst, TGlyphContainer& aSecond, TFontMaster& aMaster,
+                                        int16_t& aXAdvance, int16_t& aXPlacement)>;
+
+class TGlyphAnchors : public TObjectList<TAnchorContainer>, public TCustomGlyphAnchors {
 public:
     // aFeatureSet: the layout model (its font gives glyphs and masters); aClasses: the
     // model's anchor classes. Neither is owned.
@@ -144,6 +153,8 @@ public:
     TVarAnchorSetList& ForceByGlyph(TGlyphContainer* aGlyph);
     TVarAnchorSet* FindAnchorSet(const TGlyphContainer* aGlyph, const TAnchorClass* aClass, bool aMark) const;
     TVarAnchorSet* FindAnchorSet(const TGlyphContainer* aGlyph, int32_t aClassId, bool aMark) const;
+    // The same for the glyph the layer belongs to (none for a layer outside a glyph).
+    TVarAnchorSet* FindAnchorSet(const TGlyphLayerMaster& aLayer, int32_t aClassId, bool aMark) const;
     TVarAnchorSet* FindAnchorSetBase(const TGlyphContainer* aGlyph, const TAnchorClass* aClass) const;
     TVarAnchorSet* FindAnchorSetMark(const TGlyphContainer* aGlyph, const TAnchorClass* aClass) const;
     TVarAnchorSet* FindAnchorSetEntry(const TGlyphContainer* aGlyph) const;
@@ -166,6 +177,10 @@ public:
     // and the entry as needed (a NULL entry is revived).
     TOTGPOSAnchor* ForceAnchor(TGlyphContainer* aGlyph, TAnchorClass* aClass, bool aMark, int32_t aComponentIndex,
                                TFontMaster* aMaster = nullptr);
+    // The same for the layer's glyph and master; raises EArgumentException for a layer
+    // outside a glyph of this font.
+    TOTGPOSAnchor* ForceAnchor(const TGlyphLayerMaster& aLayer, TAnchorClass* aClass, bool aMark,
+                               int32_t aComponentIndex);
     TOTGPOSAnchorList& ForceAnchors(TGlyphContainer* aGlyph, TAnchorClass* aClass, bool aMark,
                                     TFontMaster* aMaster = nullptr);
     TOTGPOSAnchor* ForceEntry(TGlyphContainer* aGlyph, TFontMaster* aMaster = nullptr);
@@ -212,6 +227,49 @@ public:
     // Removes from the glyph's anchor selection every item whose anchor on aLayer's
     // master is not a valid anchor (an unknown class id included).
     void ValidateSelection(const TGlyphContainer* aGlyph, const TBaseLayer* aLayer) const;
+
+    // Automatic attachment.
+    // The class by which aMark attaches to aBase: of the classes in which aMark has a
+    // mark-side set and aBase a base-side set (mark sets in list order, then base sets
+    // in list order), the most important (TAnchorClassRefs::SortByImportance; equal
+    // ones keep that order); none when there is none or a glyph has no anchors. The
+    // set lists of both glyphs are compacted first. aCodePoint takes no part.
+    TAnchorClass* GetBestMarkAnchorClass(int32_t aCodePoint, const TGlyphContainer* aBase, const TGlyphContainer* aMark);
+    // From one glyph alone: the first class with both a base-side and a mark-side set
+    // (both members), else the class of the last base-side set and no mark class.
+    TMarkAnchorClasses GetMarkAnchorClassesFallback(const TGlyphContainer* aGlyph) const;
+    // Each copy forces the composite's anchor (on aMaster's layer), unlocks it, gives
+    // it the source anchor's coordinates moved by the offset (rounded, halves to even)
+    // and marks it inherited; the source anchor is marked used. Nothing happens for a
+    // source glyph without anchors. aMaster none: the default master.
+    // Every valid entry i of each base-side set of aSource at aMaster goes to component
+    // aComponentIndex + i of the composite's base-side set of that class.
+    void AssignKnownBaseMarks(const TGlyphContainer* aSource, TGlyphContainer* aComposite, int32_t aComponentIndex,
+                              int32_t aOffsetX, int32_t aOffsetY, TFontMaster* aMaster);
+    // On every master layer of the composite's stack, in stack order: where aMark's
+    // mark anchor of aClass (entry 0) and the composite's base anchor of aClass at
+    // aComponentIndex are valid, entry 0 of each of aMark's base-side sets goes to the
+    // composite's base anchor of that set's class at aComponentIndex, moved by
+    // (base anchor - mark anchor): the mark's own anchors where the mark sits.
+    void AssignKnownMarkMarksCool(const TGlyphContainer* aMark, TGlyphContainer* aComposite, TAnchorClass* aClass,
+                                  int32_t aComponentIndex);
+    // aSource's cursive exit (entry) anchor at aMaster becomes the composite's.
+    void AssignKnownCursiveExit(const TGlyphContainer* aSource, TGlyphContainer* aComposite, int32_t aOffsetX,
+                                int32_t aOffsetY, TFontMaster* aMaster);
+    void AssignKnownCursiveEntry(const TGlyphContainer* aSource, TGlyphContainer* aComposite, int32_t aOffsetX,
+                                 int32_t aOffsetY, TFontMaster* aMaster);
+
+    // What a glyph asks of its font's store (the glyph is one of this font's).
+    bool GlyphHasMarkAnchors(const TCustomGlyphContainer* aGlyph) const override;
+    void LockAnchors(TCustomGlyphContainer* aGlyph, bool aLock) override;
+    void SaveToUniversalStreamInstance(TStream& aStream, TCustomGlyphContainer* aGlyph, TBaseLayer* aLayer) override;
+    // A layer that is no master reads into the default master.
+    void LoadFromUniversalStreamInstance(TStream& aStream, TCustomGlyphContainer* aGlyph, TBaseLayer* aLayer) override;
+    // The glyph's layer stack positioned by its components (DoPositionGlyphMembers of
+    // layout/component_positioning.h), bases spaced by PairKerning.
+    void PositionGlyphMembers(TCustomGlyphContainer* aGlyph) override;
+    const TPairKerning& PairKerning() const { return fPairKerning; }
+    void SetPairKerning(TPairKerning aKerning) { fPairKerning = std::move(aKerning); }
 
     // Masters.
     void CollectMasters(const TGlyphContainer* aGlyph, TFontMasterReferenceList& aMasters) const;
@@ -282,11 +340,16 @@ private:
     void ReadGlyphs(TStream& aStream);
     // A count written at its place after the items (aCountAt), the stream left after them.
     static void PatchCount(TStream& aStream, int64_t aCountAt, int32_t aCount);
+    // Entry 0 of aSource's set of that class and side at aMaster copied into the
+    // composite's cursive anchor of the same side.
+    void AssignKnownCursive(const TGlyphContainer* aSource, TGlyphContainer* aComposite, bool aMark, int32_t aOffsetX,
+                            int32_t aOffsetY, TFontMaster* aMaster);
     // Compacts one container, removing it when no set is left.
     void CompactContainer(TAnchorContainer* aContainer);
 
     TCustomFontFeatureSet* fFeatureSet;
     TAnchorClassList* fClasses;
+    TPairKerning fPairKerning;
 };
 
 } // namespace vellumite
