@@ -1,5 +1,7 @@
 #include "layout/feature_variation_split.h"
 
+#include <cmath>
+
 #include "designspace/variation_axes.h"
 #include "fontdata/font_data_types.h"
 #include "font/font_container.h"
@@ -10,12 +12,18 @@ namespace vellumite {
 
 namespace {
 
-// Every axis that both condition sets name has overlapping ranges there.
+bool FiniteRange(const TVarCondition& aCondition)
+{
+    return std::isfinite(aCondition.MinValue()) && std::isfinite(aCondition.MaxValue());
+}
+
+// Every axis that both condition sets name has overlapping ranges there (a range with
+// an end that is no number overlaps nothing).
 bool OverlapOnSharedAxes(const TVarConditions& aFirst, const TVarConditions& aSecond)
 {
     for (const TVarCondition* c : aFirst)
         if (const TVarCondition* d = aSecond.FindByAxis(c->Axis()))
-            if (!c->Overlaps(*d))
+            if (!FiniteRange(*c) || !FiniteRange(*d) || !c->Overlaps(*d))
                 return false;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "layout/feature_variations.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "designspace/base_layer.h"
 #include "designspace/variation_axes.h"
@@ -26,6 +27,15 @@ constexpr int64_t kUndoConditionBytes = 4 + 4 + 8 + 8;
 constexpr int64_t kVariationBytes = 4 + 4;
 
 double To2Dot14(double aValue) { return double(Round(aValue * 16384.0)) / 16384.0; }
+
+// A range end read from a record: a number.
+double ReadRangeEnd(TStreamHelper& aHelper)
+{
+    const double value = aHelper.ReadDouble();
+    if (!std::isfinite(value))
+        throw EReadError(QStringLiteral("A feature variation condition has a range end that is not a number"));
+    return value;
+}
 
 TVariationAxes& AxesOf(const TOpenTypeFeatureSet* aFeatureSet)
 {
@@ -146,8 +156,8 @@ void TVarConditions::LoadFromProjectStream(TStream& aStream)
     const int32_t count = h.ReadCount(kConditionBytes);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t axis = h.ReadInteger();
-        const double min = h.ReadDouble();
-        const double max = h.ReadDouble();
+        const double min = ReadRangeEnd(h);
+        const double max = ReadRangeEnd(h);
         AddConditionUser(axes.Items(axis), min, max);
     }
 }
@@ -195,8 +205,8 @@ void TVarConditions::LoadFromUndoStreamAxis(TStream& aStream)
     for (int32_t i = 0; i < count; ++i) {
         const int32_t position = h.ReadInteger();
         TVariationAxis* axis = axes.Items(h.ReadInteger());
-        const double min = h.ReadDouble();
-        const double max = h.ReadDouble();
+        const double min = ReadRangeEnd(h);
+        const double max = ReadRangeEnd(h);
         auto condition = std::make_unique<TVarCondition>(FeatureSet());
         condition->SetAxis(axis);
         condition->SetMinValue(min);

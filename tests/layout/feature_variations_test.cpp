@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 #include "designspace/axis_fixture.h"
 #include "designspace/base_layer.h"
 #include "fontdata/integer_list.h"
@@ -212,6 +214,13 @@ TEST(FeatureVariations, RecordsRoundTripAndRefuseWhatTheFontLacks)
     huge.WriteBuffer("\xff\xff\xff\x7f", 4);
     huge.SetPosition(0);
     EXPECT_THROW(back.LoadFromProjectStream(huge), EReadError);
+    bytes = s.Bytes();
+    for (int i = 12; i < 20; ++i)
+        bytes[i] = char(0xff);  // the first minimum: not a number
+    TMemoryStream nan;
+    nan.WriteBuffer(bytes.constData(), bytes.size());
+    nan.SetPosition(0);
+    EXPECT_THROW(back.LoadFromProjectStream(nan), EReadError);
 }
 
 TEST(FeatureVariations, UndoingAnAxisDeletionPutsConditionsBack)
@@ -229,6 +238,24 @@ TEST(FeatureVariations, UndoingAnAxisDeletionPutsConditionsBack)
     undo.SetPosition(0);
     m.list.LoadFromUndoStreamAxis(undo);
     EXPECT_EQ(v->Conditions().GetDisplayName(), QStringLiteral("(wdth: 0 to 0.25) (wght: 400 to 700)"));
+}
+
+// Found by fuzzing: an undo record with a range end that is no number made the split
+// of overlapping records run without end.
+TEST(FeatureVariations, RangeEndsThatAreNoNumberAreRefused)
+{
+    TVariationModel m;
+    m.Record(100, 900, {"A"});
+    m.Record(100, 900, {"B"}, m.wdth);
+    const QByteArray undo = QByteArray::fromBase64("AQAAAAAAAAABAAAAAAAAAP////////////////////////8AAE5AAIAAAAAAXkAAAAAoAA==");
+    TMemoryStream s;
+    s.WriteBuffer(undo.constData(), undo.size());
+    s.SetPosition(0);
+    EXPECT_THROW(m.list.LoadFromUndoStreamAxis(s), EReadError);
+    m.list.Items(1)->Conditions().First()->SetMinValue(std::nan(""));
+    m.Record(0.2, 0.8, {"C"}, m.wdth);
+    SplitOverlappingVariations(m.list);  // ends; the range that is no number overlaps nothing
+    EXPECT_EQ(m.list.Count(), 3);
 }
 
 TEST(FeatureVariations, CopiesFindAxesAndFeaturesByPosition)
