@@ -585,4 +585,7 @@ void TVirtualOpenTypeFeatureSet::AssignZX14(const TCustomFontFeatureSet&)
     RaiseError(QStringLiteral("Assign not supported for virtualsets!"));
 }
 
+TCustomGlyphAnchors* TOpenTypeFeatureSet::GlyphAnchors() const { return fAnchors.get(); }
+
 } // namespace vellumite
+

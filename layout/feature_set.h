@@ -52,6 +52,8 @@ public:
     TFontContainer* FontContainer() const { return Owner(); }
     // The anchor store and its classes.
     TGlyphAnchors& Anchors() const { return *fAnchors; }
+    // The glyph layers place the components of automatically attached composites through it.
+    TCustomGlyphAnchors* GlyphAnchors() const override;
     TAnchorClassList& AnchorClasses() const { return *fAnchorClasses; }
     TGlyphClassList& GlyphClasses() const { return *fGlyphClasses; }
     // Kept sorted by tag.
