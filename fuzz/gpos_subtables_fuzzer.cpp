@@ -6,6 +6,9 @@
 #include "font/font_container.h"
 #include "fuzz_input.h"
 #include "layout/feature_set.h"
+#include "lookups/gpos_cursive_lookup.h"
+#include "lookups/gpos_mark_ligature_lookup.h"
+#include "lookups/gpos_mark_lookups.h"
 #include "lookups/gpos_single_lookup.h"
 #include "lookups/table_optimizer.h"
 
@@ -17,6 +20,10 @@ std::unique_ptr<TAbstractFeatureSetLookup> LookupOfType(uint8_t aType, TOpenType
 {
     switch (aType) {
     case 1: return std::make_unique<TGPOSSingleLookup>(aSet);
+    case 3: return std::make_unique<TGPOSCursiveLookup>(aSet);
+    case 4: return std::make_unique<TGPOSMarkToXXXLookup>(aSet);
+    case 5: return std::make_unique<TGPOSMarkToLigatureLookup>(aSet);
+    case 6: return std::make_unique<TGPOSMarkToMarkLookup>(aSet);
     default: return nullptr;
     }
 }
@@ -39,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     TAbstractFeatureSetLookupSub* sub = lookup->AddSubTable();
     TOpenTypeFeatureFontStream stream;
     stream.Write(input.Data, static_cast<int64_t>(input.Size));
-    stream.SetPosition(2);
+    stream.SetPosition(0);
     bool read = false;
     fuzz::Quietly([&] {
         sub->LoadFromFontStream(stream);

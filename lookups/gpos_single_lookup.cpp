@@ -21,9 +21,6 @@ namespace vellumite {
 
 namespace {
 
-const bool kRegistered =
-    (RegisterLookupClass(QStringLiteral("TGPOSSingleLookup"), &MakeLookup<TGPOSSingleLookup>), true);
-
 bool MarkedForDeletion(const TGlyphClass* aClass)
 {
     return aClass && aClass->Flags().Contains(kgfMarkedForDeletion);
@@ -268,7 +265,7 @@ void TGPOSSingleLookupSub::AssignZX14(const TAbstractFeatureSetObject& aSource)
 
 void TGPOSSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStream)
 {
-    TGPOSSubtableBytes bytes(aStream, aStream.Position() - 2);
+    TGPOSSubtableBytes bytes(aStream, aStream.Position());
     TByteCursor& table = bytes.Table();
     TWorkBudget& budget = bytes.Budget();
     const uint16_t format = table.U16();

@@ -105,7 +105,7 @@ public:
     void LoadFromUndoStream(TStream& aStream) override;
     void Clear() override;
     void AssignZX14(const TAbstractFeatureSetObject& aSource) override;
-    // The stream stands behind the format word.
+    // The stream stands at the subtable's format word.
     void LoadFromFontStream(TOpenTypeFeatureFontStream& aStream) override;
     void SaveToFontStream(TOpenTypeFeatureFontStream& aStream, TTableOptimizer* aOptimizer) override;
     void ForceDefault(TFontMaster* aMaster) override;

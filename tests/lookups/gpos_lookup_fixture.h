@@ -4,6 +4,9 @@
 // and describe the subtables we write (glyph by glyph, so two encodings of one meaning
 // read the same).
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -65,8 +68,9 @@ def dump(t, st):
         for g, r in zip(st.Coverage.glyphs, st.EntryExitRecord):
             lines.append('%s:entry%s exit%s' % (g, anchor(r.EntryAnchor), anchor(r.ExitAnchor)))
     elif t in (4, 5, 6):
-        marks = st.MarkCoverage.glyphs
-        for g, r in zip(marks, st.MarkArray.MarkRecord):
+        marks, records = ((st.Mark1Coverage.glyphs, st.Mark1Array.MarkRecord) if t == 6
+                          else (st.MarkCoverage.glyphs, st.MarkArray.MarkRecord))
+        for g, r in zip(marks, records):
             lines.append('mark %s:%d%s' % (g, r.Class, anchor(r.MarkAnchor)))
         if t == 4:
             for g, r in zip(st.BaseCoverage.glyphs, st.BaseArray.BaseRecord):
@@ -80,22 +84,154 @@ def dump(t, st):
                 lines.append('lig %s:%s' % (g, ' '.join(comps)))
     return sorted(lines)
 
+def subtables(lk):
+    import struct
+    w = OTTableWriter(tableTag='GPOS')
+    lk.compile(w, font)
+    data = w.getAllData()
+    t, count = struct.unpack('>H', data[0:2])[0], struct.unpack('>H', data[4:6])[0]
+    for i in range(count):
+        at = struct.unpack('>H', data[6 + 2 * i:8 + 2 * i])[0]
+        st, kind = data[at:], t
+        if t == 9:
+            kind, off = struct.unpack('>HL', st[2:8])
+            st = st[off:]
+        yield kind, st
+
 if mode == 'build':
     from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
     addOpenTypeFeaturesFromString(font, sys.stdin.read())
-    import struct
     for lk in font['GPOS'].table.LookupList.Lookup:
-        w = OTTableWriter(tableTag='GPOS')
-        lk.compile(w, font)
-        data = w.getAllData()
-        t, count = struct.unpack('>H', data[0:2])[0], struct.unpack('>H', data[4:6])[0]
-        for i in range(count):
-            at = struct.unpack('>H', data[6 + 2 * i:8 + 2 * i])[0]
-            st, kind = data[at:], t
-            if t == 9:
-                kind, off = struct.unpack('>HL', st[2:8])
-                st = st[off:]
+        for kind, st in subtables(lk):
             print(kind, st.hex())
+elif mode == 'extract':
+    import json
+    path, kinds = sys.argv[3], [int(k) for k in sys.argv[4].split(',')]
+    font = TTFont(path)
+    out = []
+    for lk in font['GPOS'].table.LookupList.Lookup:
+        for kind, st in subtables(lk):
+            if kind in kinds: out.append([kind, st.hex()])
+    job = {'glyphs': font.getGlyphOrder(), 'subtables': out, 'axes': [], 'gdef': ''}
+    if 'fvar' in font:
+        job['axes'] = [[a.axisTag, a.minValue, a.defaultValue, a.maxValue] for a in font['fvar'].axes]
+    if 'GDEF' in font:
+        job['gdef'] = font.reader['GDEF'].hex()
+    print(json.dumps(job))
+elif mode == 'dumps':
+    import json
+    job = json.loads(sys.stdin.read())
+    font.setGlyphOrder(job['glyphs'])
+    for t, data in job['subtables']:
+        st = ot.lookupTypes['GPOS'][t]()
+        st.decompile(OTTableReader(bytes.fromhex(data), tableTag='GPOS'), font)
+        print('format %d' % st.Format)
+        print('\n'.join(dump(t, st)))
+        print('=====')
+elif mode == 'reshape':
+    # The font with its subtables of the given types replaced by ours (in the order
+    # 'extract' gives them), saved beside the original; hb-shape must give both the
+    # same glyphs and positions for every word, in every variation location given.
+    import json, os, struct, subprocess, tempfile
+    job = json.loads(sys.stdin.read())
+    kinds = job['kinds']
+    font = TTFont(job['path'])
+    ours = iter(job['subtables'])
+    for lk in font['GPOS'].table.LookupList.Lookup:
+        for i, st in enumerate(lk.SubTable):
+            kind, inner = (st.ExtensionLookupType, st.ExtSubTable) if lk.LookupType == 9 else (lk.LookupType, st)
+            if kind not in kinds: continue
+            new = ot.lookupTypes['GPOS'][kind]()
+            new.decompile(OTTableReader(bytes.fromhex(next(ours)), tableTag='GPOS'), font)
+            if lk.LookupType == 9: st.ExtSubTable = new
+            else: lk.SubTable[i] = new
+    if job.get('store'):
+        vs = ot.VarStore()
+        vs.decompile(OTTableReader(bytes.fromhex(job['store']), tableTag='GDEF'), font)
+        font['GDEF'].table.VarStore = vs
+    fd, path = tempfile.mkstemp(suffix='.ttf'); os.close(fd)
+    try:
+        font.save(path)
+        checked, bad = 0, []
+        for variations in job.get('variations') or ['']:
+            for word in job['words']:
+                outs = []
+                for p in (job['path'], path):
+                    cmd = ['hb-shape', '--no-glyph-names', p, word]
+                    if variations: cmd.insert(1, '--variations=' + variations)
+                    outs.append(subprocess.run(cmd, capture_output=True, text=True, check=True).stdout.strip())
+                checked += 1
+                if outs[0] != outs[1]: bad.append('%r %s: %s against %s' % (word, variations, outs[0], outs[1]))
+        print('shaped %d' % checked)
+        print('\n'.join(bad[:10]))
+    finally:
+        os.unlink(path)
+elif mode == 'varcheck':
+    # Both sides' subtables resolved at normalized locations through their own item
+    # variation stores; every coordinate and value must agree within one unit.
+    import json
+    from fontTools.varLib.varStore import VarStoreInstancer
+    from fontTools.ttLib.tables._f_v_a_r import Axis
+    job = json.loads(sys.stdin.read())
+    font.setGlyphOrder(job['glyphs'])
+    axes = []
+    for tag, lo, de, hi in job['axes']:
+        a = Axis(); a.axisTag, a.minValue, a.defaultValue, a.maxValue = tag, lo, de, hi; axes.append(a)
+    def store(h):
+        vs = ot.VarStore(); vs.decompile(OTTableReader(bytes.fromhex(h), tableTag='GDEF'), font); return vs
+    stores = [store(job['original']['store']), store(job['ours']['store'])]
+    checked, bad = 0, []
+    for loc in job['locations']:
+        location = {a.axisTag: v for a, v in zip(axes, loc)}
+        inst = [VarStoreInstancer(vs, axes, location) for vs in stores]
+        def delta(side, d):
+            if d is None or getattr(d, 'DeltaFormat', 0) != 0x8000: return 0
+            return inst[side][(d.StartSize << 16) + d.EndSize]
+        def resolved(side, t, st):
+            out = []
+            def anchor(a):
+                if a is None: return None
+                x, y = a.XCoordinate, a.YCoordinate
+                if a.Format == 3: x, y = x + delta(side, a.XDeviceTable), y + delta(side, a.YDeviceTable)
+                return (round(x), round(y))
+            if t == 1:
+                glyphs = st.Coverage.glyphs
+                values = [st.Value] * len(glyphs) if st.Format == 1 else st.Value
+                for g, v in zip(glyphs, values):
+                    row = []
+                    for k, d in (('XPlacement','XPlaDevice'),('YPlacement','YPlaDevice'),('XAdvance','XAdvDevice'),('YAdvance','YAdvDevice')):
+                        row.append(round(getattr(v, k, 0) + delta(side, getattr(v, d, None))))
+                    out.append((g, tuple(row)))
+            elif t in (4, 6):
+                marks, records = ((st.Mark1Coverage.glyphs, st.Mark1Array.MarkRecord) if t == 6
+                                  else (st.MarkCoverage.glyphs, st.MarkArray.MarkRecord))
+                for g, r in zip(marks, records):
+                    out.append(('mark ' + g, anchor(r.MarkAnchor)))
+                if t == 4:
+                    for g, r in zip(st.BaseCoverage.glyphs, st.BaseArray.BaseRecord):
+                        out.append(('base ' + g, tuple(anchor(a) for a in r.BaseAnchor)))
+                else:
+                    for g, r in zip(st.Mark2Coverage.glyphs, st.Mark2Array.Mark2Record):
+                        out.append(('mark2 ' + g, tuple(anchor(a) for a in r.Mark2Anchor)))
+            return sorted(out, key=lambda e: e[0])
+        def close(a, b):
+            if isinstance(a, tuple) and isinstance(b, tuple) and len(a) == len(b):
+                return all(close(x, y) for x, y in zip(a, b))
+            if isinstance(a, int) and isinstance(b, int): return abs(a - b) <= 1
+            return a == b
+        for (t, h0), (t1, h1) in zip(job['original']['subtables'], job['ours']['subtables']):
+            sides = []
+            for side, h in ((0, h0), (1, h1)):
+                st = ot.lookupTypes['GPOS'][t]()
+                st.decompile(OTTableReader(bytes.fromhex(h), tableTag='GPOS'), font)
+                sides.append(resolved(side, t, st))
+            if len(sides[0]) != len(sides[1]):
+                bad.append('type %d: %d entries against %d' % (t, len(sides[0]), len(sides[1]))); continue
+            for e0, e1 in zip(*sides):
+                checked += 1
+                if e0[0] != e1[0] or not close(e0[1], e1[1]): bad.append('%s at %s: %s against %s' % (e0[0], loc, e0[1], e1[1]))
+    print('checked %d' % checked)
+    print('\n'.join(bad[:20]))
 else:
     t, data = int(sys.argv[3]), bytes.fromhex(sys.argv[4])
     st = ot.lookupTypes['GPOS'][t]()
@@ -124,6 +260,104 @@ inline std::vector<TBuiltSubtable> FeaSubtables(TLayoutTestFont& aFont, const QS
     return result;
 }
 
+// A font's subtables of the GPOS lookup types (extension subtables unwrapped), each
+// from its start to the end of its lookup; and the font's glyph names in order.
+struct TFontSubtables {
+    QStringList Glyphs;
+    std::vector<TBuiltSubtable> Subtables;
+    // fvar's axes as [tag, min, default, max]; the whole GDEF table.
+    QJsonArray Axes;
+    QByteArray GDEF;
+};
+inline TFontSubtables ExtractSubtables(const QString& aPath, const QString& aTypes)
+{
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kGposPython),
+                                            {QStringLiteral("extract"), QStringLiteral("x"), aPath, aTypes});
+    EXPECT_TRUE(run.Ok) << run.Errors.toStdString();
+    TFontSubtables result;
+    const QJsonObject job = QJsonDocument::fromJson(run.Output).object();
+    for (const QJsonValue& g : job.value("glyphs").toArray()) result.Glyphs << g.toString();
+    for (const QJsonValue& v : job.value("subtables").toArray()) {
+        const QJsonArray pair = v.toArray();
+        result.Subtables.push_back({pair[0].toInt(), QByteArray::fromHex(pair[1].toString().toLatin1())});
+    }
+    result.Axes = job.value("axes").toArray();
+    result.GDEF = QByteArray::fromHex(job.value("gdef").toString().toLatin1());
+    return result;
+}
+
+// fontTools' verdict on two sides' subtables in variable fonts: each side resolved at
+// the normalized locations through its own item variation store, compared within one
+// unit. "checked N" and a line per difference.
+inline QString CompareVariableSubtables(const QStringList& aGlyphs, const QJsonArray& aAxes,
+                                        const QByteArray& aOriginalStore, const std::vector<TBuiltSubtable>& aOriginal,
+                                        const QByteArray& aOurStore, const std::vector<TBuiltSubtable>& aOurs,
+                                        const QJsonArray& aLocations)
+{
+    const auto side = [](const QByteArray& aStore, const std::vector<TBuiltSubtable>& aSubtables) {
+        QJsonArray subtables;
+        for (const TBuiltSubtable& s : aSubtables) subtables.append(QJsonArray{s.Type, QString::fromLatin1(s.Bytes.toHex())});
+        return QJsonObject{{"store", QString::fromLatin1(aStore.toHex())}, {"subtables", subtables}};
+    };
+    const QJsonObject job{{"glyphs", QJsonArray::fromStringList(aGlyphs)}, {"axes", aAxes},
+                          {"original", side(aOriginalStore, aOriginal)}, {"ours", side(aOurStore, aOurs)},
+                          {"locations", aLocations}};
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kGposPython), {QStringLiteral("varcheck"), QStringLiteral("x")},
+                                            QJsonDocument(job).toJson(QJsonDocument::Compact));
+    EXPECT_TRUE(run.Ok) << run.Errors.toStdString();
+    return QString::fromUtf8(run.Output).trimmed();
+}
+
+// hb-shape's verdict: the font at aPath and a copy whose subtables of aKinds are ours
+// (and, when given, whose GDEF item variation store is aStore) shape every word alike
+// at every variation setting. "shaped N" and a line per difference.
+inline QString CompareShaping(const QString& aPath, const QList<int>& aKinds, const std::vector<QByteArray>& aOurs,
+                              const QStringList& aWords, const QStringList& aVariations = {},
+                              const QByteArray& aStore = {})
+{
+    QJsonArray kinds, ours;
+    for (int k : aKinds) kinds.append(k);
+    for (const QByteArray& b : aOurs) ours.append(QString::fromLatin1(b.toHex()));
+    const QJsonObject job{{"path", aPath},
+                          {"kinds", kinds},
+                          {"subtables", ours},
+                          {"words", QJsonArray::fromStringList(aWords)},
+                          {"variations", QJsonArray::fromStringList(aVariations)},
+                          {"store", QString::fromLatin1(aStore.toHex())}};
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kGposPython), {QStringLiteral("reshape"), QStringLiteral("x")},
+                                            QJsonDocument(job).toJson(QJsonDocument::Compact), 600000);
+    EXPECT_TRUE(run.Ok) << run.Errors.toStdString();
+    return QString::fromUtf8(run.Output).trimmed();
+}
+
+// Words for shaping checks: combining sequences, Vietnamese, ligatures, Latin text.
+inline QStringList ShapingWords()
+{
+    return {QString::fromUtf8("a\u0301\u0323"),
+            QStringLiteral("a") + QChar(0x301) + QChar(0x323), QStringLiteral("e") + QChar(0x302) + QChar(0x301),
+            QStringLiteral("o") + QChar(0x31B) + QChar(0x303), QString::fromUtf8("Vi\u1EC7t Nam"),
+            QString::fromUtf8("Tiếng Việt có dấu: những người đẹp"), QString::fromUtf8("ǅ ǈ ĳ ﬁ ﬂ"),
+            QStringLiteral("u") + QChar(0x308) + QChar(0x304), QStringLiteral("i") + QChar(0x307) + QChar(0x301),
+            QStringLiteral("A") + QChar(0x30A) + QChar(0x301), QStringLiteral("office affine"),
+            QString::fromUtf8("Ελληνικά ά ὰ ᾶ"), QString::fromUtf8("Кириллица й ё"), QStringLiteral("The quick brown fox")};
+}
+
+// fontTools' descriptions of many subtables at once (see DumpSubtable).
+inline QStringList DumpSubtables(const QStringList& aGlyphs, const std::vector<TBuiltSubtable>& aSubtables)
+{
+    QJsonArray subtables;
+    for (const TBuiltSubtable& s : aSubtables)
+        subtables.append(QJsonArray{s.Type, QString::fromLatin1(s.Bytes.toHex())});
+    const QJsonObject job{{"glyphs", QJsonArray::fromStringList(aGlyphs)}, {"subtables", subtables}};
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kGposPython), {QStringLiteral("dumps"), QStringLiteral("x")},
+                                            QJsonDocument(job).toJson(QJsonDocument::Compact));
+    EXPECT_TRUE(run.Ok) << run.Errors.toStdString();
+    QStringList dumps = QString::fromUtf8(run.Output).split(QStringLiteral("=====\n"));
+    if (!dumps.isEmpty() && dumps.last().trimmed().isEmpty()) dumps.removeLast();
+    for (QString& d : dumps) d = d.trimmed();
+    return dumps;
+}
+
 // fontTools' description of a subtable of the lookup type: "format n" and a sorted line
 // per glyph.
 inline QString DumpSubtable(TLayoutTestFont& aFont, int aType, const QByteArray& aBytes)
@@ -142,6 +376,16 @@ inline QString DumpContent(TLayoutTestFont& aFont, int aType, const QByteArray& 
     return dump.mid(dump.indexOf('\n') + 1);
 }
 
+// A font whose glyphs have these names, unmapped.
+inline std::unique_ptr<TLayoutTestFont> FontWithGlyphs(const QStringList& aNames)
+{
+    std::vector<QByteArray> names;
+    for (const QString& n : aNames) names.push_back(n.toLatin1());
+    std::vector<TTestGlyph> glyphs;
+    for (const QByteArray& n : names) glyphs.push_back({n.constData(), -1});
+    return std::make_unique<TLayoutTestFont>(glyphs);
+}
+
 // A new lookup of the kind in the font's model, with one subtable.
 template <class TLookup, class TSub> TSub* NewSubtable(TLayoutTestFont& aFont, TLookupKind aKind, TLookup*& aLookup)
 {
@@ -150,12 +394,12 @@ template <class TLookup, class TSub> TSub* NewSubtable(TLayoutTestFont& aFont, T
     return static_cast<TSub*>(aLookup->AddSubTable());
 }
 
-// The subtable read from bytes: the stream stands behind the format word.
+// The subtable read from bytes: the stream stands at its format word.
 template <class TSub> void ReadSubtable(TSub& aSub, const QByteArray& aBytes)
 {
     TOpenTypeFeatureFontStream stream;
     stream.Write(aBytes.constData(), aBytes.size());
-    stream.SetPosition(2);
+    stream.SetPosition(0);
     aSub.LoadFromFontStream(stream);
 }
 

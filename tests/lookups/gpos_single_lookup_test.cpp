@@ -210,6 +210,10 @@ TEST(GPOSSingleLookup, ImportMasterTakesValuesByClassName)
     // The class of missing glyphs was made with the glyphs found; its item was not.
     ASSERT_NE(target.Classes().GetClassByName("Stray"), nullptr);
     EXPECT_EQ(GlyphNames(*target.Classes().GetClassByName("Stray")), "one");
+
+    // Another lookup class is refused.
+    TAbstractFeatureSetLookup* marks = source.Set().AddLookup(3);
+    EXPECT_THROW(target.lookup->ImportMaster(bold, *marks, masters.DefaultMaster()), Exception);
 }
 
 TEST(GPOSSingleLookup, UndoRestoresTheItemsOfDeletedGlyphs)

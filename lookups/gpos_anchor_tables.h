@@ -1,0 +1,64 @@
+#pragma once
+// Anchor tables of the attachment subtables (mark-to-base, mark-to-mark, mark-to-ligature,
+// cursive). The coordinates live in the layout model's anchor store, per glyph, anchor
+// class, side (base or mark; exit or entry for the cursive class), component and master.
+//
+// Reading takes formats 1, 2 (the contour point is not kept) and 3; in a variable font
+// the VariationIndex tables of format 3 give each master of their regions its own
+// coordinates (the masters are made as needed). Other formats keep the coordinates.
+//
+// Writing queues an anchor in the table optimizer: format 1, or format 3 with a
+// VariationIndex table per coordinate that moves in some region of a variable font
+// (the deltas go into the font's item variation store, which GDEF writes). A glyph
+// without a valid anchor there gets no table (a NULL offset). Equal anchors are shared.
+
+#include <QByteArray>
+#include <cstdint>
+
+#include "fontdata/byte_cursor.h"
+#include "fontdata/work_budget.h"
+#include "lookups/table_optimizer.h"
+
+namespace vellumite {
+
+class TAnchorClass;
+class TGlyphContainer;
+class TOpenTypeFeatureSet;
+
+// Anchor format 3 with its two VariationIndex tables as children (none when that
+// coordinate does not move).
+class TTableOptimizerAnchorFmt3 : public TTableOptimizerRecursive {
+public:
+    TTableOptimizerAnchorFmt3() : TTableOptimizerRecursive(false) {}
+    const char* ClassName() const override { return "TTableOptimizerAnchorFmt3"; }
+    void WriteTable(TStream& aStream) override;
+    // Equal coordinates, and each VariationIndex table absent on both or equal bytes.
+    bool SameEx(const TTableOptimizerBase& aEntry) const override;
+
+    int16_t fXCoord = 0;
+    int16_t fYCoord = 0;
+    // The VariationIndex tables' bytes (empty: none) and, once queued, their nodes.
+    QByteArray fBytesX;
+    QByteArray fBytesY;
+    TTableOptimizerBase* fVariationX = nullptr;
+    TTableOptimizerBase* fVariationY = nullptr;
+};
+
+// Reads the anchor table at aAnchor's position into the store as the anchor of
+// (aGlyph, aClass, side, aComponentIndex) of the default master, and of the masters of
+// its regions in a variable font. Each master made spends an operation of aBudget.
+void ReadAnchorTable(TByteCursor aAnchor, TOpenTypeFeatureSet& aSet, TGlyphContainer* aGlyph, TAnchorClass* aClass,
+                     bool aMark, int32_t aComponentIndex, TWorkBudget& aBudget);
+
+// Queues the anchor of (aGlyph, aClass, side, aIndex) for the offset field at aPosition
+// and answers the placeholder to write there; 0 (queueing nothing) when the glyph has no
+// valid anchor there.
+uint32_t OptStoreAnchorEx(TTableOptimizer& aOptimizer, TStream& aStream, int64_t aPosition, TOffsetFormat aOffsetFormat,
+                          TOpenTypeFeatureSet& aSet, const TGlyphContainer* aGlyph, const TAnchorClass* aClass,
+                          bool aMark, int32_t aIndex);
+// The same as the child of a node that writes its offset field itself; nullptr for none.
+TTableOptimizerBase* QueueAnchorChild(TTableOptimizer& aOptimizer, TOpenTypeFeatureSet& aSet,
+                                      const TGlyphContainer* aGlyph, const TAnchorClass* aClass, bool aMark,
+                                      int32_t aIndex);
+
+} // namespace vellumite

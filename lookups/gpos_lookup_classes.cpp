@@ -1,0 +1,27 @@
+#include "lookups/gpos_lookup_classes.h"
+
+#include "lookups/gpos_cursive_lookup.h"
+#include "lookups/gpos_mark_ligature_lookup.h"
+#include "lookups/gpos_mark_lookups.h"
+#include "lookups/gpos_single_lookup.h"
+
+namespace vellumite {
+
+void RegisterGPOSLookupClasses()
+{
+    RegisterLookupClass(QStringLiteral("TGPOSSingleLookup"), &MakeLookup<TGPOSSingleLookup>);
+    RegisterLookupClass(QStringLiteral("TGPOSMarkToXXXLookup"), &MakeLookup<TGPOSMarkToXXXLookup>);
+    RegisterLookupClass(QStringLiteral("TGPOSMarkToMarkLookup"), &MakeLookup<TGPOSMarkToMarkLookup>);
+    RegisterLookupClass(QStringLiteral("TGPOSMarkToLigatureLookup"), &MakeLookup<TGPOSMarkToLigatureLookup>);
+    RegisterLookupClass(QStringLiteral("TGPOSCursiveLookup"), &MakeLookup<TGPOSCursiveLookup>);
+}
+
+namespace {
+
+// The program and the tests link the engine whole, so its lookup classes are there
+// from the start.
+const bool kRegistered = (RegisterGPOSLookupClasses(), true);
+
+} // namespace
+
+} // namespace vellumite
