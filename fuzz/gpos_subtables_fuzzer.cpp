@@ -1,8 +1,11 @@
 // GPOS lookup subtables read into the layout model of a 300-glyph font with one weight
-// axis, then prepared and written again. The first input byte picks the lookup type
-// (its LookupType number); the rest is the subtable, its format word first.
+// axis, then prepared, split and written again. The first input byte picks the lookup
+// type (its LookupType number in the low bits); with bit 0x80 set, a 16-bit length and
+// that many bytes of an item variation store follow, which the VariationIndex tables of
+// the subtable then point into. The rest is the subtable, its format word first.
 #include <memory>
 
+#include "designspace/font_masters.h"
 #include "font/font_container.h"
 #include "fuzz_input.h"
 #include "layout/feature_set.h"
@@ -11,6 +14,7 @@
 #include "lookups/gpos_mark_lookups.h"
 #include "lookups/gpos_single_lookup.h"
 #include "lookups/table_optimizer.h"
+#include "variations/item_variation_store.h"
 
 using namespace vellumite;
 
@@ -28,39 +32,71 @@ std::unique_ptr<TAbstractFeatureSetLookup> LookupOfType(uint8_t aType, TOpenType
     }
 }
 
+// The font's item variation store from bytes (emptied by bytes it cannot read).
+void LoadStore(TFontContainer& aFont, const uint8_t* aData, size_t aSize)
+{
+    static const uint8_t kEmpty[2] = {0, 0};
+    TByteCursor empty(kEmpty, kEmpty + 2);
+    aFont.ItemVariationStore().Load(empty, 1);
+    if (aSize == 0) return;
+    TByteCursor store(aData, aData + aSize);
+    fuzz::Quietly([&] { aFont.ItemVariationStore().Load(store, 1); });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
+    static TFontContainer* font = [] {
+        auto* f = new TFontContainer;
+        for (int32_t i = 0; i < 300; ++i) f->AddGlyph();
+        TVariationAxis* axis = f->VariationAxes().AddVariationAxis(-1);
+        axis->InitByTag(QStringLiteral("wght"));
+        axis->minValue = 100;
+        axis->defaultValue = 400;
+        axis->maxValue = 900;
+        f->FontMasters()->AddDefault();
+        return f;
+    }();
     fuzz::TSplitInput input(aData, aSize);
-    TFontContainer font;
-    for (int32_t i = 0; i < 300; ++i) font.AddGlyph();
-    TVariationAxis* axis = font.VariationAxes().AddVariationAxis(-1);
-    axis->InitByTag(QStringLiteral("wght"));
-    axis->minValue = 100;
-    axis->defaultValue = 400;
-    axis->maxValue = 900;
-    TOpenTypeFeatureSet& set = FeatureSetOf(font);
-    std::unique_ptr<TAbstractFeatureSetLookup> lookup = LookupOfType(input.Choice % 8, &set);
-    if (!lookup) return 0;
-    TAbstractFeatureSetLookupSub* sub = lookup->AddSubTable();
-    TOpenTypeFeatureFontStream stream;
-    stream.Write(input.Data, static_cast<int64_t>(input.Size));
-    stream.SetPosition(0);
-    bool read = false;
-    fuzz::Quietly([&] {
-        sub->LoadFromFontStream(stream);
-        read = true;
-    });
-    if (!read) return 0;
-    fuzz::Quietly([&] {
-        lookup->PrepareForFontSave();
-        lookup->RemoveEmptySubTables();
-        lookup->SplitSubTables();
-        TOpenTypeFeatureFontStream out;
-        TTableOptimizer optimizer(&out, 0);
-        for (const auto& s : lookup->SubTables()) s->SaveToFontStream(out, &optimizer);
-        optimizer.ProcessAll(out);
-    });
+    const uint8_t* data = input.Data;
+    size_t size = input.Size;
+    size_t storeSize = 0;
+    if (input.Choice & 0x80) {
+        if (size < 2) return 0;
+        storeSize = std::min<size_t>(size - 2, (size_t(data[0]) << 8) | data[1]);
+        data += 2;
+        size -= 2;
+    }
+    LoadStore(*font, data, storeSize);
+    data += storeSize;
+    size -= storeSize;
+    {
+        TOpenTypeFeatureSet set(font);
+        std::unique_ptr<TAbstractFeatureSetLookup> lookup = LookupOfType(input.Choice & 0x7F, &set);
+        if (lookup) {
+            TAbstractFeatureSetLookupSub* sub = lookup->AddSubTable();
+            TOpenTypeFeatureFontStream stream;
+            stream.Write(data, static_cast<int64_t>(size));
+            stream.SetPosition(0);
+            bool read = false;
+            fuzz::Quietly([&] {
+                sub->LoadFromFontStream(stream);
+                read = true;
+            });
+            if (read)
+                fuzz::Quietly([&] {
+                    lookup->PrepareForFontSave();
+                    lookup->RemoveEmptySubTables();
+                    lookup->SplitSubTables();
+                    TOpenTypeFeatureFontStream out;
+                    TTableOptimizer optimizer(&out, 0);
+                    for (const auto& s : lookup->SubTables()) s->SaveToFontStream(out, &optimizer);
+                    optimizer.ProcessAll(out);
+                });
+        }
+    }
+    // The masters the variations made go with the run.
+    font->FontMasters()->DeleteNonDefault();
     return 0;
 }

@@ -23,31 +23,6 @@ int16_t ClampCoordinate(int64_t aValue)
     return static_cast<int16_t>(std::clamp<int64_t>(aValue, -32768, 32767));
 }
 
-// A VariationIndex table for the coordinate's deltas over the regions it moves in;
-// empty when it moves nowhere.
-QByteArray StoreCoordinateVariation(const TAnchorLayerInterpolator& aInterpolator, int32_t aIndex, bool aY,
-                                    TItemVariationStore& aStore)
-{
-    TItemVariationDataSubtable scratch;
-    TDeltaSet* deltas = scratch.AddDeltaSet();
-    for (const auto& header : aInterpolator.AnchorVariationHeaders()) {
-        const TCoordinatePoint delta = header->GetSingleDelta(aIndex);
-        const int32_t value = static_cast<int32_t>(std::nearbyint(aY ? delta.Y : delta.X));
-        if (value == 0) continue;
-        scratch.RegionIndexes.Add(aStore.ForceRegion(*header));
-        deltas->Add(value);
-    }
-    if (scratch.RegionIndexes.Count() == 0) return {};
-    TVarValueRecord record;
-    aStore.MergeVariation(scratch, record);
-    QByteArray bytes;
-    TByteArrayWriter w(bytes);
-    w.U16(record.deltaSetOuterIndex);
-    w.U16(record.deltaSetInnerIndex);
-    w.U16(kVariationIndexFormat);
-    return bytes;
-}
-
 // The node of the anchor, not queued: a plain format-1 table or a format-3 node; none
 // when the glyph has no valid anchor there.
 std::unique_ptr<TTableOptimizerBase> MakeAnchorNode(TOpenTypeFeatureSet& aSet, const TGlyphContainer* aGlyph,
@@ -108,6 +83,65 @@ void SettleFormat3(TTableOptimizer& aOptimizer, TTableOptimizerBase* aNode)
 
 } // namespace
 
+QByteArray StoreCoordinateVariation(const TAnchorLayerInterpolator& aInterpolator, int32_t aIndex, bool aY,
+                                    TItemVariationStore& aStore)
+{
+    TItemVariationDataSubtable scratch;
+    TDeltaSet* deltas = scratch.AddDeltaSet();
+    for (const auto& header : aInterpolator.AnchorVariationHeaders()) {
+        const TCoordinatePoint delta = header->GetSingleDelta(aIndex);
+        const int32_t value = static_cast<int32_t>(std::nearbyint(aY ? delta.Y : delta.X));
+        if (value == 0) continue;
+        scratch.RegionIndexes.Add(aStore.ForceRegion(*header));
+        deltas->Add(value);
+    }
+    if (scratch.RegionIndexes.Count() == 0) return {};
+    TVarValueRecord record;
+    aStore.MergeVariation(scratch, record);
+    QByteArray bytes;
+    TByteArrayWriter w(bytes);
+    w.U16(record.deltaSetOuterIndex);
+    w.U16(record.deltaSetInnerIndex);
+    w.U16(kVariationIndexFormat);
+    return bytes;
+}
+
+bool ReadVariationIndex(TByteCursor aDevice, TVarValueRecord& aIndex)
+{
+    aIndex.deltaSetOuterIndex = aDevice.U16();
+    aIndex.deltaSetInnerIndex = aDevice.U16();
+    return aDevice.U16() == kVariationIndexFormat;
+}
+
+void ForEachVariationMaster(TOpenTypeFeatureSet& aSet, const std::vector<TVarValueRecord>& aIndexes,
+                            TWorkBudget& aBudget,
+                            const std::function<void(TFontMaster*, const std::vector<int32_t>&)>& aApply)
+{
+    TFontContainer& font = *aSet.FontContainer();
+    const TItemVariationStore& variations = font.ItemVariationStore();
+    TVarTupleRefs tuples;
+    for (const TVarValueRecord& index : aIndexes) variations.ApplicableTuples(index.deltaSetOuterIndex, tuples);
+    std::vector<int32_t> deltas(aIndexes.size());
+    for (const TVarTuple* tuple : tuples) {
+        if (!aBudget.Spend())
+            throw EReadError(QStringLiteral("The variations of a layout table need more masters than the data allows"));
+        for (size_t k = 0; k < aIndexes.size(); ++k)
+            deltas[k] = variations.GetDelta(*tuple, aIndexes[k].deltaSetOuterIndex, aIndexes[k].deltaSetInnerIndex);
+        TVarTuple location(*tuple);
+        aApply(font.FontMasters()->ForceMaster(location, false), deltas);
+    }
+}
+
+TOTGPOSAnchorList& ForceMasterAnchors(TVarAnchorSet& aSet, TFontMaster* aMaster)
+{
+    TVarAnchorLayers& layers = aSet.AnchorsLayers();
+    if (auto* layer = layers.FindByLayer(aMaster)) return layer->Content();
+    const auto* defaultLayer = layers.DefaultMaster();
+    auto* layer = layers.ForceMaster(aMaster, false);
+    if (defaultLayer) layer->Content().Assign(defaultLayer->Content());
+    return layer->Content();
+}
+
 void TTableOptimizerAnchorFmt3::WriteTable(TStream& aStream)
 {
     TStreamByteWriter w(aStream);
@@ -139,34 +173,37 @@ void ReadAnchorTable(TByteCursor aAnchor, TOpenTypeFeatureSet& aSet, TGlyphConta
     TOTGPOSAnchor* anchor = store.ForceAnchor(aGlyph, aClass, aMark, aComponentIndex);
     anchor->SetXCoord(x);
     anchor->SetYCoord(y);
+    // Coordinates without variations hold at every master the set has a layer for.
+    TVarAnchorSet& set = *store.FindAnchorSet(aGlyph, aClass, aMark);
+    for (const auto& layer : set.AnchorsLayers()) {
+        TOTGPOSAnchor* same = layer->Content().ForceAnchor(aComponentIndex);
+        same->SetXCoord(x);
+        same->SetYCoord(y);
+    }
     // Format 2's contour point is not kept; other formats keep the coordinates alone.
     TFontContainer& font = *aSet.FontContainer();
     if (format != 3 || !font.IsVariable()) return;
     const uint16_t offsets[2] = {c.U16(), c.U16()};
-    const TItemVariationStore& variations = font.ItemVariationStore();
-    bool used[2] = {false, false};
-    uint16_t outer[2] = {0, 0}, inner[2] = {0, 0};
-    TVarTupleRefs tuples;
+    std::vector<TVarValueRecord> indexes;
+    std::vector<int> coordinate;
     for (int k = 0; k < 2; ++k) {
-        if (offsets[k] == 0) continue;
-        TByteCursor device = start.From(offsets[k]);
-        outer[k] = device.U16();
-        inner[k] = device.U16();
-        if (device.U16() != kVariationIndexFormat) continue;
-        used[k] = true;
-        variations.ApplicableTuples(outer[k], tuples);
+        TVarValueRecord index;
+        if (offsets[k] == 0 || !ReadVariationIndex(start.From(offsets[k]), index)) continue;
+        indexes.push_back(index);
+        coordinate.push_back(k);
     }
-    for (const TVarTuple* tuple : tuples) {
-        if (!aBudget.Spend())
-            throw EReadError(QStringLiteral("The variations of a GPOS anchor need more masters than the data allows"));
-        const int64_t dx = used[0] ? variations.GetDelta(*tuple, outer[0], inner[0]) : 0;
-        const int64_t dy = used[1] ? variations.GetDelta(*tuple, outer[1], inner[1]) : 0;
-        TVarTuple location(*tuple);
-        TFontMaster* master = store.FontMasters().ForceMaster(location, false);
-        TOTGPOSAnchor* varied = store.ForceAnchor(aGlyph, aClass, aMark, aComponentIndex, master);
-        varied->SetXCoord(ClampCoordinate(x + dx));
-        varied->SetYCoord(ClampCoordinate(y + dy));
-    }
+    // Each master of the tables' regions: the default coordinates plus the deltas.
+    ForEachVariationMaster(aSet, indexes, aBudget, [&](TFontMaster* aMaster, const std::vector<int32_t>& aDeltas) {
+        TOTGPOSAnchor* varied = ForceMasterAnchors(set, aMaster).ForceAnchor(aComponentIndex);
+        varied->SetXCoord(x);
+        varied->SetYCoord(y);
+        for (size_t k = 0; k < aDeltas.size(); ++k) {
+            if (coordinate[k] == 0)
+                varied->SetXCoord(ClampCoordinate(int64_t(x) + aDeltas[k]));
+            else
+                varied->SetYCoord(ClampCoordinate(int64_t(y) + aDeltas[k]));
+        }
+    });
 }
 
 uint32_t OptStoreAnchorEx(TTableOptimizer& aOptimizer, TStream& aStream, int64_t aPosition, TOffsetFormat aOffsetFormat,

@@ -14,6 +14,8 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "fontdata/byte_cursor.h"
 #include "fontdata/work_budget.h"
@@ -22,7 +24,13 @@
 namespace vellumite {
 
 class TAnchorClass;
+class TAnchorLayerInterpolator;
+class TOTGPOSAnchorList;
+class TVarAnchorSet;
+class TVarValueRecord;
+class TFontMaster;
 class TGlyphContainer;
+class TItemVariationStore;
 class TOpenTypeFeatureSet;
 
 // Anchor format 3 with its two VariationIndex tables as children (none when that
@@ -43,6 +51,23 @@ public:
     TTableOptimizerBase* fVariationX = nullptr;
     TTableOptimizerBase* fVariationY = nullptr;
 };
+
+// The VariationIndex table (outer index, inner index, 0x8000) of the deltas of the
+// anchors' x (or y) at aIndex over the regions of the prepared interpolator in which it
+// moves, the row stored in aStore (equal rows shared); empty when it moves nowhere.
+QByteArray StoreCoordinateVariation(const TAnchorLayerInterpolator& aInterpolator, int32_t aIndex, bool aY,
+                                    TItemVariationStore& aStore);
+
+// A device table's VariationIndex (outer, inner); false for another device format.
+bool ReadVariationIndex(TByteCursor aDevice, TVarValueRecord& aIndex);
+// For every tuple of the regions the VariationIndex tables use: its master, found or
+// made (one operation of aBudget each), and each table's delta there, in order.
+void ForEachVariationMaster(TOpenTypeFeatureSet& aSet, const std::vector<TVarValueRecord>& aIndexes,
+                            TWorkBudget& aBudget,
+                            const std::function<void(TFontMaster*, const std::vector<int32_t>&)>& aApply);
+// The layer of aMaster in the set's layers; a new one starts as a copy of the default
+// master's anchors.
+TOTGPOSAnchorList& ForceMasterAnchors(TVarAnchorSet& aSet, TFontMaster* aMaster);
 
 // Reads the anchor table at aAnchor's position into the store as the anchor of
 // (aGlyph, aClass, side, aComponentIndex) of the default master, and of the masters of

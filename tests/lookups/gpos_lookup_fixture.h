@@ -128,6 +128,24 @@ elif mode == 'dumps':
         print('format %d' % st.Format)
         print('\n'.join(dump(t, st)))
         print('=====')
+elif mode == 'carets':
+    # feaLib's GDEF LigCaretList of the feature code on stdin, as hex.
+    from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+    addOpenTypeFeaturesFromString(font, sys.stdin.read())
+    w = OTTableWriter(tableTag='GDEF')
+    font['GDEF'].table.LigCaretList.compile(w, font)
+    print(w.getAllData().hex())
+elif mode == 'caretdump':
+    lcl = ot.LigCaretList()
+    lcl.decompile(OTTableReader(bytes.fromhex(sys.argv[3]), tableTag='GDEF'), font)
+    for g, lig in zip(lcl.Coverage.glyphs, lcl.LigGlyph):
+        carets = []
+        for cv in lig.CaretValue:
+            s = '%d:%d' % (cv.Format, getattr(cv, 'Coordinate', 0))
+            d = getattr(cv, 'DeviceTable', None)
+            if d is not None: s += 'var%d.%d' % (d.StartSize, d.EndSize)
+            carets.append(s)
+        print('%s %s' % (g, ' '.join(carets)))
 elif mode == 'reshape':
     # The font with its subtables of the given types replaced by ours (in the order
     # 'extract' gives them), saved beside the original; hb-shape must give both the
