@@ -3,9 +3,11 @@
 // type (its LookupType number in the low bits); with bit 0x80 set, a 16-bit length and
 // that many bytes of an item variation store follow, which the VariationIndex tables of
 // the subtable then point into. The rest is the subtable, its format word first.
+#include <algorithm>
 #include <memory>
 
 #include "designspace/font_masters.h"
+#include "fontdata/byte_cursor.h"
 #include "font/font_container.h"
 #include "fuzz_input.h"
 #include "layout/feature_set.h"

@@ -16,12 +16,4 @@ void RegisterGPOSLookupClasses()
     RegisterLookupClass(QStringLiteral("TGPOSCursiveLookup"), &MakeLookup<TGPOSCursiveLookup>);
 }
 
-namespace {
-
-// The program and the tests link the engine whole, so its lookup classes are there
-// from the start.
-const bool kRegistered = (RegisterGPOSLookupClasses(), true);
-
-} // namespace
-
 } // namespace vellumite

@@ -1,6 +1,7 @@
 #include "lookups/lookup_classes.h"
 
 #include "lookups/context_lookups.h"
+#include "lookups/gpos_lookup_classes.h"
 #include "lookups/gsub_lookup_classes.h"
 
 namespace vellumite {
@@ -9,6 +10,7 @@ void RegisterLookupClasses()
 {
     RegisterContextLookupClasses();
     RegisterGSUBLookupClasses();
+    RegisterGPOSLookupClasses();
 }
 
 } // namespace vellumite

@@ -15,10 +15,14 @@
 #include "layout/layout_test_font.h"
 #include "layout/lookup_base.h"
 #include "layout/lookup_lists.h"
+#include "lookups/lookup_classes.h"
 #include "lookups/table_optimizer.h"
 #include "support/python_reference.h"
 
 namespace vellumite::testing {
+
+// The lookup classes by name, for the feature set's AddLookup and GetGPOSLookupType.
+inline const bool kLookupClassesRegistered = (RegisterLookupClasses(), true);
 
 // The glyph names of a test font, comma separated, in glyph order.
 inline QString GlyphOrder(TLayoutTestFont& aFont)
