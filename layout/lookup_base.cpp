@@ -6,6 +6,7 @@
 
 #include "fontdata/stream_helper.h"
 #include "layout/feature_set.h"
+#include "layout/feature_set_records.h"
 #include "layout/glyph_class_list.h"
 #include "layout/shaping_segment.h"
 #include "platform/format.h"
@@ -287,6 +288,39 @@ void TAbstractFeatureSetLookup::ApplyToRunFull(TCustomScriptSegment& aScriptSegm
     if (aScriptSegment.GetOutOfTime()) RaiseError(QStringLiteral("Shaping engine out of time"));
     fSubTables->ApplyToRunFull(aScriptSegment, aAlternateIndex);
     if (GetLookupKind() == 7 && (fFlags & kLookupFlagRightToLeft)) aScriptSegment.AlignCursive();
+}
+
+void TAbstractFeatureSetLookup::SaveSubTableUndoEntries(TStream& aStream,
+                                                        const std::function<int(int32_t)>& aEntry) const
+{
+    TReservedCount count(aStream);
+    TStreamHelper helper(aStream);
+    int32_t entries = 0;
+    for (int32_t i = 0; i < SubTables().Count(); ++i) {
+        const int entry = aEntry(i);
+        if (entry < 0) continue;
+        helper.WriteInteger(i);
+        helper.WriteByte(static_cast<uint8_t>(entry));
+        SubTables().Items(i)->SaveToUndoStream(aStream);
+        ++entries;
+    }
+    count.Fill(entries);
+}
+
+void TAbstractFeatureSetLookup::LoadSubTableUndoEntries(TStream& aStream)
+{
+    TStreamHelper helper(aStream);
+    const int32_t count = helper.ReadCount(5);
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t index = helper.ReadInteger();
+        const bool recreate = helper.ReadByte() != 0;
+        // An index equal to the count only serves an entry that re-creates a subtable.
+        if (index < 0 || index > SubTables().Count() || (!recreate && index == SubTables().Count()))
+            RaiseError(QStringLiteral("Undo/Redo stream error: Chain index out of bounds (%d)"), {index});
+        if (recreate) SubTables().Insert(index, CreateSubTable());
+        SubTables().Items(index)->LoadFromUndoStream(aStream);
+    }
+    ResolveReferences(nullptr);
 }
 
 } // namespace vellumite

@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "layout/feature_set_objects.h"
@@ -186,6 +187,12 @@ protected:
     // filter class id (-1 for none).
     void SaveFilterClassToStream(TStream& aStream) const;
     void LoadFilterClassFromStream(TStream& aStream);
+    // The subtable entries of an undo record: a count, then per entry the subtable's index, a
+    // byte that is 1 when undo re-creates the subtable there, and the subtable's own record.
+    // aEntry answers for subtable i: -1 for no entry, else the re-create byte. Loading raises
+    // on an index outside the subtables and resolves the references afterwards.
+    void SaveSubTableUndoEntries(TStream& aStream, const std::function<int(int32_t)>& aEntry) const;
+    void LoadSubTableUndoEntries(TStream& aStream);
 
 private:
     TOTLFLookupFlags fFlags = 0;

@@ -455,36 +455,16 @@ bool TAbstractContextBaseLookup::IsReferencingTables() const
 void TAbstractContextBaseLookup::SaveToUndoStream(TStream& aStream) const
 {
     SaveFilterClassToStream(aStream);
-    TReservedCount count(aStream);
-    TStreamHelper helper(aStream);
-    int32_t entries = 0;
-    for (int32_t i = 0; i < SubTables().Count(); ++i) {
-        const TAbstractContextBaseLookupSub* sub = ContextSubTable(i);
-        const TContextFlags flags = sub->Flags();
-        if (flags.Empty()) continue;
-        helper.WriteInteger(i);
-        helper.WriteByte(flags.Contains(ccfDelete) ? 1 : 0);
-        sub->SaveToUndoStream(aStream);
-        ++entries;
-    }
-    count.Fill(entries);
+    SaveSubTableUndoEntries(aStream, [this](int32_t i) {
+        const TContextFlags flags = ContextSubTable(i)->Flags();
+        return flags.Empty() ? -1 : (flags.Contains(ccfDelete) ? 1 : 0);
+    });
 }
 
 void TAbstractContextBaseLookup::LoadFromUndoStream(TStream& aStream)
 {
     LoadFilterClassFromStream(aStream);
-    TStreamHelper helper(aStream);
-    const int32_t count = helper.ReadCount(5);
-    for (int32_t n = 0; n < count; ++n) {
-        const int32_t index = helper.ReadInteger();
-        const bool recreate = helper.ReadByte() != 0;
-        // An index equal to the count only serves an entry that re-creates a subtable.
-        if (index < 0 || index > SubTables().Count() || (!recreate && index == SubTables().Count()))
-            throw Exception(Format(QStringLiteral("Undo/Redo stream error: Chain index out of bounds (%d)"), {index}));
-        if (recreate) SubTables().Insert(index, CreateSubTable());
-        SubTables().Items(index)->LoadFromUndoStream(aStream);
-    }
-    ResolveReferences(nullptr);
+    LoadSubTableUndoEntries(aStream);
 }
 
 void TAbstractContextBaseLookup::DeleteMarkedGlyphs()

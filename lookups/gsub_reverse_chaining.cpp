@@ -271,33 +271,13 @@ TGSUBRevChainingContextLookupSub& TGSUBRevChainingContextLookup::RevSubTable(int
 void TGSUBRevChainingContextLookup::SaveToUndoStream(TStream& aStream) const
 {
     SaveFilterClassToStream(aStream);
-    TReservedCount count(aStream);
-    TStreamHelper helper(aStream);
-    int32_t entries = 0;
-    for (int32_t i = 0; i < SubTables().Count(); ++i) {
-        if (!RevSubTable(i).Flags().Contains(ccfDelete)) continue;
-        helper.WriteInteger(i);
-        helper.WriteByte(1);
-        RevSubTable(i).SaveToUndoStream(aStream);
-        ++entries;
-    }
-    count.Fill(entries);
+    SaveSubTableUndoEntries(aStream, [this](int32_t i) { return RevSubTable(i).Flags().Contains(ccfDelete) ? 1 : -1; });
 }
 
 void TGSUBRevChainingContextLookup::LoadFromUndoStream(TStream& aStream)
 {
     LoadFilterClassFromStream(aStream);
-    TStreamHelper helper(aStream);
-    const int32_t count = helper.ReadCount(5);
-    for (int32_t n = 0; n < count; ++n) {
-        const int32_t index = helper.ReadInteger();
-        const bool recreate = helper.ReadByte() != 0;
-        if (index < 0 || index > SubTables().Count() || (!recreate && index == SubTables().Count()))
-            RaiseError(QStringLiteral("Undo/Redo stream error: Chain index out of bounds (%d)"), {index});
-        if (recreate) SubTables().Insert(index, CreateSubTable());
-        SubTables().Items(index)->LoadFromUndoStream(aStream);
-    }
-    ResolveReferences(nullptr);
+    LoadSubTableUndoEntries(aStream);
 }
 
 void TGSUBRevChainingContextLookup::DeleteMarkedGlyphs()
