@@ -40,4 +40,13 @@ private:
     int64_t fPosition;
 };
 
+// A reserved count, the entries aWrite writes (it answers how many), then the count
+// filled in; the stream is left behind the record.
+template <class TWrite> void WriteCountedRecords(TStream& aStream, TWrite aWrite)
+{
+    TReservedCount count(aStream);
+    TStreamHelper helper(aStream);
+    count.Fill(aWrite(helper));
+}
+
 } // namespace vellumite

@@ -11,9 +11,9 @@
 #include "fontdata/stream_helper.h"
 #include "fontdata/work_budget.h"
 #include "layout/feature_set.h"
+#include "layout/feature_set_records.h"
 #include "layout/glyph_class.h"
 #include "layout/glyph_class_list.h"
-#include "lookups/counted_records.h"
 #include "lookups/coverage_table.h"
 #include "lookups/gpos_subtable_reading.h"
 
