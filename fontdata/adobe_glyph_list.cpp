@@ -104,6 +104,25 @@ void TGlyphNames::AddName(int32_t aCodepoint, const QString& aName, bool aOverri
         fNameIndex.insert(aName, static_cast<int>(fGlyphNames.size()) - 1);
 }
 
+void TGlyphNames::AddNames(TGlyphNameList aItems)
+{
+    if (aItems.empty())
+        return;
+    const bool wasSorted = fGlyphNames.empty() || fSortedByCodepoint;
+    const size_t first = fGlyphNames.size();
+    if (fGlyphNames.empty())
+        fGlyphNames = std::move(aItems);
+    else
+        for (auto& item : aItems)
+            fGlyphNames.push_back(std::move(item));
+    // Entries that arrive in code-point order after a sorted list leave it sorted, and a
+    // later sort has nothing to do.
+    const auto byCodepoint = [](const auto& a, const auto& b) { return a->Codepoint < b->Codepoint; };
+    fSortedByCodepoint = wasSorted && (first == 0 || fGlyphNames[first - 1]->Codepoint <= fGlyphNames[first]->Codepoint) &&
+                         std::is_sorted(fGlyphNames.begin() + static_cast<std::ptrdiff_t>(first), fGlyphNames.end(), byCodepoint);
+    RebuildNameIndex();
+}
+
 TGlyphName* TGlyphNames::GetItem(int aIndex) const
 {
     if (aIndex < 0 || aIndex >= GetCount())

@@ -33,6 +33,8 @@ public:
     // With aOverride the first entry of the code point takes the name; otherwise,
     // or when there is no such entry, a new entry is appended.
     void AddName(int32_t aCodepoint, const QString& aName, bool aOverride = false);
+    // Appends entries as AddName without override does, with the name index built once.
+    void AddNames(TGlyphNameList aItems);
 
     // Raises EArgumentException for an index outside the list.
     TGlyphName* GetItem(int aIndex) const;

@@ -3,6 +3,7 @@
 #include "fontdata/adobe_glyph_list.h"
 #include "fontdata/application_progress.h"
 #include "fontdata/carried_data.h"
+#include "fontdata/character_tables.h"
 #include "fontdata/code_page_ranges.h"
 #include "fontdata/font_vendors.h"
 #include "fontdata/production_glyph_names.h"
@@ -96,8 +97,13 @@ TdmGlobalNon::~TdmGlobalNon() {
     if (dmGlobalNon == this) dmGlobalNon = nullptr;
 }
 
-void TdmGlobalNon::InitFontData() {
+void TdmGlobalNon::InitFontData(bool aPrepared) {
     QString path;
+    // The character table and the production names made from the carried files come
+    // prepared from the build when it carries them; files of the data folder are parsed.
+    const TCharacterTables prepared(aPrepared ? CarriedValue(kCharacterTablesComponent) : QByteArray(),
+                                    CharacterTableSources());
+    bool carriedNames = false, carriedScripts = false, carriedGlyphList = false;
     auto found = [&path](const QString& folder, const char* name) {
         return TSystemUtils::GetBestDataPath(folder, QString::fromLatin1(name), path);
     };
@@ -111,11 +117,18 @@ void TdmGlobalNon::InitFontData() {
     });
     Guarded([&] {
         if (found(kUnicodeFolder, "Scripts.txt")) fUnicodeScripts->LoadFromFile(path);
-        else fUnicodeScripts->LoadFromStream(Carried(riScripts));
+        else {
+            fUnicodeScripts->LoadFromStream(Carried(riScripts));
+            carriedScripts = true;
+        }
     });
     Guarded([&] {
         if (found(kUnicodeFolder, "UnicodeData.txt")) fUnicodeNames->LoadFromFile(path);
-        else fUnicodeNames->LoadFromStream(Carried(riUnicode));
+        else {
+            if (prepared.Valid()) prepared.FillUnicodeNames(*fUnicodeNames);
+            else fUnicodeNames->LoadFromStream(Carried(riUnicode));
+            carriedNames = true;
+        }
     });
     Guarded([&] {
         if (found(kUnicodeFolder, "Blocks.txt")) fUnicodeBlocks->LoadFromFile(path);
@@ -131,7 +144,10 @@ void TdmGlobalNon::InitFontData() {
     });
     Guarded([&] {
         if (found(QString(), "glyphlist.dat")) fAdobeGlyphList->LoadFromFile(path);
-        else fAdobeGlyphList->LoadFromStream(Carried(qzkRIAGLFN));
+        else {
+            fAdobeGlyphList->LoadFromStream(Carried(qzkRIAGLFN));
+            carriedGlyphList = true;
+        }
         // Sorted now, while only this thread sees it: lookups by code point then search.
         fAdobeGlyphList->SortByCodepoint();
     });
@@ -140,7 +156,10 @@ void TdmGlobalNon::InitFontData() {
         else fLegacyGlyphNames->LoadFromStream(Carried(riLegacyGlyphNames));
     });
     // The made production names: an error here ends the loading.
-    AddProductionGlyphNames(*fUnicodeNames, *fNewGlyphNames);
+    if (prepared.Valid() && carriedNames && carriedScripts && carriedGlyphList)
+        prepared.AddProductionNames(*fNewGlyphNames);
+    else
+        AddProductionGlyphNames(*fUnicodeNames, *fNewGlyphNames);
     Guarded([&] {
         if (found(QString(), "glyphnamesnew.dat")) fNewGlyphNames->OverrideFromFile(path);
     });

@@ -132,6 +132,11 @@ void TUnicodeNames::LoadFromStream(TStream& fsData) {
     LoadFromLines(ReadTextLines(fsData, TTextDefaultEncoding::Ansi));
 }
 
+void TUnicodeNames::Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems) {
+    fItems = std::move(aItems);
+    BuildCanonicals();
+}
+
 void TUnicodeNames::LoadFromLines(const QStringList& lines) {
     fItems.clear();
     const QString semicolon = QStringLiteral(";");

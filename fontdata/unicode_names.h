@@ -89,6 +89,9 @@ public:
     // Raises EFOpenError for a file that cannot be opened.
     void LoadFromFile(const QString& Filename);
     void LoadFromStream(TStream& fsData);
+    // Takes entries already in code-point order (a table prepared at build time) and
+    // builds the canonical decompositions from them, as a load does.
+    void Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems);
 
     TUnicodeMapping* GetUnicodeCodePointInfo(int32_t Index) const;
     TUnicodeMapping* UnicodeCodePointInfo(int32_t Index) const { return GetUnicodeCodePointInfo(Index); }

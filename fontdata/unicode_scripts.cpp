@@ -1,6 +1,7 @@
 #include "fontdata/unicode_scripts.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 
 #include "fontdata/font_data_types.h"
@@ -26,6 +27,9 @@ void TUnicodeScripts::LoadFromStream(TStream& Stream) { LoadFromStrings(ReadText
 
 void TUnicodeScripts::LoadFromStrings(const QStringList& Lines) {
     fItems.clear();
+    // The file names a few hundred scripts over thousands of ranges: each name's tag is
+    // looked up once.
+    QHash<QString, TTag> tags;
     for (QString rest : Lines) {
         QString head = ExtractField(rest, QStringLiteral(";"));
         if (head.isEmpty() || head.startsWith(u'#')) continue;
@@ -40,7 +44,9 @@ void TUnicodeScripts::LoadFromStrings(const QStringList& Lines) {
         range->EndCode = end;
         if (name == QLatin1String("Phags_Pa")) range->Name = QStringLiteral("Phags-Pa");
         else range->Name = QString(name).replace(u'_', u' ');
-        range->Script = ScriptTagFromUnicodeScriptName(name);
+        auto tag = tags.constFind(name);
+        if (tag == tags.constEnd()) tag = tags.insert(name, ScriptTagFromUnicodeScriptName(name));
+        range->Script = *tag;
         AddScriptTag(range->Script);
         fItems.push_back(std::move(range));
     }
