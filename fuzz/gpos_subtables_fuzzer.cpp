@@ -14,6 +14,7 @@
 #include "lookups/gpos_cursive_lookup.h"
 #include "lookups/gpos_mark_ligature_lookup.h"
 #include "lookups/gpos_mark_lookups.h"
+#include "lookups/gpos_pair_lookup.h"
 #include "lookups/gpos_single_lookup.h"
 #include "lookups/table_optimizer.h"
 #include "variations/item_variation_store.h"
@@ -26,6 +27,7 @@ std::unique_ptr<TAbstractFeatureSetLookup> LookupOfType(uint8_t aType, TOpenType
 {
     switch (aType) {
     case 1: return std::make_unique<TGPOSSingleLookup>(aSet);
+    case 2: return std::make_unique<TGPOSPairLookup>(aSet);
     case 3: return std::make_unique<TGPOSCursiveLookup>(aSet);
     case 4: return std::make_unique<TGPOSMarkToXXXLookup>(aSet);
     case 5: return std::make_unique<TGPOSMarkToLigatureLookup>(aSet);

@@ -37,6 +37,11 @@ void TAbstractFeatureSetLookupSub::BreakReferencedClasses()
     SortItems();
 }
 
+bool TAbstractFeatureSetLookupSub::SameLookupKind(const TAbstractFeatureSetLookupSub& aOther) const
+{
+    return Parent()->GetLookupKind() == aOther.Parent()->GetLookupKind();
+}
+
 QString TAbstractFeatureSetLookupSub::GetDisplayName() const
 {
     const int32_t n = GetItemCount();

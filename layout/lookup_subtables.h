@@ -119,6 +119,24 @@ public:
     virtual void SortItems() {}
 
 protected:
+    // Matches for subtable classes that keep their items in one list: aOther is another
+    // subtable of class T, under a lookup of the same kind, whose list (aItems) matches
+    // this one's item by item.
+    template <class T, class TList>
+    bool ItemsMatch(const TAbstractFeatureSetLookupSub& aOther, TList& (T::*aItems)() const) const {
+        const auto* self = static_cast<const T*>(this);
+        const auto* other = dynamic_cast<const T*>(&aOther);
+        if (&aOther == this || !other || !Parent() || !other->Parent()) return false;
+        if (!SameLookupKind(*other)) return false;
+        const TList& mine = (self->*aItems)();
+        const TList& theirs = (other->*aItems)();
+        if (mine.Count() != theirs.Count()) return false;
+        for (int32_t i = 0; i < mine.Count(); ++i)
+            if (!mine.Items(i)->Matches(*theirs.Items(i))) return false;
+        return true;
+    }
+    bool SameLookupKind(const TAbstractFeatureSetLookupSub& aOther) const;
+
     // Written by SaveExtraData while the record is written.
     mutable TInternalLookupSubFlags fInternalFlags = 0;
 

@@ -7,15 +7,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "fontdata/gpos_value_record.h"
 #include "fontdata/opentype_tag.h"
 
 namespace vellumite {
 
 class TAbstractFeatureSetLookup;
 class TAbstractFeatureSetLookupSub;
+class TBaseLayer;
 class TContextRule;
 class TGlyphClass;
 class TGlyphContainer;
+class TGPOSPair;
 class TGSUBSimpleItem;
 
 class TCustomScriptSegment {
@@ -113,6 +116,19 @@ public:
     virtual void StoreSubstitutionLigature(int32_t aIndex, const TGSUBSimpleItem& aItem,
                                            const std::vector<int32_t>& aComponents, bool aAllMarks,
                                            TGlyphContainer* aOutput) = 0;
+
+    // --- what pair adjustment asks ---
+    // The design-space location at which positioning values are taken; nullptr for the
+    // font's default master.
+    virtual const TBaseLayer* CurrentLayer() const = 0;
+    // An information line in the trace.
+    virtual void StoreInfo(const QString& aText) = 0;
+    // aFirst is added to the glyph at aIndex and aSecond to the glyph at aNextIndex, the
+    // second glyph is linked to the first and the pair is traced; the run index rises to
+    // aNextIndex when aValueFormat2IsAvailable, else to aIndex (it never goes back).
+    virtual void StorePair(int32_t aIndex, int32_t aNextIndex, const TGPOSPair& aPair, TGlyphContainer* aFirstGlyph,
+                           TGlyphContainer* aSecondGlyph, const TOTGPOSValue& aFirst, const TOTGPOSValue& aSecond,
+                           bool aValueFormat2IsAvailable) = 0;
 };
 
 } // namespace vellumite

@@ -374,14 +374,7 @@ int32_t TGPOSSingleLookupSub::GetFullItemCount() const
 
 bool TGPOSSingleLookupSub::Matches(const TAbstractFeatureSetLookupSub& aOther) const
 {
-    if (&aOther == this) return false;
-    const auto* other = dynamic_cast<const TGPOSSingleLookupSub*>(&aOther);
-    if (!other || !Parent() || !other->Parent()) return false;
-    if (Parent()->GetLookupKind() != other->Parent()->GetLookupKind()) return false;
-    if (fItems->Count() != other->fItems->Count()) return false;
-    for (int32_t i = 0; i < fItems->Count(); ++i)
-        if (!fItems->Items(i)->Matches(*other->fItems->Items(i))) return false;
-    return true;
+    return ItemsMatch<TGPOSSingleLookupSub>(aOther, &TGPOSSingleLookupSub::Items);
 }
 
 void TGPOSSingleLookupSub::SortAndDropRepeated()

@@ -92,14 +92,7 @@ int32_t TAbstractGSUBSimpleLookupSub::GetContextInputCount() const
 
 bool TAbstractGSUBSimpleLookupSub::Matches(const TAbstractFeatureSetLookupSub& aOther) const
 {
-    if (&aOther == this) return false;
-    const auto* other = dynamic_cast<const TAbstractGSUBSimpleLookupSub*>(&aOther);
-    if (!other || !Parent() || !other->Parent()) return false;
-    if (Parent()->GetLookupKind() != other->Parent()->GetLookupKind()) return false;
-    if (fItems->Count() != other->fItems->Count()) return false;
-    for (int32_t i = 0; i < fItems->Count(); ++i)
-        if (!fItems->Items(i)->Matches(*other->fItems->Items(i))) return false;
-    return true;
+    return ItemsMatch<TAbstractGSUBSimpleLookupSub>(aOther, &TAbstractGSUBSimpleLookupSub::Items);
 }
 
 void TAbstractGSUBSimpleLookupSub::AutoClass()

@@ -248,6 +248,11 @@ public:
     void StoreSubstitutionMultiple(int32_t, const TGSUBSimpleItem&, int32_t) override {}
     void StoreSubstitutionLigature(int32_t, const TGSUBSimpleItem&, const std::vector<int32_t>&, bool,
                                    TGlyphContainer*) override {}
+    // Nor any to position.
+    const TBaseLayer* CurrentLayer() const override { return nullptr; }
+    void StoreInfo(const QString& aText) override { fLog.push_back(aText); }
+    void StorePair(int32_t, int32_t, const TGPOSPair&, TGlyphContainer*, TGlyphContainer*, const TOTGPOSValue&,
+                   const TOTGPOSValue&, bool) override {}
 };
 
 } // namespace vellumite::testing

@@ -62,12 +62,37 @@ def anchor(a):
             s += '' if d is None else 'var%d.%d' % (d.StartSize, d.EndSize)
     return s
 
+def pairvals(r):
+    return tuple(val(getattr(r, n, None)) if getattr(r, n, None) is not None else '0' for n in ('Value1', 'Value2'))
+
+def pairs(st):
+    # Every glyph pair of a PairPos subtable: format 1 as listed, format 2 every cell that
+    # is not zero, class 0 of the second glyphs standing for every glyph of the font.
+    out = []
+    if st.Format == 1:
+        for g, ps in zip(st.Coverage.glyphs, st.PairSet):
+            for r in ps.PairValueRecord:
+                out.append((g, r.SecondGlyph) + pairvals(r))
+        return out
+    c1 = st.ClassDef1.classDefs if st.ClassDef1 else {}
+    c2 = st.ClassDef2.classDefs if st.ClassDef2 else {}
+    order = font.getGlyphOrder()
+    for g in st.Coverage.glyphs:
+        row = st.Class1Record[c1.get(g, 0)]
+        seconds = order if pairvals(row.Class2Record[0]) != ('0', '0') else list(c2.keys())
+        for g2 in seconds:
+            v = pairvals(row.Class2Record[c2.get(g2, 0)])
+            if v != ('0', '0'): out.append((g, g2) + v)
+    return out
+
 def dump(t, st):
     lines = []
     if t == 1:
         glyphs = st.Coverage.glyphs
         values = [st.Value] * len(glyphs) if st.Format == 1 else st.Value
         lines = ['%s:%s' % (g, val(v)) for g, v in zip(glyphs, values)]
+    elif t == 2:
+        lines = ['%s %s:%s %s' % k for k in pairs(st)]
     elif t == 3:
         for g, r in zip(st.Coverage.glyphs, st.EntryExitRecord):
             lines.append('%s:entry%s exit%s' % (g, anchor(r.EntryAnchor), anchor(r.ExitAnchor)))
@@ -132,6 +157,23 @@ elif mode == 'dumps':
         print('format %d' % st.Format)
         print('\n'.join(dump(t, st)))
         print('=====')
+elif mode == 'kerning':
+    # The pairs a shaper applies with the PairPos subtables of one lookup, in order: a
+    # format-1 subtable applies to the pairs it lists, a format-2 subtable to every pair
+    # whose first glyph it covers, and the first subtable that applies wins.
+    import json
+    job = json.loads(sys.stdin.read())
+    font.setGlyphOrder(job['glyphs'])
+    decided, claimed, lines = set(), set(), []
+    for data in job['subtables']:
+        st = ot.lookupTypes['GPOS'][2]()
+        st.decompile(OTTableReader(bytes.fromhex(data), tableTag='GPOS'), font)
+        for g, g2, a, b in pairs(st):
+            if g in claimed or (g, g2) in decided: continue
+            decided.add((g, g2))
+            if (a, b) != ('0', '0'): lines.append('%s %s:%s %s' % (g, g2, a, b))
+        if st.Format == 2: claimed.update(st.Coverage.glyphs)
+    print('\n'.join(sorted(lines)))
 elif mode == 'carets':
     # feaLib's GDEF LigCaretList of the feature code on stdin, as hex.
     from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
@@ -362,6 +404,19 @@ inline QStringList ShapingWords()
             QStringLiteral("u") + QChar(0x308) + QChar(0x304), QStringLiteral("i") + QChar(0x307) + QChar(0x301),
             QStringLiteral("A") + QChar(0x30A) + QChar(0x301), QStringLiteral("office affine"),
             QString::fromUtf8("Ελληνικά ά ὰ ᾶ"), QString::fromUtf8("Кириллица й ё"), QStringLiteral("The quick brown fox")};
+}
+
+// fontTools' verdict on the pair adjustment subtables of one lookup: "first second:value1
+// value2" for every glyph pair a shaper would adjust, sorted.
+inline QString EffectiveKerning(const QStringList& aGlyphs, const std::vector<QByteArray>& aSubtables)
+{
+    QJsonArray subtables;
+    for (const QByteArray& s : aSubtables) subtables.append(QString::fromLatin1(s.toHex()));
+    const QJsonObject job{{"glyphs", QJsonArray::fromStringList(aGlyphs)}, {"subtables", subtables}};
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kGposPython), {QStringLiteral("kerning"), QStringLiteral("x")},
+                                            QJsonDocument(job).toJson(QJsonDocument::Compact), 600000);
+    EXPECT_TRUE(run.Ok) << run.Errors.toStdString();
+    return QString::fromUtf8(run.Output).trimmed();
 }
 
 // fontTools' descriptions of many subtables at once (see DumpSubtable).

@@ -191,6 +191,23 @@ public:
         fEntries.insert(fEntries.begin() + aIndex, ligature);
         UpdateRunIndex(aIndex);
     }
+
+    // --- pair adjustment ---
+    // The layer values are taken at (nullptr: the default master).
+    const TBaseLayer* fLayer = nullptr;
+    const TBaseLayer* CurrentLayer() const override { return fLayer; }
+    void StoreInfo(const QString& aText) override { fTrace.push_back(aText); }
+    void StorePair(int32_t aIndex, int32_t aNextIndex, const TGPOSPair&, TGlyphContainer* aFirstGlyph,
+                   TGlyphContainer* aSecondGlyph, const TOTGPOSValue& aFirst, const TOTGPOSValue& aSecond,
+                   bool aValueFormat2IsAvailable) override {
+        fEntries.at(static_cast<size_t>(aIndex)).XAdvance += aFirst.XAdvance();
+        fEntries.at(static_cast<size_t>(aNextIndex)).XAdvance += aSecond.XAdvance();
+        fTrace.push_back(QStringLiteral("pair %1 %2 %3 %4")
+                             .arg(aFirstGlyph->Name(), aSecondGlyph->Name())
+                             .arg(aFirst.XAdvance())
+                             .arg(aSecond.XAdvance()));
+        UpdateRunIndex(aValueFormat2IsAvailable ? aNextIndex : aIndex);
+    }
 };
 
 } // namespace vellumite::testing

@@ -1,0 +1,379 @@
+// The font-table form of pair adjustment subtables: PairPos formats 1 and 2 read and
+// written, equal PairSets shared, and subtables split while they pass 65,535 bytes.
+#include <QRegularExpression>
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "fontdata/byte_cursor.h"
+#include "fontdata/byte_writer.h"
+#include "fontdata/work_budget.h"
+#include "layout/class_definitions.h"
+#include "layout/feature_set.h"
+#include "layout/glyph_class.h"
+#include "layout/glyph_class_list.h"
+#include "layout/glyph_class_reference_list.h"
+#include "layout/lookup_lists.h"
+#include "lookups/gpos_pair_lookup.h"
+#include "lookups/gpos_subtable_reading.h"
+#include "lookups/gpos_value_records.h"
+
+namespace vellumite {
+
+namespace {
+
+// The class of the glyph ids (invalid ids mean glyph 0), made as a "KernClass" when new.
+TGlyphClass* ForceKernClass(TGlyphClassList& aClasses, const TGlyphIdList& aIds)
+{
+    TGlyphClass* result = nullptr;
+    if (aClasses.ForceByGlyphIds(aIds, result)) aClasses.CreateUniqueAutoClassName(*result, QStringLiteral("KernClass"));
+    return result;
+}
+
+// The pairs of one first glyph, in order.
+using TPairSet = std::vector<TGPOSPair*>;
+
+bool SetsMatch(const TPairSet& a, const TPairSet& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i]->ClassSecond()->PrimaryGlyphIndex() != b[i]->ClassSecond()->PrimaryGlyphIndex()) return false;
+        if (!a[i]->LayersFirst().Matches(b[i]->LayersFirst()) || !a[i]->LayersSecond().Matches(b[i]->LayersSecond()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// --- reading ------------------------------------------------------------------------
+
+void TGPOSPairLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStream)
+{
+    TGPOSSubtableBytes bytes(aStream, aStream.Position());
+    const uint16_t format = bytes.Table().U16();
+    TFastGlyphIdScope fast(FeatureSet()->GlyphClasses());
+    if (format == 1)
+        ReadFormat1(bytes);
+    else if (format == 2)
+        ReadFormat2(bytes);
+}
+
+void TGPOSPairLookupSub::ReadFormat1(TGPOSSubtableBytes& aBytes)
+{
+    TByteCursor& table = aBytes.Table();
+    TWorkBudget& budget = aBytes.Budget();
+    const uint16_t coverageOffset = table.U16();
+    const uint16_t valueFormat1 = table.U16();
+    const uint16_t valueFormat2 = table.U16();
+    const uint16_t setCount = table.U16();
+    table.CheckRange(setCount, 2);
+    std::vector<uint16_t> offsets(setCount);
+    for (uint16_t& offset : offsets) offset = table.U16();
+    TOpenTypeCoverageTable coverage(FeatureSet());
+    aBytes.LoadCoverage(coverageOffset, coverage);
+    if (coverage.Count() != setCount)
+        throw EOTLFTableReaderException(
+            QStringLiteral("Expecting coverage table to be the same size as number of kerning pairs"));
+    TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    for (int32_t i = 0; i < setCount; ++i) {
+        TGlyphClass* first = classes.ForceByGlyphId(coverage[i]);
+        TByteCursor set = aBytes.At(offsets[static_cast<size_t>(i)]);
+        const TByteCursor setStart = set;
+        const uint16_t count = set.U16();
+        set.CheckRange(count, 2);
+        for (int32_t k = 0; k < count; ++k) {
+            if (!budget.Spend()) TGPOSSubtableBytes::RaiseBudget();
+            TGPOSPair* pair = fItems->AddPair(first, classes.ForceByGlyphId(set.U16()));
+            pair->LayersFirst().ReadValueRecord(set, setStart, valueFormat1, &budget);
+            pair->LayersSecond().ReadValueRecord(set, setStart, valueFormat2, &budget);
+        }
+    }
+}
+
+void TGPOSPairLookupSub::ReadFormat2(TGPOSSubtableBytes& aBytes)
+{
+    TByteCursor& table = aBytes.Table();
+    TWorkBudget& budget = aBytes.Budget();
+    const uint16_t coverageOffset = table.U16();
+    const uint16_t valueFormat1 = table.U16();
+    const uint16_t valueFormat2 = table.U16();
+    const uint16_t classDef1Offset = table.U16();
+    const uint16_t classDef2Offset = table.U16();
+    const uint16_t class1Count = table.U16();
+    const uint16_t class2Count = table.U16();
+    TOpenTypeCoverageTable coverage(FeatureSet());
+    aBytes.LoadCoverage(coverageOffset, coverage);
+    TOTClassDef classDef1, classDef2;
+    if (classDef1Offset != 0) {
+        TByteCursor c = aBytes.At(classDef1Offset);
+        classDef1.LoadFromCursor(c, budget);
+        if (class1Count > 0) classDef1.ForceClass(class1Count - 1);
+        // Class 0 holds the covered glyphs that no other class names.
+        std::vector<bool> named(65536, false);
+        for (int32_t k = 1; k < classDef1.ClassCount(); ++k)
+            for (uint16_t glyph : classDef1.GetClass(k)) named[glyph] = true;
+        TOTGlyphClass rest;
+        for (int32_t i = 0; i < coverage.Count(); ++i)
+            if (!named[coverage[i]]) rest.Add(coverage[i]);
+        classDef1.GetClass(0).Assign(rest);
+    }
+    if (classDef1.ClassCount() != class1Count) return;
+    if (classDef2Offset != 0) {
+        TByteCursor c = aBytes.At(classDef2Offset);
+        classDef2.LoadFromCursor(c, budget);
+        if (class2Count > 0) classDef2.ForceClass(class2Count - 1);
+    }
+    if (classDef2.ClassCount() != class2Count) return;
+
+    TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    std::vector<TGlyphClass*> seconds(class2Count, nullptr);
+    TGPOSValueLayers scratch1(FeatureSet()), scratch2(FeatureSet());
+    for (int32_t c1 = 0; c1 < class1Count; ++c1) {
+        TGlyphClass* first = nullptr;
+        if (classDef1.GetClass(c1).Count() > 0) first = ForceKernClass(classes, classDef1.GetClass(c1));
+        for (int32_t c2 = 0; c2 < class2Count; ++c2) {
+            if (!budget.Spend()) TGPOSSubtableBytes::RaiseBudget();
+            scratch1.Clear();
+            scratch2.Clear();
+            scratch1.ReadValueRecord(table, aBytes.Whole(), valueFormat1, &budget);
+            scratch2.ReadValueRecord(table, aBytes.Whole(), valueFormat2, &budget);
+            if (scratch1.AllEmpty() && scratch2.AllEmpty()) continue;
+            if (!first || classDef2.GetClass(c2).Count() == 0) continue;
+            TGlyphClass*& second = seconds[static_cast<size_t>(c2)];
+            if (!second) second = ForceKernClass(classes, classDef2.GetClass(c2));
+            TGPOSPair* pair = fItems->AddPair(first, second);
+            pair->LayersFirst().Assign(scratch1);
+            pair->LayersSecond().Assign(scratch2);
+        }
+    }
+}
+
+// --- writing ------------------------------------------------------------------------
+
+void TGPOSPairLookupSub::SaveToFontStream(TOpenTypeFeatureFontStream& aStream, TTableOptimizer* aOptimizer)
+{
+    if (fSaveFormat == plsfClasses)
+        WriteFormat2(aStream, *aOptimizer);
+    else
+        WriteFormat1(aStream, *aOptimizer);
+}
+
+void TGPOSPairLookupSub::WriteFormat1(TOpenTypeFeatureFontStream& aStream, TTableOptimizer& aOptimizer)
+{
+    const int64_t start = aStream.Position();
+    BreakAllItems();
+    SortItems();
+    RemoveMarkedItems();
+    const uint16_t valueFormat1 = GetValueFormatsLeft();
+    const uint16_t valueFormat2 = GetValueFormatsRight();
+    TGPOSPairCoverage coverage(FeatureSet());
+    fItems->BuildCoverageTable(coverage);
+
+    TStreamByteWriter w(aStream);
+    w.U16(uint16_t(1));
+    w.U16(aOptimizer.OptStoreCoverage(aStream, start + 2, ofuint16, coverage), "coverageOffset");
+    w.U16(valueFormat1);
+    w.U16(valueFormat2);
+    w.U16(coverage.Count(), "pairSetCount");
+
+    // One set per first glyph (the pairs are sorted glyph pairs); equal sets share bytes.
+    std::vector<TPairSet> sets;
+    int32_t current = -1;
+    for (const auto& pair : *fItems) {
+        const int32_t glyph = pair->ClassFirst()->PrimaryGlyphIndex();
+        if (sets.empty() || glyph != current) sets.emplace_back();
+        sets.back().push_back(pair.get());
+        current = glyph;
+    }
+    std::vector<int32_t> use(sets.size(), -1);
+    for (size_t i = 0; i < sets.size(); ++i)
+        for (size_t j = i + 1; j < sets.size(); ++j)
+            if (use[j] < 0 && SetsMatch(sets[i], sets[j])) {
+                use[j] = static_cast<int32_t>(i);
+                break;
+            }
+
+    w.Zeros(2 * int64_t(sets.size()));
+    std::vector<int64_t> offsets(sets.size(), 0);
+    const int64_t subOffset = aOptimizer.SubOffset();
+    for (size_t i = 0; i < sets.size(); ++i) {
+        if (use[i] >= 0) {
+            offsets[i] = offsets[static_cast<size_t>(use[i])];
+            continue;
+        }
+        const int64_t at = aStream.Position();
+        offsets[i] = at - start;
+        aOptimizer.SetSubOffset(at);
+        w.U16(sets[i].size(), "pairValueCount");
+        for (TGPOSPair* pair : sets[i]) {
+            w.U16(pair->ClassSecond()->PrimaryGlyphIndex(), "secondGlyph");
+            WriteValueRecord(aStream, valueFormat1, pair->LayersFirst(), aOptimizer);
+            WriteValueRecord(aStream, valueFormat2, pair->LayersSecond(), aOptimizer);
+        }
+    }
+    aOptimizer.SetSubOffset(subOffset);
+    const int64_t end = aStream.Position();
+    aStream.SetPosition(start + 10);
+    // While measuring a subtable that is too large, the offsets are only placeholders.
+    for (int64_t offset : offsets) w.U16(fMeasuring ? (offset & 0xFFFF) : offset, "pairSetOffset");
+    aStream.SetPosition(end);
+}
+
+void TGPOSPairLookupSub::WriteFormat2(TOpenTypeFeatureFontStream& aStream, TTableOptimizer& aOptimizer)
+{
+    const int64_t start = aStream.Position();
+    TGlyphClassReferenceList firsts(FeatureSet()), seconds(FeatureSet());
+    fItems->CollectClasses(firsts, seconds);
+    firsts.Delete(0);
+    firsts.Sort4PairAdjustmentFormat2();
+
+    TOTClassDef classDef1, classDef2;
+    classDef1.ClearFull();
+    TOpenTypeCoverageTable coverage(FeatureSet());
+    for (const TGlyphClass* c : firsts) {
+        classDef1.AddFromGlyphClass(*c);
+        for (const TGlyphContainer* g : c->Glyphs()) coverage.AddUnique(static_cast<uint16_t>(g->GlyphIndex()));
+    }
+    coverage.SortByGlyphIndex();
+    for (int32_t i = 1; i < seconds.Count(); ++i) classDef2.AddFromGlyphClass(*seconds.Items(i));
+
+    const uint16_t valueFormat1 = GetValueFormatsLeft();
+    const uint16_t valueFormat2 = GetValueFormatsRight();
+    TStreamByteWriter w(aStream);
+    w.U16(uint16_t(2));
+    w.U16(aOptimizer.OptStoreCoverage(aStream, start + 2, ofuint16, coverage), "coverageOffset");
+    w.U16(valueFormat1);
+    w.U16(valueFormat2);
+    w.U16(aOptimizer.OptStoreClassDefinition(aStream, start + 8, ofuint16, classDef1), "classDef1Offset");
+    w.U16(aOptimizer.OptStoreClassDefinition(aStream, start + 10, ofuint16, classDef2), "classDef2Offset");
+    w.U16(firsts.Count(), "class1Count");
+    w.U16(seconds.Count(), "class2Count");
+
+    // The cell of each (first, second) class position: the first pair in list order.
+    std::unordered_map<const TGlyphClass*, int32_t> firstAt, secondAt;
+    const auto position = [](const TGlyphClassReferenceList& aList, std::unordered_map<const TGlyphClass*, int32_t>& aCache,
+                             const TGlyphClass* aClass) {
+        auto it = aCache.find(aClass);
+        if (it != aCache.end()) return it->second;
+        const int32_t at = aList.FindEqualClass(*aClass);
+        aCache.emplace(aClass, at);
+        return at;
+    };
+    const size_t width = static_cast<size_t>(seconds.Count());
+    std::vector<TGPOSPair*> cells(static_cast<size_t>(firsts.Count()) * width, nullptr);
+    for (const auto& pair : *fItems) {
+        const int32_t i = position(firsts, firstAt, pair->ClassFirst());
+        const int32_t j = position(seconds, secondAt, pair->ClassSecond());
+        if (i < 0 || j <= 0) continue;
+        TGPOSPair*& cell = cells[static_cast<size_t>(i) * width + static_cast<size_t>(j)];
+        if (!cell) cell = pair.get();
+    }
+    for (TGPOSPair* cell : cells) {
+        if (cell) {
+            WriteValueRecord(aStream, valueFormat1, cell->LayersFirst(), aOptimizer);
+            WriteValueRecord(aStream, valueFormat2, cell->LayersSecond(), aOptimizer);
+        } else {
+            WriteEmptyValueRecord(aStream, valueFormat1);
+            WriteEmptyValueRecord(aStream, valueFormat2);
+        }
+    }
+}
+
+// --- splitting ----------------------------------------------------------------------
+
+int64_t TGPOSPairLookupSub::MeasureFontSize()
+{
+    if (fSaveFormat == plsfClasses) {
+        // The class matrix alone tells a subtable far too large without building it.
+        TGlyphClassReferenceList firsts(FeatureSet()), seconds(FeatureSet());
+        fItems->CollectClasses(firsts, seconds);
+        const int64_t record = ValueRecordSize(GetValueFormatsLeft()) + ValueRecordSize(GetValueFormatsRight());
+        const int64_t matrix = 16 + int64_t(firsts.Count() - 1) * seconds.Count() * record;
+        if (!FitsOneSubtable(matrix)) return matrix;
+    }
+    TOpenTypeFeatureFontStream stream;
+    TTableOptimizer optimizer;
+    fMeasuring = true;
+    try {
+        SaveToFontStream(stream, &optimizer);
+    } catch (...) {
+        fMeasuring = false;
+        throw;
+    }
+    fMeasuring = false;
+    return stream.Size() + optimizer.StreamSize();
+}
+
+TGPOSPairLookupSub* TGPOSPairLookupSub::InsertSibling(int32_t aPosition)
+{
+    // The numbers count the siblings made in this feature set, so every written font
+    // starts again at 0.
+    static const QRegularExpression kName(QStringLiteral("^AutoSplit_(\\d+)$"));
+    int32_t next = 0;
+    for (TAbstractFeatureSetLookup* lookup : FeatureSet()->Lookups())
+        for (const auto& sub : lookup->SubTables()) {
+            const QRegularExpressionMatch m = kName.match(sub->Name());
+            if (m.hasMatch()) next = std::max(next, m.captured(1).toInt() + 1);
+        }
+    auto sibling = std::make_unique<TGPOSPairLookupSub>(FeatureSet(), Parent());
+    sibling->SetName(Format(QStringLiteral("AutoSplit_%d"), {next}));
+    sibling->fSaveFormat = fSaveFormat;
+    TGPOSPairLookupSub* result = sibling.get();
+    Parent()->SubTables().Insert(aPosition, std::move(sibling));
+    return result;
+}
+
+bool TGPOSPairLookupSub::SplitOnce()
+{
+    TGlyphClassReferenceList firsts(FeatureSet()), seconds(FeatureSet());
+    fItems->CollectClasses(firsts, seconds);
+    const int32_t halfFirst = firsts.Count() / 2;
+    const int32_t halfSecond = seconds.Count() / 2;
+    // Class pairs are split by their first classes alone: siblings of class pairs that
+    // covered one first glyph would hide the later one's pairs from a shaper.
+    const bool byFirstOnly = fSaveFormat == plsfClasses;
+    std::vector<int32_t> target(static_cast<size_t>(fItems->Count()));
+    std::vector<int32_t> counts(4, 0);
+    for (int32_t i = 0; i < fItems->Count(); ++i) {
+        const TGPOSPair* pair = fItems->Items(i);
+        const bool highFirst = firsts.FindEqualClass(*pair->ClassFirst()) >= halfFirst;
+        const bool highSecond = !byFirstOnly && seconds.FindEqualClass(*pair->ClassSecond()) >= halfSecond;
+        const int32_t t = !highFirst ? (highSecond ? 3 : 0) : (highSecond ? 2 : 1);
+        target[static_cast<size_t>(i)] = t;
+        ++counts[static_cast<size_t>(t)];
+    }
+    if (*std::max_element(counts.begin(), counts.end()) == fItems->Count()) return false;
+
+    const int32_t p = Parent()->SubTables().IndexOf(this);
+    TGPOSPairLookupSub* siblings[4] = {this, nullptr, nullptr, nullptr};
+    for (int32_t k = 1; k <= (byFirstOnly ? 1 : 3); ++k) siblings[k] = InsertSibling(p + k);
+    for (int32_t i = fItems->Count() - 1; i >= 0; --i) {
+        const int32_t t = target[static_cast<size_t>(i)];
+        if (t != 0) siblings[t]->fItems->Insert(0, fItems->Extract(i));
+    }
+    if (fItems->IsEmpty())
+        while (!siblings[1]->fItems->IsEmpty()) fItems->Add(siblings[1]->fItems->Extract(0));
+    TFeatureSetLookupSubList& list = Parent()->SubTables();
+    for (int32_t k = 3; k >= 1; --k)
+        if (siblings[k] && siblings[k]->fItems->IsEmpty()) list.Delete(list.IndexOf(siblings[k]));
+    return true;
+}
+
+void TGPOSPairLookupSub::SplitForSave()
+{
+    if (!Parent()) return;
+    if (fSaveFormat == plsfSingle) {
+        BreakAllItems();
+        SortItems();
+        RemoveMarkedItems();
+    }
+    for (int64_t size = MeasureFontSize(); !FitsOneSubtable(size); size = MeasureFontSize())
+        if (!SplitOnce())
+            throw EOTLFTableWriterException(
+                Format(QStringLiteral("The pair adjustment subtable \"%s\" of lookup \"%s\" cannot be split to fit "
+                                      "65,535 bytes: its first class %s alone takes %d bytes"),
+                       {Name(), Parent()->Name(), fItems->Items(0)->ClassFirst()->GetDisplayName(), size}));
+}
+
+} // namespace vellumite

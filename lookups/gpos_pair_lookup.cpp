@@ -1,0 +1,794 @@
+#include "lookups/gpos_pair_lookup.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "designspace/font_masters.h"
+#include "font/font_container.h"
+#include "fontdata/stream_helper.h"
+#include "layout/feature_set.h"
+#include "layout/feature_set_records.h"
+#include "layout/glyph_class.h"
+#include "layout/glyph_class_list.h"
+#include "layout/shaping_segment.h"
+
+namespace vellumite {
+
+namespace {
+
+bool MarkedForDeletion(const TGlyphClass* aClass)
+{
+    return aClass && aClass->Flags().Contains(kgfMarkedForDeletion);
+}
+
+bool SameGlyphs(const TGlyphClass* a, const TGlyphClass* b)
+{
+    if (!a || !b) return a == b;
+    return a->Matches(*b);
+}
+
+int32_t PrimaryIndex(const TGlyphClass* aClass)
+{
+    // An empty class raises the class's own error here.
+    return aClass ? aClass->PrimaryGlyph()->GlyphIndex() : -1;
+}
+
+// 0: no master of the side marked for deletion, 1: some, 2: all.
+int32_t MarkedRange(const TGPOSValueLayers& aLayers)
+{
+    switch (aLayers.ContainsMasterMarkedForDeletion()) {
+    case drNone: return 0;
+    case drAll: return 2;
+    default: return 1;
+    }
+}
+
+} // namespace
+
+// --- TGPOSPair ----------------------------------------------------------------------
+
+TGPOSPair::TGPOSPair(TOpenTypeFeatureSet* aFeatureSet, TGlyphClass* aLeft, TGlyphClass* aRight)
+    : TAbstractFeatureSetObject(aFeatureSet), fClassFirst(aLeft), fClassSecond(aRight),
+      fLayersFirst(std::make_unique<TGPOSValueLayers>(aFeatureSet)),
+      fLayersSecond(std::make_unique<TGPOSValueLayers>(aFeatureSet))
+{
+    fLayersFirst->Clear();
+    fLayersSecond->Clear();
+}
+
+TGPOSPair::~TGPOSPair() = default;
+
+bool TGPOSPair::Matches(const TGPOSPair& aPair) const
+{
+    return SameGlyphs(fClassFirst, aPair.fClassFirst) && SameGlyphs(fClassSecond, aPair.fClassSecond) &&
+           fLayersFirst->Matches(*aPair.fLayersFirst) && fLayersSecond->Matches(*aPair.fLayersSecond);
+}
+
+bool TGPOSPair::IsGlyphPair() const
+{
+    return fClassFirst && fClassSecond && fClassFirst->IsSingleClass() && fClassSecond->IsSingleClass();
+}
+
+bool TGPOSPair::IsBasic(bool aRTL) const
+{
+    if (GetValueFormatsSecond() != 0) return false;
+    for (const auto& layer : *fLayersFirst) {
+        const TOTGPOSValue& v = layer->Value();
+        if (v.YPlacement() != 0 || v.YAdvance() != 0) return false;
+        if (aRTL ? v.XPlacement() != v.XAdvance() : v.XPlacement() != 0) return false;
+    }
+    return true;
+}
+
+int32_t TGPOSPair::ContainsMasterMarkedForDeletion() const
+{
+    const int32_t first = MarkedRange(*fLayersFirst);
+    const int32_t second = MarkedRange(*fLayersSecond);
+    if (first == 2 || (first == 1 && second == 2)) return 2;
+    if (first == 1) return 1;
+    return second;
+}
+
+void TGPOSPair::AssignZX14(const TAbstractFeatureSetObject& aSource)
+{
+    TAbstractFeatureSetObject::AssignZX14(aSource);
+    const auto& source = static_cast<const TGPOSPair&>(aSource);
+    TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    fClassFirst = source.fClassFirst ? classes.GetClass(*source.fClassFirst) : nullptr;
+    fClassSecond = source.fClassSecond ? classes.GetClass(*source.fClassSecond) : nullptr;
+    fLayersFirst->Assign(*source.fLayersFirst);
+    fLayersSecond->Assign(*source.fLayersSecond);
+}
+
+void TGPOSPair::LoadFromProjectStreamZX13(TStream& aStream)
+{
+    TStreamHelper helper(aStream);
+    TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    fClassFirst = classes.GetItem(helper.ReadInteger());
+    fClassSecond = classes.GetItem(helper.ReadInteger());
+    for (TGPOSValueLayers* layers : {fLayersFirst.get(), fLayersSecond.get()}) {
+        if (FeatureSet()->Version() > 10)
+            layers->LoadFromStreamZX14(aStream);
+        else {
+            layers->Clear();
+            layers->LoadFromStreamZX13(aStream);
+        }
+    }
+}
+
+void TGPOSPair::SaveToProjectStreamZX14(TStream& aStream) const
+{
+    TStreamHelper helper(aStream);
+    helper.WriteInteger(fClassFirst ? fClassFirst->Id234() : -1);
+    helper.WriteInteger(fClassSecond ? fClassSecond->Id234() : -1);
+    fLayersFirst->SaveToStreamZX14(aStream);
+    fLayersSecond->SaveToStreamZX14(aStream);
+}
+
+// --- TGPOSPairList ------------------------------------------------------------------
+
+TGPOSPair* TGPOSPairList::AddPair(TGlyphClass* aFirst, TGlyphClass* aSecond)
+{
+    return Items(Add(std::make_unique<TGPOSPair>(fFeatureSet, aFirst, aSecond)));
+}
+
+TGPOSPair* TGPOSPairList::FindPair(const TGlyphClass& aFirst, const TGlyphClass& aSecond) const
+{
+    for (const auto& pair : *this)
+        if (pair->ClassFirst() && pair->ClassSecond() && pair->ClassFirst()->Matches(aFirst) &&
+            pair->ClassSecond()->Matches(aSecond))
+            return pair.get();
+    return nullptr;
+}
+
+uint16_t TGPOSPairList::GetValueFormatsLeft() const
+{
+    uint16_t format = 0;
+    for (const auto& pair : *this) format |= pair->GetValueFormatsFirst();
+    return format;
+}
+
+uint16_t TGPOSPairList::GetValueFormatsRight() const
+{
+    uint16_t format = 0;
+    for (const auto& pair : *this) format |= pair->GetValueFormatsSecond();
+    return format;
+}
+
+void TGPOSPairList::CollectClasses(TGlyphClassReferenceList& aFirst, TGlyphClassReferenceList& aSecond) const
+{
+    TGlyphClass* class0 = fFeatureSet->GlyphClasses().Class0();
+    aFirst.AddReference(class0);
+    aSecond.AddReference(class0);
+    for (const auto& pair : *this) {
+        aFirst.AddUnique(pair->ClassFirst());
+        aSecond.AddUnique(pair->ClassSecond());
+    }
+}
+
+void TGPOSPairList::BuildCoverageTable(TGPOSPairCoverage& aCoverage) const
+{
+    aCoverage.Clear();
+    aCoverage.IIndex.clear();
+    aCoverage.JIndex.clear();
+    aCoverage.Counts.clear();
+    if (IsEmpty()) return;
+    int32_t previous = -1;
+    int32_t running = 0;
+    for (int32_t i = 0; i < Count(); ++i) {
+        const TGlyphClass* first = Items(i)->ClassFirst();
+        for (int32_t j = 0; j < first->Count(); ++j) {
+            const int32_t glyph = first->Glyphs().Items(j)->GlyphIndex();
+            if (glyph == previous) {
+                ++running;
+                continue;
+            }
+            if (previous >= 0) aCoverage.Counts.push_back(running);
+            aCoverage.Add(static_cast<uint16_t>(glyph));
+            aCoverage.IIndex.push_back(i);
+            aCoverage.JIndex.push_back(j);
+            previous = glyph;
+            running = 1;
+        }
+    }
+    aCoverage.Counts.push_back(running);
+}
+
+void TGPOSPairList::RebuildIds()
+{
+    for (int32_t i = 0; i < Count(); ++i) Items(i)->SetItemIndex(i);
+}
+
+void TGPOSPairList::SortByGlyphIndex()
+{
+    std::vector<std::unique_ptr<TGPOSPair>> pairs;
+    pairs.reserve(static_cast<size_t>(Count()));
+    while (Count() > 0) pairs.push_back(Extract(Count() - 1));
+    std::reverse(pairs.begin(), pairs.end());
+    struct TKey {
+        int32_t First, Second;
+        TGPOSPair* Pair;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(pairs.size());
+    for (auto& p : pairs) keys.push_back({PrimaryIndex(p->ClassFirst()), PrimaryIndex(p->ClassSecond()), p.get()});
+    std::vector<size_t> order(pairs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const TKey& ka = keys[a];
+        const TKey& kb = keys[b];
+        if (ka.First != kb.First) return ka.First < kb.First;
+        if (ka.Second != kb.Second) return ka.Second < kb.Second;
+        return ka.Pair->ItemIndex() < kb.Pair->ItemIndex();
+    });
+    // Equal primary glyphs: every pair but the one with the smallest stamp is a duplicate.
+    for (size_t i = 1; i < order.size(); ++i) {
+        const TKey& prev = keys[order[i - 1]];
+        const TKey& cur = keys[order[i]];
+        if (prev.First == cur.First && prev.Second == cur.Second) cur.Pair->SetItemIndex(-1);
+    }
+    for (size_t i : order) Add(std::move(pairs[i]));
+}
+
+void TGPOSPairList::RemoveDuplicates()
+{
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (Items(i)->ItemIndex() == -1) Delete(i);
+}
+
+void TGPOSPairList::RemoveInvalidItems()
+{
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (Items(i)->IsInvalid()) Delete(i);
+}
+
+void TGPOSPairList::DeleteMarkedGlyphs()
+{
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (MarkedForDeletion(Items(i)->ClassFirst()) || MarkedForDeletion(Items(i)->ClassSecond())) Delete(i);
+}
+
+void TGPOSPairList::ReferenceClasses(bool aIncludeSingle) const
+{
+    for (const auto& pair : *this)
+        for (TGlyphClass* c : {pair->ClassFirst(), pair->ClassSecond()})
+            if (c && (aIncludeSingle || !c->IsSingleClass())) c->Reference();
+}
+
+void TGPOSPairList::AssignZX14(const TGPOSPairList& aOther)
+{
+    Clear();
+    for (const auto& pair : aOther) {
+        auto copy = std::make_unique<TGPOSPair>(fFeatureSet, nullptr, nullptr);
+        copy->AssignZX14(*pair);
+        Add(std::move(copy));
+    }
+}
+
+void TGPOSPairList::LoadFromProjectStream(TStream& aStream)
+{
+    Clear();
+    TStreamHelper helper(aStream);
+    const int32_t count = helper.ReadCount(16);
+    for (int32_t i = 0; i < count; ++i) AddPair(nullptr, nullptr)->LoadFromProjectStreamZX13(aStream);
+}
+
+void TGPOSPairList::SaveToProjectStream(TStream& aStream) const
+{
+    TStreamHelper(aStream).WriteInteger(Count());
+    for (const auto& pair : *this) pair->SaveToProjectStreamZX14(aStream);
+}
+
+void TGPOSPairList::SaveToUndoStream(TStream& aStream) const
+{
+    WriteCountedRecords(aStream, [&](TStreamHelper& aHelper) {
+        int32_t count = 0;
+        for (int32_t i = 0; i < Count(); ++i) {
+            const TGPOSPair* pair = Items(i);
+            if (!MarkedForDeletion(pair->ClassFirst()) && !MarkedForDeletion(pair->ClassSecond())) continue;
+            aHelper.WriteInteger(i);
+            pair->SaveToProjectStreamZX14(aStream);
+            ++count;
+        }
+        return count;
+    });
+}
+
+void TGPOSPairList::LoadFromUndoStream(TStream& aStream)
+{
+    TStreamHelper helper(aStream);
+    const int32_t count = helper.ReadCount(12);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t position = helper.ReadInteger();
+        if (position < 0 || position > Count())
+            throw Exception(Format(QStringLiteral("Undo/Redo stream error: Pair index out of bounds (%d)"), {position}));
+        auto pair = std::make_unique<TGPOSPair>(fFeatureSet, nullptr, nullptr);
+        pair->LoadFromProjectStreamZX13(aStream);
+        Insert(position, std::move(pair));
+    }
+}
+
+// --- TGPOSPairReferenceList ---------------------------------------------------------
+
+void TGPOSPairReferenceList::AddUnique(TGPOSPair* aPair)
+{
+    if (std::find(fItems.begin(), fItems.end(), aPair) == fItems.end()) fItems.push_back(aPair);
+}
+
+void TGPOSPairReferenceList::SaveToProjectStream(TStream& aStream) const
+{
+    TStreamHelper helper(aStream);
+    helper.WriteInteger(Count());
+    for (const TGPOSPair* pair : fItems) helper.WriteInteger(pair->Id234());
+}
+
+// --- TGPOSPairLookupSub: the model --------------------------------------------------
+
+TGPOSPairLookupSub::TGPOSPairLookupSub(TOpenTypeFeatureSet* aFeatureSet, TAbstractFeatureSetLookup* aParent)
+    : TAbstractGPOSLookupSub(aFeatureSet, aParent), fItems(std::make_unique<TGPOSPairList>(aFeatureSet))
+{
+}
+
+TGPOSPairLookupSub::~TGPOSPairLookupSub() = default;
+
+template <class TPredicate> void TGPOSPairLookupSub::DeleteItems(TPredicate aDrop)
+{
+    for (int32_t i = fItems->Count() - 1; i >= 0; --i)
+        if (aDrop(*fItems->Items(i))) fItems->Delete(i);
+}
+
+uint16_t TGPOSPairLookupSub::GetValueFormatsLeft() const
+{
+    const uint16_t left = fItems->GetValueFormatsLeft();
+    if (left != 0 || fItems->GetValueFormatsRight() != 0 || !Parent()) return left;
+    const TFeatureSetLookupSubList& subs = Parent()->SubTables();
+    // A subtable of no values that is not the last still needs a record to apply.
+    if (subs.Count() > 1 && subs.IndexOf(this) >= 0 && subs.IndexOf(this) < subs.Count() - 1) return 0x0004;
+    return left;
+}
+
+std::vector<std::unique_ptr<TGPOSPair>> TGPOSPairLookupSub::GlyphPairsOf(const TGPOSPair& aPair) const
+{
+    TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    std::vector<std::unique_ptr<TGPOSPair>> result;
+    const TGlyphClass* first = aPair.ClassFirst();
+    const TGlyphClass* second = aPair.ClassSecond();
+    for (int32_t i = 0; i < first->Count(); ++i)
+        for (int32_t j = 0; j < second->Count(); ++j) {
+            auto pair = std::make_unique<TGPOSPair>(FeatureSet(), classes.ForceByGlyph(first->Glyphs().Items(i)),
+                                                    classes.ForceByGlyph(second->Glyphs().Items(j)));
+            pair->LayersFirst().Assign(aPair.LayersFirst());
+            pair->LayersSecond().Assign(aPair.LayersSecond());
+            result.push_back(std::move(pair));
+        }
+    return result;
+}
+
+void TGPOSPairLookupSub::BreakItem(TGPOSPair* aPair, int32_t aIndex)
+{
+    if (aPair->IsInvalid() || aPair->IsGlyphPair()) return;
+    std::unique_ptr<TGPOSPair> old = fItems->Extract(aIndex);
+    auto pairs = GlyphPairsOf(*old);
+    for (size_t k = pairs.size(); k > 0; --k) fItems->Insert(aIndex, std::move(pairs[k - 1]));
+}
+
+void TGPOSPairLookupSub::BreakAllItems()
+{
+    for (int32_t i = fItems->Count() - 1; i >= 0; --i) BreakItem(fItems->Items(i), i);
+}
+
+void TGPOSPairLookupSub::BreakClass(TGlyphClass* aClass)
+{
+    std::vector<std::unique_ptr<TGPOSPair>> appended;
+    for (int32_t i = fItems->Count() - 1; i >= 0; --i) {
+        const TGPOSPair* pair = fItems->Items(i);
+        if (pair->ClassFirst() != aClass && pair->ClassSecond() != aClass) continue;
+        if (pair->IsInvalid()) continue;
+        std::unique_ptr<TGPOSPair> old = fItems->Extract(i);
+        for (auto& p : GlyphPairsOf(*old)) appended.push_back(std::move(p));
+    }
+    for (auto& p : appended) fItems->Add(std::move(p));
+}
+
+void TGPOSPairLookupSub::RemoveClass(TGlyphClass* aClass)
+{
+    DeleteItems([aClass](const TGPOSPair& p) { return p.ClassFirst() == aClass || p.ClassSecond() == aClass; });
+}
+
+TPairLookupSaveFormat TGPOSPairLookupSub::DetermineFormat() const
+{
+    if (fPairPosFormat1) return plsfSingle;
+    for (const auto& pair : *fItems)
+        if (!pair->IsGlyphPair()) return plsfClasses;
+    return plsfSingle;
+}
+
+namespace {
+
+// Distinct classes by object, in pair order.
+std::vector<TGlyphClass*> DistinctClasses(const TGPOSPairList& aPairs, bool aFirst)
+{
+    std::vector<TGlyphClass*> result;
+    for (const auto& pair : aPairs) {
+        TGlyphClass* c = aFirst ? pair->ClassFirst() : pair->ClassSecond();
+        if (c && std::find(result.begin(), result.end(), c) == result.end()) result.push_back(c);
+    }
+    return result;
+}
+
+// The first two classes that share a glyph.
+bool FirstOverlap(const std::vector<TGlyphClass*>& aClasses, TGlyphClass*& a, TGlyphClass*& b)
+{
+    for (size_t i = 0; i < aClasses.size(); ++i)
+        for (size_t j = i + 1; j < aClasses.size(); ++j)
+            if (aClasses[i]->OverlapsWith(*aClasses[j])) {
+                a = aClasses[i];
+                b = aClasses[j];
+                return true;
+            }
+    return false;
+}
+
+} // namespace
+
+void TGPOSPairLookupSub::ChooseSaveFormat()
+{
+    if (fPairPosFormat1) {
+        fSaveFormat = plsfSingle;
+        return;
+    }
+    fSaveFormat = plsfClasses;
+    const std::vector<TGlyphClass*> firsts = DistinctClasses(*fItems, true);
+    const std::vector<TGlyphClass*> seconds = DistinctClasses(*fItems, false);
+    bool allSingle = true;
+    for (const auto& pair : *fItems)
+        if ((pair->ClassFirst() && pair->ClassFirst()->Count() > 1) ||
+            (pair->ClassSecond() && pair->ClassSecond()->Count() > 1))
+            allSingle = false;
+    if (allSingle) {
+        fSaveFormat = plsfSingle;
+        return;
+    }
+    TGlyphClass *a = nullptr, *b = nullptr;
+    if (FirstOverlap(firsts, a, b) || FirstOverlap(seconds, a, b)) {
+        BreakReferencedClasses();
+        fSaveFormat = plsfSingle;
+    }
+}
+
+TOverlappingClasses TGPOSPairLookupSub::OverlappingClasses() const
+{
+    TOverlappingClasses result;
+    TGlyphClass *a = nullptr, *b = nullptr;
+    if (FirstOverlap(DistinctClasses(*fItems, true), a, b)) {
+        result.IsOverlapping = true;
+        result.Info = Format(QStringLiteral("First Classes %s and %s overlap"), {a->GetDisplayName(), b->GetDisplayName()});
+    } else if (FirstOverlap(DistinctClasses(*fItems, false), a, b)) {
+        result.IsOverlapping = true;
+        result.Info = Format(QStringLiteral("Second Classes %s and %s overlap"), {a->GetDisplayName(), b->GetDisplayName()});
+    }
+    return result;
+}
+
+void TGPOSPairLookupSub::RemoveDuplicatePairs()
+{
+    SortItems();
+    RemoveMarkedItems();
+}
+
+TGPOSPair* TGPOSPairLookupSub::FindPairByClassNames(const QString& aFirst, const QString& aSecond) const
+{
+    for (const auto& pair : *fItems)
+        if (pair->ClassFirst() && pair->ClassSecond() && pair->ClassFirst()->Name() == aFirst &&
+            pair->ClassSecond()->Name() == aSecond)
+            return pair.get();
+    return nullptr;
+}
+
+void TGPOSPairLookupSub::LoadFromProjectStreamZX13(TStream& aStream)
+{
+    TAbstractFeatureSetLookupSub::LoadFromProjectStreamZX13(aStream);
+    fPairPosFormat1 = (fInternalFlags & kSubFlagPairFormat1) != 0;
+    fItems->LoadFromProjectStream(aStream);
+}
+
+void TGPOSPairLookupSub::SaveToProjectStreamZX14(TStream& aStream) const
+{
+    TAbstractFeatureSetLookupSub::SaveToProjectStreamZX14(aStream);
+    fItems->SaveToProjectStream(aStream);
+}
+
+void TGPOSPairLookupSub::SaveExtraData(TMemoryStream& aStream) const
+{
+    TAbstractFeatureSetLookupSub::SaveExtraData(aStream);
+    if (fPairPosFormat1) fInternalFlags |= kSubFlagPairFormat1;
+}
+
+void TGPOSPairLookupSub::SaveToUndoStream(TStream& aStream) const { fItems->SaveToUndoStream(aStream); }
+
+void TGPOSPairLookupSub::LoadFromUndoStream(TStream& aStream) { fItems->LoadFromUndoStream(aStream); }
+
+void TGPOSPairLookupSub::SaveToUndoStreamMasters(TStream& aStream) const
+{
+    WriteCountedRecords(aStream, [&](TStreamHelper& aHelper) {
+        int32_t count = 0;
+        for (int32_t i = 0; i < fItems->Count(); ++i) {
+            const TGPOSPair* pair = fItems->Items(i);
+            const int32_t range = pair->ContainsMasterMarkedForDeletion();
+            if (range == 0) continue;
+            aHelper.WriteByte(range == 2 ? 1 : 0);
+            aHelper.WriteInteger(i);
+            pair->SaveToProjectStreamZX14(aStream);
+            ++count;
+        }
+        return count;
+    });
+}
+
+void TGPOSPairLookupSub::LoadFromUndoStreamMasters(TStream& aStream)
+{
+    TStreamHelper helper(aStream);
+    const int32_t count = helper.ReadCount(13);
+    for (int32_t i = 0; i < count; ++i) {
+        const bool whole = helper.ReadByte() == 1;
+        const int32_t position = helper.ReadInteger();
+        if (position < 0 || position > fItems->Count() - (whole ? 0 : 1))
+            throw Exception(Format(QStringLiteral("Undo/Redo stream error: Pair index out of bounds (%d)"), {position}));
+        if (whole) fItems->Insert(position, std::make_unique<TGPOSPair>(FeatureSet(), nullptr, nullptr));
+        fItems->Items(position)->LoadFromProjectStreamZX13(aStream);
+    }
+}
+
+void TGPOSPairLookupSub::Clear()
+{
+    TAbstractFeatureSetLookupSub::Clear();
+    fItems->Clear();
+}
+
+void TGPOSPairLookupSub::AssignZX14(const TAbstractFeatureSetObject& aSource)
+{
+    TAbstractFeatureSetLookupSub::AssignZX14(aSource);
+    const auto& source = static_cast<const TGPOSPairLookupSub&>(aSource);
+    fPairPosFormat1 = source.fPairPosFormat1;
+    fItems->AssignZX14(*source.fItems);
+}
+
+void TGPOSPairLookupSub::ForceDefault(TFontMaster* aMaster)
+{
+    for (const auto& pair : *fItems) {
+        pair->LayersFirst().ForceDefault(aMaster);
+        pair->LayersSecond().ForceDefault(aMaster);
+    }
+}
+
+void TGPOSPairLookupSub::ForceIntersections()
+{
+    for (const auto& pair : *fItems) {
+        pair->LayersFirst().ForceIntersections();
+        pair->LayersSecond().ForceIntersections();
+    }
+}
+
+void TGPOSPairLookupSub::DeleteVarLayers()
+{
+    for (const auto& pair : *fItems) {
+        pair->LayersFirst().DeleteVarLayers();
+        pair->LayersSecond().DeleteVarLayers();
+    }
+}
+
+void TGPOSPairLookupSub::DeleteMaster(TFontMaster* aMaster)
+{
+    for (int32_t i = fItems->Count() - 1; i >= 0; --i) {
+        TGPOSPair* pair = fItems->Items(i);
+        pair->LayersFirst().DeleteMaster(aMaster);
+        pair->LayersSecond().DeleteMaster(aMaster);
+        if (pair->LayersFirst().IsEmpty() || pair->LayersSecond().IsEmpty()) fItems->Delete(i);
+    }
+}
+
+void TGPOSPairLookupSub::Reinterpolate(TFontMaster* aMaster)
+{
+    for (const auto& pair : *fItems) {
+        pair->LayersFirst().Reinterpolate(aMaster);
+        pair->LayersSecond().Reinterpolate(aMaster);
+    }
+}
+
+int32_t TGPOSPairLookupSub::GetFullItemCount() const
+{
+    int32_t total = 0;
+    for (const auto& pair : *fItems)
+        if (!pair->IsInvalid()) total += pair->ClassFirst()->Count() * pair->ClassSecond()->Count();
+    return total;
+}
+
+bool TGPOSPairLookupSub::Matches(const TAbstractFeatureSetLookupSub& aOther) const
+{
+    return ItemsMatch<TGPOSPairLookupSub>(aOther, &TGPOSPairLookupSub::Items);
+}
+
+void TGPOSPairLookupSub::AutoClass()
+{
+    // Class kerning is made from glyph pairs by the kerning converter; here the pairs are
+    // brought into the order and uniqueness it starts from.
+    BreakReferencedClasses();
+    fItems->RebuildIds();
+    fItems->SortByGlyphIndex();
+    fItems->RemoveDuplicates();
+}
+
+void TGPOSPairLookupSub::ClearValues()
+{
+    for (const auto& pair : *fItems) {
+        pair->LayersFirst().ClearValues();
+        pair->LayersSecond().ClearValues();
+    }
+}
+
+void TGPOSPairLookupSub::DeleteMarkedGlyphs()
+{
+    TAbstractFeatureSetLookupSub::DeleteMarkedGlyphs();
+    fItems->DeleteMarkedGlyphs();
+}
+
+bool TGPOSPairLookupSub::GetInputClass(int32_t aIndex, TGlyphClass& aClass)
+{
+    if (aIndex != 0 && aIndex != 1) return false;
+    for (const auto& pair : *fItems) {
+        const TGlyphClass* c = aIndex == 0 ? pair->ClassFirst() : pair->ClassSecond();
+        if (!c) continue;
+        for (TGlyphContainer* g : c->Glyphs()) aClass.AddUniqueByGlyph(g);
+    }
+    return true;
+}
+
+void TGPOSPairLookupSub::RemoveInvalidItems()
+{
+    TAbstractFeatureSetLookupSub::RemoveInvalidItems();
+    fItems->RemoveInvalidItems();
+}
+
+void TGPOSPairLookupSub::ReferenceClasses(bool aIncludeSingle) { fItems->ReferenceClasses(aIncludeSingle); }
+
+void TGPOSPairLookupSub::RemoveMarkedItems() { fItems->RemoveDuplicates(); }
+
+void TGPOSPairLookupSub::SortItems()
+{
+    fItems->RebuildIds();
+    fItems->SortByGlyphIndex();
+}
+
+void TGPOSPairLookupSub::PrepareForFontSave()
+{
+    SortItems();
+    RemoveMarkedItems();
+}
+
+// --- TGPOSPairLookupSub: shaping ----------------------------------------------------
+
+bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t)
+{
+    if (aScriptSegment.AtBreakPoint() || !Parent()) return false;
+    const uint16_t flags = Parent()->Flags();
+    const TGlyphClass* filter = Parent()->FilterClass();
+    if (aScriptSegment.IgnoreGlyph(aIndex, flags, filter)) return false;
+    if (aIndex >= aScriptSegment.GlyphCount() - 1) return false;
+    if (aScriptSegment.GetOperateRangeActive() && aScriptSegment.OperateRangeLength() < 2) return false;
+    const int32_t next = aScriptSegment.GetNextCompGlyph(aIndex, flags, filter);
+    if (next < 0) return false;
+    TGlyphContainer* first = aScriptSegment.GetGlyph(aIndex);
+    TGlyphContainer* second = aScriptSegment.GetGlyph(next);
+    bool classBased = false;
+    const TGlyphClass* lastFirstMatch = nullptr;
+    for (const auto& pair : *fItems) {
+        const TGlyphClass* left = pair->ClassFirst();
+        const TGlyphClass* right = pair->ClassSecond();
+        if (!left || !right) continue;
+        if (!fPairPosFormat1 && (!left->IsSingleClass() || !right->IsSingleClass())) classBased = true;
+        if (left->Glyphs().IndexOf(first) < 0) continue;
+        lastFirstMatch = left;
+        if (right->Glyphs().IndexOf(second) < 0) continue;
+        const TBaseLayer* layer = aScriptSegment.CurrentLayer();
+        TOTGPOSValue v1, v2;
+        if (layer) {
+            v1 = pair->LayersFirst().InstanceNeededEx(layer)->Layer()->Value();
+            v2 = pair->LayersSecond().InstanceNeededEx(layer)->Layer()->Value();
+        } else {
+            if (const auto* d = pair->LayersFirst().DefaultMaster()) v1 = d->Value();
+            if (const auto* d = pair->LayersSecond().DefaultMaster()) v2 = d->Value();
+        }
+        aScriptSegment.StorePair(aIndex, next, *pair, first, second, v1, v2, GetValueFormatsRight() != 0);
+        return true;
+    }
+    if (classBased && lastFirstMatch) {
+        aScriptSegment.StoreInfo(Format(QStringLiteral("Class based match for first %s - Index %d : %s"),
+                                        {lastFirstMatch->Name(), aIndex, first->Name()}));
+        return true;
+    }
+    return false;
+}
+
+// --- TGPOSPairLookup ----------------------------------------------------------------
+
+TGPOSPair* TGPOSPairLookup::FindPairByClassNames(const QString& aFirst, const QString& aSecond) const
+{
+    for (const auto& sub : SubTables())
+        if (TGPOSPair* pair = static_cast<TGPOSPairLookupSub*>(sub.get())->FindPairByClassNames(aFirst, aSecond))
+            return pair;
+    return nullptr;
+}
+
+void TGPOSPairLookup::ChooseSaveFormats()
+{
+    for (const auto& sub : SubTables()) static_cast<TGPOSPairLookupSub*>(sub.get())->ChooseSaveFormat();
+}
+
+void TGPOSPairLookup::PrepareForFontSave()
+{
+    ChooseSaveFormats();
+    TAbstractGPOSLookup::PrepareForFontSave();
+}
+
+namespace {
+
+// The class of this font that stands for aSource (a class of another font); nullptr
+// when a glyph of it is missing here (the others are still added to a named class).
+TGlyphClass* ResolveClass(TOpenTypeFeatureSet& aSet, const TGlyphClass& aSource)
+{
+    TGlyphClassList& classes = aSet.GlyphClasses();
+    if (aSource.IsSingleClass()) {
+        TGlyphClass* c = nullptr;
+        if (aSource.Count() == 0 || !classes.ForceByGlyphName(aSource.PrimaryGlyph()->Name(), c)) return nullptr;
+        return c;
+    }
+    if (TGlyphClass* c = classes.GetClassByName(aSource.Name())) return c;
+    TGlyphClass* c = classes.ForceByName(aSource.Name());
+    bool complete = true;
+    for (const TGlyphContainer* g : aSource.Glyphs()) {
+        auto* own = static_cast<TGlyphContainer*>(aSet.FontContainer()->GlyphByName(g->Name()));
+        if (own)
+            c->AddUniqueByGlyph(own);
+        else
+            complete = false;
+    }
+    return complete ? c : nullptr;
+}
+
+} // namespace
+
+void TGPOSPairLookup::ImportMaster(TFontMaster* aMaster, const TAbstractFeatureSetLookup& aSource, TBaseLayer* aLayer)
+{
+    if (SubTables().IsEmpty()) return;
+    if (!dynamic_cast<const TGPOSPairLookup*>(&aSource))
+        RaiseError(QStringLiteral("Invalid class type: \"%s\" is not a pair adjustment lookup"), {aSource.Name()});
+    TFontMasters* masters = FeatureSet()->FontContainer()->FontMasters();
+    for (int32_t s = 0; s < aSource.SubTables().Count(); ++s) {
+        auto* target = static_cast<TGPOSPairLookupSub*>(SubTables().Items(std::min(s, SubTables().Count() - 1)));
+        const auto& source = static_cast<const TGPOSPairLookupSub&>(*aSource.SubTables().Items(s));
+        for (const auto& sourcePair : source.Items()) {
+            const TGlyphClass* sourceFirst = sourcePair->ClassFirst();
+            const TGlyphClass* sourceSecond = sourcePair->ClassSecond();
+            if (!sourceFirst || !sourceSecond) continue;
+            TGPOSPair* pair = FindPairByClassNames(sourceFirst->Name(), sourceSecond->Name());
+            if (!pair) {
+                TGlyphClass* first = ResolveClass(*FeatureSet(), *sourceFirst);
+                TGlyphClass* second = ResolveClass(*FeatureSet(), *sourceSecond);
+                if (!first || !second) continue;
+                first->SetName(sourceFirst->Name());
+                second->SetName(sourceSecond->Name());
+                pair = target->Items().AddPair(first, second);
+                for (const auto& master : *masters) {
+                    pair->LayersFirst().ForceMaster(master.get(), false);
+                    pair->LayersSecond().ForceMaster(master.get(), false);
+                }
+            }
+            pair->LayersFirst().ForceMaster(aMaster, false)->Value().Assign(
+                sourcePair->LayersFirst().InstanceNeededEx(aLayer)->Layer()->Value());
+            pair->LayersSecond().ForceMaster(aMaster, false)->Value().Assign(
+                sourcePair->LayersSecond().InstanceNeededEx(aLayer)->Layer()->Value());
+        }
+    }
+}
+
+} // namespace vellumite
