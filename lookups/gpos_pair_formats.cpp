@@ -311,11 +311,15 @@ TGPOSPairLookupSub* TGPOSPairLookupSub::InsertSibling(int32_t aPosition)
     // starts again at 0.
     static const QRegularExpression kName(QStringLiteral("^AutoSplit_(\\d+)$"));
     int32_t next = 0;
-    for (TAbstractFeatureSetLookup* lookup : FeatureSet()->Lookups())
-        for (const auto& sub : lookup->SubTables()) {
+    const auto count = [&](const TAbstractFeatureSetLookup& aLookup) {
+        for (const auto& sub : aLookup.SubTables()) {
             const QRegularExpressionMatch m = kName.match(sub->Name());
             if (m.hasMatch()) next = std::max(next, m.captured(1).toInt() + 1);
         }
+    };
+    // The parent too: a lookup being built may not be in the list yet.
+    count(*Parent());
+    for (TAbstractFeatureSetLookup* lookup : FeatureSet()->Lookups()) count(*lookup);
     auto sibling = std::make_unique<TGPOSPairLookupSub>(FeatureSet(), Parent());
     sibling->SetName(Format(QStringLiteral("AutoSplit_%d"), {next}));
     sibling->fSaveFormat = fSaveFormat;
