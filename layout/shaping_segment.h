@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "fontdata/gpos_value_record.h"
 #include "fontdata/opentype_tag.h"
 
 namespace vellumite {
 
 class TAbstractFeatureSetLookup;
-class TAbstractFeatureSetLookupSub;
 class TBaseLayer;
+class TOTGPOSAnchor;
+class TOTGPOSValue;
+class TAbstractFeatureSetLookupSub;
 class TContextRule;
 class TGlyphClass;
 class TGlyphContainer;
-class TGPOSPair;
 class TGSUBSimpleItem;
 
 class TCustomScriptSegment {
@@ -93,6 +93,9 @@ public:
     virtual void StoreLookupDone() = 0;
     virtual void StoreWarning(const QString& aText) = 0;
     virtual void StoreError(const QString& aText) = 0;
+    // An information line (a class-based pair subtable that keeps a position it does not
+    // adjust). Segments without a trace ignore it.
+    virtual void StoreInfo(const QString& aText) {}
 
     // --- what the substitutions ask ---
     // The glyph takes part in substitution.
@@ -117,18 +120,29 @@ public:
                                            const std::vector<int32_t>& aComponents, bool aAllMarks,
                                            TGlyphContainer* aOutput) = 0;
 
-    // --- what pair adjustment asks ---
-    // The design-space location at which positioning values are taken; nullptr for the
-    // font's default master.
-    virtual const TBaseLayer* CurrentLayer() const = 0;
-    // An information line in the trace.
-    virtual void StoreInfo(const QString& aText) = 0;
-    // aFirst is added to the glyph at aIndex and aSecond to the glyph at aNextIndex, the
-    // second glyph is linked to the first and the pair is traced; the run index rises to
-    // aNextIndex when aValueFormat2IsAvailable, else to aIndex (it never goes back).
-    virtual void StorePair(int32_t aIndex, int32_t aNextIndex, const TGPOSPair& aPair, TGlyphContainer* aFirstGlyph,
-                           TGlyphContainer* aSecondGlyph, const TOTGPOSValue& aFirst, const TOTGPOSValue& aSecond,
-                           bool aValueFormat2IsAvailable) = 0;
+    // --- what the positionings ask ---
+    // The design-space location the segment is shaped at (values and anchors are
+    // resolved there); nullptr for the font's default master.
+    virtual TBaseLayer* Layer() const = 0;
+    // The glyph a mark at aIndex attaches to (lookup kinds 3 mark to base, 4 mark to
+    // mark, 6 mark to ligature) or the glyph before a cursive glyph (kind 7); -1 for none.
+    virtual int32_t GetPrecedingBaseGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass,
+                                          int32_t aLookupKind) const = 0;
+    // Adds aValue to the glyph at aIndex. aItem: the rule that applied (kept in the trace only).
+    virtual void StoreSingle(int32_t aIndex, const void* aItem, TGlyphContainer* aGlyph, const TOTGPOSValue& aValue) = 0;
+    // Adds the two values to the glyphs at aFirst and aSecond; the walk goes on behind
+    // aSecond when the second value format is present, else behind aFirst.
+    virtual void StorePair(int32_t aFirst, int32_t aSecond, const void* aItem, TGlyphContainer* aFirstGlyph,
+                           TGlyphContainer* aSecondGlyph, const TOTGPOSValue& aFirstValue,
+                           const TOTGPOSValue& aSecondValue, bool aSecondFormatPresent) = 0;
+    // Attaches the glyph at aSecond to the glyph at aFirst so that the anchors meet (both
+    // valid), or only records "(NULL)". Marks: aFirst is the base, the anchors the base's
+    // and the mark's. Cursive: the preceding glyph's exit and the glyph's entry anchor;
+    // aVerticalAdjust asks the chain to be brought to the baseline.
+    virtual void StoreMark(int32_t aFirst, int32_t aSecond, const TGlyphClass* aBaseGroup,
+                           const TGlyphClass* aMarkGroup, TGlyphContainer* aFirstGlyph,
+                           TGlyphContainer* aSecondGlyph, int32_t aComponent, const TOTGPOSAnchor* aFirstAnchor,
+                           const TOTGPOSAnchor* aSecondAnchor, bool aCursive, bool aVerticalAdjust) = 0;
 };
 
 } // namespace vellumite

@@ -689,7 +689,7 @@ bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_
         if (left->Glyphs().IndexOf(first) < 0) continue;
         lastFirstMatch = left;
         if (right->Glyphs().IndexOf(second) < 0) continue;
-        const TBaseLayer* layer = aScriptSegment.CurrentLayer();
+        const TBaseLayer* layer = aScriptSegment.Layer();
         TOTGPOSValue v1, v2;
         if (layer) {
             v1 = pair->LayersFirst().InstanceNeededEx(layer)->Layer()->Value();
@@ -698,7 +698,7 @@ bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_
             if (const auto* d = pair->LayersFirst().DefaultMaster()) v1 = d->Value();
             if (const auto* d = pair->LayersSecond().DefaultMaster()) v2 = d->Value();
         }
-        aScriptSegment.StorePair(aIndex, next, *pair, first, second, v1, v2, GetValueFormatsRight() != 0);
+        aScriptSegment.StorePair(aIndex, next, pair.get(), first, second, v1, v2, GetValueFormatsRight() != 0);
         return true;
     }
     if (classBased && lastFirstMatch) {

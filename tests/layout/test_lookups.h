@@ -249,10 +249,13 @@ public:
     void StoreSubstitutionLigature(int32_t, const TGSUBSimpleItem&, const std::vector<int32_t>&, bool,
                                    TGlyphContainer*) override {}
     // Nor any to position.
-    const TBaseLayer* CurrentLayer() const override { return nullptr; }
-    void StoreInfo(const QString& aText) override { fLog.push_back(aText); }
-    void StorePair(int32_t, int32_t, const TGPOSPair&, TGlyphContainer*, TGlyphContainer*, const TOTGPOSValue&,
+    TBaseLayer* Layer() const override { return nullptr; }
+    int32_t GetPrecedingBaseGlyph(int32_t, uint16_t, const TGlyphClass*, int32_t) const override { return -1; }
+    void StoreSingle(int32_t, const void*, TGlyphContainer*, const TOTGPOSValue&) override {}
+    void StorePair(int32_t, int32_t, const void*, TGlyphContainer*, TGlyphContainer*, const TOTGPOSValue&,
                    const TOTGPOSValue&, bool) override {}
+    void StoreMark(int32_t, int32_t, const TGlyphClass*, const TGlyphClass*, TGlyphContainer*, TGlyphContainer*, int32_t,
+                   const TOTGPOSAnchor*, const TOTGPOSAnchor*, bool, bool) override {}
 };
 
 } // namespace vellumite::testing

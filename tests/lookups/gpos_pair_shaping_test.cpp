@@ -62,10 +62,10 @@ TEST(GPOSPairShaping, OnePositionAsTheSubtablesAnswer)
         const char* Trace;
     };
     const TCase cases[] = {
-        {"plain pair", {"a", "b", "c"}, 0, 0, -1, true, "-10 0 0", "pair a b -10 0"},
-        {"the earlier of two matching pairs", {"c", "d"}, 0, 0, -1, true, "-30 0", "pair c d -30 0"},
+        {"plain pair", {"a", "b", "c"}, 0, 0, -1, true, "-10 0 0", "pair 0 1"},
+        {"the earlier of two matching pairs", {"c", "d"}, 0, 0, -1, true, "-30 0", "pair 0 1"},
         {"across a mark under IgnoreMarks", {"a", "acute", "b"}, 0, kLookupFlagIgnoreMarks, 1, true, "-10 0 0",
-         "pair a b -10 0"},
+         "pair 0 2"},
         {"a mark is no pair start under IgnoreMarks", {"acute", "b"}, 0, kLookupFlagIgnoreMarks, 0, false, "0 0", ""},
         {"the mark is seen without the flag", {"a", "acute", "b"}, 0, 0, 1, false, "0 0 0", ""},
         {"the last position", {"b", "a"}, 1, 0, -1, false, "0 0", ""},
@@ -108,7 +108,7 @@ TEST(GPOSPairShaping, GlyphPairsLetTheNextSubtableTryClassPairsDoNot)
         EXPECT_TRUE(f.lookup->ApplyToRun1255(seg, 0, 0));
         EXPECT_EQ(Advances(seg), classBased ? "0 0" : "-20 0");
         EXPECT_EQ(seg.TraceText(), classBased ? "sub first\nClass based match for first Cls - Index 0 : a"
-                                              : "sub first\nsub second\npair a e -20 0");
+                                              : "sub first\nsub second\npair 0 1");
         // Forced to format 1, the class pair lets the next subtable try.
         if (classBased) {
             first->SetPairPosFormat1(true);
@@ -137,6 +137,13 @@ TEST(GPOSPairShaping, RunIndexFollowsTheSecondValueFormat)
     }
 }
 
+// The test segment at a chosen design-space location.
+struct TLayerSegment : TTestSegment {
+    using TTestSegment::TTestSegment;
+    TBaseLayer* fLayer = nullptr;
+    TBaseLayer* Layer() const override { return fLayer; }
+};
+
 TEST(GPOSPairShaping, ValuesAreTakenAtTheSegmentsLayer)
 {
     TShapeFont f;
@@ -150,11 +157,11 @@ TEST(GPOSPairShaping, ValuesAreTakenAtTheSegmentsLayer)
     p->LayersFirst().ForceMaster(bold, false)->Value().SetXAdvance(-50);
     p->LayersSecond().ForceMaster(bold, false);
     const struct {
-        const TBaseLayer* Layer;
+        TBaseLayer* Layer;
         const char* Advances;
     } cases[] = {{nullptr, "-10 0"}, {masters.DefaultMaster(), "-10 0"}, {bold, "-50 0"}};
     for (const auto& c : cases) {
-        TTestSegment seg = f.Segment({"a", "b"});
+        TLayerSegment seg({f.Glyph("a"), f.Glyph("b")});
         seg.fLayer = c.Layer;
         EXPECT_TRUE(sub->ApplyToRun(seg, 0, 0));
         EXPECT_EQ(Advances(seg), c.Advances);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "font/glyph_container.h"
+#include "fontdata/gpos_anchors.h"
+#include "fontdata/gpos_value_record.h"
 #include "layout/glyph_class.h"
 #include "layout/gsub_simple_items.h"
 #include "layout/lookup_base.h"
@@ -143,6 +145,7 @@ public:
     void StoreLookupDone() override { fTrace.push_back(QStringLiteral("done")); }
     void StoreWarning(const QString& aText) override { fTrace.push_back(QStringLiteral("Warning: ") + aText); }
     void StoreError(const QString& aText) override { fTrace.push_back(QStringLiteral("Error: ") + aText); }
+    void StoreInfo(const QString& aText) override { fTrace.push_back(aText); }
 
     // --- substitutions ---
     bool IncludeGSUB(int32_t aIndex) const override { return fEntries.at(static_cast<size_t>(aIndex)).IncludeGSUB; }
@@ -192,21 +195,39 @@ public:
         UpdateRunIndex(aIndex);
     }
 
-    // --- pair adjustment ---
-    // The layer values are taken at (nullptr: the default master).
-    const TBaseLayer* fLayer = nullptr;
-    const TBaseLayer* CurrentLayer() const override { return fLayer; }
-    void StoreInfo(const QString& aText) override { fTrace.push_back(aText); }
-    void StorePair(int32_t aIndex, int32_t aNextIndex, const TGPOSPair&, TGlyphContainer* aFirstGlyph,
-                   TGlyphContainer* aSecondGlyph, const TOTGPOSValue& aFirst, const TOTGPOSValue& aSecond,
-                   bool aValueFormat2IsAvailable) override {
-        fEntries.at(static_cast<size_t>(aIndex)).XAdvance += aFirst.XAdvance();
-        fEntries.at(static_cast<size_t>(aNextIndex)).XAdvance += aSecond.XAdvance();
-        fTrace.push_back(QStringLiteral("pair %1 %2 %3 %4")
-                             .arg(aFirstGlyph->Name(), aSecondGlyph->Name())
-                             .arg(aFirst.XAdvance())
-                             .arg(aSecond.XAdvance()));
-        UpdateRunIndex(aValueFormat2IsAvailable ? aNextIndex : aIndex);
+    // --- positionings: recorded as trace lines, advances added ---
+    TBaseLayer* Layer() const override { return nullptr; }
+    int32_t GetPrecedingBaseGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass,
+                                  int32_t) const override {
+        return GetPrevCompGlyph(aIndex, aFlags, aFilterClass);
+    }
+    void StoreSingle(int32_t aIndex, const void*, TGlyphContainer*, const TOTGPOSValue& aValue) override {
+        fEntries.at(static_cast<size_t>(aIndex)).XAdvance += aValue.XAdvance();
+        fTrace.push_back(QStringLiteral("single %1 %2").arg(aIndex).arg(aValue.ToInfoString()));
+        UpdateRunIndex(aIndex);
+    }
+    void StorePair(int32_t aFirst, int32_t aSecond, const void*, TGlyphContainer*, TGlyphContainer*,
+                   const TOTGPOSValue& aFirstValue, const TOTGPOSValue& aSecondValue, bool aSecondFormat) override {
+        fEntries.at(static_cast<size_t>(aFirst)).XAdvance += aFirstValue.XAdvance();
+        fEntries.at(static_cast<size_t>(aSecond)).XAdvance += aSecondValue.XAdvance();
+        fTrace.push_back(QStringLiteral("pair %1 %2").arg(aFirst).arg(aSecond));
+        UpdateRunIndex(aSecondFormat ? aSecond : aFirst);
+    }
+    void StoreMark(int32_t aFirst, int32_t aSecond, const TGlyphClass*, const TGlyphClass*, TGlyphContainer*,
+                   TGlyphContainer*, int32_t aComponent, const TOTGPOSAnchor* aFirstAnchor,
+                   const TOTGPOSAnchor* aSecondAnchor, bool aCursive, bool) override {
+        QString text = QStringLiteral("(NULL)");
+        if (TOTGPOSAnchor::IsValid(aFirstAnchor) && TOTGPOSAnchor::IsValid(aSecondAnchor))
+            text = QStringLiteral("(%1, %2)")
+                       .arg(aFirstAnchor->XCoord() - aSecondAnchor->XCoord())
+                       .arg(aFirstAnchor->YCoord() - aSecondAnchor->YCoord());
+        fTrace.push_back(QStringLiteral("%1 %2 %3 %4 %5")
+                             .arg(aCursive ? QStringLiteral("cursive") : QStringLiteral("mark"))
+                             .arg(aFirst)
+                             .arg(aSecond)
+                             .arg(aComponent)
+                             .arg(text));
+        UpdateRunIndex(aSecond);
     }
 };
 
