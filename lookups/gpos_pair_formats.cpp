@@ -224,9 +224,14 @@ void TGPOSPairLookupSub::WriteFormat2(TOpenTypeFeatureFontStream& aStream, TTabl
 {
     const int64_t start = aStream.Position();
     TGlyphClassReferenceList firsts(FeatureSet()), seconds(FeatureSet());
-    fItems->CollectClasses(firsts, seconds);
+    std::vector<int32_t> firstAt, secondAt;
+    fItems->CollectClasses(firsts, seconds, &firstAt, &secondAt);
+    // The first classes in the written order: the largest becomes class 0 of ClassDef1.
+    std::vector<TGlyphClass*> unsorted(firsts.begin(), firsts.end());
     firsts.Delete(0);
     firsts.Sort4PairAdjustmentFormat2();
+    std::unordered_map<const TGlyphClass*, int32_t> row;
+    for (int32_t i = 0; i < firsts.Count(); ++i) row.emplace(firsts.Items(i), i);
 
     TOTClassDef classDef1, classDef2;
     classDef1.ClearFull();
@@ -251,23 +256,13 @@ void TGPOSPairLookupSub::WriteFormat2(TOpenTypeFeatureFontStream& aStream, TTabl
     w.U16(seconds.Count(), "class2Count");
 
     // The cell of each (first, second) class position: the first pair in list order.
-    std::unordered_map<const TGlyphClass*, int32_t> firstAt, secondAt;
-    const auto position = [](const TGlyphClassReferenceList& aList, std::unordered_map<const TGlyphClass*, int32_t>& aCache,
-                             const TGlyphClass* aClass) {
-        auto it = aCache.find(aClass);
-        if (it != aCache.end()) return it->second;
-        const int32_t at = aList.FindEqualClass(*aClass);
-        aCache.emplace(aClass, at);
-        return at;
-    };
     const size_t width = static_cast<size_t>(seconds.Count());
     std::vector<TGPOSPair*> cells(static_cast<size_t>(firsts.Count()) * width, nullptr);
-    for (const auto& pair : *fItems) {
-        const int32_t i = position(firsts, firstAt, pair->ClassFirst());
-        const int32_t j = position(seconds, secondAt, pair->ClassSecond());
-        if (i < 0 || j <= 0) continue;
-        TGPOSPair*& cell = cells[static_cast<size_t>(i) * width + static_cast<size_t>(j)];
-        if (!cell) cell = pair.get();
+    for (int32_t k = 0; k < fItems->Count(); ++k) {
+        const size_t i = static_cast<size_t>(row.at(unsorted[static_cast<size_t>(firstAt[static_cast<size_t>(k)])]));
+        const size_t j = static_cast<size_t>(secondAt[static_cast<size_t>(k)]);
+        TGPOSPair*& cell = cells[i * width + j];
+        if (!cell) cell = fItems->Items(k);
     }
     for (TGPOSPair* cell : cells) {
         if (cell) {
@@ -331,7 +326,8 @@ TGPOSPairLookupSub* TGPOSPairLookupSub::InsertSibling(int32_t aPosition)
 bool TGPOSPairLookupSub::SplitOnce()
 {
     TGlyphClassReferenceList firsts(FeatureSet()), seconds(FeatureSet());
-    fItems->CollectClasses(firsts, seconds);
+    std::vector<int32_t> firstAt, secondAt;
+    fItems->CollectClasses(firsts, seconds, &firstAt, &secondAt);
     const int32_t halfFirst = firsts.Count() / 2;
     const int32_t halfSecond = seconds.Count() / 2;
     // Class pairs are split by their first classes alone: siblings of class pairs that
@@ -340,9 +336,8 @@ bool TGPOSPairLookupSub::SplitOnce()
     std::vector<int32_t> target(static_cast<size_t>(fItems->Count()));
     std::vector<int32_t> counts(4, 0);
     for (int32_t i = 0; i < fItems->Count(); ++i) {
-        const TGPOSPair* pair = fItems->Items(i);
-        const bool highFirst = firsts.FindEqualClass(*pair->ClassFirst()) >= halfFirst;
-        const bool highSecond = !byFirstOnly && seconds.FindEqualClass(*pair->ClassSecond()) >= halfSecond;
+        const bool highFirst = firstAt[static_cast<size_t>(i)] >= halfFirst;
+        const bool highSecond = !byFirstOnly && secondAt[static_cast<size_t>(i)] >= halfSecond;
         const int32_t t = !highFirst ? (highSecond ? 3 : 0) : (highSecond ? 2 : 1);
         target[static_cast<size_t>(i)] = t;
         ++counts[static_cast<size_t>(t)];

@@ -1,6 +1,7 @@
 #include "lookups/gpos_pair_lookup.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "designspace/font_masters.h"
@@ -155,14 +156,26 @@ uint16_t TGPOSPairList::GetValueFormatsRight() const
     return format;
 }
 
-void TGPOSPairList::CollectClasses(TGlyphClassReferenceList& aFirst, TGlyphClassReferenceList& aSecond) const
+void TGPOSPairList::CollectClasses(TGlyphClassReferenceList& aFirst, TGlyphClassReferenceList& aSecond,
+                                   std::vector<int32_t>* aFirstAt, std::vector<int32_t>* aSecondAt) const
 {
     TGlyphClass* class0 = fFeatureSet->GlyphClasses().Class0();
-    aFirst.AddReference(class0);
-    aSecond.AddReference(class0);
+    // Classes by their glyph sequence, so that many pairs stay cheap.
+    using TKey = std::vector<const TGlyphContainer*>;
+    const auto add = [class0](TGlyphClassReferenceList& aList, std::map<TKey, int32_t>& aSeen, TGlyphClass* aClass) {
+        TKey key(aClass->Glyphs().begin(), aClass->Glyphs().end());
+        const auto [it, added] = aSeen.emplace(std::move(key), aList.Count());
+        if (added) aList.AddReference(aClass);
+        return it->second;
+    };
+    std::map<TKey, int32_t> firsts, seconds;
+    add(aFirst, firsts, class0);
+    add(aSecond, seconds, class0);
     for (const auto& pair : *this) {
-        aFirst.AddUnique(pair->ClassFirst());
-        aSecond.AddUnique(pair->ClassSecond());
+        const int32_t i = add(aFirst, firsts, pair->ClassFirst());
+        const int32_t j = add(aSecond, seconds, pair->ClassSecond());
+        if (aFirstAt) aFirstAt->push_back(i);
+        if (aSecondAt) aSecondAt->push_back(j);
     }
 }
 

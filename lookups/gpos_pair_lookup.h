@@ -39,6 +39,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "layout/glyph_class_reference_list.h"
 #include "layout/gpos_value_layers.h"
@@ -130,8 +131,11 @@ public:
     TGPOSPair* FindPair(const TGlyphClass& aFirst, const TGlyphClass& aSecond) const;
     uint16_t GetValueFormatsLeft() const;
     uint16_t GetValueFormatsRight() const;
-    // Class0 at index 0 of both lists, then every pair's first (second) class once.
-    void CollectClasses(TGlyphClassReferenceList& aFirst, TGlyphClassReferenceList& aSecond) const;
+    // Class0 at index 0 of both lists, then every pair's first (second) class once (a class
+    // with the glyphs of one already there is not added). aFirstAt and aSecondAt, when
+    // given, receive each pair's positions in the two lists.
+    void CollectClasses(TGlyphClassReferenceList& aFirst, TGlyphClassReferenceList& aSecond,
+                        std::vector<int32_t>* aFirstAt = nullptr, std::vector<int32_t>* aSecondAt = nullptr) const;
     // For glyph pairs sorted by glyph: the distinct first glyphs ascending, with Counts.
     void BuildCoverageTable(TGPOSPairCoverage& aCoverage) const;
     // Stamps every pair with its list position.
