@@ -178,8 +178,9 @@ TEST(GPOSPairLookup, ProjectRecordKeepsPairsAndTheFormatFlag)
     copy->AssignZX14(read);
     EXPECT_TRUE(copy->Matches(*f.sub));
     EXPECT_TRUE(copy->PairPosFormat1());
-    EXPECT_NE(other->FindPairByClassNames("L", "c"), nullptr);
-    EXPECT_EQ(other->FindPairByClassNames("c", "L"), nullptr);
+    const QString c = f.ClassOf("c")->Name();
+    EXPECT_NE(other->FindPairByClassNames("L", c), nullptr);
+    EXPECT_EQ(other->FindPairByClassNames(c, "L"), nullptr);
     EXPECT_TRUE(copy->PairExists(*f.ClassOf("d"), *f.ClassOf("e")));
     // Two lookups' subtables differ once a value does.
     copy->Items()[1]->LayersFirst().DefaultMaster()->Value().SetXAdvance(8);
