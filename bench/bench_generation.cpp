@@ -16,104 +16,35 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <time.h>
-
 #include <vector>
 
 #include "fontdata/global_data_module.h"
-#include "generator/font_template.h"
-#include "../tests/generator/font_generation_run.h"
-#include "../tests/generator/page_generator.h"
 #include "generator/template_location.h"
-#include "platform/bitmap32.h"
+#include "handwritten_pages.h"
 #include "platform/datetime.h"
 #include "potrace_comparison.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;
+using vellumite::bench::ProcessCpuSeconds;
 
 namespace {
 
-double ProcessCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-struct TBenchPages {
-    TFontTemplates Templates;
-    const TFontTemplate* Template = nullptr;
-    QTemporaryDir Folder;
-    QStringList Files;
-    bool Valid = false;
-};
-
-TBenchPages& Pages() {
-    static TBenchPages* pages = [] {
-        auto* p = new TBenchPages;
-        if (HandwritingFontPath().isEmpty()) return p;
-        p->Templates.AddBuiltInTemplates();
-        for (int32_t i = 0; i < p->Templates.Count(); ++i)
-            if (p->Templates.GetItem(i)->Name() == QLatin1String("Basic and Extended Characters"))
-                p->Template = p->Templates.GetItem(i);
-        if (!p->Template) return p;
-        for (int32_t page = 1; page <= p->Template->NumPages(); ++page) {
-            TPageSetup setup;
-            setup.Dpi = 300;
-            setup.Page = page;
-            setup.WriteAll = true;
-            setup.FitToCells = true;
-            const TGeneratedPage generated = GeneratePage(*p->Template, setup);
-            p->Files << p->Folder.filePath(QStringLiteral("page%1.png").arg(page));
-            WritePng(generated.Image, p->Files.last());
-        }
-        p->Valid = true;
-        return p;
-    }();
-    return *pages;
-}
-
-TGenerationRequest Request(const TBenchPages& aPages) {
-    TGenerationRequest request;
-    request.Template = aPages.Template;
-    request.Names = aPages.Files;
-    request.FontName = QStringLiteral("Bench Hand");
-    request.Style = fsfsRegular;
-    return request;
-}
-
-// A cut cell as potrace's input: black where the tracer sees ink.
-QImage CellImage(const TBitmap32& aCell) {
-    QImage image(aCell.Width(), aCell.Height(), QImage::Format_RGB32);
-    for (int32_t y = 0; y < aCell.Height(); ++y)
-        for (int32_t x = 0; x < aCell.Width(); ++x)
-            image.setPixel(x, y, PixelLuminance(aCell.Pixel(x, y)) < 159 ? 0xFF000000u : 0xFFFFFFFFu);
-    return image;
-}
-
 void BM_GenerationBesidePotrace(benchmark::State& state) {
-    TBenchPages& pages = Pages();
+    bench::THandwrittenPages& pages = bench::HandwrittenPages();
     if (!pages.Valid) {
         state.SkipWithError("no handwriting font installed");
         return;
     }
-    static TdmGlobalNon* characterData = [] {
-        auto* data = new TdmGlobalNon;
-        data->InitFontData();
-        return data;
-    }();
-    (void)characterData;
+    bench::EnsureCharacterData();
     const TDateTime date = EncodeDateTime(2026, 3, 7, 12, 0, 0, 0);
+    const TGenerationRequest request = bench::HandwrittenRequest(pages, QStringLiteral("Bench Hand"));
 
     // The cells the worker cuts, from one run outside the timing.
     std::vector<QImage> cells;
-    {
-        TFontGenerationRun run;
-        run.OnCellContent = [&](const TBitmap32& aCell) { cells.push_back(CellImage(aCell)); };
-        if (!run.Generate(Request(pages), date) || !run.Errors.empty()) {
-            state.SkipWithError("the generation failed");
-            return;
-        }
+    if (!bench::CutCells(request, date, cells)) {
+        state.SkipWithError("the generation failed");
+        return;
     }
     const QString potrace = bench::PotraceProgram();
     QTemporaryDir cellFolder;
@@ -125,7 +56,7 @@ void BM_GenerationBesidePotrace(benchmark::State& state) {
         TFontGenerationRun run;
         run.EveryReportDue = false;
         const double c0 = ProcessCpuSeconds();
-        const bool ended = run.Generate(Request(pages), date);
+        const bool ended = run.Generate(request, date);
         ours += ProcessCpuSeconds() - c0;
         if (!ended || !run.Errors.empty()) {
             state.SkipWithError("the generation failed");
@@ -136,7 +67,7 @@ void BM_GenerationBesidePotrace(benchmark::State& state) {
     }
     {
         TFontGenerationRun run;
-        if (!run.Generate(Request(pages), date) || !run.Errors.empty() || run.ProgressTimes.empty()) {
+        if (!run.Generate(request, date) || !run.Errors.empty() || run.ProgressTimes.empty()) {
             state.SkipWithError("the generation failed");
             return;
         }

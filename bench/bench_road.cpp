@@ -1,0 +1,358 @@
+// The program's whole road through its main window, for the two 300-dpi pages of "Basic
+// and Extended Characters" written by the generator tests' page generator: the pages
+// loaded by the open path (one queued file per idle pass), the font generated under the
+// generation dialog with the setup dialog's defaults, the preview font registered, and
+// the font saved as TrueType, WOFF and WOFF2. Every round opens a new main window and
+// saves into a fresh folder of its own; the dialogs are answered as a person would, by
+// a timer that also watches the main thread's event loop.
+//
+// Reported, median and spread over the rounds:
+// - the whole road's wall time and CPU time, and the time of each step;
+// - the longest stall of the event loop while the generation dialog is up (goal: no
+//   stall above 50 ms);
+// - the preview font made and registered again by the window beside
+//   QFontDatabase::addApplicationFontFromData alone on the saved TrueType bytes (the
+//   preview font differs from them only in its family name; goal: within 2x);
+// - beside each round, potrace (the program, one process) on the cells the worker cuts
+//   from the same pages, and the ratio of the whole road to it.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/font_setup_dialog.h"
+#include "app/generation_dialog.h"
+#include "app/main_window.h"
+#include "app/warning_dialog.h"
+#include "generator/page_images.h"
+#include "platform/bitmap32.h"
+#include "platform/datetime.h"
+#include "handwritten_pages.h"
+#include "potrace_comparison.h"
+
+using namespace vellumite;
+using namespace vellumite::testing;
+
+namespace {
+
+const QString kFamily = QStringLiteral("Road Bench Hand");
+
+double Median(std::vector<double> aValues) {
+    std::sort(aValues.begin(), aValues.end());
+    return aValues.empty() ? 0 : aValues[aValues.size() / 2];
+}
+
+void PrintSpread(const char* aWhat, const std::vector<double>& aValues, const char* aUnit) {
+    if (aValues.empty()) return;
+    std::printf("  %-44s median %9.1f %s (%.1f .. %.1f)\n", aWhat, Median(aValues), aUnit,
+                *std::min_element(aValues.begin(), aValues.end()), *std::max_element(aValues.begin(), aValues.end()));
+}
+
+// Answers the dialogs of the road and watches the event loop: ticks every millisecond;
+// the gap between two ticks while the generation dialog is up is a stall.
+class TRoadDriver : public QObject {
+public:
+    TRoadDriver() {
+        fTimer.setTimerType(Qt::PreciseTimer);
+        fTimer.setInterval(1);
+        connect(&fTimer, &QTimer::timeout, this, [this] { Tick(); });
+        fClock.start();
+        fTimer.start();
+    }
+    // Queues the file and name filter for the next file dialog.
+    void File(const QString& aFile, const QString& aFilter = QString()) { fFiles.push_back({aFile, aFilter}); }
+
+    double LongestStallMs = 0;
+    // When the generation dialog came up and went (ms on the driver's clock).
+    double GenerationShown = -1, GenerationGone = -1;
+    QStringList Messages;
+    double Now() const { return double(fClock.nsecsElapsed()) / 1e6; }
+
+private:
+    void Tick() {
+        const double now = Now();
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool generating = qobject_cast<TGenerateOutlinesForm*>(modal) != nullptr;
+        if (generating) {
+            if (GenerationShown < 0) GenerationShown = now;
+            if (fLastTick >= 0 && fWasGenerating) LongestStallMs = std::max(LongestStallMs, now - fLastTick);
+        } else if (fWasGenerating && GenerationGone < 0) {
+            GenerationGone = now;
+        }
+        fWasGenerating = generating;
+        fLastTick = now;
+        if (modal && !modal->property("answered").toBool()) Answer(modal);
+    }
+
+    void Answer(QWidget* aModal) {
+        if (auto* setup = qobject_cast<TFontGenerateSetupForm*>(aModal)) {
+            aModal->setProperty("answered", true);
+            setup->edFontName->setText(kFamily);
+            setup->IsFontInstalled = [](const QString&) { return false; };
+            setup->btnOk->click();
+        } else if (auto* files = qobject_cast<QFileDialog*>(aModal)) {
+            aModal->setProperty("answered", true);
+            if (fFiles.empty()) {
+                files->reject();
+                return;
+            }
+            const auto [file, filter] = fFiles.front();
+            fFiles.pop_front();
+            if (!filter.isEmpty()) files->selectNameFilter(filter);
+            files->selectFile(file);
+            static_cast<QDialog*>(files)->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(aModal)) {
+            aModal->setProperty("answered", true);
+            Messages << box->text();
+            QAbstractButton* button = box->button(QMessageBox::Ok);
+            if (!button) button = box->buttons().value(0);
+            if (button) button->click();
+        } else if (auto* warning = qobject_cast<TWideWarningForm*>(aModal)) {
+            aModal->setProperty("answered", true);
+            Messages << warning->lblMessage->text();
+            warning->btnYes->click();
+        }
+    }
+
+    QTimer fTimer;
+    QElapsedTimer fClock;
+    double fLastTick = -1;
+    bool fWasGenerating = false;
+    std::deque<std::pair<QString, QString>> fFiles;
+};
+
+struct TRoadRound {
+    bool Ok = false;
+    QString Failure;
+    double LoadMs = 0, GenerateMs = 0, SaveTtfMs = 0, SaveWoffMs = 0, SaveWoff2Ms = 0, WholeMs = 0, WholeCpu = 0;
+    double GenerationDialogMs = 0, LongestStallMs = 0, PreviewMs = 0, AddFontAloneMs = 0;
+};
+
+bool NonEmptyWithMagic(const QString& aFile, const QByteArray& aMagic) {
+    QFile file(aFile);
+    return file.open(QIODevice::ReadOnly) && file.size() > 16 && (aMagic.isEmpty() || file.read(4) == aMagic);
+}
+
+// QFontDatabase::addApplicationFontFromData alone (and its removal) on the bytes, the
+// fastest of five.
+double AddFontAloneMs(const QByteArray& aBytes) {
+    double best = 1e30;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const int id = QFontDatabase::addApplicationFontFromData(aBytes);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (id >= 0) QFontDatabase::removeApplicationFont(id);
+        if (families.isEmpty()) return -1;
+        best = std::min(best, ms);
+    }
+    return best;
+}
+
+TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolder) {
+    TRoadRound r;
+    TMainFormVellumite window;
+    window.show();
+    for (int i = 0; i < 200 && !window.isVisible(); ++i) QApplication::processEvents();
+    QApplication::processEvents();
+    for (int i = 0; i < window.TheFontTemplates->Count(); ++i)
+        if (window.TheFontTemplates->Items(i)->Name() == bench::kHandwrittenTemplate) window.cbTemplateEmpty->setCurrentIndex(i);
+    if (!window.ActiveFontTemplate || window.ActiveFontTemplate->Name() != bench::kHandwrittenTemplate || window.IsSinglePage()) {
+        r.Failure = QStringLiteral("the window has no two-page template \"%1\"").arg(bench::kHandwrittenTemplate);
+        return r;
+    }
+    window.ShowStepCompletedTemplate();
+    window.lbCompletedTemplate->setCurrentRow(0);
+    window.lbCompletedTemplateClick();
+    QApplication::processEvents();
+
+    TRoadDriver driver;
+    const double cpu0 = bench::ProcessCpuSeconds();
+    const double t0 = driver.Now();
+    // The pages in, by the open path: one queued file per idle pass.
+    window.QueueFiles(aPages.Files);
+    while (!window.FilesToBeOpened.isEmpty() && driver.Now() - t0 < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QApplication::processEvents();
+    const double t1 = driver.Now();
+    if (!window.FMPPages || window.FMPPages->Count() < 2 || !window.FMPPages->AllValid()) {
+        r.Failure = QStringLiteral("the pages did not load");
+        return r;
+    }
+    // Generation with the setup dialog's defaults; the preview font follows.
+    window.ShowStepFont();
+    window.btnFontGenerate->click();
+    const double t2 = driver.Now();
+    if (!window.fFontContainer || !window.FontPreview.Active) {
+        r.Failure = QStringLiteral("no font was generated (%1)").arg(driver.Messages.join(QStringLiteral("; ")));
+        return r;
+    }
+    // Saved as TrueType, WOFF and WOFF2 into the round's folder.
+    const QString ttf = QDir(aFolder).filePath(QStringLiteral("RoadBenchHand.ttf"));
+    const QString woff = QDir(aFolder).filePath(QStringLiteral("RoadBenchHand.woff"));
+    const QString woff2 = QDir(aFolder).filePath(QStringLiteral("RoadBenchHand.woff2"));
+    driver.File(ttf);
+    window.btnFontSaveAs->click();
+    const double t3 = driver.Now();
+    driver.File(woff, QStringLiteral("Web Open Font Format 1 (*.woff)"));
+    window.btnFontSaveWebFont->click();
+    const double t4 = driver.Now();
+    driver.File(woff2, QStringLiteral("Web Open Font Format 2 (*.woff2)"));
+    window.btnFontSaveWebFont->click();
+    const double t5 = driver.Now();
+    r.WholeCpu = bench::ProcessCpuSeconds() - cpu0;
+    if (!NonEmptyWithMagic(ttf, QByteArray("\0\1\0\0", 4)) || !NonEmptyWithMagic(woff, "wOFF") ||
+        !NonEmptyWithMagic(woff2, "wOF2")) {
+        r.Failure = QStringLiteral("a font file was not saved (%1)").arg(driver.Messages.join(QStringLiteral("; ")));
+        return r;
+    }
+    r.LoadMs = t1 - t0;
+    r.GenerateMs = t2 - t1;
+    r.SaveTtfMs = t3 - t2;
+    r.SaveWoffMs = t4 - t3;
+    r.SaveWoff2Ms = t5 - t4;
+    r.WholeMs = t5 - t0;
+    r.LongestStallMs = driver.LongestStallMs;
+    if (driver.GenerationShown >= 0 && driver.GenerationGone >= 0)
+        r.GenerationDialogMs = driver.GenerationGone - driver.GenerationShown;
+
+    // The preview font made and registered again by the window, beside registering the
+    // saved bytes alone (outside the road's time).
+    const double p0 = driver.Now();
+    window.UpdatePreviewFont();
+    r.PreviewMs = driver.Now() - p0;
+    QFile saved(ttf);
+    if (saved.open(QIODevice::ReadOnly)) r.AddFontAloneMs = AddFontAloneMs(saved.readAll());
+    // The font is saved: the window closes without a question.
+    window.close();
+    QApplication::processEvents();
+    r.Ok = window.FontPreview.Active || r.PreviewMs > 0;
+    return r;
+}
+
+void BM_RoadBesidePotrace(benchmark::State& state) {
+    bench::THandwrittenPages& pages = bench::HandwrittenPages();
+    if (!pages.Valid) {
+        state.SkipWithError("no handwriting font installed, or no template \"Basic and Extended Characters\"");
+        return;
+    }
+    bench::EnsureCharacterData();
+
+    // The cells the worker cuts from the same pages, for potrace.
+    std::vector<QImage> cells;
+    if (!bench::CutCells(bench::HandwrittenRequest(pages, kFamily), EncodeDateTime(2026, 3, 7, 12, 0, 0, 0), cells)) {
+        state.SkipWithError("the generation of the cells failed");
+        return;
+    }
+    const QString potrace = bench::PotraceProgram();
+    QTemporaryDir cellFolder;
+    const QStringList pbm = bench::WritePbm(cells, cellFolder);
+
+    QTemporaryDir roundsFolder;
+    std::vector<double> whole, wholeCpu, load, generate, dialog, stall, ttf, woff, woff2, preview, alone, previewRatio,
+        potraceCpu, cpuRatio, wallRatio;
+    int round = 0;
+    for (auto _ : state) {
+        // A fresh folder for every round's files.
+        const QString folder = roundsFolder.filePath(QStringLiteral("round%1").arg(++round));
+        QDir().mkpath(folder);
+        const TRoadRound r = RunRoad(pages, folder);
+        if (!r.Ok) {
+            state.SkipWithError(r.Failure.isEmpty() ? "the road failed" : qPrintable(r.Failure));
+            return;
+        }
+        const double theirs = potrace.isEmpty() ? 0 : bench::RunPotrace(potrace, pbm, cellFolder.path());
+        state.SetIterationTime(r.WholeMs / 1000);
+        whole.push_back(r.WholeMs);
+        wholeCpu.push_back(r.WholeCpu * 1000);
+        load.push_back(r.LoadMs);
+        generate.push_back(r.GenerateMs);
+        dialog.push_back(r.GenerationDialogMs);
+        stall.push_back(r.LongestStallMs);
+        ttf.push_back(r.SaveTtfMs);
+        woff.push_back(r.SaveWoffMs);
+        woff2.push_back(r.SaveWoff2Ms);
+        preview.push_back(r.PreviewMs);
+        alone.push_back(r.AddFontAloneMs);
+        if (r.AddFontAloneMs > 0) previewRatio.push_back(r.PreviewMs / r.AddFontAloneMs);
+        if (theirs > 0) {
+            potraceCpu.push_back(theirs * 1000);
+            cpuRatio.push_back(r.WholeCpu / theirs);
+            wallRatio.push_back(r.WholeMs / 1000 / theirs);
+        }
+    }
+    std::printf("\n  The road through the main window, 2 pages at 300 dpi, %d rounds (%zu cells for potrace):\n", round,
+                cells.size());
+    PrintSpread("whole road, wall", whole, "ms");
+    PrintSpread("whole road, CPU (every thread)", wholeCpu, "ms");
+    PrintSpread("  pages loaded by the open path", load, "ms");
+    PrintSpread("  generated, with the preview font", generate, "ms");
+    PrintSpread("    of which the generation dialog", dialog, "ms");
+    PrintSpread("  saved as TrueType", ttf, "ms");
+    PrintSpread("  saved as WOFF", woff, "ms");
+    PrintSpread("  saved as WOFF2", woff2, "ms");
+    PrintSpread("longest event-loop stall while generating", stall, "ms");
+    PrintSpread("preview font made and registered", preview, "ms");
+    PrintSpread("addApplicationFontFromData alone", alone, "ms");
+    PrintSpread("preview / registering alone", previewRatio, "x");
+    PrintSpread("potrace on the same cells, CPU", potraceCpu, "ms");
+    PrintSpread("whole road CPU / potrace CPU", cpuRatio, "x");
+    PrintSpread("whole road wall / potrace CPU", wallRatio, "x");
+    std::printf("  goals: no stall above 50 ms; preview within 2x registering alone\n\n");
+    state.counters["road_ms"] = Median(whole);
+    state.counters["stall_ms"] = Median(stall);
+    state.counters["preview_ratio"] = Median(previewRatio);
+    state.counters["potrace_cpu_ratio"] = Median(cpuRatio);
+}
+
+// The user's folders point into a private temporary folder, so the rounds' settings,
+// fonts and reports never reach the real ones.
+std::string PrepareEnvironment() {
+    char folder[] = "/tmp/vellumite-bench-road-XXXXXX";
+    if (!mkdtemp(folder)) std::abort();
+    const std::string home = folder;
+    setenv("HOME", folder, 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        setenv(name, (home + "/" + name).c_str(), 1);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return home;
+}
+
+} // namespace
+
+BENCHMARK(BM_RoadBesidePotrace)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    const std::string home = PrepareEnvironment();
+    {
+        int qtArgc = 1;
+        char* qtArgv[] = {argv[0], nullptr};
+        QApplication app(qtArgc, qtArgv);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    QDir(QString::fromStdString(home)).removeRecursively();
+    return 0;
+}
