@@ -32,6 +32,8 @@ public:
     bool Matches(const TAbstractFeatureSetLookupSub& aOther) const override;
     void DeleteMarkedGlyphs() override;
     void ReferenceAnchors() override;
+    // Connects the preceding glyph's exit anchor to the entry anchor of the glyph at aIndex.
+    bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) override;
 };
 
 class TGPOSCursiveLookup : public TAbstractGPOSLookup {

@@ -163,6 +163,9 @@ public:
     void RemoveAnchorClass(TAnchorClass* aAnchorClass) override;
     void ReplaceAnchorClass(TAnchorClass* aOld, TAnchorClass* aNew) override;
     int32_t MarkGlyphFlags() override;
+    // Attaches the mark at aIndex to the glyph before it the lookup kind accepts (mark to
+    // base, mark to mark, mark to ligature: the component the run gave the mark).
+    bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) override;
 
 protected:
     // The base side's array at aOffset of the subtable (a BaseArray here), its glyphs

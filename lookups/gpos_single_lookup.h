@@ -118,6 +118,8 @@ public:
     int32_t GetItemCount() const override { return fItems->Count(); }
     int32_t GetFullItemCount() const override;
     int32_t GetMaxContext() const override { return 1; }
+    // The value of the first item holding the glyph at aIndex, at the segment's location.
+    bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) override;
     bool Matches(const TAbstractFeatureSetLookupSub& aOther) const override;
     void AutoClass() override;
     void ClearValues() override;

@@ -1,0 +1,775 @@
+#include "layoutio/glyph_run.h"
+
+#include <algorithm>
+
+#include "designspace/base_layer.h"
+#include "font/font_container.h"
+#include "font/glyph_container.h"
+#include "fontdata/glyph_names_of_code_points.h"
+#include "fontdata/gpos_anchors.h"
+#include "fontdata/opentype_script_tags.h"
+#include "fontdata/unicode_mirroring_joining.h"
+#include "fontdata/unicode_names.h"
+#include "glyph/glyph_metrics.h"
+#include "glyph/layer_stack.h"
+#include "layout/glyph_class.h"
+#include "layout/glyph_class_reference_list.h"
+#include "layout/gsub_simple_items.h"
+#include "layout/lookup_base.h"
+#include "layout/smart_text.h"
+
+namespace vellumite {
+
+namespace {
+
+const TTag kLatn("latn");
+const TTag kArab("arab");
+
+int32_t RoundEven(double aValue)
+{
+    return static_cast<int32_t>(std::nearbyint(aValue));
+}
+
+int32_t PreferredCodepoint(const TGlyphContainer* aGlyph)
+{
+    return aGlyph && aGlyph->MapCount() > 0 ? aGlyph->CodePointList().Items(0) : -1;
+}
+
+const TUnicodeMapping* MappingOf(int32_t aCodepoint)
+{
+    return aCodepoint >= 0 && GlobalUnicodeNames ? GlobalUnicodeNames->GetUnicodeCodePointInfo(aCodepoint) : nullptr;
+}
+
+QString GlyphClassName(uint8_t aType)
+{
+    switch (aType) {
+    case gotBase: return QStringLiteral("Base");
+    case gotLigature: return QStringLiteral("Ligature");
+    case gotMark: return QStringLiteral("Mark");
+    case gotComponent: return QStringLiteral("Component");
+    default: return QStringLiteral("Unassigned");
+    }
+}
+
+QString CodepointText(int32_t aCodepoint)
+{
+    const char32_t c = static_cast<char32_t>(aCodepoint);
+    return QString::fromUcs4(&c, 1);
+}
+
+} // namespace
+
+// --- glyph positioning record --------------------------------------------------------
+
+TGlyphPositioning::TGlyphPositioning(TScriptSegment* aSegment, TGlyphContainer* aGlyph, TBaseLayer* aLayer,
+                                     TSmartChar* aSmartChar, int32_t aCodepoint)
+    : fScriptSegment(aSegment)
+{
+    Init(aGlyph, aLayer, aSmartChar, aCodepoint);
+}
+
+TGlyphPositioning::TGlyphPositioning(TScriptSegment* aSegment, TGlyphContainer* aGlyph, TBaseLayer* aLayer,
+                                     const TGlyphPositioning* aSource)
+    : fScriptSegment(aSegment)
+{
+    Init(aGlyph, aLayer, aSource ? aSource->fSmartChar : nullptr, PreferredCodepoint(aGlyph));
+    if (aSource) {
+        fOriginalGeneralCategory = aSource->fOriginalGeneralCategory;
+        fJoiningType = aSource->fJoiningType;
+        fBidiClass = aSource->fBidiClass;
+    }
+}
+
+void TGlyphPositioning::Init(TGlyphContainer* aGlyph, TBaseLayer* aLayer, TSmartChar* aSmartChar, int32_t aCodepoint)
+{
+    fGlyph = aGlyph;
+    fSmartChar = aSmartChar;
+    fOriginalCodepoint = aCodepoint;
+    if (fSmartChar) fSmartChar->SetDestination(this);
+    fUnicodeMapping = MappingOf(aCodepoint);
+    if (fUnicodeMapping) {
+        fBidiClass = fUnicodeMapping->BidiClass;
+        fOriginalGeneralCategory = fUnicodeMapping->GeneralCategory;
+    } else {
+        fBidiClass = bcUnknown;
+        fOriginalGeneralCategory = gcUnassigned;
+    }
+    fOrgOTTypeUsed = static_cast<uint8_t>(fGlyph ? fGlyph->OTTypeUsed() : gotUnassigned);
+    fJoiningType = OTJTUndefined;
+    if (GlobalArabicShaping && GlobalArabicShaping->Count() > 0 && aCodepoint >= 0) {
+        fJoiningType = GlobalArabicShaping->GetArabicShapingEntry(aCodepoint);
+        if (fJoiningType == OTJTUndefined)
+            fJoiningType = fOriginalGeneralCategory == gcNonspacingMark || fOriginalGeneralCategory == gcEnclosingMark ||
+                                   fOriginalGeneralCategory == gcFormat
+                               ? OTJTTransparent
+                               : OTJTNonJoining;
+    }
+    ReadMetrics(aLayer);
+}
+
+void TGlyphPositioning::ReadMetrics(TBaseLayer* aLayer)
+{
+    fXPlacementVal = 0;
+    fLeftSideBearing = 0;
+    fAdvanceWidth = 0;
+    if (!fGlyph) return;
+    std::unique_ptr<TCustomMetricsLayerInstance> instance;
+    const TOutlineMetrics* metrics = nullptr;
+    if (aLayer) {
+        instance = fGlyph->Layers().MetricsInstanceNeeded(aLayer);
+        if (instance && instance->Layer()) metrics = &instance->Layer()->Metrics();
+    } else {
+        metrics = fGlyph->DefaultMetrics();
+    }
+    if (!metrics) return;
+    fXPlacementVal = static_cast<int16_t>(-RoundEven(metrics->HorizontalOffset()));
+    fLeftSideBearing = metrics->IntValueLSB();
+    fAdvanceWidth = metrics->IntValueAW();
+}
+
+bool TGlyphPositioning::ActsAsMark() const
+{
+    return fGlyph && fGlyph->OTTypeUsed() == gotMark;
+}
+
+bool TGlyphPositioning::ActsAsMark2() const
+{
+    const TUnicodeMapping* mapping = MappingOf(PreferredCodepoint(fGlyph));
+    if (!mapping || mapping->GeneralCategory == gcUnassigned) return ActsAsMark();
+    return mapping->GeneralCategory == gcNonspacingMark || mapping->GeneralCategory == gcEnclosingMark ||
+           mapping->GeneralCategory == gcFormat;
+}
+
+int32_t TGlyphPositioning::GetAdvanceWidth() const
+{
+    return IsNewLine() || fOrgOTTypeUsed == gotMark ? 0 : fAdvanceWidth;
+}
+
+QString TGlyphPositioning::GetGlyphName() const
+{
+    if (IsNewLine()) return QStringLiteral("newline");
+    return fGlyph ? fGlyph->Name() : QString();
+}
+
+QString TGlyphPositioning::GlyphType() const
+{
+    return GlyphClassName(static_cast<uint8_t>(fGlyph ? fGlyph->OTTypeUsed() : gotUnassigned));
+}
+
+bool TGlyphPositioning::Involve(const TOTLFDebugBase& aNode) const
+{
+    for (const TOTLFDebugBase* action : fActions)
+        if (action->InternalIndex() == aNode.InternalIndex()) return true;
+    return false;
+}
+
+void TGlyphPositioning::SetLayoutPosValue(const TOTGPOSValue& aValue)
+{
+    fXAdvance = static_cast<int16_t>(fXAdvance + aValue.XAdvance());
+    fYAdvance = static_cast<int16_t>(fYAdvance + aValue.YAdvance());
+    fXPlacementVal = static_cast<int16_t>(fXPlacementVal + aValue.XPlacement());
+    fYPlacement = static_cast<int16_t>(fYPlacement + aValue.YPlacement());
+}
+
+void TGlyphPositioning::SetLayoutPosMark(TGlyphPositioning* aBase, int16_t aDx, int16_t aDy, bool aCursive,
+                                         bool aVerticalAdjust)
+{
+    fPlacementGlyphAdjkPos = nullptr;
+    if (aCursive) {
+        fConnectGlyphCursPrev = aBase;
+        aBase->fConnectGlyphCursNext = this;
+        fPlacementGlyphMarkPos = nullptr;
+        if (aVerticalAdjust) {
+            fCursiveAdjust = true;
+            TGlyphPositioning* first = this;
+            // A chain never links back onto itself; the step count guards anyway.
+            for (size_t steps = 0; first->fConnectGlyphCursPrev && steps < 1u << 20; ++steps)
+                first = first->fConnectGlyphCursPrev;
+            first->NeedsCursAlignment = true;
+        }
+    } else {
+        if (fConnectGlyphCursPrev) {
+            fConnectGlyphCursPrev->fConnectGlyphCursNext = nullptr;
+            fConnectGlyphCursPrev = nullptr;
+        }
+        fPlacementGlyphMarkPos = aBase;
+    }
+    fXPlacementMrk = aDx;
+    fXPlacementVal = 0;
+    fYPlacement = aDy;
+}
+
+void TGlyphPositioning::TransferSmartChar(TGlyphPositioning* aRecord)
+{
+    if (fSmartChar) fSmartChar->SetDestination(aRecord);
+}
+
+void TGlyphPositioning::ReplaceGlyph(TGlyphContainer* aGlyph)
+{
+    fGlyph = aGlyph;
+}
+
+QString TGlyphPositioning::ExtendedGlyphInfo() const
+{
+    return QString::asprintf("%s glyphtype: %s pos(%.2f, %.2f) lsb: %d aw: %d xy(%d, %d) wh(%d, %d)",
+                             GetGlyphName().toUtf8().constData(), GlyphType().toUtf8().constData(), fLeft, fBase,
+                             fLeftSideBearing, fAdvanceWidth, fXPlacementVal, fYPlacement, fXAdvance, fYAdvance);
+}
+
+QString TGlyphPositioning::PositioningToText() const
+{
+    return QString::asprintf("%s (%s) :xy (%d, %d) wh (%d, %d)", GetGlyphName().toUtf8().constData(),
+                             GlyphType().toUtf8().constData(), fXPlacementVal, fYPlacement, fXAdvance, fYAdvance);
+}
+
+QString TGlyphPositioning::ToText() const
+{
+    if (fOriginalCodepoint < 0) return QLatin1Char('/') + GetGlyphName();
+    return CodepointText(fOriginalCodepoint);
+}
+
+// --- script segment -----------------------------------------------------------------------
+
+TScriptSegment::TScriptSegment(TGlyphRun* aRun, const TTag& aScript, uint8_t aBidiClass, TBaseLayer* aLayer)
+    : fRoot(aRun), fScript(aScript), fLayer(aLayer)
+{
+    SetBidiClass(aBidiClass);
+    fDebugData = aRun->DebugRoot().Add(std::make_unique<TOTLFDebugData>(aRun, &aRun->DebugRoot()));
+}
+
+TScriptSegment::~TScriptSegment() = default;
+
+void TScriptSegment::SetBidiClass(uint8_t aBidiClass)
+{
+    fBidiClass = aBidiClass == bcLeftToRight || aBidiClass == bcRightToLeft || aBidiClass == bcArabicLetter
+                     ? aBidiClass
+                     : 0;
+}
+
+void TScriptSegment::UpdateScriptAndDirection(const TTag& aScript, uint8_t aBidiClass)
+{
+    fScript = aScript;
+    SetBidiClass(aBidiClass);
+}
+
+void TScriptSegment::FixBidi()
+{
+    if (fScript == kArab && fBidiClass == 0) fBidiClass = bcArabicLetter;
+}
+
+void TScriptSegment::AddGlyphPositioning(std::unique_ptr<TGlyphPositioning> aRecord)
+{
+    fItems.push_back(std::move(aRecord));
+}
+
+TGlyphPositioning* TScriptSegment::AddGlyph(TGlyphContainer* aGlyph, int32_t aCodepoint, TSmartChar* aSmartChar)
+{
+    fItems.push_back(std::make_unique<TGlyphPositioning>(this, aGlyph, fLayer, aSmartChar, aCodepoint));
+    return fItems.back().get();
+}
+
+TGlyphPositioning* TScriptSegment::InsertSubGlyph(int32_t aIndex, TGlyphContainer* aGlyph,
+                                                  const TGlyphPositioning* aSource)
+{
+    if (aIndex < 0 || aIndex > Count()) throw std::out_of_range("glyph run index");
+    std::unique_ptr<TGlyphPositioning> record =
+        aSource ? std::make_unique<TGlyphPositioning>(this, aGlyph, fLayer, aSource)
+                : std::make_unique<TGlyphPositioning>(this, aGlyph, fLayer, nullptr, -1);
+    TGlyphPositioning* made = record.get();
+    fItems.insert(fItems.begin() + aIndex, std::move(record));
+    return made;
+}
+
+void TScriptSegment::Delete(int32_t aIndex)
+{
+    if (!ValidIndex(aIndex)) throw std::out_of_range("glyph run index");
+    TGlyphPositioning* gone = Items(aIndex);
+    // Links of other records to the one freed are cut.
+    for (const auto& r : fItems) {
+        if (r->fPlacementGlyphMarkPos == gone) r->fPlacementGlyphMarkPos = nullptr;
+        if (r->fPlacementGlyphAdjkPos == gone) r->fPlacementGlyphAdjkPos = nullptr;
+        if (r->fConnectGlyphCursNext == gone) r->fConnectGlyphCursNext = nullptr;
+        if (r->fConnectGlyphCursPrev == gone) r->fConnectGlyphCursPrev = nullptr;
+    }
+    fItems.erase(fItems.begin() + aIndex);
+}
+
+TGlyphPositioning* TScriptSegment::GetCurrent() const
+{
+    for (const auto& r : fItems)
+        if (r->fIsCurrent) return r.get();
+    return nullptr;
+}
+
+std::unique_ptr<TGlyphPositioning> TScriptSegment::Extract(int32_t aIndex)
+{
+    if (!ValidIndex(aIndex)) throw std::out_of_range("glyph run index");
+    std::unique_ptr<TGlyphPositioning> record = std::move(fItems[static_cast<size_t>(aIndex)]);
+    fItems.erase(fItems.begin() + aIndex);
+    return record;
+}
+
+void TScriptSegment::Insert(int32_t aIndex, std::unique_ptr<TGlyphPositioning> aRecord)
+{
+    if (aIndex < 0 || aIndex > Count()) throw std::out_of_range("glyph run index");
+    fItems.insert(fItems.begin() + aIndex, std::move(aRecord));
+}
+
+void TScriptSegment::OverrideFeatureSettings(std::vector<TTag>& aTags) const
+{
+    if (fClearCurrentFeatureTags) aTags.clear();
+    for (const TTag& tag : fFeatureTagsInclude)
+        if (std::find(aTags.begin(), aTags.end(), tag) == aTags.end()) aTags.push_back(tag);
+    for (const TTag& tag : fFeatureTagsExclude) aTags.erase(std::remove(aTags.begin(), aTags.end(), tag), aTags.end());
+}
+
+bool TScriptSegment::GetOutOfTime() const { return fRoot->GetOutOfTime(); }
+
+void TScriptSegment::UpdateRunIndex(int32_t aIndex)
+{
+    if (aIndex < fRunIndex) StoreWarning(QStringLiteral("Illegal run index update!"));
+    else if (aIndex > fRunIndex) fRunIndex = aIndex;
+}
+
+bool TScriptSegment::DoProcess(const TTag& aFeatureTag, int32_t aIndex)
+{
+    TScriptLevelSteps* steps = fRoot->ScriptSteps();
+    return !steps || steps->DoProcess(*this, aFeatureTag, aIndex);
+}
+
+void TScriptSegment::AlignCursive()
+{
+    for (const auto& r : fItems) {
+        if (r->fConnectGlyphCursPrev || !r->NeedsCursAlignment) continue;
+        TGlyphPositioning* last = nullptr;
+        size_t steps = 0;
+        for (TGlyphPositioning* g = r->fConnectGlyphCursNext; g && steps < fItems.size(); g = g->fConnectGlyphCursNext, ++steps)
+            if (g->fCursiveAdjust) last = g;
+        if (!last) continue;
+        // CursForceBaseline: the chain's first record lowers the chain so that the last
+        // adjusted member rests on the baseline.
+        int32_t sum = last->fYPlacement;
+        steps = 0;
+        for (TGlyphPositioning* g = last->fConnectGlyphCursPrev; g && g != r.get() && steps < fItems.size();
+             g = g->fConnectGlyphCursPrev, ++steps)
+            sum += g->fYPlacement;
+        r->fYPlacement = static_cast<int16_t>(-sum);
+    }
+    for (const auto& r : fItems) r->NeedsCursAlignment = false;
+}
+
+void TScriptSegment::StoreGlyphNames(const QString& aTitle, bool aShowOriginal)
+{
+    QString text = aTitle + QStringLiteral(": ");
+    for (const auto& r : fItems) {
+        text += QLatin1Char('/');
+        if (aShowOriginal && r->fGlyph && r->fGlyph->GlyphIndex() == 0 && r->fOriginalCodepoint >= 0)
+            text += DefaultGlyphName(r->fOriginalCodepoint);
+        else text += r->GetGlyphName();
+    }
+    fDebugData->StorePlain(text);
+}
+
+void TScriptSegment::StoreInstance()
+{
+    fDebugData->StorePlain(QStringLiteral("Instance: ") + (fLayer ? fLayer->Name() : QString()));
+}
+
+void TScriptSegment::StoreExtendedGlyphInfo()
+{
+    for (int32_t i = 0; i < Count(); ++i) {
+        fDebugData->StorePlain(QStringLiteral("%1 %2").arg(i).arg(Items(i)->ExtendedGlyphInfo()));
+        fDebugData->StorePlain(QStringLiteral("LigatureIndex: %1 ComponentIndex: %2")
+                                   .arg(Items(i)->fLigatureIndex)
+                                   .arg(Items(i)->fComponentIndex));
+    }
+}
+
+bool TScriptSegment::AtBreakPoint() const { return fRoot->AtBreakPoint(); }
+
+bool TScriptSegment::IgnoreGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const
+{
+    const TGlyphContainer* glyph = Items(aIndex)->fGlyph;
+    switch (glyph ? glyph->OTTypeUsed() : gotUnassigned) {
+    case gotBase: return (aFlags & kLookupFlagIgnoreBaseGlyphs) != 0;
+    case gotLigature: return (aFlags & kLookupFlagIgnoreLigatures) != 0;
+    case gotMark:
+        if (aFlags & kLookupFlagIgnoreMarks) return true;
+        return aFilterClass && aFilterClass->Glyphs().IndexOf(const_cast<TGlyphContainer*>(glyph)) < 0;
+    default: return false;
+    }
+}
+
+int32_t TScriptSegment::GetNextCompGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const
+{
+    for (int32_t i = std::max(aIndex + 1, 0); i < Count(); ++i)
+        if (!IgnoreGlyph(i, aFlags, aFilterClass)) return i;
+    return -1;
+}
+
+int32_t TScriptSegment::GetPrevCompGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const
+{
+    for (int32_t i = std::min(aIndex, Count()) - 1; i >= 0; --i)
+        if (!IgnoreGlyph(i, aFlags, aFilterClass)) return i;
+    return -1;
+}
+
+int32_t TScriptSegment::GetPrecedingBaseGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass,
+                                              int32_t aLookupKind) const
+{
+    for (int32_t i = std::min(aIndex, Count()) - 1; i >= 0; --i) {
+        if (IgnoreGlyph(i, aFlags, aFilterClass)) continue;
+        const TGlyphContainer* glyph = Items(i)->fGlyph;
+        const TGlyphOpenTypeType type = glyph ? glyph->OTTypeUsed() : gotUnassigned;
+        switch (aLookupKind) {
+        case 3:
+        case 7:
+            if (type == gotMark) continue;
+            if (type == gotUnassigned || type == gotBase || type == gotLigature || type == gotComponent) return i;
+            if (aLookupKind == 7) continue;
+            return -1;
+        case 4: return type == gotUnassigned || type == gotMark ? i : -1;
+        case 6:
+            if (type == gotMark) continue;
+            return type == gotUnassigned || type == gotLigature ? i : -1;
+        default: return i;
+        }
+    }
+    return -1;
+}
+
+TGlyphPositioning* TScriptSegment::GetNonMarkGlyphNext(int32_t aIndex) const
+{
+    for (int32_t i = aIndex + 1; i < Count(); ++i)
+        if (!Items(i)->ActsAsMark() && Items(i)->fJoiningType != OTJTTransparent) return Items(i);
+    return nullptr;
+}
+
+TGlyphPositioning* TScriptSegment::GetNonMarkGlyphPrev(int32_t aIndex) const
+{
+    for (int32_t i = std::min(aIndex, Count()) - 1; i >= 0; --i)
+        if (!Items(i)->ActsAsMark() && Items(i)->fJoiningType != OTJTTransparent) return Items(i);
+    return nullptr;
+}
+
+int32_t TScriptSegment::GetBaseGlyph(int32_t aIndex) const
+{
+    for (int32_t i = std::min(aIndex, Count() - 1); i >= 0; --i) {
+        const TGlyphOpenTypeType type = Items(i)->fGlyph ? Items(i)->fGlyph->OTTypeUsed() : gotUnassigned;
+        if (type == gotBase || type == gotLigature || type == gotComponent) return i;
+    }
+    return -1;
+}
+
+int32_t TScriptSegment::GetLigatureGlyph(int32_t aIndex) const
+{
+    for (int32_t i = std::min(aIndex, Count() - 1); i >= 0; --i) {
+        const TGlyphOpenTypeType type = Items(i)->fGlyph ? Items(i)->fGlyph->OTTypeUsed() : gotUnassigned;
+        if (type == gotLigature) return i;
+        if (type == gotBase || type == gotComponent) return -1;
+    }
+    return -1;
+}
+
+int32_t TScriptSegment::GetMarkGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const
+{
+    for (int32_t i = std::min(aIndex, Count() - 1); i >= 0; --i) {
+        const TGlyphPositioning* r = Items(i);
+        bool skipped = false;
+        switch (r->fGlyph ? r->fGlyph->OTType() : gotUnassigned) {
+        case gotBase: skipped = aFlags & kLookupFlagIgnoreBaseGlyphs; break;
+        case gotLigature: skipped = aFlags & kLookupFlagIgnoreLigatures; break;
+        case gotMark:
+            skipped = (aFlags & kLookupFlagIgnoreMarks) ||
+                      (aFilterClass && aFilterClass->Glyphs().IndexOf(r->fGlyph) < 0);
+            break;
+        default: break;
+        }
+        if (!skipped) return i;
+    }
+    return -1;
+}
+
+void TScriptSegment::ResetSequence()
+{
+    for (const auto& r : fItems) r->InSequence = false;
+}
+
+int32_t TScriptSegment::SequenceIndex(int32_t aNumber) const
+{
+    if (aNumber < 0) return -1;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (Items(i)->InSequence && aNumber-- == 0) return i;
+    return -1;
+}
+
+void TScriptSegment::SetMarkComponentIndexAfter(const TGlyphPositioning* aRecord, int32_t aComponent)
+{
+    int32_t i = 0;
+    while (i < Count() && Items(i) != aRecord) ++i;
+    for (++i; i < Count() && Items(i)->fOrgOTTypeUsed != gotLigature; ++i) {
+        Items(i)->fLigatureIndex = fLigatureIndex;
+        Items(i)->fComponentIndex = aComponent;
+    }
+}
+
+int32_t TScriptSegment::RandomAlternate(int32_t aCount)
+{
+    if (aCount <= 0) return 0;
+    return static_cast<int32_t>(fRoot->Random()() % static_cast<uint32_t>(aCount));
+}
+
+void TScriptSegment::AddAction(const TOTLFDebugBase* aAction, std::initializer_list<int32_t> aIndexes)
+{
+    if (!aAction) return;
+    for (int32_t i : aIndexes) Items(i)->fActions.push_back(aAction);
+}
+
+void TScriptSegment::StoreSubstitutionSingle(int32_t aIndex, const TGSUBSimpleItem& aItem, TGlyphContainer* aInput,
+                                             TGlyphContainer* aOutput)
+{
+    TGlyphPositioning* source = Items(aIndex);
+    TGlyphPositioning* made = InsertSubGlyph(aIndex + 1, aOutput, source);
+    made->fActions = source->fActions;
+    source->TransferSmartChar(made);
+    made->fLigatureIndex = source->fLigatureIndex;
+    made->fComponentIndex = source->fComponentIndex;
+    Delete(aIndex);
+    AddAction(fDebugData->StoreSubstitution(aIndex, &aItem, aInput, aOutput, aInput ? aInput->Name() : QString(),
+                                            aOutput ? aOutput->Name() : QString()),
+              {aIndex});
+    UpdateRunIndex(aIndex);
+}
+
+void TScriptSegment::StoreSubstitutionMultiple(int32_t aIndex, const TGSUBSimpleItem& aItem, int32_t aInputPosition)
+{
+    TGlyphPositioning* source = Items(aIndex);
+    TGlyphContainer* input = nullptr;
+    if (aItem.Input().Count() > 0 && aItem.Input().Items(0)) {
+        const TGlyphClass& first = *aItem.Input().Items(0);
+        if (aInputPosition >= 0 && aInputPosition < first.Count()) input = first.Glyphs().Items(aInputPosition);
+    }
+    const int32_t outputs = aItem.Output().Count();
+    QString outputText;
+    for (int32_t k = outputs - 1; k >= 0; --k) {
+        const TGlyphClass* c = aItem.Output().Items(k);
+        if (!c || c->Count() == 0) continue;
+        TGlyphContainer* glyph = c->Glyphs().Items(aInputPosition >= 0 && aInputPosition < c->Count() ? aInputPosition : 0);
+        TGlyphPositioning* made = InsertSubGlyph(aIndex + 1, glyph, source);
+        made->fActions = source->fActions;
+        made->fLigatureIndex = source->fLigatureIndex;
+        made->fComponentIndex = source->fComponentIndex;
+        source->TransferSmartChar(made);
+        outputText = glyph->Name() + QLatin1Char(' ') + outputText;
+    }
+    Delete(aIndex);
+    const QString inputName = input ? input->Name() : QString();
+    if (outputs > 0) {
+        TOTLFDebugBase* action = fDebugData->StoreSubstitution(aIndex, &aItem, input, nullptr, inputName, outputText);
+        for (int32_t k = 0; k < outputs && aIndex + k < Count(); ++k) AddAction(action, {aIndex + k});
+    } else {
+        fDebugData->StoreWarning(
+            QStringLiteral("Substitution (index %1 - %2) is used as delete which is strongly discouraged")
+                .arg(aIndex)
+                .arg(inputName));
+    }
+    UpdateRunIndex(aIndex + outputs - 1);
+}
+
+void TScriptSegment::StoreSubstitutionLigature(int32_t aIndex, const TGSUBSimpleItem& aItem,
+                                               const std::vector<int32_t>& aComponents, bool aAllMarks,
+                                               TGlyphContainer* aOutput)
+{
+    std::vector<TGlyphPositioning*> components;
+    for (int32_t c : aComponents) components.push_back(Items(c));
+    if (!aAllMarks) {
+        IncLigatureIndex();
+        for (size_t j = 0; j < components.size(); ++j)
+            SetMarkComponentIndexAfter(components[j], static_cast<int32_t>(j));
+    }
+    TGlyphPositioning* ligature = InsertSubGlyph(aIndex + 1, aOutput, Items(aIndex));
+    QString inputText;
+    for (TGlyphPositioning* c : components) {
+        ligature->fActions.insert(ligature->fActions.end(), c->fActions.begin(), c->fActions.end());
+        c->TransferSmartChar(ligature);
+        inputText += c->GetGlyphName() + QLatin1Char(' ');
+    }
+    if (!aAllMarks) SetLigatureIndex(aIndex + 1);
+    TGlyphContainer* input = components.empty() ? nullptr : components.front()->fGlyph;
+    for (size_t j = components.size(); j-- > 0;) {
+        // The ligature sits right behind the first component: later components are one further.
+        const int32_t at = aComponents[j] + (j > 0 ? 1 : 0);
+        Delete(at);
+    }
+    AddAction(fDebugData->StoreSubstitution(aIndex, &aItem, input, aOutput, inputText,
+                                            aOutput ? aOutput->Name() : QString()),
+              {aIndex});
+    UpdateRunIndex(aIndex);
+}
+
+QString TScriptSegment::ValueText(const TOTGPOSValue& aValue) const
+{
+    if (GetLTR()) {
+        if (aValue.YAdvance() == 0 && aValue.XPlacement() == 0 && aValue.YPlacement() == 0)
+            return QStringLiteral("kern value (%1)").arg(aValue.XAdvance());
+    } else if (aValue.YAdvance() == 0 && aValue.YPlacement() == 0 && aValue.XAdvance() == aValue.XPlacement()) {
+        return QStringLiteral("kern value (%1)").arg(aValue.XAdvance());
+    }
+    return aValue.ToInfoString();
+}
+
+void TScriptSegment::StoreSingle(int32_t aIndex, const void* aItem, TGlyphContainer* aGlyph,
+                                 const TOTGPOSValue& aValue)
+{
+    SetLayoutPosValueAt(aIndex, aValue);
+    const QString text = aValue.Empty() ? QStringLiteral("no change") : ValueText(aValue);
+    AddAction(fDebugData->StoreSingle(aIndex, aItem, aGlyph, text), {aIndex});
+    UpdateRunIndex(aIndex);
+}
+
+void TScriptSegment::StorePair(int32_t aFirst, int32_t aSecond, const void* aItem, TGlyphContainer* aFirstGlyph,
+                               TGlyphContainer* aSecondGlyph, const TOTGPOSValue& aFirstValue,
+                               const TOTGPOSValue& aSecondValue, bool aSecondFormatPresent)
+{
+    SetLayoutPosValueAt(aFirst, aFirstValue);
+    SetLayoutPosValueAt(aSecond, aSecondValue);
+    Items(aSecond)->fPlacementGlyphAdjkPos = Items(aFirst);
+    QString text;
+    if (aFirstValue.Empty() && aSecondValue.Empty()) text = QStringLiteral("no change");
+    else if (aSecondValue.Empty()) text = ValueText(aFirstValue);
+    else text = aFirstValue.ToInfoString() + QLatin1Char(' ') + aSecondValue.ToInfoString();
+    AddAction(fDebugData->StorePair(aFirst, aSecond, aItem, aFirstGlyph, aSecondGlyph, text), {aFirst, aSecond});
+    UpdateRunIndex(aSecondFormatPresent ? aSecond : aFirst);
+}
+
+void TScriptSegment::StoreMark(int32_t aFirst, int32_t aSecond, const TGlyphClass* aBaseGroup,
+                               const TGlyphClass* aMarkGroup, TGlyphContainer* aFirstGlyph,
+                               TGlyphContainer* aSecondGlyph, int32_t aComponent, const TOTGPOSAnchor* aFirstAnchor,
+                               const TOTGPOSAnchor* aSecondAnchor, bool aCursive, bool aVerticalAdjust)
+{
+    QString text = QStringLiteral("(NULL)");
+    if (TOTGPOSAnchor::IsValid(aFirstAnchor) && TOTGPOSAnchor::IsValid(aSecondAnchor)) {
+        const TPoint offset = aFirstAnchor->Diff(*aSecondAnchor);
+        SetLayoutPosMarkAt(aFirst, aSecond, static_cast<int16_t>(offset.X), static_cast<int16_t>(offset.Y), aCursive,
+                           aVerticalAdjust);
+        text = QStringLiteral("(%1, %2)").arg(offset.X).arg(offset.Y);
+    }
+    AddAction(fDebugData->StoreMark(aFirst, aSecond, aBaseGroup, aMarkGroup, aFirstGlyph, aSecondGlyph, aComponent,
+                                    text),
+              {aFirst, aSecond});
+    UpdateRunIndex(aSecond);
+}
+
+QString TScriptSegment::ToText() const
+{
+    QString text;
+    for (const auto& r : fItems) text += r->ToText();
+    return text;
+}
+
+// --- glyph run ---------------------------------------------------------------------------------
+
+TGlyphRun::TGlyphRun(TFontContainer* aFont)
+    : fFontContainer(aFont), fDebugRoot(std::make_unique<TOTLFDebugRoot>(this))
+{
+    Init();
+}
+
+TGlyphRun::~TGlyphRun()
+{
+    // Segments first: their records list trace actions the root owns.
+    fSegments.clear();
+}
+
+void TGlyphRun::Init()
+{
+    fRandom.seed(123);
+    fDefaultScript = kLatn;
+    fLastInternalIndex = 0;
+    fLineCount = 0;
+}
+
+void TGlyphRun::ClearAndInit(bool aEnableBreakPoint)
+{
+    fEnableBreakPoint = aEnableBreakPoint;
+    fMissingChars.clear();
+    fSegments.clear();
+    fDebugRoot->Clear();
+    Init();
+}
+
+TScriptSegment* TGlyphRun::AddSegment(const TTag& aScript, uint8_t aBidiClass, TBaseLayer* aLayer)
+{
+    fSegments.push_back(std::make_unique<TScriptSegment>(this, aScript, aBidiClass, aLayer));
+    return fSegments.back().get();
+}
+
+void TGlyphRun::Prepare(int32_t aTimeoutMs)
+{
+    StartTimeout(aTimeoutMs);
+    if (IsNeutralScript(fDefaultScript)) fDefaultScript = kLatn;
+    for (const auto& segment : fSegments) {
+        if (IsNeutralScript(segment->fScript)) segment->fScript = fDefaultScript;
+        segment->FixBidi();
+    }
+}
+
+void TGlyphRun::StartTimeout(int32_t aTimeoutMs)
+{
+    fTimeout = aTimeoutMs;
+    fStopWatch.start();
+}
+
+bool TGlyphRun::GetOutOfTime() const
+{
+    return fTimeout >= 1 && fStopWatch.isValid() && fStopWatch.elapsed() > fTimeout;
+}
+
+bool TGlyphRun::AtBreakPoint() const
+{
+    return fEnableBreakPoint && fBreakPointIndex >= 0 && fLastInternalIndex >= fBreakPointIndex;
+}
+
+TBreakPointState TGlyphRun::BreakPointState(int32_t aNodeIndex) const
+{
+    if (fBreakPointIndex < 0) return bpsNone;
+    if (aNodeIndex < fBreakPointIndex) return bpsProcessed;
+    return aNodeIndex == fBreakPointIndex ? bpsAtBreakPoint : bpsIgnored;
+}
+
+void TGlyphRun::AddMissingChar(int32_t aCodepoint)
+{
+    if (std::find(fMissingChars.begin(), fMissingChars.end(), aCodepoint) == fMissingChars.end())
+        fMissingChars.push_back(aCodepoint);
+}
+
+void TGlyphRun::AddMissingCharsToDebug()
+{
+    if (fMissingChars.empty()) return;
+    std::vector<int32_t> sorted = fMissingChars;
+    std::sort(sorted.begin(), sorted.end());
+    QString text = QStringLiteral("Missing characters: ");
+    for (int32_t cp : sorted) text += QLatin1Char('/') + DefaultGlyphName(cp);
+    fDebugRoot->StoreInformation(text, dmtPlain, true);
+}
+
+void TGlyphRun::StoreExtendedGlyphInfo()
+{
+    for (const auto& segment : fSegments) segment->StoreExtendedGlyphInfo();
+}
+
+TGlyphPositioning* TGlyphRun::GetCurrent() const
+{
+    for (const auto& segment : fSegments)
+        if (TGlyphPositioning* r = segment->GetCurrent()) return r;
+    return nullptr;
+}
+
+QString TGlyphRun::ToText() const
+{
+    QString text;
+    for (const auto& segment : fSegments) text += segment->ToText();
+    return text;
+}
+
+} // namespace vellumite

@@ -1,0 +1,231 @@
+#include "layoutio/shaping_driver.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "designspace/font_masters.h"
+#include "font/font_container.h"
+#include "layout/feature_set.h"
+#include "layout/feature_variations.h"
+#include "layout/features.h"
+#include "layout/lookup_base.h"
+#include "layout/lookup_kinds.h"
+#include "layout/scripts.h"
+#include "layoutio/glyph_run.h"
+
+namespace vellumite {
+
+namespace {
+
+using TStage = std::vector<TTag>;
+
+TStage Tags(std::initializer_list<const char*> aTags)
+{
+    TStage stage;
+    for (const char* tag : aTags) stage.push_back(TTag(tag));
+    return stage;
+}
+
+const std::vector<TStage>& LatinStages()
+{
+    static const std::vector<TStage> stages = {Tags({"locl", "ccmp", "calt", "clig", "liga", "rclt", "rlig", "rand",
+                                                     "abvm", "blwm", "mark", "mkmk", "curs", "dist", "kern"})};
+    return stages;
+}
+
+const std::vector<TStage>& OtherStages()
+{
+    static const std::vector<TStage> stages = {
+        Tags({"locl", "ccmp", "nukt", "akhn"}),
+        Tags({"rphf"}),
+        Tags({"pref"}),
+        Tags({"rkrf", "abvf", "blwf", "half", "pstf", "vatu", "cjct"}),
+        Tags({"isol"}),
+        Tags({"fina"}),
+        Tags({"fin2"}),
+        Tags({"fin3"}),
+        Tags({"medi"}),
+        Tags({"med2"}),
+        Tags({"init"}),
+        Tags({"abvs", "blws", "calt", "clig", "haln", "liga", "pres", "psts", "rclt", "rlig"}),
+        Tags({"rand", "abvm", "blwm", "mark", "mkmk", "curs", "dist", "kern"}),
+    };
+    return stages;
+}
+
+bool HasTag(const std::vector<TTag>& aTags, const TTag& aTag)
+{
+    return std::find(aTags.begin(), aTags.end(), aTag) != aTags.end();
+}
+
+bool BelongsTo(const TAbstractFeatureSetLookup& aLookup, TLookupType aTable)
+{
+    return aTable == ltGSUB ? IsGSUBLookupKind(aLookup.GetLookupKind()) : IsGPOSLookupKind(aLookup.GetLookupKind());
+}
+
+} // namespace
+
+void TFeatureSetShaper::ChooseScript(const TTag& aSegmentScript, const TOpenTypeFeatureScript*& aScript,
+                                     const TOpenTypeFeatureLanguage*& aLanguage) const
+{
+    aScript = nullptr;
+    aLanguage = nullptr;
+    const TOpenTypeFeatureScriptList& scripts = fFeatureSet.Scripts();
+    for (int32_t i = 0; i < scripts.Count(); ++i) {
+        const TOpenTypeFeatureScript* script = scripts.Items(i);
+        if (script->Tag() == aSegmentScript && script->DefaultLanguage()) {
+            aScript = script;
+            aLanguage = script->DefaultLanguage();
+            return;
+        }
+    }
+    if (const TOpenTypeFeatureScript* fallback = scripts.FindByTag(TTag("DFLT"))) {
+        aScript = fallback;
+        aLanguage = fallback->DefaultLanguage();
+    }
+}
+
+void TFeatureSetShaper::ApplyToRun(TScriptSegment& aSegment, std::vector<TTag>& aFeatureTags,
+                                   int32_t aAlternateIndex, bool aLayoutMode)
+{
+    const TOpenTypeFeatureScript* script = nullptr;
+    const TOpenTypeFeatureLanguage* language = nullptr;
+    ChooseScript(aSegment.Script(), script, language);
+    ApplyToRunSL(script, language, aSegment, aFeatureTags, aAlternateIndex, aLayoutMode);
+}
+
+void TFeatureSetShaper::ApplyToRunSL(const TOpenTypeFeatureScript* aScript, const TOpenTypeFeatureLanguage* aLanguage,
+                                     TScriptSegment& aSegment, std::vector<TTag>& aFeatureTags,
+                                     int32_t aAlternateIndex, bool aLayoutMode)
+{
+    aSegment.Start();
+    aSegment.DebugData().StoreScriptLanguage(aScript, aLanguage, aSegment.Script());
+    if (aScript && aLayoutMode && aSegment.Script() != aScript->Tag() && aSegment.Script() == TTag("arab")) {
+        aSegment.StoreError(QStringLiteral("Script mismatch; ensure the OpenType features are within the correct script"));
+        return;
+    }
+    TFontContainer* font = fFeatureSet.FontContainer();
+    if (font && font->IsVariable()) aSegment.StoreInstance();
+    aSegment.StoreGlyphNames(QStringLiteral("Input"), true);
+    TScriptLevelSteps* steps = aSegment.Root()->ScriptSteps();
+    if (steps && (aLayoutMode || HasTag(aFeatureTags, kNormalizeFeatureTag))) steps->ScriptShapeOpenType(aSegment);
+    if (steps) steps->ValidateGlyphType(aSegment);
+    if (aScript && aLanguage) ApplyLanguage(*aLanguage, aSegment, aFeatureTags, aAlternateIndex, aLayoutMode);
+    aSegment.StoreGlyphNames(QStringLiteral("Output"), false);
+}
+
+void TFeatureSetShaper::ApplyLanguage(const TOpenTypeFeatureLanguage& aLanguage, TScriptSegment& aSegment,
+                                      std::vector<TTag>& aFeatureTags, int32_t aAlternateIndex, bool aLayoutMode)
+{
+    aSegment.OverrideFeatureSettings(aFeatureTags);
+    TOpenTypeFeatureExList records(&fFeatureSet);
+    records.Build(aLanguage.Features());
+    if (aLayoutMode) ApplyStagedPasses(records, aSegment, aFeatureTags, aAlternateIndex);
+    else ApplyInLookupOrder(records, aSegment, aFeatureTags, aAlternateIndex);
+}
+
+void TFeatureSetShaper::ApplyStagedPasses(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
+                                          const std::vector<TTag>& aFeatureTags, int32_t aAlternateIndex)
+{
+    const TFeatureSetLookupList& lookups = fFeatureSet.Lookups();
+    for (TLookupType table : {ltGSUB, ltGPOS}) {
+        fPending.clear();
+        for (int32_t i = 0; i < lookups.Count(); ++i) fPending.push_back(lookups.Items(i));
+        ApplyFeatureVariations(aRecords, aSegment, table);
+        ApplyFeatureStages(aRecords, aSegment, table, aAlternateIndex);
+        ApplyRemainingFeatures(aRecords, aSegment, table, aFeatureTags, aAlternateIndex);
+        if (table == ltGSUB) aSegment.CalcComponentIndex();
+    }
+    fPending.clear();
+}
+
+void TFeatureSetShaper::ApplyFeatureVariations(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
+                                               TLookupType aTable)
+{
+    aRecords.ResetTargetLookups();
+    const TOpenTypeFeatureVariationList& variations = fFeatureSet.Variations();
+    if (variations.Count() == 0) return;
+    const TBaseLayer* layer = aSegment.Layer();
+    TFontContainer* font = fFeatureSet.FontContainer();
+    if (!layer && font && font->FontMasters()) layer = font->FontMasters()->DefaultMaster();
+    if (!layer) return;
+    const TOpenTypeFeatureVariation* variation = variations.FindReplacement(*layer, aTable);
+    if (!variation) return;
+    aSegment.DebugData().StoreVariation(variation);
+    const TVarFeatureSubstitutions& substitutions = variation->Substitutions();
+    for (int32_t i = 0; i < substitutions.Count(); ++i) {
+        const TVarFeatureSubstitution& s = *substitutions.Items(i);
+        const int32_t at = aRecords.FindByFeature(s.FeatureFrom());
+        if (at < 0 || !s.FeatureTo()) continue;
+        TOpenTypeFeatureEx& record = *aRecords.Items(at);
+        record.TargetFeature = s.FeatureTo();
+        record.TargetLookups = &s.FeatureTo()->Lookups();
+        aSegment.DebugData().StoreVariationSubstitution(s.FeatureFrom(), s.FeatureTo());
+    }
+}
+
+void TFeatureSetShaper::ApplyFeatureStages(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
+                                           TLookupType aTable, int32_t aAlternateIndex)
+{
+    if (aTable == ltGSUB) {
+        static const TStage rvrn = Tags({"rvrn"});
+        static const TStage ltrm = Tags({"ltrm"}), ltra = Tags({"ltra"});
+        static const TStage rtlm = Tags({"rtlm"}), rtla = Tags({"rtla"});
+        ApplyRemainingFeatures(aRecords, aSegment, aTable, rvrn, aAlternateIndex);
+        const bool ltr = aSegment.GetLTR();
+        ApplyRemainingFeatures(aRecords, aSegment, aTable, ltr ? ltrm : rtlm, aAlternateIndex);
+        ApplyRemainingFeatures(aRecords, aSegment, aTable, ltr ? ltra : rtla, aAlternateIndex);
+    }
+    const std::vector<TStage>& stages = aSegment.Script() == TTag("latn") ? LatinStages() : OtherStages();
+    for (const TStage& stage : stages) ApplyRemainingFeatures(aRecords, aSegment, aTable, stage, aAlternateIndex);
+}
+
+bool TFeatureSetShaper::ApplyByFirstRecord(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
+                                           TAbstractFeatureSetLookup* aLookup, const std::vector<TTag>& aTags,
+                                           int32_t aAlternateIndex)
+{
+    for (int32_t r = 0; r < aRecords.Count(); ++r) {
+        const TOpenTypeFeatureEx& record = *aRecords.Items(r);
+        if (!record.SourceFeature || !HasTag(aTags, record.SourceFeature->Tag())) continue;
+        if (!record.TargetLookups || !record.TargetLookups->Contains(aLookup)) continue;
+        aSegment.DebugData().StoreFeature(record.SourceFeature, record.TargetFeature);
+        aSegment.StoreLookup(*aLookup, -1);
+        aLookup->ApplyToRunFull(aSegment, aAlternateIndex);
+        aSegment.StoreLookupDone();
+        return true;
+    }
+    return false;
+}
+
+void TFeatureSetShaper::ApplyRemainingFeatures(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
+                                               TLookupType aTable, const std::vector<TTag>& aTags,
+                                               int32_t aAlternateIndex)
+{
+    std::vector<TAbstractFeatureSetLookup*> applied;
+    for (TAbstractFeatureSetLookup* lookup : fPending) {
+        if (!lookup || !BelongsTo(*lookup, aTable)) continue;
+        if (ApplyByFirstRecord(aRecords, aSegment, lookup, aTags, aAlternateIndex)) applied.push_back(lookup);
+    }
+    if (applied.empty()) return;
+    fPending.erase(std::remove_if(fPending.begin(), fPending.end(),
+                                  [&](TAbstractFeatureSetLookup* l) {
+                                      return std::find(applied.begin(), applied.end(), l) != applied.end();
+                                  }),
+                   fPending.end());
+}
+
+void TFeatureSetShaper::ApplyInLookupOrder(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
+                                           const std::vector<TTag>& aFeatureTags, int32_t aAlternateIndex)
+{
+    const TFeatureSetLookupList& lookups = fFeatureSet.Lookups();
+    for (TLookupType table : {ltGSUB, ltGPOS}) {
+        for (int32_t i = 0; i < lookups.Count(); ++i) {
+            TAbstractFeatureSetLookup* lookup = lookups.Items(i);
+            if (lookup && BelongsTo(*lookup, table))
+                ApplyByFirstRecord(aRecords, aSegment, lookup, aFeatureTags, aAlternateIndex);
+        }
+        if (table == ltGSUB) aSegment.CalcComponentIndex();
+    }
+}
+
+} // namespace vellumite

@@ -1,0 +1,81 @@
+#pragma once
+// Shaping one script segment with the layout model's own features: the script and
+// language system are chosen for the segment, the script-level steps prepare it, and the
+// lookups of the selected features are applied in a fixed order, either in stages by
+// feature tag (layout mode: GSUB pass, then GPOS pass) or simply in lookup-list order.
+// Applying one lookup is the lookup's own business (ApplyToRunFull); every feature,
+// lookup and feature variation taken is reported to the segment's trace.
+//
+// Stages (each bracket one stage; a lookup is applied at most once per pass, at the first
+// stage whose tags select it, and inside a stage in lookup-list order):
+//   GSUB only: ['rvrn']; then ['ltrm'], ['ltra'] (left to right) or ['rtlm'], ['rtla'].
+//   'latn' segments: one stage of locl ccmp calt clig liga rclt rlig rand abvm blwm mark
+//   mkmk curs dist kern; other scripts: the stages of the complex scripts (see .cpp).
+//   Last: the features selected for the text that no stage named.
+// A stage applies its features whenever the language system has them; the selected
+// tags decide only the features that no stage names.
+//
+// Raises "Shaping engine out of time" (from the lookup driver) when the run's time
+// budget is spent before a lookup; the segment keeps what was done.
+
+#include <cstdint>
+#include <vector>
+
+#include "fontdata/opentype_tag.h"
+#include "layout/lookup_lists.h"
+
+namespace vellumite {
+
+class TAbstractFeatureSetLookup;
+class TOpenTypeFeatureExList;
+class TOpenTypeFeatureLanguage;
+class TOpenTypeFeatureScript;
+class TOpenTypeFeatureSet;
+class TScriptSegment;
+
+// In a list of selected features: run the script-level steps even without layout mode
+// (the "normalize" setting of preview text).
+constexpr TTag kNormalizeFeatureTag = TTag::FromValue(0x01010101);
+
+class TFeatureSetShaper {
+public:
+    explicit TFeatureSetShaper(TOpenTypeFeatureSet& aFeatureSet) : fFeatureSet(aFeatureSet) {}
+
+    // Chooses the script (the first with the segment's tag and a default language
+    // system, else 'DFLT' with its default language system, else none) and shapes.
+    // aFeatureTags may be changed by the segment's own feature settings.
+    void ApplyToRun(TScriptSegment& aSegment, std::vector<TTag>& aFeatureTags, int32_t aAlternateIndex,
+                    bool aLayoutMode);
+    // The whole shaping of one segment with the given script and language system
+    // (either may be none).
+    void ApplyToRunSL(const TOpenTypeFeatureScript* aScript, const TOpenTypeFeatureLanguage* aLanguage,
+                      TScriptSegment& aSegment, std::vector<TTag>& aFeatureTags, int32_t aAlternateIndex,
+                      bool aLayoutMode);
+    // The script ApplyToRun takes for a segment script tag, and its language system.
+    void ChooseScript(const TTag& aSegmentScript, const TOpenTypeFeatureScript*& aScript,
+                      const TOpenTypeFeatureLanguage*& aLanguage) const;
+
+private:
+    void ApplyLanguage(const TOpenTypeFeatureLanguage& aLanguage, TScriptSegment& aSegment,
+                       std::vector<TTag>& aFeatureTags, int32_t aAlternateIndex, bool aLayoutMode);
+    void ApplyStagedPasses(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
+                           const std::vector<TTag>& aFeatureTags, int32_t aAlternateIndex);
+    void ApplyFeatureVariations(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment, TLookupType aTable);
+    void ApplyFeatureStages(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment, TLookupType aTable,
+                            int32_t aAlternateIndex);
+    void ApplyRemainingFeatures(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment, TLookupType aTable,
+                                const std::vector<TTag>& aTags, int32_t aAlternateIndex);
+    void ApplyInLookupOrder(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
+                            const std::vector<TTag>& aFeatureTags, int32_t aAlternateIndex);
+    // The first record whose source feature's tag is in aTags and whose lookups hold
+    // aLookup applies it; false when there is none.
+    bool ApplyByFirstRecord(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
+                            TAbstractFeatureSetLookup* aLookup, const std::vector<TTag>& aTags,
+                            int32_t aAlternateIndex);
+
+    TOpenTypeFeatureSet& fFeatureSet;
+    // The lookups not yet applied in this pass, in lookup-list order.
+    std::vector<TAbstractFeatureSetLookup*> fPending;
+};
+
+} // namespace vellumite

@@ -1,0 +1,395 @@
+#include "layoutio/shaping_trace.h"
+
+#include "font/glyph_container.h"
+#include "fontdata/opentype_feature_tags.h"
+#include "fontdata/opentype_language_tags.h"
+#include "fontdata/opentype_script_tags.h"
+#include "layout/feature_variations.h"
+#include "layout/features.h"
+#include "layout/lookup_base.h"
+#include "layout/lookup_kinds.h"
+#include "layout/scripts.h"
+#include "layoutio/glyph_run.h"
+#include "lookups/context_rules.h"
+
+namespace vellumite {
+
+namespace {
+
+QString NameOr(const TAbstractFeatureSetObject* aObject, const char* aDefault)
+{
+    const QString name = aObject ? aObject->DisplayName() : QString();
+    return name.isEmpty() ? QString::fromLatin1(aDefault) : name;
+}
+
+QString GlyphName(const TGlyphContainer* aGlyph)
+{
+    return aGlyph ? aGlyph->Name() : QString();
+}
+
+} // namespace
+
+// --- base ---------------------------------------------------------------------
+
+TOTLFDebugBase::TOTLFDebugBase(TGlyphRun* aRoot, TOTLFDebugActions* aParent) : fRoot(aRoot), fParent(aParent)
+{
+    if (fRoot) fInternalIndex = fRoot->NextInternalIndex();
+}
+
+TBreakPointState TOTLFDebugBase::BreakPointState() const
+{
+    return fRoot ? fRoot->BreakPointState(fInternalIndex) : bpsNone;
+}
+
+bool TOTLFDebugActions::IsEmpty() const
+{
+    for (const auto& child : fActions)
+        if (!child->IsEmpty()) return false;
+    return true;
+}
+
+void TOTLFDebugActions::RemoveUnused()
+{
+    for (size_t i = fActions.size(); i-- > 0;) {
+        if (fActions[i]->IsEmpty()) fActions.erase(fActions.begin() + static_cast<std::ptrdiff_t>(i));
+        else fActions[i]->RemoveUnused();
+    }
+}
+
+TOTLFDebugInfo* TOTLFDebugActions::StoreInformation(const QString& aText, TOTLFDebugMessageType aType,
+                                                    bool aInsertFirst)
+{
+    return Add(std::make_unique<TOTLFDebugInfo>(fRoot, this, aText, aType), aInsertFirst);
+}
+
+QString TOTLFDebugInfo::DisplayName() const
+{
+    static const char* const kPrefix[] = {"", "Info: ", "Hint: ", "Warning: ", "Error: "};
+    return QString::fromLatin1(kPrefix[fMessageType]) + fInfo;
+}
+
+int32_t TOTLFDebugInfo::GetIcon() const
+{
+    return fMessageType == dmtWarning || fMessageType == dmtError ? 158 : -1;
+}
+
+// --- features, lookups, subtables, rules, variations ----------------------------------
+
+TOTLFDebugFeature::TOTLFDebugFeature(TGlyphRun* aRoot, TOTLFDebugActions* aParent, const TOpenTypeFeature* aSource,
+                                     const TOpenTypeFeature* aTarget)
+    : TOTLFDebugActions(aRoot, aParent), fSourceFeature(aSource), fTargetFeature(aTarget)
+{
+    for (const TOpenTypeFeature* feature : {aSource, aTarget}) {
+        if (!feature) continue;
+        const QString tag = FeatureTagToTrimmedString(feature->Tag());
+        if (!IsKnownFeatureTag(feature->Tag()))
+            StoreInformation(QStringLiteral("Feature with tag %1 is unknown").arg(tag), dmtWarning, false);
+        else if (IsDeprecatedFeatureTag(feature->Tag()))
+            StoreInformation(QStringLiteral("Feature with tag %1 is deprecated").arg(tag), dmtWarning, false);
+    }
+}
+
+QString TOTLFDebugFeature::DisplayName() const
+{
+    return NameOr(fTargetFeature ? fTargetFeature : fSourceFeature, "Feature");
+}
+
+int32_t TOTLFDebugFeature::GetIcon() const { return OTLFImageIndex(2); }
+
+TOTLFDebugLookup* TOTLFDebugFeature::StoreLookup(const TAbstractFeatureSetLookup* aLookup, int32_t aSequence)
+{
+    return Add(std::make_unique<TOTLFDebugLookup>(fRoot, this, aLookup, aSequence));
+}
+
+QString TOTLFDebugLookup::DisplayName() const
+{
+    QString text = QStringLiteral("%1 (%2)").arg(NameOr(fLookup, "Lookup"),
+                                                 fLookup ? fLookup->LookupTypeDescription() : QString());
+    if (fSequence >= 0) text += QStringLiteral(" (SequenceIndex = %1)").arg(fSequence);
+    return text;
+}
+
+int32_t TOTLFDebugLookup::GetIcon() const
+{
+    return fLookup ? LookupKindToImageIndex(fLookup->GetLookupKind()) : -1;
+}
+
+TOTLFDebugLookupSub* TOTLFDebugLookup::StoreLookupSub(const TAbstractFeatureSetLookupSub* aSubTable)
+{
+    return Add(std::make_unique<TOTLFDebugLookupSub>(fRoot, this, aSubTable));
+}
+
+QString TOTLFDebugLookupSub::DisplayName() const
+{
+    const QString name = fLookupSub ? fLookupSub->GetDisplayName() : QString();
+    return name.isEmpty() ? QStringLiteral("LookupSub") : name;
+}
+
+QString TOTLFDebugContextRule::DisplayName() const
+{
+    if (fFromReverseChaining) return QStringLiteral("Rule");
+    return NameOr(fContextRule, "Rule");
+}
+
+void TOTLFDebugContextRule::StoreLookup(const TAbstractFeatureSetLookup* aLookup, int32_t aSequence)
+{
+    if (!fLastRuleMatch) return;
+    fLastLookup = fLastRuleMatch->Add(std::make_unique<TOTLFDebugLookup>(fRoot, fLastRuleMatch, aLookup, aSequence));
+    fLastLookupSub = nullptr;
+}
+
+void TOTLFDebugContextRule::StoreLookupSub(const TAbstractFeatureSetLookupSub* aSubTable)
+{
+    if (fLastLookupSub && fLastLookupSub->LookupSub() == aSubTable) return;
+    if (fLastLookup) fLastLookupSub = fLastLookup->StoreLookupSub(aSubTable);
+}
+
+TOTLFDebugActionRuleMatch* TOTLFDebugContextRule::StoreRuleMatch(const QString& aText)
+{
+    fLastRuleMatch = Add(std::make_unique<TOTLFDebugActionRuleMatch>(fRoot, this, aText));
+    return fLastRuleMatch;
+}
+
+QString TOTLFDebugVariation::DisplayName() const
+{
+    return NameOr(fVariation, "Variation") + QLatin1Char(' ') +
+           (fVariation ? fVariation->Conditions().GetDisplayName() : QString());
+}
+
+QString TOTLFDebugVariationSubstitution::DisplayName() const
+{
+    return NameOr(fFeatureFrom, "Feature") + QStringLiteral(" -> ") + NameOr(fFeatureTo, "Feature");
+}
+
+// --- actions ---------------------------------------------------------------------
+
+QString TOTLFDebugActionSingle::DisplayName() const
+{
+    return QStringLiteral("Index %1 : %2 -> %3").arg(fIndex).arg(GlyphName(fGlyph), fInfo);
+}
+
+QString TOTLFDebugActionPair::DisplayName() const
+{
+    return QStringLiteral("Index %1 %2 : %3 %4 -> %5")
+        .arg(fIndex[0])
+        .arg(fIndex[1])
+        .arg(GlyphName(fGlyphFirst), GlyphName(fGlyphSecond), fInfo);
+}
+
+QString TOTLFDebugActionMark::DisplayName() const
+{
+    const QString component = fComponentIndex > 0 ? QStringLiteral("(ligComp %1) ").arg(fComponentIndex) : QString();
+    return QStringLiteral("Index %1 %2 : %3 %4 %5-> %6")
+        .arg(fIndex[0])
+        .arg(fIndex[1])
+        .arg(GlyphName(fGlyphFirst), GlyphName(fGlyphSecond), component, fInfo);
+}
+
+QString TOTLFDebugActionSubstitution::DisplayName() const
+{
+    return QStringLiteral("Index %1 : %2 -> %3").arg(fIndex).arg(fInput, fOutput);
+}
+
+// --- the trace of one segment -----------------------------------------------------------
+
+TOTLFDebugData::TOTLFDebugData(TGlyphRun* aRun, TOTLFDebugActions* aParent) : TOTLFDebugActions(nullptr, aParent)
+{
+    fRoot = aRun;
+}
+
+QString TOTLFDebugData::DisplayName() const
+{
+    QString text = QStringLiteral("Cluster: %1 - ").arg(ScriptTagToDescription(fClusterScript));
+    if (fScript && fLanguage)
+        return text + QStringLiteral("using features from ") + fScript->DisplayName() + QLatin1Char(' ') +
+               fLanguage->DisplayName();
+    return text + QStringLiteral("no OpenType layout features available.");
+}
+
+int32_t TOTLFDebugData::GetIcon() const { return OTLFImageIndex(1); }
+
+void TOTLFDebugData::Start()
+{
+    if (fRoot) fInternalIndex = fRoot->NextInternalIndex();
+}
+
+void TOTLFDebugData::StoreScriptLanguage(const TOpenTypeFeatureScript* aScript,
+                                         const TOpenTypeFeatureLanguage* aLanguage, const TTag& aClusterScript)
+{
+    fScript = aScript;
+    fLanguage = aLanguage;
+    fClusterScript = aClusterScript;
+    if (aScript && !IsKnownScriptTag(aScript->Tag()))
+        StoreWarning(QStringLiteral("Script with tag %1 is unknown").arg(ScriptTagToTrimmedString(aScript->Tag())));
+    if (aLanguage && !aLanguage->IsDefault() && !IsKnownLanguageTag(aLanguage->Tag()))
+        StoreWarning(
+            QStringLiteral("Language with tag %1 is unknown").arg(LanguageTagToTrimmedString(aLanguage->Tag())));
+}
+
+void TOTLFDebugData::StoreFeature(const TOpenTypeFeature* aSource, const TOpenTypeFeature* aTarget)
+{
+    if (fLastFeature && fLastFeature->SourceFeature() == aSource && fLastFeature->TargetFeature() == aTarget)
+        return;
+    fLastFeature = Add(std::make_unique<TOTLFDebugFeature>(fRoot, this, aSource, aTarget));
+    fLastLookup = nullptr;
+    fLastLookupSub = nullptr;
+}
+
+void TOTLFDebugData::StoreLookup(const TAbstractFeatureSetLookup* aLookup, int32_t aSequence)
+{
+    if (fLastContextRule) {
+        fLastContextRule->StoreLookup(aLookup, aSequence);
+        return;
+    }
+    if (fLastLookup && fLastLookup->Lookup() == aLookup && fLastLookup->Sequence() == aSequence) return;
+    if (!fLastFeature) return;
+    fLastLookup = fLastFeature->StoreLookup(aLookup, aSequence);
+    fLastLookupSub = nullptr;
+}
+
+void TOTLFDebugData::StoreLookupDone()
+{
+    if (fLastContextRule) {
+        fLastContextRule->StoreLookupDone();
+        return;
+    }
+    fLastLookup = nullptr;
+    fLastLookupSub = nullptr;
+}
+
+void TOTLFDebugData::StoreLookupSub(const TAbstractFeatureSetLookupSub* aSubTable)
+{
+    if (fLastContextRule) {
+        fLastContextRule->StoreLookupSub(aSubTable);
+        return;
+    }
+    if (fLastLookupSub && fLastLookupSub->LookupSub() == aSubTable) return;
+    if (fLastLookup) fLastLookupSub = fLastLookup->StoreLookupSub(aSubTable);
+}
+
+TOTLFDebugActions* TOTLFDebugData::CurrentNode() const
+{
+    if (fLastContextRule) {
+        if (fLastContextRule->LastLookupSub()) return fLastContextRule->LastLookupSub();
+        if (fLastContextRule->LastLookup()) return fLastContextRule->LastLookup();
+        return fLastContextRule;
+    }
+    if (fLastLookupSub) return fLastLookupSub;
+    if (fLastLookup) return fLastLookup;
+    if (fLastFeature) return fLastFeature;
+    return const_cast<TOTLFDebugData*>(this);
+}
+
+TOTLFDebugLookupSub* TOTLFDebugData::CurrentSubTable() const
+{
+    return fLastContextRule ? fLastContextRule->LastLookupSub() : fLastLookupSub;
+}
+
+void TOTLFDebugData::StoreBeginContextRule(const TContextRule* aRule, bool aReverse)
+{
+    TOTLFDebugLookupSub* sub = CurrentSubTable();
+    if (!sub) return;
+    fStack.push_back(fLastContextRule);
+    fLastContextRule = sub->Add(std::make_unique<TOTLFDebugContextRule>(fRoot, sub, aRule, aReverse));
+}
+
+void TOTLFDebugData::StoreEndContextRule()
+{
+    if (fStack.empty()) {
+        fLastContextRule = nullptr;
+        return;
+    }
+    fLastContextRule = fStack.back();
+    fStack.pop_back();
+}
+
+void TOTLFDebugData::StoreRuleMatch(const QString& aText)
+{
+    if (fLastContextRule) fLastContextRule->StoreRuleMatch(aText);
+    else StoreError(QStringLiteral("Failed to store substitution"));
+}
+
+TOTLFDebugActionSingle* TOTLFDebugData::StoreSingle(int32_t aIndex, const void* aRule, const TGlyphContainer* aGlyph,
+                                                    const QString& aText)
+{
+    TOTLFDebugLookupSub* sub = CurrentSubTable();
+    if (!sub) {
+        StoreError(QStringLiteral("Failed to store single"));
+        return nullptr;
+    }
+    return sub->Add(std::make_unique<TOTLFDebugActionSingle>(fRoot, sub, aRule, aGlyph, aText, aIndex));
+}
+
+TOTLFDebugActionPair* TOTLFDebugData::StorePair(int32_t aFirst, int32_t aSecond, const void* aRule,
+                                                const TGlyphContainer* aFirstGlyph,
+                                                const TGlyphContainer* aSecondGlyph, const QString& aText)
+{
+    TOTLFDebugLookupSub* sub = CurrentSubTable();
+    if (!sub) {
+        StoreError(QStringLiteral("Failed to store pair"));
+        return nullptr;
+    }
+    return sub->Add(
+        std::make_unique<TOTLFDebugActionPair>(fRoot, sub, aRule, aFirstGlyph, aSecondGlyph, aText, aFirst, aSecond));
+}
+
+TOTLFDebugActionMark* TOTLFDebugData::StoreMark(int32_t aFirst, int32_t aSecond, const TGlyphClass* aGroupFirst,
+                                                const TGlyphClass* aGroupSecond, const TGlyphContainer* aFirstGlyph,
+                                                const TGlyphContainer* aSecondGlyph, int32_t aComponent,
+                                                const QString& aText)
+{
+    TOTLFDebugLookupSub* sub = CurrentSubTable();
+    if (!sub) {
+        StoreError(QStringLiteral("Failed to store mark"));
+        return nullptr;
+    }
+    return sub->Add(std::make_unique<TOTLFDebugActionMark>(fRoot, sub, aGroupFirst, aGroupSecond, aFirstGlyph,
+                                                           aSecondGlyph, aComponent, aText, aFirst, aSecond));
+}
+
+TOTLFDebugActionSubstitution* TOTLFDebugData::StoreSubstitution(int32_t aIndex, const void* aRule,
+                                                                const TGlyphContainer* aInput,
+                                                                const TGlyphContainer* aOutput,
+                                                                const QString& aInputText,
+                                                                const QString& aOutputText)
+{
+    TOTLFDebugLookupSub* sub = CurrentSubTable();
+    if (!sub) {
+        StoreError(QStringLiteral("Failed to store substitution"));
+        return nullptr;
+    }
+    return sub->Add(std::make_unique<TOTLFDebugActionSubstitution>(fRoot, sub, aRule, aInput, aOutput, aInputText,
+                                                                   aOutputText, aIndex));
+}
+
+void TOTLFDebugData::StoreVariation(const TOpenTypeFeatureVariation* aVariation)
+{
+    fLastVariation = Add(std::make_unique<TOTLFDebugVariation>(fRoot, this, aVariation));
+    fLastFeature = nullptr;
+    fLastLookup = nullptr;
+    fLastLookupSub = nullptr;
+}
+
+void TOTLFDebugData::StoreVariationSubstitution(const TOpenTypeFeature* aFrom, const TOpenTypeFeature* aTo)
+{
+    if (fLastVariation)
+        fLastVariation->Add(std::make_unique<TOTLFDebugVariationSubstitution>(fRoot, fLastVariation, aFrom, aTo));
+}
+
+void TOTLFDebugData::StoreLine(const QString& aText, TOTLFDebugMessageType aType)
+{
+    CurrentNode()->StoreInformation(aText, aType, false);
+}
+
+void TOTLFDebugData::StoreStep(TOTLFDebugGeneric*& aNode, const char* aTitle, const QString& aText)
+{
+    if (!aNode) aNode = Add(std::make_unique<TOTLFDebugGeneric>(fRoot, this, QString::fromLatin1(aTitle)));
+    aNode->StoreInformation(aText, dmtPlain, false);
+}
+
+TTag TOTLFDebugData::GetCurrentFeatureTag() const
+{
+    return fLastFeature && fLastFeature->SourceFeature() ? fLastFeature->SourceFeature()->Tag() : TTag();
+}
+
+} // namespace vellumite

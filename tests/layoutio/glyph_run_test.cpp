@@ -1,0 +1,510 @@
+// The glyph run and its script segments: records made from text, the walk and the
+// navigation under lookup flags and filter classes, every change operation with the
+// records it changes and the trace action it leaves, the time budget, and the shape and
+// display texts of the shaping trace.
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include "font/glyph_container.h"
+#include "fontdata/gpos_anchors.h"
+#include "layout/feature_set.h"
+#include "layout/features.h"
+#include "layout/gsub_simple_items.h"
+#include "layout/layout_test_font.h"
+#include "layout/lookup_base.h"
+#include "layout/scripts.h"
+#include "layoutio/glyph_run.h"
+#include "layoutio/shaping_driver.h"
+#include "layoutio/shaping_trace.h"
+#include "lookups/context_rules.h"
+#include "lookups/lookup_classes.h"
+#include "platform/exception.h"
+
+using namespace vellumite;
+using namespace vellumite::testing;
+
+namespace {
+
+const TTag kLatn("latn");
+
+// Glyphs: .notdef, a, b, f, i, f_i (ligature), acute and grave (marks), alef (U+0627).
+class TRunFont : public TLayoutTestFont {
+public:
+    TRunFont()
+        : TLayoutTestFont({{".notdef", -1}, {"a", 'a'}, {"b", 'b'}, {"f", 'f'}, {"i", 'i'}, {"f_i", -1},
+                           {"acute", 0x301}, {"grave", 0x300}, {"alef", 0x627}})
+    {
+        RegisterLookupClasses();
+        for (const char* name : {"a", "b", "f", "i", "alef"}) Glyph(name)->SetOTType(gotBase);
+        Glyph("f_i")->SetOTType(gotLigature);
+        for (const char* name : {"acute", "grave"}) Glyph(name)->SetOTType(gotMark);
+    }
+    // A segment of the glyphs named, each with its own code point.
+    TScriptSegment* Segment(TGlyphRun& aRun, std::initializer_list<const char*> aNames, uint8_t aBidi = bcLeftToRight)
+    {
+        TScriptSegment* s = aRun.AddSegment(kLatn, aBidi, nullptr);
+        for (const char* n : aNames) {
+            TGlyphContainer* g = Glyph(n);
+            s->AddGlyph(g, g->MapCount() > 0 ? g->CodePointList().Items(0) : -1);
+        }
+        return s;
+    }
+    // A feature, lookup and subtable open in the segment's trace, so that actions have a
+    // node to go under.
+    void OpenSubTable(TScriptSegment& aSegment, TLookupKind aKind = 1)
+    {
+        TAbstractFeatureSetLookup* lookup = Set().AddLookup(aKind);
+        lookup->SetName(QStringLiteral("L1"));
+        TOpenTypeFeature* feature = Set().AddFeature(TTag("liga"));
+        aSegment.DebugData().StoreFeature(feature, nullptr);
+        aSegment.StoreLookup(*lookup, -1);
+        aSegment.StoreLookupSub(*lookup->AddSubTable());
+    }
+};
+
+QString Names(const TScriptSegment& aSegment)
+{
+    QStringList names;
+    for (int32_t i = 0; i < aSegment.Count(); ++i) names << aSegment.Items(i)->GetGlyphName();
+    return names.join(QLatin1Char(' '));
+}
+
+QString LastActionText(const TScriptSegment& aSegment, int32_t aIndex)
+{
+    const TOTLFDebugBase* action = aSegment.Items(aIndex)->LastAction();
+    return action ? action->DisplayName() : QStringLiteral("(none)");
+}
+
+// The trace as indented lines, one per node.
+void Dump(const TOTLFDebugBase& aNode, int aDepth, QStringList& aLines)
+{
+    aLines << QString(aDepth * 2, QLatin1Char(' ')) + aNode.DisplayName();
+    if (const auto* actions = dynamic_cast<const TOTLFDebugActions*>(&aNode))
+        for (int32_t i = 0; i < actions->Count(); ++i) Dump(*actions->Items(i), aDepth + 1, aLines);
+}
+
+QString TraceText(const TGlyphRun& aRun)
+{
+    QStringList lines;
+    Dump(aRun.DebugRoot(), 0, lines);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST(GlyphRun, RecordsAndSegmentsFromText)
+{
+    TRunFont font;
+    TGlyphRun run(&font.Font());
+    TScriptSegment* latin = font.Segment(run, {"a", "acute"});
+    TScriptSegment* neutral = run.AddSegment(TTag(), bcEuropeanNumber, nullptr);
+    TScriptSegment* arabic = run.AddSegment(TTag("arab"), bcEuropeanNumber, nullptr);
+    arabic->AddGlyph(font.Glyph("alef"), 0x627);
+
+    ASSERT_EQ(run.Count(), 3);
+    ASSERT_EQ(latin->Count(), 2);
+    const TGlyphPositioning& a = *latin->Items(0);
+    EXPECT_EQ(a.fOriginalCodepoint, 'a');
+    EXPECT_EQ(a.fOrgOTTypeUsed, gotBase);
+    EXPECT_TRUE(a.InSequence);
+    EXPECT_TRUE(a.IncludeGSUB);
+    EXPECT_EQ(a.fLigatureIndex, 0);
+    EXPECT_TRUE(latin->Items(1)->ActsAsMark());
+    EXPECT_EQ(latin->Items(1)->GetAdvanceWidth(), 0);
+    EXPECT_EQ(latin->ToText(), QString::fromUtf8("a\u0301"));
+
+    // Bidi classes other than L, R and AL are stored as 0; Prepare gives neutral
+    // segments the default script and Arabic ones the AL direction.
+    EXPECT_EQ(neutral->BidiClass(), 0);
+    EXPECT_TRUE(neutral->GetLTR());
+    run.Prepare(2000);
+    EXPECT_EQ(neutral->Script(), kLatn);
+    EXPECT_EQ(arabic->BidiClass(), bcArabicLetter);
+    EXPECT_FALSE(arabic->GetLTR());
+    EXPECT_FALSE(run.GetOutOfTime());
+
+    // An empty segment: the walk ends at once, forward and backward.
+    TScriptSegment* empty = run.AddSegment(kLatn, bcLeftToRight, nullptr);
+    empty->ResetRunIndex();
+    EXPECT_EQ(empty->RunIndex(), 0);
+    EXPECT_FALSE(empty->Running());
+    empty->SetRunMode(true);
+    empty->ResetRunIndex();
+    EXPECT_EQ(empty->RunIndex(), -1);
+    EXPECT_FALSE(empty->Running());
+    EXPECT_FALSE(empty->EndsWithNewLine());
+
+    // A line break is named "newline" and has no advance.
+    TGlyphPositioning* newline = latin->AddGlyph(font.Glyph(".notdef"), 10);
+    EXPECT_TRUE(newline->IsNewLine());
+    EXPECT_EQ(newline->GetGlyphName(), "newline");
+    EXPECT_TRUE(latin->EndsWithNewLine());
+
+    // The trace has one data node per segment.
+    EXPECT_EQ(run.DebugRoot().Count(), 4);
+    run.ClearAndInit(false);
+    EXPECT_EQ(run.Count(), 0);
+    EXPECT_EQ(run.DebugRoot().Count(), 0);
+}
+
+TEST(GlyphRun, NavigationUnderLookupFlagsAndFilterClasses)
+{
+    TRunFont font;
+    TGlyphRun run(&font.Font());
+    //                                   0     1        2        3      4        5
+    TScriptSegment* s = font.Segment(run, {"a", "acute", "grave", "f_i", "acute", "b"});
+    auto acuteOnly = font.NewClass({"acute"});
+
+    struct TCase {
+        uint16_t Flags;
+        const TGlyphClass* Filter;
+        int32_t From;
+        int32_t Next, Prev;
+    } cases[] = {
+        {0, nullptr, 0, 1, -1},
+        {0x0008, nullptr, 0, 3, -1},          // every mark passed over
+        {0, acuteOnly.get(), 1, 3, 0},        // grave is outside the class
+        {0x0002, nullptr, 3, 4, 2},           // bases skipped
+        {0x0004 | 0x0008, nullptr, 2, 5, 0},  // ligature and marks skipped
+        {0, nullptr, 5, -1, 4},               // at the last record
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "flags " << c.Flags << " from " << c.From);
+        EXPECT_EQ(s->GetNextCompGlyph(c.From, c.Flags, c.Filter), c.Next);
+        EXPECT_EQ(s->GetPrevCompGlyph(c.From, c.Flags, c.Filter), c.Prev);
+    }
+    // Bases and ligatures are never filtered by the class.
+    EXPECT_FALSE(s->IgnoreGlyph(0, 0, acuteOnly.get()));
+    EXPECT_FALSE(s->IgnoreGlyph(3, 0, acuteOnly.get()));
+    EXPECT_TRUE(s->IgnoreGlyph(2, 0, acuteOnly.get()));
+
+    // The glyph a mark attaches to, by lookup kind.
+    struct TBaseCase {
+        int32_t Kind, From;
+        uint16_t Flags;
+        int32_t Expected;
+    } bases[] = {
+        {3, 2, 0, 0},  // mark to base passes over marks
+        {3, 4, 0, 3},  // a ligature is a base too
+        {6, 4, 0, 3},
+        {6, 2, 0, -1},  // the first glyph that is no mark is a base, not a ligature
+        {4, 2, 0, 1},   // mark to mark: the mark right before
+        {4, 1, 0, -1},  // a base right before the mark gives none
+        {4, 2, 0x0008, -1},
+        {7, 5, 0, 3},   // cursive passes over marks
+        {1, 2, 0, 1},   // other kinds: the glyph before
+        {3, 0, 0, -1},  // at the first record
+    };
+    for (const TBaseCase& c : bases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.Kind << " from " << c.From);
+        EXPECT_EQ(s->GetPrecedingBaseGlyph(c.From, c.Flags, nullptr, c.Kind), c.Expected);
+    }
+    // Mark to mark with a base between two marks: the further mark is not reached.
+    TScriptSegment* t = font.Segment(run, {"acute", "a", "grave"});
+    EXPECT_EQ(t->GetPrecedingBaseGlyph(2, 0, nullptr, 4), -1);
+
+    EXPECT_EQ(s->GetBaseGlyph(2), 0);
+    EXPECT_EQ(s->GetLigatureGlyph(4), 3);
+    EXPECT_EQ(s->GetLigatureGlyph(2), -1);
+    EXPECT_EQ(s->GetNonMarkGlyphNext(0), s->Items(3));
+    EXPECT_EQ(s->GetNonMarkGlyphPrev(3), s->Items(0));
+
+    // The input sequence.
+    s->ResetSequence();
+    s->InSequence(2);
+    s->InSequence(4);
+    EXPECT_EQ(s->SequenceIndex(0), 2);
+    EXPECT_EQ(s->SequenceIndex(1), 4);
+    EXPECT_EQ(s->SequenceIndex(2), -1);
+}
+
+TEST(GlyphRun, SubstitutionsChangeRecordsAndTrace)
+{
+    TRunFont font;
+    TGlyphRun run(&font.Font());
+    TScriptSegment* s = font.Segment(run, {"a", "f", "i", "b"});
+    font.OpenSubTable(*s);
+    TGSUBSimpleItem item(&font.Set());
+
+    // Single: the new record keeps the character and the ligature bookkeeping.
+    s->Items(0)->fLigatureIndex = 7;
+    s->StoreSubstitutionSingle(0, item, font.Glyph("a"), font.Glyph("b"));
+    EXPECT_EQ(Names(*s), "b f i b");
+    EXPECT_EQ(s->Items(0)->fOriginalCodepoint, 'b');  // the output glyph's own code point
+    EXPECT_EQ(s->Items(0)->fLigatureIndex, 7);
+    EXPECT_EQ(LastActionText(*s, 0), "Index 0 : a -> b");
+
+    // Ligature of f and i: a new ligature id; the records after it take the last
+    // component's number up to the next ligature.
+    s->SetRunMode(false);
+    s->ResetRunIndex();
+    s->NextRunIndex();
+    s->StoreSubstitutionLigature(1, item, {1, 2}, false, font.Glyph("f_i"));
+    EXPECT_EQ(Names(*s), "b f_i b");
+    EXPECT_EQ(s->Items(1)->fLigatureIndex, 2);
+    EXPECT_EQ(s->Items(1)->fComponentIndex, 0);
+    EXPECT_EQ(s->Items(2)->fLigatureIndex, 2);
+    EXPECT_EQ(s->Items(2)->fComponentIndex, 1);
+    EXPECT_TRUE(s->Items(1)->InSequence);
+    EXPECT_EQ(LastActionText(*s, 1), "Index 1 : f i  -> f_i");
+    EXPECT_EQ(s->RunIndex(), 1);
+
+    // A ligature made of marks only leaves the ids alone.
+    TScriptSegment* marks = font.Segment(run, {"acute", "grave"});
+    font.OpenSubTable(*marks, 4);
+    marks->StoreSubstitutionLigature(0, item, {0, 1}, true, font.Glyph("f_i"));
+    EXPECT_EQ(marks->CurrentLigatureIndex(), 1);
+    EXPECT_EQ(marks->Items(0)->fLigatureIndex, 0);
+
+    // Multiple: the outputs in order after the source; the run index on the last output.
+    auto b = font.NewClass({"b"}), f = font.NewClass({"f"}), i = font.NewClass({"i"});
+    TGSUBSimpleItem multiple(&font.Set());
+    multiple.Input().AddReference(b.get());
+    multiple.Output().AddReference(f.get());
+    multiple.Output().AddReference(i.get());
+    s->ResetRunIndex();
+    s->StoreSubstitutionMultiple(0, multiple, 0);
+    EXPECT_EQ(Names(*s), "f i f_i b");
+    EXPECT_EQ(s->RunIndex(), 1);
+    EXPECT_EQ(LastActionText(*s, 0), "Index 0 : b -> f i ");
+    EXPECT_EQ(LastActionText(*s, 1), "Index 0 : b -> f i ");
+
+    // A multiple substitution without outputs deletes, with two warnings.
+    TGSUBSimpleItem deletion(&font.Set());
+    deletion.Input().AddReference(b.get());
+    s->StoreSubstitutionMultiple(3, deletion, 0);
+    EXPECT_EQ(Names(*s), "f i f_i");
+    QStringList lines;
+    Dump(run.DebugRoot(), 0, lines);
+    EXPECT_TRUE(lines.contains(
+        "        Warning: Substitution (index 3 - b) is used as delete which is strongly discouraged"))
+        << lines.join('\n').toStdString();
+    // After a deletion the run index would go back: it stays, with a warning.
+    TScriptSegment* single = font.Segment(run, {"b"});
+    font.OpenSubTable(*single);
+    single->StoreSubstitutionMultiple(0, deletion, 0);
+    EXPECT_EQ(single->Count(), 0);
+    EXPECT_EQ(single->RunIndex(), 0);
+    lines.clear();
+    Dump(run.DebugRoot(), 0, lines);
+    EXPECT_TRUE(lines.contains("        Warning: Illegal run index update!")) << lines.join('\n').toStdString();
+}
+
+TEST(GlyphRun, PositioningsChangeRecordsAndTrace)
+{
+    TRunFont font;
+    TGlyphRun run(&font.Font());
+    TScriptSegment* s = font.Segment(run, {"a", "acute", "b", "f"});
+    font.OpenSubTable(*s, 9);
+    const TGSUBSimpleItem item(&font.Set());
+
+    // Single adjustment: values add up; the text says "kern value" for a plain advance.
+    s->StoreSingle(0, &item, font.Glyph("a"), TOTGPOSValue(0, 0, -50, 0));
+    s->StoreSingle(0, &item, font.Glyph("a"), TOTGPOSValue(10, 20, 5, 0));
+    EXPECT_EQ(s->Items(0)->fXAdvance, -45);
+    EXPECT_EQ(s->Items(0)->fXPlacementVal, 10);
+    EXPECT_EQ(s->Items(0)->fYPlacement, 20);
+    ASSERT_EQ(s->Items(0)->fActions.size(), 2u);
+    EXPECT_EQ(s->Items(0)->fActions[0]->DisplayName(), "Index 0 : a -> kern value (-50)");
+    EXPECT_EQ(s->Items(0)->fActions[1]->DisplayName(),
+              "Index 0 : a -> " + TOTGPOSValue(10, 20, 5, 0).ToInfoString());
+    s->StoreSingle(3, &item, font.Glyph("f"), TOTGPOSValue());
+    EXPECT_EQ(LastActionText(*s, 3), "Index 3 : f -> no change");
+
+    // Mark attachment replaces the mark's placements; NULL anchors change nothing.
+    s->Items(1)->fXPlacementVal = 33;
+    const TOTGPOSAnchor base(500, 700), mark(100, 0);
+    TOTGPOSAnchor null;
+    null.SetIsNULL(true);
+    s->StoreMark(0, 1, nullptr, nullptr, font.Glyph("a"), font.Glyph("acute"), 0, &base, &null, false, false);
+    EXPECT_EQ(s->Items(1)->fXPlacementVal, 33);
+    EXPECT_EQ(LastActionText(*s, 1), "Index 0 1 : a acute -> (NULL)");
+    s->StoreMark(0, 1, nullptr, nullptr, font.Glyph("a"), font.Glyph("acute"), 2, &base, &mark, false, false);
+    const TGlyphPositioning& m = *s->Items(1);
+    EXPECT_EQ(m.fXPlacementMrk, 400);
+    EXPECT_EQ(m.fXPlacementVal, 0);
+    EXPECT_EQ(m.fYPlacement, 700);
+    EXPECT_EQ(m.fPlacementGlyphMarkPos, s->Items(0));
+    EXPECT_EQ(LastActionText(*s, 1), "Index 0 1 : a acute (ligComp 2) -> (400, 700)");
+    EXPECT_EQ(LastActionText(*s, 0), "Index 0 1 : a acute (ligComp 2) -> (400, 700)");
+    EXPECT_TRUE(s->Items(0)->Involve(*s->Items(1)->LastAction()));
+    EXPECT_FALSE(s->Items(2)->Involve(*s->Items(1)->LastAction()));
+}
+
+TEST(GlyphRun, CursiveChainsComeToTheBaseline)
+{
+    TRunFont font;
+    TGlyphRun run(&font.Font());
+    TScriptSegment* s = font.Segment(run, {"a", "b", "f"}, bcRightToLeft);
+    font.OpenSubTable(*s, 7);
+    const TOTGPOSAnchor exit1(0, 100), entry1(500, 0), exit2(0, 50), entry2(400, 0);
+    s->StoreMark(0, 1, nullptr, nullptr, font.Glyph("a"), font.Glyph("b"), 0, &exit1, &entry1, true, true);
+    s->StoreMark(1, 2, nullptr, nullptr, font.Glyph("b"), font.Glyph("f"), 0, &exit2, &entry2, true, true);
+    EXPECT_EQ(s->Items(1)->fConnectGlyphCursPrev, s->Items(0));
+    EXPECT_EQ(s->Items(0)->fConnectGlyphCursNext, s->Items(1));
+    EXPECT_EQ(s->Items(1)->fXPlacementMrk, -500);
+    EXPECT_EQ(s->Items(1)->fYPlacement, 100);
+    EXPECT_EQ(s->Items(2)->fYPlacement, 50);
+    EXPECT_TRUE(s->Items(0)->NeedsCursAlignment);
+    EXPECT_EQ(LastActionText(*s, 2), "Index 1 2 : b f -> (-400, 50)");
+    s->AlignCursive();
+    // The first record lowers the chain by the placements after it.
+    EXPECT_EQ(s->Items(0)->fYPlacement, -150);
+    EXPECT_FALSE(s->Items(0)->NeedsCursAlignment);
+
+    // A mark attachment undoes the cursive link on both sides.
+    const TOTGPOSAnchor b(1, 1), m(0, 0);
+    s->StoreMark(0, 1, nullptr, nullptr, font.Glyph("a"), font.Glyph("b"), 0, &b, &m, false, false);
+    EXPECT_EQ(s->Items(1)->fConnectGlyphCursPrev, nullptr);
+    EXPECT_EQ(s->Items(0)->fConnectGlyphCursNext, nullptr);
+}
+
+TEST(GlyphRun, TimeBudgetStopsShaping)
+{
+    TRunFont font;
+    TAbstractFeatureSetLookup* lookup = font.Set().AddLookup(1);
+    TGlyphRun run(&font.Font());
+    TScriptSegment* s = font.Segment(run, {"a", "b"});
+
+    // Without Prepare there is no budget.
+    EXPECT_FALSE(run.GetOutOfTime());
+    // The budget of the font-generation road is 2000 ms: a short text is shaped well within it.
+    run.Prepare(2000);
+    EXPECT_EQ(MessageOf([&] { lookup->ApplyToRunFull(*s, 0); }), "(no exception)");
+    // A spent budget stops before the next lookup; the segment keeps what it has.
+    run.Prepare(1);
+    QThread::msleep(5);
+    EXPECT_TRUE(s->GetOutOfTime());
+    EXPECT_EQ(MessageOf([&] { lookup->ApplyToRunFull(*s, 0); }), "Shaping engine out of time");
+    EXPECT_EQ(Names(*s), "a b");
+    // A budget below 1 is none.
+    run.StartTimeout(0);
+    EXPECT_FALSE(run.GetOutOfTime());
+}
+
+TEST(GlyphRun, RandomAlternatesRepeatPerRun)
+{
+    TRunFont font;
+    std::vector<int32_t> first, second;
+    {
+        TGlyphRun run(&font.Font());
+        TScriptSegment* s = run.AddSegment(kLatn, bcLeftToRight, nullptr);
+        for (int k = 0; k < 8; ++k) first.push_back(s->RandomAlternate(5));
+    }
+    TGlyphRun run(&font.Font());
+    TScriptSegment* s = run.AddSegment(kLatn, bcLeftToRight, nullptr);
+    for (int k = 0; k < 8; ++k) second.push_back(s->RandomAlternate(5));
+    EXPECT_EQ(first, second);
+}
+
+TEST(ShapingTrace, TreeShapeAndDisplayTexts)
+{
+    TRunFont font;
+    TGlyphRun run(&font.Font());
+    TScriptSegment* s = font.Segment(run, {"a", "b"});
+    TOTLFDebugData& data = s->DebugData();
+    data.Start();
+    data.StoreScriptLanguage(nullptr, nullptr, kLatn);
+    EXPECT_GT(data.InternalIndex(), 0);
+
+    TAbstractFeatureSetLookup* lookup = font.Set().AddLookup(1);
+    lookup->SetName(QStringLiteral("Swap"));
+    TAbstractFeatureSetLookupSub* sub = lookup->AddSubTable();
+    TOpenTypeFeature* liga = font.Set().AddFeature(TTag("liga"));
+    TOpenTypeFeature* unknown = font.Set().AddFeature(TTag("zzzz"));
+
+    // Without a feature a lookup is dropped and an action has nowhere to go.
+    const TGSUBSimpleItem item(&font.Set());
+    s->StoreLookup(*lookup, -1);
+    s->StoreSingle(0, &item, font.Glyph("a"), TOTGPOSValue());
+    data.StoreFeature(liga, nullptr);
+    s->StoreLookup(*lookup, -1);
+    s->StoreLookup(*lookup, -1);  // the same lookup and sequence: one node
+    s->StoreLookupSub(*sub);
+    s->StoreSingle(0, &item, font.Glyph("a"), TOTGPOSValue(0, 0, 12, 0));
+    s->StoreLookup(*lookup, 3);   // a new sequence: a second node
+    s->StoreLookupSub(*sub);
+    // A nested rule is pushed and popped: after its end the outer rule is open again.
+    const TContextRule rule(&font.Set());
+    s->StoreBeginContextRule(rule);
+    s->StoreRuleMatch(QStringLiteral("outer match"));
+    s->StoreLookup(*lookup, 0);
+    s->StoreLookupSub(*sub);
+    s->StoreBeginContextRuleRev(rule);
+    s->StoreRuleMatch(QStringLiteral("inner match"));
+    s->StoreEndContextRule();
+    s->StoreRuleMatch(QStringLiteral("outer again"));
+    s->StoreEndContextRule();
+    s->StoreRuleMatch(QStringLiteral("no rule"));
+    data.StoreFeature(unknown, nullptr);
+    data.StoreNormalization(QStringLiteral("e + acute"));
+    data.StoreNormalization(QStringLiteral("a + grave"));
+    data.StoreVariationSubstitution(liga, unknown);  // no variation: dropped
+    run.AddMissingChar(0x263A);
+    run.AddMissingChar(0x41);
+    run.AddMissingChar(0x263A);
+    run.AddMissingCharsToDebug();
+
+    const QString expected = QString::fromUtf8(R"(Glyph Run
+  Missing characters: /A/uni263A
+  Cluster: Latin - no OpenType layout features available.
+    Error: Failed to store single
+    %1
+      Swap (%2)
+        LookupSub
+          Index 0 : a -> kern value (12)
+      Swap (%2) (SequenceIndex = 3)
+        LookupSub
+          Rule
+            outer match
+              Swap (%2) (SequenceIndex = 0)
+                LookupSub
+                  Rule
+                    inner match
+            outer again
+      Error: Failed to store substitution
+    %3
+      Warning: Feature with tag zzzz is unknown
+    Normalization
+      e + acute
+      a + grave)")
+                                 .arg(liga->DisplayName(), lookup->LookupTypeDescription(), unknown->DisplayName());
+    EXPECT_EQ(TraceText(run), expected);
+
+    // Information lines: prefixes and icons.
+    const TOTLFDebugInfo warning(nullptr, nullptr, QStringLiteral("w"), dmtWarning);
+    const TOTLFDebugInfo error(nullptr, nullptr, QStringLiteral("e"), dmtError);
+    const TOTLFDebugInfo hint(nullptr, nullptr, QStringLiteral("h"), dmtHint);
+    const TOTLFDebugInfo info(nullptr, nullptr, QStringLiteral("i"), dmtInfo);
+    EXPECT_EQ(warning.DisplayName(), "Warning: w");
+    EXPECT_EQ(warning.GetIcon(), 158);
+    EXPECT_EQ(error.DisplayName(), "Error: e");
+    EXPECT_EQ(error.GetIcon(), 158);
+    EXPECT_EQ(hint.DisplayName(), "Hint: h");
+    EXPECT_EQ(info.DisplayName(), "Info: i");
+    EXPECT_EQ(info.GetIcon(), -1);
+    EXPECT_EQ(data.GetCurrentFeatureTag(), TTag("zzzz"));
+
+    // RemoveUnused drops the feature whose lookups did nothing and keeps the one with a
+    // warning line; the error lines are never empty.
+    TGlyphRun second(&font.Font());
+    TScriptSegment* t = font.Segment(second, {"a"});
+    t->DebugData().StoreScriptLanguage(nullptr, nullptr, kLatn);
+    t->DebugData().StoreFeature(liga, nullptr);
+    t->StoreLookup(*lookup, -1);
+    t->StoreLookupSub(*sub);
+    t->DebugData().StoreFeature(unknown, nullptr);
+    second.DebugRoot().RemoveUnused();
+    EXPECT_EQ(TraceText(second), QStringLiteral("Glyph Run\n  Cluster: Latin - no OpenType layout features "
+                                                "available.\n    %1\n      Warning: Feature with tag zzzz is unknown")
+                                     .arg(unknown->DisplayName()));
+
+    // Breakpoint states by node number.
+    second.SetBreakPoint(3);
+    EXPECT_EQ(second.BreakPointState(2), bpsProcessed);
+    EXPECT_EQ(second.BreakPointState(3), bpsAtBreakPoint);
+    EXPECT_EQ(second.BreakPointState(4), bpsIgnored);
+    EXPECT_FALSE(second.AtBreakPoint());  // not enabled
+}
