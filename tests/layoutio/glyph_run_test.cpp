@@ -21,6 +21,7 @@
 #include "lookups/context_rules.h"
 #include "lookups/lookup_classes.h"
 #include "platform/exception.h"
+#include "support/character_data.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;
@@ -53,7 +54,7 @@ public:
     }
     // A feature, lookup and subtable open in the segment's trace, so that actions have a
     // node to go under.
-    void OpenSubTable(TScriptSegment& aSegment, TLookupKind aKind = 1)
+    void OpenSubTable(TScriptSegment& aSegment, TLookupKind aKind = 11)
     {
         TAbstractFeatureSetLookup* lookup = Set().AddLookup(aKind);
         lookup->SetName(QStringLiteral("L1"));
@@ -253,7 +254,7 @@ TEST(GlyphRun, SubstitutionsChangeRecordsAndTrace)
 
     // A ligature made of marks only leaves the ids alone.
     TScriptSegment* marks = font.Segment(run, {"acute", "grave"});
-    font.OpenSubTable(*marks, 4);
+    font.OpenSubTable(*marks, 14);
     marks->StoreSubstitutionLigature(0, item, {0, 1}, true, font.Glyph("f_i"));
     EXPECT_EQ(marks->CurrentLigatureIndex(), 1);
     EXPECT_EQ(marks->Items(0)->fLigatureIndex, 0);
@@ -279,7 +280,7 @@ TEST(GlyphRun, SubstitutionsChangeRecordsAndTrace)
     QStringList lines;
     Dump(run.DebugRoot(), 0, lines);
     EXPECT_TRUE(lines.contains(
-        "        Warning: Substitution (index 3 - b) is used as delete which is strongly discouraged"))
+        "          Warning: Substitution (index 3 - b) is used as delete which is strongly discouraged"))
         << lines.join('\n').toStdString();
     // After a deletion the run index would go back: it stays, with a warning.
     TScriptSegment* single = font.Segment(run, {"b"});
@@ -289,7 +290,7 @@ TEST(GlyphRun, SubstitutionsChangeRecordsAndTrace)
     EXPECT_EQ(single->RunIndex(), 0);
     lines.clear();
     Dump(run.DebugRoot(), 0, lines);
-    EXPECT_TRUE(lines.contains("        Warning: Illegal run index update!")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("          Warning: Illegal run index update!")) << lines.join('\n').toStdString();
 }
 
 TEST(GlyphRun, PositioningsChangeRecordsAndTrace)
@@ -297,7 +298,7 @@ TEST(GlyphRun, PositioningsChangeRecordsAndTrace)
     TRunFont font;
     TGlyphRun run(&font.Font());
     TScriptSegment* s = font.Segment(run, {"a", "acute", "b", "f"});
-    font.OpenSubTable(*s, 9);
+    font.OpenSubTable(*s, 1);
     const TGSUBSimpleItem item(&font.Set());
 
     // Single adjustment: values add up; the text says "kern value" for a plain advance.
@@ -364,7 +365,7 @@ TEST(GlyphRun, CursiveChainsComeToTheBaseline)
 TEST(GlyphRun, TimeBudgetStopsShaping)
 {
     TRunFont font;
-    TAbstractFeatureSetLookup* lookup = font.Set().AddLookup(1);
+    TAbstractFeatureSetLookup* lookup = font.Set().AddLookup(11);
     TGlyphRun run(&font.Font());
     TScriptSegment* s = font.Segment(run, {"a", "b"});
 
@@ -401,6 +402,7 @@ TEST(GlyphRun, RandomAlternatesRepeatPerRun)
 
 TEST(ShapingTrace, TreeShapeAndDisplayTexts)
 {
+    const TCharacterDataScope characterData;
     TRunFont font;
     TGlyphRun run(&font.Font());
     TScriptSegment* s = font.Segment(run, {"a", "b"});
@@ -409,7 +411,7 @@ TEST(ShapingTrace, TreeShapeAndDisplayTexts)
     data.StoreScriptLanguage(nullptr, nullptr, kLatn);
     EXPECT_GT(data.InternalIndex(), 0);
 
-    TAbstractFeatureSetLookup* lookup = font.Set().AddLookup(1);
+    TAbstractFeatureSetLookup* lookup = font.Set().AddLookup(11);
     lookup->SetName(QStringLiteral("Swap"));
     TAbstractFeatureSetLookupSub* sub = lookup->AddSubTable();
     TOpenTypeFeature* liga = font.Set().AddFeature(TTag("liga"));
@@ -448,29 +450,29 @@ TEST(ShapingTrace, TreeShapeAndDisplayTexts)
     run.AddMissingCharsToDebug();
 
     const QString expected = QString::fromUtf8(R"(Glyph Run
-  Missing characters: /A/uni263A
+  Missing characters: /A/whitesmilingface
   Cluster: Latin - no OpenType layout features available.
     Error: Failed to store single
     %1
       Swap (%2)
-        LookupSub
+        %4
           Index 0 : a -> kern value (12)
       Swap (%2) (SequenceIndex = 3)
-        LookupSub
+        %4
           Rule
             outer match
               Swap (%2) (SequenceIndex = 0)
-                LookupSub
+                %4
                   Rule
                     inner match
             outer again
-      Error: Failed to store substitution
+          Error: Failed to store substitution
     %3
       Warning: Feature with tag zzzz is unknown
     Normalization
       e + acute
       a + grave)")
-                                 .arg(liga->DisplayName(), lookup->LookupTypeDescription(), unknown->DisplayName());
+                                 .arg(liga->DisplayName(), lookup->LookupTypeDescription(), unknown->DisplayName(), sub->GetDisplayName());
     EXPECT_EQ(TraceText(run), expected);
 
     // Information lines: prefixes and icons.

@@ -29,7 +29,7 @@ public:
     // A single substitution lookup from one glyph to another, named.
     TAbstractFeatureSetLookup* Single(const char* aFrom, const char* aTo, const char* aName)
     {
-        TAbstractGSUBSimpleLookupSub* sub = NewSub(1);
+        TAbstractGSUBSimpleLookupSub* sub = NewSub(11);
         Rule(*sub, {C({aFrom})}, {C({aTo})});
         sub->Parent()->SetName(QString::fromLatin1(aName));
         return sub->Parent();

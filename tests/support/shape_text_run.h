@@ -104,9 +104,8 @@ inline std::vector<TTag> DefaultFeatures(bool aRightToLeft)
     for (const char* t : {"rvrn", "ccmp", "locl", "mark", "mkmk", "rlig", "calt", "clig", "curs", "dist", "kern",
                           "liga", "rclt", "abvm", "blwm"})
         tags.push_back(TTag(t));
-    for (const char* t : aRightToLeft ? std::initializer_list<const char*>{"rtla", "rtlm"}
-                                      : std::initializer_list<const char*>{"ltra", "ltrm"})
-        tags.push_back(TTag(t));
+    tags.push_back(TTag(aRightToLeft ? "rtla" : "ltra"));
+    tags.push_back(TTag(aRightToLeft ? "rtlm" : "ltrm"));
     return tags;
 }
 
