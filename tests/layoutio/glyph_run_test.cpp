@@ -19,7 +19,7 @@
 #include "layoutio/shaping_driver.h"
 #include "layoutio/shaping_trace.h"
 #include "lookups/context_rules.h"
-#include "lookups/lookup_classes.h"
+#include "lookups/gsub_lookup_classes.h"
 #include "platform/exception.h"
 #include "support/character_data.h"
 
@@ -37,7 +37,8 @@ public:
         : TLayoutTestFont({{".notdef", -1}, {"a", 'a'}, {"b", 'b'}, {"f", 'f'}, {"i", 'i'}, {"f_i", -1},
                            {"acute", 0x301}, {"grave", 0x300}, {"alef", 0x627}})
     {
-        RegisterLookupClasses();
+        // The substitution classes only: the lookups here just give the trace its nodes.
+        RegisterGSUBLookupClasses();
         for (const char* name : {"a", "b", "f", "i", "alef"}) Glyph(name)->SetOTType(gotBase);
         Glyph("f_i")->SetOTType(gotLigature);
         for (const char* name : {"acute", "grave"}) Glyph(name)->SetOTType(gotMark);
@@ -298,7 +299,7 @@ TEST(GlyphRun, PositioningsChangeRecordsAndTrace)
     TRunFont font;
     TGlyphRun run(&font.Font());
     TScriptSegment* s = font.Segment(run, {"a", "acute", "b", "f"});
-    font.OpenSubTable(*s, 1);
+    font.OpenSubTable(*s);
     const TGSUBSimpleItem item(&font.Set());
 
     // Single adjustment: values add up; the text says "kern value" for a plain advance.
@@ -339,7 +340,7 @@ TEST(GlyphRun, CursiveChainsComeToTheBaseline)
     TRunFont font;
     TGlyphRun run(&font.Font());
     TScriptSegment* s = font.Segment(run, {"a", "b", "f"}, bcRightToLeft);
-    font.OpenSubTable(*s, 7);
+    font.OpenSubTable(*s);
     const TOTGPOSAnchor exit1(0, 100), entry1(500, 0), exit2(0, 50), entry2(400, 0);
     s->StoreMark(0, 1, nullptr, nullptr, font.Glyph("a"), font.Glyph("b"), 0, &exit1, &entry1, true, true);
     s->StoreMark(1, 2, nullptr, nullptr, font.Glyph("b"), font.Glyph("f"), 0, &exit2, &entry2, true, true);
