@@ -1,0 +1,275 @@
+#include "layoutio/script_shaping_steps.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "font/font_container.h"
+#include "font/glyph_container.h"
+#include "fontdata/integer_list.h"
+#include "fontdata/script_shaping_rules.h"
+#include "fontdata/unicode_mirroring_joining.h"
+#include "fontdata/unicode_names.h"
+#include "glyph/glyph_metrics.h"
+#include "glyph/layer_stack.h"
+#include "platform/format.h"
+
+namespace vellumite {
+
+namespace {
+
+const TTag kLatn("latn");
+const TTag kArab("arab");
+const TTag kHebr("hebr");
+const TTag kThai("thai");
+const TTag kLao("lao ");
+
+TGlyphContainer* GlyphOf(const TScriptSegment& aSegment, int32_t aCodePoint)
+{
+    TGlyphContainer* glyph = nullptr;
+    return aSegment.Root()->Font()->GlyphByCodepoint(aCodePoint, glyph) ? glyph : nullptr;
+}
+
+TGlyphContainer* GlyphZero(const TScriptSegment& aSegment)
+{
+    TFontContainer& font = *aSegment.Root()->Font();
+    return font.GlyphCount() > 0 ? font.Items(0) : nullptr;
+}
+
+bool HasCategory(const TGlyphPositioning& aRecord, bool aMark)
+{
+    return aRecord.IncludeGSUB && aRecord.fUnicodeMapping &&
+           (aRecord.fUnicodeMapping->GeneralCategory == gcNonspacingMark) == aMark;
+}
+
+int32_t RoundedAdvance(TGlyphContainer& aGlyph, TBaseLayer* aLayer)
+{
+    if (aLayer) {
+        std::unique_ptr<TCustomMetricsLayerInstance> instance = aGlyph.MetricsInstanceNeeded(aLayer);
+        return instance && instance->Layer() ? instance->Layer()->Metrics().IntValueAW() : 0;
+    }
+    const TOutlineMetrics* metrics = aGlyph.DefaultMetrics();
+    return metrics ? metrics->IntValueAW() : 0;
+}
+
+} // namespace
+
+void TScriptShapingSteps::ScriptShapeOpenType(TScriptSegment& aSegment)
+{
+    MirrorCharacters(aSegment);
+    CheckInvalidCombiningMarks(aSegment);
+    NormalizeClusters(aSegment);
+}
+
+void TScriptShapingSteps::MirrorCharacters(TScriptSegment& aSegment)
+{
+    if (aSegment.GetLTR() || !GlobalUnicodeOMPL) return;
+    for (int32_t i = 0; i < aSegment.Count(); ++i) {
+        TGlyphPositioning& record = *aSegment.Items(i);
+        uint64_t mirror = 0;
+        if (!record.IncludeGSUB || record.fOriginalCodepoint < 0 ||
+            !GlobalUnicodeOMPL->Exists(record.fOriginalCodepoint, mirror))
+            continue;
+        TGlyphContainer* glyph = GlyphOf(aSegment, static_cast<int32_t>(mirror));
+        if (!glyph) glyph = GlyphZero(aSegment);
+        const QString before = record.GetGlyphName();
+        record.ReplaceGlyph(glyph);
+        aSegment.DebugData().StoreCharacterLevelMirroring(
+            Format(QStringLiteral("Index: %d - %s -> %s"), {i, before, record.GetGlyphName()}));
+    }
+}
+
+void TScriptShapingSteps::DecomposeSaraAm(TScriptSegment& aSegment)
+{
+    const TTag script = TTag::Padded(aSegment.Script());
+    if (script == kLao) {
+        TGlyphContainer* niggahita = GlyphOf(aSegment, 0x0ECD);
+        TGlyphContainer* aa = GlyphOf(aSegment, 0x0EB2);
+        if (!niggahita || !aa) return;
+        for (int32_t i = aSegment.Count() - 1; i >= 0; --i) {
+            const TGlyphPositioning& record = *aSegment.Items(i);
+            if (!record.IncludeGSUB || record.fOriginalCodepoint != 0x0EB3 || !IsNonMarkCharAt(aSegment, i - 2) ||
+                !IsMarkCharAt(aSegment, i - 1))
+                continue;
+            aSegment.DebugData().StorePlain(Format(
+                QStringLiteral("Analyze characters; index %d : vowelsignam-lao -> niggahitacomb-lao and vowelsignaa-lao"),
+                {i}));
+            aSegment.Delete(i);
+            aSegment.InsertSubGlyph(i - 1, niggahita, nullptr);
+            aSegment.InsertSubGlyph(i + 1, aa, nullptr);
+        }
+    } else if (script == kThai) {
+        TGlyphContainer* nikhahit = GlyphOf(aSegment, 0x0E4D);
+        TGlyphContainer* aa = GlyphOf(aSegment, 0x0E32);
+        if (!nikhahit || !aa) return;
+        for (int32_t i = aSegment.Count() - 1; i >= 0; --i) {
+            const TGlyphPositioning& record = *aSegment.Items(i);
+            if (!record.IncludeGSUB || record.fOriginalCodepoint != 0x0E33) continue;
+            aSegment.DebugData().StorePlain(Format(
+                QStringLiteral("Analyze characters; index %d :saraam-thai -> nikhahitcomb-thai and saraaa-thai"), {i}));
+            aSegment.Delete(i);
+            aSegment.InsertSubGlyph(i, nikhahit, nullptr);
+            aSegment.InsertSubGlyph(i + 1, aa, nullptr);
+        }
+    }
+}
+
+void TScriptShapingSteps::CheckInvalidCombiningMarks(TScriptSegment& aSegment)
+{
+    if (aSegment.Root()->fAllInstances) return;
+    DecomposeSaraAm(aSegment);
+    std::unique_ptr<TAbstractInvalidCombiningMarks> checker = InvalidCombiningMarksOfScript(aSegment.Script());
+    if (!checker) return;
+    checker->Reset();
+    bool haveBase = false;
+    for (int32_t i = 0; i < aSegment.Count(); ++i) {
+        const TGlyphPositioning& record = *aSegment.Items(i);
+        if (!record.IncludeGSUB || !record.fUnicodeMapping) continue;
+        if (record.fUnicodeMapping->GeneralCategory != gcNonspacingMark) {
+            haveBase = true;
+            checker->Reset();
+            continue;
+        }
+        bool invalid = !haveBase;
+        if (haveBase) {
+            checker->AddMark(record.fOriginalCodepoint);
+            invalid = !checker->IsValid();
+        }
+        if (!invalid) continue;
+        aSegment.DebugData().StoreInvalidCombiningMarks(
+            Format(QStringLiteral("Inserted dotted circle at index %d because of invalid combining marks"), {i}));
+        InsertDottedCircle(aSegment, i);
+        ++i; // the mark now follows the circle
+    }
+}
+
+void TScriptShapingSteps::InsertDottedCircle(TScriptSegment& aSegment, int32_t aIndex)
+{
+    TGlyphContainer* glyph = GlyphOf(aSegment, 0x25CC);
+    if (!glyph) glyph = GlyphZero(aSegment);
+    aSegment.Insert(aIndex, std::make_unique<TGlyphPositioning>(&aSegment, glyph, aSegment.Layer(), nullptr));
+}
+
+bool TScriptShapingSteps::IsNonMarkCharAt(const TScriptSegment& aSegment, int32_t aIndex)
+{
+    return aSegment.ValidIndex(aIndex) && HasCategory(*aSegment.Items(aIndex), false);
+}
+
+bool TScriptShapingSteps::IsMarkCharAt(const TScriptSegment& aSegment, int32_t aIndex)
+{
+    return aSegment.ValidIndex(aIndex) && HasCategory(*aSegment.Items(aIndex), true);
+}
+
+void TScriptShapingSteps::NormalizeClusters(TScriptSegment& aSegment)
+{
+    if (TTag::Padded(aSegment.Script()) == kHebr || !GlobalUnicodeNames) return;
+    const bool arabic = TTag::Padded(aSegment.Script()) == kArab;
+    for (int32_t i = 0; i < aSegment.Count() - 1; ++i) {
+        // The cluster: a base with character data and the marks (Mn) that follow it.
+        if (!IsNonMarkCharAt(aSegment, i)) continue;
+        TIntegerList codes;
+        const int32_t base = aSegment.Items(i)->fOriginalCodepoint;
+        if (const TCanonical* decomposition = GlobalUnicodeNames->Canonicals().ByCodePoint(base))
+            for (int32_t k = 0; k < decomposition->Mappings().Count(); ++k) codes.Add(decomposition->Mappings().Items(k));
+        else
+            codes.Add(base);
+        QString oldNames = QLatin1Char(' ') + aSegment.Items(i)->GetGlyphName();
+        int32_t n = 1;
+        while (IsMarkCharAt(aSegment, i + n)) {
+            codes.Add(aSegment.Items(i + n)->fOriginalCodepoint);
+            oldNames += QLatin1Char(' ') + aSegment.Items(i + n)->GetGlyphName();
+            ++n;
+        }
+        if (n < 2) continue;
+        SortByCombiningClass(codes);
+        if (arabic) ReorderArabicMarks(codes);
+        // One composition per cluster: the first whose decomposition starts the list.
+        if (const TCanonical* composed = GlobalUnicodeNames->Canonicals().Find(codes)) {
+            TIntegerList rest;
+            rest.Add(composed->UnicodeValue());
+            for (int32_t k = composed->Mappings().Count(); k < codes.Count(); ++k) rest.Add(codes.Items(k));
+            codes = rest;
+        }
+        std::vector<TGlyphContainer*> glyphs;
+        for (int32_t k = 0; k < codes.Count(); ++k) {
+            TGlyphContainer* glyph = GlyphOf(aSegment, codes.Items(k));
+            if (!glyph) break;
+            glyphs.push_back(glyph);
+        }
+        if (static_cast<int32_t>(glyphs.size()) != codes.Count()) continue;
+        bool changed = static_cast<int32_t>(glyphs.size()) != n;
+        for (int32_t k = 0; !changed && k < n; ++k) changed = glyphs[static_cast<size_t>(k)] != aSegment.Items(i + k)->fGlyph;
+        if (!changed) continue;
+        for (int32_t k = 0; k < n; ++k) aSegment.Delete(i);
+        QString newNames;
+        for (size_t k = 0; k < glyphs.size(); ++k) {
+            aSegment.InsertSubGlyph(i + static_cast<int32_t>(k), glyphs[k], nullptr);
+            newNames += QLatin1Char(' ') + glyphs[k]->Name();
+        }
+        aSegment.DebugData().StoreNormalization(Format(QStringLiteral("Index %d : %s -> %s"), {i, oldNames, newNames}));
+    }
+}
+
+void TScriptShapingSteps::ValidateGlyphType(TScriptSegment& aSegment)
+{
+    std::vector<const TGlyphContainer*> seen;
+    for (int32_t i = 0; i < aSegment.Count(); ++i) {
+        TGlyphContainer* glyph = aSegment.Items(i)->fGlyph;
+        if (!glyph || std::find(seen.begin(), seen.end(), glyph) != seen.end()) continue;
+        seen.push_back(glyph);
+        const int32_t code = glyph->FirstCodePoint();
+        const TUnicodeMapping* info =
+            code > 0 && GlobalUnicodeNames ? GlobalUnicodeNames->GetUnicodeCodePointInfo(code) : nullptr;
+        if (!info) continue;
+        const bool nonspacing = info->GeneralCategory == gcNonspacingMark;
+        switch (glyph->OTTypeUsed()) {
+        case gotBase:
+            if (nonspacing)
+                aSegment.StoreWarning(Format(
+                    QStringLiteral("Character %s is known as a nonspacing mark, but is defined as base."), {glyph->Name()}));
+            break;
+        case gotLigature:
+            if (nonspacing)
+                aSegment.StoreWarning(Format(
+                    QStringLiteral("Character %s is known as a nonspacing mark, but is defined as ligature."),
+                    {glyph->Name()}));
+            break;
+        case gotMark:
+            if (const int32_t advance = RoundedAdvance(*glyph, aSegment.Layer()); advance != 0)
+                aSegment.StoreWarning(
+                    Format(QStringLiteral("Glyph %s is marked as nonspacing mark, but has a non-zero advance width: %d."),
+                           {glyph->Name(), advance}));
+            break;
+        default: break;
+        }
+    }
+}
+
+bool TScriptShapingSteps::DoProcess(TScriptSegment& aSegment, const TTag& aFeatureTag, int32_t aIndex)
+{
+    const TJoiningForm form = FormOfPositionalFeature(aFeatureTag);
+    if (form == jfNone) return true;
+    if (TTag::Padded(aSegment.Script()) == kLatn) return GetLatinWordForm(aSegment, aFeatureTag, aIndex);
+    if (!aSegment.GetLTR()) return GetJoiningForm(aSegment, aIndex) == form;
+    return true;
+}
+
+int32_t TScriptShapingSteps::GetJoiningForm(const TScriptSegment& aSegment, int32_t aIndex)
+{
+    const TGlyphPositioning* previous = aSegment.GetNonMarkGlyphPrev(aIndex);
+    const TGlyphPositioning* next = aSegment.GetNonMarkGlyphNext(aIndex);
+    auto type = [](const TGlyphPositioning* r) { return static_cast<TOpenTypeJoiningTypes>(r ? r->fJoiningType : 0); };
+    return JoiningFormOf(type(aSegment.Items(aIndex)), type(previous), type(next));
+}
+
+bool TScriptShapingSteps::GetLatinWordForm(const TScriptSegment& aSegment, const TTag& aFeatureTag, int32_t aIndex)
+{
+    const TGlyphPositioning* previous = aSegment.GetNonMarkGlyphPrev(aIndex);
+    const TGlyphPositioning* next = aSegment.GetNonMarkGlyphNext(aIndex);
+    const bool starts = !previous || previous->fOriginalGeneralCategory == gcSpaceSeparator;
+    const bool ends = !next || next->fOriginalGeneralCategory == gcSpaceSeparator;
+    return LatinWordFormAllows(aFeatureTag, static_cast<TGeneralCategory>(aSegment.Items(aIndex)->fOriginalGeneralCategory),
+                               starts, ends);
+}
+
+} // namespace vellumite
