@@ -3,15 +3,28 @@
 // carry items without effect: after a font file was read, after a font was compiled,
 // before the model is split into its GSUB and GPOS halves, before the tables are
 // written, and in a general clean-up. The feature set makes one for each of its
-// preparation steps.
+// preparation steps (which bracket the first four; the general clean-up has none).
 //
-// First form: the entry points do nothing yet.
+// The passes remove what has no effect (empty lookups, features, language systems and
+// scripts, unreferenced items, useless feature variations, and the language systems and
+// features tagged 'z' + digit or 'z' + 'z'/digit + two digits, which font compilers use
+// as placeholders), merge features of one tag with the same lookups, merge anchor
+// classes whose anchors agree and name anchor classes after the marks that use them.
+// Every deletion goes through the feature set so that references go too.
 
+#include <cstdint>
+#include <vector>
+
+#include "fontdata/opentype_tag.h"
 #include "foundation/exceptions.h"
 
 namespace vellumite {
 
+class TAnchorClass;
 class TOpenTypeFeatureSet;
+
+// 'z', then a digit or 'z', then two digits ('z001', 'zz42'; not 'Z123' or 'z12a').
+bool IsNumberedZTag(const TTag& aTag);
 
 class TOpenTypeFeatureSetOptimizer : public TObjectEx {
 public:
@@ -20,13 +33,54 @@ public:
 
     TOpenTypeFeatureSet* FeatureSet() const { return fFeatureSet; }
 
-    void OptimizeAfterFontLoad() {}
-    void OptimizeAfterFontCompile() {}
-    void OptimizeBeforeSplit() {}
-    void OptimizeForSave() {}
-    void OptimizeGeneric() {}
+    // Placeholder tags, empty lookups, features, languages and scripts, duplicate
+    // features, variations, anchor-class merging and naming, generated names, then the
+    // classes nothing uses and the empty ones.
+    void OptimizeAfterFontLoad();
+    // The same without the empty languages and scripts; the anchors are compacted
+    // instead of merged.
+    void OptimizeAfterFontCompile();
+    // Reverse chaining lookups keep their substitutions in table form, duplicate
+    // features merged, everything unreferenced deleted.
+    void OptimizeBeforeSplit();
+    void OptimizeForSave();
+    // DeleteUnreferenced.
+    void OptimizeGeneric();
+
+    // --- the passes ---
+    void DeleteNumberedZTags();
+    void DeleteEmptyLookups();
+    // Features without lookups, except those a feature variation names and, while the
+    // optical-size parameters hold content, those of the optical-size group ('size').
+    void DeleteEmptyFeatures();
+    void DeleteEmptyLanguages();
+    void DeleteEmptyScripts();
+    void DeleteEmptySubTables();
+    void OptimizeLookups();
+    void DeleteUnreferencedFeatures();
+    void DeleteUselessVariations();
+    // Features and lookups no script and no variation reaches, then the empty items the
+    // lookups' own optimisation leaves, then the glyph classes nothing refers to.
+    void DeleteUnreferenced();
+    // Of two features with the same tag and lookups, the later one in list order goes;
+    // its language systems use the earlier one.
+    void OptimizeDuplicateFeatures();
+    void PrepareVariations();
+    void CompactAnchors();
+    void StoreReverseChainingLookups();
+    void MergeAnchorClasses();
+    // Whether aMerged's anchors may become aKept's: on every glyph that has both on one
+    // side their default-master anchors agree, and they share at least a tenth of the
+    // glyphs that have aKept on one side. On yes the anchor store moves them over.
+    bool CanMergeAnchorClasses(TAnchorClass* aKept, TAnchorClass* aMerged);
 
 private:
+    // Whether the glyph mapped to one of the code points has a mark-side anchor of the
+    // class (component 0, default master).
+    bool MarkUsesClass(const std::vector<int32_t>& aCodePoints, const TAnchorClass* aClass) const;
+    // Runs aPass inside an update bracket of the feature set.
+    template <typename F> void InBracket(F aPass);
+
     TOpenTypeFeatureSet* fFeatureSet;
 };
 

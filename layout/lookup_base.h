@@ -131,6 +131,10 @@ public:
     // Context lookups drop the rules that call aLookup.
     virtual void RemoveLookup(TAbstractFeatureSetLookup* aLookup) {}
     virtual void Optimize() {}
+    // Before the model is split for writing: a lookup whose table form is gathered from
+    // other lookups (reverse chaining substitution) gathers it now, while they are all
+    // at hand.
+    virtual void SaveToInternalStream() {}
     // Becomes a copy of aLookup (same kind, same feature set); "Lookup type mismatch"
     // for another kind.
     virtual void Clone(const TAbstractFeatureSetLookup& aLookup);

@@ -91,7 +91,7 @@ public:
     // Subtables whose rule calls aLookup are deleted.
     void RemoveLookup(TAbstractFeatureSetLookup* aLookup) override;
     // Every subtable gathers its substitutions for writing.
-    void SaveToInternalStream();
+    void SaveToInternalStream() override;
 
 private:
     TGSUBRevChainingContextLookupSub& RevSubTable(int32_t aIndex) const;

@@ -175,3 +175,15 @@ TEST_F(GSUBReverseChaining, RecordsAndGlyphDeletion) {
     font.Glyph("a")->DoStateChange({}, TGlyphContainerStates({gsDeletePending, gsStoreDataForUndo}));
     font.Font().EndUpdate(false);
 }
+
+TEST_F(GSUBReverseChaining, TheBeforeSplitPassGathersThePairs) {
+    sub.Rule().BackTrack().AddReference(C({"e"}));
+    sub.Rule().SubstTables().Add(Single({{"b", "x"}}), 0);
+    font.Set().AddLookupToFeature(TTag("latn"), TTag("rclt"), &lookup);
+    font.Set().PrepareBeforeSplit();
+    EXPECT_TRUE(sub.PreparedForExport());
+    EXPECT_EQ(sub.List().Count(), 1);
+    // The single substitution it gathered from is reached by nothing now, and goes.
+    EXPECT_EQ(font.Set().Lookups().Count(), 1);
+    EXPECT_EQ(FontToolsDump(font.GlyphNames(), 8, WriteSubTable(sub)), "bt:[e]\nb>x");
+}
