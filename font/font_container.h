@@ -167,6 +167,26 @@ public:
     void SaveGlyphOrderToStream(TStream& aStream) const;
     void RestoreGlyphOrderFromStream(TStream& aStream);
 
+    // --- the project stream (font_project_stream.cpp) ---
+    // The version the header of a written project stream carries.
+    static constexpr int32_t kProjectStreamVersion = 20;
+    // Header and sections at the stream's position; the position ends at the stream's end.
+    void SaveToProjectStreamEx(TStream& aStream);
+    // Reads a project stream at the position into this new, empty document. An offset
+    // that points outside the stream, or a count the bytes cannot hold, raises EReadError.
+    void LoadFromProjectStreamEx(TStream& aStream);
+    void SaveGlyphOutlinesToProjectStream(TStream& aStream);
+    void LoadGlyphOutlinesFromStreamZX14(TStream& aStream);
+    // Big-endian: a uint32 count, then per mapping the code point and the glyph index.
+    void SaveCharactersToStream(TStream& aStream) const;
+    // Clears the map first; a glyph index the font lacks raises the list's range error.
+    void LoadChararactersFromStream(TStream& aStream);
+    // Clears the sequences first; those naming a glyph the font lacks are dropped.
+    void LoadUVSFromStream(TStream& aStream);
+    // The older generation's glyph outline and property sections (the glyphs exist).
+    void LoadGlyphOutlinesFromStreamZX13(TStream& aStream, bool aUpdate);
+    void LoadGlyphPropsFromStreamZX13(TStream& aStream, int32_t aGlyphCount);
+
     // --- whole-font outline operations (whole_font_outlines.cpp) ---
     // Each hands every glyph, in glyph order, to the glyph's or its layer stack's
     // operation of the same name; errors pass through, earlier glyphs keep their changes.
