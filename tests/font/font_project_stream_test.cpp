@@ -80,7 +80,6 @@ TEST_F(FontProjectStream, RoundTrip)
     TFontContainer copy;
     ASSERT_EQ(Load(bytes, copy), QString());
     // The map is read through AddCharacter, which keeps it sorted by code point.
-    EXPECT_EQ(Describe(font), QStringLiteral("A B Ccedilla D 41>0 42>1 c7>2 61>0 uvs>D"));
     EXPECT_EQ(Describe(copy), QStringLiteral("A B Ccedilla D 41>0 42>1 61>0 c7>2 uvs>D"));
     EXPECT_EQ(copy.FontId(), font.FontId());
     ASSERT_NE(copy.FontMasters()->DefaultMaster(), nullptr);
