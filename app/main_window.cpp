@@ -542,12 +542,12 @@ void TMainFormVellumite::ConnectCommands() {
 
     // The completed template and the font: offered here, carried out elsewhere.
     const std::pair<QPushButton*, QString> offered[] = {
-        {btnFontAdjustMetrics, QStringLiteral("Adjust Metrics")},
         {btnFontAutoKern, QStringLiteral("Add Kerning")},
-        {btnFontRemoveKern, QStringLiteral("Remove Kerning")},
     };
     for (const auto& [button, name] : offered)
         connect(button, &QPushButton::clicked, this, [this, name = name] { CommandNotAvailable(name); });
+    connect(btnFontAdjustMetrics, &QPushButton::clicked, this, [this] { btnFontAdjustMetricsClick(); });
+    connect(btnFontRemoveKern, &QPushButton::clicked, this, [this] { btnFontRemoveKernClick(); });
     connect(btnFontSaveAs, &QPushButton::clicked, this, [this] { SaveFont(); });
     connect(actSaveFont, &QAction::triggered, this, [this] {
         if (fFontContainer) SaveFont();
@@ -899,7 +899,7 @@ TMainWindowState TMainFormVellumite::State() const {
     s.FirstPageValid = FMPPages && FMPPages->Count() > 0 && FMPPages->Pages(0)->Valid();
     s.ClipboardHasImage = ClipboardHasImage();
     s.HasFont = fFontContainer != nullptr;
-    s.FontFeatureCount = 0;
+    s.FontFeatureCount = FontFeatureCount();
     s.FullFontName = TheFullFontName2;
     return s;
 }

@@ -15,6 +15,7 @@
 
 #include "app/font_preview.h"
 #include "app/main_window_rules.h"
+#include "generator/automatic_class_kerning.h"
 #include "platform/bitmap32.h"
 
 class QAction;
@@ -36,6 +37,9 @@ class QWidget;
 namespace vellumite {
 
 class TAbstractFontExportThread;
+class TApplicationProgress;
+// The application's one progress object (none before the global modules exist).
+TApplicationProgress* ApplicationProgressOf();
 class TFontContainer;
 class TFramePreview;
 // Declared with their fixed types in fontdata/font_data_types.h and generator/cell_cutting.h.
@@ -153,6 +157,22 @@ public:
     bool InstallGeneratedFont();
     // Opens the saved font in the font editor named in the settings store.
     void btnFontEditWithTessalineClick();
+
+    // --- metrics and kerning (main_window_kerning.cpp) ---
+    // A symbol font (or none) refuses the command, with a message for a symbol font.
+    bool RefuseSymbolFont();
+    // The metrics dialog, then, after OK, the optical side bearings and the preview font.
+    void btnFontAdjustMetricsClick();
+    // The optical side-bearing pass under the progress dialog "Adjusting Metrics",
+    // inside one update bracket of the font; the bearings are written only when the pass
+    // completed. True when they were.
+    bool RunAdjustMetrics();
+    // Empties the whole layout model (anchors too).
+    void btnFontRemoveKernClick();
+    // The features of the font's layout model; 0 without a font.
+    int32_t FontFeatureCount() const;
+    // The kerning command's settings, reset by every generation.
+    TKernAutoKernSettings fKernAutoKernSettings;
     TFontPreview FontPreview;
     bool ConfirmScan();
     void btnCompletedTemplateScanClick();

@@ -62,16 +62,16 @@
 
 namespace vellumite {
 
+TApplicationProgress* ApplicationProgressOf() {
+    return dmGlobalNon ? &dmGlobalNon->ApplicationProgress() : nullptr;
+}
+
 namespace {
 
 const QString kFontEditorKey = QStringLiteral("\\Software\\Ostrel-Hub\\Vellumite\\FontEditor");
 const QString kFontFilter = QStringLiteral("TrueType Font (*.ttf)");
 const QString kWoffFilter = QStringLiteral("Web Open Font Format 1 (*.woff)");
 const QString kWoff2Filter = QStringLiteral("Web Open Font Format 2 (*.woff2)");
-
-TApplicationProgress* ApplicationProgressOf() {
-    return dmGlobalNon ? &dmGlobalNon->ApplicationProgress() : nullptr;
-}
 
 bool Setting(bool TAppSettings::*aField) { return AppSettings ? AppSettings->*aField : true; }
 
@@ -522,6 +522,7 @@ void TMainFormVellumite::btnFontGenerateClick() {
         return;
     }
     SetNewGeneratedFont(true);
+    fKernAutoKernSettings = TKernAutoKernSettings();
     UpdatePreviewFont();
     TheFontFileName.clear();
     TheFontName2 = setup.FontName();

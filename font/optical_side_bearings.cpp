@@ -562,6 +562,19 @@ void TOpticalMetrics::CorrectSideBearings(TCharMetricsObjectList& aCharMetricsLi
 // ---------------------------------------------------------------------------
 // The programme
 
+void ApplyCharMetrics(TFontContainer& aFont, const TCharMetricsObjectList& aCharMetricsList)
+{
+    for (int32_t i = 0; i < aCharMetricsList.Count(); ++i) {
+        const TCharMetrics& item = *aCharMetricsList.Items(i);
+        TGlyphContainer* glyph = nullptr;
+        if (!aFont.GlyphByCodepoint(item.CodePoint, glyph) || !glyph) continue;
+        TGlyphLayerMaster* layer = glyph->Layers().DefaultMaster();
+        if (!layer) continue;
+        layer->Metrics().ClearExpressions();
+        layer->Metrics().InitSB(item.lsb, item.rsb);
+    }
+}
+
 void RunOpticalSideBearingPasses(TOpticalMetrics& aMetrics, TCharMetricsObjectList& aList)
 {
     TCharList lower, upper, figures, letters, symbols;

@@ -258,6 +258,12 @@ private:
 // every later pass at its first check; the final corrections are then skipped.
 void RunOpticalSideBearingPasses(TOpticalMetrics& aMetrics, TCharMetricsObjectList& aCharMetricsList);
 
+// Writes the measured bearings into the font: for every entry whose code point maps to
+// a glyph with a default-master layer, that layer's metric expressions are cleared and
+// its side bearings set (the advance becomes lsb + ink width + rsb). Callers hold the
+// font's update bracket open.
+void ApplyCharMetrics(TFontContainer& aFont, const TCharMetricsObjectList& aCharMetricsList);
+
 class TOpticalMetricsThread : public TProgressThreadEx {
 public:
     // Created paused; the caller sets OpticalMetrics and vCharMetricsList (not owned).

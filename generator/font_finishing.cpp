@@ -491,20 +491,7 @@ void TFontFinishing::RunOpticalMetrics()
     }
     fFont->EndUpdate(true);
     if (Stopped()) return;
-    ApplyOpticalMetrics(results);
-}
-
-void TFontFinishing::ApplyOpticalMetrics(const TCharMetricsObjectList& aResults)
-{
-    for (int32_t i = 0; i < aResults.Count(); ++i) {
-        const TCharMetrics& item = *aResults.Items(i);
-        TGlyphContainer* glyph = nullptr;
-        if (!fFont->GlyphByCodepoint(item.CodePoint, glyph)) continue;
-        TGlyphLayerMaster* layer = DefaultLayer(*glyph);
-        if (!layer) continue;
-        layer->Metrics().ClearExpressions();
-        layer->Metrics().InitSB(item.lsb, item.rsb);
-    }
+    ApplyCharMetrics(*fFont, results);
 }
 
 int32_t TFontFinishing::OpticalProgressValue(double aPassProgress)

@@ -93,7 +93,6 @@ public:
     void RunOpticalMetrics();
     // The optical bearings, in list order, into the default-master metrics of the glyphs
     // of the code points the font maps, their metric expressions cleared.
-    void ApplyOpticalMetrics(const TCharMetricsObjectList& aResults);
     // The space gets at least 0.725 x the x-height as its advance, at most 0.8 em.
     void AdjustSpaceWidth();
     void SetRangesAndVendor();

@@ -117,4 +117,48 @@ int32_t CompareTextLogical(const QString& a, const QString& b) {
     return aLeft == bLeft ? 0 : (aLeft ? 1 : -1);
 }
 
+std::vector<QString> SplitDelimitedText(const QString& aText, QChar aDelimiter, bool aStrict) {
+    std::vector<QString> fields;
+    // Like the runtime's character pointer, the text ends at its first NUL.
+    const qsizetype nul = aText.indexOf(QChar(0));
+    const qsizetype end = nul < 0 ? aText.size() : nul;
+    const QChar quote(u'"');
+    const auto separator = [&](qsizetype p) { return p < end && aText.at(p).unicode() >= 1 && IsBlank(aText.at(p)); };
+    qsizetype p = 0;
+    if (!aStrict)
+        while (separator(p)) ++p;
+    while (p < end) {
+        QString field;
+        if (aText.at(p) == quote) {
+            ++p;
+            while (p < end) {
+                if (aText.at(p) == quote) {
+                    if (p + 1 < end && aText.at(p + 1) == quote) {
+                        field += quote;
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                field += aText.at(p++);
+            }
+        } else {
+            const qsizetype start = p;
+            while (p < end && aText.at(p) != aDelimiter && (aStrict || !IsBlank(aText.at(p)))) ++p;
+            field = aText.mid(start, p - start);
+        }
+        fields.push_back(field);
+        if (!aStrict)
+            while (separator(p)) ++p;
+        if (p < end && aText.at(p) == aDelimiter) {
+            if (p + 1 == end) fields.emplace_back();
+            do {
+                ++p;
+            } while (!aStrict && separator(p));
+        }
+    }
+    return fields;
+}
+
 } // namespace vellumite

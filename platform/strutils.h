@@ -6,12 +6,20 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace vellumite {
 
 QString Trim(const QString& s);
 QString TrimLeft(const QString& s);
 QString TrimRight(const QString& s);
+
+// Splits text into fields at aDelimiter as the runtime's delimited text does: a field
+// that starts with '"' runs to the closing quote ("" stands for one quote); with
+// aStrict only the delimiter separates, otherwise blanks and control characters
+// separate too and are skipped around fields. A delimiter at the very end gives one
+// more, empty field; an empty text gives none.
+std::vector<QString> SplitDelimitedText(const QString& aText, QChar aDelimiter, bool aStrict);
 
 // A hexadecimal number of one to eight digits (the text a "$" would be put in front
 // of); the value wraps to 32 bits. `def` for anything else.

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -38,6 +40,22 @@ private:
 // Saves a picture of the widget as artefacts/<name>.png in the build folder, for
 // people to look at.
 void SaveArtefact(QWidget& widget, const QString& name);
+
+// Calls aAction, from the event loop of whatever modal dialog runs, with every visible
+// top-level widget of type T until it answers true (a dialog the test opens by a click).
+template <class T> void WhenShown(std::function<bool(T&)> aAction) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<T*>(w);
+            if (!window || !window->isVisible() || !aAction(*window)) continue;
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+    });
+    timer->start(1);
+}
 
 // A widget application for one test; the start-up tests of this program make their
 // own, so none may outlive its test.

@@ -471,8 +471,7 @@ TEST(FontFinishing, OpticalBearingsGoInInListOrderAndReplaceMetricExpressions)
         add('o', 31, 32);
         add('q', 41, 42);
         const int32_t before = doc.Font.Count();
-        TFontFinishing f = MakeFinishing(doc);
-        f.ApplyOpticalMetrics(results);
+        ApplyCharMetrics(doc.Font, results);
         EXPECT_EQ(doc.Metrics('A')->IntValueLSB(), capitalLast ? 21 : 11);
         EXPECT_EQ(doc.Metrics('A')->IntValueRSB(), capitalLast ? 22 : 12);
         EXPECT_EQ(doc.Metrics('o')->IntValueLSB(), 31);

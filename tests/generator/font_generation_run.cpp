@@ -86,6 +86,10 @@ bool TFontGenerationRun::Generate(const TGenerationRequest& aRequest, TDateTime 
     return true;
 }
 
+bool TFontGenerationRun::SaveTrueType(TFontContainer& aFont, const QString& aPath, QString& aMessage) {
+    return RunExport(*NewFontFileExportThread(&aFont, aPath, false), aMessage);
+}
+
 bool TFontGenerationRun::Save(const QString& aFolder, QString& aMessage) {
     if (!fFont) return false;
     TtfPath = aFolder + QStringLiteral("/generated.ttf");

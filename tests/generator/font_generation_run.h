@@ -73,6 +73,11 @@ public:
     // The worker's ink threshold after the run (the automatic one when it chose).
     int32_t InkThreshold = -1;
     int32_t GlyphCount() const;
+    // The font the last run made (nullptr before one).
+    TFontContainer* Font() const { return fFont.get(); }
+    // Writes aFont as a TrueType file as the program saves it; false with the export's
+    // message when it failed.
+    static bool SaveTrueType(TFontContainer& aFont, const QString& aPath, QString& aMessage);
 
     QString TtfPath, WoffPath, Woff2Path, PreviewPath;
     QByteArray Preview;

@@ -1,0 +1,92 @@
+// The commands of the font step that change the spacing of the generated font:
+// Adjust Metrics (optical side bearings), Add Kerning and Remove Kerning.
+#include <QMessageBox>
+
+#include "app/adjust_metrics_dialog.h"
+#include "app/application_settings.h"
+#include "app/main_window.h"
+#include "app/progress_dialog.h"
+#include "font/font_container.h"
+#include "font/optical_side_bearings.h"
+#include "layout/feature_set.h"
+
+namespace vellumite {
+
+namespace {
+
+const QString kUnicodeOnly = QStringLiteral("This feature works with Unicode fonts only.");
+
+} // namespace
+
+bool TMainFormVellumite::RefuseSymbolFont() {
+    if (!fFontContainer) return true;
+    if (!fFontContainer->IsSymbol()) return false;
+    QMessageBox::critical(this, QStringLiteral("Error"), kUnicodeOnly);
+    return true;
+}
+
+void TMainFormVellumite::btnFontAdjustMetricsClick() {
+    if (RefuseSymbolFont()) return;
+    bool ok = false;
+    {
+        TAdjustMetricsForm dialog(this, fFontContainer.get(), fFontContainer->FontMasters()->DefaultMaster());
+        connect(&dialog, &TAdjustMetricsForm::HelpRequested, this, [this] { miHelpContentsClick(); });
+        dialog.Initialize();
+        ok = dialog.exec() == QDialog::Accepted;
+        if (ok) dialog.Finalize();
+    }
+    if (!ok) return;
+    RunAdjustMetrics();
+    UpdatePreviewFont();
+}
+
+bool TMainFormVellumite::RunAdjustMetrics() {
+    const int32_t factor = AppSettings ? AppSettings->AutoMetricsOpticalFactor : 25;
+    const int32_t figures = AppSettings ? AppSettings->AutoMetricsOpticalFigures : 0;
+    TCharMetricsObjectList charMetrics;
+    TOpticalMetrics metrics(fFontContainer.get(), fFontContainer->FontMasters()->DefaultMaster());
+    metrics.SetUpemPerc(factor / 100.0);
+    metrics.SetFaultFactor1(factor);
+    metrics.SetFigures(figures);
+    TOpticalMetricsThread thread;
+    thread.OpticalMetrics = &metrics;
+    thread.vCharMetricsList = &charMetrics;
+
+    bool applied = false;
+    fFontContainer->BeginUpdate();
+    try {
+        {
+            TProgressDialog dialog(nullptr, ApplicationProgressOf(), &thread);
+            dialog.setWindowTitle(QStringLiteral("Adjusting Metrics"));
+            const bool completed = dialog.exec() == mrOK && thread.FinishedState() == tfCompleted && !thread.Aborted();
+            // The bearings change only after a run that ended well, and inside the bracket.
+            if (completed) {
+                ApplyCharMetrics(*fFontContainer, charMetrics);
+                applied = true;
+            }
+        }
+        fKernAutoKernSettings.SpacingFactor = factor;
+        fKernAutoKernSettings.ExcludeDigits = figures == 0;
+    } catch (...) {
+        fFontContainer->EndUpdate(true);
+        throw;
+    }
+    fFontContainer->EndUpdate(true);
+    return applied;
+}
+
+void TMainFormVellumite::btnFontRemoveKernClick() {
+    if (!fFontContainer) return;
+    fFontContainer->BeginUpdate();
+    FeatureSetOf(*fFontContainer).Clear(true);
+    fFontContainer->OpenTypeFeaturesChanged();
+    fFontContainer->EndUpdate(true);
+    UpdatePreviewFont();
+    UpdateGUIAdvanced();
+}
+
+int32_t TMainFormVellumite::FontFeatureCount() const {
+    return fFontContainer ? FeatureSetOf(*fFontContainer).Features().Count() : 0;
+}
+
+} // namespace vellumite
