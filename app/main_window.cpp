@@ -541,11 +541,7 @@ void TMainFormVellumite::ConnectCommands() {
             [this] { ppTemplate->SetZoom(ppTemplate->Zoom() - TTemplatePreview::ZoomStep); });
 
     // The completed template and the font: offered here, carried out elsewhere.
-    const std::pair<QPushButton*, QString> offered[] = {
-        {btnFontAutoKern, QStringLiteral("Add Kerning")},
-    };
-    for (const auto& [button, name] : offered)
-        connect(button, &QPushButton::clicked, this, [this, name = name] { CommandNotAvailable(name); });
+    connect(btnFontAutoKern, &QPushButton::clicked, this, [this] { btnFontAutoKernClick(); });
     connect(btnFontAdjustMetrics, &QPushButton::clicked, this, [this] { btnFontAdjustMetricsClick(); });
     connect(btnFontRemoveKern, &QPushButton::clicked, this, [this] { btnFontRemoveKernClick(); });
     connect(btnFontSaveAs, &QPushButton::clicked, this, [this] { SaveFont(); });
@@ -1179,11 +1175,6 @@ void TMainFormVellumite::miToolsOptionsClick() {
     LoadPendingLogo();
     FillSampleTextList();
     RedrawEmptyTemplatePage();
-}
-
-void TMainFormVellumite::CommandNotAvailable(const QString& aCommand) {
-    QMessageBox::information(this, QStringLiteral("Vellumite"),
-                             Format(QStringLiteral("\"%s\" is not available in this version of Vellumite."), {aCommand}));
 }
 
 // ---- the font --------------------------------------------------------------------------------

@@ -167,6 +167,12 @@ public:
     // inside one update bracket of the font; the bearings are written only when the pass
     // completed. True when they were.
     bool RunAdjustMetrics();
+    // Automatic class kerning with the window's kerning settings.
+    void btnFontAutoKernClick();
+    // Runs the kerning worker under the progress dialog "Generating Kerning" inside one
+    // update bracket; only a completed run replaces the lookup "latn_kern" (attached to
+    // 'kern' of 'latn'). True when it did.
+    bool AddKerning(const TKernAutoKernSettings& aSettings);
     // Empties the whole layout model (anchors too).
     void btnFontRemoveKernClick();
     // The features of the font's layout model; 0 without a font.
@@ -347,9 +353,6 @@ private:
     void miCheckUpdateClick();
     void miToolsOptionsClick();
     void qzkClipboardViewer1ClipboardChanged();
-    // The commands of the completed template and of the font that this window offers
-    // without carrying them out itself.
-    void CommandNotAvailable(const QString& aCommand);
 
     // The road's commands and their helpers (main_window_road.cpp).
     void ConnectRoad();

@@ -4,11 +4,15 @@
 
 #include "app/adjust_metrics_dialog.h"
 #include "app/application_settings.h"
+#include "app/form_helpers.h"
 #include "app/main_window.h"
 #include "app/progress_dialog.h"
 #include "font/font_container.h"
 #include "font/optical_side_bearings.h"
+#include "generator/automatic_class_kerning.h"
 #include "layout/feature_set.h"
+#include "layout/features.h"
+#include "lookups/gpos_pair_lookup.h"
 
 namespace vellumite {
 
@@ -73,6 +77,43 @@ bool TMainFormVellumite::RunAdjustMetrics() {
     }
     fFontContainer->EndUpdate(true);
     return applied;
+}
+
+void TMainFormVellumite::btnFontAutoKernClick() {
+    AddKerning(fKernAutoKernSettings);
+    UpdateGUIAdvanced();
+}
+
+bool TMainFormVellumite::AddKerning(const TKernAutoKernSettings& aSettings) {
+    if (RefuseSymbolFont()) return false;
+    TFontContainer& font = *fFontContainer;
+    TOpenTypeFeatureSet& featureSet = FeatureSetOf(font);
+    TOpticalMetrics metrics(&font, font.FontMasters()->DefaultMaster());
+    SetupAutoKernMetrics(metrics, aSettings);
+    std::unique_ptr<TGPOSPairLookup> lookup = NewAutoKernLookup(featureSet);
+    TOpticalKerningThread thread;
+    thread.OpticalMetrics = &metrics;
+    thread.PerformOnExistingLookup = false;
+    thread.Lookup = lookup.get();
+
+    bool added = false;
+    font.BeginUpdate();
+    try {
+        TProgressDialog dialog(this, ApplicationProgressOf(), &thread);
+        dialog.setWindowTitle(QStringLiteral("Generating Kerning"));
+        // The new lookup replaces the old one only after a run that ended well.
+        if (dialog.exec() == mrOK && thread.FinishedState() == tfCompleted && !thread.Aborted()) {
+            InstallAutoKernLookup(featureSet, std::move(lookup));
+            font.OpenTypeFeaturesChanged();
+            added = true;
+        }
+    } catch (...) {
+        font.EndUpdate(true);
+        throw;
+    }
+    font.EndUpdate(true);
+    if (added) UpdatePreviewFont();
+    return added;
 }
 
 void TMainFormVellumite::btnFontRemoveKernClick() {

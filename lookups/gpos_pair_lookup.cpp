@@ -12,6 +12,7 @@
 #include "layout/glyph_class.h"
 #include "layout/glyph_class_list.h"
 #include "layout/shaping_segment.h"
+#include "lookups/kern_converters.h"
 
 namespace vellumite {
 
@@ -623,12 +624,15 @@ bool TGPOSPairLookupSub::Matches(const TAbstractFeatureSetLookupSub& aOther) con
 
 void TGPOSPairLookupSub::AutoClass()
 {
-    // Class kerning is made from glyph pairs by the kerning converter; here the pairs are
-    // brought into the order and uniqueness it starts from.
+    // The pairs in the order and uniqueness the kerning converter starts from, then blocks
+    // of equal glyph pairs made class pairs.
     BreakReferencedClasses();
     fItems->RebuildIds();
     fItems->SortByGlyphIndex();
     fItems->RemoveDuplicates();
+    TAdvancedPairToClassKernConverter(FeatureSet()).ConvertPairLookupSub(*this);
+    fItems->RebuildIds();
+    fItems->SortByGlyphIndex();
 }
 
 void TGPOSPairLookupSub::ClearValues()

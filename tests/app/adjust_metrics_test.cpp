@@ -19,6 +19,7 @@
 #include "app/progress_dialog.h"
 #include "app_test_support.h"
 #include "font/font_container.h"
+#include "font/optical_side_bearings.h"
 #include "glyph/glyph_layer.h"
 #include "glyph/glyph_metrics.h"
 #include "glyph/layer_outline.h"

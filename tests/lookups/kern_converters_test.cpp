@@ -1,0 +1,283 @@
+// Kerning converters: glyph pairs of equal values grouped into class pairs (the H, I, N
+// against O, C, G example, the side-bearing candidates, three pairs left alone, the
+// diagonal block shrinking to one cell, values of every master kept), single
+// adjustments grouped into "SingleClass" entries, and DejaVu Sans' kerning broken into
+// glyph pairs and converted back: fontTools flattens the converted lookups to the same
+// kerning.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <iostream>
+
+#include "designspace/font_masters.h"
+#include "glyph/glyph_layer.h"
+#include "glyph/glyph_metrics.h"
+#include "glyph/layer_outline.h"
+#include "glyph/layer_stack.h"
+#include "glyph/outline_elements.h"
+#include "layout/feature_set.h"
+#include "layout/glyph_class_list.h"
+#include "designspace/axis_fixture.h"
+#include "lookups/gpos_lookup_fixture.h"
+#include "lookups/gpos_pair_lookup.h"
+#include "lookups/gpos_single_lookup.h"
+#include "lookups/kern_converters.h"
+
+namespace vellumite {
+namespace {
+
+using namespace testing;
+
+// "H I N|O C G=-30" per pair, classes by their glyph names, the values of every master.
+QString Describe(const TGPOSPairList& aPairs) {
+    QStringList out;
+    for (const auto& p : aPairs) {
+        QStringList first, second, values;
+        for (const TGlyphContainer* g : p->ClassFirst()->Glyphs()) first << g->Name();
+        for (const TGlyphContainer* g : p->ClassSecond()->Glyphs()) second << g->Name();
+        for (int32_t i = 0; i < p->LayersFirst().Count(); ++i)
+            values << QString::number(p->LayersFirst().Items(i)->Value().XAdvance());
+        out << first.join(' ') + "|" + second.join(' ') + "=" + values.join('/');
+    }
+    return out.join(", ");
+}
+
+struct TPairFont {
+    // Glyphs H I N M (right side bearings as given) and O C G Q (left side bearings).
+    explicit TPairFont(std::vector<int> aRsb = {20, 20, 20, 20}, std::vector<int> aLsb = {30, 30, 30, 30})
+        : Font({{".notdef", -1}, {"H", 'H'}, {"I", 'I'}, {"N", 'N'}, {"M", 'M'}, {"O", 'O'}, {"C", 'C'}, {"G", 'G'},
+                {"Q", 'Q'}}) {
+        testaxes::AddAxis(Font.Font().VariationAxes(), "wght", 100, 400, 900);
+        TFontMasters& masters = *Font.Font().FontMasters();
+        if (!masters.DefaultMaster()) masters.AddDefault();
+        for (int i = 0; i < 8; ++i) {
+            const int lsb = i < 4 ? 50 : aLsb[size_t(i - 4)];
+            const int rsb = i < 4 ? aRsb[size_t(i)] : 50;
+            TGlyphContainer* g = Font.Font().Items(i + 1);
+            TGlyphLayerMaster* layer = g->Layers().ForceMaster(masters.DefaultMaster(), false);
+            TContour& c = layer->Outline()->Elements().AddPath(bcQuadraticTTF)->Contour();
+            c.AddNewPointDouble(lsb, 0, true);
+            c.AddNewPointDouble(lsb, 700, true);
+            c.AddNewPointDouble(lsb + 400, 700, true);
+            c.AddNewPointDouble(lsb + 400, 0, true);
+            layer->Outline()->Changed();
+            layer->Metrics().InitMetrics(lsb, lsb + 400 + rsb, false);
+        }
+        lookup = dynamic_cast<TGPOSPairLookup*>(Font.Set().AddLookup(2));
+        sub = static_cast<TGPOSPairLookupSub*>(lookup->AddSubTable());
+    }
+    TGPOSPair* Add(const char* aFirst, const char* aSecond, int16_t aValue) {
+        TGlyphClassList& classes = Font.Classes();
+        TGPOSPair* p = sub->Items().AddPair(classes.ForceByGlyph(Font.Glyph(aFirst)), classes.ForceByGlyph(Font.Glyph(aSecond)));
+        p->LayersFirst().SetEmpty();
+        p->LayersFirst().DefaultMaster()->Value().SetXAdvance(aValue);
+        p->LayersSecond().SetEmpty();
+        return p;
+    }
+    // Prepared as the subtable's AutoClass prepares it, then converted.
+    int32_t Convert() {
+        sub->Items().RebuildIds();
+        sub->Items().SortByGlyphIndex();
+        sub->Items().RemoveDuplicates();
+        TAdvancedPairToClassKernConverter converter(&Font.Set());
+        converter.ConvertPairLookupSub(*sub);
+        sub->SortItems();
+        return converter.BlocksMade();
+    }
+    TLayoutTestFont Font;
+    TGPOSPairLookup* lookup = nullptr;
+    TGPOSPairLookupSub* sub = nullptr;
+};
+
+} // namespace
+
+TEST(KernConverters, NinePairsBecomeOneClassPair) {
+    TPairFont f;
+    for (const char* l : {"H", "I", "N"})
+        for (const char* r : {"O", "C", "G"}) f.Add(l, r, -30);
+    EXPECT_EQ(f.Convert(), 1);
+    EXPECT_EQ(Describe(f.sub->Items()), "H I N|O C G=-30");
+    const TGPOSPair& pair = *f.sub->Items().Items(0);
+    EXPECT_TRUE(pair.ClassFirst()->Name().startsWith("PairClass")) << pair.ClassFirst()->Name().toStdString();
+    EXPECT_TRUE(pair.ClassSecond()->Name().startsWith("PairClass"));
+    EXPECT_EQ(pair.ClassFirst()->Source(), gcsAuto);
+    EXPECT_TRUE(pair.LayersSecond().AllEmpty());
+}
+
+TEST(KernConverters, GridsThatOfferNoBlockOfFourStay) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> pairs;
+        int blocks;
+        const char* result;
+    } cases[] = {
+        {"three equal pairs", {{"H", "O"}, {"I", "O"}, {"N", "O"}}, 0, "H|O=-30, I|O=-30, N|O=-30"},
+        // Four on the diagonal: the block shrinks to one cell, which becomes a glyph pair
+        // of the same value; three are left and the next count stops.
+        {"a diagonal", {{"H", "O"}, {"I", "C"}, {"N", "G"}, {"M", "Q"}}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        TPairFont f;
+        for (const auto& [l, r] : c.pairs) f.Add(l, r, -30);
+        EXPECT_EQ(f.Convert(), c.blocks) << c.what;
+        if (*c.result) {
+            EXPECT_EQ(Describe(f.sub->Items()), c.result) << c.what;
+        }
+        EXPECT_EQ(f.sub->Items().Count(), int(c.pairs.size())) << c.what;
+        for (const auto& p : f.sub->Items()) EXPECT_TRUE(p->ClassFirst()->IsSingleClass() && p->ClassSecond()->IsSingleClass());
+    }
+}
+
+TEST(KernConverters, CandidateClassesFollowTheSideBearings) {
+    // H and I end 20 units from their ink, N 35: two left candidates, {H, I} and {N}.
+    TPairFont f({20, 20, 35, 20});
+    for (const char* l : {"H", "I", "N"})
+        for (const char* r : {"O", "C", "G"}) f.Add(l, r, -30);
+    EXPECT_EQ(f.Convert(), 1);
+    EXPECT_EQ(Describe(f.sub->Items()), "H I|O C G=-30, N|O=-30, N|C=-30, N|G=-30");
+}
+
+TEST(KernConverters, EveryMastersValuesAreKept) {
+    TPairFont f;
+    TFontMasters& masters = *f.Font.Font().FontMasters();
+    TVarTuple boldAt{1};
+    TFontMaster* bold = masters.ForceMaster(boldAt, false);
+    for (const char* l : {"H", "I", "N"})
+        for (const char* r : {"O", "C", "G"}) {
+            TGPOSPair* p = f.Add(l, r, -30);
+            // The H row kerns wider in the bold master.
+            p->LayersFirst().ForceMaster(bold, false)->Value().SetXAdvance(std::string(l) == "H" ? -60 : -40);
+        }
+    EXPECT_EQ(f.Convert(), 1);
+    EXPECT_EQ(Describe(f.sub->Items()), "H|O=-30/-60, H|C=-30/-60, H|G=-30/-60, I N|O C G=-30/-40");
+}
+
+TEST(KernConverters, SingleAdjustmentsOfOneValueShareAClass) {
+    TLayoutTestFont font;
+    auto* lookup = font.Set().AddLookup(1);
+    auto* sub = static_cast<TGPOSSingleLookupSub*>(lookup->AddSubTable());
+    const auto add = [&](const char* aGlyph, int16_t aValue) {
+        TGPOSSingle* item = sub->Items().AddItem(font.Classes().ForceByGlyph(font.Glyph(aGlyph)));
+        item->Layers().SetEmpty();
+        item->Layers().DefaultMaster()->Value().SetXAdvance(aValue);
+    };
+    for (const char* g : {"zero", "one", "two", "three"}) add(g, 40);  // four: one class
+    for (const char* g : {"a", "b", "c"}) add(g, 12);                  // three stay
+    TAdvancedSingleToClassKernConverter converter(&font.Set());
+    converter.Convert();
+    QStringList seen;
+    for (const auto& item : sub->Items())
+        seen << (item->GlyphClass()->IsSingleClass() ? QStringLiteral("single") : item->GlyphClass()->Name().left(11));
+    seen.sort();
+    EXPECT_EQ(seen.join(' '), "SingleClass single single single");
+}
+
+// fontTools' side: every lookup (a list of PairPos subtables) flattened as a shaper
+// applies it: the first subtable that covers the first glyph decides (format 1 only
+// when it holds the pair); "first second v1 v2" for every non-zero result.
+const char* const kFlattenPython = R"PY(
+import sys, json
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables import otTables as ot
+from fontTools.ttLib.tables.otBase import OTTableReader
+job = json.load(sys.stdin)
+font = TTFont(); font.setGlyphOrder(job['glyphs'])
+glyphs = job['glyphs']
+def val(v):
+    return tuple(getattr(v, k, 0) or 0 for k in ('XPlacement','YPlacement','XAdvance','YAdvance')) if v else (0,0,0,0)
+def flat(subtables):
+    sts = []
+    for h in subtables:
+        st = ot.PairPos(); st.decompile(OTTableReader(bytes.fromhex(h), tableTag='GPOS'), font); sts.append(st)
+    out = {}
+    firsts = set()
+    for st in sts: firsts.update(st.Coverage.glyphs)
+    for a in firsts:
+        for st in sts:
+            if a not in st.Coverage.glyphs: continue
+            if st.Format == 1:
+                ps = st.PairSet[st.Coverage.glyphs.index(a)]
+                found = {r.SecondGlyph: r for r in ps.PairValueRecord}
+                for b, r in found.items():
+                    out.setdefault((a, b), (val(r.Value1), val(r.Value2)))
+                # a glyph pair subtable lets the next subtable try the seconds it lacks
+                continue
+            c1 = st.ClassDef1.classDefs.get(a, 0)
+            for b in glyphs:
+                if (a, b) in out: continue
+                c2 = st.ClassDef2.classDefs.get(b, 0)
+                rec = st.Class1Record[c1].Class2Record[c2]
+                out[(a, b)] = (val(rec.Value1), val(rec.Value2))
+            break
+    return {'%s %s' % k: v for k, v in out.items() if v != ((0,0,0,0),(0,0,0,0))}
+a, b = flat(job['before']), flat(job['after'])
+print('pairs %d' % len(a))
+diff = [k for k in set(a) | set(b) if a.get(k) != b.get(k)]
+print('\n'.join('%s: %s against %s' % (k, a.get(k), b.get(k)) for k in sorted(diff)[:20]))
+)PY";
+
+QJsonArray HexList(const std::vector<QByteArray>& aBytes) {
+    QJsonArray list;
+    for (const QByteArray& b : aBytes) list.append(QString::fromLatin1(b.toHex()));
+    return list;
+}
+
+std::vector<QByteArray> WrittenLookup(TGPOSPairLookup& aLookup) {
+    aLookup.PrepareForFontSave();
+    aLookup.SplitSubTables();
+    std::vector<QByteArray> bytes;
+    for (const auto& s : aLookup.SubTables()) bytes.push_back(WriteSubtable(*s));
+    return bytes;
+}
+
+int64_t Size(const std::vector<QByteArray>& aBytes) {
+    int64_t size = 0;
+    for (const QByteArray& b : aBytes) size += b.size();
+    return size;
+}
+
+TEST(KernConverters, DejaVuSansGlyphKerningConvertedToClassesKeepsEveryPair) {
+    const QString path = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const TFontSubtables source = ExtractSubtables(path, QStringLiteral("2"));
+    ASSERT_FALSE(source.Subtables.empty());
+    const std::unique_ptr<TLayoutTestFont> font = FontWithGlyphs(source.Glyphs);
+    int64_t glyphBytes = 0, classBytes = 0;
+    for (const TBuiltSubtable& s : source.Subtables) {
+        // The lookup as glyph kerning: its class pairs broken into glyph pairs.
+        TGPOSPairLookup* glyphLookup = nullptr;
+        ReadSubtable(*NewSubtable<TGPOSPairLookup, TGPOSPairLookupSub>(*font, 2, glyphLookup), s.Bytes);
+        static_cast<TGPOSPairLookupSub*>(glyphLookup->SubTables().Items(0))->BreakAllItems();
+        const std::vector<QByteArray> before = WrittenLookup(*glyphLookup);
+
+        TGPOSPairLookup* lookup = nullptr;
+        ReadSubtable(*NewSubtable<TGPOSPairLookup, TGPOSPairLookupSub>(*font, 2, lookup), s.Bytes);
+        static_cast<TGPOSPairLookupSub*>(lookup->SubTables().Items(0))->BreakAllItems();
+        TAdvancedPairToClassKernConverter converter(&font->Set());
+        converter.ConvertPairLookup(*lookup);
+        const std::vector<QByteArray> after = WrittenLookup(*lookup);
+
+        const QJsonObject job{{"glyphs", QJsonArray::fromStringList(source.Glyphs)},
+                              {"before", HexList(before)},
+                              {"after", HexList(after)}};
+        const TPythonRun run = RunPythonProgram(QString::fromLatin1(kFlattenPython), {},
+                                                QJsonDocument(job).toJson(QJsonDocument::Compact), 600000);
+        ASSERT_TRUE(run.Ok) << run.Errors.toStdString();
+        const QString verdict = QString::fromUtf8(run.Output).trimmed();
+        EXPECT_TRUE(verdict.startsWith("pairs ") && !verdict.contains('\n')) << verdict.toStdString();
+        std::cout << verdict.toStdString() << ": " << Size(before) << " bytes of glyph pairs in " << before.size()
+                  << " subtables, " << Size(after) << " bytes in " << after.size() << " after conversion\n";
+        glyphBytes += Size(before);
+        classBytes += Size(after);
+    }
+    // The sizes are printed, not judged: on glyphs without outlines every bearing is 0, so
+    // the candidates are one class a side and the blocks found overlap into many small
+    // classes.
+    std::cout << glyphBytes << " bytes of glyph pairs, " << classBytes << " bytes after conversion\n";
+}
+
+} // namespace vellumite
