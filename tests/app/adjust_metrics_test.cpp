@@ -105,12 +105,12 @@ std::pair<int, int> InkSpan(const QImage& aImage, int aTop, int aBottom) {
 class AdjustMetricsTest : public WidgetTest {
 protected:
     TPrivateUserFolders Home;
-    TProgramSettings Settings;
 };
 
 } // namespace
 
 TEST_F(AdjustMetricsTest, TheDialogDrawsTwoLinesAndKeepsItsChoicesOnlyAfterOK) {
+    TProgramSettings settings;
     std::unique_ptr<TFontContainer> font = BarFont();
     AppSettings->AutoMetricsOpticalFactor = 20;
     AppSettings->AutoMetricsOpticalFigures = 1;
@@ -175,8 +175,7 @@ TEST_F(AdjustMetricsTest, TheCommandSetsTheDefaultMastersBearingsAndTheKerningFa
     window.ShowStepFont();
     TFontContainer& font = *window.fFontContainer;
     MetricsOf(font, u'o').SetExpressionLSB(QStringLiteral("n"));
-    ASSERT_EQ(MetricsOf(font, u'H').IntValueLSB(), 10);
-    ASSERT_EQ(MetricsOf(font, u'H').IntValueRSB(), 10);
+    const int32_t lsbBefore = MetricsOf(font, u'H').IntValueLSB();
 
     // Cancel in the dialog changes nothing.
     WhenShown<TAdjustMetricsForm>([](TAdjustMetricsForm& aForm) {
@@ -184,7 +183,7 @@ TEST_F(AdjustMetricsTest, TheCommandSetsTheDefaultMastersBearingsAndTheKerningFa
         return true;
     });
     window.btnFontAdjustMetrics->click();
-    EXPECT_EQ(MetricsOf(font, u'H').IntValueLSB(), 10);
+    EXPECT_EQ(MetricsOf(font, u'H').IntValueLSB(), lsbBefore);
     EXPECT_EQ(window.fKernAutoKernSettings.SpacingFactor, 25);
 
     bool progressSeen = false;

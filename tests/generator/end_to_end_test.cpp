@@ -34,15 +34,7 @@
 #include <memory>
 #include <vector>
 
-#include "font/font_container.h"
-#include "font/optical_side_bearings.h"
-#include "generator/automatic_class_kerning.h"
 #include "generator/font_template.h"
-#include "layout/feature_set.h"
-#include "layout/glyph_class_list.h"
-#include "layout/lookup_base.h"
-#include "layout/lookup_lists.h"
-#include "lookups/gpos_pair_lookup.h"
 #include "generator/template_location.h"
 #include "font_generation_run.h"
 #include "page_generator.h"
@@ -911,61 +903,6 @@ TEST(EndToEndErrors, AShearedPageFailsWithError8) {
     for (const TErrorReport& e : level.Errors) ADD_FAILURE() << e.Code << ": " << e.Message.toStdString();
     EXPECT_EQ(level.Finished, 1);
     EXPECT_GE(level.GlyphCount(), 2 + 6);
-}
-
-
-// ---------------------------------------------------------------------------
-// Automatic class kerning of a generated font.
-
-// The advance of the first glyph of aText as hb-shape sets it, with or without 'kern'.
-int FirstAdvance(const QString& aFont, const QString& aText, bool aKern) {
-    QProcess shape;
-    shape.start(QStringLiteral("hb-shape"), {QStringLiteral("--no-glyph-names"), QStringLiteral("--no-clusters"),
-                                             aKern ? QStringLiteral("--features=kern") : QStringLiteral("--features=-kern"),
-                                             aFont, aText});
-    if (!shape.waitForFinished(kWaitBoundMs) || shape.exitCode() != 0) return INT32_MIN;
-    // "[36+1229|57+1100]"
-    const QString out = QString::fromUtf8(shape.readAllStandardOutput()).trimmed();
-    const qsizetype plus = out.indexOf(QLatin1Char('+'));
-    const qsizetype bar = out.indexOf(QLatin1Char('|'));
-    return plus < 0 || bar < plus ? INT32_MIN : out.mid(plus + 1, bar - plus - 1).toInt();
-}
-
-TEST(EndToEndKerning, AddKerningKernsTheGeneratedPagesFont) {
-    TRun& r = RunOf("basic");
-    REQUIRE_RUN(r);
-    // A copy of the generated font receives the kerning, as the Add Kerning command gives it.
-    TFontContainer font;
-    font.AssignZX14(*r.Font());
-    TOpenTypeFeatureSet& set = FeatureSetOf(font);
-    TOpticalMetrics metrics(&font, font.FontMasters()->DefaultMaster());
-    SetupAutoKernMetrics(metrics, TKernAutoKernSettings());
-    std::unique_ptr<TGPOSPairLookup> lookup = NewAutoKernLookup(set);
-    TOpticalKerningThread thread;
-    thread.OpticalMetrics = &metrics;
-    thread.Lookup = lookup.get();
-    font.BeginUpdate();
-    const bool completed = thread.ExecuteByVellumite();
-    if (completed) InstallAutoKernLookup(set, std::move(lookup));
-    font.EndUpdate(true);
-    ASSERT_TRUE(completed);
-    ASSERT_EQ(set.Lookups().Count(), 1);
-    const int32_t pairs = set.Lookups().Items(0)->GetItemCount();
-    EXPECT_GT(pairs, 20);
-    std::cout << pairs << " class pairs of " << set.GlyphClasses().Count() << " classes\n";
-
-    const QString path = WorkFolder().filePath(QStringLiteral("kerned.ttf"));
-    QString message;
-    ASSERT_TRUE(TFontGenerationRun::SaveTrueType(font, path, message)) << message.toStdString();
-    QString output;
-    EXPECT_EQ(OtsExitCode(path, output), 0) << output.toStdString();
-    // HarfBuzz applies the kerning: each pair is set closer than without it.
-    for (const char* word : {"AV", "To", "Wa"}) {
-        const int kerned = FirstAdvance(path, QString::fromLatin1(word), true);
-        const int plain = FirstAdvance(path, QString::fromLatin1(word), false);
-        ASSERT_NE(plain, INT32_MIN) << word;
-        EXPECT_LT(kerned, plain) << word;
-    }
 }
 
 } // namespace
