@@ -70,8 +70,9 @@ def rules(tag, t, st):
         if t == 3:
             return sorted((g, anchor(r.EntryAnchor), anchor(r.ExitAnchor)) for g, r in zip(cov, st.EntryExitRecord))
         if t in (4, 5, 6):
-            marks = st.MarkCoverage.glyphs
-            out = [('mark', g, r.Class, anchor(r.MarkAnchor)) for g, r in zip(marks, st.MarkArray.MarkRecord)]
+            # Mark-to-mark names its attaching marks Mark1, the other two kinds Mark.
+            cov1, arr1 = (st.Mark1Coverage, st.Mark1Array) if t == 6 else (st.MarkCoverage, st.MarkArray)
+            out = [('mark', g, r.Class, anchor(r.MarkAnchor)) for g, r in zip(cov1.glyphs, arr1.MarkRecord)]
             if t == 4:
                 out += [('base', g, i, anchor(a)) for g, r in zip(st.BaseCoverage.glyphs, st.BaseArray.BaseRecord) for i, a in enumerate(r.BaseAnchor)]
             elif t == 6:
