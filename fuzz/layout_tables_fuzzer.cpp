@@ -10,12 +10,14 @@
 #include "layoutio/layout_splitter.h"
 #include "layoutio/layout_table_reader.h"
 #include "layoutio/layout_table_writer.h"
+#include "lookups/lookup_classes.h"
 
 using namespace vellumite;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
     static TFontContainer* font = [] {
+        RegisterLookupClasses();
         auto* f = new TFontContainer;
         for (int32_t i = 0; i < 600; ++i) f->AddGlyph();
         return f;

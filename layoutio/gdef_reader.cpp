@@ -7,6 +7,7 @@
 #include "layout/glyph_class_list.h"
 #include "layout/glyph_class_reference_list.h"
 #include "lookups/coverage_table.h"
+#include "lookups/gdef_ligature_carets.h"
 #include "variations/item_variation_store.h"
 
 namespace vellumite {
@@ -39,19 +40,24 @@ void TGDEFOpenTypeFeatureSetReader::LoadFromStream(TStream& aStream) {
 
 void TGDEFOpenTypeFeatureSetReader::Load(const QByteArray& aTable) {
     TByteCursor table(aTable, kGDEFShortRead);
-    if (table.U16() != 1) return;
+    if (table.U16() != 1) {
+        ++fLostCount;  // ignored: a version the model does not read
+        return;
+    }
     const uint16_t minor = table.U16();
     const uint16_t glyphClassDefOffset = table.U16();
-    table.Skip(2);  // attachListOffset: the attachment points are not kept
+    // The attachment points have no place in the model: a table with them counts as not
+    // read whole, and the importer keeps its bytes.
+    if (table.U16() != 0) ++fLostCount;
     const uint16_t ligCaretListOffset = table.U16();
     const uint16_t markAttachClassDefOffset = table.U16();
     const uint16_t markGlyphSetsDefOffset = minor >= 2 ? table.U16() : 0;
     const uint32_t itemVarStoreOffset = minor >= 3 ? table.U32() : 0;
-    (void)ligCaretListOffset;  // carets wait for the anchor store of the layout model
 
     TWorkBudget budget = TWorkBudget::ForBytes(kBudgetBase, kBudgetPerByte, table.Size());
     if (glyphClassDefOffset) ReadGlyphClassDef(table, glyphClassDefOffset, budget);
     if (itemVarStoreOffset) ReadItemVariationStore(table.From(itemVarStoreOffset));
+    if (ligCaretListOffset) ReadLigatureCaretList(table.From(ligCaretListOffset), *fFeatureSet, budget);
     if (markAttachClassDefOffset) ReadMarkAttachClassDef(table.From(markAttachClassDefOffset), budget);
     if (markGlyphSetsDefOffset) ReadMarkGlyphSets(table.From(markGlyphSetsDefOffset), budget);
 }

@@ -3,7 +3,8 @@
 // definition gives each glyph its OpenType glyph type, the mark attachment classes and
 // the mark glyph sets become named glyph classes (attachment class k at position k of
 // the model's attachment classes, "class0" at 0; filtering set k at position k of its
-// filter classes), and the item variation store becomes the document's. The importer
+// filter classes), the ligature caret list becomes anchors of the class "caret"
+// (lookups/gdef_ligature_carets.h), and the item variation store becomes the document's. The importer
 // runs it before the GSUB and GPOS readers, whose lookups refer to those classes by
 // number.
 //
@@ -38,6 +39,9 @@ public:
     void LoadFromStream(TStream& aStream);
     // The table's bytes.
     void Load(const QByteArray& aTable);
+    // What the model could not take: a table of another major version (ignored), an
+    // attachment point list (AttachList).
+    int32_t LostCount() const { return fLostCount; }
 
 private:
     void ReadGlyphClassDef(const TByteCursor& aTable, uint16_t aOffset, TWorkBudget& aBudget);
@@ -46,6 +50,7 @@ private:
     void ReadMarkGlyphSets(TByteCursor aSets, TWorkBudget& aBudget);
 
     TOpenTypeFeatureSet* fFeatureSet;
+    int32_t fLostCount = 0;
 };
 
 } // namespace vellumite

@@ -12,6 +12,7 @@
 #include "layout/lookup_base.h"
 #include "layout/lookup_lists.h"
 #include "lookups/coverage_table.h"
+#include "lookups/gdef_ligature_carets.h"
 #include "variations/item_variation_store.h"
 
 namespace vellumite {
@@ -33,12 +34,16 @@ int32_t GlyphClassOf(TGlyphOpenTypeType aType, uint16_t aFlags) {
 void TGDEFOpenTypeFeatureSetWriter::SaveToStream(TStream& aStream) {
     fStartPos = aStream.Position();
     TFontContainer& font = *fFeatureSet->FontContainer();
+    // First: variable carets put their rows into the item variation store.
+    const QByteArray carets = WriteLigatureCaretList(*fFeatureSet);
     const uint16_t minor = !font.ItemVariationStore().IsEmpty() ? 3 : fFeatureSet->FilterClasses().Count() > 0 ? 2 : 0;
     TStreamByteWriter w(aStream);
     w.Zeros(minor == 3 ? 18 : minor == 2 ? 14 : 12);
 
     const int64_t glyphClassDef = aStream.Position() - fStartPos;
     const bool classes = WriteGlyphClassDef(aStream);
+    const int64_t ligCaretList = carets.isEmpty() ? 0 : aStream.Position() - fStartPos;
+    w.Bytes(carets);
     int64_t markGlyphSetsDef = 0, itemVarStore = 0;
     if (minor >= 2) {
         markGlyphSetsDef = aStream.Position() - fStartPos;
@@ -55,7 +60,7 @@ void TGDEFOpenTypeFeatureSetWriter::SaveToStream(TStream& aStream) {
     w.U16(minor);
     w.U16(classes ? glyphClassDef : 0, "glyphClassDefOffset");
     w.U16(uint16_t{0});  // attachListOffset
-    w.U16(uint16_t{0});  // ligCaretListOffset
+    w.U16(ligCaretList, "ligCaretListOffset");
     w.U16(uint16_t{0});  // markAttachClassDefOffset
     if (minor >= 2) w.U16(markGlyphSetsDef, "markGlyphSetsDefOffset");
     if (minor >= 3) w.U32(itemVarStore, "itemVarStoreOffset");

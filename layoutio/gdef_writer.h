@@ -12,7 +12,9 @@
 //   automatic, the one computed from the lookups; components never. Offset 0 when no
 //   glyph is classed.
 // - No AttachList and no MarkAttachClassDef (mark attachment classes reach the font as
-//   mark filtering sets); no ligature caret list yet (offset 0).
+//   mark filtering sets).
+// - The ligature caret list from the anchors of the class "caret" (lookups/gdef_ligature_carets.h),
+//   offset 0 without carets.
 // - MarkGlyphSetsDef (1.2 and up, with a count of 0 in 1.3 without sets): one Coverage
 //   table per filter class, its glyphs ascending and each once; equal sets are written
 //   again.

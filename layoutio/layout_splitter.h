@@ -9,8 +9,15 @@
 // every language system that lists it), each copy with only that table's lookups; a
 // 'size' feature with parameters goes to GPOS even without lookups; a feature without
 // lookups goes nowhere, and a script left without features is not written.
+//
+// Feature variations: each table where a substitution's replaced or alternate feature has
+// lookups gets a copy of the record (its conditions) with the substitution between the
+// copies there (the alternate outside the FeatureList); the replaced feature is listed
+// there by the languages that list it, even without lookups of that table. A substitution
+// whose two copies have no lookups is dropped; the record stays.
 
 #include <map>
+#include <set>
 #include <memory>
 
 #include "foundation/exceptions.h"
@@ -21,6 +28,8 @@ namespace vellumite {
 class TOpenTypeFeature;
 class TOpenTypeFeatureLanguage;
 class TOpenTypeFeatureScript;
+class TOpenTypeFeatureVariation;
+class TVarFeatureSubstitution;
 
 class TOpenTypeFeatureSplitter : public TObjectEx {
 public:
@@ -41,12 +50,19 @@ private:
         bool DefLang = false;
         TOpenTypeFeature* Feature = nullptr;
         TAbstractFeatureSetLookup* Lookup = nullptr;
+        int32_t Occurrence = 1; // which listing of Lookup in Feature is being routed
+        TOpenTypeFeatureVariation* Variation = nullptr;
+        TVarFeatureSubstitution* VarSub = nullptr;
+        bool FeatureTo = false; // Feature is VarSub's alternate feature
     };
 
     void Route(TVirtualOpenTypeFeatureSet& aSet);
     void RouteLookup(TAbstractFeatureSetLookup* aLookup);
     void RouteFeature(TOpenTypeFeature* aFeature);
-    TOpenTypeFeature* FeatureCopy(TVirtualOpenTypeFeatureSet& aSet, TOpenTypeFeature* aFeature);
+    // The copy of aFeature made for aSet (made when missing; an alternate feature of a
+    // feature variation is made outside the FeatureList).
+    TOpenTypeFeature* FeatureCopy(TVirtualOpenTypeFeatureSet& aSet, TOpenTypeFeature* aFeature, bool aAlternate);
+    void SplitSubstitution(TOpenTypeFeatureVariation* aVariation, TVarFeatureSubstitution* aSubstitution);
     void RefreshClasses(TVirtualOpenTypeFeatureSet& aSet);
 
     TOpenTypeFeatureSet* fFeatureSet;
@@ -55,6 +71,9 @@ private:
     std::unique_ptr<TVirtualOpenTypeFeatureSet> fGSUBSet;
     // Per target set: the copy made of each source feature.
     std::map<std::pair<const TOpenTypeFeatureSet*, const TOpenTypeFeature*>, TOpenTypeFeature*> fSplitHelper;
+    std::map<std::pair<const TOpenTypeFeatureSet*, const TOpenTypeFeatureVariation*>, TOpenTypeFeatureVariation*>
+        fVariationCopies;
+    std::set<std::pair<const TOpenTypeFeatureSet*, const TVarFeatureSubstitution*>> fSubstitutionCopies;
 };
 
 } // namespace vellumite

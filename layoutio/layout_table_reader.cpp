@@ -1,8 +1,11 @@
 #include "layoutio/layout_table_reader.h"
 
+#include "designspace/variation_axes.h"
+#include "font/font_container.h"
 #include "fontdata/opentype_language_tags.h"
 #include "layout/feature_params_tables.h"
 #include "layout/feature_set.h"
+#include "layout/feature_variations.h"
 #include "layout/features.h"
 #include "layout/glyph_class_list.h"
 #include "layout/glyph_class_reference_list.h"
@@ -77,18 +80,85 @@ void TOpenTypeFeatureSetReader::Load(const QByteArray& aTable)
     TByteCursor header = fCursor;
     const uint16_t major = header.U16();
     const uint16_t minor = header.U16();
-    if (major >= 2) return;
+    if (major >= 2) {
+        ++fLostCount;  // ignored: a version the model does not read
+        return;
+    }
     const uint16_t scriptList = header.U16();
     const uint16_t featureList = header.U16();
     const uint16_t lookupList = header.U16();
     uint32_t featureVariations = 0;
     if (major == 1 && minor == 1) featureVariations = header.U32();
-    (void)featureVariations;  // read with the feature variations of the model
     ReadFeatureParams(aTable, fFeatureSet->FeatureParams());
     fParamPlaces = FindFeatureParams(aTable);
     if (lookupList > 9) ReadLookupList(lookupList);
     if (featureList > 9) ReadFeatureList(featureList);
     if (scriptList > 9) ReadScriptList(scriptList);
+    if (featureVariations != 0) ReadFeatureVariations(featureVariations);
+}
+
+void TOpenTypeFeatureSetReader::ReadFeatureVariations(int64_t aOffset)
+{
+    TByteCursor c = fCursor.From(aOffset);
+    c.U32();  // version
+    const uint32_t count = c.U32();
+    c.CheckRange(count, 8);
+    Spend(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t conditionSet = c.U32();
+        const uint32_t substitutions = c.U32();
+        TOpenTypeFeatureVariation* variation = fFeatureSet->Variations().AddVariation();
+        // A record without a condition set holds everywhere.
+        if (conditionSet != 0) ReadConditionSet(aOffset + conditionSet, *variation);
+        if (substitutions != 0) ReadFeatureTableSubstitution(aOffset + substitutions, *variation);
+    }
+}
+
+void TOpenTypeFeatureSetReader::ReadConditionSet(int64_t aOffset, TOpenTypeFeatureVariation& aVariation)
+{
+    TByteCursor c = fCursor.From(aOffset);
+    const uint16_t count = c.U16();
+    c.CheckRange(count, 4);
+    Spend(count);
+    const TVariationAxes& axes = fFeatureSet->FontContainer()->VariationAxes();
+    for (uint16_t i = 0; i < count; ++i) {
+        TByteCursor condition = fCursor.From(aOffset + c.U32());
+        const uint16_t format = condition.U16();
+        const uint16_t axisIndex = condition.U16();
+        TVariationAxis* axis = nullptr;
+        for (int32_t k = 0; k < axes.Count() && !axis; ++k)
+            if (axes.Items(k)->LocationIndex() == axisIndex) axis = axes.Items(k);
+        if (format != 1 || !axes.ValidAxisId(axisIndex) || !axis) {
+            // Without it the record would hold where the font meant it not to.
+            ++fLostCount;
+            continue;
+        }
+        const double min = condition.I16() / 16384.0;
+        const double max = condition.I16() / 16384.0;
+        aVariation.AddCondition(axis, min, max);
+    }
+}
+
+void TOpenTypeFeatureSetReader::ReadFeatureTableSubstitution(int64_t aOffset, TOpenTypeFeatureVariation& aVariation)
+{
+    TByteCursor c = fCursor.From(aOffset);
+    c.U32();  // version
+    const uint16_t count = c.U16();
+    c.CheckRange(count, 6);
+    Spend(count);
+    const TOpenTypeFeatureList& features = fFeatureSet->Features();
+    for (uint16_t i = 0; i < count; ++i) {
+        const int32_t index = fFeatureOffset + c.U16();
+        const uint32_t alternate = c.U32();
+        if (!features.ValidIndex(index)) {
+            ++fLostCount;
+            continue;
+        }
+        TOpenTypeFeature* replaced = features[index];
+        TOpenTypeFeature* feature = fFeatureSet->AddVarFeature(replaced->Tag());
+        ReadFeature(aOffset + alternate, *feature);
+        aVariation.Substitutions().AddSubstitution(replaced, feature);
+    }
 }
 
 void TOpenTypeFeatureSetReader::ReadLookupList(int64_t aOffset)

@@ -10,11 +10,13 @@
 // - dropped and reading goes on: a subtable that cannot be read (the lookup keeps its other
 //   subtables), a lookup of a type the model does not know (its LookupList index stays
 //   empty, so later indices still name the right lookups), feature indices of a LangSys
-//   that name no feature, conditions of another format or on an axis the font lacks;
+//   that name no feature, conditions of another format or on an axis the font lacks, and
+//   feature substitutions naming a feature the table does not have (each counted as lost);
 // - a warning (OnWarning; without a handler the reference is dropped): a feature naming a
 //   lookup index beyond the LookupList;
 // - raised (the import fails): the header, a list, a record or a Feature, Script or
-//   LangSys table that does not lie inside the bytes (EReadError), more work than the
+//   LangSys table, or a part of FeatureVariations, that does not lie inside the bytes
+//   (EReadError), more work than the
 //   table's size pays for (EOTLFTableReaderException).
 //
 // Blank tags: a script tag of zero or four blanks becomes 'DFLT'; any other tag left empty
@@ -42,6 +44,7 @@ namespace vellumite {
 class TOpenTypeFeature;
 class TOpenTypeFeatureLanguage;
 class TOpenTypeFeatureScript;
+class TOpenTypeFeatureVariation;
 class TOpenTypeFeatureSet;
 
 // A warning: the message, and a flag the handler clears to end the reading with an error.
@@ -59,8 +62,9 @@ public:
     void Load(const QByteArray& aTable);
 
     void SetOnWarning(TOnOTLFTableReaderWarning aHandler) { fOnWarning = std::move(aHandler); }
-    // What the model could not take: lookups without a class (or of the unknown kind),
-    // subtables dropped, Extension lookups that wrap nothing.
+    // What the model could not take: a table of major version 2 or more (ignored), lookups without a class (or of the unknown kind),
+    // subtables dropped, Extension lookups that wrap nothing, conditions and feature
+    // substitutions dropped.
     int32_t LostCount() const { return fLostCount; }
 
     // A tag for a record that has none: the record position, "_"-padded to four.
@@ -86,6 +90,9 @@ private:
     void ReadScriptList(int64_t aOffset);
     void ReadScript(int64_t aOffset, TOpenTypeFeatureScript& aScript);
     void ReadLangSys(int64_t aOffset, TOpenTypeFeatureLanguage& aLanguage);
+    void ReadFeatureVariations(int64_t aOffset);
+    void ReadConditionSet(int64_t aOffset, TOpenTypeFeatureVariation& aVariation);
+    void ReadFeatureTableSubstitution(int64_t aOffset, TOpenTypeFeatureVariation& aVariation);
     void MergeScript(TOpenTypeFeatureScript& aInto, TOpenTypeFeatureScript& aNew);
     void Warning(const QString& aMessage);
     void Spend(int64_t aCount);

@@ -1,11 +1,15 @@
 #include "layoutio/layout_table_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "fontdata/byte_writer.h"
 #include "fontdata/opentype_language_tags.h"
+#include "designspace/variation_axes.h"
+#include "font/font_container.h"
 #include "layout/feature_set.h"
+#include "layout/feature_variations.h"
 #include "layout/features.h"
 #include "layout/glyph_class_reference_list.h"
 #include "layout/lookup_base.h"
@@ -119,6 +123,39 @@ private:
     std::vector<std::unique_ptr<TLangSysTable>> fLangSysTables;
 };
 
+// FeatureTableSubstitution: version 1.0, the count, then per substitution the FeatureList
+// index of the feature replaced and the 32-bit offset of its alternate Feature table.
+class TTableOptimizerFeatureSubsts : public TTableOptimizerRecursive {
+public:
+    TTableOptimizerFeatureSubsts() : TTableOptimizerRecursive(true) {}
+    const char* ClassName() const override { return "TTableOptimizerFeatureSubsts"; }
+    void WriteTable(TStream& aStream) override
+    {
+        TStreamByteWriter w(aStream);
+        w.U32(uint32_t{0x00010000});
+        w.U16(fIndices.size(), "substitutionCount");
+        for (size_t i = 0; i < fIndices.size(); ++i) {
+            w.U16(fIndices[i]);
+            WriteChildOffset(aStream, fFeatures[i], ofuint32);
+        }
+    }
+    bool SameEx(const TTableOptimizerBase& aEntry) const override
+    {
+        const auto* other = dynamic_cast<const TTableOptimizerFeatureSubsts*>(&aEntry);
+        return other && other->fIndices == fIndices && other->fTables == fTables;
+    }
+
+    std::vector<uint16_t> fIndices;
+    std::vector<QByteArray> fTables;            // the alternate Feature tables
+    std::vector<TTableOptimizerBase*> fFeatures;  // their nodes (not owned)
+};
+
+// A 2.14 number from a normalized coordinate.
+int16_t F2Dot14(double aValue)
+{
+    return static_cast<int16_t>(std::lround(std::clamp(aValue, -2.0, 32767.0 / 16384) * 16384));
+}
+
 } // namespace
 
 QByteArray FeatureTableBytes(const TOpenTypeFeature& aFeature)
@@ -160,18 +197,78 @@ void TOpenTypeFeatureSetWriter::PrepareForSave(TOpenTypeFeatureSet& aFeatureSet)
 void TOpenTypeFeatureSetWriter::SaveToStream(TStream& aStream)
 {
     PrepareForSave(*fFeatureSet);
-    TMemoryStream lookupList, featureList, scriptList;
+    const TFontContainer* font = fFeatureSet->FontContainer();
+    const bool withVariations =
+        font && font->VariationAxes().Used() > 0 && !fFeatureSet->Variations().IsEmpty();
+    TMemoryStream variations, lookupList, featureList, scriptList;
+    if (withVariations) SaveFeatureVariations(variations);
     SaveLookupList(lookupList);
     SaveFeatureList(featureList);
     SaveScriptList(scriptList);
-    constexpr int64_t headerSize = 10;
+    const int64_t headerSize = withVariations ? 14 : 10;
     TStreamByteWriter w(aStream);
     w.U16(uint16_t{1});
-    w.U16(uint16_t{0});
+    w.U16(static_cast<uint16_t>(withVariations ? 1 : 0));
     w.U16(headerSize, "scriptListOffset");
     w.U16(headerSize + scriptList.Size(), "featureListOffset");
-    w.U16(headerSize + scriptList.Size() + featureList.Size(), "lookupListOffset");
+    const int64_t lookupListOffset = headerSize + scriptList.Size() + featureList.Size();
+    w.U16(lookupListOffset, "lookupListOffset");
+    if (withVariations) w.U32(lookupListOffset + lookupList.Size(), "featureVariationsOffset");
     for (TMemoryStream* part : {&scriptList, &featureList, &lookupList}) w.Bytes(part->Memory(), part->Size());
+    if (withVariations) w.Bytes(variations.Memory(), variations.Size());
+}
+
+void TOpenTypeFeatureSetWriter::SaveFeatureVariations(TStream& aStream)
+{
+    // Offsets count from the table's start; equal condition sets and equal substitution
+    // lists are stored once, and so are equal conditions and alternate Feature tables.
+    TOpenTypeFeatureVariationList& records = fFeatureSet->Variations();
+    TTableOptimizer optimizer(&aStream, aStream.Position());
+    TStreamByteWriter w(aStream);
+    w.U32(uint32_t{0x00010000});
+    w.U32(records.Count(), "featureVariationRecordCount");
+    for (TOpenTypeFeatureVariation* record : records) {
+        auto conditions = std::make_unique<TTableOptimizerRefs>();
+        for (const TVarCondition* condition : record->Conditions()) {
+            if (!condition->Axis()) continue;
+            auto node = std::make_unique<TTableOptimizerBase>();
+            TByteArrayWriter c(node->fStream);
+            c.U16(uint16_t{1});
+            c.U16(condition->Axis()->LocationIndex(), "axisIndex");
+            c.I16(F2Dot14(condition->NormalizedMinValue()));
+            c.I16(F2Dot14(condition->NormalizedMaxValue()));
+            conditions->fBaseRefs.push_back(optimizer.QueueChild(std::move(node), ofuint32));
+        }
+        auto* set = static_cast<TTableOptimizerRefs*>(
+            optimizer.Queue(aStream, aStream.Position(), ofuint32, std::move(conditions)));
+        if (TTableOptimizerRecursive* same = optimizer.FindSame(*set)) {
+            for (TTableOptimizerBase* child : set->fBaseRefs) optimizer.Remove(child);
+            set->fBaseRefs.clear();
+            set->SetUse(same);
+        }
+        w.U32(TTableOptimizer::Placeholder(ofuint32));
+
+        TVarFeatureSubstitutions& substitutions = record->Substitutions();
+        substitutions.SortAndRemoveDupes();
+        auto node = std::make_unique<TTableOptimizerFeatureSubsts>();
+        for (const TVarFeatureSubstitution* substitution : substitutions) {
+            node->fIndices.push_back(Narrow<uint16_t>(substitution->FeatureFrom()->Id234(), "featureIndex"));
+            node->fTables.push_back(FeatureTableBytes(*substitution->FeatureTo()));
+        }
+        auto* substs = static_cast<TTableOptimizerFeatureSubsts*>(
+            optimizer.Queue(aStream, aStream.Position(), ofuint32, std::move(node)));
+        if (TTableOptimizerRecursive* same = optimizer.FindSame(*substs)) {
+            substs->SetUse(same);
+        } else {
+            for (const QByteArray& table : substs->fTables) {
+                auto feature = std::make_unique<TTableOptimizerBase>();
+                feature->fStream = table;
+                substs->fFeatures.push_back(optimizer.QueueChild(std::move(feature), ofuint32));
+            }
+        }
+        w.U32(TTableOptimizer::Placeholder(ofuint32));
+    }
+    optimizer.ProcessAll(aStream);
 }
 
 void TOpenTypeFeatureSetWriter::SaveScriptList(TStream& aStream)

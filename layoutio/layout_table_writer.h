@@ -1,6 +1,7 @@
 #pragma once
 // Writes one layout feature set as a GSUB or a GPOS table (which one follows from the
-// lookups it holds): header, ScriptList, FeatureList and LookupList.
+// lookups it holds): header, ScriptList, FeatureList, LookupList and, for a variable font
+// with feature variations, FeatureVariations (version 1.1).
 //
 // - Scripts and features are written sorted by tag, languages by tag within a script;
 //   every object's id is its index in its list (the set is prepared for saving first:
@@ -13,6 +14,9 @@
 //   bytes, lookups are promoted to Extension lookups, largest saving first (see
 //   lookup_list_builder.h); an offset that still cannot be written raises "The font
 //   contains too many OpenType features. ...".
+// - FeatureVariations: a record per feature variation in the set's order, its condition
+//   set (axis location index, ends normalized as 2.14) and its substitutions (sorted by
+//   the feature replaced, one each; the alternate features are not in the FeatureList).
 // - A lookup with a mark filtering set adds it to the filter classes of the set that owns
 //   the lookup; GDEF, written afterwards, carries them.
 
@@ -50,6 +54,7 @@ private:
     void SaveScriptList(TStream& aStream);
     void SaveFeatureList(TStream& aStream);
     void SaveLookupList(TStream& aStream);
+    void SaveFeatureVariations(TStream& aStream);
     void WriteLookup(TLookup& aEntry, int64_t aPosition);
     void WriteExtended(TLookup& aEntry, int64_t aPosition, bool aShared);
     [[noreturn]] void RaiseOverflow() const;

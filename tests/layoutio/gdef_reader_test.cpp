@@ -1,5 +1,6 @@
 // The GDEF reader: glyph types from the glyph class definition, mark attachment classes
-// and mark glyph sets as named classes of the layout model, the item variation store,
+// and mark glyph sets as named classes of the layout model, ligature carets as "caret"
+// anchors, the item variation store,
 // what damaged tables do, and real fonts' tables read as fontTools reads them.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "designspace/axis_fixture.h"
 #include "layout/class_definitions.h"
+#include "layout/glyph_anchors.h"
 #include "layout/glyph_class_reference_list.h"
 #include "layout/layout_test_font.h"
 #include "layoutio/gdef_reader.h"
@@ -152,7 +154,8 @@ namespace {
 // For each font: its glyph count, "axes" and its variation axes (tag, minimum, default,
 // maximum), its GDEF table in hex, then "types" and the type of
 // every glyph (5, automatic, as the test font makes them, for a glyph in no class 1 to 4), "attach" and per attachment class from 1 its glyph ids, "set" and per
-// mark glyph set its glyph ids, "store" and the numbers of regions and of delta sets.
+// mark glyph set its glyph ids, "caret", a ligature's glyph id and its caret positions in the
+// default master, "store" and the numbers of regions and of delta sets.
 const char* kFontToolsGDEF = R"(
 import sys
 from fontTools.ttLib import TTFont
@@ -174,6 +177,9 @@ for path in sys.argv[1:]:
     if getattr(g, 'MarkGlyphSetsDef', None):
         for cov in g.MarkGlyphSetsDef.Coverage:
             print(('set ' + ' '.join(str(gid[n]) for n in cov.glyphs)).strip())
+    if g.LigCaretList:
+        for n, lg in zip(g.LigCaretList.Coverage.glyphs, g.LigCaretList.LigGlyph):
+            print('caret', gid[n], ' '.join(str(getattr(c, 'Coordinate', 0)) for c in lg.CaretValue))
     vs = getattr(g, 'VarStore', None)
     if vs:
         print('store', vs.VarRegionList.RegionCount, sum(d.ItemCount for d in vs.VarData))
@@ -206,7 +212,7 @@ TEST(GDEFReader, RealFontsReadAsFontToolsReadsThem) {
         }
         TGDEFOpenTypeFeatureSetReader reader(&font.Set());
         reader.Load(QByteArray::fromHex(lines[line++].toLatin1()));
-        QStringList attach, sets;
+        QStringList attach, sets, carets;
         QString expectedStore;
         for (; lines[line] != QLatin1String("end"); ++line) {
             const QString& l = lines[line];
@@ -217,6 +223,7 @@ TEST(GDEFReader, RealFontsReadAsFontToolsReadsThem) {
             }
             if (l.startsWith(QLatin1String("attach"))) attach << l;
             if (l.startsWith(QLatin1String("set"))) sets << l;
+            if (l.startsWith(QLatin1String("caret"))) carets << l;
             if (l.startsWith(QLatin1String("store"))) expectedStore = l;
         }
         ++line;
@@ -236,6 +243,16 @@ TEST(GDEFReader, RealFontsReadAsFontToolsReadsThem) {
         for (TGlyphClass* c : font.Set().FilterClasses()) readSets << ids("set", *c);
         EXPECT_EQ(readAttach, attach);
         EXPECT_EQ(readSets, sets);
+        QStringList readCarets;
+        if (TAnchorClass* caret = font.Set().AnchorClasses().FindClass(QStringLiteral("caret")))
+            for (TGlyphContainer* g : font.Font()) {
+                if (!font.Set().Anchors().FindAnchorSetBase(g, caret)) continue;
+                QString line = QStringLiteral("caret %1").arg(g->GlyphIndex());
+                for (int32_t k = 0; const TOTGPOSAnchor* a = font.Set().Anchors().FindAnchor(g, caret, false, k); ++k)
+                    line += QStringLiteral(" %1").arg(a->XCoord());
+                readCarets << line;
+            }
+        EXPECT_EQ(readCarets, carets);
         const TItemVariationStore& store = font.Font().ItemVariationStore();
         int32_t rows = 0;
         for (int32_t k = 0; k < store.ItemVariationDataSubtables().Count(); ++k)

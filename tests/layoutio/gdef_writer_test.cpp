@@ -1,11 +1,12 @@
 // The GDEF writer: the header version by what the font needs, GlyphClassDef holding only
 // the classes the lookup flags ask for, mark glyph sets from the filter classes, the item
-// variation store of variable fonts; byte for byte, and read back by fontTools.
+// variation store of variable fonts, the ligature carets; byte for byte, and read back by fontTools.
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include "designspace/axis_fixture.h"
+#include "layout/glyph_anchors.h"
 #include "layout/glyph_class_reference_list.h"
 #include "layout/layout_test_font.h"
 #include "layout/lookup_base.h"
@@ -106,7 +107,8 @@ TEST(GDEFWriter, TheItemVariationStoreMakesVersion13) {
 namespace {
 
 // Decompiles the GDEF table on standard input for a font of the glyphs named in the
-// arguments; prints the version, the glyph classes (id:class ascending), each mark glyph
+// arguments; prints the version, the glyph classes (id:class ascending), the ligature carets
+// (id:positions), each mark glyph
 // set's ids and the store's region and row counts.
 const char* kFontToolsGDEF = R"(
 import sys
@@ -119,6 +121,8 @@ g = t.table
 gid = {n: i for i, n in enumerate(sys.argv[1:])}
 print(hex(g.Version))
 print(' '.join('%d:%d' % (gid[n], v) for n, v in sorted(g.GlyphClassDef.classDefs.items(), key=lambda i: gid[i[0]])))
+print(' '.join('%d:%s' % (gid[n], ','.join(str(c.Coordinate) for c in lg.CaretValue))
+               for n, lg in zip(g.LigCaretList.Coverage.glyphs, g.LigCaretList.LigGlyph)))
 for cov in g.MarkGlyphSetsDef.Coverage:
     print(' '.join(str(gid[n]) for n in cov.glyphs))
 print(g.VarStore.VarRegionList.RegionCount, sum(d.ItemCount for d in g.VarStore.VarData))
@@ -132,10 +136,13 @@ TEST(GDEFWriter, FontToolsReadsWhatWeWrite) {
     MakeVariable(font);
     font.Set().FilterClasses().AddReference(font.AddClass({"acute"}, "marks"));
     font.Set().FilterClasses().AddReference(font.AddClass({"e", "a", "acute"}, "more"));
+    TAnchorClass* caret = font.Set().AnchorClasses().ForceClass(QStringLiteral("caret"));
+    for (const auto& [k, x] : {std::pair{0, 300}, std::pair{1, 610}})
+        font.Set().Anchors().ForceAnchor(font.Glyph("b"), caret, false, k)->SetXCoord(x);
     QStringList names;
     for (TGlyphContainer* g : font.Font()) names << g->Name();
     const TPythonRun run = RunPythonProgram(QString::fromLatin1(kFontToolsGDEF), names, Write(font, {0x000E}));
     ASSERT_TRUE(run.Ok) << run.Errors.toStdString();
     EXPECT_EQ(QString::fromLatin1(run.Output).trimmed().split(QLatin1Char('\n')),
-              QStringList({"0x10003", "1:1 2:2 17:3", "17", "1 5 17", "1 1"}));
+              QStringList({"0x10003", "1:1 2:2 17:3", "2:300,610", "17", "1 5 17", "1 1"}));
 }

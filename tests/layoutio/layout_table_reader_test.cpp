@@ -27,10 +27,12 @@ QByteArray Write(TOpenTypeFeatureSet& aSet) {
     return stream.Bytes();
 }
 
-template <class TReader> void Read(TOpenTypeFeatureSet& aSet, const QByteArray& aTable, QStringList* aWarnings = nullptr) {
+// Answers the reader's lost count.
+template <class TReader> int32_t Read(TOpenTypeFeatureSet& aSet, const QByteArray& aTable, QStringList* aWarnings = nullptr) {
     TReader reader(&aSet);
     if (aWarnings) reader.SetOnWarning([&](const QString& aMsg, bool&) { *aWarnings << aMsg; });
     reader.Load(aTable);
+    return reader.LostCount();
 }
 
 void Use(TOpenTypeFeatureSet& aSet, const char* aScript, TTag aLanguage, TOpenTypeFeature* aFeature) {
@@ -110,7 +112,7 @@ TEST(LayoutTableReader, ReadsBackWhatTheWriterWrites) {
     }
 }
 
-// A major version of 2 adds nothing; 1.2 is read as 1.0.
+// A major version of 2 adds nothing and counts as lost; 1.2 is read as 1.0.
 TEST(LayoutTableReader, Versions) {
     TBytesLookupClasses classes;
     TLayoutTestFont font;
@@ -119,12 +121,12 @@ TEST(LayoutTableReader, Versions) {
     for (uint16_t minor : {0, 2}) {
         Put16(table, 2, minor);
         TLayoutTestFont back;
-        Read<TGPOSOpenTypeFeatureSetReader>(back.Set(), table);
+        EXPECT_EQ(Read<TGPOSOpenTypeFeatureSetReader>(back.Set(), table), 0);
         EXPECT_EQ(back.Set().Lookups().Count(), 1);
     }
     Put16(table, 0, 2);
     TLayoutTestFont back;
-    Read<TGPOSOpenTypeFeatureSetReader>(back.Set(), table);
+    EXPECT_EQ(Read<TGPOSOpenTypeFeatureSetReader>(back.Set(), table), 1);
     EXPECT_TRUE(back.Set().IsEmpty());
 }
 
@@ -147,7 +149,8 @@ TEST(LayoutTableReader, BadSubtablesAndUnknownLookupTypesKeepTheirPlaces) {
     Put16(table, p.Feature(0) + 4 + 2 * 2, 4);  // index 3 -> 4 = the lookup count
     TLayoutTestFont back;
     QStringList warnings;
-    Read<TGPOSOpenTypeFeatureSetReader>(back.Set(), table, &warnings);
+    // The subtable and the lookup: the importer keeps such tables as bytes.
+    EXPECT_EQ(Read<TGPOSOpenTypeFeatureSetReader>(back.Set(), table, &warnings), 2);
     TFeatureSetLookupList& read = back.Set().Lookups();
     ASSERT_EQ(read.Count(), 3);
     ASSERT_EQ(read[0]->SubTables().Count(), 2);
@@ -258,3 +261,4 @@ TEST(LayoutTableReader, TruncatedTablesRaise) {
         EXPECT_THROW(Read<TGPOSOpenTypeFeatureSetReader>(back.Set(), table.left(cut)), Exception) << cut;
     }
 }
+

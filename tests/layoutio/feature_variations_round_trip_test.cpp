@@ -1,0 +1,103 @@
+// FeatureVariations through layout_round_trip: a variable font built by fontTools with two
+// records (one on each side of the default) comes back with the same records as fontTools
+// reads them, OTS accepts it, and hb-shape gives the same glyphs inside and outside both
+// condition ranges.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "support/python_reference.h"
+
+using namespace vellumite;
+
+namespace {
+
+// Builds the font at argv[1]: glyphs and a weight axis, 'smcp' under DFLT and latn (with
+// a Turkish language system), and 'rvrn' swapped in by two records.
+const char* kBuildFont = R"(
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+from fontTools.varLib.featureVars import addFeatureVariations
+def box(w):
+    p = TTGlyphPen(None); p.moveTo((50, 0)); p.lineTo((50, 700)); p.lineTo((w, 700)); p.lineTo((w, 0)); p.closePath(); return p.glyph()
+order = ['.notdef', 'a', 'b', 'dollar', 'dollar.alt', 'b.alt', 'a.sc']
+fb = FontBuilder(1000, isTTF=True)
+fb.setupGlyphOrder(order)
+fb.setupCharacterMap({ord('a'): 'a', ord('b'): 'b', ord('$'): 'dollar'})
+fb.setupGlyf({g: box(300 + 40 * i) for i, g in enumerate(order)})
+fb.setupHorizontalMetrics({g: (400 + 40 * i, 50) for i, g in enumerate(order)})
+fb.setupHorizontalHeader(ascent=800, descent=-200)
+fb.setupNameTable({'familyName': 'Feature Variations', 'styleName': 'Regular'})
+fb.setupOS2()
+fb.setupPost()
+fb.setupFvar([('wght', 100, 400, 900, 'Weight')], [])
+addOpenTypeFeaturesFromString(fb.font, '''
+languagesystem DFLT dflt;
+languagesystem latn dflt;
+languagesystem latn TRK;
+feature smcp { sub a by a.sc; } smcp;
+''')
+addFeatureVariations(fb.font, [([{'wght': (0.4, 1.0)}], {'dollar': 'dollar.alt', 'a': 'a.sc'}),
+                               ([{'wght': (-1.0, -0.6)}], {'b': 'b.alt'})], featureTag='rvrn')
+fb.save(sys.argv[1])
+)";
+
+// Per record: its conditions, then per substitution the feature's tag and its alternate's
+// single substitutions.
+const char* kDumpVariations = R"(
+import sys
+from fontTools.ttLib import TTFont
+f = TTFont(sys.argv[1])
+t = f['GSUB'].table
+print('version %#x' % t.Version)
+for r in t.FeatureVariations.FeatureVariationRecord:
+    print('record', [(c.AxisIndex, c.FilterRangeMinValue, c.FilterRangeMaxValue) for c in r.ConditionSet.ConditionTable])
+    for s in r.FeatureTableSubstitution.SubstitutionRecord:
+        tag = t.FeatureList.FeatureRecord[s.FeatureIndex].FeatureTag
+        rules = [sorted(st.mapping.items()) for i in s.Feature.LookupListIndex for st in t.LookupList.Lookup[i].SubTable]
+        print(' ', tag, rules)
+)";
+
+QString Shape(const QString& aFont, const QString& aVariations) {
+    QProcess hb;
+    hb.start(QStringLiteral("hb-shape"),
+             {QStringLiteral("--variations=") + aVariations, QStringLiteral("--features=smcp"), aFont, QStringLiteral("ab$ b")});
+    hb.waitForFinished(60000);
+    return QString::fromUtf8(hb.readAllStandardOutput()) + QString::fromUtf8(hb.readAllStandardError());
+}
+
+} // namespace
+
+TEST(FeatureVariationsRoundTrip, RecordsAndShapingStay) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
+    const TPythonRun built = RunPythonProgram(QString::fromLatin1(kBuildFont), {in});
+    ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+
+    QProcess program;
+    program.start(QStringLiteral(VELLUMITE_LAYOUT_ROUND_TRIP), {in, out});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+    QProcess ots;
+    ots.start(QStringLiteral("ots-sanitize"), {out, dir.filePath(QStringLiteral("ots.ttf"))});
+    ots.waitForFinished(60000);
+    EXPECT_EQ(ots.exitCode(), 0) << ots.readAllStandardOutput().toStdString() << ots.readAllStandardError().toStdString();
+
+    const TPythonRun before = RunPythonProgram(QString::fromLatin1(kDumpVariations), {in});
+    const TPythonRun after = RunPythonProgram(QString::fromLatin1(kDumpVariations), {out});
+    ASSERT_TRUE(before.Ok && after.Ok) << before.Errors.toStdString() << after.Errors.toStdString();
+    EXPECT_TRUE(after.Output.startsWith("version 0x10001\n")) << after.Output.toStdString();
+    EXPECT_EQ(after.Output.toStdString(), before.Output.toStdString());
+
+    // Inside the light record, between both, inside the heavy one, and on its edge.
+    for (const char* weight : {"wght=120", "wght=400", "wght=800", "wght=600"}) {
+        const QString original = Shape(in, QString::fromLatin1(weight));
+        EXPECT_EQ(Shape(out, QString::fromLatin1(weight)).toStdString(), original.toStdString()) << weight;
+    }
+    EXPECT_NE(Shape(in, QStringLiteral("wght=800")), Shape(in, QStringLiteral("wght=400")));
+}
