@@ -1,0 +1,152 @@
+// Add Kerning and Remove Kerning on a generated font: one lookup "latn_kern" attached
+// to 'kern' of 'latn' however often the command runs, the old one kept when the run is
+// cancelled, the whole layout model emptied by Remove Kerning, and a symbol font
+// refused. The kerning that hb-shape applies to a generated font's pages is the
+// generator test's part.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/main_window.h"
+#include "app/progress_dialog.h"
+#include "app_test_support.h"
+#include "font/font_container.h"
+#include "glyph/glyph_layer.h"
+#include "glyph/glyph_metrics.h"
+#include "glyph/layer_outline.h"
+#include "glyph/layer_stack.h"
+#include "glyph/outline_elements.h"
+#include "layout/feature_array.h"
+#include "layout/feature_set.h"
+#include "layout/features.h"
+#include "layout/lookup_base.h"
+#include "layout/lookup_lists.h"
+#include "layout/scripts.h"
+#include "message_box_answers.h"
+#include "options_test_support.h"
+#include "support/character_data.h"
+
+using namespace vellumite;
+
+namespace {
+
+// Letters of boxes: a slanted pair of bars for A, V and W, a T, round-ish o and a.
+std::unique_ptr<TFontContainer> LetterFont(bool aSymbol = false) {
+    auto font = std::make_unique<TFontContainer>();
+    font->Init(aSymbol, 0);
+    font->GlobalMetrics().SetUnitsPerEm(1000);
+    font->BeginUpdate();
+    const struct {
+        char16_t c;
+        std::vector<std::array<double, 4>> boxes;
+    } letters[] = {
+        {u'A', {{0, 0, 100, 150}, {100, 150, 200, 400}, {200, 400, 300, 700}, {300, 150, 400, 400}, {400, 0, 500, 150}}},
+        {u'V', {{200, 0, 300, 150}, {100, 150, 200, 400}, {0, 400, 100, 700}, {300, 150, 400, 400}, {400, 400, 500, 700}}},
+        {u'W', {{0, 400, 90, 700}, {90, 0, 180, 400}, {180, 300, 270, 500}, {270, 0, 360, 400}, {360, 400, 450, 700}}},
+        {u'T', {{0, 620, 500, 700}, {210, 0, 290, 620}}},
+        {u'o', {{0, 0, 80, 500}, {80, 0, 340, 70}, {80, 430, 340, 500}, {340, 0, 420, 500}}},
+        {u'a', {{0, 0, 80, 250}, {80, 0, 340, 70}, {80, 430, 340, 500}, {340, 0, 420, 500}}},
+        {u'H', {{0, 0, 90, 700}, {90, 320, 410, 400}, {410, 0, 500, 700}}},
+    };
+    for (const auto& letter : letters) {
+        TGlyphContainer* glyph = font->AddGlyph();
+        TGlyphLayerMaster* layer = glyph->Layers().ForceMaster(font->FontMasters()->DefaultMaster(), false);
+        double right = 0;
+        TOutlineElements& elements = layer->Outline()->Elements();
+        for (const auto& b : letter.boxes) {
+            TContour& c = elements.AddPath(bcQuadraticTTF)->Contour();
+            c.AddNewPointDouble(b[0] + 40, b[1], true);
+            c.AddNewPointDouble(b[0] + 40, b[3], true);
+            c.AddNewPointDouble(b[2] + 40, b[3], true);
+            c.AddNewPointDouble(b[2] + 40, b[1], true);
+            right = std::max(right, b[2]);
+        }
+        layer->Outline()->Changed();
+        layer->Metrics().InitMetrics(0, right + 80, false);
+        font->AddCharacter(letter.c, glyph->GlyphIndex());
+    }
+    font->EndUpdate(false);
+    return font;
+}
+
+// "script/feature: lookup" for every path to a lookup, and the lookup names in order.
+QStringList Paths(TFontContainer& aFont) {
+    QStringList paths;
+    TOpenTypeFeatureArray entries(&FeatureSetOf(aFont));
+    for (const auto& e : entries.Entries())
+        paths << e.Script()->Tag().ToString() + "/" + e.Feature()->Tag().ToString() + ": " + e.Lookup()->Name();
+    paths.removeDuplicates();
+    return paths;
+}
+
+QStringList LookupNames(TFontContainer& aFont) {
+    QStringList names;
+    TFeatureSetLookupList& lookups = FeatureSetOf(aFont).Lookups();
+    for (int32_t i = 0; i < lookups.Count(); ++i) names << lookups.Items(i)->Name();
+    return names;
+}
+
+class KerningCommandsTest : public WidgetTest {
+protected:
+    TPrivateUserFolders Home;
+    vellumite::testing::TCharacterDataScope Data;
+};
+
+} // namespace
+
+TEST_F(KerningCommandsTest, AddTwiceCancelAndRemove) {
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.SetFontContainer(LetterFont(), "Letters Regular", true);
+    window.ShowStepFont();
+    window.UpdateGUI();
+    TFontContainer& font = *window.fFontContainer;
+    EXPECT_FALSE(window.btnFontRemoveKern->isEnabled());
+
+    // The kerning lookup is the only one, attached to 'kern' of 'latn', also the
+    // second time.
+    window.fKernAutoKernSettings.TrimValue = 1;
+    for (int run = 0; run < 2; ++run) {
+        window.btnFontAutoKern->click();
+        EXPECT_EQ(LookupNames(font), QStringList{"latn_kern"}) << "run " << run;
+        EXPECT_EQ(Paths(font), QStringList{"latn/kern: latn_kern"}) << "run " << run;
+    }
+    TAbstractFeatureSetLookup* kept = FeatureSetOf(font).Lookups().Items(0);
+    EXPECT_GT(kept->GetItemCount(), 0);
+    EXPECT_TRUE(window.btnFontRemoveKern->isEnabled());
+    QApplication::processEvents();
+    SaveArtefact(window, "kerning_added");
+
+    // Cancelled at once: the lookup of the run before stays.
+    WhenShown<TProgressDialog>([](TProgressDialog& aDialog) {
+        if (!aDialog.windowTitle().startsWith("Generating Kerning")) return false;
+        SaveArtefact(aDialog, "kerning_progress");
+        aDialog.Button->click();
+        return true;
+    });
+    window.btnFontAutoKern->click();
+    EXPECT_EQ(LookupNames(font), QStringList{"latn_kern"});
+    EXPECT_EQ(FeatureSetOf(font).Lookups().Items(0), kept);
+    EXPECT_FALSE(font.IsUpdating());
+
+    // Remove Kerning empties the model, classes and all.
+    window.btnFontRemoveKern->click();
+    EXPECT_TRUE(FeatureSetOf(font).IsEmpty());
+    EXPECT_FALSE(window.btnFontRemoveKern->isEnabled());
+
+    // A symbol font is refused.
+    window.SetFontContainer(LetterFont(true), "Symbols Regular", true);
+    TMessageBoxAnswers answers;
+    answers.Answer(QMessageBox::Ok);
+    window.btnFontAutoKern->click();
+    ASSERT_EQ(answers.Texts.size(), 1);
+    EXPECT_EQ(answers.Texts[0], "This feature works with Unicode fonts only.");
+    EXPECT_TRUE(FeatureSetOf(*window.fFontContainer).IsEmpty());
+    window.SetFontContainer(nullptr, QString(), false);
+    window.close();
+}
