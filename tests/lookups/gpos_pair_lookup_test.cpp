@@ -25,10 +25,10 @@ struct TPairFont : TLayoutTestFont {
     }
 
     // A class of the names, or a glyph's single class for one name without "@".
-    TGlyphClass* ClassOf(const char* aSpec) {
-        const QString spec = QString::fromLatin1(aSpec);
-        if (!spec.startsWith('@')) return Classes().ForceByGlyph(Glyph(aSpec));
-        const QStringList parts = spec.mid(1).split(':');
+    TGlyphClass* ClassOf(const char* aName) {
+        const QString name = QString::fromLatin1(aName);
+        if (!name.startsWith('@')) return Classes().ForceByGlyph(Glyph(aName));
+        const QStringList parts = name.mid(1).split(':');
         auto c = std::make_unique<TGlyphClass>(&Set(), gcsUser);
         c->SetName(parts[0]);
         for (const QString& n : parts[1].split(',')) c->Glyphs().Add(Glyph(n.toLatin1().constData()));
