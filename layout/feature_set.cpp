@@ -248,7 +248,10 @@ void TOpenTypeFeatureSet::AddFeatureToAll(TOpenTypeFeature* aFeature)
 void TOpenTypeFeatureSet::DeleteFeature(TOpenTypeFeature* aFeature)
 {
     for (TOpenTypeFeatureScript* script : *fScripts)
-        script->ForEachLanguage([&](TOpenTypeFeatureLanguage& language) { language.Features().RemoveAll(aFeature); });
+        script->ForEachLanguage([&](TOpenTypeFeatureLanguage& language) {
+            language.SetRequired(aFeature, false);
+            language.Features().RemoveAll(aFeature);
+        });
     fVariations->DeleteFeature(aFeature);
     fFeatures->Remove(aFeature);
     Changed();

@@ -1,5 +1,7 @@
 #include "layout/scripts.h"
 
+#include <algorithm>
+
 #include "fontdata/opentype_language_tags.h"
 #include "fontdata/opentype_script_tags.h"
 #include "fontdata/stream_helper.h"
@@ -50,6 +52,35 @@ void TOpenTypeFeatureLanguage::DoAssign(const TAbstractFeatureSetObject& aSource
     const auto& source = static_cast<const TOpenTypeFeatureLanguage&>(aSource);
     fTag = source.fTag;
     fFeatures->Assign(*source.fFeatures);
+    // The required features by their place in the list, which the copy keeps.
+    fRequired.clear();
+    for (int32_t i = 0; i < source.fFeatures->Count() && i < fFeatures->Count(); ++i)
+        if (source.IsRequired((*source.fFeatures)[i])) SetRequired((*fFeatures)[i], true);
+}
+
+void TOpenTypeFeatureLanguage::RemoveFeature(const TOpenTypeFeature* aFeature)
+{
+    fFeatures->Remove(aFeature);
+    if (!fFeatures->Contains(aFeature)) std::erase(fRequired, aFeature);
+}
+
+bool TOpenTypeFeatureLanguage::IsRequired(const TOpenTypeFeature* aFeature) const
+{
+    return aFeature && std::find(fRequired.begin(), fRequired.end(), aFeature) != fRequired.end() &&
+           fFeatures->Contains(aFeature);
+}
+
+void TOpenTypeFeatureLanguage::SetRequired(TOpenTypeFeature* aFeature, bool aRequired)
+{
+    std::erase(fRequired, aFeature);
+    if (aRequired && aFeature) fRequired.push_back(aFeature);
+}
+
+TOpenTypeFeature* TOpenTypeFeatureLanguage::FirstRequiredFeature() const
+{
+    for (TOpenTypeFeature* feature : *fFeatures)
+        if (IsRequired(feature)) return feature;
+    return nullptr;
 }
 
 void TOpenTypeFeatureLanguage::LoadFromProjectStreamZX13(TStream& aStream)

@@ -15,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "fontdata/opentype_tag.h"
 #include "layout/features.h"
@@ -45,7 +46,14 @@ public:
     // Every referenced feature counts its lookups.
     void ReferenceLookups(bool aIncludeRev) { fFeatures->ReferenceLookups(aIncludeRev); }
     // Drops the first reference to the feature.
-    void RemoveFeature(const TOpenTypeFeature* aFeature) { fFeatures->Remove(aFeature); }
+    void RemoveFeature(const TOpenTypeFeature* aFeature);
+
+    // The features the language system requires (a LangSys table's required feature, one
+    // per table): each is also one of Features(), where it keeps its place.
+    bool IsRequired(const TOpenTypeFeature* aFeature) const;
+    void SetRequired(TOpenTypeFeature* aFeature, bool aRequired);
+    // The first of Features() that is required, or none.
+    TOpenTypeFeature* FirstRequiredFeature() const;
     // Every referenced feature drops the lookup.
     void RemoveLookup(TAbstractFeatureSetLookup* aLookup) { fFeatures->RemoveLookup(aLookup); }
 
@@ -59,6 +67,7 @@ public:
 
 private:
     std::unique_ptr<TOpenTypeFeatureReferenceList> fFeatures;
+    std::vector<TOpenTypeFeature*> fRequired;  // not owned; each one of fFeatures
     TTag fTag;
     TOpenTypeFeatureLanguageList* fParent;  // not owned
 };

@@ -62,7 +62,10 @@ void TOpenTypeFeatureSplitter::Route(TVirtualOpenTypeFeatureSet& aSet)
     }
     if (!fStack.Feature) return;
     TOpenTypeFeature* copy = FeatureCopy(aSet, fStack.Feature, fStack.Variation && fStack.FeatureTo);
-    if (language && !language->Features().Contains(copy)) language->Features().AddReference(copy);
+    if (language && !language->Features().Contains(copy)) {
+        language->Features().AddReference(copy);
+        if (fStack.Language && fStack.Language->IsRequired(fStack.Feature)) language->SetRequired(copy, true);
+    }
     // A feature may list one lookup more than once (each listing applies it again): the copy
     // holds it as often as the source feature does up to here, however many languages lead to it.
     if (fStack.Lookup && CountOf(copy->Lookups(), fStack.Lookup) < fStack.Occurrence)

@@ -314,7 +314,10 @@ void TOpenTypeFeatureSetReader::MergeScript(TOpenTypeFeatureScript& aInto, TOpen
 {
     auto append = [](TOpenTypeFeatureLanguage& aTarget, const TOpenTypeFeatureLanguage* aSource) {
         if (aSource)
-            for (TOpenTypeFeature* feature : aSource->Features()) aTarget.Features().AddReference(feature);
+            for (TOpenTypeFeature* feature : aSource->Features()) {
+                aTarget.Features().AddReference(feature);
+                if (aSource->IsRequired(feature)) aTarget.SetRequired(feature, true);
+            }
     };
     TOpenTypeFeatureLanguage* intoDefault = aInto.DefaultLanguage();
     TOpenTypeFeatureLanguage* newDefault = aNew.DefaultLanguage();
@@ -357,11 +360,15 @@ void TOpenTypeFeatureSetReader::ReadLangSys(int64_t aOffset, TOpenTypeFeatureLan
     c.CheckRange(count, 2);
     Spend(count + 1);
     const TOpenTypeFeatureList& features = fFeatureSet->Features();
-    auto take = [&](uint16_t aIndex) {
+    auto take = [&](uint16_t aIndex) -> TOpenTypeFeature* {
         const int32_t index = fFeatureOffset + aIndex;
-        if (features.ValidIndex(index)) aLanguage.Features().AddReference(features[index]);
+        if (!features.ValidIndex(index)) return nullptr;
+        aLanguage.Features().AddReference(features[index]);
+        return features[index];
     };
-    if (required != 0xFFFF) take(required);
+    // The required feature comes first and stays marked as required.
+    if (required != 0xFFFF)
+        if (TOpenTypeFeature* feature = take(required)) aLanguage.SetRequired(feature, true);
     for (uint16_t i = 0; i < count; ++i) take(c.U16());
 }
 

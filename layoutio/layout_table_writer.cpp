@@ -35,10 +35,20 @@ QByteArray LangSysBytes(const TOpenTypeFeatureLanguage& aLanguage)
 {
     QByteArray bytes;
     TByteArrayWriter w(bytes);
+    // The language's first required feature is the LangSys' required feature and is not
+    // listed again among the others (one listing of it is left out).
+    const TOpenTypeFeature* required = aLanguage.FirstRequiredFeature();
     w.U16(uint16_t{0});
-    w.U16(uint16_t{0xFFFF});
-    w.U16(aLanguage.Features().Count(), "featureIndexCount");
-    for (const TOpenTypeFeature* feature : aLanguage.Features()) w.U16(feature->Id234(), "featureIndex");
+    w.U16(required ? required->Id234() : 0xFFFF, "requiredFeatureIndex");
+    w.U16(aLanguage.Features().Count() - (required ? 1 : 0), "featureIndexCount");
+    bool skipped = false;
+    for (const TOpenTypeFeature* feature : aLanguage.Features()) {
+        if (feature == required && !skipped) {
+            skipped = true;
+            continue;
+        }
+        w.U16(feature->Id234(), "featureIndex");
+    }
     return bytes;
 }
 
@@ -62,13 +72,11 @@ public:
         auto table = std::make_unique<TScriptTable>();
         if (aScript.DefaultLanguage()) table->fDefaultLangSysTable = Force(*aScript.DefaultLanguage());
         aScript.Languages().SortByName();
-        bool allDefault = true;
-        for (const TOpenTypeFeatureLanguage* language : aScript.Languages()) {
-            const TLangSysTable* langSys = Force(*language);
-            allDefault = allDefault && langSys == table->fDefaultLangSysTable;
-            table->fLangSysRecords.emplace_back(language->Tag(), langSys);
-        }
-        if (table->fDefaultLangSysTable && allDefault) table->fLangSysRecords.clear();
+        // Every language system keeps its record, also one whose features equal the default's
+        // (it shares the default's LangSys table): a font read and written lists the languages
+        // it listed before.
+        for (const TOpenTypeFeatureLanguage* language : aScript.Languages())
+            table->fLangSysRecords.emplace_back(language->Tag(), Force(*language));
         for (const auto& kept : fScriptTables)
             if (kept->fDefaultLangSysTable == table->fDefaultLangSysTable && kept->fLangSysRecords.empty() &&
                 table->fLangSysRecords.empty()) {

@@ -8,32 +8,19 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "support/python_reference.h"
+#include "layoutio/layout_round_trip_reference.h"
 
 using namespace vellumite;
+using namespace vellumite::testing;
 
 namespace {
 
 // Builds the font at argv[1]: glyphs and a weight axis, 'smcp' under DFLT and latn (with
 // a Turkish language system), and 'rvrn' swapped in by two records.
 const char* kBuildFont = R"(
-import sys
-from fontTools.fontBuilder import FontBuilder
-from fontTools.pens.ttGlyphPen import TTGlyphPen
-from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
 from fontTools.varLib.featureVars import addFeatureVariations
-def box(w):
-    p = TTGlyphPen(None); p.moveTo((50, 0)); p.lineTo((50, 700)); p.lineTo((w, 700)); p.lineTo((w, 0)); p.closePath(); return p.glyph()
 order = ['.notdef', 'a', 'b', 'dollar', 'dollar.alt', 'b.alt', 'a.sc']
-fb = FontBuilder(1000, isTTF=True)
-fb.setupGlyphOrder(order)
-fb.setupCharacterMap({ord('a'): 'a', ord('b'): 'b', ord('$'): 'dollar'})
-fb.setupGlyf({g: box(300 + 40 * i) for i, g in enumerate(order)})
-fb.setupHorizontalMetrics({g: (400 + 40 * i, 50) for i, g in enumerate(order)})
-fb.setupHorizontalHeader(ascent=800, descent=-200)
-fb.setupNameTable({'familyName': 'Feature Variations', 'styleName': 'Regular'})
-fb.setupOS2()
-fb.setupPost()
+fb = box_font(order, {ord('a'): 'a', ord('b'): 'b', ord('$'): 'dollar'}, 'Feature Variations')
 fb.setupFvar([('wght', 100, 400, 900, 'Weight')], [])
 addOpenTypeFeaturesFromString(fb.font, '''
 languagesystem DFLT dflt;
@@ -62,7 +49,7 @@ for r in t.FeatureVariations.FeatureVariationRecord:
         print(' ', tag, rules)
 )";
 
-QString Shape(const QString& aFont, const QString& aVariations) {
+QString ShapeAt(const QString& aFont, const QString& aVariations) {
     QProcess hb;
     hb.start(QStringLiteral("hb-shape"),
              {QStringLiteral("--variations=") + aVariations, QStringLiteral("--features=smcp"), aFont, QStringLiteral("ab$ b")});
@@ -75,18 +62,10 @@ QString Shape(const QString& aFont, const QString& aVariations) {
 TEST(FeatureVariationsRoundTrip, RecordsAndShapingStay) {
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
-    const TPythonRun built = RunPythonProgram(QString::fromLatin1(kBuildFont), {in});
+    const TPythonRun built = RunPythonProgram(QString::fromLatin1(kBoxFontPython) + QString::fromLatin1(kBuildFont), {in});
     ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
 
-    QProcess program;
-    program.start(QStringLiteral(VELLUMITE_LAYOUT_ROUND_TRIP), {in, out});
-    ASSERT_TRUE(program.waitForFinished(120000));
-    ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-
-    QProcess ots;
-    ots.start(QStringLiteral("ots-sanitize"), {out, dir.filePath(QStringLiteral("ots.ttf"))});
-    ots.waitForFinished(60000);
-    EXPECT_EQ(ots.exitCode(), 0) << ots.readAllStandardOutput().toStdString() << ots.readAllStandardError().toStdString();
+    ASSERT_EQ(RoundTripAndSanitize(in, out), "");
 
     const TPythonRun before = RunPythonProgram(QString::fromLatin1(kDumpVariations), {in});
     const TPythonRun after = RunPythonProgram(QString::fromLatin1(kDumpVariations), {out});
@@ -96,8 +75,8 @@ TEST(FeatureVariationsRoundTrip, RecordsAndShapingStay) {
 
     // Inside the light record, between both, inside the heavy one, and on its edge.
     for (const char* weight : {"wght=120", "wght=400", "wght=800", "wght=600"}) {
-        const QString original = Shape(in, QString::fromLatin1(weight));
-        EXPECT_EQ(Shape(out, QString::fromLatin1(weight)).toStdString(), original.toStdString()) << weight;
+        const QString original = ShapeAt(in, QString::fromLatin1(weight));
+        EXPECT_EQ(ShapeAt(out, QString::fromLatin1(weight)).toStdString(), original.toStdString()) << weight;
     }
-    EXPECT_NE(Shape(in, QStringLiteral("wght=800")), Shape(in, QStringLiteral("wght=400")));
+    EXPECT_NE(ShapeAt(in, QStringLiteral("wght=800")), ShapeAt(in, QStringLiteral("wght=400")));
 }

@@ -94,13 +94,14 @@ TEST(LayoutTableWriter, SharesLangSysScriptAndLookupTables) {
                                                     "0000 ffff 0001 0000"));
     }
     {
-        // A language whose features equal the default's is dropped with the default kept.
+        // A language whose features equal the default's keeps its record, which shares the
+        // default's LangSys table.
         TLayoutTestFont font;
         TOpenTypeFeatureSet& set = font.Set();
         TOpenTypeFeature* kern = Feature(set, "kern", {AddBytesLookup(set, 2, {1})});
         Use(set, "latn", DEFAULT_LANGUAGE_TAG, kern);
         Use(set, "latn", TTag("TRK "), kern);
-        EXPECT_EQ(Hex(Write(set).mid(10, 20)), Hex("0001 6c61746e 0008  0004 0000  0000 ffff 0001 0000"));
+        EXPECT_EQ(Hex(Write(set).mid(10, 26)), Hex("0001 6c61746e 0008  000a 0001 54524b20 000a  0000 ffff 0001 0000"));
     }
 }
 

@@ -17,6 +17,7 @@
 #include "layoutio/layout_splitter.h"
 #include "layoutio/layout_table_reader.h"
 #include "layoutio/layout_table_writer.h"
+#include "lookups/lookup_classes.h"
 #include "platform/exception.h"
 
 using namespace vellumite;
@@ -38,6 +39,8 @@ uint32_t Checksum(const TMemoryStream& aBytes)
 
 void RoundTrip(const QString& aIn, const QString& aOut)
 {
+    // Every lookup kind is modelled; none is carried along as an unknown lookup.
+    RegisterLookupClasses();
     TSimpleTrueTypeFont sfnt;
     sfnt.LoadFromFile(aIn);
     TTrueTypeTableInfoList& tables = sfnt.Tables();
@@ -81,6 +84,9 @@ void RoundTrip(const QString& aIn, const QString& aOut)
         table->Entry.Length = static_cast<uint32_t>(table->Stream().Size());
         table->Entry.CheckSum = Checksum(table->Stream());
     };
+    // As an export does: reverse chaining lookups take in their substitutions, duplicate
+    // features are merged and what nothing uses is dropped.
+    model.PrepareBeforeSplit();
     TOpenTypeFeatureSplitter splitter(&model);
     splitter.Split();
     TMemoryStream gsubOut, gposOut, gdefOut;

@@ -1,0 +1,127 @@
+// Small fonts that feaLib builds, through layout_round_trip: fontTools' canonical dump of
+// GSUB and GPOS is the same before and after, OTS accepts the font written, and hb-shape
+// gives the same glyphs, clusters and positions with both fonts.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "layoutio/layout_round_trip_reference.h"
+
+using namespace vellumite;
+using namespace vellumite::testing;
+
+namespace {
+
+// Builds the font at argv[1] from the feature file text in argv[2]: box glyphs for a to e,
+// their small capitals and a mark.
+const char* kBuildFont = R"(
+order = ['.notdef', 'a', 'b', 'c', 'd', 'e', 'a.sc', 'b.sc', 'c.sc', 'acute']
+fb = box_font(order, {ord('a'): 'a', ord('b'): 'b', ord('c'): 'c', ord('d'): 'd', ord('e'): 'e', 0x301: 'acute'},
+              'Layout Fixture', marks={'acute'})
+addOpenTypeFeaturesFromString(fb.font, sys.argv[2])
+fb.save(sys.argv[1])
+)";
+
+// 'smcp' is the required feature of Turkish, 'liga' an ordinary one everywhere.
+const char* kRequiredFea =
+    "languagesystem DFLT dflt; languagesystem latn dflt; languagesystem latn TRK;\n"
+    "feature smcp { script latn; language TRK required; sub a by a.sc; } smcp;\n"
+    "feature liga { sub b c by b.sc; } liga;";
+
+struct TFixture {
+    const char* Name;
+    const char* Fea;
+    const char* Text;
+    QStringList Options;  // hb-shape's
+};
+
+} // namespace
+
+TEST(LayoutFixturesRoundTrip, DumpAndShapingStay) {
+    const std::vector<TFixture> fixtures{
+        // A required feature: hb-shape applies it for Turkish without being asked to.
+        {"required feature",
+         kRequiredFea,
+         "abc\nbca\na\u0301",
+         {"--language=tr", "--script=latn"}},
+        // Reverse chaining: applied from the end of the run backwards.
+        {"reverse chaining",
+         "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+         "feature calt { rsub a [b c]' [d e] by [b.sc c.sc]; } calt;",
+         "acebd\nabd\nacd\nabbe",
+         {}},
+        // Cursive attachment: entry only, exit only, both.
+        {"cursive attachment",
+         "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+         "feature curs { pos cursive a <anchor 0 0> <anchor 500 0>; pos cursive b <anchor 10 0> <anchor NULL>;\n"
+         "               pos cursive e <anchor NULL> <anchor 600 20>; } curs;",
+         "ab\neab\naaa\nbea",
+         {"--script=arab", "--direction=rtl"}},
+        // Marks on bases with a context that moves one of them.
+        {"marks and context",
+         "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+         "markClass acute <anchor 150 700> @TOP;\n"
+         "feature mark { pos base [a b] <anchor 200 720> mark @TOP; pos base c <anchor 250 760> mark @TOP; } mark;\n"
+         "feature kern { pos [a b] c' 30 d; pos e' -20 [a b c]; } kern;",
+         "a\u0301\nc\u0301d\nbcd\nea\nec\u0301",
+         {}},
+    };
+    for (const TFixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.Name);
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
+        const TPythonRun built = RunPythonProgram(QString::fromLatin1(kBoxFontPython) + QString::fromLatin1(kBuildFont), {in, QString::fromUtf8(fixture.Fea)});
+        ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+
+        ASSERT_EQ(RoundTripAndSanitize(in, out), "");
+
+        const QString before = Canonical(in), after = Canonical(out);
+        EXPECT_FALSE(before.startsWith(QLatin1String("error"))) << before.toStdString();
+        EXPECT_EQ(before.toStdString(), after.toStdString());
+
+        QFile text(dir.filePath(QStringLiteral("text.txt")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write(fixture.Text);
+        text.close();
+        const QString original = Shape(in, text.fileName(), fixture.Options);
+        EXPECT_TRUE(original.contains(QLatin1Char('|'))) << original.toStdString();
+        EXPECT_EQ(Shape(out, text.fileName(), fixture.Options).toStdString(), original.toStdString());
+    }
+}
+
+// The required feature stays required: the Turkish language system names 'smcp' as its
+// required feature and does not list it again, and hb-shape applies it for Turkish only.
+TEST(LayoutFixturesRoundTrip, RequiredFeatureStaysRequired) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
+    const TPythonRun built = RunPythonProgram(
+        QString::fromLatin1(kBoxFontPython) + QString::fromLatin1(kBuildFont),
+        {in, QString::fromLatin1(kRequiredFea)});
+    ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+    ASSERT_EQ(RoundTripAndSanitize(in, out), "");
+
+    const TPythonRun langSys = RunPythonProgram(QStringLiteral(R"(
+import sys
+from fontTools.ttLib import TTFont
+t = TTFont(sys.argv[1])['GSUB'].table
+tag = lambda i: t.FeatureList.FeatureRecord[i].FeatureTag
+for s in t.ScriptList.ScriptRecord:
+    for l, ls in [('dflt', s.Script.DefaultLangSys)] + [(r.LangSysTag, r.LangSys) for r in s.Script.LangSysRecord]:
+        print(s.ScriptTag, l, tag(ls.ReqFeatureIndex) if ls.ReqFeatureIndex != 0xFFFF else '-', sorted(tag(i) for i in ls.FeatureIndex))
+)"),
+                                                {out});
+    ASSERT_TRUE(langSys.Ok) << langSys.Errors.toStdString();
+    EXPECT_EQ(langSys.Output.toStdString(),
+              "DFLT dflt - ['liga']\n"
+              "latn dflt - ['liga']\n"
+              "latn TRK  smcp ['liga']\n");
+
+    QFile text(dir.filePath(QStringLiteral("text.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("abc");
+    text.close();
+    EXPECT_TRUE(Shape(out, text.fileName(), {"--language=tr", "--script=latn"}).startsWith(QLatin1String("[a.sc=0+")));
+    EXPECT_TRUE(Shape(out, text.fileName(), {"--language=en", "--script=latn"}).startsWith(QLatin1String("[a=0+")));
+}
