@@ -1,7 +1,8 @@
 // GSUB (first byte even) and GPOS (odd) tables read into the layout model of a 600-glyph
-// font, with every lookup kind that is registered; the model is then split and written
-// again as GSUB, GPOS and GDEF tables. Reading may refuse damaged bytes with an error;
-// what it accepted must be writable or refused with an error, never crash or hang.
+// font, with every lookup kind that is registered; the model is then prepared, split and
+// written again as GSUB, GPOS and GDEF tables, as an export does. Reading may refuse
+// damaged bytes with an error; what it accepted must be writable or refused with an
+// error, never crash or hang.
 #include "font/font_container.h"
 #include "fuzz_input.h"
 #include "layout/feature_set.h"
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     });
     if (!read) return 0;
     fuzz::Quietly([&] {
+        set.PrepareBeforeSplit();
         TOpenTypeFeatureSplitter splitter(&set);
         splitter.Split();
         TMemoryStream out;

@@ -79,7 +79,8 @@ void TGPOSPairLookupSub::ReadFormat1(TGPOSSubtableBytes& aBytes)
     for (int32_t i = 0; i < setCount; ++i) {
         TGlyphClass* first = classes.ForceByGlyphId(coverage[i]);
         TByteCursor set = aBytes.At(offsets[static_cast<size_t>(i)]);
-        const TByteCursor setStart = set;
+        // The Device and VariationIndex offsets of a PairValueRecord count from its PairSet.
+        const TByteCursor setStart = aBytes.Whole().From(offsets[static_cast<size_t>(i)]);
         const uint16_t count = set.U16();
         set.CheckRange(count, 2);
         for (int32_t k = 0; k < count; ++k) {

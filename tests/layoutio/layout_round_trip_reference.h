@@ -17,21 +17,35 @@ namespace vellumite::testing {
 // The canonical dump: per script, language and feature (the required one marked), the
 // feature's lookups by digest, and once per lookup its kind (Extension unwrapped, a plain
 // context lookup as a chained one without backtrack and lookahead), flags and rules,
-// flattened to glyph level so that the formats chosen do not matter. Context rules are
-// glyph sets per position (class numbers do not survive a rewrite), rule sets keyed by
-// their first input set with the rules in order; nested lookups by their own digest.
+// flattened to glyph level so that the formats chosen do not matter; values and anchors
+// with their variation deltas by region. Context rules are glyph sets per position (class
+// numbers do not survive a rewrite), rule sets keyed by their first input set with the
+// rules in order; nested lookups by their own digest.
 inline const char* kCanonicalLayout = R"(
 import sys, hashlib
 from fontTools.ttLib import TTFont
 f = TTFont(sys.argv[1], lazy=False)
 order = f.getGlyphOrder()
 
+store = f['GDEF'].table.VarStore if 'GDEF' in f and getattr(f['GDEF'].table, 'VarStore', None) else None
+
+def deltas(dev):
+    # A VariationIndex table as its non-zero deltas by region (whatever rows hold them).
+    if dev is None or store is None or getattr(dev, 'DeltaFormat', 0) != 0x8000: return ()
+    data = store.VarData[dev.StartSize]
+    regions = [tuple((a.StartCoord, a.PeakCoord, a.EndCoord) for a in store.VarRegionList.Region[r].VarRegionAxis)
+               for r in data.VarRegionIndex]
+    return tuple(sorted((r, d) for r, d in zip(regions, data.Item[dev.EndSize]) if d))
+
 def anchor(a):
-    return None if a is None else (a.XCoordinate, a.YCoordinate)
+    if a is None: return None
+    return (a.XCoordinate, a.YCoordinate) + tuple(d for d in (deltas(getattr(a, 'XDeviceTable', None)), deltas(getattr(a, 'YDeviceTable', None))) if d)
 
 def value(v):
     if v is None: return ()
-    return tuple((n, getattr(v, n, 0)) for n in ('XPlacement', 'YPlacement', 'XAdvance', 'YAdvance') if getattr(v, n, 0))
+    plain = tuple((n, getattr(v, n, 0)) for n in ('XPlacement', 'YPlacement', 'XAdvance', 'YAdvance') if getattr(v, n, 0))
+    return plain + tuple((n, deltas(getattr(v, n + 'Device', None))) for n in ('XPla', 'YPla', 'XAdv', 'YAdv')
+                         if deltas(getattr(v, n + 'Device', None)))
 
 def gset(glyphs):
     # A glyph set by its size and a digest of its sorted names (short, yet equal only when equal).

@@ -6,7 +6,7 @@
 // other weights too.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdint>
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +38,23 @@ QString WriteWordList(const QString& aPath) {
           << QString::fromUtf8("x\u0300\u0301\u0302") << QString::fromUtf8("i\u0308\u0301") << QString::fromUtf8("A\u030a\u0327")
           << QString::fromUtf8("Tiếng Việt") << QString::fromUtf8("người được những trường") << QString::fromUtf8("Nguyễn đã ữ ặ ự ỹ")
           << QStringLiteral("office fluff");
+    // And a few thousand words drawn from each script's letters, marks among them.
+    const QStringList alphabets{QString::fromUtf8("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZàáâãäåæçèéñöøœßŁłŒ.,'-")
+                                    + QString::fromUtf8("\u0300\u0301\u0302\u0303\u0308\u0323\u0327"),
+                                QString::fromUtf8("αβγδεζηθικλμνξοπρστυφχψωςάέήίόύώΐΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ\u0301\u0308"),
+                                QString::fromUtf8("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЫЭЮЯіїєґ\u0301"),
+                                QString::fromUtf8("đĐăâêôơưàáảãạằắẳẵặầấẩẫậèéẻẽẹềếểễệìíỉĩịòóỏõọồốổỗộờớởỡợùúủũụừứửữựỳýỷỹỵbcdghklmnpqrstvx")};
+    uint32_t random = 20261216;
+    for (const QString& letters : alphabets)
+        for (int w = 0; w < 700; ++w) {
+            QString word;
+            random = random * 1103515245u + 12345u;
+            for (int k = 0, length = 1 + static_cast<int>(random >> 16) % 9; k < length; ++k) {
+                random = random * 1103515245u + 12345u;
+                word += letters.at(static_cast<qsizetype>((random >> 8) % static_cast<uint32_t>(letters.size())));
+            }
+            words << word;
+        }
     QFile file(aPath);
     if (file.open(QIODevice::WriteOnly)) file.write(words.join('\n').toUtf8());
     return aPath;
@@ -65,7 +82,8 @@ TEST_P(LayoutRoundTrip, TheLayoutIsTheSameAfterwards) {
         const QStringList options = variations.isEmpty() ? QStringList() : QStringList{QStringLiteral("--variations=") + variations};
         const QString original = Shape(in, words, options);
         EXPECT_TRUE(original.contains(QLatin1Char('|')));
-        EXPECT_EQ(original, Shape(out, words, options)) << variations.toStdString();
+        const QString rewritten = Shape(out, words, options);
+        EXPECT_TRUE(original == rewritten) << variations.toStdString() << "\n" << FirstDifference(original, rewritten);
     }
 }
 
