@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "app/deferred_icon_style.h"
 #include "app/desktop_identity.h"
 #include "app/global_modules.h"
 #include "app/main_window.h"
@@ -58,6 +59,8 @@ int RunApplication(int argc, char** argv) {
     InstallProcessHooks();
     TMainThreadQueue::SetMainThread();
     QApplication app(argc, argv);
+    // The platform's style, with the overflow buttons' pictures made when first drawn.
+    QApplication::setStyle(new TDeferredIconStyle(QApplication::style()));
     QApplication::setApplicationName(QStringLiteral("Vellumite"));
     // The title until the main window puts in the full product name.
     QApplication::setApplicationDisplayName(QStringLiteral("Ostrel-Hub Vellumite"));

@@ -22,6 +22,7 @@ bool TFontPreview::Register(const QByteArray& aFontBytes, const QString& aFullFo
     Handle = id;
     Family = families.first();
     FullFontName = aFullFontName;
+    Bytes = aFontBytes;
     Active = true;
     return true;
 }
@@ -32,6 +33,7 @@ void TFontPreview::Remove() {
     Active = false;
     FullFontName.clear();
     Family.clear();
+    Bytes.clear();
 }
 
 } // namespace vellumite

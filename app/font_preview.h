@@ -13,6 +13,13 @@ namespace vellumite {
 // carries a family name of its own.
 QString PreviewFamilyName(uint64_t aTickCount);
 
+// A preview font already exported: its bytes (empty when the export failed) and the
+// family it was exported under.
+struct TPreviewFontBytes {
+    QByteArray Bytes;
+    QString Family;
+};
+
 class TFontPreview {
 public:
     TFontPreview() = default;
@@ -31,6 +38,8 @@ public:
     // The full name of the registered font and the family the system knows it by.
     QString FullFontName;
     QString Family;
+    // The registered font's bytes (shared with the system's copy).
+    QByteArray Bytes;
     bool Active = false;
 };
 

@@ -15,6 +15,7 @@
 #include "app/form_helpers.h"
 #include "app/progress_dialog.h"
 #include "generator/template_to_font_worker.h"
+#include "io/font_export_threads.h"
 #include "platform/bitmap32.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
@@ -167,6 +168,11 @@ TGenerateOutlinesForm::TGenerateOutlinesForm(QWidget* AOwner, TApplicationProgre
 
 TGenerateOutlinesForm::~TGenerateOutlinesForm() {
     if (fApplicationProgress) fApplicationProgress->RemoveListener(this);
+    if (fPreviewExport) {
+        fPreviewExport->SetOnFinished(nullptr);
+        // Stops an export still going and waits for it.
+        fPreviewExport.reset();
+    }
     if (TheTemplateToFontThread) {
         TheTemplateToFontThread->SetOnError(nullptr);
         TheTemplateToFontThread->SetOnFinished(nullptr);
@@ -236,6 +242,26 @@ void TGenerateOutlinesForm::WorkerError(const QString& aMessage) {
 
 void TGenerateOutlinesForm::WorkerFinished() {
     if (fErrorOccured) return;
+    if (PreviewFamily.isEmpty() || !fFontContainer) {
+        Completed();
+        return;
+    }
+    // The preview font is exported on a worker of its own, so this thread only has to
+    // register its bytes afterwards; the dialog closes when it is done.
+    try {
+        fPreviewExport = NewPreviewExportThread(fFontContainer, PreviewFamily, PreviewAutoCharRanges);
+    } catch (const std::exception&) {
+        Completed();
+        return;
+    }
+    fPreviewExport->SetOnFinished([this](TProgressThreadEx*, TProgressThreadState aState, const QString&) {
+        if (aState == tfCompleted) fPreviewFontBytes = fPreviewExport->Stream().Bytes();
+        Completed();
+    });
+    fPreviewExport->Start();
+}
+
+void TGenerateOutlinesForm::Completed() {
     EndProgress();
     AllowClose = true;
     done(mrOK);
@@ -251,11 +277,18 @@ void TGenerateOutlinesForm::Button1Click() {
         worker.SetOnFinished(nullptr);
         worker.SetOnProgress(nullptr);
         worker.Terminate();
+        if (fPreviewExport) {
+            fPreviewExport->SetOnFinished(nullptr);
+            fPreviewExport->Abort();
+            fPreviewExport->Terminate();
+        }
         lblInfo->setText(QStringLiteral("Cancelling; please wait."));
         lblTimeLeft->clear();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        // The calls the worker queued for this thread keep running meanwhile.
+        // The calls the workers queued for this thread keep running meanwhile.
         if (fStarted) worker.WaitFor();
+        if (fPreviewExport) fPreviewExport->WaitFor();
+        fPreviewFontBytes.clear();
     }
     done(mrCancel);
 }

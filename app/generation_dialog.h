@@ -8,7 +8,13 @@
 // The caller fills the inputs (the new, empty document and the template stay the
 // caller's and must outlive the dialog), calls Initialize and exec(), and takes the
 // document only when the result is mrOK.
+//
+// With a preview family given, the finished font is also exported into memory under
+// that family on a worker thread before the dialog closes, so the caller only has to
+// register the bytes; Cancel stops that export too. A failed preview export does not
+// fail the generation: the bytes are then empty.
 
+#include <QByteArray>
 #include <QDialog>
 #include <QImage>
 #include <QString>
@@ -31,6 +37,7 @@ class TBitmap32;
 class TFontContainer;
 class TFontTemplate;
 class TTemplateToFontThread;
+class TTrueTypeFontExportThread;
 
 // The remaining-time text of a progress report at aElapsed milliseconds after the
 // start: from above 5 % on an estimate is made; the first is only remembered in
@@ -69,6 +76,14 @@ public:
     QString TheCopyright;
     int32_t Threshold = -1;
     TSmoothType Filter = stNone;
+    // The family of the preview font (none: no preview export) and whether its
+    // Unicode ranges are recalculated.
+    QString PreviewFamily;
+    bool PreviewAutoCharRanges = false;
+
+    // The preview font exported after the font was generated (empty when there was
+    // none or it failed).
+    const QByteArray& PreviewFontBytes() const { return fPreviewFontBytes; }
 
     TTemplateToFontThread* Worker() const { return TheTemplateToFontThread.get(); }
     bool ErrorOccured() const { return fErrorOccured; }
@@ -104,6 +119,8 @@ private:
     void WorkerCell(const TBitmap32& aCell);
     void WorkerError(const QString& aMessage);
     void WorkerFinished();
+    // Closes with mrOK once the font (and its preview, when asked for) is made.
+    void Completed();
     void Button1Click();
     void SetBarState(TApplicationProgressState aState);
     // The progress object's operations, or the dialog's own when there is none.
@@ -115,6 +132,8 @@ private:
     TApplicationProgress* fApplicationProgress;
     bool AllowClose = false;
     std::unique_ptr<TTemplateToFontThread> TheTemplateToFontThread;
+    std::unique_ptr<TTrueTypeFontExportThread> fPreviewExport;
+    QByteArray fPreviewFontBytes;
     bool fErrorOccured = false;
     bool fStarted = false;
     bool fInProgress = false;

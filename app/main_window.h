@@ -150,7 +150,10 @@ public:
     bool GenerateFont(TBitmap32* aPage, const QStringList& aNames, int32_t aThreshold, TSmoothType aFilter,
                       const QString& aFontName, TFontSubfamilyStyle aStyle);
     void DiscardFont();
-    void UpdatePreviewFont();
+    // Removes the preview font and, with a font document, makes the new one: from
+    // aMade when given (the bytes the generation exported with the document), else
+    // exported now.
+    void UpdatePreviewFont(const TPreviewFontBytes* aMade = nullptr);
     void ExportPreviewFont();
     void SetNewGeneratedFont(bool aGenerated);
     bool SaveWebFont();
@@ -180,6 +183,8 @@ public:
     // The kerning command's settings, reset by every generation.
     TKernAutoKernSettings fKernAutoKernSettings;
     TFontPreview FontPreview;
+    // The preview font the last generation exported with its document.
+    TPreviewFontBytes fGeneratedPreview;
     bool ConfirmScan();
     void btnCompletedTemplateScanClick();
     void ScanPage();

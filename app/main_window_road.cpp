@@ -523,7 +523,9 @@ void TMainFormVellumite::btnFontGenerateClick() {
     }
     SetNewGeneratedFont(true);
     fKernAutoKernSettings = TKernAutoKernSettings();
-    UpdatePreviewFont();
+    const TPreviewFontBytes preview = std::move(fGeneratedPreview);
+    fGeneratedPreview = TPreviewFontBytes();
+    UpdatePreviewFont(&preview);
     TheFontFileName.clear();
     TheFontName2 = setup.FontName();
     TheFullFontName2 = AddSubfamilyStyle(TheFontName2, setup.FontStyle());
@@ -545,6 +547,7 @@ bool TMainFormVellumite::GenerateFont(TBitmap32* aPage, const QStringList& aName
     QString copyright = AppSettings ? AppSettings->FontCopyright : QString();
     copyright.replace(QStringLiteral("<year>"), QString::number(QDate::currentDate().year()), Qt::CaseInsensitive);
 
+    fGeneratedPreview = TPreviewFontBytes();
     TGenerateOutlinesForm dialog(this, ApplicationProgressOf());
     dialog.TheSourceImage = aPage;
     dialog.TheSourceImageNames = aNames;
@@ -555,9 +558,14 @@ bool TMainFormVellumite::GenerateFont(TBitmap32* aPage, const QStringList& aName
     dialog.fFontContainer = font.get();
     dialog.Threshold = aThreshold;
     dialog.Filter = aFilter;
+    // The preview font is exported with the generation, on its workers.
+    dialog.PreviewFamily = PreviewFamilyName(TickCount64());
+    dialog.PreviewAutoCharRanges = ActiveFontTemplate->AutoCalcUnicodeRanges;
     dialog.Initialize();
     if (dialog.exec() != mrOK) return false;
     fFontContainer = std::move(font);
+    fGeneratedPreview.Bytes = dialog.PreviewFontBytes();
+    fGeneratedPreview.Family = dialog.PreviewFamily;
     return true;
 }
 
@@ -576,11 +584,12 @@ void TMainFormVellumite::DiscardFont() {
     UpdateGUI();
 }
 
-void TMainFormVellumite::UpdatePreviewFont() {
+void TMainFormVellumite::UpdatePreviewFont(const TPreviewFontBytes* aMade) {
     if (FontPreview.Active) FontPreview.Remove();
     if (fFontContainer) {
         try {
-            ExportPreviewFont();
+            if (!aMade) ExportPreviewFont();
+            else if (!FontPreview.Register(aMade->Bytes, aMade->Family)) FontPreview.Remove();
         } catch (...) {
             FontPreview.Remove();
         }

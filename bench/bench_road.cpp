@@ -9,10 +9,14 @@
 // Reported, median and spread over the rounds:
 // - the whole road's wall time and CPU time, and the time of each step;
 // - the longest stall of the event loop while the generation dialog is up (goal: no
-//   stall above 50 ms);
-// - the preview font made and registered again by the window beside
-//   QFontDatabase::addApplicationFontFromData alone on the saved TrueType bytes (the
-//   preview font differs from them only in its family name; goal: within 2x);
+//   stall above 50 ms), with the CPU time the main thread spent in it: a stall with
+//   little CPU is the thread waiting for a processor on a loaded machine, not work;
+// - the preview font registered by the window as it does after a generation (the
+//   generation dialog exported it on a worker; the previous one removed, the bytes
+//   registered) beside QFontDatabase::addApplicationFontFromData alone on the same
+//   bytes (goal: within 2x); and the whole step with the font applied to the preview
+//   text, and the preview font exported again and registered, as the metrics and
+//   kerning commands do;
 // - beside each round, potrace (the program, one process) on the cells the worker cuts
 //   from the same pages, and the ratio of the whole road to it.
 #include <benchmark/benchmark.h>
@@ -35,8 +39,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +61,13 @@ using namespace vellumite::testing;
 
 namespace {
 
+// The CPU time of the calling thread, in milliseconds.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 const QString kFamily = QStringLiteral("Road Bench Hand");
 
 double Median(std::vector<double> aValues) {
@@ -64,7 +77,7 @@ double Median(std::vector<double> aValues) {
 
 void PrintSpread(const char* aWhat, const std::vector<double>& aValues, const char* aUnit) {
     if (aValues.empty()) return;
-    std::printf("  %-44s median %9.1f %s (%.1f .. %.1f)\n", aWhat, Median(aValues), aUnit,
+    std::printf("  %-44s median %10.2f %s (%.2f .. %.2f)\n", aWhat, Median(aValues), aUnit,
                 *std::min_element(aValues.begin(), aValues.end()), *std::max_element(aValues.begin(), aValues.end()));
 }
 
@@ -83,6 +96,10 @@ public:
     void File(const QString& aFile, const QString& aFilter = QString()) { fFiles.push_back({aFile, aFilter}); }
 
     double LongestStallMs = 0;
+    // The main thread's CPU time in the longest stall, and the most it spent between
+    // two ticks while generating.
+    double LongestStallCpuMs = 0, LongestBusyMs = 0;
+    int StallsOver50 = 0;
     // When the generation dialog came up and went (ms on the driver's clock).
     double GenerationShown = -1, GenerationGone = -1;
     QStringList Messages;
@@ -91,16 +108,28 @@ public:
 private:
     void Tick() {
         const double now = Now();
+        const double cpu = ThreadCpuMs();
         QWidget* modal = QApplication::activeModalWidget();
         const bool generating = qobject_cast<TGenerateOutlinesForm*>(modal) != nullptr;
         if (generating) {
             if (GenerationShown < 0) GenerationShown = now;
-            if (fLastTick >= 0 && fWasGenerating) LongestStallMs = std::max(LongestStallMs, now - fLastTick);
+            if (fLastTick >= 0 && fWasGenerating) {
+                if (now - fLastTick > 50) ++StallsOver50;
+                if (std::getenv("VELLUMITE_BENCH_SHOW_STALLS") && now - fLastTick > 30)
+                    std::fprintf(stderr, "stall %.1f ms at %.0f ms into the generation, main-thread CPU %.2f ms\n",
+                                 now - fLastTick, fLastTick - GenerationShown, cpu - fLastCpu);
+                if (now - fLastTick > LongestStallMs) {
+                    LongestStallMs = now - fLastTick;
+                    LongestStallCpuMs = cpu - fLastCpu;
+                }
+                LongestBusyMs = std::max(LongestBusyMs, cpu - fLastCpu);
+            }
         } else if (fWasGenerating && GenerationGone < 0) {
             GenerationGone = now;
         }
         fWasGenerating = generating;
         fLastTick = now;
+        fLastCpu = cpu;
         if (modal && !modal->property("answered").toBool()) Answer(modal);
     }
 
@@ -136,7 +165,7 @@ private:
 
     QTimer fTimer;
     QElapsedTimer fClock;
-    double fLastTick = -1;
+    double fLastTick = -1, fLastCpu = 0;
     bool fWasGenerating = false;
     std::deque<std::pair<QString, QString>> fFiles;
 };
@@ -145,7 +174,8 @@ struct TRoadRound {
     bool Ok = false;
     QString Failure;
     double LoadMs = 0, GenerateMs = 0, SaveTtfMs = 0, SaveWoffMs = 0, SaveWoff2Ms = 0, WholeMs = 0, WholeCpu = 0;
-    double GenerationDialogMs = 0, LongestStallMs = 0, PreviewMs = 0, AddFontAloneMs = 0;
+    double GenerationDialogMs = 0, LongestStallMs = 0, LongestStallCpuMs = 0, LongestBusyMs = 0;
+    double RegisterMs = 0, PreviewStepMs = 0, PreviewExportMs = 0, AddFontAloneMs = 0;
 };
 
 bool NonEmptyWithMagic(const QString& aFile, const QByteArray& aMagic) {
@@ -153,21 +183,23 @@ bool NonEmptyWithMagic(const QString& aFile, const QByteArray& aMagic) {
     return file.open(QIODevice::ReadOnly) && file.size() > 16 && (aMagic.isEmpty() || file.read(4) == aMagic);
 }
 
-// QFontDatabase::addApplicationFontFromData alone (and its removal) on the bytes, the
-// fastest of five.
+double MsOf(const std::function<void()>& aWork) {
+    QElapsedTimer clock;
+    clock.start();
+    aWork();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// QFontDatabase::addApplicationFontFromData alone on the bytes (its removal untimed).
 double AddFontAloneMs(const QByteArray& aBytes) {
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        const int id = QFontDatabase::addApplicationFontFromData(aBytes);
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (id >= 0) QFontDatabase::removeApplicationFont(id);
-        if (families.isEmpty()) return -1;
-        best = std::min(best, ms);
-    }
-    return best;
+    int id = -1;
+    QStringList families;
+    const double ms = MsOf([&] {
+        id = QFontDatabase::addApplicationFontFromData(aBytes);
+        families = QFontDatabase::applicationFontFamilies(id);
+    });
+    if (id >= 0) QFontDatabase::removeApplicationFont(id);
+    return families.isEmpty() ? -1 : ms;
 }
 
 TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolder) {
@@ -234,20 +266,31 @@ TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolde
     r.SaveWoff2Ms = t5 - t4;
     r.WholeMs = t5 - t0;
     r.LongestStallMs = driver.LongestStallMs;
+    r.LongestStallCpuMs = driver.LongestStallCpuMs;
+    r.LongestBusyMs = driver.LongestBusyMs;
     if (driver.GenerationShown >= 0 && driver.GenerationGone >= 0)
         r.GenerationDialogMs = driver.GenerationGone - driver.GenerationShown;
 
-    // The preview font made and registered again by the window, beside registering the
-    // saved bytes alone (outside the road's time).
-    const double p0 = driver.Now();
-    window.UpdatePreviewFont();
-    r.PreviewMs = driver.Now() - p0;
-    QFile saved(ttf);
-    if (saved.open(QIODevice::ReadOnly)) r.AddFontAloneMs = AddFontAloneMs(saved.readAll());
+    // The preview font as the window registers it after a generation, beside registering
+    // the same bytes alone (outside the road's time): the fastest of five alternated
+    // tries each.
+    const TPreviewFontBytes made{window.FontPreview.Bytes, window.FontPreview.FullFontName};
+    r.RegisterMs = r.PreviewStepMs = r.AddFontAloneMs = 1e30;
+    for (int i = 0; i < 5 && r.AddFontAloneMs > 0; ++i) {
+        r.AddFontAloneMs = std::min(r.AddFontAloneMs, AddFontAloneMs(made.Bytes));
+        r.RegisterMs = std::min(r.RegisterMs, MsOf([&] {
+            window.FontPreview.Remove();
+            window.FontPreview.Register(made.Bytes, made.Family);
+        }));
+        r.PreviewStepMs = std::min(r.PreviewStepMs, MsOf([&] { window.UpdatePreviewFont(&made); }));
+    }
+    // Exported again and registered, as after the metrics and kerning commands.
+    r.PreviewExportMs = MsOf([&] { window.UpdatePreviewFont(); });
     // The font is saved: the window closes without a question.
     window.close();
     QApplication::processEvents();
-    r.Ok = window.FontPreview.Active || r.PreviewMs > 0;
+    r.Ok = window.FontPreview.Active && r.AddFontAloneMs > 0;
+    if (!r.Ok) r.Failure = QStringLiteral("the preview font was not registered");
     return r;
 }
 
@@ -270,8 +313,8 @@ void BM_RoadBesidePotrace(benchmark::State& state) {
     const QStringList pbm = bench::WritePbm(cells, cellFolder);
 
     QTemporaryDir roundsFolder;
-    std::vector<double> whole, wholeCpu, load, generate, dialog, stall, ttf, woff, woff2, preview, alone, previewRatio,
-        potraceCpu, cpuRatio, wallRatio;
+    std::vector<double> whole, wholeCpu, load, generate, dialog, stall, stallCpu, busy, ttf, woff, woff2, registering,
+        step, exportAgain, alone, previewRatio, stepRatio, potraceCpu, cpuRatio, wallRatio;
     int round = 0;
     for (auto _ : state) {
         // A fresh folder for every round's files.
@@ -290,12 +333,17 @@ void BM_RoadBesidePotrace(benchmark::State& state) {
         generate.push_back(r.GenerateMs);
         dialog.push_back(r.GenerationDialogMs);
         stall.push_back(r.LongestStallMs);
+        stallCpu.push_back(r.LongestStallCpuMs);
+        busy.push_back(r.LongestBusyMs);
         ttf.push_back(r.SaveTtfMs);
         woff.push_back(r.SaveWoffMs);
         woff2.push_back(r.SaveWoff2Ms);
-        preview.push_back(r.PreviewMs);
+        registering.push_back(r.RegisterMs);
+        step.push_back(r.PreviewStepMs);
+        exportAgain.push_back(r.PreviewExportMs);
         alone.push_back(r.AddFontAloneMs);
-        if (r.AddFontAloneMs > 0) previewRatio.push_back(r.PreviewMs / r.AddFontAloneMs);
+        previewRatio.push_back(r.RegisterMs / r.AddFontAloneMs);
+        stepRatio.push_back(r.PreviewStepMs / r.AddFontAloneMs);
         if (theirs > 0) {
             potraceCpu.push_back(theirs * 1000);
             cpuRatio.push_back(r.WholeCpu / theirs);
@@ -313,9 +361,14 @@ void BM_RoadBesidePotrace(benchmark::State& state) {
     PrintSpread("  saved as WOFF", woff, "ms");
     PrintSpread("  saved as WOFF2", woff2, "ms");
     PrintSpread("longest event-loop stall while generating", stall, "ms");
-    PrintSpread("preview font made and registered", preview, "ms");
+    PrintSpread("  main-thread CPU in that stall", stallCpu, "ms");
+    PrintSpread("  most main-thread CPU between two ticks", busy, "ms");
+    PrintSpread("preview font registered by the window", registering, "ms");
     PrintSpread("addApplicationFontFromData alone", alone, "ms");
-    PrintSpread("preview / registering alone", previewRatio, "x");
+    PrintSpread("preview registered / registering alone", previewRatio, "x");
+    PrintSpread("  with the font applied to the preview text", step, "ms");
+    PrintSpread("  that / registering alone", stepRatio, "x");
+    PrintSpread("preview exported again and registered", exportAgain, "ms");
     PrintSpread("potrace on the same cells, CPU", potraceCpu, "ms");
     PrintSpread("whole road CPU / potrace CPU", cpuRatio, "x");
     PrintSpread("whole road wall / potrace CPU", wallRatio, "x");

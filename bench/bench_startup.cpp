@@ -20,6 +20,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -42,10 +43,20 @@ long ResidentKiB() {
     return 0;
 }
 
-// Tells the parent that the first paint happened, with the memory at that moment.
+// The CPU time of this process so far (every thread), in milliseconds.
+double CpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Tells the parent that the first paint happened, with the memory and the CPU time
+// used at that moment. With VELLUMITE_BENCH_EXIT_AT_PAINT set the process ends there,
+// so a profiler sees only the way to the first paint.
 void ReportPainted() {
-    std::printf("painted %ld\n", ResidentKiB());
+    std::printf("painted %ld %.3f\n", ResidentKiB(), CpuMilliseconds());
     std::fflush(stdout);
+    if (std::getenv("VELLUMITE_BENCH_EXIT_AT_PAINT")) _exit(0);
 }
 
 class TBareWindow : public QMainWindow {
@@ -79,6 +90,7 @@ int RunVellumite(int argc, char** argv) {
 
 struct TStart {
     double Milliseconds = 0;
+    double CpuMilliseconds = 0;
     double ResidentMiB = 0;
 };
 
@@ -117,13 +129,21 @@ TStart StartChild(const char* aMode) {
     }
     TStart result;
     result.Milliseconds = std::chrono::duration<double, std::milli>(painted - start).count();
-    result.ResidentMiB = std::strtol(line.c_str() + 8, nullptr, 10) / 1024.0;
+    char* rest = nullptr;
+    result.ResidentMiB = std::strtol(line.c_str() + 8, &rest, 10) / 1024.0;
+    result.CpuMilliseconds = std::strtod(rest, nullptr);
     return result;
 }
 
 double Median(std::vector<double> aValues) {
     std::sort(aValues.begin(), aValues.end());
     return aValues.empty() ? 0 : aValues[aValues.size() / 2];
+}
+
+void PrintSpread(const char* aWhat, const std::vector<double>& aValues, const char* aUnit) {
+    if (aValues.empty()) return;
+    std::printf("  %-40s median %8.2f %s (%.2f .. %.2f)\n", aWhat, Median(aValues), aUnit,
+                *std::min_element(aValues.begin(), aValues.end()), *std::max_element(aValues.begin(), aValues.end()));
 }
 
 void PrepareEnvironment() {
@@ -143,26 +163,47 @@ void StartupBesideBareWindow(benchmark::State& state) {
     // find them, as a user's do.
     StartChild("vellumite");
     StartChild("bare");
-    std::vector<double> bareTime, ourTime, bareMemory, ourMemory;
+    std::vector<double> bareTime, ourTime, bareCpu, ourCpu, bareMemory, ourMemory, timeRatio, cpuRatio;
+    int round = 0;
     for (auto _ : state) {
-        const TStart bare = StartChild("bare");
-        const TStart ours = StartChild("vellumite");
+        // The two alternate which starts first, so neither always finds the caches warm.
+        TStart bare, ours;
+        if (round++ % 2 == 0) {
+            bare = StartChild("bare");
+            ours = StartChild("vellumite");
+        } else {
+            ours = StartChild("vellumite");
+            bare = StartChild("bare");
+        }
         bareTime.push_back(bare.Milliseconds);
         ourTime.push_back(ours.Milliseconds);
+        bareCpu.push_back(bare.CpuMilliseconds);
+        ourCpu.push_back(ours.CpuMilliseconds);
         bareMemory.push_back(bare.ResidentMiB);
         ourMemory.push_back(ours.ResidentMiB);
+        if (bare.Milliseconds > 0) timeRatio.push_back(ours.Milliseconds / bare.Milliseconds);
+        if (bare.CpuMilliseconds > 0) cpuRatio.push_back(ours.CpuMilliseconds / bare.CpuMilliseconds);
         state.SetIterationTime((bare.Milliseconds + ours.Milliseconds) / 1000.0);
     }
     const double bt = Median(bareTime), ot = Median(ourTime), bm = Median(bareMemory), om = Median(ourMemory);
     state.counters["bare_ms"] = bt;
     state.counters["vellumite_ms"] = ot;
     state.counters["time_ratio"] = bt > 0 ? ot / bt : 0;
+    state.counters["cpu_ratio"] = Median(cpuRatio);
     state.counters["bare_rss_MiB"] = bm;
     state.counters["vellumite_rss_MiB"] = om;
     state.counters["rss_ratio"] = bm > 0 ? om / bm : 0;
-    std::printf("start-up to the first painted window: bare %.1f ms, Vellumite %.1f ms, ratio %.2f\n", bt, ot,
-                bt > 0 ? ot / bt : 0);
-    std::printf("resident memory then: bare %.1f MiB, Vellumite %.1f MiB, ratio %.2f\n", bm, om, bm > 0 ? om / bm : 0);
+    std::printf("\n  Start-up to the first painted window, %d alternated rounds: median (min .. max)\n", round);
+    PrintSpread("bare window, wall", bareTime, "ms");
+    PrintSpread("Vellumite, wall", ourTime, "ms");
+    PrintSpread("Vellumite / bare, wall, round by round", timeRatio, "x");
+    PrintSpread("bare window, CPU (every thread)", bareCpu, "ms");
+    PrintSpread("Vellumite, CPU (every thread)", ourCpu, "ms");
+    PrintSpread("Vellumite / bare, CPU, round by round", cpuRatio, "x");
+    PrintSpread("bare window, resident", bareMemory, "MiB");
+    PrintSpread("Vellumite, resident", ourMemory, "MiB");
+    std::printf("  ratio of the medians: wall %.2f, resident %.2f (goals: 1.5 each)\n\n", bt > 0 ? ot / bt : 0,
+                bm > 0 ? om / bm : 0);
     const std::string remove = "rm -rf '" + gHome + "'";
     if (std::system(remove.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", gHome.c_str());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -138,6 +139,8 @@ TEST_F(GenerationDialogTest, RunsTheWorkerShowsCellsAndClosesWithOK) {
     TBitmap32 page = FilledPage(200, 12);
     TGenerateOutlinesForm form(nullptr, &progress);
     Fill(form, &page);
+    // The preview font comes with the generation, exported under its own family.
+    form.PreviewFamily = QStringLiteral("A Vellumite Font 5000000042");
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Generating Font: Road Hand Bold Italic"));
     EXPECT_EQ(progress.ListenerCount(), 1);
     bool pictured = false;
@@ -163,6 +166,20 @@ TEST_F(GenerationDialogTest, RunsTheWorkerShowsCellsAndClosesWithOK) {
     EXPECT_FALSE(infoSeen.isEmpty());
     EXPECT_GT(font.GlyphCount(), 12);
     EXPECT_TRUE(pictured) << "the strip never showed a cell";
+    ASSERT_FALSE(form.PreviewFontBytes().isEmpty());
+    const int id = QFontDatabase::addApplicationFontFromData(form.PreviewFontBytes());
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(QFontDatabase::applicationFontFamilies(id), QStringList{form.PreviewFamily});
+    QFontDatabase::removeApplicationFont(id);
+}
+
+TEST_F(GenerationDialogTest, WithoutAPreviewFamilyNoPreviewIsExported) {
+    if (HandwritingFontPath().isEmpty()) GTEST_SKIP() << "no handwriting font installed";
+    TBitmap32 page = FilledPage(150, 4);
+    TGenerateOutlinesForm form(nullptr, &progress);
+    Fill(form, &page);
+    EXPECT_EQ(form.exec(), mrOK);
+    EXPECT_TRUE(form.PreviewFontBytes().isEmpty());
 }
 
 TEST_F(GenerationDialogTest, CancelStopsTheWorkerAndClosesWithCancel) {
@@ -170,6 +187,7 @@ TEST_F(GenerationDialogTest, CancelStopsTheWorkerAndClosesWithCancel) {
     TBitmap32 page = FilledPage(300, 200);
     TGenerateOutlinesForm form(nullptr, &progress);
     Fill(form, &page);
+    form.PreviewFamily = QStringLiteral("A Vellumite Font 5000000043");
     QString cancelling;
     QTimer press;
     press.setInterval(5);
@@ -188,6 +206,7 @@ TEST_F(GenerationDialogTest, CancelStopsTheWorkerAndClosesWithCancel) {
     watch.start();
     EXPECT_EQ(form.exec(), mrCancel);
     EXPECT_TRUE(form.Worker()->Finished());
+    EXPECT_TRUE(form.PreviewFontBytes().isEmpty());
     EXPECT_EQ(form.lblInfo->text(), QStringLiteral("Cancelling; please wait."));
     EXPECT_FALSE(progress.InProgress());
 }
