@@ -1,4 +1,5 @@
 #include "layoutio/glyph_run.h"
+#include "layoutio/script_shaping_steps.h"
 
 #include <algorithm>
 
@@ -672,6 +673,9 @@ QString TScriptSegment::ToText() const
 TGlyphRun::TGlyphRun(TFontContainer* aFont)
     : fFontContainer(aFont), fDebugRoot(std::make_unique<TOTLFDebugRoot>(this))
 {
+    // The steps keep no state of their own: one instance serves every run.
+    static TScriptShapingSteps steps;
+    fScriptSteps = &steps;
     Init();
 }
 

@@ -360,7 +360,8 @@ public:
     void AddMissingCharsToDebug();
     void StoreExtendedGlyphInfo();
 
-    // The steps of script-level shaping (not owned; nullptr for none).
+    // The steps of script-level shaping (not owned; nullptr for none). A new run has the
+    // program's own (layoutio/script_shaping_steps.h).
     TScriptLevelSteps* ScriptSteps() const { return fScriptSteps; }
     void SetScriptSteps(TScriptLevelSteps* aSteps) { fScriptSteps = aSteps; }
     std::mt19937& Random() { return fRandom; }
