@@ -268,8 +268,12 @@ public:
     // The glyph's layer stack positioned by its components (DoPositionGlyphMembers of
     // layout/component_positioning.h), bases spaced by PairKerning.
     void PositionGlyphMembers(TCustomGlyphContainer* aGlyph) override;
-    const TPairKerning& PairKerning() const { return fPairKerning; }
+    // The store's own kerning when SetPairKerning gave it one, else the kerning the
+    // shaping layer installs for every store (layoutio/shaping_driver.h); empty when
+    // neither is there.
+    TPairKerning PairKerning() const;
     void SetPairKerning(TPairKerning aKerning) { fPairKerning = std::move(aKerning); }
+    static void SetDefaultPairKerning(TPairKerning aKerning);
 
     // Masters.
     void CollectMasters(const TGlyphContainer* aGlyph, TFontMasterReferenceList& aMasters) const;

@@ -1,6 +1,7 @@
 // The anchor store's part in automatic attachment: which class a mark attaches by, and
 // the copies of component anchors that make a composite glyph a base, a ligature, a
 // mark or a cursive glyph in its own right.
+#include <mutex>
 #include <vector>
 
 #include "font/glyph_container.h"
@@ -206,10 +207,41 @@ void TGlyphAnchors::LoadFromUniversalStreamInstance(TStream& aStream, TCustomGly
     LoadFromUniversalStreamInstance(aStream, glyph, MasterOrDefault(dynamic_cast<TFontMaster*>(aLayer)));
 }
 
+namespace {
+
+struct TDefaultPairKerning {
+    std::mutex Lock;
+    TPairKerning Kerning;
+};
+
+TDefaultPairKerning& DefaultPairKerning()
+{
+    static TDefaultPairKerning kerning;
+    return kerning;
+}
+
+} // namespace
+
+void TGlyphAnchors::SetDefaultPairKerning(TPairKerning aKerning)
+{
+    TDefaultPairKerning& d = DefaultPairKerning();
+    std::lock_guard<std::mutex> guard(d.Lock);
+    d.Kerning = std::move(aKerning);
+}
+
+TPairKerning TGlyphAnchors::PairKerning() const
+{
+    if (fPairKerning)
+        return fPairKerning;
+    TDefaultPairKerning& d = DefaultPairKerning();
+    std::lock_guard<std::mutex> guard(d.Lock);
+    return d.Kerning;
+}
+
 void TGlyphAnchors::PositionGlyphMembers(TCustomGlyphContainer* aGlyph)
 {
     if (auto* glyph = dynamic_cast<TGlyphContainer*>(aGlyph))
-        DoPositionGlyphMembers(glyph->Layers(), *this, fPairKerning);
+        DoPositionGlyphMembers(glyph->Layers(), *this, PairKerning());
 }
 
 } // namespace vellumite

@@ -5,13 +5,16 @@
 
 #include "designspace/font_masters.h"
 #include "font/font_container.h"
+#include "font/glyph_container.h"
 #include "layout/feature_set.h"
 #include "layout/feature_variations.h"
 #include "layout/features.h"
+#include "layout/glyph_anchors.h"
 #include "layout/lookup_base.h"
 #include "layout/lookup_kinds.h"
 #include "layout/scripts.h"
 #include "layoutio/glyph_run.h"
+#include "layoutio/preview_text.h"
 
 namespace vellumite {
 
@@ -63,7 +66,33 @@ bool BelongsTo(const TAbstractFeatureSetLookup& aLookup, TLookupType aTable)
     return aTable == ltGSUB ? IsGSUBLookupKind(aLookup.GetLookupKind()) : IsGPOSLookupKind(aLookup.GetLookupKind());
 }
 
+// Automatic attachment spaces bases by the shaper's pair kerning in every font.
+const bool gPairKerningInstalled = [] {
+    TGlyphAnchors::SetDefaultPairKerning(ShapePairKerning);
+    return true;
+}();
+
 } // namespace
+
+bool ShapePairKerning(TGlyphContainer& aFirst, TGlyphContainer& aSecond, TFontMaster& aMaster, int16_t& aXAdvance,
+                      int16_t& aXPlacement)
+{
+    auto* font = dynamic_cast<TFontContainer*>(aFirst.FontContainer());
+    if (!font) return false;
+    TGlyphRun run(font);
+    TPreviewText text(run);
+    text.AddGlyph(&aFirst, &aMaster);
+    text.AddGlyph(&aSecond, &aMaster);
+    if (run.Count() != 1) return false;
+    run.Prepare(2000);
+    TScriptSegment& segment = *run.Items(0);
+    std::vector<TTag> tags = {TTag("kern")};
+    TFeatureSetShaper(FeatureSetOf(*font)).ApplyToRun(segment, tags, 0, false);
+    if (segment.Count() != 2) return false;
+    aXAdvance = segment.Items(0)->fXAdvance;
+    aXPlacement = segment.Items(0)->fXPlacementVal;
+    return true;
+}
 
 void TFeatureSetShaper::ChooseScript(const TTag& aSegmentScript, const TOpenTypeFeatureScript*& aScript,
                                      const TOpenTypeFeatureLanguage*& aLanguage) const
@@ -108,7 +137,7 @@ void TFeatureSetShaper::ApplyToRunSL(const TOpenTypeFeatureScript* aScript, cons
     if (font && font->IsVariable()) aSegment.StoreInstance();
     aSegment.StoreGlyphNames(QStringLiteral("Input"), true);
     TScriptLevelSteps* steps = aSegment.Root()->ScriptSteps();
-    if (steps && (aLayoutMode || HasTag(aFeatureTags, kNormalizeFeatureTag))) steps->ScriptShapeOpenType(aSegment);
+    if (steps && (aLayoutMode || HasTag(aFeatureTags, FEATURE_NORMALIZE))) steps->ScriptShapeOpenType(aSegment);
     if (steps) steps->ValidateGlyphType(aSegment);
     if (aScript && aLanguage) ApplyLanguage(*aLanguage, aSegment, aFeatureTags, aAlternateIndex, aLayoutMode);
     aSegment.StoreGlyphNames(QStringLiteral("Output"), false);

@@ -6,6 +6,9 @@
 // Applying one lookup is the lookup's own business (ApplyToRunFull); every feature,
 // lookup and feature variation taken is reported to the segment's trace.
 //
+// The pseudo tag FEATURE_NORMALIZE (fontdata/preview_text_syntax.h) among the selected
+// features runs the script-level steps even without layout mode.
+//
 // Stages (each bracket one stage; a lookup is applied at most once per pass, at the first
 // stage whose tags select it, and inside a stage in lookup-list order):
 //   GSUB only: ['rvrn']; then ['ltrm'], ['ltra'] (left to right) or ['rtlm'], ['rtla'].
@@ -22,20 +25,19 @@
 #include <vector>
 
 #include "fontdata/opentype_tag.h"
+#include "fontdata/preview_text_syntax.h"
 #include "layout/lookup_lists.h"
 
 namespace vellumite {
 
 class TAbstractFeatureSetLookup;
+class TFontMaster;
+class TGlyphContainer;
 class TOpenTypeFeatureExList;
 class TOpenTypeFeatureLanguage;
 class TOpenTypeFeatureScript;
 class TOpenTypeFeatureSet;
 class TScriptSegment;
-
-// In a list of selected features: run the script-level steps even without layout mode
-// (the "normalize" setting of preview text).
-constexpr TTag kNormalizeFeatureTag = TTag::FromValue(0x01010101);
 
 class TFeatureSetShaper {
 public:
@@ -77,5 +79,14 @@ private:
     // The lookups not yet applied in this pass, in lookup-list order.
     std::vector<TAbstractFeatureSetLookup*> fPending;
 };
+
+// The kerning automatic attachment spaces two base glyphs of a composite with, installed
+// for every anchor store (TGlyphAnchors::SetDefaultPairKerning): a run of aFirst and
+// aSecond at aMaster (each by its first code point), prepared with a budget of 2000 ms,
+// the feature 'kern' alone applied to it in lookup-list order; the first glyph's
+// advance and placement adjustment. False when the two glyphs do not form one segment
+// of two glyphs (different scripts, a substitution) or belong to no font.
+bool ShapePairKerning(TGlyphContainer& aFirst, TGlyphContainer& aSecond, TFontMaster& aMaster, int16_t& aXAdvance,
+                      int16_t& aXPlacement);
 
 } // namespace vellumite

@@ -1,13 +1,26 @@
 // Shaping a segment with the layout model's features: the choice of script and language
 // system, the stages of layout mode, lookup-list order, the script-level steps' switch
-// and the Arabic script mismatch.
+// and the Arabic script mismatch; the pair kerning automatic attachment takes from it.
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "designspace/font_masters.h"
+#include "glyph/layer_kinds.h"
+#include "glyph/layer_outline.h"
+#include "glyph/outline_elements.h"
+#include "layout/glyph_anchors.h"
 #include "layout/scripts.h"
 #include "layoutio/glyph_run.h"
 #include "layoutio/shaping_driver.h"
 #include "lookups/gsub_test_font.h"
+#include "support/character_data.h"
+#include "support/shape_text_run.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;
@@ -187,7 +200,7 @@ TEST(ShapingDriver, PreparationAndArabicMismatch)
         const char* Result;
     } cases[] = {
         {false, {}, 0, "a"},
-        {false, {kNormalizeFeatureTag}, 1, "a"},
+        {false, {FEATURE_NORMALIZE}, 1, "a"},
         {true, {}, 1, "b"},
     };
     for (TCase& c : cases) {
@@ -212,4 +225,51 @@ TEST(ShapingDriver, PreparationAndArabicMismatch)
     EXPECT_EQ(steps.Prepared, 0);
     EXPECT_EQ(Lines(arabic->DebugData()),
               QStringList({"Error: Script mismatch; ensure the OpenType features are within the correct script"}));
+}
+
+// Automatic attachment spaces two bases of a composite by the font's own 'kern' feature
+// without being given any kerning: in DejaVu Sans the second base of "A" + "V" (and of
+// "T" + "o") sits where hb-shape puts it, at the first glyph's kerned advance, and the
+// composite is as wide as the pair. A pair that kerns nothing keeps the plain advance.
+TEST(ShapingDriver, AutomaticAttachmentSpacesBasesByTheFontsKerning)
+{
+    const QString path = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_TRUE(QFile::exists(path)) << "see scripts/test-tools.txt";
+    vellumite::testing::TCharacterDataScope characters;
+    shapetext::TShapeTextFont font(path);
+    TFontContainer& f = font.Font();
+    TFontMaster* master = f.FontMasters()->DefaultMaster();
+    int kerned = 0;
+    for (const char* pair : {"AV", "To", "oo"}) {
+        const QString text = QString::fromLatin1(pair);
+        TGlyphContainer* first = nullptr;
+        TGlyphContainer* second = nullptr;
+        ASSERT_TRUE(f.GlyphByCodepoint(text.at(0).unicode(), first) && first);
+        ASSERT_TRUE(f.GlyphByCodepoint(text.at(1).unicode(), second) && second);
+        TGlyphContainer* composite = f.AddGlyph();
+        composite->SetName(QStringLiteral("pair_") + text);
+        TGlyphLayerMaster* layer = composite->Layers().ForceMaster(master, false);
+        for (TGlyphContainer* member : {first, second})
+            layer->Outline()->Elements().AddComponent()->Component().SetGlyph(member);
+        FeatureSetOf(f).Anchors().PositionGlyphMembers(composite);
+
+        QProcess hb;
+        hb.start(QStringLiteral("hb-shape"), {QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names"),
+                                             path, text});
+        ASSERT_TRUE(hb.waitForFinished(60000));
+        const QJsonArray glyphs = QJsonDocument::fromJson(hb.readAllStandardOutput()).array();
+        ASSERT_EQ(glyphs.size(), 2) << pair;
+        const int firstAdvance = glyphs.at(0).toObject()["ax"].toInt();
+        const int secondAdvance = glyphs.at(1).toObject()["ax"].toInt();
+        const TCompositeMember& placed = *layer->Outline()->Elements().OutlineComponents()[1];
+        EXPECT_EQ(int(placed.offsetX), firstAdvance) << pair;
+        EXPECT_EQ(int(placed.offsetY), 0) << pair;
+        EXPECT_EQ(layer->Metrics().IntValueAW(), firstAdvance + secondAdvance) << pair;
+        int16_t advance = 1, placement = 1;
+        ASSERT_TRUE(ShapePairKerning(*first, *second, *master, advance, placement)) << pair;
+        EXPECT_EQ(advance, firstAdvance - first->Layers().FindByMaster(master)->Metrics().IntValueAW()) << pair;
+        EXPECT_EQ(placement, 0) << pair;
+        kerned += advance != 0;
+    }
+    EXPECT_EQ(kerned, 2) << "AV and To kern in DejaVu Sans, oo does not";
 }
