@@ -169,8 +169,7 @@ TEST(GlyphLayout, HitTestsScrollAndRectangles)
 }
 
 // Absolute glyph origins of Latin words laid out at scale 1 are HarfBuzz's: the pen
-// sums of hb-shape's advances plus its offsets, y up in font units. Without 'kern' on
-// both sides: pair adjustment does not apply itself to a run yet.
+// sums of hb-shape's advances plus its offsets, y up in font units, kerning included.
 TEST(GlyphLayout, LatinOriginsEqualHarfBuzzAtScaleOne)
 {
     vellumite::testing::TCharacterDataScope characters;
@@ -185,7 +184,7 @@ TEST(GlyphLayout, LatinOriginsEqualHarfBuzzAtScaleOne)
             TPreviewText(run).AddText(text, nullptr, nullptr);
             run.Prepare(0);
             std::vector<TTag> tags;
-            for (const char* t : {"ccmp", "locl", "mark", "mkmk", "calt", "clig", "curs", "dist", "liga", "rclt",
+            for (const char* t : {"ccmp", "locl", "mark", "mkmk", "calt", "clig", "curs", "dist", "kern", "liga", "rclt",
                                   "ltra", "ltrm"})
                 tags.push_back(TTag(t));
             TFeatureSetShaper shaper(FeatureSetOf(font.Font()));
@@ -193,7 +192,7 @@ TEST(GlyphLayout, LatinOriginsEqualHarfBuzzAtScaleOne)
             TGlyphLayout::CalcPositions(run, TDoubleRect{0, 0, 1e9, 1e9}, 1.0, TPoint{0, 0}, true, false, metrics, false,
                                         true, gdmMonochrome);
             QProcess hb;
-            hb.start("hb-shape", {"--output-format=json", "--no-glyph-names", "--features=-kern", QString::fromLatin1(path), text});
+            hb.start("hb-shape", {"--output-format=json", "--no-glyph-names", QString::fromLatin1(path), text});
             ASSERT_TRUE(hb.waitForFinished(60000));
             const QJsonArray glyphs = QJsonDocument::fromJson(hb.readAllStandardOutput()).array();
             std::vector<const TGlyphPositioning*> ours;

@@ -10,28 +10,34 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <random>
+
+#include "support/character_data.h"
+#include "support/shape_text_run.h"
 
 namespace {
 
 const char* kShapeText = VELLUMITE_SHAPE_TEXT;
 
 struct TFontCase {
+    const char* Key;
     const char* Name;
     const char* Path;
 };
 
+// Each font is a test of its own (layoutio_hb_shape_<key> in CTest), so that they run
+// side by side.
 const TFontCase kFonts[] = {
-    {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-    {"Noto Sans", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"},
-    {"Noto Serif", "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf"},
-    {"Cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf"},
-    {"Inter", "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf"},
+    {"dejavu", "DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"noto_sans", "Noto Sans", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"},
+    {"noto_serif", "Noto Serif", "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf"},
+    {"cantarell", "Cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf"},
+    {"inter", "Inter", "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf"},
 };
 
-// Feature sets given to both programs. Pair kerning (GPOS type 2) is not applied by the
-// layout model yet, so every set switches 'kern' off for now.
-const char* const kFeatureSets[] = {"-kern", "-liga,-kern", "+smcp,-kern", "+onum,-kern", "-kern,-calt"};
+// Feature sets given to both programs: the default features first.
+const char* const kFeatureSets[] = {"", "-liga", "+smcp", "+onum", "-kern", "-calt"};
 
 // Cases where the layout model differs from HarfBuzz on purpose: font, feature set and
 // word (a word of "*" stands for every word), with the reason.
@@ -96,7 +102,9 @@ QStringList RunProgram(const QString& aProgram, const QStringList& aArguments, Q
 
 } // namespace
 
-TEST(ShapeTextAgainstHarfBuzz, WordListsGiveTheSameGlyphsClustersAndPositions)
+class ShapeTextAgainstHarfBuzz : public ::testing::TestWithParam<TFontCase> {};
+
+TEST_P(ShapeTextAgainstHarfBuzz, WordListsGiveTheSameGlyphsClustersAndPositions)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -109,11 +117,9 @@ TEST(ShapeTextAgainstHarfBuzz, WordListsGiveTheSameGlyphsClustersAndPositions)
     }
     int compared = 0;
     QStringList failures;
-    for (const TFontCase& font : kFonts) {
-        if (!QFile::exists(QString::fromLatin1(font.Path))) {
-            ADD_FAILURE() << font.Path << " is missing (see scripts/test-tools.txt)";
-            continue;
-        }
+    {
+        const TFontCase& font = GetParam();
+        ASSERT_TRUE(QFile::exists(QString::fromLatin1(font.Path))) << font.Path << " is missing (see scripts/test-tools.txt)";
         for (const char* features : kFeatureSets) {
             QStringList args = {QStringLiteral("--font-file=") + QString::fromLatin1(font.Path),
                                 QStringLiteral("--text-file=") + wordFile};
@@ -142,6 +148,111 @@ TEST(ShapeTextAgainstHarfBuzz, WordListsGiveTheSameGlyphsClustersAndPositions)
             }
         }
     }
-    EXPECT_GT(compared, 2400 * 25);
+    EXPECT_GT(compared, 2400 * 6);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, ShapeTextAgainstHarfBuzz, ::testing::ValuesIn(kFonts),
+                         [](const ::testing::TestParamInfo<TFontCase>& aInfo) { return std::string(aInfo.param.Key); });
+
+// Options beyond the default features, each compared with hb-shape on a few words:
+// features set for part of the text (clusters [start:end)), and instances of a variable
+// font (advances, and GPOS values at the location: Inter kerns "r/" and "ra" differently
+// at each weight through the device tables of its glyph pairs). shape_text's own code
+// path runs in this process, each font read once.
+TEST(ShapeTextOptions, FeatureRangesAndVariationsAgreeWithHarfBuzz)
+{
+    struct TCase {
+        int Font;
+        const char* Features;
+        const char* Variations;
+        const char* Text;
+    };
+    const char* const fonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                 "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                                 "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf"};
+    // A range here starts and ends where no lookup takes glyphs from both sides of its
+    // edge: the setting is decided at the glyph where a lookup starts (see
+    // tests/support/shape_text_run.h), HarfBuzz asks every glyph it matches.
+    const TCase cases[] = {
+        {0, "-liga[0:2]", "", "fifi office"},
+        {0, "-liga[4:]", "", "fifi office"},
+        {0, "liga[1]=0", "", "office fifi"},
+        {0, "-liga,liga[7:13]", "", "office office"},
+        {0, "-kern[0:1]", "", "AVAVA To"},
+        {0, "-kern[5:]", "", "AVAVA To"},
+        {0, "-kern,kern[5:]", "", "AVAVA To"},
+        {0, "liga[:4]=0", "", "fifi fifi"},
+        {1, "+smcp[2:5]", "", "Typography office"},
+        {1, "+smcp[7:],-smcp[9:10]", "", "Typography office"},
+        {1, "+onum[1:3]", "", "2026 1984"},
+        {1, "+smcp[]", "", "Typography"},
+        {2, "", "wght=700", "AVATAR Typography office r/ ra"},
+        {2, "", "wght=100", "AVATAR Typography office r/ ra"},
+        {2, "", "wght=550", "Tiếng Việt fluffy r/"},
+        {2, "", "wght=900,slnt=-10", "AVATAR To wave r/ ra"},
+        {2, "-kern", "wght=900", "AVATAR To wave r/ ra"},
+        {2, "", "slnt=-5", "Ελληνικά Кириллица"},
+        {2, "", "wght=1200", "AVATAR r/"},
+        {0, "", "wght=700", "AVATAR"},
+    };
+    vellumite::testing::TCharacterDataScope characters;
+    std::unique_ptr<vellumite::shapetext::TShapeTextFont> loaded[3];
+    for (const TCase& c : cases) {
+        const QString path = QString::fromLatin1(fonts[c.Font]);
+        if (!QFile::exists(path)) {
+            ADD_FAILURE() << fonts[c.Font] << " is missing (see scripts/test-tools.txt)";
+            continue;
+        }
+        if (!loaded[c.Font]) loaded[c.Font] = std::make_unique<vellumite::shapetext::TShapeTextFont>(path);
+        vellumite::shapetext::TShapeOptions options;
+        QString error;
+        ASSERT_TRUE(vellumite::shapetext::ParseFeatures(QString::fromLatin1(c.Features), options.Features, error)) << c.Features;
+        ASSERT_TRUE(vellumite::shapetext::ParseVariations(QString::fromLatin1(c.Variations), options.Variations, error))
+            << c.Variations;
+        std::vector<uint32_t> text;
+        for (char32_t ch : QString::fromUtf8(c.Text).toUcs4()) text.push_back(static_cast<uint32_t>(ch));
+        const QString ours =
+            QString::fromUtf8(vellumite::shapetext::ToJson(vellumite::shapetext::ShapeLine(loaded[c.Font]->Font(), text, options)));
+        QStringList args = {QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names"),
+                            QStringLiteral("--font-file=") + path, QStringLiteral("--text=") + QString::fromUtf8(c.Text)};
+        if (*c.Features) args << QStringLiteral("--features=") + QString::fromLatin1(c.Features);
+        if (*c.Variations) args << QStringLiteral("--variations=") + QString::fromLatin1(c.Variations);
+        const QStringList theirs = RunProgram(QStringLiteral("hb-shape"), args, error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(ours.toStdString(), theirs.value(0).toStdString()) << c.Features << " " << c.Variations << " " << c.Text;
+    }
+}
+
+// shape_text takes ranges and variations on its command line; a wrong value exits with
+// 2 and says why, and so does a face index other than 0 (font collections are not read).
+TEST(ShapeTextOptions, TheCommandLineTakesRangesAndVariations)
+{
+    const QString font = QStringLiteral("--font-file=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    QString error;
+    const QStringList args = {font, QStringLiteral("--text=fifi"), QStringLiteral("--features=-liga[0:2]"),
+                              QStringLiteral("--variations=wght=700")};
+    const QStringList ours = RunProgram(QString::fromLatin1(kShapeText), args, error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QStringList theirs = RunProgram(
+        QStringLiteral("hb-shape"), QStringList{QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names")} + args,
+        error);
+    EXPECT_EQ(ours.join(QLatin1Char('\n')).toStdString(), theirs.join(QLatin1Char('\n')).toStdString());
+
+    for (const char* option : {"--features=liga[3:x]", "--features=liga[3", "--features=[1:2]", "--variations=wght",
+                               "--variations=wght=bold", "--variations=wght:700", "--variations=toolong=3", "--face-index=1"}) {
+        vellumite::shapetext::TShapeOptions options;
+        const QString value = QString::fromLatin1(option).section(QLatin1Char('='), 1);
+        if (QString::fromLatin1(option).startsWith(QLatin1String("--features"))) {
+            EXPECT_FALSE(vellumite::shapetext::ParseFeatures(value, options.Features, error)) << option;
+        } else if (QString::fromLatin1(option).startsWith(QLatin1String("--variations"))) {
+            EXPECT_FALSE(vellumite::shapetext::ParseVariations(value, options.Variations, error)) << option;
+        } else {
+            QProcess process;
+            process.start(QString::fromLatin1(kShapeText), {font, QStringLiteral("--text=ab"), QString::fromLatin1(option)});
+            ASSERT_TRUE(process.waitForFinished(60000));
+            EXPECT_EQ(process.exitCode(), 2) << option;
+            EXPECT_FALSE(process.readAllStandardError().isEmpty()) << option;
+        }
+    }
 }

@@ -3,13 +3,14 @@
 // compare the two. The command line stays as it is:
 //
 //   shape_text --font-file=F [--face-index=N] (--text-file=F | --text=T | --unicodes=U+0041,U+0301)
-//              [--features=-liga,+smcp,kern=0,aalt=2] [--variations=wght=700]
+//              [--features=-liga,+smcp,kern=0,aalt=2,ss01[3:5]] [--variations=wght=700]
 //              [--direction=ltr|rtl] [--script=Latn] [--language=fr]
 //
 // With a text file each line is shaped on its own and one JSON line is printed per input
 // line, in order. Exit code 0 on success; 1 with a message on standard error when the
 // font cannot be read or shaping fails; 2 for a wrong command line or an option value
-// this program does not handle (feature ranges, variations, a face index other than 0).
+// this program does not handle (a face index other than 0: the engine reads no font
+// collections). Variations of a font that has none are ignored, as hb-shape ignores them.
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
@@ -29,8 +30,8 @@ int Usage(const QString& aMessage)
 {
     std::fprintf(stderr, "shape_text: %s\n", aMessage.toLocal8Bit().constData());
     std::fprintf(stderr, "usage: shape_text --font-file=F [--face-index=0] (--text-file=F | --text=T | "
-                         "--unicodes=U+0041,...) [--features=LIST] [--direction=ltr|rtl] [--script=TAG] "
-                         "[--language=TAG]\n");
+                         "--unicodes=U+0041,...) [--features=LIST] [--variations=LIST] [--direction=ltr|rtl] "
+                         "[--script=TAG] [--language=TAG]\n");
     return 2;
 }
 
@@ -60,7 +61,7 @@ bool ParseUnicodes(const QString& aText, std::vector<uint32_t>& aOut)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString fontFile, textFile, text, unicodes, features, direction, script;
+    QString fontFile, textFile, text, unicodes, features, variations, direction, script;
     bool haveText = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -69,14 +70,14 @@ int main(int argc, char** argv)
         const QString value = eq < 0 ? QString() : arg.mid(eq + 1);
         if (name == QLatin1String("--font-file")) fontFile = value;
         else if (name == QLatin1String("--face-index")) {
-            if (value != QLatin1String("0")) return Usage(QStringLiteral("only face index 0 is handled"));
+            if (value != QLatin1String("0"))
+                return Usage(QStringLiteral("only face index 0 is handled: font collections are not read"));
         } else if (name == QLatin1String("--text-file")) textFile = value, haveText = true;
         else if (name == QLatin1String("--text")) text = value, haveText = true;
         else if (name == QLatin1String("--unicodes")) unicodes = value, haveText = true;
         else if (name == QLatin1String("--features")) features = value;
-        else if (name == QLatin1String("--variations")) {
-            if (!value.isEmpty()) return Usage(QStringLiteral("variations are not handled"));
-        } else if (name == QLatin1String("--direction")) direction = value;
+        else if (name == QLatin1String("--variations")) variations = value;
+        else if (name == QLatin1String("--direction")) direction = value;
         else if (name == QLatin1String("--script")) script = value;
         else if (name == QLatin1String("--language")) {
             // Only default language systems are used.
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
     TShapeOptions options;
     QString error;
     if (!ParseFeatures(features, options.Features, error)) return Usage(error);
+    if (!ParseVariations(variations, options.Variations, error)) return Usage(error);
     if (!direction.isEmpty()) {
         const QString d = direction.toLower();
         if (d != QLatin1String("ltr") && d != QLatin1String("rtl"))

@@ -6,20 +6,29 @@
 // {"g","cl","dx","dy","ax","ay"} in font units, visual order, clusters counted in
 // characters (a combining mark belongs to the character before it).
 //
-// Features are given in hb-shape's syntax ("-liga,+smcp,kern=0,aalt=2"); the features
-// HarfBuzz switches on by default for horizontal text are selected unless a setting
-// switches them off. Features apply in lookup-list order, GSUB then GPOS, the way
-// HarfBuzz applies them for the simple scripts. A setting for part of the text
-// ("ss01[3:5]") is refused: features here apply to a whole segment.
+// Features are given in hb-shape's syntax ("-liga,+smcp,kern=0,aalt=2,ss01[3:5]"); the
+// features HarfBuzz switches on by default for horizontal text are selected unless a
+// setting switches them off. Features apply in lookup-list order, GSUB then GPOS, the
+// way HarfBuzz applies them for the simple scripts. A setting for part of the text
+// ("ss01[3:5]", "-kern[2:]", "liga[4]": clusters from the first up to, not including,
+// the second) overrides the whole-text setting of its feature there, later settings
+// over earlier ones. It is decided at the glyph where a lookup starts (the segment's
+// gate, TScriptLevelSteps::DoProcess): the other glyphs a lookup takes in (a
+// ligature's components, a pair's second glyph) are not asked, where HarfBuzz asks
+// every glyph it matches.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "designspace/base_layer.h"
+#include "designspace/variation_axes.h"
 #include "font/font_container.h"
 #include "font/glyph_container.h"
 #include "fontdata/opentype_tag.h"
@@ -39,17 +48,57 @@ namespace vellumite::shapetext {
 struct TFeatureSetting {
     TTag Tag;
     uint32_t Value = 1;
+    // Clusters [Start, End) the setting holds for; End -1: up to the end. A setting for
+    // the whole text is global.
+    int32_t Start = 0;
+    int32_t End = -1;
+    bool Global() const { return Start == 0 && End < 0; }
+    bool Covers(int32_t aCluster) const { return aCluster >= Start && (End < 0 || aCluster < End); }
+};
+
+struct TAxisSetting {
+    TTag Tag;
+    double Value = 0;  // user coordinate
 };
 
 struct TShapeOptions {
     std::vector<TFeatureSetting> Features;
+    // The instance of a variable font to shape with; axes not named keep their default.
+    std::vector<TAxisSetting> Variations;
     bool RightToLeft = false;
     bool DirectionGiven = false;
     TTag Script;  // none: guessed from the text
 };
 
+// The cluster range of a feature setting, the text between "[" and "]": "" for the whole
+// text, "3:5", "3:", ":5", or "3" for cluster 3 alone.
+inline bool ParseFeatureRange(const QString& aText, TFeatureSetting& aSetting)
+{
+    const QString text = aText.trimmed();
+    if (text.isEmpty()) return true;
+    auto number = [](const QString& aNumber, int32_t& aValue) {
+        bool ok = false;
+        const uint32_t value = aNumber.trimmed().toUInt(&ok);
+        if (!ok || value > 0x7fffffff) return false;
+        aValue = static_cast<int32_t>(value);
+        return true;
+    };
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        if (!number(text, aSetting.Start) || aSetting.Start == 0x7fffffff) return false;
+        aSetting.End = aSetting.Start + 1;
+        return true;
+    }
+    const QString start = text.left(colon).trimmed();
+    const QString end = text.mid(colon + 1).trimmed();
+    if (!start.isEmpty() && !number(start, aSetting.Start)) return false;
+    if (!end.isEmpty() && !number(end, aSetting.End)) return false;
+    return true;
+}
+
 // hb-shape's feature list: "-liga", "+smcp", "kern=0", "aalt=2", "liga" (on),
-// "kern=off"/"on". False with a message for anything else, also for ranges.
+// "kern=off"/"on", each with an optional cluster range after the tag ("ss01[3:5]",
+// "aalt[2:4]=2"). False with a message for anything else.
 inline bool ParseFeatures(const QString& aText, std::vector<TFeatureSetting>& aFeatures, QString& aError)
 {
     for (QString item : aText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -66,9 +115,14 @@ inline bool ParseFeatures(const QString& aText, std::vector<TFeatureSetting>& aF
             value = item.mid(eq + 1);
             item.truncate(eq);
         }
-        if (item.contains(QLatin1Char('['))) {
-            aError = QStringLiteral("feature ranges are not supported: %1").arg(item);
-            return false;
+        if (const qsizetype open = item.indexOf(QLatin1Char('[')); open >= 0) {
+            if (!item.endsWith(QLatin1Char(']')) ||
+                !ParseFeatureRange(item.mid(open + 1, item.size() - open - 2), setting)) {
+                aError = QStringLiteral("bad feature range: %1").arg(item);
+                return false;
+            }
+            item.truncate(open);
+            item = item.trimmed();
         }
         if (item.isEmpty() || item.size() > 4) {
             aError = QStringLiteral("bad feature: %1").arg(item);
@@ -95,6 +149,45 @@ inline bool ParseFeatures(const QString& aText, std::vector<TFeatureSetting>& aF
         aFeatures.push_back(setting);
     }
     return true;
+}
+
+// hb-shape's variations: "wght=700,wdth=75". False with a message for anything else.
+inline bool ParseVariations(const QString& aText, std::vector<TAxisSetting>& aAxes, QString& aError)
+{
+    for (QString item : aText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        item = item.trimmed();
+        const qsizetype sep = item.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const QString tag = item.left(sep).trimmed();
+        const double value = sep < 0 ? 0 : item.mid(sep + 1).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(value) || tag.isEmpty() || tag.size() > 4 ||
+            std::any_of(tag.begin(), tag.end(), [](QChar c) { return c.unicode() < 32 || c.unicode() > 126; })) {
+            aError = QStringLiteral("bad variation: %1").arg(item);
+            return false;
+        }
+        aAxes.push_back({TTag::Padded(TTag(tag.toLatin1().constData())), value});
+    }
+    return true;
+}
+
+// The normalized location of a variable font's instance the way HarfBuzz takes it: each
+// user value clamped to its axis's range, normalized through the axis's value map and
+// rounded to 2.14; axes the font lacks are ignored.
+inline TVarTuple InstanceTuple(const TFontContainer& aFont, const std::vector<TAxisSetting>& aAxes)
+{
+    const TVariationAxes& axes = aFont.VariationAxes();
+    TVarTuple tuple;
+    axes.DefaultTuple(tuple);
+    for (const TAxisSetting& a : aAxes) {
+        TVariationAxis* axis = nullptr;
+        if (!axes.FindUsedByTag(a.Tag, axis) || !axis || !axes.ValidAxisId(axis->LocationIndex())) continue;
+        const double user = std::clamp(a.Value, std::min(axis->minValue, axis->maxValue),
+                                       std::max(axis->minValue, axis->maxValue));
+        const double normalized = std::clamp(axis->UserToNormalized(user), -1.0, 1.0);
+        if (axis->LocationIndex() < tuple.Count())
+            tuple.SetItem(axis->LocationIndex(), std::round(normalized * 16384.0) / 16384.0);
+    }
+    return tuple;
 }
 
 // The features HarfBuzz selects by default for horizontal text of the simple scripts.
@@ -159,6 +252,48 @@ private:
     TFontContainer fFont;
 };
 
+// The features set for part of the text: a lookup of such a feature applies where its
+// first glyph's cluster has the feature on (the last setting covering the cluster, else
+// the whole-text selection); everything else is left to the run's own steps.
+class TRangedFeatureGate : public TScriptLevelSteps {
+public:
+    using TClusterOf = std::function<int32_t(const TGlyphPositioning&)>;
+    TRangedFeatureGate(TScriptLevelSteps* aSteps, std::vector<TTag> aGlobalTags, std::vector<TFeatureSetting> aRanged,
+                       TClusterOf aClusterOf)
+        : fSteps(aSteps), fGlobalTags(std::move(aGlobalTags)), fRanged(std::move(aRanged)),
+          fClusterOf(std::move(aClusterOf))
+    {
+    }
+    void ScriptShapeOpenType(TScriptSegment& aSegment) override
+    {
+        if (fSteps) fSteps->ScriptShapeOpenType(aSegment);
+    }
+    void ValidateGlyphType(TScriptSegment& aSegment) override
+    {
+        if (fSteps) fSteps->ValidateGlyphType(aSegment);
+    }
+    bool DoProcess(TScriptSegment& aSegment, const TTag& aFeatureTag, int32_t aIndex) override
+    {
+        if (!On(aFeatureTag, fClusterOf(*aSegment.Items(aIndex)))) return false;
+        return !fSteps || fSteps->DoProcess(aSegment, aFeatureTag, aIndex);
+    }
+
+private:
+    bool On(const TTag& aTag, int32_t aCluster) const
+    {
+        bool on = std::find(fGlobalTags.begin(), fGlobalTags.end(), aTag) != fGlobalTags.end();
+        if (aCluster < 0) return on;
+        for (const TFeatureSetting& f : fRanged)
+            if (f.Tag == aTag && f.Covers(aCluster)) on = f.Value != 0;
+        return on;
+    }
+
+    TScriptLevelSteps* fSteps;
+    std::vector<TTag> fGlobalTags;
+    std::vector<TFeatureSetting> fRanged;
+    TClusterOf fClusterOf;
+};
+
 struct TShapedGlyph {
     int32_t Glyph, Cluster, Dx, Dy, Ax, Ay;
 };
@@ -185,8 +320,14 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
     chars.reserve(aText.size());
     for (uint32_t c : aText) chars.emplace_back(ctChar, static_cast<int32_t>(c), QString());
 
+    // The instance's layer; none for the default master.
+    std::unique_ptr<TLayerInterpolated> instance;
+    if (!aOptions.Variations.empty() && aFont.IsVariable()) {
+        const TVarTuple tuple = InstanceTuple(aFont, aOptions.Variations);
+        if (!tuple.IsDefault()) instance = std::make_unique<TLayerInterpolated>(tuple);
+    }
     TGlyphRun run(&aFont);
-    TScriptSegment* segment = run.AddSegment(script, rtl ? bcRightToLeft : bcLeftToRight, nullptr);
+    TScriptSegment* segment = run.AddSegment(script, rtl ? bcRightToLeft : bcLeftToRight, instance.get());
     TGlyphContainer* notdef = aFont.Count() > 0 ? aFont.Items(0) : nullptr;
     for (size_t i = 0; i < aText.size(); ++i) {
         TGlyphContainer* glyph = nullptr;
@@ -200,12 +341,24 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
 
     std::vector<TTag> tags = DefaultFeatures(rtl);
     int32_t alternate = 0;
+    std::vector<TFeatureSetting> ranged;
     for (const TFeatureSetting& f : aOptions.Features) {
-        tags.erase(std::remove(tags.begin(), tags.end(), f.Tag), tags.end());
-        if (f.Value == 0) continue;
-        tags.push_back(f.Tag);
         if (f.Value > 1) alternate = static_cast<int32_t>(std::min<uint32_t>(f.Value, 0x7fff)) - 1;
+        if (!f.Global()) {
+            ranged.push_back(f);
+            continue;
+        }
+        tags.erase(std::remove(tags.begin(), tags.end(), f.Tag), tags.end());
+        if (f.Value != 0) tags.push_back(f.Tag);
     }
+    const std::vector<TTag> globalTags = tags;
+    for (const TFeatureSetting& f : ranged)
+        if (f.Value != 0 && std::find(tags.begin(), tags.end(), f.Tag) == tags.end()) tags.push_back(f.Tag);
+    TRangedFeatureGate gate(run.ScriptSteps(), globalTags, ranged, [&](const TGlyphPositioning& aRecord) {
+        const ptrdiff_t c = aRecord.fSmartChar ? aRecord.fSmartChar - chars.data() : -1;
+        return c >= 0 && c < static_cast<ptrdiff_t>(clusters.size()) ? clusters[static_cast<size_t>(c)] : -1;
+    });
+    if (!ranged.empty()) run.SetScriptSteps(&gate);
     TFeatureSetShaper(FeatureSetOf(aFont)).ApplyToRun(*segment, tags, alternate, false);
 
     // Pen positions in visual order; marks and cursive glyphs are placed from the glyph
