@@ -1,9 +1,9 @@
 // Kerning converters: glyph pairs of equal values grouped into class pairs (the H, I, N
 // against O, C, G example, the side-bearing candidates, three pairs left alone, the
-// diagonal block shrinking to one cell, values of every master kept), single
-// adjustments grouped into "SingleClass" entries, and DejaVu Sans' kerning broken into
-// glyph pairs and converted back: fontTools flattens the converted lookups to the same
-// kerning.
+// diagonal block shrinking to one cell, the tie rules of the block search, values of
+// every master kept), single adjustments grouped into "SingleClass" entries, and DejaVu
+// Sans' kerning broken into glyph pairs and converted back: fontTools flattens the
+// converted lookups to the same kerning.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -132,6 +132,29 @@ TEST(KernConverters, GridsThatOfferNoBlockOfFourStay) {
     }
 }
 
+TEST(KernConverters, OnEqualWeightsTheLineOfTheGreaterCodePointIsHidden) {
+    // Rows H I N M (code points 72, 73, 78, 77), columns O C G Q (79, 67, 71, 81).
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> pairs;
+        const char* result;
+    } cases[] = {
+        // Column G (71) against row N (78), then G against I (73): both times the row
+        // goes, and H keeps its three columns.
+        {"rows go", {{"H", "O"}, {"H", "C"}, {"H", "G"}, {"I", "O"}, {"N", "O"}}, "H|O C G=-30, I|O=-30, N|O=-30"},
+        // Column Q (81) against row N (78): the column goes; then G against N and G
+        // against I: the rows.
+        {"a column goes", {{"H", "O"}, {"H", "G"}, {"H", "Q"}, {"I", "O"}, {"N", "O"}},
+         "H|O G=-30, H|Q=-30, I|O=-30, N|O=-30"},
+    };
+    for (const auto& c : cases) {
+        TPairFont f;
+        for (const auto& [l, r] : c.pairs) f.Add(l, r, -30);
+        EXPECT_EQ(f.Convert(), 1) << c.what;
+        EXPECT_EQ(Describe(f.sub->Items()), c.result) << c.what;
+    }
+}
+
 TEST(KernConverters, CandidateClassesFollowTheSideBearings) {
     // H and I end 20 units from their ink, N 35: two left candidates, {H, I} and {N}.
     TPairFont f({20, 20, 35, 20});
@@ -240,12 +263,59 @@ int64_t Size(const std::vector<QByteArray>& aBytes) {
     return size;
 }
 
+// Every glyph's advance and ink extent in a font, by fontTools: "name": [advance] for
+// an empty glyph, [advance, xMin, xMax] for one with contours.
+const char* const kExtentsPython = R"PY(
+import sys, json
+from fontTools.ttLib import TTFont
+f = TTFont(sys.argv[1])
+glyf, hmtx, out = f['glyf'], f['hmtx'], {}
+for n in f.getGlyphOrder():
+    g, adv = glyf[n], hmtx[n][0]
+    if g.numberOfContours == 0:
+        out[n] = [adv]
+    else:
+        g.recalcBounds(glyf)
+        out[n] = [adv, g.xMin, g.xMax]
+print(json.dumps(out))
+)PY";
+
+// Gives every glyph of aFont a default-master outline of a box over the real font's ink
+// extent and its advance, so that the side bearings are the real font's.
+void TakeSideBearings(TLayoutTestFont& aFont, const QString& aPath) {
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kExtentsPython), {aPath});
+    ASSERT_TRUE(run.Ok) << run.Errors.toStdString();
+    const QJsonObject extents = QJsonDocument::fromJson(run.Output).object();
+    TFontMasters& masters = *aFont.Font().FontMasters();
+    if (!masters.DefaultMaster()) masters.AddDefault();
+    for (int32_t i = 0; i < aFont.Font().Count(); ++i) {
+        TGlyphContainer* g = aFont.Font().Items(i);
+        const QJsonArray e = extents.value(g->Name()).toArray();
+        ASSERT_FALSE(e.isEmpty()) << g->Name().toStdString();
+        TGlyphLayerMaster* layer = g->Layers().ForceMaster(masters.DefaultMaster(), false);
+        const int advance = e[0].toInt();
+        if (e.size() == 3) {
+            const int left = e[1].toInt(), right = e[2].toInt();
+            TContour& c = layer->Outline()->Elements().AddPath(bcQuadraticTTF)->Contour();
+            c.AddNewPointDouble(left, 0, true);
+            c.AddNewPointDouble(left, 500, true);
+            c.AddNewPointDouble(right, 500, true);
+            c.AddNewPointDouble(right, 0, true);
+            layer->Outline()->Changed();
+            layer->Metrics().InitMetrics(left, advance, false);
+        } else {
+            layer->Metrics().InitMetrics(0, advance, false);
+        }
+    }
+}
+
 TEST(KernConverters, DejaVuSansGlyphKerningConvertedToClassesKeepsEveryPair) {
     const QString path = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     ASSERT_TRUE(QFileInfo::exists(path));
     const TFontSubtables source = ExtractSubtables(path, QStringLiteral("2"));
     ASSERT_FALSE(source.Subtables.empty());
     const std::unique_ptr<TLayoutTestFont> font = FontWithGlyphs(source.Glyphs);
+    TakeSideBearings(*font, path);
     int64_t glyphBytes = 0, classBytes = 0;
     for (const TBuiltSubtable& s : source.Subtables) {
         // The lookup as glyph kerning: its class pairs broken into glyph pairs.
@@ -274,9 +344,11 @@ TEST(KernConverters, DejaVuSansGlyphKerningConvertedToClassesKeepsEveryPair) {
         glyphBytes += Size(before);
         classBytes += Size(after);
     }
-    // The sizes are printed, not judged: on glyphs without outlines every bearing is 0, so
-    // the candidates are one class a side and the blocks found overlap into many small
-    // classes.
+    // The sizes are printed, not judged. The glyphs carry DejaVu's own side bearings, but
+    // candidate classes of equal bearings cut DejaVu's kerning classes into many small
+    // blocks (187 in the big subtable), whose class matrix in format 2 outweighs the
+    // glyph pairs in format 1, where the pair sets of first glyphs that kern alike are
+    // written once and shared.
     std::cout << glyphBytes << " bytes of glyph pairs, " << classBytes << " bytes after conversion\n";
 }
 
