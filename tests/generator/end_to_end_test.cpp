@@ -34,13 +34,24 @@
 #include <memory>
 #include <vector>
 
+#include "designspace/font_masters.h"
+#include "font/font_container.h"
+#include "generator/automatic_class_kerning.h"
 #include "generator/font_template.h"
+#include "font/optical_side_bearings.h"
+#include "layout/feature_set.h"
+#include "layout/glyph_class.h"
+#include "layout/gpos_value_layers.h"
+#include "layout/lookup_lists.h"
+#include "lookups/gpos_pair_lookup.h"
+#include "lookups/lookup_classes.h"
 #include "generator/template_location.h"
 #include "font_generation_run.h"
 #include "page_generator.h"
 #include "platform/bitmap32.h"
 #include "platform/datetime.h"
 #include "platform/images.h"
+#include "support/character_data.h"
 #include "support/python_reference.h"
 
 namespace vellumite {
@@ -870,6 +881,84 @@ TEST(EndToEndPicture, HarfBuzzDrawsASampleTextOfTheGeneratedFont) {
     for (int32_t y = 0; y < drawn.Height(); ++y)
         for (int32_t x = 0; x < drawn.Width(); ++x) ink += PixelLuminance(drawn.Pixel(x, y)) < 128;
     EXPECT_GT(ink, 5000);
+}
+
+// Add Kerning as the program runs it, on the generated basic font: HarfBuzz, shaping
+// the saved file, moves the second glyph of "AV", "To" and "Wa" by exactly the value
+// of the class pair that holds the two letters, and the file without kerning shapes
+// them at their plain advances.
+QJsonArray HarfBuzzGlyphs(const QString& aPath, const QString& aText) {
+    QProcess shape;
+    shape.start(QStringLiteral("hb-shape"), {QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names"),
+                                             aPath, aText});
+    if (!shape.waitForFinished(kWaitBoundMs) || shape.exitCode() != 0) {
+        ADD_FAILURE() << shape.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(shape.readAllStandardOutput()).array();
+}
+
+TEST(EndToEndKerning, HarfBuzzKernsTheGeneratedFontAfterAddKerning) {
+    TRun& r = RunOf("basic");
+    REQUIRE_RUN(r);
+    vellumite::testing::TCharacterDataScope data;
+    // The writer knows the lookup kinds the program registers at start.
+    RegisterLookupClasses();
+    TFontContainer& font = *r.Font();
+    TOpenTypeFeatureSet& featureSet = FeatureSetOf(font);
+    ASSERT_EQ(featureSet.Lookups().Count(), 0);
+    // The other checks share the font: it leaves as it came.
+    struct TEmptyLayoutAfterwards {
+        TFontContainer& Font;
+        ~TEmptyLayoutAfterwards() {
+            Font.BeginUpdate();
+            FeatureSetOf(Font).Clear(true);
+            Font.OpenTypeFeaturesChanged();
+            Font.EndUpdate(true);
+        }
+    } emptyAfterwards{font};
+
+    TOpticalMetrics metrics(&font, font.FontMasters()->DefaultMaster());
+    SetupAutoKernMetrics(metrics, TKernAutoKernSettings());
+    std::unique_ptr<TGPOSPairLookup> lookup = NewAutoKernLookup(featureSet);
+    TGPOSPairLookup* kerning = lookup.get();
+    TOpticalKerningThread thread;
+    thread.OpticalMetrics = &metrics;
+    thread.Lookup = kerning;
+    font.BeginUpdate();
+    const bool completed = thread.ExecuteByVellumite();
+    if (completed) InstallAutoKernLookup(featureSet, std::move(lookup));
+    font.OpenTypeFeaturesChanged();
+    font.EndUpdate(true);
+    ASSERT_TRUE(completed);
+    const auto& pairs = static_cast<TGPOSPairLookupSub*>(kerning->SubTables().Items(0))->Items();
+    ASSERT_GT(pairs.Count(), 0);
+
+    const QString kerned = WorkFolder().filePath(QStringLiteral("kerned.ttf"));
+    QString message;
+    ASSERT_TRUE(TFontGenerationRun::SaveTrueType(font, kerned, message)) << message.toStdString();
+
+    // The model's value for two letters: the pair whose classes hold them.
+    const auto modelValue = [&](char16_t aFirst, char16_t aSecond) {
+        TGlyphContainer *first = nullptr, *second = nullptr;
+        if (!font.GlyphByCodepoint(aFirst, first) || !font.GlyphByCodepoint(aSecond, second)) return 0;
+        for (const auto& p : pairs)
+            if (p->ClassFirst()->Glyphs().IndexOf(first) >= 0 && p->ClassSecond()->Glyphs().IndexOf(second) >= 0)
+                return int(p->LayersFirst().DefaultMaster()->Value().XAdvance());
+        return 0;
+    };
+    for (const QString& text : {QStringLiteral("AV"), QStringLiteral("To"), QStringLiteral("Wa")}) {
+        const QJsonArray plain = HarfBuzzGlyphs(r.TtfPath, text), withKerning = HarfBuzzGlyphs(kerned, text);
+        ASSERT_EQ(plain.size(), 2) << text.toStdString();
+        ASSERT_EQ(withKerning.size(), 2) << text.toStdString();
+        const int value = modelValue(text[0].unicode(), text[1].unicode());
+        EXPECT_NE(value, 0) << text.toStdString();
+        const int plainAdvance = plain[0].toObject()[QStringLiteral("ax")].toInt();
+        EXPECT_EQ(withKerning[0].toObject()[QStringLiteral("ax")].toInt() - plainAdvance, value) << text.toStdString();
+        EXPECT_EQ(withKerning[1].toObject()[QStringLiteral("ax")].toInt(), plain[1].toObject()[QStringLiteral("ax")].toInt())
+            << text.toStdString();
+        std::cout << text.toStdString() << ": " << plainAdvance << " kerned by " << value << "\n";
+    }
 }
 
 // A page sheared out of its rectangle is refused with error 8; the run still ends
