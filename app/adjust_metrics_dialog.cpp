@@ -22,6 +22,10 @@
 #include "font/optical_side_bearings.h"
 #include "glyph/layer_kinds.h"
 #include "glyph/outline_drawing.h"
+#include "layout/feature_set.h"
+#include "layoutio/glyph_run.h"
+#include "layoutio/preview_text.h"
+#include "layoutio/shaping_driver.h"
 #include "platform/numeric.h"
 
 namespace vellumite {
@@ -41,6 +45,7 @@ public:
     TGlyphLayerMaster* Layer = nullptr;
     int32_t Advance = 0;
     int32_t Extra = 0;
+    int32_t Segment = 0;
     TPointF Position;
 
     bool IsNewLine() const override { return false; }
@@ -51,21 +56,34 @@ public:
     TDrawableLayer* GetLayer() const override { return Layer; }
 };
 
-// The preview text as one segment of glyphs of the measured master.
+// The preview text shaped with the font's kerning features: one glyph of the measured
+// master per glyph of the shaped run, with the change of advance the kerning gave it and
+// the number of its script segment.
 class TPreviewRun final : public TDrawableGlyphRun, public TDrawableSegment {
 public:
-    TPreviewRun(TFontContainer& aFont, TBaseLayer* aLayer, const QString& aText) : fLayer(aLayer) {
-        for (const char32_t cp : aText.toUcs4()) {
-            TGlyphContainer* glyph = nullptr;
-            // A character the font lacks is drawn as the missing glyph.
-            if (!aFont.GlyphByCodepoint(int32_t(cp), glyph) || !glyph) glyph = aFont.Count() > 0 ? aFont.Items(0) : nullptr;
-            TGlyphLayerMaster* layer = glyph ? glyph->Layers().DefaultMaster() : nullptr;
-            if (!layer) continue;
-            TPreviewGlyph item;
-            item.CodePoint = int32_t(cp);
-            item.Layer = layer;
-            item.Advance = layer->Metrics().IntValueAW();
-            fGlyphs.push_back(item);
+    TPreviewRun(TFontContainer& aFont, TBaseLayer* aLayer, const QString& aText, const TOpenTypeFeatureTagRecList& aFeatures)
+        : fLayer(aLayer) {
+        TGlyphRun shaped(&aFont);
+        TPreviewText(shaped).AddString(aText, aLayer);
+        shaped.Prepare(0);
+        TFeatureSetShaper shaper(FeatureSetOf(aFont));
+        for (int32_t s = 0; s < shaped.Count(); ++s) {
+            TScriptSegment& segment = *shaped.Items(s);
+            std::vector<TTag> tags;
+            for (int32_t i = 0; i < aFeatures.Count(); ++i) tags.push_back(aFeatures.Items(i));
+            shaper.ApplyToRun(segment, tags, 0, false);
+            for (int32_t i = 0; i < segment.Count(); ++i) {
+                const TGlyphPositioning& record = *segment.Items(i);
+                TGlyphLayerMaster* layer = record.fGlyph ? record.fGlyph->Layers().DefaultMaster() : nullptr;
+                if (!layer || record.IsNewLine()) continue;
+                TPreviewGlyph item;
+                item.CodePoint = record.fOriginalCodepoint;
+                item.Layer = layer;
+                item.Advance = layer->Metrics().IntValueAW();
+                item.Extra = record.fXAdvance;
+                item.Segment = s;
+                fGlyphs.push_back(item);
+            }
         }
     }
     // Places the glyphs from aOrigin's x on the baseline aBaseline, at aScale.
@@ -101,6 +119,7 @@ TAdjustMetricsForm::TAdjustMetricsForm(QWidget* AOwner, TFontContainer* aFontCon
       fFontContainer(aFontContainer),
       fLayer(aLayer),
       fOpticalMetrics(std::make_unique<TOpticalMetrics>(aFontContainer, aLayer)) {
+    fFeatureTags.AddKernFeature();
     setWindowTitle(QStringLiteral("Adjust Metrics"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ApplyFormFont(this);
@@ -212,13 +231,17 @@ void TAdjustMetricsForm::DrawPreview() {
     const TFontMaster* master = fFontContainer->FontMasters()->DefaultMaster();
     const int32_t ascent = master ? master->Metrics().WinAscent() : upm;
 
-    TPreviewRun run(*fFontContainer, fLayer, text);
+    // The first line as the font sets it, its kerning included.
+    TPreviewRun run(*fFontContainer, fLayer, text, fFeatureTags);
     run.Layout(16, 12 + ascent * scale, scale);
     DrawGlyphRunOnBitmap(bitmap, run, nullptr, scale, options, colors);
 
-    // The second line: every neighbour pair at the optical distance the engine finds.
+    // The second line: without the font's kerning, every neighbour pair of a segment at
+    // the optical distance the engine finds.
     std::vector<TPreviewGlyph>& glyphs = run.Glyphs();
+    for (TPreviewGlyph& g : glyphs) g.Extra = 0;
     for (size_t i = 0; i + 1 < glyphs.size(); ++i) {
+        if (glyphs[i].Segment != glyphs[i + 1].Segment) continue;
         const TKernPair* pair = metrics.KernValueOfChars(glyphs[i].CodePoint, glyphs[i + 1].CodePoint);
         if (!pair || !pair->Found) continue;
         glyphs[i].Extra += pair->Value - glyphs[i].Layer->Metrics().IntValueRSB() -

@@ -1,9 +1,9 @@
 #pragma once
 // The dialog of the "Adjust Metrics" command: the glyph spacing factor of the optical
 // side-bearing pass and the width of the digits, with a preview of a short text in the
-// generated font, first with its current spacing, then spaced optically at the chosen
-// factor. The preview is drawn again only by "Update". Initialize reads the three
-// choices from the settings; the caller calls Finalize only after OK.
+// generated font, first with its current spacing and kerning, then spaced optically at
+// the chosen factor. The preview is drawn again only by "Update". Initialize reads the
+// three choices from the settings; the caller calls Finalize only after OK.
 
 #include <QDialog>
 #include <QImage>
@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+
+#include "fontdata/opentype_feature_tags.h"
 
 class QComboBox;
 class QLabel;
@@ -61,6 +63,8 @@ private:
     TFontContainer* fFontContainer;
     TBaseLayer* fLayer;
     std::unique_ptr<TOpticalMetrics> fOpticalMetrics;
+    // The features the first preview line is shaped with: the kerning ones.
+    TOpenTypeFeatureTagRecList fFeatureTags;
     QImage fPreview;
 };
 

@@ -1,8 +1,11 @@
-// The Adjust Metrics command: its dialog (the two preview lines, drawn again only by
-// "Update", the factor and digit settings kept only after OK) and the optical side
-// bearings written into the default master of the font, refused for a symbol font.
+// The Adjust Metrics command: its dialog (the two preview lines, the first with the
+// font's kerning, drawn again only by "Update", the factor and digit settings kept only
+// after OK) and the optical side bearings written into the default master of the font,
+// refused for a symbol font.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,13 +23,17 @@
 #include "app_test_support.h"
 #include "font/font_container.h"
 #include "font/optical_side_bearings.h"
+#include "generator/automatic_class_kerning.h"
 #include "glyph/glyph_layer.h"
 #include "glyph/glyph_metrics.h"
-#include "glyph/layer_outline.h"
 #include "glyph/layer_stack.h"
-#include "glyph/outline_elements.h"
+#include "layout/feature_set.h"
+#include "layout/glyph_class_list.h"
+#include "layout/gpos_value_layers.h"
+#include "lookups/gpos_pair_lookup.h"
 #include "message_box_answers.h"
 #include "options_test_support.h"
+#include "support/character_data.h"
 
 using namespace vellumite;
 
@@ -35,40 +42,17 @@ namespace {
 // A font of upright bars and round-ish boxes for the letters of "HOnoil" at 1000 units
 // per em, every glyph with bearings of 10 that the optical pass will change.
 std::unique_ptr<TFontContainer> BarFont(bool aSymbol = false) {
-    auto font = std::make_unique<TFontContainer>();
-    font->Init(aSymbol, 0);
-    font->GlobalMetrics().SetUnitsPerEm(1000);
+    std::unique_ptr<TFontContainer> font = BoxLetterFont(
+        {
+            {u'H', {{0, 0, 90, 700}, {90, 320, 410, 400}, {410, 0, 500, 700}}},
+            {u'O', {{0, 0, 90, 700}, {90, 0, 460, 80}, {90, 620, 460, 700}, {460, 0, 550, 700}}},
+            {u'n', {{0, 0, 80, 500}, {80, 420, 330, 500}, {330, 0, 410, 500}}},
+            {u'o', {{0, 0, 80, 500}, {80, 0, 340, 70}, {80, 430, 340, 500}, {340, 0, 420, 500}}},
+            {u'i', {{0, 0, 80, 500}}},
+            {u'l', {{0, 0, 80, 720}}},
+        },
+        10, aSymbol);
     font->FontMasters()->DefaultMaster()->Metrics().SetWinAscent(900);
-    font->BeginUpdate();
-    const struct {
-        char16_t c;
-        std::vector<std::array<double, 4>> boxes;
-    } letters[] = {
-        {u'H', {{0, 0, 90, 700}, {90, 320, 410, 400}, {410, 0, 500, 700}}},
-        {u'O', {{0, 0, 90, 700}, {90, 0, 460, 80}, {90, 620, 460, 700}, {460, 0, 550, 700}}},
-        {u'n', {{0, 0, 80, 500}, {80, 420, 330, 500}, {330, 0, 410, 500}}},
-        {u'o', {{0, 0, 80, 500}, {80, 0, 340, 70}, {80, 430, 340, 500}, {340, 0, 420, 500}}},
-        {u'i', {{0, 0, 80, 500}}},
-        {u'l', {{0, 0, 80, 720}}},
-    };
-    for (const auto& letter : letters) {
-        TGlyphContainer* glyph = font->AddGlyph();
-        TGlyphLayerMaster* layer = glyph->Layers().ForceMaster(font->FontMasters()->DefaultMaster(), false);
-        double right = 0;
-        TOutlineElements& elements = layer->Outline()->Elements();
-        for (const auto& b : letter.boxes) {
-            TContour& c = elements.AddPath(bcQuadraticTTF)->Contour();
-            c.AddNewPointDouble(b[0] + 10, b[1], true);
-            c.AddNewPointDouble(b[0] + 10, b[3], true);
-            c.AddNewPointDouble(b[2] + 10, b[3], true);
-            c.AddNewPointDouble(b[2] + 10, b[1], true);
-            right = std::max(right, b[2]);
-        }
-        layer->Outline()->Changed();
-        layer->Metrics().InitMetrics(0, right + 20, false);
-        font->AddCharacter(letter.c, glyph->GlyphIndex());
-    }
-    font->EndUpdate(false);
     return font;
 }
 
@@ -77,6 +61,9 @@ TOutlineMetrics& MetricsOf(TFontContainer& aFont, char16_t aChar) {
     aFont.GlyphByCodepoint(aChar, glyph);
     return glyph->Layers().DefaultMaster()->Metrics();
 }
+
+// The row between the picture's two lines of ink; -1 when there is one line only.
+int LineGap(const QImage& aImage);
 
 // Rows of the picture that hold ink (dark pixels).
 std::vector<int> InkRows(const QImage& aImage) {
@@ -100,6 +87,14 @@ std::pair<int, int> InkSpan(const QImage& aImage, int aTop, int aBottom) {
                 last = std::max(last, x);
             }
     return {first, last};
+}
+
+int LineGap(const QImage& aImage) {
+    const std::vector<int> rows = InkRows(aImage);
+    int gap = -1;
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (rows[i] - rows[i - 1] > 3) gap = rows[i - 1] + 1;
+    return gap;
 }
 
 class AdjustMetricsTest : public WidgetTest {
@@ -131,11 +126,7 @@ TEST_F(AdjustMetricsTest, TheDialogDrawsTwoLinesAndKeepsItsChoicesOnlyAfterOK) {
     // Two lines of ink: the current spacing on top, the optical one below, whose gaps
     // follow the factor, so they differ from the font's own bearings of 10.
     const QImage picture = form.PreviewImage();
-    const std::vector<int> rows = InkRows(picture);
-    ASSERT_FALSE(rows.empty());
-    int gap = -1;
-    for (size_t i = 1; i < rows.size(); ++i)
-        if (rows[i] - rows[i - 1] > 3) gap = rows[i - 1] + 1;
+    const int gap = LineGap(picture);
     ASSERT_GT(gap, 0) << "one line of ink only";
     const auto top = InkSpan(picture, 2, gap);
     const auto bottom = InkSpan(picture, gap, picture.height());
@@ -164,6 +155,47 @@ TEST_F(AdjustMetricsTest, TheDialogDrawsTwoLinesAndKeepsItsChoicesOnlyAfterOK) {
     EXPECT_EQ(AppSettings->AutoMetricsOpticalFactor, 0);
     EXPECT_EQ(AppSettings->AutoMetricsOpticalFigures, 1);
     EXPECT_EQ(AppSettings->AutoMetricsOpticalPreview, "   ");
+}
+
+TEST_F(AdjustMetricsTest, TheFirstLineCarriesTheFontsKerningAndTheSecondOnlyTheOptical) {
+    vellumite::testing::TCharacterDataScope data;
+    TProgramSettings settings;
+    std::unique_ptr<TFontContainer> font = BarFont();
+    AppSettings->AutoMetricsOpticalFactor = 20;
+    AppSettings->AutoMetricsOpticalPreview = QStringLiteral("HOH");
+    TAdjustMetricsForm form(nullptr, font.get(), font->FontMasters()->DefaultMaster());
+    form.Initialize();
+    const QImage plain = form.PreviewImage();
+
+    // H against O kerned by -300 units in 'kern' of 'latn', as Add Kerning makes it.
+    TOpenTypeFeatureSet& featureSet = FeatureSetOf(*font);
+    std::unique_ptr<TGPOSPairLookup> lookup = NewAutoKernLookup(featureSet);
+    TGlyphContainer *h = nullptr, *o = nullptr;
+    ASSERT_TRUE(font->GlyphByCodepoint('H', h) && font->GlyphByCodepoint('O', o));
+    TGPOSPair* pair = static_cast<TGPOSPairLookupSub*>(lookup->SubTables().Items(0))
+                          ->Items()
+                          .AddPair(featureSet.GlyphClasses().ForceByGlyph(h), featureSet.GlyphClasses().ForceByGlyph(o));
+    pair->LayersFirst().SetEmpty();
+    pair->LayersFirst().DefaultMaster()->Value().SetXAdvance(-300);
+    pair->LayersSecond().SetEmpty();
+    InstallAutoKernLookup(featureSet, std::move(lookup));
+    QTest::mouseClick(form.btnUpdatePreview, Qt::LeftButton);
+    const QImage kerned = form.PreviewImage();
+    SaveArtefact(form, "adjust_metrics_kerned_preview");
+
+    // The two lines part halfway between the top line's lowest ink and the bottom
+    // line's highest in the plain picture.
+    const int gap = LineGap(plain);
+    ASSERT_GT(gap, 0);
+    const std::vector<int> rows = InkRows(plain);
+    const int split = (gap + *std::upper_bound(rows.begin(), rows.end(), gap)) / 2;
+    // On top the O and the last H move left by the kerning (300 units at the preview's
+    // scale: more than 5 pixels); the optical line below is the same picture as before.
+    const auto plainTop = InkSpan(plain, 2, split), kernedTop = InkSpan(kerned, 2, split);
+    EXPECT_EQ(kernedTop.first, plainTop.first);
+    EXPECT_LT(kernedTop.second, plainTop.second - 5);
+    EXPECT_EQ(kerned.copy(0, split, kerned.width(), kerned.height() - split),
+              plain.copy(0, split, plain.width(), plain.height() - split));
 }
 
 TEST_F(AdjustMetricsTest, TheCommandSetsTheDefaultMastersBearingsAndTheKerningFactor) {

@@ -2,9 +2,18 @@
 
 #include <QDir>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "designspace/font_masters.h"
+#include "font/font_container.h"
+#include "glyph/glyph_layer.h"
+#include "glyph/glyph_metrics.h"
+#include "glyph/layer_outline.h"
+#include "glyph/layer_stack.h"
+#include "glyph/outline_elements.h"
 
 namespace vellumite {
 
@@ -58,6 +67,32 @@ void SaveArtefact(QWidget& widget, const QString& name) {
     const QString folder = QStringLiteral(VELLUMITE_ARTEFACTS_DIR);
     QDir().mkpath(folder);
     EXPECT_TRUE(widget.grab().save(folder + "/" + name + ".png")) << name.toStdString();
+}
+
+std::unique_ptr<TFontContainer> BoxLetterFont(const std::vector<TBoxLetter>& aLetters, double aBearing, bool aSymbol) {
+    auto font = std::make_unique<TFontContainer>();
+    font->Init(aSymbol, 0);
+    font->GlobalMetrics().SetUnitsPerEm(1000);
+    font->BeginUpdate();
+    for (const TBoxLetter& letter : aLetters) {
+        TGlyphContainer* glyph = font->AddGlyph();
+        TGlyphLayerMaster* layer = glyph->Layers().ForceMaster(font->FontMasters()->DefaultMaster(), false);
+        double right = 0;
+        TOutlineElements& elements = layer->Outline()->Elements();
+        for (const auto& b : letter.Boxes) {
+            TContour& c = elements.AddPath(bcQuadraticTTF)->Contour();
+            c.AddNewPointDouble(b[0] + aBearing, b[1], true);
+            c.AddNewPointDouble(b[0] + aBearing, b[3], true);
+            c.AddNewPointDouble(b[2] + aBearing, b[3], true);
+            c.AddNewPointDouble(b[2] + aBearing, b[1], true);
+            right = std::max(right, b[2]);
+        }
+        layer->Outline()->Changed();
+        layer->Metrics().InitMetrics(0, right + 2 * aBearing, false);
+        font->AddCharacter(letter.Char, glyph->GlyphIndex());
+    }
+    font->EndUpdate(false);
+    return font;
 }
 
 } // namespace vellumite

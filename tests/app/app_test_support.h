@@ -1,6 +1,6 @@
 #pragma once
 // What the application's tests share: a widget application per test, private user
-// folders, and pictures of the windows the tests open.
+// folders, pictures of the windows the tests open, and small fonts of box letters.
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,27 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
 
 namespace vellumite {
+
+class TFontContainer;
+
+// A letter drawn as boxes: each box is {left, bottom, right, top} in font units.
+struct TBoxLetter {
+    char16_t Char;
+    std::vector<std::array<double, 4>> Boxes;
+};
+
+// A font of 1000 units per em with one glyph per letter in its default master: the
+// boxes moved right by aBearing, the advance the boxes' right edge plus twice aBearing,
+// so both side bearings are aBearing. A symbol font when aSymbol is set.
+std::unique_ptr<TFontContainer> BoxLetterFont(const std::vector<TBoxLetter>& aLetters, double aBearing, bool aSymbol);
 
 // The user's home and XDG folders point into a fresh temporary folder for the life
 // of the object; the previous values come back afterwards.

@@ -15,11 +15,6 @@
 #include "app/progress_dialog.h"
 #include "app_test_support.h"
 #include "font/font_container.h"
-#include "glyph/glyph_layer.h"
-#include "glyph/glyph_metrics.h"
-#include "glyph/layer_outline.h"
-#include "glyph/layer_stack.h"
-#include "glyph/outline_elements.h"
 #include "layout/feature_array.h"
 #include "layout/feature_set.h"
 #include "layout/features.h"
@@ -36,41 +31,17 @@ namespace {
 
 // Letters of boxes: a slanted pair of bars for A, V and W, a T, round-ish o and a.
 std::unique_ptr<TFontContainer> LetterFont(bool aSymbol = false) {
-    auto font = std::make_unique<TFontContainer>();
-    font->Init(aSymbol, 0);
-    font->GlobalMetrics().SetUnitsPerEm(1000);
-    font->BeginUpdate();
-    const struct {
-        char16_t c;
-        std::vector<std::array<double, 4>> boxes;
-    } letters[] = {
-        {u'A', {{0, 0, 100, 150}, {100, 150, 200, 400}, {200, 400, 300, 700}, {300, 150, 400, 400}, {400, 0, 500, 150}}},
-        {u'V', {{200, 0, 300, 150}, {100, 150, 200, 400}, {0, 400, 100, 700}, {300, 150, 400, 400}, {400, 400, 500, 700}}},
-        {u'W', {{0, 400, 90, 700}, {90, 0, 180, 400}, {180, 300, 270, 500}, {270, 0, 360, 400}, {360, 400, 450, 700}}},
-        {u'T', {{0, 620, 500, 700}, {210, 0, 290, 620}}},
-        {u'o', {{0, 0, 80, 500}, {80, 0, 340, 70}, {80, 430, 340, 500}, {340, 0, 420, 500}}},
-        {u'a', {{0, 0, 80, 250}, {80, 0, 340, 70}, {80, 430, 340, 500}, {340, 0, 420, 500}}},
-        {u'H', {{0, 0, 90, 700}, {90, 320, 410, 400}, {410, 0, 500, 700}}},
-    };
-    for (const auto& letter : letters) {
-        TGlyphContainer* glyph = font->AddGlyph();
-        TGlyphLayerMaster* layer = glyph->Layers().ForceMaster(font->FontMasters()->DefaultMaster(), false);
-        double right = 0;
-        TOutlineElements& elements = layer->Outline()->Elements();
-        for (const auto& b : letter.boxes) {
-            TContour& c = elements.AddPath(bcQuadraticTTF)->Contour();
-            c.AddNewPointDouble(b[0] + 40, b[1], true);
-            c.AddNewPointDouble(b[0] + 40, b[3], true);
-            c.AddNewPointDouble(b[2] + 40, b[3], true);
-            c.AddNewPointDouble(b[2] + 40, b[1], true);
-            right = std::max(right, b[2]);
-        }
-        layer->Outline()->Changed();
-        layer->Metrics().InitMetrics(0, right + 80, false);
-        font->AddCharacter(letter.c, glyph->GlyphIndex());
-    }
-    font->EndUpdate(false);
-    return font;
+    return BoxLetterFont(
+        {
+            {u'A', {{0, 0, 100, 150}, {100, 150, 200, 400}, {200, 400, 300, 700}, {300, 150, 400, 400}, {400, 0, 500, 150}}},
+            {u'V', {{200, 0, 300, 150}, {100, 150, 200, 400}, {0, 400, 100, 700}, {300, 150, 400, 400}, {400, 400, 500, 700}}},
+            {u'W', {{0, 400, 90, 700}, {90, 0, 180, 400}, {180, 300, 270, 500}, {270, 0, 360, 400}, {360, 400, 450, 700}}},
+            {u'T', {{0, 620, 500, 700}, {210, 0, 290, 620}}},
+            {u'o', {{0, 0, 80, 500}, {80, 0, 340, 70}, {80, 430, 340, 500}, {340, 0, 420, 500}}},
+            {u'a', {{0, 0, 80, 250}, {80, 0, 340, 70}, {80, 430, 340, 500}, {340, 0, 420, 500}}},
+            {u'H', {{0, 0, 90, 700}, {90, 320, 410, 400}, {410, 0, 500, 700}}},
+        },
+        40, aSymbol);
 }
 
 // "script/feature: lookup" for every path to a lookup, and the lookup names in order.
