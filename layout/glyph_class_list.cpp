@@ -1,5 +1,7 @@
 #include "layout/glyph_class_list.h"
 
+#include "layout/explorer_nodes.h"
+
 #include "font/font_container.h"
 #include "layout/feature_set.h"
 #include "layout/glyph_class_reference_list.h"
@@ -463,6 +465,15 @@ void TGlyphClassList::ConvertLegacySingles()
     for (TGlyphClass* c : *this)
         if (c->Count() == 1 && c->Source() != gcsFont && c->Source() != gcsUser) c->SetSource(gcsSingle);
     fSinglesStale = true;
+}
+
+void TGlyphClassList::BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph) const {
+    if (!aGlyph) return;
+    for (int32_t i = 0; i < Count(); ++i) {
+        TGlyphClass* c = Items(i);
+        if (c->IsSingleClass() || c->Glyphs().IndexOf(aGlyph) < 0) continue;
+        aGroup.AddNode<TOTLFExplorerClass>()->fGlyphClass = c;
+    }
 }
 
 } // namespace vellumite

@@ -34,6 +34,8 @@
 
 namespace vellumite {
 
+class TOTLFExplorerGroup;
+
 enum TGlyphClassCleanFlag : uint8_t { gcfSingleOnly, gcfDeleteMarked, gcfEmpty };
 using TGlyphClassCleanFlags = TEnumSet<TGlyphClassCleanFlag, uint8_t>;
 
@@ -119,6 +121,9 @@ public:
     // Deletes the class when its reference count is 0.
     void RemoveUnreferenced(TGlyphClass* aClass);
     void CalculateClassDeletionFlags();
+    // Appends to aGroup a layout-explorer node for every class that is not a single
+    // class and holds aGlyph, in list order.
+    void BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph) const;
     // With gcfDeleteMarked: deletes the classes marked for deletion and takes the glyphs
     // pending deletion out of the others. Otherwise deletes the classes nothing uses
     // (single classes only with gcfSingleOnly); a class counts as used when a lookup, a

@@ -25,8 +25,10 @@ class TBaseLayer;
 class TCustomScriptSegment;
 class TFontMaster;
 class TGlyphClass;
+class TGlyphContainer;
 class TGlyphNameData;
 class TLookupList;
+class TOTLFExplorerGroup;
 
 // Bits of the internal flags: 1 extra data follows in the record; 2 the pair subtable
 // uses pair format 1.
@@ -117,6 +119,9 @@ public:
     virtual void LoadFromUndoStreamMasters(TStream& aStream) {}
     virtual void SaveToUndoStreamMasters(TStream& aStream) const {}
     virtual void SortItems() {}
+    // Appends to aGroup a layout-explorer node for every item that uses aGlyph, and one
+    // for every item that uses aGlyphClass (either may be nullptr); the base adds none.
+    virtual void BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph, TGlyphClass* aGlyphClass) {}
 
 protected:
     // Matches for subtable classes that keep their items in one list: aOther is another

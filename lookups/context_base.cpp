@@ -11,6 +11,7 @@
 #include "layout/glyph_class_list.h"
 #include "layout/shaping_segment.h"
 #include "lookups/coverage_table.h"
+#include "lookups/explorer_lookup_nodes.h"
 #include "platform/format.h"
 
 namespace vellumite {
@@ -506,6 +507,23 @@ void TAbstractContextBaseLookup::GetUsedLookups(TLookupList& aLookups, int32_t a
                 aLookups.MoveToFront(lookup);
                 lookup->GetUsedLookups(aLookups, depth);
             }
+}
+
+
+void TAbstractContextBaseLookupSub::BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph,
+                                                  TGlyphClass* aGlyphClass)
+{
+    for (int32_t i = 0; i < fRules->Count(); ++i) {
+        TContextRule* rule = fRules->Items(i);
+        const TGlyphClassReferenceList* sequences[] = {&rule->BackTrack(), &rule->Input(), &rule->LookAhead()};
+        bool byGlyph = false, byClass = false;
+        for (const TGlyphClassReferenceList* s : sequences) {
+            byGlyph = byGlyph || (aGlyph && s->ContainsGlyph(aGlyph));
+            byClass = byClass || (aGlyphClass && s->Contains(aGlyphClass));
+        }
+        if (byGlyph) aGroup.AddNode<TOTLFExplorerContextRule>()->fContextRule = rule;
+        if (byClass) aGroup.AddNode<TOTLFExplorerContextRule>()->fContextRule = rule;
+    }
 }
 
 } // namespace vellumite

@@ -107,6 +107,7 @@ public:
     void CalculateDeletionFlags() override;
     void DeleteMarkedGlyphs() override;
     void RemoveInvalidItems() override;
+    void BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph, TGlyphClass* aGlyphClass) override;
     void ReferenceClasses(bool aIncludeSingle) override;
     void ReferenceLookups(bool aIncludeRev) override { fRules->ReferenceLookups(aIncludeRev); }
     void ReplaceLookup(TAbstractFeatureSetLookup* aOld, TAbstractFeatureSetLookup* aNew) override {

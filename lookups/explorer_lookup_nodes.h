@@ -1,13 +1,24 @@
 #pragma once
 // The layout explorer's nodes for items of the positioning and context lookup types:
-// one single-adjustment item and one context or chained-context rule.
+// one pair-adjustment item, one single-adjustment item and one context or
+// chained-context rule.
 
 #include "layout/explorer_nodes.h"
 
 namespace vellumite {
 
 class TContextRule;
+class TGPOSPair;
 class TGPOSSingle;
+
+// "%s %s - %s %s": the item's first and second class, then the information texts of the
+// default-master values of its first and its second side.
+class TOTLFExplorerGPOSPair : public TOTLFExplorerAction {
+public:
+    using TOTLFExplorerAction::TOTLFExplorerAction;
+    TGPOSPair* fGPOSPair = nullptr;
+    QString DisplayName() const override;
+};
 
 // "%s - %s": the item's class and the information text of its default-master value.
 class TOTLFExplorerGPOSSingle : public TOTLFExplorerAction {

@@ -12,6 +12,7 @@
 #include "layout/glyph_class.h"
 #include "layout/glyph_class_list.h"
 #include "layout/shaping_segment.h"
+#include "lookups/explorer_lookup_nodes.h"
 #include "lookups/kern_converters.h"
 
 namespace vellumite {
@@ -805,6 +806,19 @@ void TGPOSPairLookup::ImportMaster(TFontMaster* aMaster, const TAbstractFeatureS
             pair->LayersSecond().ForceMaster(aMaster, false)->Value().Assign(
                 sourcePair->LayersSecond().InstanceNeededEx(aLayer)->Layer()->Value());
         }
+    }
+}
+
+
+void TGPOSPairLookupSub::BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph, TGlyphClass* aGlyphClass)
+{
+    for (const auto& pair : *fItems) {
+        TGlyphClass* first = pair->ClassFirst();
+        TGlyphClass* second = pair->ClassSecond();
+        if (aGlyph && ((first && first->Glyphs().IndexOf(aGlyph) >= 0) || (second && second->Glyphs().IndexOf(aGlyph) >= 0)))
+            aGroup.AddNode<TOTLFExplorerGPOSPair>()->fGPOSPair = pair.get();
+        if (aGlyphClass && (first == aGlyphClass || second == aGlyphClass))
+            aGroup.AddNode<TOTLFExplorerGPOSPair>()->fGPOSPair = pair.get();
     }
 }
 

@@ -251,6 +251,7 @@ public:
     void LoadFromUndoStreamMasters(TStream& aStream) override;
     void SaveToUndoStreamMasters(TStream& aStream) const override;
     void SortItems() override;
+    void BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph, TGlyphClass* aGlyphClass) override;
 
 private:
     template <class TPredicate> void DeleteItems(TPredicate aDrop);

@@ -15,6 +15,7 @@
 #include "layout/glyph_class.h"
 #include "layout/glyph_class_list.h"
 #include "lookups/coverage_table.h"
+#include "lookups/explorer_lookup_nodes.h"
 #include "lookups/gpos_subtable_reading.h"
 
 namespace vellumite {
@@ -545,6 +546,18 @@ void TGPOSSingleLookup::ImportMaster(TFontMaster* aMaster, const TAbstractFeatur
             item->Layers().ForceMaster(aMaster, false)->Value().Assign(instance->Layer()->Value());
         }
     }
+}
+
+
+void TGPOSSingleLookupSub::BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph, TGlyphClass* aGlyphClass)
+{
+    if (aGlyph)
+        for (const auto& item : *fItems)
+            if (item->GlyphClass() && item->GlyphClass()->Glyphs().IndexOf(aGlyph) >= 0)
+                aGroup.AddNode<TOTLFExplorerGPOSSingle>()->fGPOSSingle = item.get();
+    if (aGlyphClass)
+        for (const auto& item : *fItems)
+            if (item->GlyphClass() == aGlyphClass) aGroup.AddNode<TOTLFExplorerGPOSSingle>()->fGPOSSingle = item.get();
 }
 
 } // namespace vellumite

@@ -133,6 +133,7 @@ public:
     void LoadFromUndoStreamMasters(TStream& aStream) override;
     void SaveToUndoStreamMasters(TStream& aStream) const override;
     void SortItems() override;
+    void BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph, TGlyphClass* aGlyphClass) override;
 
     // The most items one format-2 subtable of this ValueFormat holds.
     static int32_t Capacity(uint16_t aValueFormat);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fontdata/byte_writer.h"
+#include "layout/explorer_nodes.h"
 #include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
 
@@ -324,6 +325,18 @@ void WriteTableOfOffsets(TStream& aStream, TTableOptimizer& aOptimizer, const st
         recursive->SetUse(same);
     }
     WriteWord(aStream, TTableOptimizer::Placeholder(ofuint16), "offset");
+}
+
+
+void TAbstractGSUBSimpleLookupSub::BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph,
+                                                 TGlyphClass* aGlyphClass)
+{
+    for (const auto& item : *fItems) {
+        if (aGlyph && (item->Input().ContainsGlyph(aGlyph) || item->Output().ContainsGlyph(aGlyph)))
+            aGroup.AddNode<TOTLFExplorerGSUBSimple>()->fGSUBSimple = item;
+        if (aGlyphClass && (item->Input().Contains(aGlyphClass) || item->Output().Contains(aGlyphClass)))
+            aGroup.AddNode<TOTLFExplorerGSUBSimple>()->fGSUBSimple = item;
+    }
 }
 
 } // namespace vellumite

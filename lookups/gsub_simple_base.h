@@ -86,6 +86,7 @@ public:
     void PrepareForFontSave() override;
     // Numbers the rules and sorts them; duplicates are marked, not deleted.
     void SortItems() override;
+    void BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph, TGlyphClass* aGlyphClass) override;
 
     // Replaces the rule at aIndex by per-glyph rules (in reverse order until the next
     // sort); kinds that cannot break a rule leave it.

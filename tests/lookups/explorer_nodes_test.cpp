@@ -1,10 +1,12 @@
 // The layout explorer's nodes: each stands for one item of the model and gives its text;
-// a group owns the nodes added to it.
+// a group owns the nodes added to it. The class list and the subtables build the nodes
+// of the items that use a glyph or a class.
 #include <gtest/gtest.h>
 
 #include "layout/glyph_class_list.h"
 #include "lookups/context_rules.h"
 #include "lookups/explorer_lookup_nodes.h"
+#include "lookups/gpos_pair_lookup.h"
 #include "lookups/gpos_single_lookup.h"
 #include "lookups/gsub_test_font.h"
 
@@ -74,4 +76,78 @@ TEST(ExplorerNodes, SingleAdjustmentAndContextRuleNodes)
     ruleNode->fContextRule = &rule;
     // The backtrack is kept closest glyph first and shown in text order.
     EXPECT_EQ(ruleNode->DisplayName(), QStringLiteral("Rule 1 -> Backtrack: y x Input: @ab Lookahead: z"));
+}
+
+namespace {
+
+// The display names of a group's nodes.
+QStringList Texts(const TOTLFExplorerGroup& aGroup)
+{
+    QStringList texts;
+    for (int32_t i = 0; i < aGroup.Count(); ++i) texts << aGroup.Items(i)->DisplayName();
+    return texts;
+}
+
+} // namespace
+
+TEST(ExplorerNodes, ThePairNodeAndTheItemsThatUseAGlyphOrAClass)
+{
+    TGSUBTestFont font;
+    font.Font().ForceDefaultInstance();
+    TGlyphClass* lower = font.AddClass({"a", "b"}, "lower");
+    TGPOSPairLookupSub pairs(&font.Set(), nullptr);
+    TGPOSPair* ab = pairs.Items().AddPair(font.C({"a"}), font.C({"b"}));
+    TGPOSPair* lowerC = pairs.Items().AddPair(lower, font.C({"c"}));
+    TGPOSPair* cd = pairs.Items().AddPair(font.C({"c"}), font.C({"d"}));
+    for (TGPOSPair* p : {ab, lowerC, cd}) {
+        p->LayersFirst().SetEmpty();
+        p->LayersSecond().SetEmpty();
+    }
+    lowerC->LayersFirst().DefaultMaster()->Value().SetXAdvance(-40);
+    cd->LayersSecond().DefaultMaster()->Value().Assign(TOTGPOSValue(5, 0, 0, 0));
+
+    // All values zero: "no change" on both sides.
+    TOTLFExplorerGroup node(nullptr, QString());
+    node.AddNode<TOTLFExplorerGPOSPair>()->fGPOSPair = ab;
+    EXPECT_EQ(Texts(node), QStringList{"a b - no change no change"});
+
+    // Through the subtable base: for glyph "a" the pairs whose classes hold it, for the
+    // class "lower" the pair that names it, and both kinds with both given.
+    TAbstractFeatureSetLookupSub& sub = pairs;
+    const QString lowerText = "@lower c - " + lowerC->LayersFirst().DefaultMaster()->Value().ToInfoString() + " no change";
+    const struct {
+        TGlyphContainer* glyph;
+        TGlyphClass* glyphClass;
+        QStringList texts;
+    } cases[] = {
+        {font.Glyph("a"), nullptr, {"a b - no change no change", lowerText}},
+        {nullptr, lower, {lowerText}},
+        {font.Glyph("b"), lower, {"a b - no change no change", lowerText, lowerText}},
+        {font.Glyph("d"), nullptr, {"c d - no change " + TOTGPOSValue(5, 0, 0, 0).ToInfoString()}},
+        {font.Glyph("x"), nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        TOTLFExplorerGroup group(nullptr, QString());
+        sub.BuildExplorer(group, c.glyph, c.glyphClass);
+        EXPECT_EQ(Texts(group), c.texts) << Texts(group).join(" | ").toStdString();
+        for (int32_t i = 0; i < group.Count(); ++i) EXPECT_EQ(group.Items(i)->Parent(), &group);
+    }
+
+    // Single adjustments: the items whose class holds the glyph, then those of the class.
+    TGPOSSingleLookupSub singles(&font.Set(), nullptr);
+    for (TGlyphClass* c : {font.C({"a"}), lower, font.C({"c"})}) singles.Items().AddItem(c)->Layers().SetEmpty();
+    TOTLFExplorerGroup singleGroup(nullptr, QString());
+    singles.BuildExplorer(singleGroup, font.Glyph("a"), lower);
+    EXPECT_EQ(Texts(singleGroup), (QStringList{"a - no change", "@lower - no change", "@lower - no change"}));
+
+    // Substitutions by their input and output; the class list by its named classes only.
+    TAbstractGSUBSimpleLookupSub* gsub = font.NewSub(14);
+    TGSUBTestFont::Rule(*gsub, {font.C({"a"})}, {font.C({"b"})});
+    TGSUBTestFont::Rule(*gsub, {font.C({"c"})}, {font.C({"d"})});
+    TOTLFExplorerGroup gsubGroup(nullptr, QString());
+    gsub->BuildExplorer(gsubGroup, font.Glyph("b"), nullptr);
+    EXPECT_EQ(Texts(gsubGroup), QStringList{"a -> b"});
+    TOTLFExplorerGroup classGroup(nullptr, QString());
+    font.Classes().BuildExplorer(classGroup, font.Glyph("a"));
+    EXPECT_EQ(Texts(classGroup), QStringList{"@lower"});
 }
