@@ -8,6 +8,7 @@
 #include "fontdata/byte_cursor.h"
 #include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "layout/explorer_nodes.h"
 #include "layout/feature_set.h"
 #include "layout/feature_set_records.h"
 #include "layout/glyph_anchors.h"
@@ -119,6 +120,25 @@ void TGPOSXXXLookupSub::ReferenceClasses(bool)
 {
     fBases->ReferenceClasses();
     fMarks->ReferenceClasses();
+}
+
+void TGPOSXXXLookupSub::BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph, TGlyphClass* aGlyphClass)
+{
+    const auto addSide = [&](const TGlyphClassReferenceList& aList, bool aFirst) {
+        const auto add = [&](TGlyphClass* aClass) {
+            auto* node = aGroup.AddNode<TOTLFExplorerGPOSXXX>();
+            (aFirst ? node->fGlyphClassFirst : node->fGlyphClassSecond) = aClass;
+            (aFirst ? node->fGlyphFirst : node->fGlyphSecond) = aGlyph;
+        };
+        if (aGlyph)
+            for (TGlyphClass* c : aList)
+                if (c && c->Glyphs().IndexOf(aGlyph) >= 0) add(c);
+        if (aGlyphClass)
+            for (TGlyphClass* c : aList)
+                if (c == aGlyphClass) add(c);
+    };
+    addSide(*fBases, true);
+    addSide(*fMarks, false);
 }
 
 TGlyphContainer* TGPOSXXXLookupSub::GlyphOfId(int32_t aGlyphId) const

@@ -67,6 +67,9 @@ public:
     int32_t GetItemCount() const override;
     int32_t GetMaxContext() const override { return 1; }
     void ReferenceClasses(bool aIncludeSingle) override;
+    // A node per base class that holds aGlyph and per base class that is aGlyphClass (the
+    // first side), then the same for the mark classes (the second side).
+    void BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph, TGlyphClass* aGlyphClass) override;
 
 protected:
     // The font's glyph of the id; glyph 0 for an id the font does not hold.

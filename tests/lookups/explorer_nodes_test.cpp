@@ -6,6 +6,7 @@
 #include "layout/glyph_class_list.h"
 #include "lookups/context_rules.h"
 #include "lookups/explorer_lookup_nodes.h"
+#include "lookups/gpos_cursive_lookup.h"
 #include "lookups/gpos_pair_lookup.h"
 #include "lookups/gpos_single_lookup.h"
 #include "lookups/gsub_test_font.h"
@@ -147,6 +148,17 @@ TEST(ExplorerNodes, ThePairNodeAndTheItemsThatUseAGlyphOrAClass)
     TOTLFExplorerGroup gsubGroup(nullptr, QString());
     gsub->BuildExplorer(gsubGroup, font.Glyph("b"), nullptr);
     EXPECT_EQ(Texts(gsubGroup), QStringList{"a -> b"});
+    // Attachments: the first side from the base (exit) classes, the second from the marks.
+    TGPOSCursiveLookupSub cursive(&font.Set(), nullptr);
+    cursive.Bases().AddReference(lower);
+    cursive.Bases().AddReference(font.C({"c"}));
+    cursive.Marks().AddReference(font.C({"a"}));
+    TOTLFExplorerGroup attachGroup(nullptr, QString());
+    cursive.BuildExplorer(attachGroup, font.Glyph("a"), lower);
+    EXPECT_EQ(Texts(attachGroup), (QStringList{"@lower - ...", "@lower - ...", "... - a"}));
+    ASSERT_EQ(attachGroup.Count(), 3);
+    EXPECT_EQ(static_cast<TOTLFExplorerGPOSXXX*>(attachGroup.Items(2))->fGlyphSecond, font.Glyph("a"));
+
     TOTLFExplorerGroup classGroup(nullptr, QString());
     font.Classes().BuildExplorer(classGroup, font.Glyph("a"));
     EXPECT_EQ(Texts(classGroup), QStringList{"@lower"});
