@@ -1,5 +1,7 @@
 #include "lookups/gsub_simple_base.h"
 
+#include <vector>
+
 #include <algorithm>
 
 #include "fontdata/byte_writer.h"
@@ -211,13 +213,19 @@ void TAbstractGSUBSimpleLookupSub::BreakItem(int32_t aIndex)
             aTo.AddReference(classes.ForceByGlyphId(c->Glyphs().Items(p == aMulti ? aL : 0)->GlyphIndex()));
         }
     };
+    std::vector<std::unique_ptr<TGSUBSimpleItem>> rules;
+    rules.reserve(static_cast<size_t>(n));
     for (int32_t l = 0; l < n; ++l) {
         auto rule = std::make_unique<TGSUBSimpleItem>(FeatureSet());
         rule->SetFlags(old->Flags());
         pick(old->Input(), lastIn, l, rule->Input());
         pick(old->Output(), lastOut, l, rule->Output());
-        fItems->Insert(aIndex, std::move(rule));
+        rules.push_back(std::move(rule));
     }
+    // The rules stand at the item's place, the last made first. Each goes in behind the one
+    // before, so that only the items after the place move (a class of many glyphs breaks in
+    // linear time).
+    for (int32_t k = 0; k < n; ++k) fItems->Insert(aIndex + k, std::move(rules[static_cast<size_t>(n - 1 - k)]));
 }
 
 TGSUBSimpleItem* TAbstractGSUBSimpleLookupSub::AddRule(std::initializer_list<TGlyphClass*> aInput,

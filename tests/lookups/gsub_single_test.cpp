@@ -134,6 +134,19 @@ TEST_F(GSUBSingle, ReadingDamagedSubtables) {
     EXPECT_EQ(DescribeRules(sub.Items()), "[a b y1]>[.notdef .notdef a]");
 }
 
+// A Coverage that lists the glyph ids twice (a fuzzer found one of all 65,536 twice, which
+// took a minute to break) makes a class rule of that many glyphs: breaking it for the save
+// takes linear time and gives the rules that listing the ids once gives.
+TEST_F(GSUBSingle, ACoverageOfEveryGlyphTwiceBreaksAsOnce) {
+    ReadSubTable(sub, QByteArray::fromHex("0001 0006 0001  0002 0001 0000 3fff 0000"));
+    sub.PrepareForFontSave();
+    auto* twice = static_cast<TGSUBSingleLookupSub*>(font.NewSub(11));
+    ReadSubTable(*twice, QByteArray::fromHex("0001 0006 0001  0002 0002 0000 3fff 0000 0000 3fff 0000"));
+    twice->PrepareForFontSave();
+    EXPECT_FALSE(sub.Items().IsEmpty());
+    EXPECT_EQ(DescribeRules(twice->Items()), DescribeRules(sub.Items()));
+}
+
 TEST_F(GSUBSingle, MergingRunsOfThreeOrMoreConsecutiveGlyphs) {
     // a b c -> a.sc b.sc c.sc, d -> x (no run), e -> e.sc.
     Rule({C({"a"})}, {C({"a.sc"})});
