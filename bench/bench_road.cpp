@@ -9,8 +9,10 @@
 // Reported, median and spread over the rounds:
 // - the whole road's wall time and CPU time, and the time of each step;
 // - the longest stall of the event loop while the generation dialog is up (goal: no
-//   stall above 50 ms), with the CPU time the main thread spent in it: a stall with
-//   little CPU is the thread waiting for a processor on a loaded machine, not work;
+//   stall above 50 ms), with the CPU time the main thread spent in it and the time it
+//   waited, runnable, for a processor: a stall with little CPU is not the program's
+//   work but the thread waiting on a loaded machine (VELLUMITE_BENCH_SHOW_STALLS=1
+//   prints every stall above 30 ms as it happens);
 // - the preview font registered by the window as it does after a generation (the
 //   generation dialog exported it on a worker; the previous one removed, the bytes
 //   registered) beside QFontDatabase::addApplicationFontFromData alone on the same
@@ -40,6 +42,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -66,6 +69,15 @@ double ThreadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// How long the calling thread has waited, runnable, for a processor, in milliseconds
+// (the kernel's scheduler statistics; 0 where it keeps none).
+double ThreadRunQueueMs() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    unsigned long long running = 0, waiting = 0;
+    if (!(stat >> running >> waiting)) return 0;
+    return waiting / 1e6;
 }
 
 const QString kFamily = QStringLiteral("Road Bench Hand");
@@ -98,7 +110,7 @@ public:
     double LongestStallMs = 0;
     // The main thread's CPU time in the longest stall, and the most it spent between
     // two ticks while generating.
-    double LongestStallCpuMs = 0, LongestBusyMs = 0;
+    double LongestStallCpuMs = 0, LongestStallWaitMs = 0, LongestBusyMs = 0;
     int StallsOver50 = 0;
     // When the generation dialog came up and went (ms on the driver's clock).
     double GenerationShown = -1, GenerationGone = -1;
@@ -109,6 +121,7 @@ private:
     void Tick() {
         const double now = Now();
         const double cpu = ThreadCpuMs();
+        const double wait = ThreadRunQueueMs();
         QWidget* modal = QApplication::activeModalWidget();
         const bool generating = qobject_cast<TGenerateOutlinesForm*>(modal) != nullptr;
         if (generating) {
@@ -116,11 +129,14 @@ private:
             if (fLastTick >= 0 && fWasGenerating) {
                 if (now - fLastTick > 50) ++StallsOver50;
                 if (std::getenv("VELLUMITE_BENCH_SHOW_STALLS") && now - fLastTick > 30)
-                    std::fprintf(stderr, "stall %.1f ms at %.0f ms into the generation, main-thread CPU %.2f ms\n",
-                                 now - fLastTick, fLastTick - GenerationShown, cpu - fLastCpu);
+                    std::fprintf(stderr,
+                                 "stall %.1f ms at %.0f ms into the generation, main-thread CPU %.2f ms, waiting "
+                                 "for a processor %.2f ms\n",
+                                 now - fLastTick, fLastTick - GenerationShown, cpu - fLastCpu, wait - fLastWait);
                 if (now - fLastTick > LongestStallMs) {
                     LongestStallMs = now - fLastTick;
                     LongestStallCpuMs = cpu - fLastCpu;
+                    LongestStallWaitMs = wait - fLastWait;
                 }
                 LongestBusyMs = std::max(LongestBusyMs, cpu - fLastCpu);
             }
@@ -130,6 +146,7 @@ private:
         fWasGenerating = generating;
         fLastTick = now;
         fLastCpu = cpu;
+        fLastWait = wait;
         if (modal && !modal->property("answered").toBool()) Answer(modal);
     }
 
@@ -165,7 +182,7 @@ private:
 
     QTimer fTimer;
     QElapsedTimer fClock;
-    double fLastTick = -1, fLastCpu = 0;
+    double fLastTick = -1, fLastCpu = 0, fLastWait = 0;
     bool fWasGenerating = false;
     std::deque<std::pair<QString, QString>> fFiles;
 };
@@ -174,7 +191,7 @@ struct TRoadRound {
     bool Ok = false;
     QString Failure;
     double LoadMs = 0, GenerateMs = 0, SaveTtfMs = 0, SaveWoffMs = 0, SaveWoff2Ms = 0, WholeMs = 0, WholeCpu = 0;
-    double GenerationDialogMs = 0, LongestStallMs = 0, LongestStallCpuMs = 0, LongestBusyMs = 0;
+    double GenerationDialogMs = 0, LongestStallMs = 0, LongestStallCpuMs = 0, LongestStallWaitMs = 0, LongestBusyMs = 0;
     double RegisterMs = 0, PreviewStepMs = 0, PreviewExportMs = 0, AddFontAloneMs = 0;
 };
 
@@ -267,6 +284,7 @@ TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolde
     r.WholeMs = t5 - t0;
     r.LongestStallMs = driver.LongestStallMs;
     r.LongestStallCpuMs = driver.LongestStallCpuMs;
+    r.LongestStallWaitMs = driver.LongestStallWaitMs;
     r.LongestBusyMs = driver.LongestBusyMs;
     if (driver.GenerationShown >= 0 && driver.GenerationGone >= 0)
         r.GenerationDialogMs = driver.GenerationGone - driver.GenerationShown;
@@ -313,7 +331,7 @@ void BM_RoadBesidePotrace(benchmark::State& state) {
     const QStringList pbm = bench::WritePbm(cells, cellFolder);
 
     QTemporaryDir roundsFolder;
-    std::vector<double> whole, wholeCpu, load, generate, dialog, stall, stallCpu, busy, ttf, woff, woff2, registering,
+    std::vector<double> whole, wholeCpu, load, generate, dialog, stall, stallCpu, stallWait, busy, ttf, woff, woff2, registering,
         step, exportAgain, alone, previewRatio, stepRatio, potraceCpu, cpuRatio, wallRatio;
     int round = 0;
     for (auto _ : state) {
@@ -334,6 +352,7 @@ void BM_RoadBesidePotrace(benchmark::State& state) {
         dialog.push_back(r.GenerationDialogMs);
         stall.push_back(r.LongestStallMs);
         stallCpu.push_back(r.LongestStallCpuMs);
+        stallWait.push_back(r.LongestStallWaitMs);
         busy.push_back(r.LongestBusyMs);
         ttf.push_back(r.SaveTtfMs);
         woff.push_back(r.SaveWoffMs);
@@ -362,6 +381,7 @@ void BM_RoadBesidePotrace(benchmark::State& state) {
     PrintSpread("  saved as WOFF2", woff2, "ms");
     PrintSpread("longest event-loop stall while generating", stall, "ms");
     PrintSpread("  main-thread CPU in that stall", stallCpu, "ms");
+    PrintSpread("  main thread waiting for a processor in it", stallWait, "ms");
     PrintSpread("  most main-thread CPU between two ticks", busy, "ms");
     PrintSpread("preview font registered by the window", registering, "ms");
     PrintSpread("addApplicationFontFromData alone", alone, "ms");
