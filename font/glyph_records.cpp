@@ -25,6 +25,16 @@ constexpr int32_t kGlyphRecordHeader = 12;      // size, layer offset, colour of
 constexpr int32_t kGlyphDataRecordHeader = 36;  // size and eight section offsets
 constexpr int32_t kInstanceRecordHeader = 8;    // layer offset, anchor offset
 
+// A glyph that was never changed has the change time 0 (1899-12-30), before the
+// record's 1904 epoch: it is written as the negative count of seconds that date gives,
+// and that count alone reads back as 0, so that a save and a load leave it unchanged.
+// Any other count at or below 0, or beyond the year 9999, reads as 1904-01-01.
+TDateTime LastChangeFromRecord(int64_t aSeconds)
+{
+    static const int64_t never = DateTimeToLongDateTime(0);
+    return aSeconds == never ? 0 : LongDateTimeToDateTime(aSeconds);
+}
+
 [[noreturn]] void RecordDamaged()
 {
     throw EReadError(QStringLiteral("The glyph record is damaged"));
@@ -246,7 +256,7 @@ void TGlyphContainer::LoadGlyphFromStreamZX14(TStream& aStream, int32_t aVersion
     TStreamHelper h(aStream);
     const int32_t layers = h.ReadInteger();
     const int32_t colour = h.ReadInteger();
-    SetLastChange(LongDateTimeToDateTime(h.ReadInt64()));
+    SetLastChange(LastChangeFromRecord(h.ReadInt64()));
 
     fName = ReadBEString(aStream, w);
     fNameChanged = true;

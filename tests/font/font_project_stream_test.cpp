@@ -85,8 +85,11 @@ TEST_F(FontProjectStream, RoundTrip)
     ASSERT_NE(copy.FontMasters()->DefaultMaster(), nullptr);
     EXPECT_EQ(copy.LayerInstance().Layer(), copy.FontMasters()->DefaultMaster());
     EXPECT_TRUE(copy.FontMasters()->DefaultMaster()->Selected());
-    // What was read writes what it reads again.
+    // Glyphs never changed stay so.
+    for (TGlyphContainer* g : copy) EXPECT_EQ(g->LastChange(), 0.0) << g->Name().toStdString();
+    // What was read writes what it read.
     const QByteArray again = Save(copy);
+    EXPECT_EQ(again, bytes);
     TFontContainer second;
     ASSERT_EQ(Load(again, second), QString());
     EXPECT_EQ(Save(second), again);

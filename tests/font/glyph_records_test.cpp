@@ -251,12 +251,36 @@ TEST(GlyphRecordZX14, VersionSwitches)
 TEST(GlyphRecordZX14, LastChangeOutsideTheRangeReadsAs1904)
 {
     TGlyphTestDocument font;
-    for (int64_t seconds : {int64_t(0), int64_t(-5), int64_t(255485145600)}) {
+    for (int64_t seconds : {int64_t(0), int64_t(-5), int64_t(-126316799), int64_t(-126316801), int64_t(255485145600)}) {
         TMemoryStream s(HandRecord(true, TRecordBytes().le32(0).b, seconds));
         TGlyphContainer* g = font.Add(QStringLiteral("g"));
         g->SetLastChange(40000);
         g->LoadGlyphFromStreamZX14(s, 10);
         EXPECT_EQ(g->LastChange(), 1462.0) << seconds;
+    }
+}
+
+// A glyph never changed (change time 0, 1899-12-30) is written as the seconds from 1904
+// back to that day, and reads back as never changed; the first and last days of the
+// range, and a second after the first, come back as they were.
+TEST(GlyphRecordZX14, LastChangeRoundTrips)
+{
+    const struct {
+        double Days;
+        int64_t Seconds;
+    } cases[] = {{0, -126316800}, {1462, 0}, {1462 + 1.0 / 86400, 1}, {2958465.5, 255485102400}};
+    for (const auto& c : cases) {
+        TGlyphTestDocument font;
+        TGlyphContainer* g = font.Add(QStringLiteral("g"));
+        g->SetLastChange(c.Days);
+        TMemoryStream s;
+        g->SaveGlyphToStreamZX14(s);
+        EXPECT_EQ(Content(s).mid(12, 8).toHex(), TRecordBytes().le64(static_cast<uint64_t>(c.Seconds)).b.toHex()) << c.Days;
+        TGlyphContainer* d = font.Add(QStringLiteral("d"));
+        d->SetLastChange(40000);
+        s.SetPosition(0);
+        d->LoadGlyphFromStreamZX14(s, 10);
+        EXPECT_DOUBLE_EQ(d->LastChange(), c.Days) << c.Days;
     }
 }
 
