@@ -467,6 +467,9 @@ void TOpenTypeExporter::BuildLayoutTables()
     DoProgress(QStringLiteral("Collecting OpenType layout features"), 22);
     TOpenTypeFeatureSet& model = FeatureSetOf(*fFontContainer);
     fFeatureTags.clear();
+    // On the export's own copy: reverse chaining lookups gather their substitutions,
+    // duplicate features merge, and what nothing reaches goes.
+    model.PrepareBeforeSplit();
     if (!model.Scripts().IsEmpty()) {
         TOpenTypeFeatureSplitter splitter(&model);
         splitter.Split();

@@ -31,6 +31,7 @@
 #include "layout/feature_set.h"
 #include "fontdata/opentype_language_tags.h"
 #include "layout/features.h"
+#include "layout/lookup_lists.h"
 #include "layout/scripts.h"
 #include "layoutio/layout_test_subtables.h"
 #include "tables/sfnt_fixture.h"
@@ -257,10 +258,22 @@ TEST(ExportLayout, AnEmptyModelWritesNoLayoutTablesAndFeatureNamesReachTheNameTa
     EXPECT_TRUE(FeatureSetOf(back).IsEmpty());
     EXPECT_TRUE(FeatureSetOf(back).IsReadOnly());
 
-    // A static export (what a font without axes gets) drops the features that only
-    // select variation substitutions.
-    model.AddFeature(TTag("rvrn"));
-    model.AddFeature(TTag("rvrn"));
+    // A script whose features have no lookups writes no layout table.
+    TOpenTypeFeatureScript* latn = model.AddScript(TTag("latn"));
+    TOpenTypeFeatureLanguage* dflt = latn->ForceLanguage(DEFAULT_LANGUAGE_TAG);
+    dflt->Features().AddReference(model.Features()[0]);
+    EXPECT_EQ(layoutTags(ExportToBytes(doc.Font, options).Bytes), "");
+
+    // With a lookup each, a static export (what a font without axes gets) still drops the
+    // features that only select variation substitutions, and the feature no script
+    // reaches goes before the model is split; the document itself keeps them all.
+    testing::TBytesLookupClasses classes;
+    model.Features()[0]->Lookups().AddReference(testing::AddBytesLookup(model, 11, {1}));
+    for (const char* tag : {"rvrn", "rvrn", "salt"}) {
+        TOpenTypeFeature* feature = model.AddFeature(TTag(tag));
+        feature->Lookups().AddReference(testing::AddBytesLookup(model, 11, {2}));
+        if (QLatin1String(tag) == QLatin1String("rvrn")) dflt->Features().AddReference(feature);
+    }
     auto exportedFeatures = [&](TExportVar aExportVar) {
         TCustomTTFExportOptions chosen = options;
         chosen.ExportVar = aExportVar;
@@ -268,15 +281,19 @@ TEST(ExportLayout, AnEmptyModelWritesNoLayoutTablesAndFeatureNamesReachTheNameTa
         QStringList tags;
         for (const TOpenTypeFeature* f : FeatureSetOf(out.Exporter->FontContainer()).Features())
             tags << f->Tag().ToString();
-        return tags.join(' ');
+        return tags.join(' ') + QLatin1Char('/') + out.Exporter->FeatureTags().join(' ');
     };
-    EXPECT_EQ(exportedFeatures(evSingleInstance), "ss01");
-    EXPECT_EQ(model.Features().Count(), 3);  // the document itself keeps them
-
-    // A script whose features have no lookups writes no layout table.
-    TOpenTypeFeatureScript* latn = model.AddScript(TTag("latn"));
-    latn->ForceLanguage(DEFAULT_LANGUAGE_TAG)->Features().AddReference(model.Features()[0]);
-    EXPECT_EQ(layoutTags(ExportToBytes(doc.Font, options).Bytes), "");
+    EXPECT_EQ(exportedFeatures(evSingleInstance), "ss01/ss01");
+    EXPECT_EQ(model.Features().Count(), 4);
+    EXPECT_EQ(model.Lookups().Count(), 4);
+    // Only the lookup that is reached is written.
+    QString lookups;
+    ASSERT_TRUE(sfnt::FontTools(ExportToBytes(doc.Font, options).Bytes,
+                                QStringLiteral("from fontTools.ttLib import TTFont\n"
+                                               "print(len(TTFont(path)['GSUB'].table.LookupList.Lookup))"),
+                                lookups))
+        << lookups.toStdString();
+    EXPECT_EQ(lookups.trimmed(), "1");
 }
 
 // A model with a GPOS pair lookup under 'kern' writes GPOS and GDEF (and no GSUB), which
