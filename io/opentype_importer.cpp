@@ -5,6 +5,7 @@
 
 #include "font/font_container.h"
 #include "font/glyph_naming.h"
+#include "fontdata/anchor_class_list.h"
 #include "fontdata/stream_helper.h"
 #include "fontdata/table_name.h"
 #include "fontdata/table_hinting.h"
@@ -12,8 +13,12 @@
 #include "fontdata/warning_collector.h"
 #include "foundation/exception_handler.h"
 #include "io/var_importer.h"
+#include "layout/feature_params.h"
 #include "layout/feature_params_tables.h"
 #include "layout/feature_set.h"
+#include "layoutio/gdef_reader.h"
+#include "layoutio/layout_table_reader.h"
+#include "lookups/lookup_classes.h"
 #include "platform/numeric.h"
 #include "tables/table_cff.h"
 #include "tables/table_cmap.h"
@@ -63,6 +68,15 @@ bool IsDroppedTable(const TTag& aTag)
         "TSIS", "TSI\xA9", "Silf", "Sile", "Sill", "Silt", "Gloc", "Glat", "Feat",
     };
     return dropped.count(aTag) > 0;
+}
+
+// A GDEF table of the version the model reads with a glyph class definition.
+bool HasGlyphClassDef(const QByteArray& aGDEF)
+{
+    auto word = [&](int aAt) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(aGDEF[aAt]) << 8 | static_cast<uint8_t>(aGDEF[aAt + 1]));
+    };
+    return aGDEF.size() >= 6 && word(0) == 1 && word(4) != 0;
 }
 
 // The variation tables a project file brings along itself.
@@ -372,7 +386,72 @@ void TOpenTypeImporter::ImportOpenTypeFeatures()
     TOpenTypeFeatureSet& model = FeatureSetOf(*fFontContainer);
     model.Clear(true);
     model.SetIsReadOnly(fIsReadOnly);
-    CarryLayoutTables();
+    auto bytesOf = [&](const char* aTag) {
+        const auto* table = dynamic_cast<const TTableOTBase*>(fFontTables->TableByName(TTag(aTag)));
+        return table && !table->IsEmpty() ? table->Data().Bytes() : QByteArray();
+    };
+    const QByteArray gdef = bytesOf("GDEF"), gsub = bytesOf("GSUB"), gpos = bytesOf("GPOS");
+    if (gdef.isEmpty() && gsub.isEmpty() && gpos.isEmpty()) return;
+    RegisterLookupClasses();
+
+    // GDEF first: the lookups refer to its classes and sets by number.
+    std::vector<TGlyphOpenTypeType> types;
+    for (const TGlyphContainer* glyph : *fFontContainer) types.push_back(glyph->OTType());
+    int32_t lost = 0;
+    try {
+        if (!gdef.isEmpty()) {
+            TGDEFOpenTypeFeatureSetReader reader(&model);
+            reader.Load(gdef);
+            lost += reader.LostCount();
+            // A variation subtable it could not read stays empty in the store.
+            lost += static_cast<int32_t>(fFontContainer->ItemVariationStore().Warnings().size());
+            if (HasGlyphClassDef(gdef)) {
+                // Shapers take a font's glyph class definition as the whole truth: a glyph
+                // it leaves out is unclassified, whatever its character. Left automatic, it
+                // would be classified anew on export (a combining mark the font classes as
+                // a base, or a glyph with an ogonek, would become a mark), and a font saved
+                // twice would shape differently.
+                for (TGlyphContainer* glyph : *fFontContainer)
+                    if (glyph->OTType() == gotAuto) glyph->SetOTType(gotUnassigned);
+            }
+        }
+        if (!gsub.isEmpty()) {
+            TGSUBOpenTypeFeatureSetReader reader(&model);
+            reader.Load(gsub);
+            lost += reader.LostCount();
+        }
+        if (!gpos.isEmpty()) {
+            TGPOSOpenTypeFeatureSetReader reader(&model);
+            reader.Load(gpos);
+            lost += reader.LostCount();
+        }
+    } catch (const std::exception&) {
+        ++lost;  // damaged: the font's own bytes are kept as they are
+    }
+    if (lost > 0) {
+        // Something the model cannot hold (a lookup kind it does not know, a subtable it
+        // could not read, attachment points, a table version it does not read, damaged
+        // bytes): the document keeps the three tables as they came instead, and the
+        // glyphs their types from before.
+        model.Clear(true);
+        model.FeatureParams().Assign(TFeatureParams());  // read again from the bytes, as new
+        model.SetIsReadOnly(fIsReadOnly);
+        for (size_t i = 0; i < types.size(); ++i) fFontContainer->Items(static_cast<int32_t>(i))->SetOTType(types[i]);
+        TItemVariationStore& store = fFontContainer->ItemVariationStore();
+        store.ItemVariationDataSubtables().Clear();
+        store.VariationRegionList().Clear();
+        CarryLayoutTables();
+        return;
+    }
+    if (fIsReadOnly) return;
+    model.PrepareAfterLoad();
+    model.AnchorClasses().RebuildIds();
+    model.BeginUpdate();
+    model.CreatePrettyNamesEx(true, true);
+    model.EndUpdate();
+    model.MarkGlyphFlags(true);
+    for (TGlyphContainer* glyph : *fFontContainer)
+        if (glyph->OTType() == gotLigature) glyph->SetLigaCompCount(glyph->LigaCompCountCalc());
 }
 
 void TOpenTypeImporter::ImportFeatureParamNames()
@@ -397,7 +476,7 @@ void TOpenTypeImporter::ImportFeatureParamNames()
 
 void TOpenTypeImporter::CarryLayoutTables()
 {
-    // The layout model does not read these yet: the document carries their bytes.
+    // The document carries the bytes of the layout tables the model could not read whole.
     for (const TTag tag : {TTag("GDEF"), TTag("GPOS"), TTag("GSUB")}) {
         const TFontTable* table = fFontTables->TableByName(tag);
         if (!table) continue;

@@ -1,23 +1,26 @@
 // A font whose 'size', 'ss01' and 'cv01' features carry names, built by fontTools' feaLib,
 // keeps those names through import and export, and fontTools reads the FeatureParams
-// tables we write back.
+// tables we write back: both when the layout model reads the font's layout tables whole
+// and writes them again, and when it cannot (GDEF attachment points, which the model has
+// no place for) and the document carries the three tables as bytes.
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include "font/font_container.h"
+#include "fontdata/table_unknown.h"
 #include "io/export_sample_document.h"
 #include "io/opentype_importer.h"
 #include "layout/feature_params.h"
 #include "layout/feature_set.h"
+#include "layout/features.h"
+#include "layout/lookup_lists.h"
 #include "support/python_reference.h"
 #include "tables/sfnt_fixture.h"
 
 namespace vellumite {
 namespace {
-
-
 
 const char* const kFeaFontScript = R"PY(
 import sys
@@ -50,8 +53,7 @@ feature cv01 { cvParameters {
     ParamUILabelNameID { name "First"; };
     ParamUILabelNameID { name "Second"; };
     Character 0x61; Character 0x10FFFF; }; sub a by b; } cv01;
-feature kern { pos a b -50; } kern;
-''')
+''' + sys.argv[2])
 fb.save(sys.argv[1])
 )PY";
 
@@ -83,11 +85,29 @@ for t in ('GPOS', 'GSUB'):
 print('\n'.join(sorted(set(out))))
 )PY";
 
-TEST(FeatureParamsRoundTrip, FeaLibNamesSurviveImportAndExport)
+// The bytes of one table of a font file.
+QByteArray TableOf(const QByteArray& aFont, const char* aTag)
+{
+    for (int i = 0; i < sfnt::BE16(aFont, 4); ++i) {
+        const int entry = 12 + 16 * i;
+        if (aFont.mid(entry, 4) == aTag) return aFont.mid(sfnt::BE32(aFont, entry + 8), sfnt::BE32(aFont, entry + 12));
+    }
+    return {};
+}
+
+struct TLayoutCase {
+    const char* Name;
+    const char* Features;  // more feature file text
+    const char* Carried;   // the layout tables that travel as bytes
+};
+
+class FeatureParamsRoundTrip : public ::testing::TestWithParam<TLayoutCase> {};
+
+TEST_P(FeatureParamsRoundTrip, FeaLibNamesSurviveImportAndExport)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("fea.ttf");
-    const TPythonRun made = RunPythonProgram(QString::fromLatin1(kFeaFontScript), {path});
+    const TPythonRun made = RunPythonProgram(QString::fromLatin1(kFeaFontScript), {path, QString::fromLatin1(GetParam().Features)});
     ASSERT_TRUE(made.Ok) << made.Errors.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -105,6 +125,13 @@ TEST(FeatureParamsRoundTrip, FeaLibNamesSurviveImportAndExport)
     TOpenTypeImporter importer(&font);
     TMemoryStream in(original);
     importer.ImportFromStream(in, false);
+    QStringList carried;
+    for (int32_t i = 0; i < font.UnknownTables().Count(); ++i) carried << font.UnknownTables()[i]->TableTag().ToQString();
+    carried.sort();
+    const bool read = *GetParam().Carried == 0;
+    EXPECT_EQ(carried.join(','), QString::fromLatin1(GetParam().Carried));
+    EXPECT_EQ(FeatureSetOf(font).Features().Count(), read ? 4 : 0);
+    EXPECT_EQ(FeatureSetOf(font).Lookups().Count(), read ? 3 : 0);
 
     // The model holds the texts by role.
     const TFeatureParams& params = FeatureSetOf(font).FeatureParams();
@@ -129,7 +156,18 @@ TEST(FeatureParamsRoundTrip, FeaLibNamesSurviveImportAndExport)
     QString after;
     ASSERT_TRUE(sfnt::FontTools(out.Bytes, QString::fromLatin1(kFeatureParamsScript), after)) << after.toStdString();
     EXPECT_EQ(after.trimmed(), expected);
+    // Carried, GDEF goes out as it came in (GSUB and GPOS get their FeatureParams renamed).
+    if (!read) {
+        EXPECT_EQ(TableOf(out.Bytes, "GDEF").toHex(), TableOf(original, "GDEF").toHex());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, FeatureParamsRoundTrip,
+    ::testing::Values(TLayoutCase{"ReadIntoTheModel", "feature kern { pos a b -50; } kern;", ""},
+                      TLayoutCase{"CarriedAsBytes", "feature kern { pos a b -50; } kern; table GDEF { Attach a 1; } GDEF;",
+                                  "GDEF,GPOS,GSUB"}),
+    [](const auto& aInfo) { return std::string(aInfo.param.Name); });
 
 } // namespace
 } // namespace vellumite

@@ -9,12 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -715,32 +717,35 @@ TEST(ExportOperations, StreamExportOfAllInstancesNeedsOneFont)
 
 // ---- real fonts: import, export, import ----
 
-// fontTools' view of a font: glyph count, code point map (less glyph 0 and the
-// control codes the importer adds), advances, and every 7th glyph's points with
-// components resolved (glyf) or control box (CFF), and the line metrics. Glyph 0 is
-// left out: an empty ".notdef" gets a box.
+// fontTools' view of a font: the code point map (less glyph 0 and the control codes the
+// importer adds), advances, the points of every 7th glyph with components resolved
+// (glyf) or its control box (CFF), and the line metrics. Glyph 0 is left out: an empty
+// ".notdef" gets a box. Glyphs go by index, or by name (key) when the export left some
+// out; then the glyphs described are those whose name's CRC is a multiple of 7.
 const char* kDescribeScript = R"PY(
+import zlib
 from fontTools.ttLib import TTFont
 from fontTools.pens.boundsPen import ControlBoundsPen
 font = TTFont(path)
 order = font.getGlyphOrder()
-out = ['N %d' % len(order)]
-out += ['M %d %d' % (cp, font.getGlyphID(n)) for cp, n in sorted(font.getBestCmap().items())
-        if font.getGlyphID(n) and cp not in (0, 8, 9, 13, 29)]
-out += ['A %d %d' % (i, font['hmtx'][n][0]) for i, n in enumerate(order) if i]
+key = (lambda n: n) if by_name else (lambda n: str(font.getGlyphID(n)))
+out = ['M %d %s' % (cp, key(n)) for cp, n in sorted(font.getBestCmap().items())
+       if font.getGlyphID(n) and cp not in (0, 8, 9, 13, 29)]
+out += ['A %s %d' % (key(n), font['hmtx'][n][0]) for i, n in enumerate(order) if i]
 os2, hhea = font['OS/2'], font['hhea']
 out.append('O %d %d %d %d %d %d %d %d' % (font['head'].unitsPerEm, os2.usWeightClass, os2.sTypoAscender,
     os2.sTypoDescender, os2.usWinAscent, os2.usWinDescent, hhea.ascent, hhea.descent))
 gs = font.getGlyphSet()
-for i in range(7, len(order), 7):
-    n = order[i]
+for i, n in enumerate(order):
+    if not i or (zlib.crc32(n.encode()) if by_name else i) % 7:
+        continue
     if 'glyf' in font:
         coords, ends, flags = font['glyf'][n].getCoordinates(font['glyf'])
-        out.append('S %d %s %s' % (i, list(ends), [(x, y, f & 1) for (x, y), f in zip(coords, flags)]))
+        out.append('S %s %s %s' % (key(n), list(ends), [(x, y, f & 1) for (x, y), f in zip(coords, flags)]))
     else:
         pen = ControlBoundsPen(gs)
         gs[n].draw(pen)
-        out.append('B %d %s' % (i, pen.bounds))
+        out.append('B %s %s' % (key(n), pen.bounds))
 print('\n'.join(out))
 )PY";
 
@@ -758,6 +763,15 @@ bool SameWithinAUnit(const QString& a, const QString& b)
     return true;
 }
 
+// The lines of a description by their first two words ("A name", "M 65", "O").
+QMap<QString, QString> ByKey(const QString& aDescription)
+{
+    QMap<QString, QString> lines;
+    for (const QString& line : aDescription.split('\n', Qt::SkipEmptyParts))
+        lines.insert(line.section(QLatin1Char(' '), 0, line.startsWith(QLatin1String("O")) ? 0 : 1), line);
+    return lines;
+}
+
 struct TRoundTripCase {
     const char* Path;
     const char* Family;
@@ -767,6 +781,8 @@ struct TRoundTripCase {
 
 class RoundTrip : public ::testing::TestWithParam<TRoundTripCase> {};
 
+// The export leaves out the glyphs that nothing reaches (no mapping, component or layout
+// rule): every mapping, advance and outline of the others stays.
 TEST_P(RoundTrip, KeepsGlyphsMappingOutlinesAndAdvances)
 {
     const TRoundTripCase& c = GetParam();
@@ -788,16 +804,29 @@ TEST_P(RoundTrip, KeepsGlyphsMappingOutlinesAndAdvances)
     EXPECT_TRUE(PeersAccept(out.Bytes, exportpeers::Expect(family, style, QString::fromLatin1(c.FullName),
                                                                 QStringLiteral("Hamburgefonstiv"))));
     QString before, after;
-    ASSERT_TRUE(sfnt::FontTools(ReadAll(path), QString::fromLatin1(kDescribeScript), before)) << before.toStdString();
-    ASSERT_TRUE(sfnt::FontTools(out.Bytes, QString::fromLatin1(kDescribeScript), after)) << after.toStdString();
-    const QStringList a = before.split('\n'), b = after.split('\n');
-    ASSERT_EQ(a.size(), b.size());
+    const QString describe = QStringLiteral("by_name = %1\n").arg(out.Exporter->FontContainer().Count() != first.Count()
+                                                                      ? QStringLiteral("True")
+                                                                      : QStringLiteral("False")) +
+                             QString::fromLatin1(kDescribeScript);
+    ASSERT_TRUE(sfnt::FontTools(ReadAll(path), describe, before)) << before.toStdString();
+    ASSERT_TRUE(sfnt::FontTools(out.Bytes, describe, after)) << after.toStdString();
+    const QMap<QString, QString> a = ByKey(before), b = ByKey(after);
     int differences = 0;
-    for (int i = 0; i < a.size() && differences < 5; ++i)
-        if (a[i] != b[i] && !SameWithinAUnit(a[i], b[i])) {
-            ADD_FAILURE() << a[i].left(200).toStdString() << "\n" << b[i].left(200).toStdString();
+    for (auto it = a.begin(); it != a.end() && differences < 5; ++it) {
+        const auto other = b.find(it.key());
+        if (other == b.end()) {
+            // Only a glyph left out may be missing.
+            if (!it.key().startsWith(QLatin1String("A ")) && !it.key().startsWith(QLatin1String("S ")) &&
+                !it.key().startsWith(QLatin1String("B "))) {
+                ADD_FAILURE() << "lost: " << it.value().left(200).toStdString();
+                ++differences;
+            }
+        } else if (it.value() != other.value() && !SameWithinAUnit(it.value(), other.value())) {
+            ADD_FAILURE() << it.value().left(200).toStdString() << "\n" << other.value().left(200).toStdString();
             ++differences;
         }
+    }
+    for (auto it = b.begin(); it != b.end(); ++it) EXPECT_TRUE(a.contains(it.key())) << "new: " << it.value().toStdString();
 
     TFontContainer second;
     TOpenTypeImporter again(&second);
@@ -806,15 +835,19 @@ TEST_P(RoundTrip, KeepsGlyphsMappingOutlinesAndAdvances)
     stream.WriteBuffer(out.Bytes);
     stream.SetPosition(0);
     again.ImportFromStream(stream, false);
-    ASSERT_EQ(second.Count(), first.Count());
-    ASSERT_EQ(second.Characters().Count(), first.Characters().Count());
+    ASSERT_EQ(second.Count(), out.Exporter->FontContainer().Count());
+    // Every character but the control codes the importer adds keeps its advance.
+    std::map<int32_t, int32_t> advances;
+    for (int32_t i = 0; i < second.Characters().Count(); ++i)
+        advances[second.Characters()[i]->Codepoint()] =
+            second.Characters()[i]->Glyph()->Layers().DefaultMaster()->Metrics().IntValueAW();
     for (int32_t i = 0; i < first.Characters().Count(); ++i) {
-        EXPECT_EQ(second.Characters()[i]->Codepoint(), first.Characters()[i]->Codepoint());
-        EXPECT_EQ(second.Characters()[i]->Glyph()->GlyphIndex(), first.Characters()[i]->Glyph()->GlyphIndex());
+        const int32_t cp = first.Characters()[i]->Codepoint();
+        if (cp == 0 || cp == 8 || cp == 9 || cp == 13 || cp == 29) continue;
+        const auto found = advances.find(cp);
+        ASSERT_NE(found, advances.end()) << cp;
+        EXPECT_EQ(found->second, first.Characters()[i]->Glyph()->Layers().DefaultMaster()->Metrics().IntValueAW()) << cp;
     }
-    for (int32_t i = 1; i < first.Count(); ++i)
-        ASSERT_EQ(second[i]->Layers().DefaultMaster()->Metrics().IntValueAW(),
-                  first[i]->Layers().DefaultMaster()->Metrics().IntValueAW()) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, RoundTrip,

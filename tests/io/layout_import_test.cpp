@@ -1,0 +1,189 @@
+// Importing a font reads its GDEF, GSUB and GPOS into the layout model, and the export
+// writes them again from the model: OTS accepts what DejaVu Sans and Noto Sans become,
+// and hb-shape sets a few words with the same glyphs at the same positions before and
+// after. Glyphs the font's glyph class definition leaves out stay unclassified. A font
+// whose tables the model cannot take whole (a damaged GPOS) keeps all three as they came.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "font/font_container.h"
+#include "fontdata/table_unknown.h"
+#include "io/export_sample_document.h"
+#include "io/opentype_importer.h"
+#include "layout/feature_set.h"
+#include "layout/lookup_lists.h"
+#include "support/python_reference.h"
+#include "tables/sfnt_fixture.h"
+
+namespace vellumite {
+namespace {
+
+using exportsample::ExportToBytes;
+using exportsample::ReadAll;
+
+// The tags of the layout tables the document carries as bytes.
+QString CarriedLayout(TFontContainer& aFont)
+{
+    QStringList tags;
+    for (int32_t i = 0; i < aFont.UnknownTables().Count(); ++i) {
+        const QString tag = aFont.UnknownTables()[i]->TableTag().ToQString();
+        if (tag == "GDEF" || tag == "GSUB" || tag == "GPOS") tags << tag;
+    }
+    tags.sort();
+    return tags.join(',');
+}
+
+QByteArray Resave(const QByteArray& aFont, TFontContainer& aInto)
+{
+    TOpenTypeImporter importer(&aInto);
+    TPointerStream in(aFont.constData(), aFont.size());
+    importer.ImportFromStream(in, false);
+    TCustomTTFExportOptions options;
+    options.IncludeGlyphNames = gnsProduction;
+    return ExportToBytes(aInto, options).Bytes;
+}
+
+// hb-shape's glyph names, clusters and positions, one line per word (names, as the export
+// leaves out glyphs that nothing reaches).
+QString Shape(const QString& aFont, const QString& aWords)
+{
+    QProcess hb;
+    hb.start(QStringLiteral("hb-shape"), {QStringLiteral("--font-file=") + aFont, QStringLiteral("--text-file=") + aWords});
+    hb.waitForFinished(300000);
+    return QString::fromUtf8(hb.readAllStandardOutput()) + QString::fromUtf8(hb.readAllStandardError());
+}
+
+// Ligatures, kerning pairs, marks on bases and on marks, Greek, Cyrillic and Arabic
+// joining (a font without Arabic gives the same missing glyphs both times).
+const char* const kWords[] = {
+    "office", "ffl", "AVATAR", "Tower", "Wave", "Type", "y\u0301", "e\u0302\u0301", "n\u0300", "\u0150rs",
+    "\u0416\u0443\u043A", "\u043F\u0440\u0438\u0432\u0435\u0442", "\u03BB\u03CC\u03B3\u03BF\u03C2",
+    "\u0633\u0644\u0627\u0645", "\u0628\u064E\u064A\u0652\u062A", "1/2", "L\u2019Y", "q\u0323\u0307",
+};
+
+class LayoutImport : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LayoutImport, WrittenFromTheModelShapesAsBefore)
+{
+    const QString path = QString::fromLatin1(GetParam());
+    if (!QFile::exists(path)) GTEST_SKIP() << "not installed: " << GetParam();
+    const QByteArray original = ReadAll(path);
+    TFontContainer font;
+    const QByteArray exported = Resave(original, font);
+    EXPECT_EQ(CarriedLayout(font), QString());  // read whole into the model
+    EXPECT_GT(FeatureSetOf(font).Lookups().Count(), 10);
+    const QStringList tags = exportsample::DirectoryTags(exported);
+    for (const char* tag : {"GDEF", "GPOS", "GSUB"}) EXPECT_TRUE(tags.contains(QLatin1String(tag))) << tag;
+
+    QString ots;
+    EXPECT_TRUE(sfnt::OtsAccepts(exported, ots)) << ots.toStdString();
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("exported.ttf"));
+    ASSERT_TRUE(sfnt::SaveFile(out, exported));
+    QStringList words;
+    for (const char* word : kWords) words << QString::fromUtf8(word);
+    const QString list = dir.filePath(QStringLiteral("words.txt"));
+    ASSERT_TRUE(sfnt::SaveFile(list, words.join(QLatin1Char('\n')).toUtf8()));
+    const QString before = Shape(path, list);
+    ASSERT_EQ(before.count(QLatin1Char('\n')), words.size()) << before.toStdString();
+    EXPECT_EQ(Shape(out, list).toStdString(), before.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, LayoutImport,
+                         ::testing::Values("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                           "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"),
+                         [](const auto& aInfo) {
+                             return QFileInfo(QString::fromLatin1(aInfo.param)).baseName().remove('-').toStdString();
+                         });
+
+// A font whose glyph class definition classes a combining mark as a base, and leaves
+// another out, with kerning that skips marks. Its GDEF as fontTools reads it follows.
+const char* const kClassedFontScript = R"PY(
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+fb = FontBuilder(1000, isTTF=True)
+glyphs = ['.notdef', 'a', 'b', 'acutecomb', 'gravecomb', 'tildecomb']
+fb.setupGlyphOrder(glyphs)
+fb.setupCharacterMap({0x61: 'a', 0x62: 'b', 0x301: 'acutecomb', 0x300: 'gravecomb', 0x303: 'tildecomb'})
+def box():
+    p = TTGlyphPen(None)
+    p.moveTo((100, 0)); p.lineTo((100, 500)); p.lineTo((400, 500)); p.lineTo((400, 0)); p.closePath()
+    return p.glyph()
+fb.setupGlyf({g: box() for g in glyphs})
+fb.setupHorizontalMetrics({g: (500, 100) for g in glyphs})
+fb.setupHorizontalHeader(ascent=800, descent=-200)
+fb.setupNameTable({'familyName': 'Classes Test', 'styleName': 'Regular'})
+fb.setupOS2()
+fb.setupPost()
+addOpenTypeFeaturesFromString(fb.font, '''
+languagesystem DFLT dflt;
+table GDEF { GlyphClassDef [a b tildecomb], , [acutecomb], ; } GDEF;
+feature kern { lookupflag IgnoreMarks; pos a b -50; } kern;
+''')
+fb.save(sys.argv[1])
+)PY";
+
+const char* const kGlyphClassesScript = R"PY(
+from fontTools.ttLib import TTFont
+font = TTFont(path)
+classes = font['GDEF'].table.GlyphClassDef.classDefs
+print(' '.join('%s=%d' % (g, classes[g]) for g in font.getGlyphOrder() if g in classes))
+)PY";
+
+// The glyph class definition is taken whole: a glyph it leaves out is unclassified, so
+// the export does not class it anew from its character, and a font saved again comes out
+// the same. Only the classes the lookups' flags need are written (marks here).
+TEST(LayoutImport, GlyphsTheClassDefinitionLeavesOutStayUnclassified)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("classes.ttf"));
+    const TPythonRun made = RunPythonProgram(QString::fromLatin1(kClassedFontScript), {path});
+    ASSERT_TRUE(made.Ok) << made.Errors.toStdString();
+    TFontContainer font;
+    const QByteArray first = Resave(ReadAll(path), font);
+    QStringList types;
+    for (const TGlyphContainer* g : font) types << QString::number(g->OTType());
+    EXPECT_EQ(types.join(QLatin1Char(' ')), QStringLiteral("0 1 1 3 0 1"));  // .notdef is not listed either
+    EXPECT_EQ(CarriedLayout(font), QString());
+
+    TFontContainer again;
+    const QByteArray second = Resave(first, again);
+    EXPECT_TRUE(second == first);
+    QString classes;
+    ASSERT_TRUE(sfnt::FontTools(second, QString::fromLatin1(kGlyphClassesScript), classes)) << classes.toStdString();
+    EXPECT_EQ(classes.trimmed(), QStringLiteral("acutecomb=3"));
+}
+
+// A GPOS whose lookup list lies beyond its bytes cannot be read: the document carries
+// GDEF, GSUB and GPOS as they came, holds no layout of its own, and the export writes the
+// three tables byte for byte.
+TEST(LayoutImport, TablesTheModelCannotReadAreCarriedUnchanged)
+{
+    const QString path = sfnt::DejaVuSans();
+    if (path.isEmpty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    sfnt::TFontFile file;
+    ASSERT_TRUE(sfnt::ReadFontFile(path, file));
+    QByteArray& gpos = file.Tables["GPOS"];
+    gpos.replace(8, 2, sfnt::Bytes16(0xFFF0));  // the LookupList offset
+    const QByteArray damaged = sfnt::WriteFontFile(file);
+
+    TFontContainer font;
+    const QByteArray exported = Resave(damaged, font);
+    EXPECT_EQ(CarriedLayout(font), QStringLiteral("GDEF,GPOS,GSUB"));
+    EXPECT_TRUE(FeatureSetOf(font).IsEmpty());
+    sfnt::TFontFile out;
+    QTemporaryDir dir;
+    ASSERT_TRUE(sfnt::SaveFile(dir.filePath(QStringLiteral("out.ttf")), exported));
+    ASSERT_TRUE(sfnt::ReadFontFile(dir.filePath(QStringLiteral("out.ttf")), out));
+    for (const char* tag : {"GDEF", "GPOS", "GSUB"})
+        EXPECT_TRUE(out.Tables.value(tag) == file.Tables.value(tag)) << tag;
+}
+
+} // namespace
+} // namespace vellumite
