@@ -4,6 +4,7 @@
 #include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
 #include "layout/shaping_segment.h"
+#include "lookups/explorer_lookup_nodes.h"
 #include "lookups/gsub_single.h"
 #include "platform/format.h"
 
@@ -247,6 +248,25 @@ void TGSUBRevChainingContextLookupSub::ReferenceClasses(bool aIncludeSingle)
 void TGSUBRevChainingContextLookupSub::ReferenceLookups(bool aIncludeRev)
 {
     if (aIncludeRev) fRule->ReferenceLookups(true);
+}
+
+void TGSUBRevChainingContextLookupSub::BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph,
+                                                     TGlyphClass* aGlyphClass)
+{
+    bool show = false;
+    if (aGlyph) {
+        show = fRule->BackTrack().ContainsGlyph(aGlyph) || fRule->LookAhead().ContainsGlyph(aGlyph);
+        for (int32_t i = 0; i < fRule->SubstTables().Count() && !show; ++i) {
+            const auto* lookup = dynamic_cast<const TGSUBSingleLookup*>(fRule->SubstTables().Items(i)->Table());
+            if (!lookup) continue;
+            for (const auto& sub : lookup->SubTables()) {
+                const auto* single = dynamic_cast<const TGSUBSingleLookupSub*>(sub.get());
+                if (single && single->IncludesGlyph(aGlyph)) show = true;
+            }
+        }
+    }
+    if (aGlyphClass) show = fRule->BackTrack().Contains(aGlyphClass) || fRule->LookAhead().Contains(aGlyphClass);
+    if (show) aGroup.AddNode<TOTLFExplorerContextRule>()->fContextRule = fRule.get();
 }
 
 void TGSUBRevChainingContextLookupSub::ReplaceLookup(TAbstractFeatureSetLookup* aOld, TAbstractFeatureSetLookup* aNew)

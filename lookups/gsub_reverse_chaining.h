@@ -61,6 +61,10 @@ public:
     void CalculateDeletionFlags() override;
     void DeleteMarkedGlyphs() override;
     void ReferenceClasses(bool aIncludeSingle) override;
+    // One node when the glyph stands in the backtrack or the lookahead or a single
+    // substitution named by the rule substitutes it; with a class, when the class stands
+    // in the backtrack or the lookahead instead.
+    void BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph, TGlyphClass* aGlyphClass) override;
     // The named lookups count only when aIncludeRev asks for them.
     void ReferenceLookups(bool aIncludeRev) override;
     void ReplaceLookup(TAbstractFeatureSetLookup* aOld, TAbstractFeatureSetLookup* aNew) override;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/lookup_lists.h"
+#include "lookups/explorer_lookup_nodes.h"
 #include "lookups/gsub_reference.h"
 #include "lookups/gsub_reverse_chaining.h"
 #include "lookups/gsub_single.h"
@@ -186,4 +187,30 @@ TEST_F(GSUBReverseChaining, TheBeforeSplitPassGathersThePairs) {
     // The single substitution it gathered from is reached by nothing now, and goes.
     EXPECT_EQ(font.Set().Lookups().Count(), 1);
     EXPECT_EQ(FontToolsDump(font.GlyphNames(), 8, WriteSubTable(sub)), "bt:[e]\nb>x");
+}
+
+TEST_F(GSUBReverseChaining, TheLayoutExplorerFindsTheRuleByContextOrSubstitution) {
+    TGlyphClass* context = font.AddClass({"a", "e"}, "context");
+    sub.Rule().BackTrack().AddReference(context);
+    sub.Rule().LookAhead().AddReference(C({"c"}));
+    sub.Rule().SubstTables().Add(Single({{"b", "x"}}), 0);
+    const struct {
+        TGlyphContainer* glyph;
+        TGlyphClass* glyphClass;
+        int nodes;
+    } cases[] = {
+        {font.Glyph("e"), nullptr, 1},   // in the backtrack's class
+        {font.Glyph("b"), nullptr, 1},   // substituted by the single substitution
+        {font.Glyph("x"), nullptr, 0},   // only its output
+        {nullptr, context, 1},
+        {font.Glyph("b"), C({"d"}), 0},  // a class given decides alone
+    };
+    for (const auto& c : cases) {
+        TOTLFExplorerGroup group(nullptr, QString());
+        sub.BuildExplorer(group, c.glyph, c.glyphClass);
+        ASSERT_EQ(group.Count(), c.nodes);
+        if (c.nodes) {
+            EXPECT_EQ(static_cast<TOTLFExplorerContextRule*>(group.Items(0))->fContextRule, &sub.Rule());
+        }
+    }
 }
