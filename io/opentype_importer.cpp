@@ -12,10 +12,16 @@
 #include "fontdata/table_unknown.h"
 #include "fontdata/warning_collector.h"
 #include "foundation/exception_handler.h"
+#include "io/kerning_converter.h"
 #include "io/var_importer.h"
+#include "fontdata/opentype_language_tags.h"
+#include "layout/feature_array.h"
 #include "layout/feature_params.h"
 #include "layout/feature_params_tables.h"
 #include "layout/feature_set.h"
+#include "layout/features.h"
+#include "layout/lookup_lists.h"
+#include "layout/scripts.h"
 #include "layoutio/gdef_reader.h"
 #include "layoutio/layout_table_reader.h"
 #include "lookups/lookup_classes.h"
@@ -27,6 +33,7 @@
 #include "tables/table_factory.h"
 #include "tables/table_gasp.h"
 #include "tables/table_head.h"
+#include "tables/table_kern.h"
 #include "tables/table_hmtx.h"
 #include "tables/table_loca.h"
 #include "tables/table_os2.h"
@@ -340,7 +347,11 @@ void TOpenTypeImporter::ImportSteps(TStream& aStream, bool aFromProject)
     if (regenerateNames) fc.GlyphNames().AutoNameGlyphs();
     for (TGlyphContainer* glyph : fc) glyph->SetUseMetricsExpressions();
 
-    if (!aFromProject) ImportNames();
+    if (!aFromProject) {
+        ImportNames();
+        ImportKernTable();
+        AttachKernFeature();
+    }
     fLegacyKern = fFontTables->TableByName("kern") != nullptr;
     if (fAllowNonZeroOffset) ImportGlyphMetrics(true);
 
@@ -472,6 +483,46 @@ void TOpenTypeImporter::ImportFeatureParamNames()
     for (const auto& language : windows->NameLanguageList)
         for (const auto& field : language->NameLanguageList)
             params.ProcessNaming(language->LanguageID, field->NameID, field->NameString);
+}
+
+void TOpenTypeImporter::ImportKernTable()
+{
+    const auto* kern = dynamic_cast<const TTableKern*>(fFontTables->TableByName(TTag("kern")));
+    if (!kern) return;
+    fLegacyKern = true;
+    if (fFontContainer->UnknownTables().TableByTag(TTag("GPOS")) ||
+        fFontContainer->UnknownTables().TableByTag(TTag("GSUB")) ||
+        fFontContainer->UnknownTables().TableByTag(TTag("GDEF"))) {
+        // The layout travels as the font's own bytes, which a GPOS written from the model
+        // would stand beside: the kern table travels beside them as a table too.
+        auto raw = std::make_unique<TTableUnknown>(TTag("kern"));
+        raw->Assign(*kern);
+        fFontContainer->UnknownTables().Add(std::move(raw));
+        return;
+    }
+    TKerningConverter().KernToGPOS(FeatureSetOf(*fFontContainer), *kern);
+}
+
+void TOpenTypeImporter::AttachKernFeature()
+{
+    TOpenTypeFeatureSet& model = FeatureSetOf(*fFontContainer);
+    TAbstractFeatureSetLookup* fromKern = model.Lookups().FindByName(QStringLiteral("KerningFromKernTable"));
+    if (!fromKern) return;
+    // Pair lookups some language system already reaches through 'kern'.
+    TOpenTypeFeatureArray reached(&model);
+    reached.RemoveGSUB();
+    reached.RemoveAllFeaturesExcept(TTag("kern"));
+    reached.RemoveAllGPOSLookupsExcept(TLookupKind(2));
+    if (!reached.Entries().empty()) {
+        // The font's own GPOS kerning wins over its kern table.
+        model.DeleteLookup(fromKern);
+        return;
+    }
+    TOpenTypeFeatureLanguage* language = model.Scripts().ForceByEnum(TTag("latn"))->ForceLanguage(DEFAULT_LANGUAGE_TAG);
+    TOpenTypeFeature* feature = model.AddFeature(TTag("kern"));
+    feature->SetName(QStringLiteral("KerningFromKernTable"));
+    language->Features().AddReference(feature);
+    feature->Lookups().AddReference(fromKern);
 }
 
 void TOpenTypeImporter::CarryLayoutTables()

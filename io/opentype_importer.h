@@ -146,6 +146,10 @@ private:
     // The font's names: the name IDs into the document's name lists, the Windows records
     // to the design axes, named instances and style attributes, then the names tidied.
     void ImportNames();
+    // A kern table's pairs become the pair lookup "KerningFromKernTable"; it is reached
+    // through a new 'kern' feature of 'latn', unless the font's GPOS already kerns.
+    void ImportKernTable();
+    void AttachKernFeature();
     void CarryLayoutTables();
     // The Windows names of the font go to the layout model's feature parameters, which
     // keep the texts their tables name.

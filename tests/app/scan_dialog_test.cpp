@@ -2,11 +2,14 @@
 // device list, a scanned page, the device dialog, the message when there is no
 // scanner, and the scanned page entering the main window like a loaded file.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sane/sane.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -32,12 +35,30 @@ namespace {
 class TPrivateSane {
 public:
     explicit TPrivateSane(const QByteArray& aBackends) {
+        KeepTestBackendLoaded();
         static QTemporaryDir* folder = new QTemporaryDir;
         QFile dll(folder->filePath(QStringLiteral("dll.conf")));
         EXPECT_TRUE(dll.open(QIODevice::WriteOnly | QIODevice::Truncate));
         dll.write(aBackends);
         dll.close();
         qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder->path()));
+    }
+
+private:
+    // SANE unloads its backends when a session ends. The test backend keeps its 64 KiB read
+    // buffer when a scan is stopped while its reader runs, and once the backend is unloaded
+    // the leak checker can only report that buffer as coming from an unknown module. Kept
+    // loaded, the buffer is reported under the backend's name, which scripts/lsan.supp
+    // lets go.
+    static void KeepTestBackendLoaded() {
+        static const bool kept = [] {
+            Dl_info info{};
+            if (!dladdr(reinterpret_cast<void*>(&sane_init), &info) || !info.dli_fname) return false;
+            const QString backend = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() +
+                                    QStringLiteral("/sane/libsane-test.so.1");
+            return dlopen(QFile::encodeName(backend).constData(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+        }();
+        EXPECT_TRUE(kept) << "SANE's test backend was not found beside libsane";
     }
 };
 

@@ -3,6 +3,7 @@
 // and hb-shape sets a few words with the same glyphs at the same positions before and
 // after. Glyphs the font's glyph class definition leaves out stay unclassified. A font
 // whose tables the model cannot take whole (a damaged GPOS) keeps all three as they came.
+// An old 'kern' table kerns through GPOS.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -183,6 +184,79 @@ TEST(LayoutImport, TablesTheModelCannotReadAreCarriedUnchanged)
     ASSERT_TRUE(sfnt::ReadFontFile(dir.filePath(QStringLiteral("out.ttf")), out));
     for (const char* tag : {"GDEF", "GPOS", "GSUB"})
         EXPECT_TRUE(out.Tables.value(tag) == file.Tables.value(tag)) << tag;
+}
+
+// Two box letters kerned by an old 'kern' table (a b: -80), and with "gpos" also by a
+// GPOS 'kern' feature (a b: -50).
+const char* const kKernTableFontScript = R"PY(
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import newTable
+from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
+from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+fb = FontBuilder(1000, isTTF=True)
+glyphs = ['.notdef', 'a', 'b']
+fb.setupGlyphOrder(glyphs)
+fb.setupCharacterMap({0x61: 'a', 0x62: 'b'})
+def box():
+    p = TTGlyphPen(None)
+    p.moveTo((100, 0)); p.lineTo((100, 500)); p.lineTo((400, 500)); p.lineTo((400, 0)); p.closePath()
+    return p.glyph()
+fb.setupGlyf({g: box() for g in glyphs})
+fb.setupHorizontalMetrics({g: (500, 100) for g in glyphs})
+fb.setupHorizontalHeader(ascent=800, descent=-200)
+fb.setupNameTable({'familyName': 'Kern Test', 'styleName': 'Regular'})
+fb.setupOS2()
+fb.setupPost()
+kern = newTable('kern')
+kern.version = 0
+sub = KernTable_format_0()
+sub.version, sub.coverage, sub.format, sub.tupleIndex = 0, 1, 0, 0
+sub.kernTable = {('a', 'b'): -80}
+kern.kernTables = [sub]
+fb.font['kern'] = kern
+if sys.argv[2] == 'gpos':
+    addOpenTypeFeaturesFromString(fb.font, 'languagesystem DFLT dflt; feature kern { pos a b -50; } kern;')
+fb.save(sys.argv[1])
+)PY";
+
+QString ShapeText(const QString& aFont, const QString& aText)
+{
+    QProcess hb;
+    hb.start(QStringLiteral("hb-shape"), {QStringLiteral("--font-file=") + aFont, QStringLiteral("--text=") + aText});
+    hb.waitForFinished(60000);
+    return QString::fromUtf8(hb.readAllStandardOutput()).trimmed() + QString::fromUtf8(hb.readAllStandardError());
+}
+
+// The kern table's pairs become the pair lookup "KerningFromKernTable", reached through a
+// new 'kern' feature of 'latn' when the font's GPOS does not kern already; otherwise the
+// GPOS kerning wins and the lookup is gone. Either way the exported font kerns.
+TEST(LayoutImport, AKernTableKernsThroughGPOSUnlessGPOSKernsAlready)
+{
+    struct TCase {
+        const char* Variant;
+        bool FromKernTable;
+        const char* Shaped;
+    } const cases[] = {{"none", true, "[a=0+420|b=1+500]"}, {"gpos", false, "[a=0+450|b=1+500]"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Variant);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kern.ttf"));
+        const TPythonRun made =
+            RunPythonProgram(QString::fromLatin1(kKernTableFontScript), {path, QString::fromLatin1(c.Variant)});
+        ASSERT_TRUE(made.Ok) << made.Errors.toStdString();
+        TFontContainer font;
+        const QByteArray exported = Resave(ReadAll(path), font);
+        TOpenTypeFeatureSet& model = FeatureSetOf(font);
+        EXPECT_EQ(model.Lookups().FindByName(QStringLiteral("KerningFromKernTable")) != nullptr, c.FromKernTable);
+        EXPECT_EQ(model.Lookups().Count(), 1);
+        QString ots;
+        EXPECT_TRUE(sfnt::OtsAccepts(exported, ots)) << ots.toStdString();
+        const QString out = dir.filePath(QStringLiteral("exported.ttf"));
+        ASSERT_TRUE(sfnt::SaveFile(out, exported));
+        EXPECT_EQ(ShapeText(out, QStringLiteral("ab")).toStdString(), c.Shaped);
+    }
 }
 
 } // namespace
