@@ -9,8 +9,9 @@
 # that defines a name another file of its folder defines too (a helper of the same
 # name, a fixture, a registration flag) is listed in scripts/unity_apart.txt and
 # compiles alone. A file also stays apart when it has options of its own
-# (COMPILE_OPTIONS, COMPILE_DEFINITIONS), includes a file moc generates for it, or
-# lies outside ROOT or in the build tree. Batches are cut from the sorted list of a
+# (COMPILE_OPTIONS, COMPILE_DEFINITIONS), includes a file moc generates for it, lies
+# outside ROOT or in the build tree, or is named after ROOT (vellumite_unity_build(TARGET
+# ROOT FILE...)). Batches are cut from the sorted list of a
 # folder's files before the files apart leave them, so listing a file apart never
 # brings two other files together.
 option(VELLUMITE_UNITY "Compile each folder's sources in batches" ON)
@@ -23,6 +24,8 @@ function(vellumite_unity_build target root)
   set(apart_list "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/unity_apart.txt")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${apart_list}")
   file(STRINGS "${apart_list}" apart_files REGEX "^[^#]")
+  # Further files the caller keeps apart (paths under ROOT).
+  list(APPEND apart_files ${ARGN})
   get_target_property(sources ${target} SOURCES)
   get_target_property(target_dir ${target} SOURCE_DIR)
   set(kept)
