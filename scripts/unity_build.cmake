@@ -14,7 +14,11 @@
 # ROOT FILE...)). Batches are cut from the sorted list of a
 # folder's files before the files apart leave them, so listing a file apart never
 # brings two other files together.
-option(VELLUMITE_UNITY "Compile each folder's sources in batches" ON)
+# The caller chooses the default (VELLUMITE_UNITY_DEFAULT, ON when unset).
+if(NOT DEFINED VELLUMITE_UNITY_DEFAULT)
+  set(VELLUMITE_UNITY_DEFAULT ON)
+endif()
+option(VELLUMITE_UNITY "Compile each folder's sources in batches" ${VELLUMITE_UNITY_DEFAULT})
 set(VELLUMITE_UNITY_BATCH 8 CACHE STRING "Source files in one batch of the batched compilation")
 
 function(vellumite_unity_build target root)
