@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "geometry/curve_intersections.h"
 #include "geometry/outline_contours.h"
@@ -10,7 +11,12 @@ namespace vellumite {
 
 namespace {
 
-inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+
+// Dist as an object, so that the measuring templates below inline it.
+struct TDistance {
+    double operator()(const TCoordinatePoint& a, const TCoordinatePoint& b) const { return Dist(a, b); }
+};
 
 // The most pieces one cubic is cut into.
 constexpr int32_t kMaxPieces = 256;
@@ -28,16 +34,32 @@ void ForEachEqualPiece(const TBezierCubic& aCubic, int32_t n, Visit visit) {
     visit(rest);
 }
 
-// Fits n equal pieces; false at the first piece that is not accepted.
-bool AllPiecesFit(const TBezierCubic& aCubic, double aTolerance, int32_t n, std::vector<TCoordinatePoint>* controls) {
-    bool all = true;
+// Fits n equal pieces, their controls into aControls when given; false as soon as one
+// piece is not accepted. The piece over the parameter where a piece failed at an earlier
+// count (aFailedAt, from 0 to 1, updated) is tried first: a stretch too curved for one
+// piece usually still is with one piece more, so most counts that cannot work are
+// ruled out by a single fit. Each fit depends on its own piece alone, so the order the
+// pieces are tried in changes nothing else.
+bool AllPiecesFit(const TBezierCubic& aCubic, double aTolerance, int32_t n, std::vector<TCoordinatePoint>* aControls,
+                  double& aFailedAt) {
+    std::vector<TBezierCubic> pieces;
+    pieces.reserve(size_t(n));
     ForEachEqualPiece(aCubic, n, [&](const TBezierCubic& piece) {
-        const TQuadraticFit fit = FitQuadraticToCubic(piece, aTolerance);
-        if (controls) controls->push_back(fit.Control);
-        if (!fit.Accepted) all = false;
-        return all;
+        pieces.push_back(piece);
+        return true;
     });
-    return all;
+    if (aControls) aControls->assign(size_t(n), {});
+    const int32_t first = std::clamp(static_cast<int32_t>(aFailedAt * n), 0, n - 1);
+    for (int32_t step = 0; step < n; ++step) {
+        const int32_t i = (first + step) % n;
+        const TQuadraticFit fit = FitQuadraticToCubic(pieces[size_t(i)], aTolerance);
+        if (!fit.Accepted) {
+            aFailedAt = (i + 0.5) / n;
+            return false;
+        }
+        if (aControls) (*aControls)[size_t(i)] = fit.Control;
+    }
+    return true;
 }
 
 } // namespace
@@ -136,19 +158,49 @@ const std::vector<std::vector<double>>& ApproximationSampleWindows() {
 
 namespace {
 
+// Distances come in two measures: the distance itself, and its square, cheaper, which
+// orders points the same way except where two squares lie within rounding of each other.
+struct TSquaredDistance {
+    double operator()(const TCoordinatePoint& a, const TCoordinatePoint& b) const {
+        const double dx = a.X - b.X, dy = a.Y - b.Y;
+        return dx * dx + dy * dy;
+    }
+};
+constexpr TSquaredDistance Dist2;
+
+// How the distances behind two squares compare, where the squares tell for certain: -1
+// when the first distance is the smaller, 1 when it is the larger, 0 when the squares
+// lie too close together (or too near underflow or overflow, or are not numbers) to
+// tell, and the distances themselves must be compared. Each square is within a few
+// roundings of the exact one, and each distance within one of its exact root: a
+// relative margin of 1e-9 is far beyond both.
+int CompareSquares(double aSquare, double aOther) {
+    constexpr double kMargin = 1e-9, kTiny = 1e-290, kHuge = 1e300;
+    if (aOther >= kTiny && aOther <= kHuge && aSquare < aOther * (1 - kMargin)) return -1;
+    if (aSquare >= kTiny && aOther <= kHuge && aSquare > aOther * (1 + kMargin)) return 1;
+    return 0;
+}
+
+// Roots of the cubic equations, kept between calls so that solving allocates nothing.
+TSolutions& RootsScratch() {
+    thread_local TSolutions roots;
+    return roots;
+}
+
 // The distance from a point to a quadratic: the nearest of its ends and of the roots of
-// the derivative of the squared distance (a cubic equation), exactly.
-double DistanceToQuadratic(const TBezierQuadratic& q, const TCoordinatePoint& p) {
+// the derivative of the squared distance (a cubic equation), exactly, in aMeasure.
+template <typename Measure>
+double DistanceToQuadratic(const TBezierQuadratic& q, const TCoordinatePoint& p, Measure aMeasure) {
     const TCoordinatePoint &A = q.PointA, &B = q.PointB, &C = q.PointC;
     const TCoordinatePoint d1{B.X - A.X, B.Y - A.Y};
     const TCoordinatePoint d2{A.X - 2 * B.X + C.X, A.Y - 2 * B.Y + C.Y};
     const TCoordinatePoint dp{A.X - p.X, A.Y - p.Y};
     auto dot = [](const TCoordinatePoint& u, const TCoordinatePoint& v) { return u.X * v.X + u.Y * v.Y; };
-    double best = std::min(Dist(A, p), Dist(C, p));
-    TSolutions roots;
+    double best = std::min(aMeasure(A, p), aMeasure(C, p));
+    TSolutions& roots = RootsScratch();
     TIntersecting::SolveCubic(dot(d2, d2), 3 * dot(d1, d2), 2 * dot(d1, d1) + dot(dp, d2), dot(dp, d1), roots);
     for (const double t : roots)
-        if (t > 0 && t < 1) best = std::min(best, Dist(QuadraticPointAt(q, t), p));
+        if (t > 0 && t < 1) best = std::min(best, aMeasure(QuadraticPointAt(q, t), p));
     return best;
 }
 
@@ -169,25 +221,58 @@ struct TCubicSamples {
     }
 };
 
-// The distance from p to the cubic point that Newton's method reaches from parameter t
-// (on the squared distance), never more than the distance at t itself.
-double NewtonDistance(const TBezierCubic& k, const TCoordinatePoint& p, double t) {
+// The distances from N points p to the cubic points that Newton's method reaches from
+// their parameters t (on the squared distance), each never more than the distance at
+// its t itself, in aMeasure, into aBest. Each search goes as it would alone; N of them
+// side by side keep the processor busy while each waits for its division. Once a step
+// leaves t unchanged, every later one would too. With a square aStopBelow (0: none),
+// a search also stops once its squared distance is surely below it: it would only come
+// nearer.
+template <int N, typename Measure>
+void NewtonDistances(const TBezierCubic& k, const TCoordinatePoint* p, const double* aT, Measure aMeasure,
+                     double* aBest, double aStopBelow = 0) {
     const TCoordinatePoint &A = k.PointA, &B = k.PointB, &C = k.PointC, &D = k.PointD;
-    double best = Dist(CubicPointAt(k, t), p);
-    for (int step = 0; step < 6; ++step) {
-        const double u = 1 - t;
-        const TCoordinatePoint q = CubicPointAt(k, t);
-        const TCoordinatePoint d1{3 * (u * u * (B.X - A.X) + 2 * u * t * (C.X - B.X) + t * t * (D.X - C.X)),
-                                  3 * (u * u * (B.Y - A.Y) + 2 * u * t * (C.Y - B.Y) + t * t * (D.Y - C.Y))};
-        const TCoordinatePoint d2{6 * (u * (C.X - 2 * B.X + A.X) + t * (D.X - 2 * C.X + B.X)),
-                                  6 * (u * (C.Y - 2 * B.Y + A.Y) + t * (D.Y - 2 * C.Y + B.Y))};
-        const TCoordinatePoint r{q.X - p.X, q.Y - p.Y};
-        const double f = r.X * d1.X + r.Y * d1.Y;
-        const double df = d1.X * d1.X + d1.Y * d1.Y + r.X * d2.X + r.Y * d2.Y;
-        if (!(df > 0)) break;
-        t = std::clamp(t - f / df, 0.0, 1.0);
-        best = std::min(best, Dist(CubicPointAt(k, t), p));
+    double t[N];
+    TCoordinatePoint q[N];
+    bool moving[N];
+    for (int i = 0; i < N; ++i) {
+        t[i] = aT[i];
+        q[i] = CubicPointAt(k, t[i]);
+        aBest[i] = aMeasure(q[i], p[i]);
+        moving[i] = CompareSquares(aBest[i], aStopBelow) >= 0;
     }
+    for (int step = 0; step < 6; ++step) {
+        bool any = false;
+        for (int i = 0; i < N; ++i) {
+            if (!moving[i]) continue;
+            const double u = 1 - t[i], v = t[i];
+            const TCoordinatePoint d1{3 * (u * u * (B.X - A.X) + 2 * u * v * (C.X - B.X) + v * v * (D.X - C.X)),
+                                      3 * (u * u * (B.Y - A.Y) + 2 * u * v * (C.Y - B.Y) + v * v * (D.Y - C.Y))};
+            const TCoordinatePoint d2{6 * (u * (C.X - 2 * B.X + A.X) + v * (D.X - 2 * C.X + B.X)),
+                                      6 * (u * (C.Y - 2 * B.Y + A.Y) + v * (D.Y - 2 * C.Y + B.Y))};
+            const TCoordinatePoint r{q[i].X - p[i].X, q[i].Y - p[i].Y};
+            const double f = r.X * d1.X + r.Y * d1.Y;
+            const double df = d1.X * d1.X + d1.Y * d1.Y + r.X * d2.X + r.Y * d2.Y;
+            const double next = df > 0 ? std::clamp(v - f / df, 0.0, 1.0) : v;
+            if (!(df > 0) || next == v) {
+                moving[i] = false;
+                continue;
+            }
+            t[i] = next;
+            q[i] = CubicPointAt(k, next);
+            aBest[i] = std::min(aBest[i], aMeasure(q[i], p[i]));
+            moving[i] = CompareSquares(aBest[i], aStopBelow) >= 0;
+            any = true;
+        }
+        if (!any) break;
+    }
+}
+
+template <typename Measure>
+double NewtonDistance(const TBezierCubic& k, const TCoordinatePoint& p, double t, Measure aMeasure,
+                      double aStopBelow = 0) {
+    double best;
+    NewtonDistances<1>(k, &p, &t, aMeasure, &best, aStopBelow);
     return best;
 }
 
@@ -198,7 +283,7 @@ double NewtonDistance(const TBezierCubic& k, const TCoordinatePoint& p, double t
 // accepted wrongly.
 double DistanceToCubic(const TBezierCubic& k, TCubicSamples& samples, const TCoordinatePoint& p, double t,
                        double aEnough) {
-    const double near = NewtonDistance(k, p, t);
+    const double near = NewtonDistance(k, p, t, TDistance{});
     if (near < aEnough) return near;
     int best = 0;
     double bestD = Dist(samples[0], p);
@@ -209,23 +294,80 @@ double DistanceToCubic(const TBezierCubic& k, TCubicSamples& samples, const TCoo
             best = i;
         }
     }
-    return std::min(near, NewtonDistance(k, p, double(best) / TCubicSamples::kSteps));
+    return std::min(near, NewtonDistance(k, p, double(best) / TCubicSamples::kSteps, TDistance{}));
 }
 
-} // namespace
+// The square of DistanceToCubic's answer, for aEnough given as its square, with the
+// square of its first search's answer (aNear) found already; not a number where squares
+// cannot tell whether that search came near enough. With aStopBelow, the square of an
+// upper bound of it that is surely below aStopBelow where the answer is (see
+// NewtonDistances).
+double SquaredDistanceToCubic(const TBezierCubic& k, TCubicSamples& samples, const TCoordinatePoint& p, double aNear,
+                              double aEnoughSquared, double aStopBelow) {
+    const double near = aNear;
+    const int enough = CompareSquares(near, aEnoughSquared);
+    if (enough < 0) return near;
+    if (enough == 0) return std::numeric_limits<double>::quiet_NaN();
+    int best = 0;
+    double bestD = Dist2(samples[0], p);
+    for (int i = 1; i <= TCubicSamples::kSteps; ++i) {
+        const double d = Dist2(samples[i], p);
+        int closer = CompareSquares(d, bestD);
+        if (closer == 0) closer = Dist(samples[i], p) < Dist(samples[best], p) ? -1 : 1;
+        if (closer < 0) {
+            bestD = d;
+            best = i;
+        }
+    }
+    return std::min(near, NewtonDistance(k, p, double(best) / TCubicSamples::kSteps, Dist2, aStopBelow));
+}
 
-double ApproximationError(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance) {
-    // Both ways: every sample of the cubic must lie near the quadratic, and every sample
-    // of the quadratic near the cubic. One way alone misses a quadratic that overshoots
-    // (its control far out past a cubic that nearly turns back on itself): the cubic's
-    // points all lie near some part of it while a long stretch of it lies far from the
-    // cubic.
+// A parameter ApproximationError samples, with the weights of the control points at it
+// worked out once, the same way CubicPointAt and QuadraticPointAt work them out, so the
+// points are the same to the bit.
+struct TSample {
+    double T;
+    double Cubic[4];
+    double Quadratic[3];
+};
+
+const std::vector<TSample>& Samples() {
+    static const std::vector<TSample> samples = [] {
+        std::vector<TSample> out;
+        for (const std::vector<double>& window : ApproximationSampleWindows())
+            for (const double t : window) {
+                const double u = 1 - t;
+                out.push_back({t, {u * u * u, 3 * t * u * u, 3 * t * t * u, t * t * t}, {u * u, 2 * t * u, t * t}});
+            }
+        return out;
+    }();
+    return samples;
+}
+
+TCoordinatePoint CubicPointWith(const TBezierCubic& k, const double (&w)[4]) {
+    return {w[0] * k.PointA.X + w[1] * k.PointB.X + w[2] * k.PointC.X + w[3] * k.PointD.X,
+            w[0] * k.PointA.Y + w[1] * k.PointB.Y + w[2] * k.PointC.Y + w[3] * k.PointD.Y};
+}
+
+TCoordinatePoint QuadraticPointWith(const TBezierQuadratic& q, const double (&w)[3]) {
+    return {w[0] * q.PointA.X + w[1] * q.PointB.X + w[2] * q.PointC.X,
+            w[0] * q.PointA.Y + w[1] * q.PointB.Y + w[2] * q.PointC.Y};
+}
+
+// The error of a rejected fit.
+constexpr double kRejected = 9999;
+
+// ApproximationError measured with distances themselves, as it is defined: every
+// tolerance the squares cannot serve (beyond the error of a rejected fit, or so small
+// its square underflows) is measured this way.
+double ApproximationErrorByDistances(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic,
+                                     double aTolerance) {
     double e = 0;
     for (const std::vector<double>& window : ApproximationSampleWindows()) {
         for (const double t : window) {
             if (!(e < aTolerance)) return e;
-            const double d = DistanceToQuadratic(aQuadratic, CubicPointAt(aCubic, t));
-            e = d < aTolerance ? std::max(e, d) : 9999;
+            const double d = DistanceToQuadratic(aQuadratic, CubicPointAt(aCubic, t), TDistance{});
+            e = d < aTolerance ? std::max(e, d) : kRejected;
         }
     }
     if (!(e < aTolerance)) return e;
@@ -234,10 +376,76 @@ double ApproximationError(const TBezierQuadratic& aQuadratic, const TBezierCubic
         for (const double t : window) {
             if (!(e < aTolerance)) return e;
             const double d = DistanceToCubic(aCubic, samples, QuadraticPointAt(aQuadratic, t), t, aTolerance);
-            e = d < aTolerance ? std::max(e, d) : 9999;
+            e = d < aTolerance ? std::max(e, d) : kRejected;
         }
     }
     return e;
+}
+
+// ApproximationError, or with aBound, a bound of it that decides the same: below the
+// tolerance exactly when the error is, and then at least the error (a search for the
+// nearest point stops once it is surely within the tolerance).
+double MeasureApproximation(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance,
+                            bool aBound) {
+    // Both ways: every sample of the cubic must lie near the quadratic, and every sample
+    // of the quadratic near the cubic. One way alone misses a quadratic that overshoots
+    // (its control far out past a cubic that nearly turns back on itself): the cubic's
+    // points all lie near some part of it while a long stretch of it lies far from the
+    // cubic.
+    //
+    // Squared distances are compared with the squared tolerance; a sample whose square
+    // lies too near it to tell is measured by its distance, so every fit is accepted or
+    // rejected exactly as distances judge it. The error is the root of the largest
+    // square.
+    if (!(aTolerance >= 1e-100 && aTolerance < kRejected))
+        return ApproximationErrorByDistances(aQuadratic, aCubic, aTolerance);
+    const double limit = aTolerance * aTolerance;
+    const std::vector<TSample>& samples = Samples();
+    double largest = 0;
+    // Keeps a sample within the tolerance; false when it is not.
+    auto keep = [&](double aSquared, auto aDistance) {
+        const int order = CompareSquares(aSquared, limit);
+        if (order < 0) {
+            largest = std::max(largest, aSquared);
+            return true;
+        }
+        if (order > 0) return false;
+        const double d = aDistance();
+        if (!(d < aTolerance)) return false;
+        largest = std::max(largest, d * d);
+        return true;
+    };
+    for (const TSample& sample : samples) {
+        const TCoordinatePoint p = CubicPointWith(aCubic, sample.Cubic);
+        if (!keep(DistanceToQuadratic(aQuadratic, p, Dist2), [&] { return DistanceToQuadratic(aQuadratic, p, TDistance{}); }))
+            return kRejected;
+    }
+    // The first searches from the quadratic's points, a group at a time.
+    TCubicSamples cubicSamples(aCubic);
+    constexpr int kGroup = 6;
+    for (size_t first = 0; first < samples.size(); first += kGroup) {
+        TCoordinatePoint p[kGroup];
+        double t[kGroup], near[kGroup];
+        const size_t count = std::min<size_t>(kGroup, samples.size() - first);
+        for (size_t i = 0; i < kGroup; ++i) {
+            const TSample& sample = samples[std::min(first + i, samples.size() - 1)];
+            p[i] = QuadraticPointWith(aQuadratic, sample.Quadratic);
+            t[i] = sample.T;
+        }
+        const double stop = aBound ? limit : 0;
+        NewtonDistances<kGroup>(aCubic, p, t, Dist2, near, stop);
+        for (size_t i = 0; i < count; ++i)
+            if (!keep(SquaredDistanceToCubic(aCubic, cubicSamples, p[i], near[i], limit, stop),
+                      [&] { return DistanceToCubic(aCubic, cubicSamples, p[i], t[i], aTolerance); }))
+                return kRejected;
+    }
+    return std::sqrt(largest);
+}
+
+} // namespace
+
+double ApproximationError(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance) {
+    return MeasureApproximation(aQuadratic, aCubic, aTolerance, false);
 }
 
 TQuadraticFit FitQuadraticToCubic(const TBezierCubic& k, double aTolerance) {
@@ -245,7 +453,7 @@ TQuadraticFit FitQuadraticToCubic(const TBezierCubic& k, double aTolerance) {
     const double length = Dist(k.PointA, k.PointB) + Dist(k.PointB, k.PointC) + Dist(k.PointC, k.PointD);
     TCoordinatePoint x;
     if (TangentIntersection(k, x)) {
-        const double e = ApproximationError({k.PointA, x, k.PointD}, k, aTolerance);
+        const double e = MeasureApproximation({k.PointA, x, k.PointD}, k, aTolerance, true);
         if (e < aTolerance) return {true, x, e};
     }
     const TCoordinatePoint s = QuadraticControlFromStart(k), f = QuadraticControlFromEnd(k);
@@ -255,7 +463,7 @@ TQuadraticFit FitQuadraticToCubic(const TBezierCubic& k, double aTolerance) {
         control = s;
     if (TIntersecting::SameValueEx(k.PointC.X, k.PointD.X) || TIntersecting::SameValueEx(k.PointC.Y, k.PointD.Y))
         control = f;
-    const double e = ApproximationError({k.PointA, control, k.PointD}, k, aTolerance);
+    const double e = MeasureApproximation({k.PointA, control, k.PointD}, k, aTolerance, true);
     return {e < aTolerance, control, e};
 }
 
@@ -289,10 +497,8 @@ void AppendCubicAsQuadraticsRange(TContour& aContour, const TBezierCubic& aCubic
     std::vector<TCoordinatePoint> controls;
     bool fitted = false;
     int32_t n = 1;
-    for (; n <= kMaxPieces && !fitted; ++n) {
-        controls.clear();
-        fitted = AllPiecesFit(aCubic, aTolerance, n, &controls);
-    }
+    double failedAt = 0;
+    for (; n <= kMaxPieces && !fitted; ++n) fitted = AllPiecesFit(aCubic, aTolerance, n, &controls, failedAt);
     if (!fitted) {
         n = kMaxPieces;
         controls.clear();
@@ -322,8 +528,9 @@ void AppendCubicAsQuadraticsRange(TContour& aContour, const TBezierCubic& aCubic
 }
 
 uint8_t CountQuadraticPieces(const TBezierCubic& aCubic, double aTolerance) {
+    double failedAt = 0;
     for (int32_t n = 1; n <= 20; ++n)
-        if (AllPiecesFit(aCubic, aTolerance, n, nullptr)) return static_cast<uint8_t>(n);
+        if (AllPiecesFit(aCubic, aTolerance, n, nullptr, failedAt)) return static_cast<uint8_t>(n);
     return 21;
 }
 

@@ -16,7 +16,10 @@ class TContour;
 struct TQuadraticFit {
     bool Accepted = false;
     TCoordinatePoint Control;
-    double Error = 0;  // the largest sampled distance, 0 when not measured
+    // The error measured, 0 when not measured: 9999 when rejected by a sample beyond the
+    // tolerance; when accepted, below the tolerance and at least the largest sampled
+    // distance (the searches for the nearest points stop once surely within it).
+    double Error = 0;
 };
 
 // Appends the real roots of a t^2 + b t + c = 0 (a double root twice); true when any.

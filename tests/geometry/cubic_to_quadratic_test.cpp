@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -288,6 +289,55 @@ TEST(CubicToQuadraticRandom, PiecesStayWithinTheToleranceByDenseSampling) {
     std::cout << "worst deviation: fitted pieces " << worstPiece << ", drawn chain " << worstChain << "\n";
     RecordProperty("worst_piece_deviation", std::to_string(worstPiece));
     RecordProperty("worst_chain_deviation", std::to_string(worstChain));
+}
+
+// FNV-1a over the bits of every coordinate, piece count and acceptance.
+struct TDigest {
+    uint64_t Value = 0xcbf29ce484222325ull;
+    void Add(uint64_t aWord) {
+        for (int i = 0; i < 8; ++i, aWord >>= 8) Value = (Value ^ (aWord & 0xff)) * 0x100000001b3ull;
+    }
+    void Add(double aValue) { Add(std::bit_cast<uint64_t>(aValue)); }
+    void Add(const TContour& aContour) {
+        Add(uint64_t(aContour.Count()));
+        for (int32_t i = 0; i < aContour.Count(); ++i) {
+            Add(aContour[i].Coordinate.X);
+            Add(aContour[i].Coordinate.Y);
+            Add(uint64_t(aContour[i].OnCurve));
+        }
+    }
+};
+
+TEST(CubicToQuadraticRandom, ConversionsGiveTheRecordedPoints) {
+    // The points of many conversions at several tolerances, to the bit, against a digest
+    // recorded once: a faster error measure must accept and reject exactly the same fits.
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<TBezierCubic> cubics = RandomCubics(400, 31);
+    // Small and flat ones, where distances lie close to the tolerance, and non-finite ones.
+    for (const TBezierCubic& k : RandomCubics(100, 37))
+        cubics.push_back({{k.PointA.X / 100, k.PointA.Y / 1000}, {k.PointB.X / 100, k.PointB.Y / 1000},
+                          {k.PointC.X / 100, k.PointC.Y / 1000}, {k.PointD.X / 100, k.PointD.Y / 1000}});
+    cubics.push_back({{0, 0}, {inf, 1}, {2, 2}, {3, 0}});
+    cubics.push_back({{0, 0}, {1, nan}, {2, 2}, {3, 0}});
+    cubics.push_back({{0, 0}, {1e200, 1}, {-1e200, 2}, {3, 0}});
+    TDigest digest;
+    for (const double tolerance : {4.0, 1.0, 0.25, 0.02}) {
+        for (const TBezierCubic& k : cubics) {
+            TContour converted(bcQuadraticTTF);
+            AppendCubicAsQuadratics(converted, k, tolerance);
+            digest.Add(converted);
+            const uint8_t pieces = CountQuadraticPieces(k, tolerance);
+            digest.Add(uint64_t(pieces));
+            TContour fixed(bcQuadraticTTF);
+            AppendQuadraticPieces(fixed, k, tolerance, std::min<int>(pieces, 20));
+            digest.Add(fixed);
+            const TQuadraticFit fit = FitQuadraticToCubic(k, tolerance);
+            digest.Add(uint64_t(fit.Accepted));
+            digest.Add(fit.Control.X);
+            digest.Add(fit.Control.Y);
+        }
+    }
+    EXPECT_EQ(digest.Value, 0x2df082634490e39aull);
 }
 
 TEST(CubicToQuadraticRandom, PieceCountsAgainstCu2qu) {
