@@ -1,7 +1,9 @@
 // Curve fitting on the roads of font conversion and tracing: cubic-to-quadratic
 // conversion of a few thousand random cubics beside fontTools' cu2qu on the same curves
-// (run from bench/cu2qu_reference.py; the summary prints both times and total points, on-
-// curve points included), and point reduction of a traced contour of a thousand points.
+// (run from bench/cu2qu_reference.py; the summary prints both CPU times and total points,
+// on-curve points included: the rounds alternate, each side timed inside its own process
+// without start-up, and it prints the median and spread of each and of their ratio), and
+// point reduction of a traced contour of a thousand points.
 #include <benchmark/benchmark.h>
 
 #include <QProcess>
@@ -19,8 +21,9 @@
 #include <vector>
 
 #include "geometry/cubic_to_quadratic.h"
-#include "reference_script.h"
 #include "geometry/outline_contours.h"
+#include "potrace_comparison.h"
+#include "reference_script.h"
 
 using namespace vellumite;
 
@@ -72,11 +75,12 @@ int64_t ConvertAll(const std::vector<TBezierCubic>& aCubics) {
     return contour.Count();
 }
 
-// fontTools' cu2qu on the same cubics, timed inside the interpreter: (seconds, points),
-// or a negative time when it is not available.
-std::pair<double, double> Cu2qu() {
+// fontTools' cu2qu on the same cubics, the best CPU time of aRepeats conversions inside
+// the interpreter: (seconds, points), or a negative time when it is not available.
+std::pair<double, double> Cu2qu(int aRepeats = 3) {
     const QStringList lines = bench::RunReferenceScript(
-        "cu2qu_reference.py", {QString::number(kCubics), QString::number(kTolerance), QStringLiteral("3")}, 300000);
+        "cu2qu_reference.py", {QString::number(kCubics), QString::number(kTolerance), QString::number(aRepeats)},
+        300000);
     if (lines.isEmpty()) return {-1, 0};
     return {lines.value(0).toDouble(), lines.value(2).toDouble()};
 }
@@ -107,29 +111,52 @@ static void BM_Cu2quFontTools(benchmark::State& state) {
 }
 BENCHMARK(BM_Cu2quFontTools)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The two side by side: time and total points (on-curve included), and their ratios.
+// The two side by side, in alternated rounds: CPU time and total points (on-curve
+// included), and their ratios. Each round takes the better of two conversions on each
+// side, so that the interpreter's first pass does not count.
 static void BM_CubicToQuadraticSummary(benchmark::State& state) {
     const std::vector<TBezierCubic> cubics = RandomCubics();
+    constexpr int kRounds = 9;
+    std::vector<double> ours, theirs, ratios;
+    int64_t points = 0;
+    double theirPoints = 0;
     for (auto _ : state) {
-        double best = 1e300;
-        int64_t points = 0;
-        for (int r = 0; r < 3; ++r) {
-            const auto start = std::chrono::steady_clock::now();
-            points = ConvertAll(cubics);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        for (int r = 0; r < kRounds; ++r) {
+            double best = 1e300;
+            for (int k = 0; k < 2; ++k) {
+                const double t0 = bench::ThreadCpuSeconds();
+                points = ConvertAll(cubics);
+                best = std::min(best, bench::ThreadCpuSeconds() - t0);
+            }
+            const auto [seconds, peer] = Cu2qu(2);
+            if (seconds <= 0) {
+                state.SkipWithError("fontTools' cu2qu is not available");
+                return;
+            }
+            theirPoints = peer;
+            ours.push_back(best);
+            theirs.push_back(seconds);
+            ratios.push_back(best / seconds);
         }
-        const auto [seconds, theirs] = Cu2qu();
-        std::printf("\n  %d random cubics at tolerance %g: ours %.1f ms and %lld points, cu2qu %.1f ms and %.0f points;"
-                    " time ratio %.3f, point ratio %.3f\n\n",
-                    kCubics, kTolerance, best * 1000, static_cast<long long>(points), seconds * 1000, theirs,
-                    best / seconds, double(points) / theirs);
-        state.counters["ms_ours"] = best * 1000;
-        state.counters["ms_cu2qu"] = seconds * 1000;
-        state.counters["points_ours"] = double(points);
-        state.counters["points_cu2qu"] = theirs;
-        state.counters["time_ratio"] = best / seconds;
-        state.counters["point_ratio"] = double(points) / theirs;
     }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto low = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    auto high = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("\n  %d random cubics at tolerance %g, CPU time in %zu alternated rounds: ours median %.1f ms"
+                " (%.1f .. %.1f) and %lld points, cu2qu median %.1f ms (%.1f .. %.1f) and %.0f points;"
+                " time ratio median %.2f (%.2f .. %.2f), point ratio %.3f\n\n",
+                kCubics, kTolerance, ratios.size(), median(ours) * 1e3, low(ours) * 1e3, high(ours) * 1e3,
+                static_cast<long long>(points), median(theirs) * 1e3, low(theirs) * 1e3, high(theirs) * 1e3,
+                theirPoints, median(ratios), low(ratios), high(ratios), double(points) / theirPoints);
+    state.counters["ms_ours"] = median(ours) * 1e3;
+    state.counters["ms_cu2qu"] = median(theirs) * 1e3;
+    state.counters["points_ours"] = double(points);
+    state.counters["points_cu2qu"] = theirPoints;
+    state.counters["time_ratio"] = median(ratios);
+    state.counters["point_ratio"] = double(points) / theirPoints;
 }
 BENCHMARK(BM_CubicToQuadraticSummary)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,7 @@
 """Times fontTools' cu2qu on the cubics of bench_curvefitting (same generator).
 
 Usage: cu2qu_reference.py COUNT TOLERANCE REPEATS
-Prints the best time in seconds for converting all cubics once, then the total number
+Prints the best CPU time in seconds for converting all cubics once, then the total number
 of quadratic pieces, then the total number of points (each cubic's start, on-curve, and
 its controls; the end starts the next curve).
 """
@@ -36,9 +36,9 @@ def main():
     best = None
     pieces = 0
     for _ in range(repeats):
-        start = time.perf_counter()
+        start = time.process_time()
         splines = [curve_to_quadratic(c, tolerance) for c in curves]
-        elapsed = time.perf_counter() - start
+        elapsed = time.process_time() - start
         best = elapsed if best is None else min(best, elapsed)
         pieces = sum(len(s) - 2 for s in splines)
     print(best)
