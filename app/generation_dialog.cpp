@@ -19,6 +19,7 @@
 #include "platform/bitmap32.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
+#include "platform/threads.h"
 #include "platform/numeric.h"
 
 namespace vellumite {
@@ -211,6 +212,10 @@ void TGenerateOutlinesForm::showEvent(QShowEvent* aEvent) {
     QDialog::showEvent(aEvent);
     if (fStarted || !TheTemplateToFontThread) return;
     fStarted = true;
+    // The generation (and the helper threads it spreads over the processors) runs below
+    // this thread, so the dialog, its cell strip and Cancel answer at once however busy
+    // the processors are.
+    SetThreadPriority(TheTemplateToFontThread->ThreadId(), TThreadPriority::tpLower);
     TheTemplateToFontThread->Start();
     BeginProgress();
 }
@@ -258,6 +263,7 @@ void TGenerateOutlinesForm::WorkerFinished() {
         if (aState == tfCompleted) fPreviewFontBytes = fPreviewExport->Stream().Bytes();
         Completed();
     });
+    SetThreadPriority(fPreviewExport->ThreadId(), TThreadPriority::tpLower);
     fPreviewExport->Start();
 }
 

@@ -11,6 +11,7 @@
 #include "app/form_helpers.h"
 #include "foundation/progress_thread.h"
 #include "platform/format.h"
+#include "platform/threads.h"
 
 namespace vellumite {
 
@@ -94,6 +95,9 @@ void TProgressDialog::showEvent(QShowEvent* aEvent) {
     fThread->SetOnProgress([this](TProgressThreadEx*, const QString& aTitle, int32_t aPercentage) {
         ThreadProgress(aTitle, aPercentage);
     });
+    // The work (and the helper threads it spreads over the processors) runs below this
+    // thread, so the dialog and its Cancel answer at once on a busy machine.
+    SetThreadPriority(fThread->ThreadId(), TThreadPriority::tpLower);
     fThread->Resume();
 }
 

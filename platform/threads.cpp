@@ -1,10 +1,13 @@
 #include "platform/threads.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 
 namespace vellumite {
@@ -18,6 +21,18 @@ void SetCurrentThreadName(const QString& aName) {
     // The system keeps 15 bytes.
     QByteArray name = aName.toUtf8().left(15);
     pthread_setname_np(pthread_self(), name.constData());
+}
+
+bool SetThreadPriority(uint32_t aThreadId, TThreadPriority aPriority) {
+    // The nice value of the main thread (whose id is the process's) is the normal one.
+    // Four steps above it a busy thread has about 40 % of a normal one's share: the
+    // main thread wins a processor as soon as it wakes, while the work still gets
+    // most of what it would have on a machine busy with other programs.
+    errno = 0;
+    const int normal = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+    if (normal == -1 && errno != 0) return false;
+    const int nice = aPriority == TThreadPriority::tpLower ? std::min(normal + kLowerPrioritySteps, 19) : normal;
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(aThreadId), nice) == 0;
 }
 
 int64_t QueryPerformanceCounter() {

@@ -14,6 +14,16 @@ uint32_t GetCurrentThreadId();
 // keeps).
 void SetCurrentThreadName(const QString& aName);
 
+// How a thread shares the processors: tpNormal as the threads the process started
+// with, tpLower below them, so that a busy worker leaves a processor to the main thread
+// as soon as the main thread wants one. Threads a thread starts inherit its priority.
+enum class TThreadPriority : uint8_t { tpLower, tpNormal };
+// How many nice steps tpLower puts a thread below the main thread.
+constexpr int kLowerPrioritySteps = 4;
+// Sets the priority of the thread with system id aThreadId (GetCurrentThreadId of that
+// thread); false when the system refused (going back up may need a privilege).
+bool SetThreadPriority(uint32_t aThreadId, TThreadPriority aPriority);
+
 // A monotonic high-resolution counter and its ticks per second.
 int64_t QueryPerformanceCounter();
 int64_t QueryPerformanceFrequency();
