@@ -94,8 +94,9 @@ int RunApplication(int argc, char** argv) {
     std::unique_ptr<Tdm> dataModule;
     int exitCode = 0;
     {
-        // The main window, shown until it is closed; it keeps the settings.
-        TMainFormVellumite mainForm;
+        // The main window, shown until it is closed; it keeps the settings. The pages of
+        // the later steps are made once it is on the screen.
+        TMainFormVellumite mainForm(nullptr, TMainFormVellumite::TStepPages::spAfterFirstPaint);
         mainForm.OnStartupContinues = [&globalNon, &global, &dataModule] {
             globalNon = std::make_unique<TdmGlobalNon>();
             globalNon->InitFontData();

@@ -103,28 +103,32 @@ QStringList DialogFilters(const QString& aFilter) {
     return filters;
 }
 
-// The heading band at the top of every page.
-QLabel* Heading(const QString& aText, QWidget* aParent) {
+// The heading band at the top of every page; the first heading made sets the font of
+// all (aKnown tells whether aFont holds it yet).
+QLabel* Heading(const QString& aText, QWidget* aParent, QFont& aFont, bool& aKnown) {
     auto* label = new QLabel(aText, aParent);
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, QColor(166, 202, 240));
     palette.setColor(QPalette::WindowText, Qt::black);
     label->setPalette(palette);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    label->setFont(font);
+    if (!aKnown) {
+        aFont = label->font();
+        aFont.setBold(true);
+        aFont.setPointSizeF(aFont.pointSizeF() * 1.4);
+        aKnown = true;
+    }
+    label->setFont(aFont);
     const int margin = label->fontMetrics().height() / 3;
     label->setContentsMargins(margin * 2, margin, margin, margin);
     return label;
 }
 
 // A page of a step: its heading band over a body with the usual margins.
-QVBoxLayout* StepPage(QWidget* aPage, const QString& aHeading) {
+QVBoxLayout* StepPage(QWidget* aPage, const QString& aHeading, QFont& aHeadingFont, bool& aKnown) {
     auto* outer = new QVBoxLayout(aPage);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Heading(aHeading, aPage));
+    outer->addWidget(Heading(aHeading, aPage, aHeadingFont, aKnown));
     auto* body = new QVBoxLayout;
     outer->addLayout(body, 1);
     const int margin = aPage->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
@@ -199,7 +203,7 @@ void TStepButton::paintEvent(QPaintEvent* aEvent) {
 
 // ---- creation ------------------------------------------------------------------
 
-TMainFormVellumite::TMainFormVellumite(QWidget* aParent) : QMainWindow(aParent) {
+TMainFormVellumite::TMainFormVellumite(QWidget* aParent, TStepPages aStepPages) : QMainWindow(aParent) {
     setObjectName(QStringLiteral("MainFormVellumite"));
     setWindowTitle(QStringLiteral("Vellumite"));
     FPreviewFrame = nullptr;
@@ -209,14 +213,9 @@ TMainFormVellumite::TMainFormVellumite(QWidget* aParent) : QMainWindow(aParent) 
 
     pcMain = new QStackedWidget(this);
     tsEmptyTemplate = CreateEmptyTemplatePage();
-    tsCompletedTemplateSP = CreateCompletedTemplatePage(false);
-    tsCompletedTemplateMP = CreateCompletedTemplatePage(true);
-    tsFont = CreateFontPage();
     pcMain->addWidget(tsEmptyTemplate);
-    pcMain->addWidget(tsCompletedTemplateSP);
-    pcMain->addWidget(tsCompletedTemplateMP);
-    pcMain->addWidget(tsFont);
     setCentralWidget(pcMain);
+    if (aStepPages == TStepPages::spWithWindow) BuildStepPages();
 
     sbpInfo = new QLabel(this);
     statusBar()->addWidget(sbpInfo, 1);
@@ -317,7 +316,7 @@ void TMainFormVellumite::CreateStepBar() {
 
 QWidget* TMainFormVellumite::CreateEmptyTemplatePage() {
     auto* page = new QWidget(this);
-    QVBoxLayout* layout = StepPage(page, QStringLiteral("Empty Template"));
+    QVBoxLayout* layout = StepPage(page, QStringLiteral("Empty Template"), fHeadingFont, fHeadingFontKnown);
 
     auto* row = new QHBoxLayout;
     auto* name = new QLabel(QStringLiteral("&Name:"), page);
@@ -377,8 +376,10 @@ QWidget* TMainFormVellumite::CreateEmptyTemplatePage() {
 
 QWidget* TMainFormVellumite::CreateCompletedTemplatePage(bool aMultiPage) {
     auto* page = new QWidget(this);
-    QVBoxLayout* layout = StepPage(page, aMultiPage ? QStringLiteral("Completed Template - Multi Page")
-                                                    : QStringLiteral("Completed Template - Single Page"));
+    QVBoxLayout* layout = StepPage(page,
+                                   aMultiPage ? QStringLiteral("Completed Template - Multi Page")
+                                              : QStringLiteral("Completed Template - Single Page"),
+                                   fHeadingFont, fHeadingFontKnown);
     auto* scan = new QPushButton(QStringLiteral("&Scan..."), page);
     auto* load = new QPushButton(ProgramIcon(TProgramIcon::piOpen), QStringLiteral("&Load..."), page);
     auto* paste = new QPushButton(QStringLiteral("&Paste from Clipboard"), page);
@@ -439,7 +440,7 @@ QWidget* TMainFormVellumite::CreateCompletedTemplatePage(bool aMultiPage) {
 
 QWidget* TMainFormVellumite::CreateFontPage() {
     auto* page = new QWidget(this);
-    QVBoxLayout* layout = StepPage(page, QStringLiteral("Font"));
+    QVBoxLayout* layout = StepPage(page, QStringLiteral("Font"), fHeadingFont, fHeadingFontKnown);
     // The commands in their order, four to a row, so the window stays narrow.
     auto* row = new QGridLayout;
     int placed = 0;
@@ -541,11 +542,8 @@ void TMainFormVellumite::ConnectCommands() {
     connect(actZoomOut, &QAction::triggered, this,
             [this] { ppTemplate->SetZoom(ppTemplate->Zoom() - TTemplatePreview::ZoomStep); });
 
-    // The completed template and the font: offered here, carried out elsewhere.
-    connect(btnFontAutoKern, &QPushButton::clicked, this, [this] { btnFontAutoKernClick(); });
-    connect(btnFontAdjustMetrics, &QPushButton::clicked, this, [this] { btnFontAdjustMetricsClick(); });
-    connect(btnFontRemoveKern, &QPushButton::clicked, this, [this] { btnFontRemoveKernClick(); });
-    connect(btnFontSaveAs, &QPushButton::clicked, this, [this] { SaveFont(); });
+    // Files dropped on the window are pages in.
+    setAcceptDrops(true);
     connect(actSaveFont, &QAction::triggered, this, [this] {
         if (fFontContainer) SaveFont();
     });
@@ -556,8 +554,43 @@ void TMainFormVellumite::ConnectCommands() {
     connect(actPasteFromClipBoard, &QAction::triggered, this, [this] {
         if (ClipboardHasImage()) actPasteFromClipBoardExecute();
     });
+}
+
+void TMainFormVellumite::ConnectStepPages() {
+    // The completed template and the font: offered here, carried out elsewhere.
+    connect(btnFontAutoKern, &QPushButton::clicked, this, [this] { btnFontAutoKernClick(); });
+    connect(btnFontAdjustMetrics, &QPushButton::clicked, this, [this] { btnFontAdjustMetricsClick(); });
+    connect(btnFontRemoveKern, &QPushButton::clicked, this, [this] { btnFontRemoveKernClick(); });
+    connect(btnFontSaveAs, &QPushButton::clicked, this, [this] { SaveFont(); });
     ConnectRoad();
     connect(seFontSize, &QSpinBox::valueChanged, this, [this] { ApplyPreviewFont(); });
+}
+
+void TMainFormVellumite::BuildStepPages() {
+    if (StepPagesBuilt()) return;
+    tsCompletedTemplateSP = CreateCompletedTemplatePage(false);
+    tsCompletedTemplateMP = CreateCompletedTemplatePage(true);
+    tsFont = CreateFontPage();
+    pcMain->addWidget(tsCompletedTemplateSP);
+    pcMain->addWidget(tsCompletedTemplateMP);
+    pcMain->addWidget(tsFont);
+    ConnectStepPages();
+    // Made with the window, they are filled as the window's start goes on; made later,
+    // they take now what the start gave the rest of the window.
+    if (fCreating) return;
+    ScaleImagesForDPI();
+    if (AppSettings) {
+        // As when made with the window: the size is set before the preview font follows it.
+        const QSignalBlocker blocker(seFontSize);
+        seFontSize->setValue(AppSettings->PreviewFontSize);
+    }
+    if (fSamples) FillSampleTextList();
+    for (int32_t i = 1; i <= LogicalTotalPages; ++i) lbCompletedTemplate->addItem(PageListEntry(i, QStringLiteral("empty")));
+    if (lbCompletedTemplate->count() > 0) lbCompletedTemplate->setCurrentRow(0);
+    if (fShownOnce) ApplyCompletedPreviewSettings();
+    const QSize content = minimumSizeHint();
+    setMinimumSize(std::max(minimumWidth(), content.width()), std::max(minimumHeight(), content.height()));
+    UpdateGUI();
 }
 
 // ---- start and end ---------------------------------------------------------------
@@ -649,7 +682,7 @@ void TMainFormVellumite::InitGUIFromSettings() {
         AppSettings->FirstRunDate = Now();
     }
     ShowStepHints = ShowStepHintsFor(AppSettings->RunCounter);
-    seFontSize->setValue(AppSettings->PreviewFontSize);
+    if (StepPagesBuilt()) seFontSize->setValue(AppSettings->PreviewFontSize);
     LoadSampleTexts();
 }
 
@@ -695,10 +728,8 @@ void TMainFormVellumite::FormShow() {
             ppTemplate->SetZoomState(static_cast<TZoomState>(
                 qBound<int32_t>(zsZoomOther, AppSettings->PreviewTemplateEmptyZoomState, zsZoomToFit)));
             ApplyCaptionFormat(AppSettings->TemplateCaptionFormat);
-            FPreviewFrame->ppTemplateCompleted->SetZoom(AppSettings->PreviewTemplateCompletedZoom);
-            FPreviewFrame->ppTemplateCompleted->SetZoomState(static_cast<TZoomState>(
-                qBound<int32_t>(zsZoomOther, AppSettings->PreviewTemplateCompletedZoomState, zsZoomToFit)));
         }
+        if (StepPagesBuilt()) ApplyCompletedPreviewSettings();
     } catch (...) {
     }
     UpdateGUI();
@@ -712,6 +743,13 @@ void TMainFormVellumite::FormShow() {
                                  : fTemplatesProblem;
         QTimer::singleShot(0, this, [this, text] { QMessageBox::warning(this, QStringLiteral("Vellumite"), text); });
     }
+}
+
+void TMainFormVellumite::ApplyCompletedPreviewSettings() {
+    if (!AppSettings) return;
+    FPreviewFrame->ppTemplateCompleted->SetZoom(AppSettings->PreviewTemplateCompletedZoom);
+    FPreviewFrame->ppTemplateCompleted->SetZoomState(static_cast<TZoomState>(
+        qBound<int32_t>(zsZoomOther, AppSettings->PreviewTemplateCompletedZoomState, zsZoomToFit)));
 }
 
 void TMainFormVellumite::ApplicationIdle() {
@@ -785,10 +823,13 @@ void TMainFormVellumite::FormDestroy() {
 void TMainFormVellumite::SaveGUIState() {
     SaveWindowPosition(this, kMainWindowPositionKey, true);
     if (!AppSettings) return;
-    AppSettings->PreviewFontSize = seFontSize->value();
     AppSettings->PreviewTemplateEmptyZoom = ppTemplate->Zoom();
     AppSettings->PreviewTemplateEmptyZoomState = ppTemplate->ZoomState();
-    FPreviewFrame->SaveGUI(AppSettings);
+    // Pages never made keep what the settings held.
+    if (StepPagesBuilt()) {
+        AppSettings->PreviewFontSize = seFontSize->value();
+        FPreviewFrame->SaveGUI(AppSettings);
+    }
     try {
         if (fSamples) AppSettings->SampleText = QString::fromLatin1(fSamples->Serialize2().toBase64());
     } catch (...) {
@@ -808,6 +849,7 @@ void TMainFormVellumite::paintEvent(QPaintEvent* aEvent) {
 void TMainFormVellumite::StartupContinues() {
     if (fStartupContinued) return;
     fStartupContinued = true;
+    BuildStepPages();
     if (fLogoPending) {
         LoadPendingLogo();
         RedrawEmptyTemplatePage();
@@ -857,6 +899,7 @@ void TMainFormVellumite::ShowStepEmptyTemplate() {
 }
 
 void TMainFormVellumite::ShowStepCompletedTemplate() {
+    BuildStepPages();
     actStepCompletedTemplate->setChecked(true);
     QWidget* panel = IsSinglePage() ? pnlCompletedTemplateSP : pnlCompletedTemplateMP;
     pcMain->setCurrentWidget(IsSinglePage() ? tsCompletedTemplateSP : tsCompletedTemplateMP);
@@ -868,6 +911,7 @@ void TMainFormVellumite::ShowStepCompletedTemplate() {
 }
 
 void TMainFormVellumite::ShowStepFont() {
+    BuildStepPages();
     actStepFont->setChecked(true);
     pcMain->setCurrentWidget(tsFont);
 }
@@ -913,16 +957,19 @@ void TMainFormVellumite::UpdateGUI() {
     btnPrintPreviewLast->setEnabled(v.PageLast);
     btnPrintPreviewFitWidth->setChecked(v.FitWidthChecked);
     btnPrintPreviewFitPage->setChecked(v.FitPageChecked);
+    actPasteFromClipBoard->setEnabled(v.CompletedPaste);
+    actSaveFont->setEnabled(v.FontCommands);
+    if (!edPrintPreviewPages->hasFocus()) edPrintPreviewPages->setText(v.PageBox);
+    // The pages of steps 2 and 3 take the rest when they are made.
+    if (!StepPagesBuilt()) return;
     btnCompletedTemplateSaveAs->setEnabled(v.CompletedSaveAs);
     btnMPCompletedTemplateSaveAs->setEnabled(v.CompletedSaveAs);
     btnCompletedTemplatePaste->setEnabled(v.CompletedPaste);
     btnMPCompletedTemplatePaste->setEnabled(v.CompletedPaste);
-    actPasteFromClipBoard->setEnabled(v.CompletedPaste);
     btnFontGenerate->setEnabled(v.Generate);
     for (QPushButton* b : {btnFontAdjustMetrics, btnFontAutoKern, btnFontSaveAs, btnFontSaveWebFont, btnFontInstall,
                            btnFontEditWithTessaline})
         b->setEnabled(v.FontCommands);
-    actSaveFont->setEnabled(v.FontCommands);
     btnFontRemoveKern->setEnabled(v.RemoveKerning);
     seFontSize->setEnabled(v.FontPreview);
     cbSampleText2->setEnabled(v.FontPreview);
@@ -932,11 +979,12 @@ void TMainFormVellumite::UpdateGUI() {
     lblSamplesInfo->setVisible(v.SamplesInfoVisible);
     CenterSamplesInfo();
     gbFontPreview->setTitle(v.PreviewTitle);
-    if (!edPrintPreviewPages->hasFocus()) edPrintPreviewPages->setText(v.PageBox);
     UpdateGUIRoad(v.PageShown);
 }
 
-void TMainFormVellumite::UpdateGUIAdvanced() { btnFontRemoveKern->setEnabled(vellumite::UpdateGUI(State()).RemoveKerning); }
+void TMainFormVellumite::UpdateGUIAdvanced() {
+    BuildStepPages();
+    btnFontRemoveKern->setEnabled(vellumite::UpdateGUI(State()).RemoveKerning); }
 
 void TMainFormVellumite::UpdatePageBox() { edPrintPreviewPages->setText(PageBoxText(FLogicalCurrentPage, LogicalTotalPages)); }
 
@@ -1001,13 +1049,15 @@ void TMainFormVellumite::SelectTemplate() {
         SetCurrentPage(1);
         RedrawEmptyTemplatePage();
         FTemplateImage = TBitmap32();
-        FPreviewFrame->setTitle(QStringLiteral(" Preview - Empty "));
         // A new completed template: the generated font goes with the old one.
         SetFontContainer(nullptr, QString(), false);
-        lbCompletedTemplate->clear();
-        for (int32_t i = 1; i <= LogicalTotalPages; ++i)
-            lbCompletedTemplate->addItem(PageListEntry(i, QStringLiteral("empty")));
-        if (lbCompletedTemplate->count() > 0) lbCompletedTemplate->setCurrentRow(0);
+        if (StepPagesBuilt()) {
+            FPreviewFrame->setTitle(QStringLiteral(" Preview - Empty "));
+            lbCompletedTemplate->clear();
+            for (int32_t i = 1; i <= LogicalTotalPages; ++i)
+                lbCompletedTemplate->addItem(PageListEntry(i, QStringLiteral("empty")));
+            if (lbCompletedTemplate->count() > 0) lbCompletedTemplate->setCurrentRow(0);
+        }
         if (CurrentStep() == 2) ShowStepCompletedTemplate();
     }
     UpdateTemplateInfo();
@@ -1173,6 +1223,7 @@ void TMainFormVellumite::miToolsOptionsClick() {
     form.Initialize();
     if (form.exec() != QDialog::Accepted) return;
     form.Finalize();
+    BuildStepPages();
     if (AppSettings) ApplyCaptionFormat(AppSettings->TemplateCaptionFormat);
     fSamples->Assign(*form.fSamples);
     fLogoPending = true;
@@ -1206,6 +1257,7 @@ void TMainFormVellumite::LoadSampleTexts() {
 }
 
 void TMainFormVellumite::FillSampleTextList() {
+    if (!StepPagesBuilt()) return;
     {
         const QSignalBlocker blocker(cbSampleText2);
         cbSampleText2->clear();
@@ -1219,7 +1271,7 @@ void TMainFormVellumite::FillSampleTextList() {
 }
 
 void TMainFormVellumite::ApplyPreviewFont() {
-    if (fCreating) return;
+    if (fCreating || !StepPagesBuilt()) return;
     QFont font = mmFontPreview->font();
     font.setFamily(FontPreview.Active ? FontPreview.Family : QApplication::font().family());
     if (seFontSize->value() >= seFontSize->minimum() && seFontSize->value() <= seFontSize->maximum())

@@ -4,6 +4,7 @@
 // generates the font, previews, saves and installs it. What is enabled follows the
 // rules of main_window_rules.h over the window's state; the window only applies them.
 
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 #include <QToolButton>
@@ -83,7 +84,12 @@ public:
     // font are set again, and every other window is told too.
     static const int WM_APPREFRESH;
 
-    explicit TMainFormVellumite(QWidget* aParent = nullptr);
+    // When the pages of steps 2 and 3 are made: with the window, or once it has been
+    // painted (the program's own start, so the first frame comes sooner). A command
+    // that needs them before then makes them first.
+    enum class TStepPages { spWithWindow, spAfterFirstPaint };
+
+    explicit TMainFormVellumite(QWidget* aParent = nullptr, TStepPages aStepPages = TStepPages::spWithWindow);
     ~TMainFormVellumite() override;
 
     // --- start and end ---
@@ -103,6 +109,9 @@ public:
     void ShowStepFont();
     // 1, 2 or 3.
     int CurrentStep() const;
+    // Makes the pages of steps 2 and 3 now if they wait for the first paint.
+    void BuildStepPages();
+    bool StepPagesBuilt() const { return tsFont != nullptr; }
 
     // --- state and the enabling rule ---
     TMainWindowState State() const;
@@ -266,9 +275,10 @@ public:
     // The pages of the steps; only the step commands switch them.
     QStackedWidget* pcMain;
     QWidget* tsEmptyTemplate;
-    QWidget* tsCompletedTemplateSP;
-    QWidget* tsCompletedTemplateMP;
-    QWidget* tsFont;
+    // Null until BuildStepPages (as every control on them).
+    QWidget* tsCompletedTemplateSP = nullptr;
+    QWidget* tsCompletedTemplateMP = nullptr;
+    QWidget* tsFont = nullptr;
 
     QComboBox* cbTemplateEmpty;
     QPushButton* btnEmptyTemplatePrint;
@@ -337,6 +347,13 @@ private:
     QWidget* CreateCompletedTemplatePage(bool aMultiPage);
     QWidget* CreateFontPage();
     void ConnectCommands();
+    // The commands of the pages of steps 2 and 3.
+    void ConnectStepPages();
+    // The completed page's preview as the settings left it.
+    void ApplyCompletedPreviewSettings();
+    // The heading font of the step pages, taken from the first.
+    QFont fHeadingFont;
+    bool fHeadingFontKnown = false;
     void CenterSamplesInfo();
     bool ClipboardHasImage() const;
 

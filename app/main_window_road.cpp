@@ -92,7 +92,6 @@ QString ExternalFontEditor() {
 }
 
 void TMainFormVellumite::ConnectRoad() {
-    setAcceptDrops(true);
     for (QPushButton* b : {btnCompletedTemplateLoad, btnMPCompletedTemplateLoad})
         connect(b, &QPushButton::clicked, this, [this] { btnCompletedTemplateLoadClick(); });
     for (QPushButton* b : {btnCompletedTemplatePaste, btnMPCompletedTemplatePaste})
@@ -156,6 +155,7 @@ void TMainFormVellumite::btnCompletedTemplateLoadClick() {
 }
 
 void TMainFormVellumite::QueueFiles(const QStringList& aFiles) {
+    BuildStepPages();
     FilesToBeOpened << aFiles;
     QTimer::singleShot(0, this, [this] { ApplicationIdle(); });
 }
@@ -178,6 +178,7 @@ void TMainFormVellumite::dropEvent(QDropEvent* aEvent) {
 }
 
 void TMainFormVellumite::SelectPage(int32_t aIndex) {
+    BuildStepPages();
     if (!FMPPages || aIndex < 0 || aIndex >= FMPPages->Count()) return;
     FMPPages->ItemIndex = aIndex;
     if (aIndex < lbCompletedTemplate->count()) lbCompletedTemplate->setCurrentRow(aIndex);
@@ -185,6 +186,7 @@ void TMainFormVellumite::SelectPage(int32_t aIndex) {
 
 void TMainFormVellumite::OpenQueuedFile() {
     if (FilesToBeOpened.isEmpty()) return;
+    BuildStepPages();
     const QString name = FilesToBeOpened.takeFirst();
     const int32_t before = FMPPages ? FMPPages->ItemIndex : 0;
     bool advanced = false;
@@ -222,6 +224,7 @@ void TMainFormVellumite::MarkNewPage(const QString& aFileName) {
 }
 
 void TMainFormVellumite::OpenPageImage(const QString& aFileName, const QString& aShownName, bool aMarkChanged) {
+    BuildStepPages();
     const QString shownName = aShownName.isEmpty() ? aFileName : aShownName;
     const QString suffix = QFileInfo(aFileName).suffix();
     const QString ext = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
@@ -260,6 +263,7 @@ void TMainFormVellumite::OpenPageImage(const QString& aFileName, const QString& 
 }
 
 void TMainFormVellumite::actPasteFromClipBoardExecute() {
+    BuildStepPages();
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!data || !data->hasImage()) return;
     const QImage image = qvariant_cast<QImage>(data->imageData());
@@ -287,6 +291,7 @@ void TMainFormVellumite::actPasteFromClipBoardExecute() {
 }
 
 void TMainFormVellumite::lbCompletedTemplateClick() {
+    BuildStepPages();
     const int row = lbCompletedTemplate->currentRow();
     if (!FMPPages || row < 0 || row >= FMPPages->Count() || row == FMPPages->ItemIndex) return;
     FMPPages->ItemIndex = row;
@@ -339,6 +344,7 @@ void TMainFormVellumite::btnCompletedTemplateSaveAsClick() {
 void TMainFormVellumite::NewCompletedTemplate() { DiscardFont(); }
 
 void TMainFormVellumite::UpdateCompletedTemplate() {
+    BuildStepPages();
     if (!FMPPages || FMPPages->ItemIndex >= lbCompletedTemplate->count()) return;
     TTemplatePreview* preview = FPreviewFrame->ppTemplateCompleted;
     try {
@@ -392,6 +398,7 @@ void TMainFormVellumite::btnCompletedTemplateScanClick() {
 }
 
 void TMainFormVellumite::ScanPage() {
+    BuildStepPages();
     TBitmap32 page;
     // The page comes straight from the scanner's worker; no file is written.
     if (!ScanOnePage(this, ApplicationProgressOf(), page)) return;

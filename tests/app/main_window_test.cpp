@@ -27,6 +27,7 @@
 #include "app/application_settings.h"
 #include "app/main_window.h"
 #include "app/main_window_rules.h"
+#include "app/preview_frame.h"
 #include "app/template_preview.h"
 #include "app/warning_dialog.h"
 #include "app/welcome_dialog.h"
@@ -603,4 +604,97 @@ TEST_F(MainWindowTest, AboutShowsTheProgramAndWhatItIsBuiltWith) {
     ASSERT_NE(about, nullptr);
     about->trigger();
     EXPECT_TRUE(credits.contains("Qt"));
+}
+
+namespace {
+
+// What the controls of steps 2 and 3 show and how the window is sized, to compare a
+// window whose later pages were made with it and one whose pages came after its first
+// paint.
+QStringList LaterStepsAsShown(TMainFormVellumite& aWindow) {
+    QStringList shown;
+    auto add = [&](const QString& aName, const QVariant& aValue) { shown << aName + QLatin1Char('=') + aValue.toString(); };
+    add("font size", aWindow.seFontSize->value());
+    add("samples", aWindow.cbSampleText2->count());
+    add("sample", aWindow.cbSampleText2->currentText());
+    add("preview text", aWindow.mmFontPreview->toPlainText());
+    add("preview font", aWindow.mmFontPreview->font().toString());
+    add("pages", aWindow.lbCompletedTemplate->count());
+    add("page row", aWindow.lbCompletedTemplate->currentRow());
+    add("first page", aWindow.lbCompletedTemplate->count() ? aWindow.lbCompletedTemplate->item(0)->text() : QString());
+    add("frame", aWindow.FPreviewFrame->gbCompletedTemplatePreview->title());
+    add("frame zoom", aWindow.FPreviewFrame->ppTemplateCompleted->Zoom());
+    add("frame zoom state", int(aWindow.FPreviewFrame->ppTemplateCompleted->ZoomState()));
+    add("generate", aWindow.btnFontGenerate->isEnabled());
+    add("save page", aWindow.btnCompletedTemplateSaveAs->isEnabled());
+    add("paste", aWindow.btnMPCompletedTemplatePaste->isEnabled());
+    add("save font", aWindow.btnFontSaveAs->isEnabled());
+    add("samples info", aWindow.lblSamplesInfo->text());
+    add("preview title", aWindow.gbFontPreview->title());
+    add("icon", aWindow.btnCompletedTemplateLoad->iconSize());
+    add("heading", aWindow.tsFont->findChild<QLabel*>()->font().toString());
+    add("first heading", aWindow.tsEmptyTemplate->findChild<QLabel*>()->font().toString());
+    add("minimum", aWindow.minimumSize());
+    add("size", aWindow.size());
+    return shown;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, TheLaterStepsMadeAfterTheFirstPaintShowWhatTheyWouldWithTheWindow) {
+    WriteSettings([](TAppSettings& s) {
+        s.OptionsOnStartupShowWelcome = false;
+        s.PreviewFontSize = 31;
+        s.PreviewTemplateCompletedZoom = 150;
+        s.PreviewTemplateCompletedZoomState = zsZoomOther;
+    });
+    QStringList withWindow;
+    {
+        TMainFormVellumite window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        withWindow = LaterStepsAsShown(window);
+        window.close();
+    }
+    EXPECT_TRUE(withWindow.contains("font size=31"));
+    EXPECT_TRUE(withWindow.contains("frame zoom=150"));
+    {
+        TMainFormVellumite window(nullptr, TMainFormVellumite::TStepPages::spAfterFirstPaint);
+        EXPECT_FALSE(window.StepPagesBuilt());
+        EXPECT_EQ(window.pcMain->count(), 1);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.StepPagesBuilt());
+        EXPECT_EQ(window.pcMain->count(), 4);
+        EXPECT_EQ(window.CurrentStep(), 1);
+        EXPECT_EQ(window.pcMain->currentWidget(), window.tsEmptyTemplate);
+        EXPECT_EQ(LaterStepsAsShown(window), withWindow);
+        window.btnProjectFont->click();
+        QApplication::processEvents();
+        SaveArtefact(window, "main_window_step3_made_after_first_paint");
+        window.close();
+    }
+    {
+        // A command that needs a later page before the first paint makes the pages first.
+        TMainFormVellumite window(nullptr, TMainFormVellumite::TStepPages::spAfterFirstPaint);
+        window.ShowStepFont();
+        EXPECT_TRUE(window.StepPagesBuilt());
+        EXPECT_EQ(window.pcMain->currentWidget(), window.tsFont);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        window.ShowStepEmptyTemplate();
+        EXPECT_EQ(LaterStepsAsShown(window), withWindow);
+        window.close();
+    }
+    // Pages never made leave the settings as they were.
+    {
+        TMainFormVellumite window(nullptr, TMainFormVellumite::TStepPages::spAfterFirstPaint);
+        window.close();
+    }
+    TAppSettings saved;
+    saved.LoadFromFile();
+    EXPECT_EQ(saved.PreviewFontSize, 31);
+    EXPECT_EQ(saved.PreviewTemplateCompletedZoom, 150);
 }
