@@ -12,7 +12,10 @@
 //   stall above 50 ms), with the CPU time the main thread spent in it and the time it
 //   waited, runnable, for a processor: a stall with little CPU is not the program's
 //   work but the thread waiting on a loaded machine (VELLUMITE_BENCH_SHOW_STALLS=1
-//   prints every stall above 30 ms as it happens);
+//   prints every stall above 30 ms as it happens, and for a stall with more than 20 ms
+//   of main-thread CPU the events the loop delivered in it); every second round puts
+//   the generation's worker back at the main thread's priority, so the rounds compare
+//   the program's lowered worker with one that competes with the main thread;
 // - the preview font registered by the window as it does after a generation (the
 //   generation dialog exported it on a worker; the previous one removed, the bytes
 //   registered) beside QFontDatabase::addApplicationFontFromData alone on the same
@@ -34,12 +37,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <execinfo.h>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -53,9 +65,11 @@
 #include "app/generation_dialog.h"
 #include "app/main_window.h"
 #include "app/warning_dialog.h"
+#include "generator/template_to_font_worker.h"
 #include "generator/page_images.h"
 #include "platform/bitmap32.h"
 #include "platform/datetime.h"
+#include "platform/threads.h"
 #include "handwritten_pages.h"
 #include "potrace_comparison.h"
 
@@ -82,6 +96,84 @@ double ThreadRunQueueMs() {
 
 const QString kFamily = QStringLiteral("Road Bench Hand");
 
+// With VELLUMITE_BENCH_SHOW_STALLS=2, a watcher thread prints the main thread's stack
+// (addresses in the binary, for addr2line) once the loop has not ticked for 60 ms while
+// generating: where the main thread waits or works in a stall.
+std::atomic<double> gLastTickMs{-1};
+std::atomic<bool> gWatching{false};
+pthread_t gMainThread;
+
+void PrintStack(int) {
+    void* frames[48];
+    const int n = backtrace(frames, 48);
+    const char line[] = "  main thread in a stall:\n";
+    if (write(2, line, sizeof line - 1) < 0) return;
+    backtrace_symbols_fd(frames, n, 2);
+}
+
+double SteadyMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void StartStallWatcher() {
+    const char* show = std::getenv("VELLUMITE_BENCH_SHOW_STALLS");
+    if (!show || std::strcmp(show, "2") != 0) return;
+    gMainThread = pthread_self();
+    void* warm[4];
+    backtrace(warm, 4);  // loads the unwinder before a signal needs it
+    std::signal(SIGUSR2, PrintStack);
+    std::thread([] {
+        double reported = -1;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const double last = gLastTickMs.load();
+            if (gWatching.load() && last >= 0 && last != reported && SteadyMs() - last > 60) {
+                reported = last;
+                pthread_kill(gMainThread, SIGUSR2);
+            }
+        }
+    }).detach();
+}
+
+// With VELLUMITE_BENCH_SHOW_STALLS set, the main thread's CPU time is summed per
+// receiver class and event type over each turn of the watched loop, so that a turn
+// with much CPU can be traced to what it delivered.
+class TTimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* aReceiver, QEvent* aEvent) override {
+        if (!fShow || fDepth > 0) return QApplication::notify(aReceiver, aEvent);
+        const double cpu = ThreadCpuMs();
+        const QString key = QStringLiteral("%1 to %2 \"%3\"")
+                                .arg(int(aEvent->type()))
+                                .arg(QString::fromLatin1(aReceiver->metaObject()->className()), aReceiver->objectName());
+        ++fDepth;
+        const bool result = QApplication::notify(aReceiver, aEvent);
+        --fDepth;
+        auto& [ms, count] = fTurn[key];
+        ms += ThreadCpuMs() - cpu;
+        ++count;
+        return result;
+    }
+    // Prints the deliveries of the turn that used most, then starts a new turn.
+    void EndTurn(bool aPrint) {
+        if (aPrint) {
+            std::vector<std::pair<double, QString>> rows;
+            for (auto it = fTurn.begin(); it != fTurn.end(); ++it)
+                rows.push_back({it.value().first, QStringLiteral("%1 x%2").arg(it.key()).arg(it.value().second)});
+            std::sort(rows.rbegin(), rows.rend());
+            for (size_t i = 0; i < rows.size() && i < 5; ++i)
+                std::fprintf(stderr, "    %.1f ms CPU: event %s\n", rows[i].first, qPrintable(rows[i].second));
+        }
+        fTurn.clear();
+    }
+
+private:
+    const bool fShow = std::getenv("VELLUMITE_BENCH_SHOW_STALLS") != nullptr;
+    int fDepth = 0;
+    QMap<QString, std::pair<double, int>> fTurn;
+};
+
 double Median(std::vector<double> aValues) {
     std::sort(aValues.begin(), aValues.end());
     return aValues.empty() ? 0 : aValues[aValues.size() / 2];
@@ -104,6 +196,9 @@ public:
         fClock.start();
         fTimer.start();
     }
+    // The generation's worker at the main thread's priority (as it was before the
+    // program lowered it), for comparing.
+    bool NormalPriorityWorkers = false;
     // Queues the file and name filter for the next file dialog.
     void File(const QString& aFile, const QString& aFilter = QString()) { fFiles.push_back({aFile, aFilter}); }
 
@@ -123,16 +218,27 @@ private:
         const double cpu = ThreadCpuMs();
         const double wait = ThreadRunQueueMs();
         QWidget* modal = QApplication::activeModalWidget();
-        const bool generating = qobject_cast<TGenerateOutlinesForm*>(modal) != nullptr;
+        auto* generation = qobject_cast<TGenerateOutlinesForm*>(modal);
+        const bool generating = generation != nullptr;
+        // In the rounds that compare, the generation's worker is put back to the
+        // priority of the main thread before it starts its helper threads.
+        if (generation && NormalPriorityWorkers && !fPriorityReset && generation->Worker()) {
+            fPriorityReset = true;
+            if (!SetThreadPriority(generation->Worker()->ThreadId(), TThreadPriority::tpNormal))
+                std::fprintf(stderr, "the worker's priority could not be raised again\n");
+        }
         if (generating) {
             if (GenerationShown < 0) GenerationShown = now;
             if (fLastTick >= 0 && fWasGenerating) {
                 if (now - fLastTick > 50) ++StallsOver50;
-                if (std::getenv("VELLUMITE_BENCH_SHOW_STALLS") && now - fLastTick > 30)
+                if (std::getenv("VELLUMITE_BENCH_SHOW_STALLS") && now - fLastTick > 30) {
                     std::fprintf(stderr,
                                  "stall %.1f ms at %.0f ms into the generation, main-thread CPU %.2f ms, waiting "
                                  "for a processor %.2f ms\n",
                                  now - fLastTick, fLastTick - GenerationShown, cpu - fLastCpu, wait - fLastWait);
+                    if (auto* app = dynamic_cast<TTimedApplication*>(QCoreApplication::instance()))
+                        app->EndTurn(cpu - fLastCpu > 20);
+                }
                 if (now - fLastTick > LongestStallMs) {
                     LongestStallMs = now - fLastTick;
                     LongestStallCpuMs = cpu - fLastCpu;
@@ -143,7 +249,10 @@ private:
         } else if (fWasGenerating && GenerationGone < 0) {
             GenerationGone = now;
         }
+        if (auto* app = dynamic_cast<TTimedApplication*>(QCoreApplication::instance())) app->EndTurn(false);
         fWasGenerating = generating;
+        gWatching = generating;
+        gLastTickMs = SteadyMs();
         fLastTick = now;
         fLastCpu = cpu;
         fLastWait = wait;
@@ -184,6 +293,7 @@ private:
     QElapsedTimer fClock;
     double fLastTick = -1, fLastCpu = 0, fLastWait = 0;
     bool fWasGenerating = false;
+    bool fPriorityReset = false;
     std::deque<std::pair<QString, QString>> fFiles;
 };
 
@@ -219,7 +329,7 @@ double AddFontAloneMs(const QByteArray& aBytes) {
     return families.isEmpty() ? -1 : ms;
 }
 
-TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolder) {
+TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolder, bool aNormalPriorityWorkers) {
     TRoadRound r;
     TMainFormVellumite window;
     window.show();
@@ -237,6 +347,7 @@ TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolde
     QApplication::processEvents();
 
     TRoadDriver driver;
+    driver.NormalPriorityWorkers = aNormalPriorityWorkers;
     const double cpu0 = bench::ProcessCpuSeconds();
     const double t0 = driver.Now();
     // The pages in, by the open path: one queued file per idle pass.
@@ -332,13 +443,16 @@ void BM_RoadBesidePotrace(benchmark::State& state) {
 
     QTemporaryDir roundsFolder;
     std::vector<double> whole, wholeCpu, load, generate, dialog, stall, stallCpu, stallWait, busy, ttf, woff, woff2, registering,
-        step, exportAgain, alone, previewRatio, stepRatio, potraceCpu, cpuRatio, wallRatio;
+        step, exportAgain, alone, previewRatio, stepRatio, potraceCpu, cpuRatio, wallRatio, stallLowered, stallNormal,
+        generateLowered, generateNormal;
     int round = 0;
     for (auto _ : state) {
         // A fresh folder for every round's files.
         const QString folder = roundsFolder.filePath(QStringLiteral("round%1").arg(++round));
         QDir().mkpath(folder);
-        const TRoadRound r = RunRoad(pages, folder);
+        // Every second round runs the generation's worker at the main thread's priority.
+        const bool normalPriority = round % 2 == 0;
+        const TRoadRound r = RunRoad(pages, folder, normalPriority);
         if (!r.Ok) {
             state.SkipWithError(r.Failure.isEmpty() ? "the road failed" : qPrintable(r.Failure));
             return;
@@ -351,6 +465,8 @@ void BM_RoadBesidePotrace(benchmark::State& state) {
         generate.push_back(r.GenerateMs);
         dialog.push_back(r.GenerationDialogMs);
         stall.push_back(r.LongestStallMs);
+        (normalPriority ? stallNormal : stallLowered).push_back(r.LongestStallMs);
+        (normalPriority ? generateNormal : generateLowered).push_back(r.GenerateMs);
         stallCpu.push_back(r.LongestStallCpuMs);
         stallWait.push_back(r.LongestStallWaitMs);
         busy.push_back(r.LongestBusyMs);
@@ -376,10 +492,14 @@ void BM_RoadBesidePotrace(benchmark::State& state) {
     PrintSpread("  pages loaded by the open path", load, "ms");
     PrintSpread("  generated, with the preview font", generate, "ms");
     PrintSpread("    of which the generation dialog", dialog, "ms");
+    PrintSpread("    with the worker below the main thread", generateLowered, "ms");
+    PrintSpread("    with the worker at its priority", generateNormal, "ms");
     PrintSpread("  saved as TrueType", ttf, "ms");
     PrintSpread("  saved as WOFF", woff, "ms");
     PrintSpread("  saved as WOFF2", woff2, "ms");
     PrintSpread("longest event-loop stall while generating", stall, "ms");
+    PrintSpread("  rounds with the worker below the main thread", stallLowered, "ms");
+    PrintSpread("  rounds with the worker at its priority", stallNormal, "ms");
     PrintSpread("  main-thread CPU in that stall", stallCpu, "ms");
     PrintSpread("  main thread waiting for a processor in it", stallWait, "ms");
     PrintSpread("  most main-thread CPU between two ticks", busy, "ms");
@@ -414,14 +534,15 @@ std::string PrepareEnvironment() {
 
 } // namespace
 
-BENCHMARK(BM_RoadBesidePotrace)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoadBesidePotrace)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     const std::string home = PrepareEnvironment();
     {
         int qtArgc = 1;
         char* qtArgv[] = {argv[0], nullptr};
-        QApplication app(qtArgc, qtArgv);
+        TTimedApplication app(qtArgc, qtArgv);
+        StartStallWatcher();
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
