@@ -357,31 +357,6 @@ TCoordinatePoint QuadraticPointWith(const TBezierQuadratic& q, const double (&w)
 // The error of a rejected fit.
 constexpr double kRejected = 9999;
 
-// ApproximationError measured with distances themselves, as it is defined: every
-// tolerance the squares cannot serve (beyond the error of a rejected fit, or so small
-// its square underflows) is measured this way.
-double ApproximationErrorByDistances(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic,
-                                     double aTolerance) {
-    double e = 0;
-    for (const std::vector<double>& window : ApproximationSampleWindows()) {
-        for (const double t : window) {
-            if (!(e < aTolerance)) return e;
-            const double d = DistanceToQuadratic(aQuadratic, CubicPointAt(aCubic, t), TDistance{});
-            e = d < aTolerance ? std::max(e, d) : kRejected;
-        }
-    }
-    if (!(e < aTolerance)) return e;
-    TCubicSamples samples(aCubic);
-    for (const std::vector<double>& window : ApproximationSampleWindows()) {
-        for (const double t : window) {
-            if (!(e < aTolerance)) return e;
-            const double d = DistanceToCubic(aCubic, samples, QuadraticPointAt(aQuadratic, t), t, aTolerance);
-            e = d < aTolerance ? std::max(e, d) : kRejected;
-        }
-    }
-    return e;
-}
-
 // ApproximationError, or with aBound, a bound of it that decides the same: below the
 // tolerance exactly when the error is, and then at least the error (a search for the
 // nearest point stops once it is surely within the tolerance).
@@ -443,6 +418,28 @@ double MeasureApproximation(const TBezierQuadratic& aQuadratic, const TBezierCub
 }
 
 } // namespace
+
+double ApproximationErrorByDistances(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic,
+                                     double aTolerance) {
+    double e = 0;
+    for (const std::vector<double>& window : ApproximationSampleWindows()) {
+        for (const double t : window) {
+            if (!(e < aTolerance)) return e;
+            const double d = DistanceToQuadratic(aQuadratic, CubicPointAt(aCubic, t), TDistance{});
+            e = d < aTolerance ? std::max(e, d) : kRejected;
+        }
+    }
+    if (!(e < aTolerance)) return e;
+    TCubicSamples samples(aCubic);
+    for (const std::vector<double>& window : ApproximationSampleWindows()) {
+        for (const double t : window) {
+            if (!(e < aTolerance)) return e;
+            const double d = DistanceToCubic(aCubic, samples, QuadraticPointAt(aQuadratic, t), t, aTolerance);
+            e = d < aTolerance ? std::max(e, d) : kRejected;
+        }
+    }
+    return e;
+}
 
 double ApproximationError(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance) {
     return MeasureApproximation(aQuadratic, aCubic, aTolerance, false);

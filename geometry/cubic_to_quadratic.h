@@ -41,6 +41,12 @@ bool TangentIntersection(const TBezierCubic& aCubic, TCoordinatePoint& aPoint);
 // The largest sampled distance from the cubic to the quadratic, or the first that
 // reached the tolerance, or 9999.
 double ApproximationError(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance);
+// The same measure taken with distances throughout, slower: ApproximationError compares
+// squared distances where they tell for certain, and so accepts and rejects exactly as
+// this does. It serves the tolerances squares cannot (at least the error of a rejected
+// fit, or so small their squares underflow).
+double ApproximationErrorByDistances(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic,
+                                     double aTolerance);
 // The cubic parameters ApproximationError samples, window by window in its order: from
 // each window's lower end in steps of 0.02 accumulated in double precision, while the
 // parameter does not exceed the upper end (5, 6, 6, 11, 8, 8 and 10 samples).

@@ -340,6 +340,40 @@ TEST(CubicToQuadraticRandom, ConversionsGiveTheRecordedPoints) {
     EXPECT_EQ(digest.Value, 0x2df082634490e39aull);
 }
 
+TEST(CubicToQuadraticRandom, SquaredDistancesDecideAsDistancesAtTheEdgeOfTheTolerance) {
+    // At tolerances equal to a fit's error measured by distances, and one step of a
+    // double either side, the measure by squares accepts and rejects as distances do, and
+    // a fit is accepted exactly when distances accept its control.
+    int edges = 0, accepted = 0;
+    for (const TBezierCubic& k : RandomCubics(300, 41)) {
+        const auto parts = SplitCubic(k, 0.25);
+        const TBezierCubic piece{parts[0], parts[1], parts[2], parts[3]};
+        const TCoordinatePoint s = QuadraticControlFromStart(piece), f = QuadraticControlFromEnd(piece);
+        std::vector<TCoordinatePoint> controls{{(s.X + f.X) / 2, (s.Y + f.Y) / 2}};
+        if (TCoordinatePoint x; TangentIntersection(piece, x)) controls.push_back(x);
+        for (const TCoordinatePoint& control : controls) {
+            const TBezierQuadratic q{piece.PointA, control, piece.PointD};
+            const double e = ApproximationErrorByDistances(q, piece, 1e4);
+            if (!(e > 0 && e < 5000)) continue;
+            for (const double edge : {e, ApproximationErrorByDistances(q, piece, e)}) {
+                if (!(edge > 0 && edge < 5000)) continue;
+                for (const double tolerance : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1e4)}) {
+                    ++edges;
+                    const bool within = ApproximationErrorByDistances(q, piece, tolerance) < tolerance;
+                    accepted += within;
+                    EXPECT_EQ(ApproximationError(q, piece, tolerance) < tolerance, within);
+                    const TQuadraticFit fit = FitQuadraticToCubic(piece, tolerance);
+                    EXPECT_EQ(fit.Accepted, ApproximationErrorByDistances({piece.PointA, fit.Control, piece.PointD},
+                                                                          piece, tolerance) < tolerance);
+                }
+            }
+        }
+    }
+    EXPECT_GT(edges, 1000);
+    EXPECT_GT(accepted, 100);
+    EXPECT_LT(accepted, edges - 100);
+}
+
 TEST(CubicToQuadraticRandom, PieceCountsAgainstCu2qu) {
     const auto cubics = RandomCubics(300, 11);
     const double tolerance = 1;
