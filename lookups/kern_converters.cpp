@@ -15,6 +15,7 @@
 #include "layout/lookup_lists.h"
 #include "lookups/gpos_pair_lookup.h"
 #include "lookups/gpos_single_lookup.h"
+#include "fontdata/gpos_value_record.h"
 #include "platform/streams.h"
 
 namespace vellumite {
@@ -383,7 +384,99 @@ void TAdvancedPairToClassKernConverter::ConvertPairLookup(TAbstractFeatureSetLoo
 
 // ---------------------------------------------------------------- class pairs apart
 
-TGPOSPairLookupSub* SeparateClassPairs(TGPOSPairLookupSub& aLookupSub) {
+namespace {
+
+// The rows of a class matrix (first classes) gathered into groups, each written as a
+// subtable of its own: a group's matrix spans only the second classes its rows use, so
+// rows that kern against few columns no longer pay for the columns of all the others.
+// Groups merge greedily, the merge that saves most bytes first, while one saves any: a
+// merge saves a subtable's header and offsets and the class definitions of the columns
+// both use, and costs the wider matrix. Answers the first classes of each group, the
+// groups in the order of their first row.
+std::vector<std::vector<TGlyphClass*>> GroupRows(const std::vector<std::unique_ptr<TGPOSPair>>& aPairs,
+                                                 int64_t aRecordSize) {
+    std::vector<TGlyphClass*> rows, cols;
+    std::unordered_map<const TGlyphClass*, size_t> rowOf, colOf;
+    for (const auto& pair : aPairs) {
+        if (rowOf.try_emplace(pair->ClassFirst(), rows.size()).second) rows.push_back(pair->ClassFirst());
+        if (colOf.try_emplace(pair->ClassSecond(), cols.size()).second) cols.push_back(pair->ClassSecond());
+    }
+    const size_t words = (cols.size() + 63) / 64;
+    struct TGroup {
+        std::vector<size_t> Rows;
+        int64_t FirstGlyphs = 0;
+        std::vector<uint64_t> Cols;
+    };
+    std::vector<TGroup> groups(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        groups[r].Rows = {r};
+        groups[r].FirstGlyphs = rows[r]->Glyphs().Count();
+        groups[r].Cols.assign(words, 0);
+    }
+    for (const auto& pair : aPairs) {
+        const size_t c = colOf[pair->ClassSecond()];
+        groups[rowOf[pair->ClassFirst()]].Cols[c / 64] |= uint64_t(1) << (c % 64);
+    }
+    // Subtable header and its offset in the lookup, the headers of the coverage and of
+    // both class definitions; two bytes per glyph in each of them.
+    constexpr int64_t kFixed = 16 + 2 + 4 + 6 + 6;
+    const auto cost = [&](const std::vector<uint64_t>& aCols, size_t aRowCount, int64_t aFirstGlyphs) {
+        int64_t colCount = 0, secondGlyphs = 0;
+        for (size_t c = 0; c < cols.size(); ++c)
+            if (aCols[c / 64] >> (c % 64) & 1) {
+                ++colCount;
+                secondGlyphs += cols[c]->Glyphs().Count();
+            }
+        return kFixed + 4 * aFirstGlyphs + 2 * secondGlyphs + int64_t(aRowCount) * (colCount + 1) * aRecordSize;
+    };
+    const auto own = [&](const TGroup& g) { return cost(g.Cols, g.Rows.size(), g.FirstGlyphs); };
+    const auto saving = [&](const TGroup& a, const TGroup& b) {
+        std::vector<uint64_t> both(words);
+        for (size_t w = 0; w < words; ++w) both[w] = a.Cols[w] | b.Cols[w];
+        return own(a) + own(b) - cost(both, a.Rows.size() + b.Rows.size(), a.FirstGlyphs + b.FirstGlyphs);
+    };
+    const size_t n = groups.size();
+    std::vector<int64_t> savings(n * n, 0);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j) savings[i * n + j] = saving(groups[i], groups[j]);
+    std::vector<bool> alive(n, true);
+    for (;;) {
+        int64_t best = 0;
+        size_t bi = 0, bj = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (alive[i])
+                for (size_t j = i + 1; j < n; ++j)
+                    if (alive[j] && savings[i * n + j] > best) {
+                        best = savings[i * n + j];
+                        bi = i;
+                        bj = j;
+                    }
+        if (best <= 0) break;
+        TGroup& into = groups[bi];
+        into.Rows.insert(into.Rows.end(), groups[bj].Rows.begin(), groups[bj].Rows.end());
+        into.FirstGlyphs += groups[bj].FirstGlyphs;
+        for (size_t w = 0; w < words; ++w) into.Cols[w] |= groups[bj].Cols[w];
+        alive[bj] = false;
+        for (size_t k = 0; k < n; ++k)
+            if (alive[k] && k != bi) savings[std::min(k, bi) * n + std::max(k, bi)] = saving(into, groups[k]);
+    }
+    std::vector<std::vector<TGlyphClass*>> answer;
+    for (size_t i = 0; i < n; ++i)
+        if (alive[i]) {
+            std::vector<size_t> members = groups[i].Rows;
+            std::sort(members.begin(), members.end());
+            answer.emplace_back();
+            for (size_t r : members) answer.back().push_back(rows[r]);
+        }
+    std::sort(answer.begin(), answer.end(), [&](const auto& a, const auto& b) {
+        return rowOf[a.front()] < rowOf[b.front()];
+    });
+    return answer;
+}
+
+} // namespace
+
+std::vector<TGPOSPairLookupSub*> SeparateClassPairs(TGPOSPairLookupSub& aLookupSub) {
     TGPOSPairList& items = aLookupSub.Items();
     std::vector<int32_t> classPairs;
     bool glyphPairs = false;
@@ -395,8 +488,7 @@ TGPOSPairLookupSub* SeparateClassPairs(TGPOSPairLookupSub& aLookupSub) {
         else
             classPairs.push_back(i);
     }
-    if (classPairs.empty()) return nullptr;
-    if (!glyphPairs && !aLookupSub.OverlappingClasses().IsOverlapping) return nullptr;
+    if (classPairs.empty()) return {};
 
     // Every glyph of a side is keyed by the class pairs whose class on that side holds
     // it; glyphs of one key form one piece, so pieces never overlap and every piece lies
@@ -431,14 +523,6 @@ TGPOSPairLookupSub* SeparateClassPairs(TGPOSPairLookupSub& aLookupSub) {
     const std::vector<std::vector<TGlyphClass*>> firsts = pieces(true);
     const std::vector<std::vector<TGlyphClass*>> seconds = pieces(false);
 
-    TAbstractFeatureSetLookup* lookup = aLookupSub.Parent();
-    TGPOSPairLookupSub* target = &aLookupSub;
-    std::unique_ptr<TAbstractFeatureSetLookupSub> sibling;
-    if (glyphPairs) {
-        sibling = lookup->GetSubTableClass()(&featureSet, lookup);
-        sibling->SetName(aLookupSub.Name() + QStringLiteral(" classes"));
-        target = static_cast<TGPOSPairLookupSub*>(sibling.get());
-    }
     std::vector<std::unique_ptr<TGPOSPair>> refined;
     for (size_t k = 0; k < classPairs.size(); ++k) {
         const TGPOSPair& source = *items.Items(classPairs[k]);
@@ -450,11 +534,40 @@ TGPOSPairLookupSub* SeparateClassPairs(TGPOSPairLookupSub& aLookupSub) {
                 refined.push_back(std::move(pair));
             }
     }
+    uint16_t format1 = 0, format2 = 0;
+    for (const auto& pair : refined) {
+        format1 |= pair->GetValueFormatsFirst();
+        format2 |= pair->GetValueFormatsSecond();
+    }
+    const std::vector<std::vector<TGlyphClass*>> groups =
+        GroupRows(refined, ValueRecordSize(format1) + ValueRecordSize(format2));
+    std::unordered_map<const TGlyphClass*, size_t> groupOf;
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (const TGlyphClass* first : groups[g]) groupOf[first] = g;
+
+    // The glyph pairs keep this subtable; each group of class pairs goes into a subtable
+    // of its own behind it (the first group stays here when there are no glyph pairs).
     for (auto it = classPairs.rbegin(); it != classPairs.rend(); ++it) items.Delete(*it);
-    for (auto& pair : refined) target->Items().Add(std::move(pair));
-    target->SortItems();
-    if (sibling) lookup->SubTables().Insert(lookup->SubTables().IndexOf(&aLookupSub) + 1, std::move(sibling));
-    return target == &aLookupSub ? nullptr : target;
+    TAbstractFeatureSetLookup* lookup = aLookupSub.Parent();
+    std::vector<TGPOSPairLookupSub*> targets;
+    std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>> siblings;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (g == 0 && !glyphPairs) {
+            targets.push_back(&aLookupSub);
+            continue;
+        }
+        siblings.push_back(lookup->GetSubTableClass()(&featureSet, lookup));
+        siblings.back()->SetName(aLookupSub.Name() + QStringLiteral(" classes %1").arg(g + 1));
+        targets.push_back(static_cast<TGPOSPairLookupSub*>(siblings.back().get()));
+    }
+    for (auto& pair : refined) {
+        TGPOSPairLookupSub* target = targets[groupOf[pair->ClassFirst()]];
+        target->Items().Add(std::move(pair));
+    }
+    for (TGPOSPairLookupSub* target : targets) target->SortItems();
+    int32_t at = lookup->SubTables().IndexOf(&aLookupSub);
+    for (auto& sibling : siblings) lookup->SubTables().Insert(++at, std::move(sibling));
+    return targets;
 }
 
 } // namespace vellumite

@@ -10,13 +10,14 @@
 // one pair of "PairClass" classes (a one-glyph side keeps its single class).
 //
 // Converting a whole feature set (Convert) also makes the result writable as class
-// kerning: the class pairs of a converted subtable move into a sibling right after it,
-// whose classes are cut into pieces that never overlap, so that the glyph pairs left
-// behind come first as exceptions and every glyph pair keeps its value. Only the default
-// master's values are grouped: a lookup whose pairs differ between masters is left as it
-// is.
+// kerning: the class pairs of a converted subtable move into class subtables right after
+// it, whose classes are cut into pieces that never overlap, so that the glyph pairs left
+// behind come first as exceptions and every glyph pair keeps its value. Pairs group only
+// when their values agree in every master, and the class pairs carry every master's
+// values.
 
 #include <cstdint>
+#include <vector>
 
 namespace vellumite {
 
@@ -58,8 +59,7 @@ public:
     // it so); blocks of 4 or more equal value pairs become class pairs appended to it.
     void ConvertPairLookupSub(TGPOSPairLookupSub& aLookupSub) override;
     // Every subtable broken into glyph pairs, converted, and its class pairs moved into
-    // a sibling of non-overlapping classes. A lookup with values in several masters is
-    // left unchanged.
+    // class subtables of non-overlapping classes behind it (SeparateClassPairs).
     void ConvertPairLookup(TAbstractFeatureSetLookup& aLookup) override;
     // How many class pairs the last ConvertPairLookupSub made.
     int32_t BlocksMade() const { return fBlocksMade; }
@@ -68,10 +68,11 @@ private:
     int32_t fBlocksMade = 0;
 };
 
-// The class pairs of aLookupSub move into a new subtable inserted right after it, with
-// their classes cut so that no two first classes and no two second classes of it
-// overlap; the glyph pairs stay. Nothing happens when aLookupSub holds no class pair, or
-// only class pairs that overlap nowhere. Answers the new subtable or nullptr.
-TGPOSPairLookupSub* SeparateClassPairs(TGPOSPairLookupSub& aLookupSub);
+// The class pairs of aLookupSub, their classes cut so that no two first classes and no
+// two second classes overlap, are written as class subtables right after it, their
+// first classes grouped so that each subtable's matrix spans only the second classes its
+// rows use; the glyph pairs stay in aLookupSub. Without glyph pairs the first group stays
+// in aLookupSub. Answers the subtables that hold class pairs (none when there is none).
+std::vector<TGPOSPairLookupSub*> SeparateClassPairs(TGPOSPairLookupSub& aLookupSub);
 
 } // namespace vellumite

@@ -257,8 +257,10 @@ std::vector<QByteArray> WrittenLookup(TGPOSPairLookup& aLookup) {
     return bytes;
 }
 
+// The bytes a lookup of these subtables takes: its header with one offset per subtable,
+// and the subtables.
 int64_t Size(const std::vector<QByteArray>& aBytes) {
-    int64_t size = 0;
+    int64_t size = 6 + 2 * int64_t(aBytes.size());
     for (const QByteArray& b : aBytes) size += b.size();
     return size;
 }
@@ -344,12 +346,12 @@ TEST(KernConverters, DejaVuSansGlyphKerningConvertedToClassesKeepsEveryPair) {
         glyphBytes += Size(before);
         classBytes += Size(after);
     }
-    // The sizes are printed, not judged. The glyphs carry DejaVu's own side bearings, but
-    // candidate classes of equal bearings cut DejaVu's kerning classes into many small
-    // blocks (187 in the big subtable), whose class matrix in format 2 outweighs the
-    // glyph pairs in format 1, where the pair sets of first glyphs that kern alike are
-    // written once and shared.
+    // The class layout is smaller than the glyph pairs, whose format 1 shares the pair
+    // sets of first glyphs that kern alike: a class matrix pays for every cell, so the
+    // class pairs are spread over several subtables whose matrices span only the columns
+    // their rows use.
     std::cout << glyphBytes << " bytes of glyph pairs, " << classBytes << " bytes after conversion\n";
+    EXPECT_LT(classBytes, glyphBytes);
 }
 
 } // namespace vellumite
