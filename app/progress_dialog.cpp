@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/form_helpers.h"
@@ -106,6 +107,7 @@ void TProgressDialog::ThreadProgress(const QString& aTitle, int32_t aPercentage)
 }
 
 void TProgressDialog::ThreadFinished(TProgressThreadState aState, const QString& aText) {
+    fFinishReported = true;
     switch (aState) {
     case tfCompleted: done(mrOK); break;
     case tfAbortedByUser:
@@ -136,6 +138,15 @@ void TProgressDialog::ButtonClick() {
     if (fThread) {
         fThread->Abort();
         fThread->Terminate();
+        // A worker stopped before it began to run ends without a report: once it has
+        // ended (the reports it queued have run by then), the dialog closes itself.
+        auto* watch = new QTimer(this);
+        connect(watch, &QTimer::timeout, this, [this, watch] {
+            if (!fThread->WaitFor(0)) return;
+            watch->stop();
+            if (!fFinishReported) done(mrCancel);
+        });
+        watch->start(50);
     }
     lblAction->setText(QStringLiteral("Cancelling..."));
     if (fButtonResult == mrClose) done(mrClose);

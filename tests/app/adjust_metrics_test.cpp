@@ -218,6 +218,24 @@ TEST_F(AdjustMetricsTest, TheCommandSetsTheDefaultMastersBearingsAndTheKerningFa
     EXPECT_EQ(MetricsOf(font, u'H').IntValueLSB(), lsbBefore);
     EXPECT_EQ(window.fKernAutoKernSettings.SpacingFactor, 25);
 
+    // A pass cancelled as soon as it starts changes no bearing either.
+    bool cancelled = false;
+    WhenShown<TAdjustMetricsForm>([&](TAdjustMetricsForm& aForm) {
+        WhenShown<TProgressDialog>([&](TProgressDialog& aDialog) {
+            if (!aDialog.windowTitle().startsWith("Adjusting Metrics")) return false;
+            aDialog.Button->click();
+            cancelled = true;
+            return true;
+        });
+        aForm.btnOk->click();
+        return true;
+    });
+    window.btnFontAdjustMetrics->click();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(font.IsUpdating());
+    EXPECT_EQ(MetricsOf(font, u'H').IntValueLSB(), lsbBefore);
+    EXPECT_EQ(MetricsOf(font, u'o').ExpressionLSB(), QStringLiteral("n"));
+
     bool progressSeen = false;
     WhenShown<TAdjustMetricsForm>([&](TAdjustMetricsForm& aForm) {
         aForm.seOpticalFactor->setValue(30);
