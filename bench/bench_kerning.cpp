@@ -116,10 +116,11 @@ TDejaVu& DejaVu() {
         if (!QFile::exists(QString::fromLatin1(kDejaVuSans))) return result;
         RegisterLookupClasses();
         TOpenTypeImporter(&result->Font).ImportFromFile(QString::fromLatin1(kDejaVuSans));
-        const TTableUnknown* gpos = result->Font.UnknownTables().TableByTag(TTag("GPOS"));
-        if (!gpos) return result;
+        // The importer reads the layout tables into the model; only when it could not
+        // do they travel as raw bytes.
         TOpenTypeFeatureSet& set = FeatureSetOf(result->Font);
-        TGPOSOpenTypeFeatureSetReader(&set).Load(gpos->Stream().Bytes());
+        if (const TTableUnknown* gpos = result->Font.UnknownTables().TableByTag(TTag("GPOS")))
+            TGPOSOpenTypeFeatureSetReader(&set).Load(gpos->Stream().Bytes());
         for (int32_t i = 0; i < set.Lookups().Count() && result->Pairs.empty(); ++i) {
             auto* lookup = dynamic_cast<TGPOSPairLookup*>(set.Lookups().Items(i));
             if (!lookup || lookup->SubTables().Count() == 0) continue;

@@ -216,6 +216,9 @@ elif mode == 'reshape':
     fd, path = tempfile.mkstemp(suffix='.ttf'); os.close(fd)
     try:
         font.save(path)
+        if job.get('sanitize'):
+            ots = subprocess.run(['ots-sanitize', path], capture_output=True, text=True)
+            if ots.returncode != 0: print('ots-sanitize refuses: ' + (ots.stdout + ots.stderr).strip())
         checked, bad = 0, []
         for variations in job.get('variations') or ['']:
             for word in job['words']:
@@ -374,10 +377,11 @@ inline QString CompareVariableSubtables(const QStringList& aGlyphs, const QJsonA
 
 // hb-shape's verdict: the font at aPath and a copy whose subtables of aKinds are ours
 // (and, when given, whose GDEF item variation store is aStore) shape every word alike
-// at every variation setting. "shaped N" and a line per difference.
+// at every variation setting. "shaped N" and a line per difference; with aSanitize a
+// line first when ots-sanitize refuses the copy.
 inline QString CompareShaping(const QString& aPath, const QList<int>& aKinds, const std::vector<QByteArray>& aOurs,
                               const QStringList& aWords, const QStringList& aVariations = {},
-                              const QByteArray& aStore = {})
+                              const QByteArray& aStore = {}, bool aSanitize = false)
 {
     QJsonArray kinds, ours;
     for (int k : aKinds) kinds.append(k);
@@ -387,7 +391,8 @@ inline QString CompareShaping(const QString& aPath, const QList<int>& aKinds, co
                           {"subtables", ours},
                           {"words", QJsonArray::fromStringList(aWords)},
                           {"variations", QJsonArray::fromStringList(aVariations)},
-                          {"store", QString::fromLatin1(aStore.toHex())}};
+                          {"store", QString::fromLatin1(aStore.toHex())},
+                          {"sanitize", aSanitize}};
     const TPythonRun run = RunPythonProgram(QString::fromLatin1(kGposPython), {QStringLiteral("reshape"), QStringLiteral("x")},
                                             QJsonDocument(job).toJson(QJsonDocument::Compact), 600000);
     EXPECT_TRUE(run.Ok) << run.Errors.toStdString();

@@ -162,7 +162,8 @@ TEST(GPOSPairFormats, ClassPairsWriteTheClassMatrix)
 }
 
 // DejaVu Sans: every pair adjustment subtable read gives fontTools' pairs, written back
-// fontTools reads the same pairs, and hb-shape shapes a word list alike with ours.
+// fontTools reads the same pairs, ots-sanitize accepts the font with ours, and hb-shape
+// shapes a word list alike with ours.
 TEST(GPOSPairFormats, DejaVuSansKerningReadAndWrittenBack)
 {
     const QString path = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
@@ -196,7 +197,7 @@ TEST(GPOSPairFormats, DejaVuSansKerningReadAndWrittenBack)
     std::cout << source.Subtables.size() << " subtables, " << pairs << " glyph pairs\n";
     QStringList words = ShapingWords();
     for (const char* w : {"AVATAR", "Tokyo", "Wave", "LTA", "P.", "F,", "Yo", "ÀVÉ", "V'A"}) words << QString::fromUtf8(w);
-    const QString verdict = CompareShaping(path, {2}, ours, words);
+    const QString verdict = CompareShaping(path, {2}, ours, words, {}, {}, true);
     EXPECT_EQ(verdict, QStringLiteral("shaped %1").arg(words.size())) << verdict.toStdString();
 }
 
