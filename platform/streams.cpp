@@ -45,13 +45,21 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
         count = source.Size();
     }
     if (count < 0) RaiseStreamReadError();
+    // From memory the bytes go across directly, without a buffer between.
+    if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&source); memory && memory != this) {
+        const int64_t position = memory->Position();
+        if (position < 0 || count > memory->Size() - position) RaiseStreamReadError();
+        WriteBuffer(memory->Memory() + position, count);
+        memory->Seek(count, soCurrent);
+        return count;
+    }
     constexpr int64_t kBufferSize = 1 << 20;
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count, kBufferSize)));
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::min(count, kBufferSize)));
     int64_t left = count;
     while (left > 0) {
         const int64_t n = std::min(left, kBufferSize);
-        source.ReadBuffer(buffer.data(), n);
-        WriteBuffer(buffer.data(), n);
+        source.ReadBuffer(buffer.get(), n);
+        WriteBuffer(buffer.get(), n);
         left -= n;
     }
     return count;
@@ -126,8 +134,10 @@ TMemoryStream::TMemoryStream(const QByteArray& bytes) {
 
 void TMemoryStream::Reserve(int64_t capacity) {
     if (capacity <= static_cast<int64_t>(fBuffer.size())) return;
-    int64_t grown = std::max<int64_t>(capacity, static_cast<int64_t>(fBuffer.size()) * 3 / 2);
-    grown = (grown + 0x1FFF) & ~int64_t(0x1FFF);
+    // Sized to what the stream holds: many streams hold a few bytes each (a charstring,
+    // a subtable), so a first write takes what it needs and growth goes by half again.
+    constexpr int64_t kSmallest = 64;
+    const int64_t grown = std::max({capacity, static_cast<int64_t>(fBuffer.size()) * 3 / 2, kSmallest});
     try {
         fBuffer.resize(static_cast<size_t>(grown));
     } catch (const std::bad_alloc&) {
