@@ -2,15 +2,17 @@
 // road of a font read and written again: DejaVu Sans and the largest TrueType font at
 // hand read into a font document (and written back into memory), beside fontTools
 // opening the same file and decompiling every table (and saving it;
-// bench/import_reference.py, timed inside the interpreter) and beside HarfBuzz's
-// hb-subset keeping every code point (a whole process, timed from outside; skipped when
-// it is not installed). The summary prints the times and the ratios. The largest CFF
-// fonts at hand and Inter's variable font are read and written again beside hb-subset,
-// alternated, with the memory the import and export take at their peak: on equal terms,
-// both in this process from memory to memory (HarfBuzz's subsetter library) and both as
-// whole processes reading and writing files, medians with their spread.
-// fontTools decompiles GSUB, GPOS and GDEF into objects while we keep those tables as
-// bytes until the layout model reads them: its import does more work than ours.
+// bench/import_reference.py, timed inside the interpreter). Each round runs ours and
+// then fontTools; the summary prints the medians with their spread and the median of
+// the per-round ratios, our first (cold) run apart. Both sides unpack GSUB, GPOS and
+// GDEF: fontTools into its table objects, our import into the layout model (and our
+// export writes them from it again), so the work is alike.
+// DejaVu Sans, Noto Sans, Nimbus Sans (CFF), Noto Sans SignWriting, the largest CFF
+// fonts at hand and Inter's variable font are read and written again beside HarfBuzz's
+// hb-subset keeping every code point, alternated, with the memory the import and export
+// take at their peak: on equal terms, both in this process from memory to memory
+// (HarfBuzz's subsetter library) and both as whole processes reading and writing files,
+// medians with their spread, cold runs apart from warm ones.
 #include <benchmark/benchmark.h>
 
 #include <QDirIterator>
@@ -27,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <hb-subset.h>
@@ -102,78 +105,22 @@ int64_t ImportExport(const QByteArray& aBytes, QByteArray* aOut = nullptr)
 }
 
 template <typename F>
-double BestSeconds(int aRuns, F aCall)
+double TimedSeconds(F aCall)
 {
-    double best = 1e300;
-    for (int r = 0; r < aRuns; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(aCall());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(aCall());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double BestImportSeconds(const QByteArray& aBytes, int aRuns)
+// fontTools opening the file in an interpreter of its own, timed inside it: its second
+// (warm) run, as ours are after the first; aSave also compiles every table and writes
+// the font into memory. Negative when it fails.
+double FontToolsSeconds(const QString& aPath, bool aSave)
 {
-    return BestSeconds(aRuns, [&] { return Import(aBytes); });
-}
-
-// aSave: fontTools also compiles every table and writes the font into memory.
-double FontToolsSeconds(const QString& aPath, bool aSave = false)
-{
-    QStringList arguments{aPath, QStringLiteral("3")};
+    QStringList arguments{aPath, QStringLiteral("2")};
     if (aSave) arguments << QStringLiteral("save");
     const QStringList lines = bench::RunReferenceScript("import_reference.py", arguments);
     return lines.isEmpty() ? -1 : lines.value(0).toDouble();
-}
-
-// hb-subset keeping every code point, best of three whole runs; negative without it.
-double HbSubsetSeconds(const QString& aPath)
-{
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("hb-subset"));
-    if (program.isEmpty()) return -1;
-    QTemporaryDir dir;
-    double best = 1e300;
-    for (int r = 0; r < 3; ++r) {
-        QProcess process;
-        QElapsedTimer timer;
-        timer.start();
-        process.start(program, {QStringLiteral("--unicodes=*"), QStringLiteral("--output-file=") + dir.filePath("out.ttf"),
-                                aPath});
-        if (!process.waitForFinished(120000) || process.exitCode() != 0) return -1;
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
-    }
-    return best;
-}
-
-void Summary(benchmark::State& aState, const QString& aPath)
-{
-    if (aPath.isEmpty() || !QFile::exists(aPath)) {
-        aState.SkipWithError("font not found");
-        return;
-    }
-    const QByteArray bytes = FileBytes(aPath);
-    for (auto _ : aState) {
-        const double ours = BestImportSeconds(bytes, 3);
-        const double fontTools = FontToolsSeconds(aPath);
-        const double hb = HbSubsetSeconds(aPath);
-        std::printf("\n  %s: import %.1f ms; fontTools loading every table %.1f ms (fontTools / ours = %.1f)",
-                    qPrintable(QFileInfo(aPath).fileName()), ours * 1e3, fontTools * 1e3, fontTools / ours);
-        if (hb > 0)
-            std::printf("; hb-subset --unicodes='*' %.1f ms (ours / hb-subset = %.2f)", hb * 1e3, ours / hb);
-        std::printf("\n\n");
-        const double both = BestSeconds(3, [&] { return ImportExport(bytes); });
-        const double fontToolsBoth = FontToolsSeconds(aPath, true);
-        std::printf("  %s: import + export %.1f ms; fontTools loading and saving %.1f ms (fontTools / ours = %.1f)",
-                    qPrintable(QFileInfo(aPath).fileName()), both * 1e3, fontToolsBoth * 1e3, fontToolsBoth / both);
-        if (hb > 0) std::printf("; (import + export) / hb-subset = %.2f (goal: at most 3)", both / hb);
-        std::printf("\n\n");
-        aState.counters["ms_ours_import_export"] = both * 1e3;
-        aState.counters["ms_fonttools_load_save"] = fontToolsBoth * 1e3;
-        aState.counters["ms_ours"] = ours * 1e3;
-        aState.counters["ms_fonttools"] = fontTools * 1e3;
-        aState.counters["ms_hb_subset"] = hb * 1e3;
-    }
 }
 
 // The largest CFF fonts under the system's font folder that import, largest first.
@@ -266,36 +213,70 @@ QString Spread(const std::vector<double>& aSeconds)
         .arg(High(aSeconds) * 1e3, 0, 'f', 1);
 }
 
+// Import, and import with export, beside fontTools, runs alternated round by round.
+void Summary(benchmark::State& aState, const QString& aPath)
+{
+    if (aPath.isEmpty() || !QFile::exists(aPath)) {
+        aState.SkipWithError("font not found");
+        return;
+    }
+    constexpr int kRounds = 5;
+    const QByteArray bytes = FileBytes(aPath);
+    const QString name = QFileInfo(aPath).fileName();
+    for (auto _ : aState) {
+        const double importCold = TimedSeconds([&] { return Import(bytes); });
+        const double bothCold = TimedSeconds([&] { return ImportExport(bytes); });
+        std::vector<double> ours, theirs, ratios, both, theirsBoth, bothRatios;
+        for (int r = 0; r < kRounds; ++r) {
+            ours.push_back(TimedSeconds([&] { return Import(bytes); }));
+            theirs.push_back(FontToolsSeconds(aPath, false));
+            ratios.push_back(theirs.back() / ours.back());
+            both.push_back(TimedSeconds([&] { return ImportExport(bytes); }));
+            theirsBoth.push_back(FontToolsSeconds(aPath, true));
+            bothRatios.push_back(theirsBoth.back() / both.back());
+        }
+        std::printf("\n  %s, %d alternated rounds (both sides unpack GSUB, GPOS and GDEF: fontTools into its"
+                    " objects, ours into the layout model):\n"
+                    "    import %s (cold %.1f ms); fontTools loading every table %s;"
+                    " fontTools / ours median %.1f (%.1f .. %.1f)\n"
+                    "    import + export %s (cold %.1f ms); fontTools loading and saving %s;"
+                    " fontTools / ours median %.1f (%.1f .. %.1f)\n\n",
+                    qPrintable(name), kRounds, qPrintable(Spread(ours)), importCold * 1e3,
+                    qPrintable(Spread(theirs)), Median(ratios), Low(ratios), High(ratios), qPrintable(Spread(both)),
+                    bothCold * 1e3, qPrintable(Spread(theirsBoth)), Median(bothRatios), Low(bothRatios),
+                    High(bothRatios));
+        aState.counters["ms_ours"] = Median(ours) * 1e3;
+        aState.counters["ms_fonttools"] = Median(theirs) * 1e3;
+        aState.counters["ms_ours_import_export"] = Median(both) * 1e3;
+        aState.counters["ms_fonttools_load_save"] = Median(theirsBoth) * 1e3;
+    }
+}
+
 // Import and export beside HarfBuzz's subsetter keeping every code point, on equal
 // terms, each pair of runs alternated: both in this process from memory to memory (the
 // first, cold run of each reported apart from the warm ones), and both as whole
 // processes reading and writing files (this benchmark started in its child mode, and
 // the hb-subset program). Prints medians with their spread and the median ratios, with
-// the peak memory against the file's size and per glyph.
-void ResaveBesideHbSubset(benchmark::State& aState, const QString& aPath)
+// the peak memory against the file's size and per glyph. A whole process starts cold
+// every time.
+void ResaveBesideHbSubset(benchmark::State& aState, const QString& aPath, int aRounds = 7)
 {
-    constexpr int kRounds = 7;
     const QByteArray bytes = FileBytes(aPath);
     const QString name = QFileInfo(aPath).fileName();
     // Cold: the first run of each in this process.
-    auto timed = [](auto aCall) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(aCall());
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    const double oursCold = timed([&] { return ImportExport(bytes); });
-    const double hbCold = timed([&] { return HbSubsetInProcess(bytes); });
+    const double oursCold = TimedSeconds([&] { return ImportExport(bytes); });
+    const double hbCold = TimedSeconds([&] { return HbSubsetInProcess(bytes); });
     std::vector<double> ours, hb, ratios;
-    for (int r = 0; r < kRounds; ++r) {
-        ours.push_back(timed([&] { return ImportExport(bytes); }));
-        hb.push_back(timed([&] { return HbSubsetInProcess(bytes); }));
+    for (int r = 0; r < aRounds; ++r) {
+        ours.push_back(TimedSeconds([&] { return ImportExport(bytes); }));
+        hb.push_back(TimedSeconds([&] { return HbSubsetInProcess(bytes); }));
         ratios.push_back(ours.back() / hb.back());
     }
     const int32_t glyphs = Import(bytes);
     std::printf("\n  %s (%lld bytes, %d glyphs), in this process, memory to memory, %d alternated rounds:\n"
                 "    import + export warm %s, cold %.1f ms; HarfBuzz subsetter keeping every code point warm %s,"
                 " cold %.1f ms\n    ours / HarfBuzz: warm median %.2f (%.2f .. %.2f), cold %.2f (goal: at most 3)\n",
-                qPrintable(name), static_cast<long long>(bytes.size()), glyphs, kRounds,
+                qPrintable(name), static_cast<long long>(bytes.size()), glyphs, aRounds,
                 qPrintable(Spread(ours)), oursCold * 1e3, qPrintable(Spread(hb)), hbCold * 1e3, Median(ratios),
                 Low(ratios), High(ratios), oursCold / hbCold);
     aState.counters[(name + QStringLiteral(" ratio")).toStdString()] = Median(ratios);
@@ -310,7 +291,7 @@ void ResaveBesideHbSubset(benchmark::State& aState, const QString& aPath)
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     std::vector<double> oursProcess, hbProcess, processRatios;
     long peakKiB = 0;
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < aRounds; ++r) {
         QByteArray printed;
         const double a = ProcessSeconds(self, {QStringLiteral("--child"), QStringLiteral("resave"), aPath,
                                                dir.filePath(QStringLiteral("ours.font"))},
@@ -328,7 +309,7 @@ void ResaveBesideHbSubset(benchmark::State& aState, const QString& aPath)
     }
     std::printf("  %s as whole processes reading and writing files, %d alternated rounds: ours %s, hb-subset"
                 " --unicodes='*' %s; ours / hb-subset median %.2f (%.2f .. %.2f)\n\n",
-                qPrintable(name), kRounds, qPrintable(Spread(oursProcess)), qPrintable(Spread(hbProcess)),
+                qPrintable(name), aRounds, qPrintable(Spread(oursProcess)), qPrintable(Spread(hbProcess)),
                 Median(processRatios), Low(processRatios), High(processRatios));
     const double peak = static_cast<double>(peakKiB) * 1024;
     std::printf("  %s: the import and export add %.1f MB at their peak in a process of their own = %.1f x the"
@@ -369,6 +350,26 @@ static void BM_ResaveLargestCFFFonts(benchmark::State& state)
         for (const QString& font : fonts) ResaveBesideHbSubset(state, font);
 }
 BENCHMARK(BM_ResaveLargestCFFFonts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Fonts of every kind at hand: DejaVu Sans, Noto Sans, Nimbus Sans (CFF) and Noto Sans
+// SignWriting (a large GSUB and GPOS: fewer rounds).
+static void BM_ResaveDebianFonts(benchmark::State& state)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("hb-subset")).isEmpty()) {
+        state.SkipWithError("no hb-subset");
+        return;
+    }
+    const std::pair<QString, int> fonts[] = {
+        {DejaVuSans(), 7},
+        {QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"), 7},
+        {QStringLiteral("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"), 7},
+        {QStringLiteral("/usr/share/fonts/truetype/noto/NotoSansSignWriting-Regular.ttf"), 3},
+    };
+    for (auto _ : state)
+        for (const auto& [font, rounds] : fonts)
+            if (QFile::exists(font)) ResaveBesideHbSubset(state, font, rounds);
+}
+BENCHMARK(BM_ResaveDebianFonts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_ResaveInterVariable(benchmark::State& state)
 {
