@@ -149,8 +149,10 @@ void TFeatureSetShaper::ApplyLanguage(const TOpenTypeFeatureLanguage& aLanguage,
     aSegment.OverrideFeatureSettings(aFeatureTags);
     TOpenTypeFeatureExList records(&fFeatureSet);
     records.Build(aLanguage.Features());
+    fRequired = aLanguage.FirstRequiredFeature();
     if (aLayoutMode) ApplyStagedPasses(records, aSegment, aFeatureTags, aAlternateIndex);
     else ApplyInLookupOrder(records, aSegment, aFeatureTags, aAlternateIndex);
+    fRequired = nullptr;
 }
 
 void TFeatureSetShaper::ApplyStagedPasses(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
@@ -162,7 +164,7 @@ void TFeatureSetShaper::ApplyStagedPasses(TOpenTypeFeatureExList& aRecords, TScr
         for (int32_t i = 0; i < lookups.Count(); ++i) fPending.push_back(lookups.Items(i));
         ApplyFeatureVariations(aRecords, aSegment, table);
         ApplyFeatureStages(aRecords, aSegment, table, aAlternateIndex);
-        ApplyRemainingFeatures(aRecords, aSegment, table, aFeatureTags, aAlternateIndex);
+        ApplyRemainingFeatures(aRecords, aSegment, table, aFeatureTags, aAlternateIndex, true);
         if (table == ltGSUB) aSegment.CalcComponentIndex();
     }
     fPending.clear();
@@ -211,11 +213,13 @@ void TFeatureSetShaper::ApplyFeatureStages(TOpenTypeFeatureExList& aRecords, TSc
 
 bool TFeatureSetShaper::ApplyByFirstRecord(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
                                            TAbstractFeatureSetLookup* aLookup, const std::vector<TTag>& aTags,
-                                           int32_t aAlternateIndex)
+                                           int32_t aAlternateIndex, bool aSelection)
 {
     for (int32_t r = 0; r < aRecords.Count(); ++r) {
         const TOpenTypeFeatureEx& record = *aRecords.Items(r);
-        if (!record.SourceFeature || !HasTag(aTags, record.SourceFeature->Tag())) continue;
+        if (!record.SourceFeature) continue;
+        const bool required = aSelection && fRequired && record.SourceFeature == fRequired;
+        if (!required && !HasTag(aTags, record.SourceFeature->Tag())) continue;
         if (!record.TargetLookups || !record.TargetLookups->Contains(aLookup)) continue;
         aSegment.DebugData().StoreFeature(record.SourceFeature, record.TargetFeature);
         aSegment.StoreLookup(*aLookup, -1);
@@ -228,12 +232,13 @@ bool TFeatureSetShaper::ApplyByFirstRecord(TOpenTypeFeatureExList& aRecords, TSc
 
 void TFeatureSetShaper::ApplyRemainingFeatures(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
                                                TLookupType aTable, const std::vector<TTag>& aTags,
-                                               int32_t aAlternateIndex)
+                                               int32_t aAlternateIndex, bool aSelection)
 {
     std::vector<TAbstractFeatureSetLookup*> applied;
     for (TAbstractFeatureSetLookup* lookup : fPending) {
         if (!lookup || !BelongsTo(*lookup, aTable)) continue;
-        if (ApplyByFirstRecord(aRecords, aSegment, lookup, aTags, aAlternateIndex)) applied.push_back(lookup);
+        if (ApplyByFirstRecord(aRecords, aSegment, lookup, aTags, aAlternateIndex, aSelection))
+            applied.push_back(lookup);
     }
     if (applied.empty()) return;
     fPending.erase(std::remove_if(fPending.begin(), fPending.end(),
@@ -251,7 +256,7 @@ void TFeatureSetShaper::ApplyInLookupOrder(TOpenTypeFeatureExList& aRecords, TSc
         for (int32_t i = 0; i < lookups.Count(); ++i) {
             TAbstractFeatureSetLookup* lookup = lookups.Items(i);
             if (lookup && BelongsTo(*lookup, table))
-                ApplyByFirstRecord(aRecords, aSegment, lookup, aFeatureTags, aAlternateIndex);
+                ApplyByFirstRecord(aRecords, aSegment, lookup, aFeatureTags, aAlternateIndex, true);
         }
         if (table == ltGSUB) aSegment.CalcComponentIndex();
     }

@@ -16,7 +16,8 @@
 //   mkmk curs dist kern; other scripts: the stages of the complex scripts (see .cpp).
 //   Last: the features selected for the text that no stage named.
 // A stage applies its features whenever the language system has them; the selected
-// tags decide only the features that no stage names.
+// tags decide only the features that no stage names. A language system's required
+// feature is applied as if selected, even when the selection switches its tag off.
 //
 // Raises "Shaping engine out of time" (from the lookup driver) when the run's time
 // budget is spent before a lookup; the segment keeps what was done.
@@ -33,6 +34,7 @@ namespace vellumite {
 class TAbstractFeatureSetLookup;
 class TFontMaster;
 class TGlyphContainer;
+class TOpenTypeFeature;
 class TOpenTypeFeatureExList;
 class TOpenTypeFeatureLanguage;
 class TOpenTypeFeatureScript;
@@ -65,19 +67,25 @@ private:
     void ApplyFeatureVariations(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment, TLookupType aTable);
     void ApplyFeatureStages(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment, TLookupType aTable,
                             int32_t aAlternateIndex);
+    // aSelection: aTags are the tags selected for the text (not a stage's), so the
+    // language system's required feature applies as well.
     void ApplyRemainingFeatures(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment, TLookupType aTable,
-                                const std::vector<TTag>& aTags, int32_t aAlternateIndex);
+                                const std::vector<TTag>& aTags, int32_t aAlternateIndex, bool aSelection = false);
     void ApplyInLookupOrder(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
                             const std::vector<TTag>& aFeatureTags, int32_t aAlternateIndex);
-    // The first record whose source feature's tag is in aTags and whose lookups hold
-    // aLookup applies it; false when there is none.
+    // The first record whose source feature's tag is in aTags (or, with aSelection, that
+    // is the language system's required feature) and whose lookups hold aLookup applies
+    // it; false when there is none.
     bool ApplyByFirstRecord(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
                             TAbstractFeatureSetLookup* aLookup, const std::vector<TTag>& aTags,
-                            int32_t aAlternateIndex);
+                            int32_t aAlternateIndex, bool aSelection);
 
     TOpenTypeFeatureSet& fFeatureSet;
     // The lookups not yet applied in this pass, in lookup-list order.
     std::vector<TAbstractFeatureSetLookup*> fPending;
+    // The required feature of the language system being applied: it applies whatever
+    // the selected tags say, in the pass of the selected features.
+    const TOpenTypeFeature* fRequired = nullptr;
 };
 
 // The kerning automatic attachment spaces two base glyphs of a composite with, installed

@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 
+#include "layoutio/layout_round_trip_reference.h"
 #include "support/character_data.h"
 #include "support/shape_text_run.h"
 
@@ -225,7 +226,7 @@ TEST(ShapeTextOptions, FeatureRangesAndVariationsAgreeWithHarfBuzz)
 }
 
 // shape_text takes ranges and variations on its command line; a wrong value exits with
-// 2 and says why, and so does a face index other than 0 (font collections are not read).
+// 2 and says why.
 TEST(ShapeTextOptions, TheCommandLineTakesRangesAndVariations)
 {
     const QString font = QStringLiteral("--font-file=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
@@ -240,7 +241,7 @@ TEST(ShapeTextOptions, TheCommandLineTakesRangesAndVariations)
     EXPECT_EQ(ours.join(QLatin1Char('\n')).toStdString(), theirs.join(QLatin1Char('\n')).toStdString());
 
     for (const char* option : {"--features=liga[3:x]", "--features=liga[3", "--features=[1:2]", "--variations=wght",
-                               "--variations=wght=bold", "--variations=wght:700", "--variations=toolong=3", "--face-index=1"}) {
+                               "--variations=wght=bold", "--variations=wght:700", "--variations=toolong=3", "--face-index=x"}) {
         vellumite::shapetext::TShapeOptions options;
         const QString value = QString::fromLatin1(option).section(QLatin1Char('='), 1);
         if (QString::fromLatin1(option).startsWith(QLatin1String("--features"))) {
@@ -255,4 +256,113 @@ TEST(ShapeTextOptions, TheCommandLineTakesRangesAndVariations)
             EXPECT_FALSE(process.readAllStandardError().isEmpty()) << option;
         }
     }
+}
+
+// A language system's required feature applies whatever the feature list says, as in
+// HarfBuzz: 'smcp' required by the default language system of 'latn' applies by default
+// and with "-smcp"; an ordinary 'smcp' of another font only when selected.
+TEST(ShapeTextOptions, ARequiredFeatureAppliesUnaskedAsInHarfBuzz)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char* build = R"(
+order = ['.notdef', 'a', 'b', 'c', 'a.sc', 'b.sc', 'c.sc']
+fb = box_font(order, {ord('a'): 'a', ord('b'): 'b', ord('c'): 'c'}, 'Required Fixture')
+addOpenTypeFeaturesFromString(fb.font, sys.argv[2])
+fb.save(sys.argv[1])
+)";
+    const struct {
+        const char* Name;
+        const char* Fea;
+    } fonts[] = {
+        {"required.ttf", "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+                         "feature smcp { script latn; language dflt required; sub a by a.sc; } smcp;\n"
+                         "feature liga { sub b c by b.sc; } liga;"},
+        {"required_dflt.ttf", "languagesystem DFLT dflt;\n"
+                              "feature c2sc { language dflt required; sub c by c.sc; } c2sc;\n"
+                              "feature smcp { sub a by a.sc; } smcp;"},
+        {"ordinary.ttf", "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+                         "feature smcp { sub a by a.sc; } smcp;"},
+    };
+    int compared = 0;
+    for (const auto& font : fonts) {
+        const QString path = dir.filePath(QString::fromLatin1(font.Name));
+        const vellumite::TPythonRun built = vellumite::RunPythonProgram(
+            QString::fromLatin1(vellumite::testing::kBoxFontPython) + QString::fromLatin1(build),
+            {path, QString::fromLatin1(font.Fea)});
+        ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+        for (const char* features : {"", "-smcp", "+smcp", "-c2sc,-liga"}) {
+            for (const char* text : {"abc", "cab", "bca"}) {
+                QStringList args = {QStringLiteral("--font-file=") + path, QStringLiteral("--text=") + QString::fromLatin1(text)};
+                if (*features) args << QStringLiteral("--features=") + QString::fromLatin1(features);
+                QString error;
+                const QStringList ours = RunProgram(QString::fromLatin1(kShapeText), args, error);
+                ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+                const QStringList theirs = RunProgram(
+                    QStringLiteral("hb-shape"),
+                    QStringList{QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names")} + args, error);
+                ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+                EXPECT_EQ(ours.join(QLatin1Char('\n')).toStdString(), theirs.join(QLatin1Char('\n')).toStdString())
+                    << font.Name << " [" << features << "] " << text;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 36);
+}
+
+// --face-index picks a font of a collection: fontTools' TTCollection of DejaVu Sans and
+// Noto Sans (tables they share written once) shapes as hb-shape shapes it with the same
+// face index; a face the collection does not hold is an error.
+TEST(ShapeTextOptions, AFaceOfACollectionShapesAsInHarfBuzz)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString collection = dir.filePath(QStringLiteral("two.ttc"));
+    const vellumite::TPythonRun built = vellumite::RunPythonProgram(QStringLiteral(R"(
+import sys
+from fontTools.ttLib import TTFont, TTCollection
+c = TTCollection()
+c.fonts = [TTFont(sys.argv[2]), TTFont(sys.argv[3])]
+c.save(sys.argv[1])
+)"),
+        {collection, QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+         QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf")});
+    ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+    const QString words = dir.filePath(QStringLiteral("words.txt"));
+    {
+        QFile file(words);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("AVATAR office\nTiếng Việt\nΕλληνικά\nКириллица\nWave To fjord\n").toUtf8());
+    }
+    for (const char* face : {"0", "1"}) {
+        const QStringList args = {QStringLiteral("--font-file=") + collection, QStringLiteral("--text-file=") + words,
+                                  QStringLiteral("--face-index=") + QString::fromLatin1(face)};
+        QString error;
+        const QStringList ours = RunProgram(QString::fromLatin1(kShapeText), args, error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const QStringList theirs = RunProgram(
+            QStringLiteral("hb-shape"), QStringList{QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names")} + args,
+            error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_EQ(ours.size(), 5) << face;
+        EXPECT_EQ(ours.join(QLatin1Char('\n')).toStdString(), theirs.join(QLatin1Char('\n')).toStdString()) << face;
+    }
+    QStringList firstLines;
+    for (const char* face : {"0", "1"}) {
+        QString error;
+        firstLines << RunProgram(QString::fromLatin1(kShapeText),
+                                 {QStringLiteral("--font-file=") + collection, QStringLiteral("--text=office"),
+                                  QStringLiteral("--face-index=") + QString::fromLatin1(face)},
+                                 error)
+                          .value(0);
+    }
+    EXPECT_NE(firstLines[0], firstLines[1]) << "the two faces are different fonts";
+
+    QProcess process;
+    process.start(QString::fromLatin1(kShapeText),
+                  {QStringLiteral("--font-file=") + collection, QStringLiteral("--text=ab"), QStringLiteral("--face-index=2")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("Face 2 does not exist"));
 }

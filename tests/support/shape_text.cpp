@@ -8,9 +8,9 @@
 //
 // With a text file each line is shaped on its own and one JSON line is printed per input
 // line, in order. Exit code 0 on success; 1 with a message on standard error when the
-// font cannot be read or shaping fails; 2 for a wrong command line or an option value
-// this program does not handle (a face index other than 0: the engine reads no font
-// collections). Variations of a font that has none are ignored, as hb-shape ignores them.
+// font cannot be read (a face the file does not hold) or shaping fails; 2 for a wrong
+// command line. --face-index picks a font of a collection (.ttc, .otc). Variations of a
+// font that has none are ignored, as hb-shape ignores them.
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
@@ -29,7 +29,7 @@ namespace {
 int Usage(const QString& aMessage)
 {
     std::fprintf(stderr, "shape_text: %s\n", aMessage.toLocal8Bit().constData());
-    std::fprintf(stderr, "usage: shape_text --font-file=F [--face-index=0] (--text-file=F | --text=T | "
+    std::fprintf(stderr, "usage: shape_text --font-file=F [--face-index=N] (--text-file=F | --text=T | "
                          "--unicodes=U+0041,...) [--features=LIST] [--variations=LIST] [--direction=ltr|rtl] "
                          "[--script=TAG] [--language=TAG]\n");
     return 2;
@@ -63,6 +63,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString fontFile, textFile, text, unicodes, features, variations, direction, script;
     bool haveText = false;
+    uint32_t faceIndex = 0;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const qsizetype eq = arg.indexOf(QLatin1Char('='));
@@ -70,8 +71,9 @@ int main(int argc, char** argv)
         const QString value = eq < 0 ? QString() : arg.mid(eq + 1);
         if (name == QLatin1String("--font-file")) fontFile = value;
         else if (name == QLatin1String("--face-index")) {
-            if (value != QLatin1String("0"))
-                return Usage(QStringLiteral("only face index 0 is handled: font collections are not read"));
+            bool ok = false;
+            faceIndex = value.toUInt(&ok);
+            if (!ok) return Usage(QStringLiteral("the face index is a number"));
         } else if (name == QLatin1String("--text-file")) textFile = value, haveText = true;
         else if (name == QLatin1String("--text")) text = value, haveText = true;
         else if (name == QLatin1String("--unicodes")) unicodes = value, haveText = true;
@@ -125,7 +127,7 @@ int main(int argc, char** argv)
     try {
         TdmGlobalNon globalData;
         globalData.InitFontData();
-        TShapeTextFont font(fontFile);
+        TShapeTextFont font(fontFile, faceIndex);
         for (const std::vector<uint32_t>& line : lines) {
             const QByteArray json = ToJson(ShapeLine(font.Font(), line, options));
             std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);

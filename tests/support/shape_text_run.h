@@ -18,6 +18,7 @@
 // every glyph it matches.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "designspace/base_layer.h"
@@ -42,6 +44,7 @@
 #include "layoutio/layout_table_reader.h"
 #include "layoutio/shaping_driver.h"
 #include "lookups/lookup_classes.h"
+#include "platform/streams.h"
 
 namespace vellumite::shapetext {
 
@@ -222,11 +225,19 @@ inline TTag GuessScript(const std::vector<uint32_t>& aText)
 // A font and its layout model, read once.
 class TShapeTextFont {
 public:
-    // Raises the engine's exceptions for a file that cannot be imported.
-    explicit TShapeTextFont(const QString& aPath)
+    // Raises the engine's exceptions for a file that cannot be imported. aFaceIndex
+    // picks a font of a collection (.ttc, .otc); a single font file has face 0 only.
+    explicit TShapeTextFont(const QString& aPath, uint32_t aFaceIndex = 0)
     {
         TOpenTypeImporter importer(&fFont);
-        importer.ImportFromFile(aPath);
+        if (aFaceIndex == 0 && !IsCollection(aPath)) {
+            importer.ImportFromFile(aPath);
+        } else {
+            TMemoryStream stream;
+            stream.LoadFromFile(aPath);
+            stream.SetPosition(FaceOffset(stream, aFaceIndex));
+            importer.ImportFromStream(stream, false);
+        }
         LoadLayout();
     }
     // The font given; its layout tables carried as bytes are read into its model.
@@ -249,6 +260,38 @@ public:
     TFontContainer& Font() { return fFont; }
 
 private:
+    static uint32_t ReadUInt32(const TMemoryStream& aStream, int64_t aAt)
+    {
+        const uint8_t* p = aStream.Memory() + aAt;
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    }
+    static bool IsCollection(const QString& aPath)
+    {
+        QFile file(aPath);
+        return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("ttcf");
+    }
+    // Where the offset table of face aFaceIndex starts: in a collection its entry of
+    // the collection header (the tables' offsets count from the file's start, so the
+    // face is imported from the whole file at that position); 0 for face 0 of a single
+    // font. Raises for a face the file does not hold.
+    static int64_t FaceOffset(TMemoryStream& aStream, uint32_t aFaceIndex)
+    {
+        const int64_t size = aStream.Size();
+        const bool collection = size >= 12 && ReadUInt32(aStream, 0) == 0x74746366;  // 'ttcf'
+        if (!collection) {
+            if (aFaceIndex == 0) return 0;
+            RaiseFontException(QStringLiteral("Face %1 does not exist: the file holds a single font").arg(aFaceIndex));
+        }
+        const uint32_t faces = ReadUInt32(aStream, 8);
+        if (aFaceIndex >= faces || 12 + 4 * int64_t(aFaceIndex) + 4 > size)
+            RaiseFontException(QStringLiteral("Face %1 does not exist: the collection holds %2 fonts")
+                                   .arg(aFaceIndex)
+                                   .arg(faces));
+        const int64_t offset = ReadUInt32(aStream, 12 + 4 * int64_t(aFaceIndex));
+        if (offset + 12 > size) RaiseFontException(QStringLiteral("Face %1 lies outside the file").arg(aFaceIndex));
+        return offset;
+    }
+
     TFontContainer fFont;
 };
 
@@ -368,10 +411,11 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
     for (int32_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = rtl ? n - 1 - i : i;
     std::vector<int64_t> pen(static_cast<size_t>(n)), absX(static_cast<size_t>(n)), absY(static_cast<size_t>(n));
     std::vector<TShapedGlyph> out(static_cast<size_t>(n));
+    std::unordered_map<const TGlyphPositioning*, int32_t> positions;
+    for (int32_t i = 0; i < n; ++i) positions.emplace(segment->Items(i), i);
     auto indexOf = [&](const TGlyphPositioning* aRecord) {
-        for (int32_t i = 0; i < n; ++i)
-            if (segment->Items(i) == aRecord) return i;
-        return -1;
+        const auto it = positions.find(aRecord);
+        return it == positions.end() ? -1 : it->second;
     };
     int64_t x = 0;
     for (int32_t v = 0; v < n; ++v) {
