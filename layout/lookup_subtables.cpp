@@ -194,6 +194,7 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
 {
     aScriptSegment.SetRunMode(fParent->GetRunMode());
     aScriptSegment.ResetRunIndex();
+    aScriptSegment.ClearShapingTables();
     while (aScriptSegment.Running()) {
         const TTag feature = aScriptSegment.GetCurrentFeatureTag();
         const int32_t index = aScriptSegment.RunIndex();
@@ -201,6 +202,7 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
         aScriptSegment.NextRunIndex();
     }
     aScriptSegment.SetRunMode(false);
+    aScriptSegment.ClearShapingTables();
 }
 
 void TFeatureSetLookupSubList::Assign(const TFeatureSetLookupSubList& aOther)

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "fontdata/opentype_tag.h"
@@ -143,6 +145,27 @@ public:
                            const TGlyphClass* aMarkGroup, TGlyphContainer* aFirstGlyph,
                            TGlyphContainer* aSecondGlyph, int32_t aComponent, const TOTGPOSAnchor* aFirstAnchor,
                            const TOTGPOSAnchor* aSecondAnchor, bool aCursive, bool aVerticalAdjust) = 0;
+
+    // --- look-up tables of subtables ---
+    // What a subtable derived from its items to find them fast (an index by glyph), kept
+    // while one lookup is applied to the segment (ApplyToRunFull clears them first): the
+    // layout model does not change meanwhile, so a subtable checks its table against its
+    // items once per application instead of at every glyph. nullptr when aOwner has
+    // stored nothing since.
+    const void* ShapingTable(const void* aOwner) const
+    {
+        for (const auto& [owner, table] : fShapingTables)
+            if (owner == aOwner) return table.get();
+        return nullptr;
+    }
+    void StoreShapingTable(const void* aOwner, std::shared_ptr<const void> aTable)
+    {
+        fShapingTables.emplace_back(aOwner, std::move(aTable));
+    }
+    void ClearShapingTables() { fShapingTables.clear(); }
+
+private:
+    std::vector<std::pair<const void*, std::shared_ptr<const void>>> fShapingTables;
 };
 
 } // namespace vellumite

@@ -1,7 +1,11 @@
 #include "lookups/gpos_pair_lookup.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "designspace/font_masters.h"
@@ -685,6 +689,97 @@ void TGPOSPairLookupSub::PrepareForFontSave()
 
 // --- TGPOSPairLookupSub: shaping ----------------------------------------------------
 
+// Every pair in list order with what decides where it applies, the glyphs of every
+// class the pairs use, and for each glyph the pairs whose first class holds it. The
+// index stays right while the pairs, their classes and the classes' glyphs are the
+// same, which Describes checks.
+struct TGPOSPairLookupSub::TPairIndex {
+    struct TEntry {
+        TGPOSPair* Pair;
+        const TGlyphClass* Left;
+        const TGlyphClass* Right;
+        bool LeftSingle, RightSingle;
+        bool operator==(const TEntry&) const = default;
+    };
+    std::vector<TEntry> Entries;
+    // The classes in order of first use, their glyphs one after the other.
+    std::vector<const TGlyphClass*> Classes;
+    std::vector<const TGlyphContainer*> ClassGlyphs;
+    std::unordered_map<const TGlyphContainer*, std::vector<uint32_t>> ByFirst;
+    // Per entry: the glyphs of a long second class as a set (an index into SecondSets),
+    // -1 where the class is searched.
+    std::vector<int32_t> SecondSet;
+    std::vector<std::unordered_set<const TGlyphContainer*>> SecondSets;
+    // Some pair (of two classes) has a class that is not a single glyph's.
+    bool AnyClassPair = false;
+
+    static TEntry EntryOf(TGPOSPair& aPair)
+    {
+        const TGlyphClass* left = aPair.ClassFirst();
+        const TGlyphClass* right = aPair.ClassSecond();
+        return {&aPair, left, right, left && left->IsSingleClass(), right && right->IsSingleClass()};
+    }
+    bool Describes(const TGPOSPairList& aPairs) const
+    {
+        if (static_cast<size_t>(aPairs.Count()) != Entries.size()) return false;
+        size_t k = 0;
+        for (const auto& pair : aPairs)
+            if (!(EntryOf(*pair) == Entries[k++])) return false;
+        size_t g = 0;
+        for (const TGlyphClass* c : Classes) {
+            if (ClassGlyphs.size() - g < static_cast<size_t>(c->Count())) return false;
+            for (const TGlyphContainer* glyph : c->Glyphs())
+                if (ClassGlyphs[g++] != glyph) return false;
+        }
+        return g == ClassGlyphs.size();
+    }
+    bool SecondHolds(uint32_t aEntry, const TGlyphContainer* aGlyph) const
+    {
+        const int32_t set = SecondSet[aEntry];
+        if (set < 0) return Entries[aEntry].Right->Glyphs().IndexOf(aGlyph) >= 0;
+        return SecondSets[static_cast<size_t>(set)].count(aGlyph) > 0;
+    }
+};
+
+std::shared_ptr<const TGPOSPairLookupSub::TPairIndex> TGPOSPairLookupSub::CurrentPairIndex()
+{
+    const std::lock_guard<std::mutex> lock(fPairIndexLock);
+    if (fPairIndex && fPairIndex->Describes(*fItems)) return fPairIndex;
+    // Second classes up to this length are searched.
+    constexpr int32_t kSetFrom = 8;
+    auto index = std::make_shared<TPairIndex>();
+    index->Entries.reserve(static_cast<size_t>(fItems->Count()));
+    index->SecondSet.reserve(static_cast<size_t>(fItems->Count()));
+    std::unordered_map<const TGlyphClass*, int32_t> known, sets;
+    auto note = [&](const TGlyphClass* aClass) {
+        if (!aClass || !known.emplace(aClass, 0).second) return;
+        index->Classes.push_back(aClass);
+        for (const TGlyphContainer* g : aClass->Glyphs()) index->ClassGlyphs.push_back(g);
+    };
+    for (const auto& pair : *fItems) {
+        const TPairIndex::TEntry entry = TPairIndex::EntryOf(*pair);
+        const uint32_t at = static_cast<uint32_t>(index->Entries.size());
+        index->Entries.push_back(entry);
+        note(entry.Left);
+        note(entry.Right);
+        int32_t set = -1;
+        if (entry.Right && entry.Right->Count() > kSetFrom) {
+            const auto [it, made] = sets.emplace(entry.Right, static_cast<int32_t>(index->SecondSets.size()));
+            if (made) index->SecondSets.emplace_back(entry.Right->Glyphs().begin(), entry.Right->Glyphs().end());
+            set = it->second;
+        }
+        index->SecondSet.push_back(set);
+        if (!entry.Left || !entry.Right) continue;
+        if (!entry.LeftSingle || !entry.RightSingle) index->AnyClassPair = true;
+        for (const TGlyphContainer* g : entry.Left->Glyphs()) {
+            std::vector<uint32_t>& pairs = index->ByFirst[g];
+            if (pairs.empty() || pairs.back() != at) pairs.push_back(at);
+        }
+    }
+    fPairIndex = std::move(index);
+    return fPairIndex;
+}
+
 bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t)
 {
     if (aScriptSegment.AtBreakPoint() || !Parent()) return false;
@@ -697,16 +792,26 @@ bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_
     if (next < 0) return false;
     TGlyphContainer* first = aScriptSegment.GetGlyph(aIndex);
     TGlyphContainer* second = aScriptSegment.GetGlyph(next);
-    bool classBased = false;
-    const TGlyphClass* lastFirstMatch = nullptr;
-    for (const auto& pair : *fItems) {
-        const TGlyphClass* left = pair->ClassFirst();
-        const TGlyphClass* right = pair->ClassSecond();
-        if (!left || !right) continue;
-        if (!fPairPosFormat1 && (!left->IsSingleClass() || !right->IsSingleClass())) classBased = true;
-        if (left->Glyphs().IndexOf(first) < 0) continue;
-        lastFirstMatch = left;
-        if (right->Glyphs().IndexOf(second) < 0) continue;
+    // What holds while the lookup is applied: the index, and whether a pair's second
+    // glyph has a value format (the walk then goes on behind it).
+    struct TApplication {
+        std::shared_ptr<const TPairIndex> Index;
+        bool SecondFormatPresent;
+    };
+    auto* application = static_cast<const TApplication*>(aScriptSegment.ShapingTable(this));
+    if (!application) {
+        auto made = std::make_shared<TApplication>(TApplication{CurrentPairIndex(), GetValueFormatsRight() != 0});
+        application = made.get();
+        aScriptSegment.StoreShapingTable(this, std::move(made));
+    }
+    const TPairIndex* index = application->Index.get();
+    // The first pair, in list order, whose classes hold the two glyphs applies.
+    const auto candidates = index->ByFirst.find(first);
+    if (candidates == index->ByFirst.end()) return false;
+    for (const uint32_t k : candidates->second) {
+        if (!index->SecondHolds(k, second)) continue;
+        const TPairIndex::TEntry& entry = index->Entries[k];
+        TGPOSPair* pair = entry.Pair;
         const TBaseLayer* layer = aScriptSegment.Layer();
         TOTGPOSValue v1, v2;
         if (layer) {
@@ -716,10 +821,13 @@ bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_
             if (const auto* d = pair->LayersFirst().DefaultMaster()) v1 = d->Value();
             if (const auto* d = pair->LayersSecond().DefaultMaster()) v2 = d->Value();
         }
-        aScriptSegment.StorePair(aIndex, next, pair.get(), first, second, v1, v2, GetValueFormatsRight() != 0);
+        aScriptSegment.StorePair(aIndex, next, pair, first, second, v1, v2, application->SecondFormatPresent);
         return true;
     }
-    if (classBased && lastFirstMatch) {
+    // A first glyph of a class pair keeps its place in this subtable: later subtables are
+    // not asked (the class table covers it).
+    if (!fPairPosFormat1 && index->AnyClassPair) {
+        const TGlyphClass* lastFirstMatch = index->Entries[candidates->second.back()].Left;
         aScriptSegment.StoreInfo(Format(QStringLiteral("Class based match for first %s - Index %d : %s"),
                                         {lastFirstMatch->Name(), aIndex, first->Name()}));
         return true;

@@ -39,6 +39,8 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <memory>
 #include <vector>
 
 #include "layout/glyph_class_reference_list.h"
@@ -268,7 +270,14 @@ private:
     // feature set's next number.
     TGPOSPairLookupSub* InsertSibling(int32_t aPosition);
 
+    // The pairs by first glyph, for shaping; checked against the pairs once per
+    // application of the lookup and made again when they changed.
+    struct TPairIndex;
+    std::shared_ptr<const TPairIndex> CurrentPairIndex();
+
     std::unique_ptr<TGPOSPairList> fItems;
+    std::mutex fPairIndexLock;
+    std::shared_ptr<const TPairIndex> fPairIndex;
     bool fPairPosFormat1 = false;
     TPairLookupSaveFormat fSaveFormat = plsfUndefined;
     // While MeasureFontSize writes: offsets beyond 16 bits are not an error then.

@@ -146,11 +146,14 @@ bool TGSUBLigatureLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, in
     const int32_t firstLigature = aScriptSegment.LigatureIndex(aIndex);
     const int32_t firstComponent = aScriptSegment.ComponentIndex(aIndex);
     const bool firstInLigature = firstLigature >= 1 && firstComponent >= 1;
+    const TGlyphContainer* current = aScriptSegment.GetGlyph(aIndex);
     for (const TGSUBSimpleItem* itemPtr : Items()) {
         const TGSUBSimpleItem& item = *itemPtr;
         const int32_t c = item.Input().Count();
-        if (item.HasMissingClass() || !aScriptSegment.ValidInputCount(c) || c <= 0 ||
-            aIndex + c > aScriptSegment.GlyphCount())
+        // A rule whose first class lacks the glyph here cannot match.
+        const TGlyphClass* start = c > 0 ? item.Input().Items(0) : nullptr;
+        if (!start || start->Glyphs().IndexOf(current) < 0) continue;
+        if (item.HasMissingClass() || !aScriptSegment.ValidInputCount(c) || aIndex + c > aScriptSegment.GlyphCount())
             continue;
         std::vector<int32_t> components{aIndex};
         bool conflict = false;
