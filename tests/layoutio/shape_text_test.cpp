@@ -284,6 +284,12 @@ fb.save(sys.argv[1])
         {"ordinary.ttf", "languagesystem DFLT dflt; languagesystem latn dflt;\n"
                          "feature smcp { sub a by a.sc; } smcp;"},
     };
+    const QString words = dir.filePath(QStringLiteral("words.txt"));
+    {
+        QFile file(words);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("abc\ncab\nbca\n");
+    }
     int compared = 0;
     for (const auto& font : fonts) {
         const QString path = dir.filePath(QString::fromLatin1(font.Name));
@@ -292,20 +298,19 @@ fb.save(sys.argv[1])
             {path, QString::fromLatin1(font.Fea)});
         ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
         for (const char* features : {"", "-smcp", "+smcp", "-c2sc,-liga"}) {
-            for (const char* text : {"abc", "cab", "bca"}) {
-                QStringList args = {QStringLiteral("--font-file=") + path, QStringLiteral("--text=") + QString::fromLatin1(text)};
-                if (*features) args << QStringLiteral("--features=") + QString::fromLatin1(features);
-                QString error;
-                const QStringList ours = RunProgram(QString::fromLatin1(kShapeText), args, error);
-                ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-                const QStringList theirs = RunProgram(
-                    QStringLiteral("hb-shape"),
-                    QStringList{QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names")} + args, error);
-                ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-                EXPECT_EQ(ours.join(QLatin1Char('\n')).toStdString(), theirs.join(QLatin1Char('\n')).toStdString())
-                    << font.Name << " [" << features << "] " << text;
-                ++compared;
-            }
+            QStringList args = {QStringLiteral("--font-file=") + path, QStringLiteral("--text-file=") + words};
+            if (*features) args << QStringLiteral("--features=") + QString::fromLatin1(features);
+            QString error;
+            const QStringList ours = RunProgram(QString::fromLatin1(kShapeText), args, error);
+            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+            const QStringList theirs = RunProgram(
+                QStringLiteral("hb-shape"),
+                QStringList{QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names")} + args, error);
+            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+            ASSERT_EQ(ours.size(), 3) << font.Name << " [" << features << "]";
+            EXPECT_EQ(ours.join(QLatin1Char('\n')).toStdString(), theirs.join(QLatin1Char('\n')).toStdString())
+                << font.Name << " [" << features << "]";
+            compared += static_cast<int>(ours.size());
         }
     }
     EXPECT_EQ(compared, 36);
