@@ -50,6 +50,7 @@
 #include <cstring>
 #include <execinfo.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <cstdio>
@@ -92,6 +93,18 @@ double ThreadRunQueueMs() {
     unsigned long long running = 0, waiting = 0;
     if (!(stat >> running >> waiting)) return 0;
     return waiting / 1e6;
+}
+
+// The calling thread's user and system CPU time (ms) and its page faults so far.
+struct TThreadUsage {
+    double UserMs = 0, SystemMs = 0;
+    long Faults = 0;
+};
+TThreadUsage ThreadUsage() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3,
+            usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3, usage.ru_minflt + usage.ru_majflt};
 }
 
 const QString kFamily = QStringLiteral("Road Bench Hand");
@@ -217,6 +230,7 @@ private:
         const double now = Now();
         const double cpu = ThreadCpuMs();
         const double wait = ThreadRunQueueMs();
+        const TThreadUsage usage = ThreadUsage();
         QWidget* modal = QApplication::activeModalWidget();
         auto* generation = qobject_cast<TGenerateOutlinesForm*>(modal);
         const bool generating = generation != nullptr;
@@ -236,6 +250,10 @@ private:
                                  "stall %.1f ms at %.0f ms into the generation, main-thread CPU %.2f ms, waiting "
                                  "for a processor %.2f ms\n",
                                  now - fLastTick, fLastTick - GenerationShown, cpu - fLastCpu, wait - fLastWait);
+                    if (cpu - fLastCpu > 20)
+                        std::fprintf(stderr, "    of it user %.1f ms, system %.1f ms, %ld page faults\n",
+                                     usage.UserMs - fLastUsage.UserMs, usage.SystemMs - fLastUsage.SystemMs,
+                                     usage.Faults - fLastUsage.Faults);
                     if (auto* app = dynamic_cast<TTimedApplication*>(QCoreApplication::instance()))
                         app->EndTurn(cpu - fLastCpu > 20);
                 }
@@ -256,6 +274,7 @@ private:
         fLastTick = now;
         fLastCpu = cpu;
         fLastWait = wait;
+        fLastUsage = usage;
         if (modal && !modal->property("answered").toBool()) Answer(modal);
     }
 
@@ -292,6 +311,7 @@ private:
     QTimer fTimer;
     QElapsedTimer fClock;
     double fLastTick = -1, fLastCpu = 0, fLastWait = 0;
+    TThreadUsage fLastUsage;
     bool fWasGenerating = false;
     bool fPriorityReset = false;
     std::deque<std::pair<QString, QString>> fFiles;

@@ -6,6 +6,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "app/generation_dialog.h"
 #include "app/form_helpers.h"
@@ -16,6 +20,7 @@
 #include "generator/page_generator.h"
 #include "generator/template_to_font_worker.h"
 #include "platform/bitmap32.h"
+#include "platform/threads.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;
@@ -146,10 +151,19 @@ TEST_F(GenerationDialogTest, RunsTheWorkerShowsCellsAndClosesWithOK) {
     bool pictured = false;
     int cellsSeen = 0;
     QString infoSeen;
+    // The worker runs below this thread while it works.
+    errno = 0;
+    const int mainNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    int workerNice = mainNice;
     QTimer look;
     look.setInterval(10);
     QObject::connect(&look, &QTimer::timeout, [&] {
         if (!form.isVisible()) return;
+        if (form.Worker() && !form.Worker()->Finished()) {
+            errno = 0;
+            const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(form.Worker()->ThreadId()));
+            if (errno == 0) workerNice = std::max(workerNice, nice);
+        }
         QImage blank(form.Cells().size(), form.Cells().format());
         blank.fill(0xFFFFFFFFu);
         if (form.Cells() != blank) ++cellsSeen;
@@ -166,6 +180,7 @@ TEST_F(GenerationDialogTest, RunsTheWorkerShowsCellsAndClosesWithOK) {
     EXPECT_FALSE(infoSeen.isEmpty());
     EXPECT_GT(font.GlyphCount(), 12);
     EXPECT_TRUE(pictured) << "the strip never showed a cell";
+    EXPECT_EQ(workerNice, std::min(mainNice + kLowerPrioritySteps, 19));
     ASSERT_FALSE(form.PreviewFontBytes().isEmpty());
     const int id = QFontDatabase::addApplicationFontFromData(form.PreviewFontBytes());
     ASSERT_GE(id, 0);
