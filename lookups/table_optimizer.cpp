@@ -1,8 +1,10 @@
 #include "lookups/table_optimizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "fontdata/byte_writer.h"
 #include "designspace/variation_metrics.h"
@@ -18,31 +20,6 @@ void WriteValue(TStream& aStream, uint64_t aValue, int aBytes) {
     uint8_t b[4];
     for (int i = aBytes - 1; i >= 0; --i, aValue >>= 8) b[i] = static_cast<uint8_t>(aValue);
     aStream.WriteBuffer(b, aBytes);
-}
-
-// The bytes of a memory stream, or nullptr for another kind of stream.
-const uint8_t* MemoryOf(TStream& aStream) {
-    auto* memory = dynamic_cast<TCustomMemoryStream*>(&aStream);
-    return memory ? memory->Memory() : nullptr;
-}
-
-// aCount bytes of aStream at aAt equal aBytes (a range past the end never matches).
-bool StreamBytesEqual(TStream& aStream, const uint8_t* aMemory, int64_t aSize, int64_t aAt, const char* aBytes,
-                      int64_t aCount) {
-    if (aAt < 0 || aAt + aCount > aSize) return false;
-    if (aMemory) return std::memcmp(aMemory + aAt, aBytes, static_cast<size_t>(aCount)) == 0;
-    const int64_t back = aStream.Position();
-    char chunk[4096];
-    bool equal = true;
-    aStream.SetPosition(aAt);
-    for (int64_t done = 0; equal && done < aCount;) {
-        const int64_t n = std::min<int64_t>(sizeof chunk, aCount - done);
-        aStream.ReadBuffer(chunk, n);
-        equal = std::memcmp(chunk, aBytes + done, static_cast<size_t>(n)) == 0;
-        done += n;
-    }
-    aStream.SetPosition(back);
-    return equal;
 }
 
 } // namespace
@@ -178,47 +155,166 @@ void TTableOptimizer::ClearFull() {
     fQueue.clear();
 }
 
-void TTableOptimizer::PlacePlainNodes(TStream& aDest) {
-    const uint8_t* memory = MemoryOf(aDest);
-    int64_t window = 0;
-    for (;;) {
-        int64_t size = aDest.Size();
-        memory = MemoryOf(aDest);
-        TTableOptimizerBase* best = nullptr;
-        int64_t bestOverlap = -1;
-        for (const auto& entry : fQueue) {
-            TTableOptimizerBase* node = entry.get();
-            if (!node || !node->fRegularCandidate || node->IsRecursive()) continue;
-            const int64_t nodeSize = node->fStream.size();
-            const char* bytes = node->fStream.constData();
-            // The largest k (at most the window) at which the node's head meets the
-            // destination's last k bytes; a node no longer than k lies inside them.
-            int64_t overlap = 0;
-            for (int64_t k = window; k >= 1; --k) {
-                const int64_t n = std::min(k, nodeSize);
-                if (!StreamBytesEqual(aDest, memory, size, size - k, bytes, n)) continue;
-                if (k < nodeSize) {
-                    overlap = k;
-                } else {
-                    node->fOffset = size - k;
-                    node->fRegularCandidate = false;
-                    overlap = -1;
-                }
-                break;
+namespace {
+
+// Places the plain nodes one after the other. Each round looks at the bytes placed last
+// (the destination's tail): every waiting node found whole inside them is given that place
+// (the first one), and the node whose head meets the longest part of the tail is written
+// next, overlapping it; on equal overlaps the larger node, then the one queued first. With
+// no overlap at all the largest node goes next.
+//
+// The nodes are found through hashes of their first bytes rather than by trying every node
+// at every place of the tail: a bucket per length j (1 to kPrefix) and hash of the first j
+// bytes lists, by rank (larger first, then queue order), the nodes longer than j, and the
+// nodes exactly j bytes long. Bytes are compared before anything is taken from a bucket.
+class TPlainPlacer {
+public:
+    explicit TPlainPlacer(std::vector<TTableOptimizerBase*> aNodes) : fNodes(std::move(aNodes)) {
+        size_t longest = 0;
+        for (const TTableOptimizerBase* node : fNodes) longest = std::max<size_t>(longest, node->fStream.size());
+        fPowers.resize(longest + 1);
+        fPowers[0] = 1;
+        for (size_t i = 1; i < fPowers.size(); ++i) fPowers[i] = fPowers[i - 1] * kBase;
+        fRanked.resize(fNodes.size());
+        for (size_t i = 0; i < fNodes.size(); ++i) fRanked[i] = static_cast<int32_t>(i);
+        std::stable_sort(fRanked.begin(), fRanked.end(), [this](int32_t a, int32_t b) { return Size(a) > Size(b); });
+        for (int32_t i : fRanked) {
+            const uint8_t* bytes = Bytes(i);
+            const int64_t n = Size(i);
+            uint64_t h = 0;
+            for (int64_t j = 1; j <= std::min<int64_t>(n, kPrefix); ++j) {
+                h = h * kBase + bytes[j - 1];
+                TBucket& bucket = fBuckets[Key(j, h)];
+                (j < n ? bucket.Longer : bucket.Exact).push_back(i);
             }
-            if (overlap < 0) continue;
-            if (overlap > bestOverlap || (overlap == bestOverlap && nodeSize > best->fStream.size())) {
-                best = node;
-                bestOverlap = overlap;
+            if (n == 0) fEmpty.push_back(i);
+            if (n > 0 && n <= kPrefix) ++fShortLengths[n];
+        }
+    }
+
+    void Run(TStream& aDest) {
+        int32_t last = -1;  // the node placed last
+        for (;;) {
+            const int64_t size = aDest.Size();
+            int32_t best = -1;
+            int64_t overlap = 0;
+            if (last >= 0) FindInTail(last, size, best, overlap);
+            if (best < 0) best = Largest();
+            if (best < 0) return;
+            TTableOptimizerBase* node = fNodes[best];
+            node->fOffset = size - overlap;
+            aDest.SetPosition(node->fOffset);
+            aDest.WriteBuffer(node->fStream.constData(), node->fStream.size());
+            Take(best);
+            last = best;
+        }
+    }
+
+private:
+    static constexpr int64_t kPrefix = 16;
+    static constexpr uint64_t kBase = 0x100000001B3ull;
+
+    struct TBucket {
+        std::vector<int32_t> Longer;  // by rank
+        size_t First = 0;             // Longer before it are all taken
+        std::vector<int32_t> Exact;
+    };
+
+    static uint64_t Key(int64_t aLength, uint64_t aHash) { return aHash * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(aLength); }
+    const uint8_t* Bytes(int32_t i) const { return reinterpret_cast<const uint8_t*>(fNodes[i]->fStream.constData()); }
+    int64_t Size(int32_t i) const { return fNodes[i]->fStream.size(); }
+    bool Waiting(int32_t i) const { return fNodes[i]->fRegularCandidate; }
+    void Take(int32_t i) {
+        fNodes[i]->fRegularCandidate = false;
+        const int64_t n = Size(i);
+        if (n > 0 && n <= kPrefix) --fShortLengths[n];
+    }
+    // The hash of aLength tail bytes from aAt.
+    uint64_t TailHash(int64_t aAt, int64_t aLength) const { return fTail[aAt + aLength] - fTail[aAt] * fPowers[aLength]; }
+    TBucket* Find(int64_t aLength, uint64_t aHash) {
+        auto it = fBuckets.find(Key(aLength, aHash));
+        return it == fBuckets.end() ? nullptr : &it->second;
+    }
+
+    int32_t Largest() {
+        while (fNextLargest < fRanked.size() && !Waiting(fRanked[fNextLargest])) ++fNextLargest;
+        return fNextLargest < fRanked.size() ? fRanked[fNextLargest] : -1;
+    }
+
+    // Takes every waiting node found inside the tail (the bytes of aLast, which end at
+    // aSize), and chooses the node to write next when one overlaps the tail.
+    void FindInTail(int32_t aLast, int64_t aSize, int32_t& aBest, int64_t& aOverlap) {
+        const uint8_t* tail = Bytes(aLast);
+        const int64_t w = Size(aLast);
+        const int64_t start = aSize - w;
+        fTail.assign(static_cast<size_t>(w) + 1, 0);
+        for (int64_t i = 0; i < w; ++i) fTail[i + 1] = fTail[i] * kBase + tail[i];
+        for (int32_t i : fEmpty)
+            if (Waiting(i) && w > 0) {
+                fNodes[i]->fOffset = start;
+                Take(i);
+            }
+        auto inside = [&](int32_t i, int64_t p) {
+            fNodes[i]->fOffset = start + p;
+            Take(i);
+        };
+        for (int64_t p = 0; p < w; ++p) {
+            const int64_t rest = w - p;
+            // Short nodes whole at p.
+            for (int64_t n = 1; n <= std::min(rest, kPrefix); ++n) {
+                if (fShortLengths[n] == 0) continue;
+                if (TBucket* bucket = Find(n, TailHash(p, n)))
+                    for (int32_t i : bucket->Exact)
+                        if (Waiting(i) && std::memcmp(Bytes(i), tail + p, n) == 0) inside(i, p);
+            }
+            if (rest > kPrefix) {
+                // Longer nodes: whole at p, or overlapping the rest of the tail.
+                TBucket* bucket = Find(kPrefix, TailHash(p, kPrefix));
+                if (!bucket) continue;
+                for (int32_t i : bucket->Longer) {
+                    if (!Waiting(i)) continue;
+                    const int64_t n = Size(i);
+                    if (n <= rest) {
+                        if (std::memcmp(Bytes(i), tail + p, n) == 0) inside(i, p);
+                    } else if (aBest < 0 && std::memcmp(Bytes(i), tail + p, rest) == 0) {
+                        aBest = i;
+                        aOverlap = rest;
+                    }
+                }
+            } else if (aBest < 0) {
+                // The best node whose head is the rest of the tail.
+                TBucket* bucket = Find(rest, TailHash(p, rest));
+                if (!bucket) continue;
+                while (bucket->First < bucket->Longer.size() && !Waiting(bucket->Longer[bucket->First])) ++bucket->First;
+                for (size_t k = bucket->First; k < bucket->Longer.size(); ++k) {
+                    const int32_t i = bucket->Longer[k];
+                    if (Waiting(i) && std::memcmp(Bytes(i), tail + p, rest) == 0) {
+                        aBest = i;
+                        aOverlap = rest;
+                        break;
+                    }
+                }
             }
         }
-        if (!best) return;
-        best->fOffset = size - bestOverlap;
-        aDest.SetPosition(best->fOffset);
-        aDest.WriteBuffer(best->fStream.constData(), best->fStream.size());
-        best->fRegularCandidate = false;
-        window = best->fStream.size();
     }
+
+    std::vector<TTableOptimizerBase*> fNodes;  // in queue order
+    std::vector<int32_t> fRanked;              // by rank
+    size_t fNextLargest = 0;
+    std::vector<int32_t> fEmpty;
+    std::array<int32_t, kPrefix + 1> fShortLengths{};
+    std::vector<uint64_t> fPowers;
+    std::vector<uint64_t> fTail;  // prefix hashes of the tail
+    std::unordered_map<uint64_t, TBucket> fBuckets;
+};
+
+} // namespace
+
+void TTableOptimizer::PlacePlainNodes(TStream& aDest) {
+    std::vector<TTableOptimizerBase*> nodes;
+    for (const auto& entry : fQueue)
+        if (entry && entry->fRegularCandidate && !entry->IsRecursive()) nodes.push_back(entry.get());
+    if (!nodes.empty()) TPlainPlacer(std::move(nodes)).Run(aDest);
 }
 
 void TTableOptimizer::ProcessAll(TStream& aStreamDest) {

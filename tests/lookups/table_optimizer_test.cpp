@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "designspace/variation_metrics.h"
 #include "layout/class_definitions.h"
 #include "lookups/table_optimizer.h"
@@ -87,6 +89,92 @@ TEST(TableOptimizer, TheLargestOverlapWinsThenTheLargerTable) {
     EXPECT_EQ(At16(b, 4), 14);
     EXPECT_EQ(At16(b, 0), 17);
     EXPECT_EQ(At16(b, 2), 20);
+}
+
+namespace {
+
+// The placement rules tried the slow way, table by table and length by length: each round
+// every waiting table is looked for in the bytes placed last (the first place where it lies
+// whole takes it) or else measured by how much of its head meets their end; the longest
+// overlap is written next, then the larger table, then the one queued first. Answers each
+// table's place and the bytes written from aStart on.
+std::pair<std::vector<int64_t>, QByteArray> SlowPlacement(int64_t aStart, const std::vector<QByteArray>& aTables) {
+    std::vector<int64_t> places(aTables.size(), -1);
+    QByteArray out;
+    int64_t window = 0;
+    for (;;) {
+        int best = -1;
+        int64_t bestOverlap = -1;
+        for (size_t i = 0; i < aTables.size(); ++i) {
+            if (places[i] >= 0) continue;
+            const QByteArray& t = aTables[i];
+            int64_t overlap = 0;
+            for (int64_t k = window; k >= 1; --k) {
+                const int64_t n = std::min<int64_t>(k, t.size());
+                if (out.mid(out.size() - k, n) != t.left(n)) continue;
+                if (k >= t.size()) {
+                    places[i] = aStart + out.size() - k;
+                    overlap = -1;
+                } else {
+                    overlap = k;
+                }
+                break;
+            }
+            if (overlap < 0) continue;
+            if (overlap > bestOverlap || (overlap == bestOverlap && t.size() > aTables[best].size())) {
+                best = static_cast<int>(i);
+                bestOverlap = overlap;
+            }
+        }
+        if (best < 0) return {places, out};
+        places[best] = aStart + out.size() - bestOverlap;
+        out = out.left(out.size() - bestOverlap) + aTables[best];
+        window = aTables[best].size();
+    }
+}
+
+} // namespace
+
+// Tables of few distinct bytes, pieces and copies of one another, short and longer than
+// the prefixes the optimizer looks them up by: the optimizer places them as the rules say.
+TEST(TableOptimizer, PlacesAsTheRulesSayOnRandomTables) {
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<QByteArray> tables;
+        const int count = 1 + static_cast<int>(random() % 60);
+        for (int i = 0; i < count; ++i) {
+            QByteArray t;
+            const unsigned kind = random() % 8;
+            if (kind == 0 && !tables.empty()) {
+                t = tables[random() % tables.size()];
+            } else if (kind == 1 && !tables.empty()) {
+                const QByteArray& from = tables[random() % tables.size()];
+                const int at = from.isEmpty() ? 0 : static_cast<int>(random() % from.size());
+                t = from.mid(at, 1 + static_cast<int>(random() % 30));
+            } else {
+                const int length = random() % 50 == 0 ? 0 : 1 + static_cast<int>(random() % (kind == 2 ? 60 : 24));
+                for (int k = 0; k < length; ++k) t += char(random() % (round % 3 == 0 ? 2 : 4));
+            }
+            tables.push_back(t);
+        }
+        TMemoryStream dest;
+        TTableOptimizer optimizer(&dest, 0);
+        for (const QByteArray& t : tables) {
+            const uint32_t placeholder = optimizer.OptStoreTable(dest, dest.Position(), ofuint32, t);
+            const uint8_t b[4] = {uint8_t(placeholder >> 24), uint8_t(placeholder >> 16), uint8_t(placeholder >> 8),
+                                  uint8_t(placeholder)};
+            dest.WriteBuffer(b, 4);
+        }
+        optimizer.ProcessAll(dest);
+        const QByteArray b = Bytes(dest);
+        const int64_t start = 4 * static_cast<int64_t>(tables.size());
+        const auto [places, bytes] = SlowPlacement(start, tables);
+        ASSERT_EQ(ToHex(b.mid(start)), ToHex(bytes)) << "round " << round;
+        for (size_t i = 0; i < tables.size(); ++i) {
+            const int64_t place = int64_t(At16(b, 4 * int(i))) << 16 | At16(b, 4 * int(i) + 2);
+            ASSERT_EQ(place, places[i]) << "round " << round << ", table " << i;
+        }
+    }
 }
 
 TEST(TableOptimizer, OffsetBoundsNameTheNodeKind) {
