@@ -248,12 +248,49 @@ const TBaseLayer* TGlyphAnchors::LayerOrDefault(const TBaseLayer* aLayer) const
     return aLayer ? aLayer : FontMasters().DefaultMaster();
 }
 
+int32_t TGlyphAnchors::Add(std::unique_ptr<TAnchorContainer> aContainer)
+{
+    const TGlyphContainer* glyph = aContainer->Glyph();
+    const int32_t index = TObjectList<TAnchorContainer>::Add(std::move(aContainer));
+    if (fPlacesValid) fPlaces.emplace(glyph, index);
+    return index;
+}
+
+void TGlyphAnchors::Insert(int32_t aIndex, std::unique_ptr<TAnchorContainer> aContainer)
+{
+    TObjectList<TAnchorContainer>::Insert(aIndex, std::move(aContainer));
+    fPlacesValid = false;
+}
+
+void TGlyphAnchors::Delete(int32_t aIndex)
+{
+    TObjectList<TAnchorContainer>::Delete(aIndex);
+    fPlacesValid = false;
+}
+
+std::unique_ptr<TAnchorContainer> TGlyphAnchors::Extract(int32_t aIndex)
+{
+    fPlacesValid = false;
+    return TObjectList<TAnchorContainer>::Extract(aIndex);
+}
+
+void TGlyphAnchors::Clear()
+{
+    TObjectList<TAnchorContainer>::Clear();
+    fPlaces.clear();
+    fPlacesValid = true;
+}
+
 TAnchorContainer* TGlyphAnchors::ByGlyph(const TGlyphContainer* aGlyph) const
 {
-    for (const auto& container : *this)
-        if (container->Glyph() == aGlyph)
-            return container.get();
-    return nullptr;
+    if (!fPlacesValid) {
+        fPlaces.clear();
+        for (int32_t i = 0; i < Count(); ++i)
+            fPlaces.emplace(Items(i)->Glyph(), i);
+        fPlacesValid = true;
+    }
+    const auto place = fPlaces.find(aGlyph);
+    return place == fPlaces.end() ? nullptr : Items(place->second);
 }
 
 bool TGlyphAnchors::FindByGlyph(const TGlyphContainer* aGlyph, TVarAnchorSetList*& aSetList) const

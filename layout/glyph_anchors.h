@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "designspace/font_masters.h"
 #include "fontdata/anchor_class_list.h"
@@ -146,6 +147,13 @@ public:
     TAnchorClass* ClassLike(const TAnchorClass* aClass);
     // -1 the cursive class, else the class at that position (raises beyond the list).
     TAnchorClass* ClassById(int32_t aClassId) const;
+
+    // The list's operations (they keep the glyph index in step).
+    int32_t Add(std::unique_ptr<TAnchorContainer> aContainer);
+    void Insert(int32_t aIndex, std::unique_ptr<TAnchorContainer> aContainer);
+    void Delete(int32_t aIndex);
+    std::unique_ptr<TAnchorContainer> Extract(int32_t aIndex);
+    void Clear();
 
     // Finding.
     TAnchorContainer* ByGlyph(const TGlyphContainer* aGlyph) const;
@@ -354,6 +362,10 @@ private:
     TCustomFontFeatureSet* fFeatureSet;
     TAnchorClassList* fClasses;
     TPairKerning fPairKerning;
+    // Each glyph's container by its place in the list (the first one for the glyph),
+    // made again when a container was inserted or removed elsewhere than at the end.
+    mutable std::unordered_map<const TGlyphContainer*, int32_t> fPlaces;
+    mutable bool fPlacesValid = true;
 };
 
 } // namespace vellumite

@@ -1,5 +1,7 @@
 #include "layout/glyph_class_list.h"
 
+#include <QSet>
+
 #include "layout/explorer_nodes.h"
 
 #include "font/font_container.h"
@@ -243,7 +245,12 @@ void TGlyphClassList::CreateUniqueClassName(TGlyphClass& aClass, const QString& 
             return;
         }
     }
-    while (GetClassByName(prefix + QString::number(n))) ++n;
+    // The names GetClassByName would find, of those that can be prefix + a number.
+    QSet<QString> taken;
+    if (kClass0.startsWith(prefix)) taken.insert(kClass0);
+    for (const TGlyphClass* c : *this)
+        if (!c->IsSingleClass() && c->Name().startsWith(prefix)) taken.insert(c->Name());
+    while (taken.contains(prefix + QString::number(n))) ++n;
     aClass.SetName(prefix + QString::number(n));
     if (aCounter) *aCounter = n;
 }
