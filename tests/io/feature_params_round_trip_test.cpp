@@ -16,31 +16,17 @@
 #include "layout/feature_set.h"
 #include "layout/features.h"
 #include "layout/lookup_lists.h"
+#include "support/box_font_python.h"
 #include "support/python_reference.h"
 #include "tables/sfnt_fixture.h"
 
 namespace vellumite {
 namespace {
 
-const char* const kFeaFontScript = R"PY(
-import sys
-from fontTools.fontBuilder import FontBuilder
-from fontTools.pens.ttGlyphPen import TTGlyphPen
-from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
-fb = FontBuilder(1000, isTTF=True)
-glyphs = ['.notdef', 'a', 'b']
-fb.setupGlyphOrder(glyphs)
-fb.setupCharacterMap({0x61: 'a', 0x62: 'b'})
-def box():
-    p = TTGlyphPen(None)
-    p.moveTo((100, 0)); p.lineTo((100, 500)); p.lineTo((400, 500)); p.lineTo((400, 0)); p.closePath()
-    return p.glyph()
-fb.setupGlyf({g: box() for g in glyphs})
-fb.setupHorizontalMetrics({g: (500, 100) for g in glyphs})
-fb.setupHorizontalHeader(ascent=800, descent=-200)
-fb.setupNameTable({'familyName': 'Fea Test', 'styleName': 'Regular'})
-fb.setupOS2()
-fb.setupPost()
+QString FeaFontScript()
+{
+    return QString::fromLatin1(testing::kBoxFontPython) + QStringLiteral(R"PY(
+fb = box_font(['.notdef', 'a', 'b'], {0x61: 'a', 0x62: 'b'}, 'Fea Test')
 addOpenTypeFeaturesFromString(fb.font, '''
 languagesystem DFLT dflt;
 languagesystem latn dflt;
@@ -55,7 +41,8 @@ feature cv01 { cvParameters {
     Character 0x61; Character 0x10FFFF; }; sub a by b; } cv01;
 ''' + sys.argv[2])
 fb.save(sys.argv[1])
-)PY";
+)PY");
+}
 
 // Every FeatureParams table of GSUB and GPOS as fontTools reads it, with the Windows
 // names its name IDs point at.
@@ -107,7 +94,7 @@ TEST_P(FeatureParamsRoundTrip, FeaLibNamesSurviveImportAndExport)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("fea.ttf");
-    const TPythonRun made = RunPythonProgram(QString::fromLatin1(kFeaFontScript), {path, QString::fromLatin1(GetParam().Features)});
+    const TPythonRun made = RunPythonProgram(FeaFontScript(), {path, QString::fromLatin1(GetParam().Features)});
     ASSERT_TRUE(made.Ok) << made.Errors.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

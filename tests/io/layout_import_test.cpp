@@ -17,6 +17,7 @@
 #include "io/opentype_importer.h"
 #include "layout/feature_set.h"
 #include "layout/lookup_lists.h"
+#include "support/box_font_python.h"
 #include "support/python_reference.h"
 #include "tables/sfnt_fixture.h"
 
@@ -103,32 +104,19 @@ INSTANTIATE_TEST_SUITE_P(Fonts, LayoutImport,
 
 // A font whose glyph class definition classes a combining mark as a base, and leaves
 // another out, with kerning that skips marks. Its GDEF as fontTools reads it follows.
-const char* const kClassedFontScript = R"PY(
-import sys
-from fontTools.fontBuilder import FontBuilder
-from fontTools.pens.ttGlyphPen import TTGlyphPen
-from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
-fb = FontBuilder(1000, isTTF=True)
-glyphs = ['.notdef', 'a', 'b', 'acutecomb', 'gravecomb', 'tildecomb']
-fb.setupGlyphOrder(glyphs)
-fb.setupCharacterMap({0x61: 'a', 0x62: 'b', 0x301: 'acutecomb', 0x300: 'gravecomb', 0x303: 'tildecomb'})
-def box():
-    p = TTGlyphPen(None)
-    p.moveTo((100, 0)); p.lineTo((100, 500)); p.lineTo((400, 500)); p.lineTo((400, 0)); p.closePath()
-    return p.glyph()
-fb.setupGlyf({g: box() for g in glyphs})
-fb.setupHorizontalMetrics({g: (500, 100) for g in glyphs})
-fb.setupHorizontalHeader(ascent=800, descent=-200)
-fb.setupNameTable({'familyName': 'Classes Test', 'styleName': 'Regular'})
-fb.setupOS2()
-fb.setupPost()
+QString ClassedFontScript()
+{
+    return QString::fromLatin1(testing::kBoxFontPython) + QStringLiteral(R"PY(
+fb = box_font(['.notdef', 'a', 'b', 'acutecomb', 'gravecomb', 'tildecomb'],
+              {0x61: 'a', 0x62: 'b', 0x301: 'acutecomb', 0x300: 'gravecomb', 0x303: 'tildecomb'}, 'Classes Test')
 addOpenTypeFeaturesFromString(fb.font, '''
 languagesystem DFLT dflt;
 table GDEF { GlyphClassDef [a b tildecomb], , [acutecomb], ; } GDEF;
 feature kern { lookupflag IgnoreMarks; pos a b -50; } kern;
 ''')
 fb.save(sys.argv[1])
-)PY";
+)PY");
+}
 
 const char* const kGlyphClassesScript = R"PY(
 from fontTools.ttLib import TTFont
@@ -144,7 +132,7 @@ TEST(LayoutImport, GlyphsTheClassDefinitionLeavesOutStayUnclassified)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("classes.ttf"));
-    const TPythonRun made = RunPythonProgram(QString::fromLatin1(kClassedFontScript), {path});
+    const TPythonRun made = RunPythonProgram(ClassedFontScript(), {path});
     ASSERT_TRUE(made.Ok) << made.Errors.toStdString();
     TFontContainer font;
     const QByteArray first = Resave(ReadAll(path), font);
@@ -186,29 +174,14 @@ TEST(LayoutImport, TablesTheModelCannotReadAreCarriedUnchanged)
         EXPECT_TRUE(out.Tables.value(tag) == file.Tables.value(tag)) << tag;
 }
 
-// Two box letters kerned by an old 'kern' table (a b: -80), and with "gpos" also by a
-// GPOS 'kern' feature (a b: -50).
-const char* const kKernTableFontScript = R"PY(
-import sys
-from fontTools.fontBuilder import FontBuilder
-from fontTools.pens.ttGlyphPen import TTGlyphPen
+// Two box letters (440 and 480 units wide) kerned by an old 'kern' table (a b: -80), and
+// with "gpos" also by a GPOS 'kern' feature (a b: -50).
+QString KernTableFontScript()
+{
+    return QString::fromLatin1(testing::kBoxFontPython) + QStringLiteral(R"PY(
+fb = box_font(['.notdef', 'a', 'b'], {0x61: 'a', 0x62: 'b'}, 'Kern Test')
 from fontTools.ttLib import newTable
 from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
-from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
-fb = FontBuilder(1000, isTTF=True)
-glyphs = ['.notdef', 'a', 'b']
-fb.setupGlyphOrder(glyphs)
-fb.setupCharacterMap({0x61: 'a', 0x62: 'b'})
-def box():
-    p = TTGlyphPen(None)
-    p.moveTo((100, 0)); p.lineTo((100, 500)); p.lineTo((400, 500)); p.lineTo((400, 0)); p.closePath()
-    return p.glyph()
-fb.setupGlyf({g: box() for g in glyphs})
-fb.setupHorizontalMetrics({g: (500, 100) for g in glyphs})
-fb.setupHorizontalHeader(ascent=800, descent=-200)
-fb.setupNameTable({'familyName': 'Kern Test', 'styleName': 'Regular'})
-fb.setupOS2()
-fb.setupPost()
 kern = newTable('kern')
 kern.version = 0
 sub = KernTable_format_0()
@@ -219,7 +192,8 @@ fb.font['kern'] = kern
 if sys.argv[2] == 'gpos':
     addOpenTypeFeaturesFromString(fb.font, 'languagesystem DFLT dflt; feature kern { pos a b -50; } kern;')
 fb.save(sys.argv[1])
-)PY";
+)PY");
+}
 
 QString ShapeText(const QString& aFont, const QString& aText)
 {
@@ -238,13 +212,13 @@ TEST(LayoutImport, AKernTableKernsThroughGPOSUnlessGPOSKernsAlready)
         const char* Variant;
         bool FromKernTable;
         const char* Shaped;
-    } const cases[] = {{"none", true, "[a=0+420|b=1+500]"}, {"gpos", false, "[a=0+450|b=1+500]"}};
+    } const cases[] = {{"none", true, "[a=0+360|b=1+480]"}, {"gpos", false, "[a=0+390|b=1+480]"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Variant);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("kern.ttf"));
         const TPythonRun made =
-            RunPythonProgram(QString::fromLatin1(kKernTableFontScript), {path, QString::fromLatin1(c.Variant)});
+            RunPythonProgram(KernTableFontScript(), {path, QString::fromLatin1(c.Variant)});
         ASSERT_TRUE(made.Ok) << made.Errors.toStdString();
         TFontContainer font;
         const QByteArray exported = Resave(ReadAll(path), font);

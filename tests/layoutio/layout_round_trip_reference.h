@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/box_font_python.h"
 #include "support/python_reference.h"
 
 namespace vellumite::testing {
@@ -222,29 +223,6 @@ inline QString Shape(const QString& aFont, const QString& aWords, const QStringL
     hb.waitForFinished(300000);
     return QString::fromUtf8(hb.readAllStandardOutput()) + QString::fromUtf8(hb.readAllStandardError());
 }
-
-// Python that builds small TrueType fonts of box glyphs: box_font(glyph order, cmap, family
-// name, zero-width glyphs) answers fontTools' FontBuilder with every table but the layout
-// ones set up (glyph i is 400 + 40 i units wide); the caller adds features and saves.
-inline const char* kBoxFontPython = R"(
-import sys
-from fontTools.fontBuilder import FontBuilder
-from fontTools.pens.ttGlyphPen import TTGlyphPen
-from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
-def box(w):
-    p = TTGlyphPen(None); p.moveTo((50, 0)); p.lineTo((50, 700)); p.lineTo((w, 700)); p.lineTo((w, 0)); p.closePath(); return p.glyph()
-def box_font(order, cmap, family, marks=()):
-    fb = FontBuilder(1000, isTTF=True)
-    fb.setupGlyphOrder(order)
-    fb.setupCharacterMap(cmap)
-    fb.setupGlyf({g: box(300 + 40 * i) for i, g in enumerate(order)})
-    fb.setupHorizontalMetrics({g: (0 if g in marks else 400 + 40 * i, 50) for i, g in enumerate(order)})
-    fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable({'familyName': family, 'styleName': 'Regular'})
-    fb.setupOS2()
-    fb.setupPost()
-    return fb
-)";
 
 // Runs `layout_round_trip IN OUT`, then ots-sanitize on OUT: empty when both succeed, else
 // what failed and its messages.
