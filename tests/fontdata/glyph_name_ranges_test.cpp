@@ -41,8 +41,9 @@ TEST(GlyphNameRanges, ParseTable)
     for (const Case& c : cases) {
         QStringList list{"stale"};
         EXPECT_EQ(ParseGlyphNameRanges({QString::fromLatin1(c.text)}, list, true), c.result) << c.text;
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(list, c.entries) << c.text;
+        }
     }
 }
 
