@@ -45,7 +45,9 @@ TEST(OpenTypeRegistry, EveryScriptRow) {
         const QString description = QString::fromUtf16(row.Description);
         EXPECT_FALSE(description.isEmpty());
         // The first row of a tag answers for it ('kana' stands for Hiragana and Katakana).
-        if (!seen.contains(QString::fromLatin1(row.Tag))) EXPECT_EQ(ScriptTagToDescription(TTag(row.Tag)), description);
+        if (!seen.contains(QString::fromLatin1(row.Tag))) {
+            EXPECT_EQ(ScriptTagToDescription(TTag(row.Tag)), description);
+        }
         seen.insert(QString::fromLatin1(row.Tag));
         // A short name is an identifier.
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9]*$"))
@@ -150,7 +152,9 @@ TEST(OpenTypeRegistry, EveryFeatureRowAndTheShortNameRule) {
         deprecated += row.Deprecated;
         defaults += IsDefaultFeatureTag(tag);
         // Deprecated rows stand last.
-        if (i < 241) EXPECT_FALSE(row.Deprecated);
+        if (i < 241) {
+            EXPECT_FALSE(row.Deprecated);
+        }
     }
     EXPECT_EQ(tags.size(), 250);
     EXPECT_EQ(deprecated, 9);

@@ -141,8 +141,12 @@ TEST_P(ImportRealFonts, AgreesWithFontTools)
             EXPECT_EQ(m.f_hcla, f[7].toInt());
             // The model holds the Windows descent below the baseline as a negative number.
             EXPECT_EQ(m.f_hcld, -f[8].toInt());
-            if (f[9].toInt() != 0) EXPECT_EQ(m.f_xhgt, f[9].toInt());
-            if (f[10].toInt() != 0) EXPECT_EQ(m.f_cpht, f[10].toInt());
+            if (f[9].toInt() != 0) {
+                EXPECT_EQ(m.f_xhgt, f[9].toInt());
+            }
+            if (f[10].toInt() != 0) {
+                EXPECT_EQ(m.f_cpht, f[10].toInt());
+            }
             EXPECT_EQ(master.MetricsEx().fAscender, f[11].toInt());
             EXPECT_EQ(master.MetricsEx().fDescender, f[12].toInt());
             EXPECT_EQ(m.f_undo, f[13].toInt());
@@ -165,7 +169,9 @@ TEST_P(ImportRealFonts, AgreesWithFontTools)
             break;
         case 'P':
             // fontTools marks a repeated name with '#'.
-            if (!f[2].contains('#')) EXPECT_EQ(glyph.Name(), QString::fromLatin1(f[2])) << "glyph " << gid;
+            if (!f[2].contains('#')) {
+                EXPECT_EQ(glyph.Name(), QString::fromLatin1(f[2])) << "glyph " << gid;
+            }
             break;
         case 'S':
             EXPECT_EQ(DescribeSimple(outline), QString::fromLatin1(line.mid(line.indexOf(' ', 2) + 1)))

@@ -149,7 +149,9 @@ TEST(VarImportInter, DesignSpaceAgreesWithFontTools)
     for (int32_t m = 0; m < font.FontMasters()->Count(); ++m) {
         const TFontMaster& master = *font.FontMasters()->Items(m);
         slanted += master.MetricsEx().ItalicAngle() == -10;
-        if (master.IsPrimary()) EXPECT_DOUBLE_EQ(master.MetricsEx().ItalicAngle(), master.Coordinates()[1]);
+        if (master.IsPrimary()) {
+            EXPECT_DOUBLE_EQ(master.MetricsEx().ItalicAngle(), master.Coordinates()[1]);
+        }
     }
     EXPECT_GE(slanted, 1);
 }
