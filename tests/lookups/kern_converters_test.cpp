@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <iostream>
 
@@ -197,6 +198,71 @@ TEST(KernConverters, SingleAdjustmentsOfOneValueShareAClass) {
         seen << (item->GlyphClass()->IsSingleClass() ? QStringLiteral("single") : item->GlyphClass()->Name().left(11));
     seen.sort();
     EXPECT_EQ(seen.join(' '), "SingleClass single single single");
+}
+
+// The class pairs leave the glyph pairs' subtable for class subtables behind it. Rows
+// (first classes) whose second classes differ go to subtables of their own only when
+// their columns are many: a matrix of nine columns each saves more than a subtable's
+// header costs, one of two columns each does not.
+TEST(KernConverters, ClassPairsMoveBehindTheGlyphPairsInSubtablesOfTheirOwnColumns) {
+    QStringList names{QStringLiteral(".notdef")};
+    for (int i = 0; i < 40; ++i) names << QStringLiteral("g%1").arg(i);
+    const struct {
+        int Columns;
+        const char* Layout;
+    } cases[] = {{9, "glyphs: g4|g5 / row A: 9 columns / row B: 9 columns"},
+                 {2, "glyphs: g4|g5 / rows A B: 4 columns"}};
+    for (const auto& c : cases) {
+        const std::unique_ptr<TLayoutTestFont> font = FontWithGlyphs(names);
+        TGPOSPairLookup* lookup = nullptr;
+        auto* sub = NewSubtable<TGPOSPairLookup, TGPOSPairLookupSub>(*font, 2, lookup);
+        TGlyphClassList& classes = font->Classes();
+        const auto add = [&](TGlyphClass* aFirst, const char* aSecond, int16_t aValue) {
+            TGPOSPair* p = sub->Items().AddPair(aFirst, classes.ForceByGlyph(font->Glyph(aSecond)));
+            p->LayersFirst().SetEmpty();
+            p->LayersFirst().DefaultMaster()->Value().SetXAdvance(aValue);
+            p->LayersSecond().SetEmpty();
+        };
+        add(classes.ForceByGlyph(font->Glyph("g4")), "g5", -7);
+        TGlyphClass* a = font->AddClass({"g0", "g1"}, "A");
+        TGlyphClass* b = font->AddClass({"g2", "g3"}, "B");
+        for (int i = 0; i < c.Columns; ++i) {
+            add(a, QStringLiteral("g%1").arg(10 + i).toLatin1().constData(), int16_t(-10 - i));
+            add(b, QStringLiteral("g%1").arg(25 + i).toLatin1().constData(), int16_t(-20 - i));
+        }
+        // Every glyph pair with its value, over all subtables (no glyph pair is held twice).
+        const auto glyphPairs = [&] {
+            QStringList out;
+            for (const auto& s : lookup->SubTables())
+                for (const auto& p : static_cast<TGPOSPairLookupSub*>(s.get())->Items())
+                    for (const TGlyphContainer* f : p->ClassFirst()->Glyphs())
+                        for (const TGlyphContainer* g : p->ClassSecond()->Glyphs())
+                            out << f->Name() + ' ' + g->Name() + ' ' +
+                                       QString::number(p->LayersFirst().DefaultMaster()->Value().XAdvance());
+            out.sort();
+            return out;
+        };
+        const QStringList before = glyphPairs();
+        const std::vector<TGPOSPairLookupSub*> classSubtables = SeparateClassPairs(*sub);
+        QStringList layout;
+        for (const auto& s : lookup->SubTables()) {
+            auto* pairs = static_cast<TGPOSPairLookupSub*>(s.get());
+            if (std::find(classSubtables.begin(), classSubtables.end(), pairs) == classSubtables.end()) {
+                layout << "glyphs: " + Describe(pairs->Items()).remove(QRegularExpression("=\\S+"));
+                continue;
+            }
+            QStringList rows, columns;
+            for (const auto& p : pairs->Items()) {
+                if (!rows.contains(p->ClassFirst()->Name())) rows << p->ClassFirst()->Name();
+                if (!columns.contains(p->ClassSecond()->Name())) columns << p->ClassSecond()->Name();
+            }
+            layout << QStringLiteral("%1 %2: %3 columns")
+                          .arg(rows.size() == 1 ? "row" : "rows", rows.join(' '))
+                          .arg(columns.size());
+        }
+        EXPECT_EQ(layout.join(" / "), c.Layout);
+        EXPECT_EQ(glyphPairs(), before);
+    }
 }
 
 // fontTools' side: every lookup (a list of PairPos subtables) flattened as a shaper
