@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 python3 "$root/scripts/check_tools.py"
 python3 "$root/scripts/check_layers.py"
 "$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLUMITE_SANITIZE=ON -DVELLUMITE_BENCH=OFF \
-  -DVELLUMITE_LINE_TABLES="${VELLUMITE_LINE_TABLES:-OFF}"
+  -DVELLUMITE_LINE_TABLES="${VELLUMITE_LINE_TABLES:-OFF}" -DVELLUMITE_TEST_OPTIMIZE="${VELLUMITE_TEST_OPTIMIZE:-OFF}"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0
