@@ -223,7 +223,8 @@ std::vector<QByteArray> WriteLookup(TAbstractFeatureSetLookup& aLookup)
     return result;
 }
 
-// One first glyph with aSeconds glyph pairs: 20 + 4 * aSeconds bytes (a 6-byte coverage).
+// One first glyph with aSeconds glyph pairs whose first value sets all four fields:
+// 20 + 10 * aSeconds bytes (a 6-byte coverage).
 void FillOneFirstGlyph(TLayoutTestFont& aFont, TGPOSPairLookupSub& aSub, int aSeconds)
 {
     TGlyphClassList& classes = aFont.Classes();
@@ -231,7 +232,8 @@ void FillOneFirstGlyph(TLayoutTestFont& aFont, TGPOSPairLookupSub& aSub, int aSe
     for (int i = 0; i < aSeconds; ++i) {
         TGPOSPair* p = aSub.Items().AddPair(classes.ForceByGlyphId(1), classes.ForceByGlyphId(1 + i));
         p->LayersFirst().SetEmpty();
-        p->LayersFirst().DefaultMaster()->Value().SetXAdvance(int16_t(-(i % 50) - 1));
+        const auto v = int16_t(-(i % 50) - 1);
+        p->LayersFirst().DefaultMaster()->Value().Assign(TOTGPOSValue(v, v, v, v));
         p->LayersSecond().SetEmpty();
     }
 }
@@ -240,12 +242,12 @@ TEST(GPOSPairFormats, SplitAtTheSizeLimitKeepsTheKerning)
 {
     EXPECT_TRUE(TGPOSPairLookupSub::FitsOneSubtable(65535));
     EXPECT_FALSE(TGPOSPairLookupSub::FitsOneSubtable(65536));
-    // Every field is a 16-bit word: 16,378 pairs make 65,532 bytes, 16,379 make 65,536.
+    // Every field is a 16-bit word: 6,551 pairs make 65,530 bytes, 6,552 make 65,540.
     const struct {
         int Seconds;
         int64_t Size;
         int Subtables;
-    } cases[] = {{16378, 65532, 1}, {16379, 65536, 2}};
+    } cases[] = {{6551, 65530, 1}, {6552, 65540, 2}};
     for (const auto& c : cases) {
         auto font = NumberedFont(c.Seconds + 1);
         TGPOSPairLookup* lookup = nullptr;

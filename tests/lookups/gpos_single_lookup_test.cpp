@@ -102,7 +102,8 @@ TEST(GPOSSingleLookup, DamagedCountsAndUnknownFormatsReadWhatIsThere)
     EXPECT_THROW(ReadSubtable(*h.sub, QByteArray::fromHex("0001 00f0 0004 000a")), Exception);
 }
 
-// 65515 / 2 = 32757 two-byte records fit one subtable.
+// 65515 / 2 = 32757 two-byte records fit one subtable, 65515 / 8 = 8189 records of all
+// four fields; the split is made with the latter (a quarter of the glyphs to make).
 TEST(GPOSSingleLookup, CapacitySplitsAtTheFirstItemBeyondIt)
 {
     EXPECT_EQ(TGPOSSingleLookupSub::Capacity(0x0004), 32757);
@@ -110,23 +111,25 @@ TEST(GPOSSingleLookup, CapacitySplitsAtTheFirstItemBeyondIt)
     std::vector<TTestGlyph> glyphs{{".notdef", -1}};
     static std::vector<QByteArray> names;
     names.clear();
-    for (int i = 1; i <= 32758; ++i) names.push_back("g" + QByteArray::number(i));
+    for (int i = 1; i <= 8190; ++i) names.push_back("g" + QByteArray::number(i));
     for (const QByteArray& n : names) glyphs.push_back({n.constData(), -1});
-    for (int32_t count : {32757, 32758}) {
+    for (int32_t count : {8189, 8190}) {
         SCOPED_TRACE(count);
         TSingleFont f(glyphs);
         TGlyphClassList& classes = f.Classes();
         TFastGlyphIdScope fast(classes);
-        for (int32_t i = 1; i <= count; ++i)
-            f.Add(*f.sub, classes.ForceByGlyphId(i), TOTGPOSValue(0, 0, static_cast<int16_t>(i % 50 + 1), 0));
+        for (int32_t i = 1; i <= count; ++i) {
+            const auto v = static_cast<int16_t>(i % 50 + 1);
+            f.Add(*f.sub, classes.ForceByGlyphId(i), TOTGPOSValue(v, v, v, v));
+        }
         f.lookup->PrepareForFontSave();
-        EXPECT_EQ(f.lookup->SplitSubTables(), count == 32757 ? 1 : 2);
-        ASSERT_EQ(f.lookup->SubTables().Count(), count == 32757 ? 1 : 2);
-        EXPECT_EQ(f.lookup->SubTables()[0]->ItemCount(), 32757);
-        if (count == 32758) {
+        EXPECT_EQ(f.lookup->SplitSubTables(), count == 8189 ? 1 : 2);
+        ASSERT_EQ(f.lookup->SubTables().Count(), count == 8189 ? 1 : 2);
+        EXPECT_EQ(f.lookup->SubTables()[0]->ItemCount(), 8189);
+        if (count == 8190) {
             auto* second = static_cast<TGPOSSingleLookupSub*>(f.lookup->SubTables()[1]);
             ASSERT_EQ(second->ItemCount(), 1);
-            EXPECT_EQ(second->Items()[0]->GlyphClass()->PrimaryGlyphIndex(), 32758);
+            EXPECT_EQ(second->Items()[0]->GlyphClass()->PrimaryGlyphIndex(), 8190);
             EXPECT_EQ(second->Parent(), f.lookup);
         }
     }
