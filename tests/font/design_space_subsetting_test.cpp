@@ -262,25 +262,25 @@ struct TCut {
     std::function<void(TVFVariableFont&)> fSubsets;
 };
 
-QString Number(double v) { return QString::number(v, 'f', 1); }
+QString OneDecimal(double v) { return QString::number(v, 'f', 1); }
 
 // "axes: wght 300.0 400.0 700.0 | masters: ...; ... | instances: Light 300.0 100.0; ..."
-QString Describe(const QJsonObject& aCase)
+QString DescribeCase(const QJsonObject& aCase)
 {
     QStringList axes, masters, instances;
     for (const QJsonValue& a : aCase["axes"].toArray()) {
         const QJsonArray v = a.toArray();
-        axes << v[0].toString() + ' ' + Number(v[1].toDouble()) + ' ' + Number(v[2].toDouble()) + ' ' +
-                    Number(v[3].toDouble());
+        axes << v[0].toString() + ' ' + OneDecimal(v[1].toDouble()) + ' ' + OneDecimal(v[2].toDouble()) + ' ' +
+                    OneDecimal(v[3].toDouble());
     }
     for (const QJsonValue& m : aCase["masters"].toArray()) {
         QStringList parts;
-        for (const QJsonValue& v : m.toArray()) parts << Number(v.toDouble());
+        for (const QJsonValue& v : m.toArray()) parts << OneDecimal(v.toDouble());
         masters << parts.join(' ');
     }
     for (const QJsonValue& i : aCase["instances"].toArray()) {
         QStringList parts{i.toArray()[0].toString()};
-        for (const QJsonValue& v : i.toArray()[1].toArray()) parts << Number(v.toDouble());
+        for (const QJsonValue& v : i.toArray()[1].toArray()) parts << OneDecimal(v.toDouble());
         instances << parts.join(' ');
     }
     masters.sort();
@@ -311,7 +311,7 @@ QString DescribeOurs(const TFontContainer& aFont)
     result["axes"] = axes;
     result["masters"] = masters;
     result["instances"] = instances;
-    return Describe(result);
+    return DescribeCase(result);
 }
 
 const char* kInstancerScript = R"(
@@ -430,7 +430,7 @@ TEST(DesignSpaceSubsetting, KeepsWhatFontToolsInstancerKeeps)
         TVFVariableFont cut;
         cuts[k].fSubsets(cut);
         font.SubSet(cut);
-        EXPECT_EQ(DescribeOurs(font), Describe(expected[static_cast<qsizetype>(k)].toObject()))
+        EXPECT_EQ(DescribeOurs(font), DescribeCase(expected[static_cast<qsizetype>(k)].toObject()))
             << cuts[k].fFontTools;
     }
 }

@@ -7,13 +7,13 @@ using namespace vellumite;
 
 namespace {
 
-const char* const kUnicodeData = "/usr/share/unicode/UnicodeData.txt";
+const char* const kNamesUnicodeData = "/usr/share/unicode/UnicodeData.txt";
 
 // The character table of the real Debian file, loaded once for all tests.
-const TUnicodeNames& Real() {
+const TUnicodeNames& RealNames() {
     static TUnicodeNames* names = [] {
         auto* n = new TUnicodeNames;
-        n->LoadFromFile(QString::fromLatin1(kUnicodeData));
+        n->LoadFromFile(QString::fromLatin1(kNamesUnicodeData));
         return n;
     }();
     return *names;
@@ -29,7 +29,7 @@ std::unique_ptr<TUnicodeNames> FromText(const char* text) {
 } // namespace
 
 TEST(UnicodeNames, LatinCapitalA) {
-    const TUnicodeMapping* a = Real().GetUnicodeCodePointInfo(0x41);
+    const TUnicodeMapping* a = RealNames().GetUnicodeCodePointInfo(0x41);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->UnicodeName, "LATIN CAPITAL LETTER A");
     EXPECT_EQ(a->GeneralCategory, gcUppercaseLetter);
@@ -45,42 +45,42 @@ TEST(UnicodeNames, LatinCapitalA) {
 }
 
 TEST(UnicodeNames, ControlNamesCarryTheirOldName) {
-    EXPECT_EQ(Real().GetUnicode(0), "<control> [NULL]");
-    EXPECT_TRUE(Real().GetUnicodeCodePointInfo(0)->IsControl());
-    EXPECT_EQ(Real().GetUnicode(-1), "");
+    EXPECT_EQ(RealNames().GetUnicode(0), "<control> [NULL]");
+    EXPECT_TRUE(RealNames().GetUnicodeCodePointInfo(0)->IsControl());
+    EXPECT_EQ(RealNames().GetUnicode(-1), "");
 }
 
 TEST(UnicodeNames, RangesAreNotExpanded) {
-    const TUnicodeMapping* first = Real().GetUnicodeCodePointInfo(0x4E00);
+    const TUnicodeMapping* first = RealNames().GetUnicodeCodePointInfo(0x4E00);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->UnicodeName.contains(">"));
     EXPECT_EQ(first->UnicodeName, "<CJK Ideograph, First>");
-    EXPECT_EQ(Real().GetUnicodeCodePointInfo(0x4E01), nullptr);
-    EXPECT_EQ(Real().GetUnicodeCodePointInfo(0xAC01), nullptr);
-    const TUnicodeMapping* last = Real().GetUnicodeCodePointInfo(0x9FFF);
+    EXPECT_EQ(RealNames().GetUnicodeCodePointInfo(0x4E01), nullptr);
+    EXPECT_EQ(RealNames().GetUnicodeCodePointInfo(0xAC01), nullptr);
+    const TUnicodeMapping* last = RealNames().GetUnicodeCodePointInfo(0x9FFF);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->UnicodeName, "<CJK Ideograph, Last>");
 }
 
 TEST(UnicodeNames, SortedByCodePoint) {
-    const TUnicodeNames& n = Real();
+    const TUnicodeNames& n = RealNames();
     ASSERT_GT(n.Count(), 30000);
     for (int i = 1; i < n.Count(); ++i)
         ASSERT_LT(n.Items(i - 1)->UnicodeValue, n.Items(i)->UnicodeValue);
 }
 
 TEST(UnicodeNames, CanonicalDecompositions) {
-    const TCanonical* aring = Real().Canonicals().ByCodePoint(0xC5);
+    const TCanonical* aring = RealNames().Canonicals().ByCodePoint(0xC5);
     ASSERT_NE(aring, nullptr);
     EXPECT_EQ(aring->Mappings().ToArray(), (std::vector<int32_t>{0x41, 0x30A}));
-    const TCanonical* angstrom = Real().Canonicals().ByCodePoint(0x212B);
+    const TCanonical* angstrom = RealNames().Canonicals().ByCodePoint(0x212B);
     ASSERT_NE(angstrom, nullptr);
     EXPECT_EQ(angstrom->Mappings().ToArray(), (std::vector<int32_t>{0x41, 0x30A, -1}));
     // Longest first: the three-point decomposition of U+01FA wins over U+00C5.
-    const TCanonical* found = Real().Canonicals().Find({0x41, 0x30A, 0x301});
+    const TCanonical* found = RealNames().Canonicals().Find({0x41, 0x30A, 0x301});
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->UnicodeValue(), 0x1FA);
-    const TCanonicals& c = Real().Canonicals();
+    const TCanonicals& c = RealNames().Canonicals();
     for (int i = 1; i < c.Count(); ++i)
         ASSERT_GE(c.Items(i - 1)->Mappings().Count(), c.Items(i)->Mappings().Count());
 }
@@ -130,20 +130,20 @@ TEST(UnicodeNames, CategoryTable) {
     EXPECT_EQ(GeneralCategoryFromAbbreviation("Zl"), gcLineSeparator);
     EXPECT_EQ(GeneralCategoryDescription(gcLineSeparator), "U+2028 LINE SEPARATOR only");
     EXPECT_EQ(GeneralCategoryDescription(TGeneralCategory(30)), "");
-    EXPECT_EQ(Real().GetCharacterGeneralCategory(0x41, false), "an uppercase letter");
-    EXPECT_EQ(Real().GetCharacterGeneralCategory(0x41, true), "");
+    EXPECT_EQ(RealNames().GetCharacterGeneralCategory(0x41, false), "an uppercase letter");
+    EXPECT_EQ(RealNames().GetCharacterGeneralCategory(0x41, true), "");
 }
 
 TEST(UnicodeNames, Descriptions) {
-    EXPECT_EQ(Real().GetCharacterDescription(0x41, false), "Latin capital letter A");
-    EXPECT_EQ(Real().GetCharacterDescription(0xF041, true), "Latin capital letter A");
-    EXPECT_EQ(Real().GetCharacterDescription(0xF080, true), "Euro sign");
-    EXPECT_EQ(Real().GetCharacterDescription(0x0378, false), "");
-    EXPECT_EQ(Real().GetCharacterDescription(-5, false), "");
+    EXPECT_EQ(RealNames().GetCharacterDescription(0x41, false), "Latin capital letter A");
+    EXPECT_EQ(RealNames().GetCharacterDescription(0xF041, true), "Latin capital letter A");
+    EXPECT_EQ(RealNames().GetCharacterDescription(0xF080, true), "Euro sign");
+    EXPECT_EQ(RealNames().GetCharacterDescription(0x0378, false), "");
+    EXPECT_EQ(RealNames().GetCharacterDescription(-5, false), "");
 }
 
 TEST(UnicodeNames, SearchPartOfName) {
-    const TUnicodeNames& n = Real();
+    const TUnicodeNames& n = RealNames();
     EXPECT_EQ(n.SearchPartOfName("latin capital letter a", -1, false, true, false), 0x41);
     EXPECT_EQ(n.SearchPartOfName("latin capital letter a", -1, true, true, false), -1);
     EXPECT_EQ(n.SearchPartOfName("CAPITAL LETTER B", 0x41, false, false, false), 0x42);
@@ -156,22 +156,22 @@ TEST(UnicodeNames, SearchPartOfName) {
 TEST(UnicodeNames, CanonicalOrdering) {
     // acute (230) before cedilla (202) are swapped; a base never moves.
     TIntegerList list{0x41, 0x301, 0x327};
-    SortByCombiningClass(list, &Real());
+    SortByCombiningClass(list, &RealNames());
     EXPECT_EQ(list.ToArray(), (std::vector<int32_t>{0x41, 0x327, 0x301}));
     TIntegerList blocked{0x301, 0x41, 0x327};
-    SortByCombiningClass(blocked, &Real());
+    SortByCombiningClass(blocked, &RealNames());
     EXPECT_EQ(blocked.ToArray(), (std::vector<int32_t>{0x301, 0x41, 0x327}));
 }
 
 TEST(UnicodeNames, ArabicMarkReordering) {
     TIntegerList list{0x628, 0x64E, 0x651, 0x654};
-    ReorderArabicMarks(list, &Real());
+    ReorderArabicMarks(list, &RealNames());
     EXPECT_EQ(list.ToArray(), (std::vector<int32_t>{0x628, 0x654, 0x651, 0x64E}));
     TIntegerList shaddas{0x628, 0x64E, 0x651, 0x650, 0x651};
-    MoveShaddaFirst(shaddas, &Real());
+    MoveShaddaFirst(shaddas, &RealNames());
     EXPECT_EQ(shaddas.ToArray(), (std::vector<int32_t>{0x651, 0x651, 0x628, 0x64E, 0x650}));
     TIntegerList empty;
-    EXPECT_THROW(ReorderArabicMarks(empty, &Real()), EArgumentOutOfRangeException);
+    EXPECT_THROW(ReorderArabicMarks(empty, &RealNames()), EArgumentOutOfRangeException);
     EXPECT_TRUE(IsModifierCombiningMark(0x8F3));
     EXPECT_FALSE(IsModifierCombiningMark(0x651));
 }

@@ -6,7 +6,7 @@
 using namespace vellumite;
 
 namespace {
-const TUnicodeScripts& Real() {
+const TUnicodeScripts& RealScripts() {
     static TUnicodeScripts* scripts = [] {
         auto* s = new TUnicodeScripts;
         s->LoadFromFile("/usr/share/unicode/Scripts.txt");
@@ -26,21 +26,21 @@ TEST(UnicodeScripts, ScriptOfACharacter) {
         {0x7C0, "nko ", "Nko"},       {0xA000, "yi  ", "Yi"},
     };
     for (const Case& c : cases) {
-        const TUnicodeScript* r = Real().GetScriptBlock(c.cp);
+        const TUnicodeScript* r = RealScripts().GetScriptBlock(c.cp);
         ASSERT_NE(r, nullptr) << std::hex << c.cp;
         EXPECT_EQ(r->Script, TTag::Padded(c.tag)) << std::hex << c.cp;
         EXPECT_EQ(r->Name, c.name) << std::hex << c.cp;
     }
-    EXPECT_EQ(Real().GetScript(0x20), SCRIPT_COMMON);
-    EXPECT_EQ(Real().GetScript(0x301), SCRIPT_INHERITED);
-    EXPECT_EQ(Real().GetScript(0x1400), SCRIPT_UNTAGGED);  // Canadian Aboriginal
-    EXPECT_EQ(Real().GetScript(0x0378), SCRIPT_NONE);                // unassigned
-    EXPECT_EQ(Real().GetScript(0x110000), SCRIPT_NONE);
-    EXPECT_EQ(Real().GetScript(-1), SCRIPT_NONE);
+    EXPECT_EQ(RealScripts().GetScript(0x20), SCRIPT_COMMON);
+    EXPECT_EQ(RealScripts().GetScript(0x301), SCRIPT_INHERITED);
+    EXPECT_EQ(RealScripts().GetScript(0x1400), SCRIPT_UNTAGGED);  // Canadian Aboriginal
+    EXPECT_EQ(RealScripts().GetScript(0x0378), SCRIPT_NONE);                // unassigned
+    EXPECT_EQ(RealScripts().GetScript(0x110000), SCRIPT_NONE);
+    EXPECT_EQ(RealScripts().GetScript(-1), SCRIPT_NONE);
 }
 
 TEST(UnicodeScripts, SortedAndTagsCollected) {
-    const TUnicodeScripts& s = Real();
+    const TUnicodeScripts& s = RealScripts();
     ASSERT_GT(s.Count(), 1000);
     for (int i = 1; i < s.Count(); ++i) {
         ASSERT_LE(s.Items(i - 1)->StartCode, s.Items(i)->StartCode);

@@ -11,7 +11,7 @@ using namespace vellumite;
 
 namespace {
 
-QByteArray Hex(std::initializer_list<int> bytes) {
+QByteArray BytesOf(std::initializer_list<int> bytes) {
     QByteArray b;
     for (int v : bytes) b.append(char(v));
     return b;
@@ -36,15 +36,15 @@ QString ReadError(const QByteArray& bytes, const std::function<void(TBinaryDeSer
 } // namespace
 
 TEST(Serialization, WorkedTokenBytes) {
-    EXPECT_EQ(Serialize([](auto& s) { s.WriteInteger(2); }), Hex({0x69, 2, 0, 0, 0, 0x7C}));
+    EXPECT_EQ(Serialize([](auto& s) { s.WriteInteger(2); }), BytesOf({0x69, 2, 0, 0, 0, 0x7C}));
     EXPECT_EQ(Serialize([](auto& s) { s.WriteString("Hi"); }),
-              Hex({0x55, 4, 0, 0, 0, 0x48, 0, 0x69, 0, 0x7C}));
-    EXPECT_EQ(Serialize([](auto& s) { s.WriteString(""); }), Hex({0x55, 0, 0, 0, 0, 0x7C}));
-    EXPECT_EQ(Serialize([](auto& s) { s.WriteNull(); }), Hex({0x30, 0x7C}));
-    EXPECT_EQ(Serialize([](auto& s) { s.WriteRawByteString("ab"); }), Hex({'r', 2, 0, 0, 0, 'a', 'b', '|'}));
-    EXPECT_EQ(Serialize([](auto& s) { s.WriteWord(0x1234); }), Hex({'m', 0x34, 0x12, '|'}));
+              BytesOf({0x55, 4, 0, 0, 0, 0x48, 0, 0x69, 0, 0x7C}));
+    EXPECT_EQ(Serialize([](auto& s) { s.WriteString(""); }), BytesOf({0x55, 0, 0, 0, 0, 0x7C}));
+    EXPECT_EQ(Serialize([](auto& s) { s.WriteNull(); }), BytesOf({0x30, 0x7C}));
+    EXPECT_EQ(Serialize([](auto& s) { s.WriteRawByteString("ab"); }), BytesOf({'r', 2, 0, 0, 0, 'a', 'b', '|'}));
+    EXPECT_EQ(Serialize([](auto& s) { s.WriteWord(0x1234); }), BytesOf({'m', 0x34, 0x12, '|'}));
     const char block[3] = {1, 2, 3};
-    EXPECT_EQ(Serialize([&](auto& s) { s.WriteData(block, 3); }), Hex({'x', 3, 0, 0, 0, 1, 2, 3, '|'}));
+    EXPECT_EQ(Serialize([&](auto& s) { s.WriteData(block, 3); }), BytesOf({'x', 3, 0, 0, 0, 1, 2, 3, '|'}));
 }
 
 TEST(Serialization, PlainWriterEmitsBarePayloadsAndPlainReaderTakesOwnWidths) {
@@ -216,15 +216,15 @@ TEST(Serialization, RefusedConversionsNameBothTokens) {
          "Unable to convert \"A\" to \"r\""},
         {Serialize([](auto& s) { s.WriteInteger(1); }), [](auto& d) { d.ReadSmallInt(); },
          "Unable to convert \"i\" to \"s\""},
-        {Hex({'i', 1, 0, 0, 0, '#'}), [](auto& d) { d.ReadInteger(); }, "Expecting \"|\""},
-        {Hex({'i', 1, 0}), [](auto& d) { d.ReadInteger(); }, "InternalRead: Insufficient data available"},
+        {BytesOf({'i', 1, 0, 0, 0, '#'}), [](auto& d) { d.ReadInteger(); }, "Expecting \"|\""},
+        {BytesOf({'i', 1, 0}), [](auto& d) { d.ReadInteger(); }, "InternalRead: Insufficient data available"},
         {QByteArray(), [](auto& d) { d.NextTokenType(); }, "InternalPeek: Insufficient data available"},
     };
     for (auto& c : cases) EXPECT_EQ(ReadError(c.stored, c.read), c.message);
 }
 
 TEST(Serialization, FailedReadConsumesTokenButNotShortPayload) {
-    QByteArray bytes = Hex({'i', 1, 0});
+    QByteArray bytes = BytesOf({'i', 1, 0});
     TBinaryDeSerializer d(bytes.constData(), bytes.size(), false);
     EXPECT_THROW(d.ReadInteger(), EReadException);
     EXPECT_EQ(d.Position(), 1);
@@ -247,7 +247,7 @@ TEST(Serialization, NextTokenTypePeeks) {
 TEST(Serialization, OversizedStoredLengthsNeverOverrun) {
     // A length far beyond the bytes that are there: refused before any allocation.
     for (uint8_t token : {'U', 'W', 'A', 'r'}) {
-        QByteArray bytes = Hex({token, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b', '|'});
+        QByteArray bytes = BytesOf({token, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b', '|'});
         TBinaryDeSerializer d(bytes.constData(), bytes.size(), false);
         try {
             if (token == 'r')
@@ -276,7 +276,7 @@ TEST(Serialization, OversizedStoredLengthsNeverOverrun) {
     EXPECT_EQ(wide[7], 8);
     EXPECT_EQ(wide[8], 'z');
     // An odd byte count keeps whole code units only.
-    QByteArray odd = Hex({'U', 3, 0, 0, 0, 'H', 0, 'i', '|'});
+    QByteArray odd = BytesOf({'U', 3, 0, 0, 0, 'H', 0, 'i', '|'});
     TBinaryDeSerializer d3(odd.constData(), odd.size(), false);
     EXPECT_EQ(d3.ReadString(), "H");
 }
@@ -395,7 +395,7 @@ TEST(Serialization, WideningFollowsTheStoredSignedness) {
         EXPECT_EQ(d.Remaining(), 0) << c.name;
     }
     // "W" is accepted by a string read though no writer emits it.
-    const QByteArray wide = Hex({'W', 4, 0, 0, 0, 'H', 0, 'i', 0, '|'});
+    const QByteArray wide = BytesOf({'W', 4, 0, 0, 0, 'H', 0, 'i', 0, '|'});
     TBinaryDeSerializer d(wide.constData(), wide.size(), false);
     EXPECT_EQ(d.ReadString(), "Hi");
 }

@@ -9,13 +9,13 @@ using namespace vellumite::testing;
 
 namespace {
 
-std::vector<std::tuple<double, double, bool>> Points(const TContour& c) {
+std::vector<std::tuple<double, double, bool>> ContourPoints(const TContour& c) {
     std::vector<std::tuple<double, double, bool>> out;
     for (int32_t i = 0; i < c.Count(); ++i) out.emplace_back(c[i].Coordinate.X, c[i].Coordinate.Y, c[i].OnCurve);
     return out;
 }
 
-using PV = std::vector<std::tuple<double, double, bool>>;
+using PointValues = std::vector<std::tuple<double, double, bool>>;
 
 } // namespace
 
@@ -39,7 +39,7 @@ TEST(Contour, PointsMoveBetweenContours) {
     target.AddFromContour(*source);
     EXPECT_EQ(source->Count(), 0);
     ASSERT_EQ(target.Count(), 4);
-    EXPECT_EQ(Points(target), (PV{{0, 0, true}, {1, 1, true}, {2, 2, false}, {3, 3, true}}));
+    EXPECT_EQ(ContourPoints(target), (PointValues{{0, 0, true}, {1, 1, true}, {2, 2, false}, {3, 3, true}}));
     EXPECT_TRUE(target.Items(2).Flags.Contains(ttpfSelected));  // flags come along
     source.reset();
     EXPECT_EQ(target.Items(2).Coordinate.X, 2);
@@ -48,18 +48,18 @@ TEST(Contour, PointsMoveBetweenContours) {
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
     TContour receiver;
     c->MoveRangeTo(receiver, 1, 3);  // points 1 and 2
-    EXPECT_EQ(Points(*c), (PV{{0, 0, true}, {3, 0, true}, {4, 0, true}}));
-    EXPECT_EQ(Points(receiver), (PV{{1, 0, true}, {2, 0, true}}));
+    EXPECT_EQ(ContourPoints(*c), (PointValues{{0, 0, true}, {3, 0, true}, {4, 0, true}}));
+    EXPECT_EQ(ContourPoints(receiver), (PointValues{{1, 0, true}, {2, 0, true}}));
     c->MoveRangeTo(receiver, 2, 1);  // wraps: the last point, then point 0
-    EXPECT_EQ(Points(*c), (PV{{3, 0, true}}));
-    EXPECT_EQ(Points(receiver), (PV{{1, 0, true}, {2, 0, true}, {4, 0, true}, {0, 0, true}}));
+    EXPECT_EQ(ContourPoints(*c), (PointValues{{3, 0, true}}));
+    EXPECT_EQ(ContourPoints(receiver), (PointValues{{1, 0, true}, {2, 0, true}, {4, 0, true}, {0, 0, true}}));
     EXPECT_THROW(c->MoveRangeTo(receiver, 0, 9), EArgumentOutOfRangeException);
     // A wrapping run leaves no point of the run behind: 3, 4, 0 move in ring order.
     auto ring = MakeContour(bcQuadraticTTF, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
     TContour run;
     ring->MoveRangeTo(run, 3, 1);
-    EXPECT_EQ(Points(*ring), (PV{{1, 0, true}, {2, 0, true}}));
-    EXPECT_EQ(Points(run), (PV{{3, 0, true}, {4, 0, true}, {0, 0, true}}));
+    EXPECT_EQ(ContourPoints(*ring), (PointValues{{1, 0, true}, {2, 0, true}}));
+    EXPECT_EQ(ContourPoints(run), (PointValues{{3, 0, true}, {4, 0, true}, {0, 0, true}}));
 
     // Extracting hands the point to the caller.
     const TTrueTypePoint taken = receiver.ExtractAt(0);
@@ -79,7 +79,7 @@ TEST(Contour, AddingAndInserting) {
     EXPECT_EQ(before, &c[0]);
     c.InsertNewOnCurveCoordinatePoint(c.Count(), {7, 7});
     c.InsertNewPointDouble(0, -1, -1, false);
-    EXPECT_EQ(Points(c), (PV{{-1, -1, false}, {6, 6, true}, {1, 2, true}, {5, 5, false}, {10, 20, false},
+    EXPECT_EQ(ContourPoints(c), (PointValues{{-1, -1, false}, {6, 6, true}, {1, 2, true}, {5, 5, false}, {10, 20, false},
                              {0.5, 0.25, true}, {7, 7, true}}));
     EXPECT_THROW(c.InsertNewCoordinatePoint(c.Count() + 1, {0, 0}, true), EArgumentOutOfRangeException);
     EXPECT_THROW(c.InsertNewCoordinatePointBefore(c.Count(), {0, 0}, true), EArgumentOutOfRangeException);
@@ -88,7 +88,7 @@ TEST(Contour, AddingAndInserting) {
     TContour k(bcCubicCFF);
     k.AddCubicABC(cubic);
     k.AddCubic(cubic);
-    EXPECT_EQ(Points(k), (PV{{0, 0, true}, {1, 1, false}, {2, 2, false}, {1, 1, false}, {2, 2, false}, {3, 3, true}}));
+    EXPECT_EQ(ContourPoints(k), (PointValues{{0, 0, true}, {1, 1, false}, {2, 2, false}, {1, 1, false}, {2, 2, false}, {3, 3, true}}));
 }
 
 TEST(Contour, AssignIsADeepCopy) {
@@ -99,7 +99,7 @@ TEST(Contour, AssignIsADeepCopy) {
     copy.Assign(*source);
     EXPECT_EQ(copy.BezierCurve(), bcCubicCFF);
     EXPECT_FALSE(copy.Closed());
-    EXPECT_EQ(Points(copy), Points(*source));
+    EXPECT_EQ(ContourPoints(copy), ContourPoints(*source));
     EXPECT_TRUE(copy.Items(1).Flags.Contains(ttpfSelected));
     copy.Items(0).Coordinate.X = 100;
     EXPECT_EQ(source->Items(0).Coordinate.X, 0);
@@ -110,10 +110,10 @@ TEST(Contour, AssignIsADeepCopy) {
 TEST(Contour, ChangeDirectionKeepsTheFirstPoint) {
     auto c = MakeContour(bcQuadraticTTF, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
     c->ChangeDirection();
-    EXPECT_EQ(Points(*c), (PV{{0, 0, true}, {4, 0, true}, {3, 0, true}, {2, 0, true}, {1, 0, true}}));
+    EXPECT_EQ(ContourPoints(*c), (PointValues{{0, 0, true}, {4, 0, true}, {3, 0, true}, {2, 0, true}, {1, 0, true}}));
     auto two = MakeContour(bcQuadraticTTF, {{0, 0}, {1, 0}});
     two->ChangeDirection();
-    EXPECT_EQ(Points(*two), (PV{{0, 0, true}, {1, 0, true}}));
+    EXPECT_EQ(ContourPoints(*two), (PointValues{{0, 0, true}, {1, 0, true}}));
 }
 
 TEST(Contour, Navigation) {
@@ -172,10 +172,10 @@ TEST(Contour, AsEllipseCoordinates) {
 TEST(Contour, StrokesAndFlags) {
     auto open = MakeContour(bcQuadraticTTF, {{0, 0}, {10, 0}, {20, 0}}, false);
     open->PerformDoubleStroke();
-    EXPECT_EQ(Points(*open), (PV{{0, 0, true}, {10, 0, true}, {20, 0, true}, {10, 0, true}}));
+    EXPECT_EQ(ContourPoints(*open), (PointValues{{0, 0, true}, {10, 0, true}, {20, 0, true}, {10, 0, true}}));
     auto closed = MakeContour(bcQuadraticTTF, {{0, 0}, {10, 0, false}, {20, 0}});
     closed->PerformDoubleStroke();
-    EXPECT_EQ(Points(*closed), (PV{{0, 0, true}, {10, 0, false}, {20, 0, true}, {0, 0, true}, {20, 0, true},
+    EXPECT_EQ(ContourPoints(*closed), (PointValues{{0, 0, true}, {10, 0, false}, {20, 0, true}, {0, 0, true}, {20, 0, true},
                                    {10, 0, false}}));
     auto cubicOpen = MakeContour(bcCubicCFF, {{0, 0, false}, {10, 0}, {20, 0}}, false);
     cubicOpen->PerformDoubleStroke();
@@ -199,7 +199,7 @@ TEST(Contour, StrokesAndFlags) {
     c->Items(1).MarkForDeletion();
     c->Items(3).MarkForDeletion();
     c->DeleteByFlag(ttpfMarkForDeletion);
-    EXPECT_EQ(Points(*c), (PV{{0, 0, true}, {20, 0, true}}));
+    EXPECT_EQ(ContourPoints(*c), (PointValues{{0, 0, true}, {20, 0, true}}));
 }
 
 TEST(Contour, VirtualPoints) {
@@ -231,11 +231,11 @@ TEST(Contour, RedundantOnBetweenOffsAndCloseBumps) {
     // A tiny on-off-on bump collapses into one on-curve point at its middle.
     auto bump = MakeContour(bcQuadraticTTF, {{0, 0}, {100, 50}, {200, 0}, {202, 0.5, false}, {204, 0}, {300, 100}});
     bump->RemoveCloseOnOffOn();
-    EXPECT_EQ(Points(*bump), (PV{{0, 0, true}, {100, 50, true}, {202, 0, true}, {300, 100, true}}));
+    EXPECT_EQ(ContourPoints(*bump), (PointValues{{0, 0, true}, {100, 50, true}, {202, 0, true}, {300, 100, true}}));
     // P last, R and S the first two points: those two go, the point after S stays.
     auto wrap = MakeContour(bcQuadraticTTF, {{2, 0.5, false}, {4, 0}, {100, 50}, {50, 100}, {0, 0}});
     wrap->RemoveCloseOnOffOn();
-    EXPECT_EQ(Points(*wrap), (PV{{100, 50, true}, {50, 100, true}, {2, 0, true}}));
+    EXPECT_EQ(ContourPoints(*wrap), (PointValues{{100, 50, true}, {50, 100, true}, {2, 0, true}}));
     // A bump beside an on-curve neighbour on P's horizontal stays.
     auto kept = MakeContour(bcQuadraticTTF, {{0, 0}, {200, 0.5}, {202, 0.5, false}, {204, 0}, {300, 100}});
     kept->RemoveCloseOnOffOn();
@@ -304,7 +304,7 @@ TEST(Contour, ProjectAndCompactStreams) {
     back.LoadFromProjectStream(project, 3);
     EXPECT_EQ(back.BezierCurve(), bcCubicCFF);
     EXPECT_FALSE(back.Closed());
-    EXPECT_EQ(Points(back), Points(*c));
+    EXPECT_EQ(ContourPoints(back), ContourPoints(*c));
     // Version 2 has no closed byte: the flag stays as it was.
     TMemoryStream old;
     TStreamHelper h(old);
@@ -325,7 +325,7 @@ TEST(Contour, ProjectAndCompactStreams) {
     compact.SetPosition(0);
     TContour back2;
     back2.LoadFromStream(compact);
-    EXPECT_EQ(Points(back2), Points(*c));
+    EXPECT_EQ(ContourPoints(back2), ContourPoints(*c));
     EXPECT_FALSE(back2.Closed());
 }
 

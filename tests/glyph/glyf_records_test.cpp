@@ -249,7 +249,7 @@ TEST(GlyfRecords, RefusesOutlinesTheFieldsCannotHold) {
 
 namespace {
 
-QString Describe(TOutlineBase& aOutline) {
+QString DescribeOutline(TOutlineBase& aOutline) {
     QStringList parts;
     TOutlineElements& e = aOutline.Elements();
     for (int32_t i = 0; i < e.Count(); ++i) {
@@ -282,7 +282,7 @@ TEST(GlyfRecords, ReadsSimpleRecords) {
     TTestLayer layer;
     LoadGlyfHex(layer.fOutline, "0002 0000 FFFD 0000 012C 0001 0004 0002 B001 14 11 15 39 01 03 012F FF");
     // Contour 1: (0,-3) off, (0,300) on; contour 2: (0,45) on, then two at the same place.
-    EXPECT_EQ(Describe(layer.fOutline), QStringLiteral("[0,-3o 0,300] [0,45 0,45 0,45]"));
+    EXPECT_EQ(DescribeOutline(layer.fOutline), QStringLiteral("[0,-3o 0,300] [0,45 0,45 0,45]"));
     EXPECT_EQ(layer.fOutline.InstructionStream(), QByteArray::fromHex("B001"));
 }
 
@@ -291,7 +291,7 @@ TEST(GlyfRecords, ReadsCompositeRecords) {
     LoadGlyfHex(layer.fOutline,
                 "FFFF 0000 0000 0000 0000  002A 0001 FF 02 2000  0063 0005 0100 FF00 4000 2000  "
                 "0182 0001 00 00 4000 1000 E000 4000  0002 0A0B");
-    EXPECT_EQ(Describe(layer.fOutline),
+    EXPECT_EQ(DescribeOutline(layer.fOutline),
               QStringLiteral("<1 -1,2 0.5 0 0 0.5> <5 256,-256 1 0 0 0.5> <1 0,0 1 0.25 -0.5 1>"));
     EXPECT_EQ(layer.fOutline.InstructionStream(), QByteArray::fromHex("0A0B"));
     const TCompositeMember& m = *layer.fOutline.Elements().OutlineComponents()[0];
@@ -317,7 +317,7 @@ TEST(GlyfRecords, ReadsPointMatchedComponentsAndOptionFlags) {
 TEST(GlyfRecords, CompositeEndsWithTheComponentWithoutMoreFlag) {
     TTestLayer layer;
     LoadGlyfHex(layer.fOutline, "FFFF 0000 0000 0000 0000  0002 0001 01 02  0002 0002 03 04");
-    EXPECT_EQ(Describe(layer.fOutline), QStringLiteral("<1 1,2 1 0 0 1>"));
+    EXPECT_EQ(DescribeOutline(layer.fOutline), QStringLiteral("<1 1,2 1 0 0 1>"));
 }
 
 TEST(GlyfRecords, DamagedRecordsGiveAnEmptyOutline) {
@@ -354,7 +354,7 @@ TEST(GlyfRecords, ARecordNeverReadsPastItsEnd) {
     layer.fOutline.LoadFromGlyfStream(s, 3, 0, bytes.size() - 2);
     EXPECT_EQ(layer.fOutline.Elements().Count(), 0);
     layer.fOutline.LoadFromGlyfStream(s, 3, 0, bytes.size());
-    EXPECT_EQ(Describe(layer.fOutline), QStringLiteral("[5,0 12,0]"));
+    EXPECT_EQ(DescribeOutline(layer.fOutline), QStringLiteral("[5,0 12,0]"));
     EXPECT_EQ(s.Position(), bytes.size());
 }
 
@@ -362,7 +362,7 @@ TEST(GlyfRecords, RepeatBeyondThePointsIsCut) {
     TTestLayer layer;
     // Two points, but the flag repeats five times: the points keep their count.
     LoadGlyfHex(layer.fOutline, "0001 0000 0000 0000 0000 0001 0000 39 04");
-    EXPECT_EQ(Describe(layer.fOutline), QStringLiteral("[0,0 0,0]"));
+    EXPECT_EQ(DescribeOutline(layer.fOutline), QStringLiteral("[0,0 0,0]"));
 }
 
 TEST(GlyfRecords, ZeroPointsRaises) {
@@ -400,7 +400,7 @@ TEST(GlyfRecords, WriteReadWriteIsStable) {
     const QString first = GlyfHex(t.Outline());
     TTestLayer back;
     LoadGlyfHex(back.fOutline, first);
-    EXPECT_EQ(Describe(back.fOutline),
+    EXPECT_EQ(DescribeOutline(back.fOutline),
               QStringLiteral("<1 0,-301 %1 0 0 %2> <2 12,13 1 0 %3 1>")
                   .arg(F2Dot14ToDouble(DoubleToF2Dot14(0.3)))
                   .arg(F2Dot14ToDouble(DoubleToF2Dot14(0.70001)))
@@ -417,7 +417,7 @@ TEST(GlyfRecords, WriteReadWriteIsStable) {
     const QString once = GlyfHex(simple.fOutline);
     TTestLayer again;
     LoadGlyfHex(again.fOutline, once);
-    EXPECT_EQ(Describe(again.fOutline), QStringLiteral("[10,-21 300,20o -5000,7]"));
+    EXPECT_EQ(DescribeOutline(again.fOutline), QStringLiteral("[10,-21 300,20o -5000,7]"));
     EXPECT_EQ(GlyfHex(again.fOutline), once);
 }
 
@@ -447,7 +447,7 @@ TEST(GlyfRecords, ReadsFromAFileStreamAtAnOffset) {
     TFileStream s(path, fmOpenRead | fmShareDenyNone);
     TTestLayer layer;
     layer.fOutline.LoadFromGlyfStream(s, 1, 4, 4 + record.size());
-    EXPECT_EQ(Describe(layer.fOutline), QStringLiteral("[5,0 12,0]"));
+    EXPECT_EQ(DescribeOutline(layer.fOutline), QStringLiteral("[5,0 12,0]"));
     EXPECT_EQ(s.Position(), 4 + record.size());
     layer.fOutline.LoadFromGlyfStream(s, 1, 4, 4 + record.size() - 1);
     EXPECT_EQ(layer.fOutline.Elements().Count(), 0);

@@ -34,7 +34,7 @@ struct TSelectionFixture {
     TGlyphLayerMaster* bold = nullptr;
 };
 
-void ExpectRect(const TDoubleRect& aRect, double l, double t, double r, double b) {
+void ExpectSelectionRect(const TDoubleRect& aRect, double l, double t, double r, double b) {
     EXPECT_DOUBLE_EQ(aRect.Left, l);
     EXPECT_DOUBLE_EQ(aRect.Top, t);
     EXPECT_DOUBLE_EQ(aRect.Right, r);
@@ -59,12 +59,12 @@ TEST(LayerEditingSelection, ASelectionChangeMarksTheLayerAndRecomputesItsBoxes) 
     TSelectionBoundingBoxes& boxes = *f.regular->SelectionBoundingBoxes();
     f.Selection().AddElementSelection(0);
     EXPECT_TRUE(f.regular->States().Contains(lsSelectionChanged));
-    ExpectRect(boxes.Elements(), 0, 0, 100, 100);
+    ExpectSelectionRect(boxes.Elements(), 0, 0, 100, 100);
     // The boxes were read: without the layer invalidating them they would stay.
     f.Selection().AddElementSelection(1);
-    ExpectRect(boxes.Elements(), 0, 0, 250, 100);
+    ExpectSelectionRect(boxes.Elements(), 0, 0, 250, 100);
     f.Selection().AddPointSelection(1, 2);
-    ExpectRect(boxes.Point(), 250, 50, 250, 50);
+    ExpectSelectionRect(boxes.Point(), 250, 50, 250, 50);
 }
 
 TEST(LayerEditingSelection, CompatibleMastersShareTheSelectionAndMeasureTheirOwnOutline) {
@@ -72,11 +72,11 @@ TEST(LayerEditingSelection, CompatibleMastersShareTheSelectionAndMeasureTheirOwn
     ASSERT_TRUE(f.glyph->Layers().CompatibleLayers());
     EXPECT_EQ(f.bold->EditingSelection(), f.regular->EditingSelection());
     TSelectionBoundingBoxes& boldBoxes = *f.bold->SelectionBoundingBoxes();
-    ExpectRect(boldBoxes.Elements(), 0, 0, 0, 0);
+    ExpectSelectionRect(boldBoxes.Elements(), 0, 0, 0, 0);
     f.Selection().AddElementSelection(1);
     // A change of the shared selection invalidates the boxes of every layer.
-    ExpectRect(boldBoxes.Elements(), 400, 0, 500, 100);
-    ExpectRect(f.regular->SelectionBoundingBoxes()->Elements(), 200, 0, 250, 50);
+    ExpectSelectionRect(boldBoxes.Elements(), 400, 0, 500, 100);
+    ExpectSelectionRect(f.regular->SelectionBoundingBoxes()->Elements(), 200, 0, 250, 50);
 }
 
 TEST(LayerEditingSelection, AContourSelectionLetsEveryLayersControlPointFollow) {
@@ -280,5 +280,5 @@ TEST(LayerEditingSelection, ASelectionNeverAskedForIsNotMadeAndClearingItReaches
     EXPECT_EQ(regular->ContourSelectionMode(), csmResize);
     regular->EditingSelection()->AddElementSelection(0);
     EXPECT_TRUE(regular->States().Contains(lsSelectionChanged));
-    ExpectRect(regular->SelectionBoundingBoxes()->Elements(), 0, 0, 100, 100);
+    ExpectSelectionRect(regular->SelectionBoundingBoxes()->Elements(), 0, 0, 100, 100);
 }

@@ -12,11 +12,10 @@
 #include "foundation/sandbox.h"
 #include "io/auto_hinting.h"
 #include "io/probe_font.h"
+#include "support/qstring_printer.h"
 #include "support/script_file.h"
 
 using namespace vellumite;
-
-static void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
 
 namespace {
 

@@ -17,15 +17,14 @@
 #include "io/opentype_importer.h"
 #include "io/private_fontconfig.h"
 #include "io/probe_font.h"
+#include "support/qstring_printer.h"
 #include "support/script_file.h"
 
 using namespace vellumite;
 
-static void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
-
 namespace {
 
-constexpr uint32_t kWaitBoundMs = 300000;  // a bound against hanging, never a claim about speed
+constexpr uint32_t kExportWaitBoundMs = 300000;  // a bound against hanging, never a claim about speed
 
 // Records the message boxes the engine asks for and answers them.
 class TRecordedDialogs {
@@ -82,7 +81,7 @@ protected:
             fFinishedText = aText;
         });
         aThread.Start();
-        ASSERT_TRUE(aThread.WaitFor(kWaitBoundMs));
+        ASSERT_TRUE(aThread.WaitFor(kExportWaitBoundMs));
     }
 
     // A desktop font written to aPath with hinting, run to a completed end.
@@ -103,7 +102,7 @@ protected:
     static int Ots(const QString& aPath) {
         QProcess ots;
         ots.start("ots-sanitize", {aPath});
-        EXPECT_TRUE(ots.waitForFinished(kWaitBoundMs));
+        EXPECT_TRUE(ots.waitForFinished(kExportWaitBoundMs));
         return ots.exitCode();
     }
 
@@ -311,7 +310,7 @@ TEST_F(FontExportThreadsTest, AbortingWhileTheHinterRunsEndsTheChildAndTheExport
         fFinishedText = aText;
     });
     thread->Start();
-    ASSERT_TRUE(thread->WaitFor(kWaitBoundMs));
+    ASSERT_TRUE(thread->WaitFor(kExportWaitBoundMs));
     EXPECT_EQ(fFinished, 1);
     EXPECT_EQ(fFinishedState, tfAbortedByUser) << fFinishedText.toStdString();
     EXPECT_TRUE(thread->Aborted());

@@ -10,10 +10,9 @@
 #include "io/private_fontconfig.h"
 #include "io/probe_font.h"
 #include "platform/exception.h"
+#include "support/qstring_printer.h"
 
 using namespace vellumite;
-
-static void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
 
 namespace {
 

@@ -13,7 +13,7 @@ using vellumite::testing::TLayoutTestFont;
 
 namespace {
 
-QStringList NamesOf(const TGlyphClassList& aList)
+QStringList ClassNamesOf(const TGlyphClassList& aList)
 {
     QStringList names;
     for (const TGlyphClass* c : aList) names << c->Name();
@@ -154,7 +154,7 @@ TEST(GlyphClassList, ForceUniqueCIAndValidNames)
     font.AddClass({"b", "c"}, "X");
     font.Classes().ForceUniqueCI();
     // Single classes keep their names but make later classes move away from them.
-    EXPECT_EQ(NamesOf(font.Classes()).join(' '), "Top TOP_2 top_1 top tOp_3 x X_1");
+    EXPECT_EQ(ClassNamesOf(font.Classes()).join(' '), "Top TOP_2 top_1 top tOp_3 x X_1");
 
     font.AddClass({"a"}, "a b[c]");
     font.Classes().ForceValidNames();
@@ -231,7 +231,7 @@ TEST(GlyphClassList, AssignAndMergeMapGlyphsByIndex)
     EXPECT_EQ(copy.Classes()[1]->Id234(), 1);
 
     target.Classes().Merge(source.Classes());
-    EXPECT_EQ(NamesOf(target.Classes()).join(' '), "Kept Other Pair");
+    EXPECT_EQ(ClassNamesOf(target.Classes()).join(' '), "Kept Other Pair");
     EXPECT_EQ(target.Classes()[0]->Source(), gcsAuto);
     EXPECT_EQ(GlyphNames(*target.Classes()[0]), "c");
     EXPECT_EQ(GlyphNames(*target.Classes()[2]), "a b");
@@ -315,11 +315,11 @@ TEST(GlyphClassList, UndoSectionRestoresClassesAndGlyphs)
     font.Classes()[1]->DeleteMarkedGlyphs();
     font.Glyph("c")->DoStateChange({}, TGlyphContainerStates({gsDeletePending, gsStoreDataForUndo}));
     font.Font().EndUpdate(false);
-    EXPECT_EQ(NamesOf(font.Classes()).join(' '), "Keep Shrinks");
+    EXPECT_EQ(ClassNamesOf(font.Classes()).join(' '), "Keep Shrinks");
 
     undo.SetPosition(0);
     font.Classes().LoadFromUndoStream(undo);
-    EXPECT_EQ(NamesOf(font.Classes()).join(' '), "Keep Goes Shrinks");
+    EXPECT_EQ(ClassNamesOf(font.Classes()).join(' '), "Keep Goes Shrinks");
     EXPECT_EQ(GlyphNames(*font.Classes()[1]), "c");
     EXPECT_EQ(GlyphNames(*font.Classes()[2]), "a c d");
 

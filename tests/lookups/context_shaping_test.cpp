@@ -118,7 +118,7 @@ public:
     TLookupSubClass GetSubTableClass() const override { return &MakeLookupSub<TStubPosSub>; }
 };
 
-QString RunTool(const QString& aProgram, const QStringList& aArgs, int& aCode)
+QString RunShapingTool(const QString& aProgram, const QStringList& aArgs, int& aCode)
 {
     QProcess p;
     p.start(aProgram, aArgs);
@@ -264,7 +264,7 @@ for tag in ('GSUB', 'GPOS'):
     list.close();
     int code = 0;
     const QStringList args = {QStringLiteral("--no-clusters"), QStringLiteral("--text-file=") + list.fileName()};
-    const QStringList expected = RunTool(QStringLiteral("hb-shape"), QStringList{fFont} + args, code).split(QLatin1Char('\n'));
+    const QStringList expected = RunShapingTool(QStringLiteral("hb-shape"), QStringList{fFont} + args, code).split(QLatin1Char('\n'));
     ASSERT_EQ(code, 0);
     ASSERT_GE(expected.size(), words.size());
 
@@ -320,9 +320,9 @@ for tag in ('GSUB', 'GPOS'):
         fFont = out;
     }
     EXPECT_TRUE(formats.contains(QStringLiteral("2"))) << formats.join(' ').toStdString();
-    const QString ots = RunTool(QStringLiteral("ots-sanitize"), {fFont}, code);
+    const QString ots = RunShapingTool(QStringLiteral("ots-sanitize"), {fFont}, code);
     EXPECT_EQ(code, 0) << ots.toStdString();
-    const QStringList after = RunTool(QStringLiteral("hb-shape"), QStringList{fFont} + args, code).split(QLatin1Char('\n'));
+    const QStringList after = RunShapingTool(QStringLiteral("hb-shape"), QStringList{fFont} + args, code).split(QLatin1Char('\n'));
     EXPECT_EQ(after, expected);
 }
 

@@ -11,10 +11,11 @@
 #include FT_FREETYPE_H
 
 #include "platform/exception.h"
+#include "tables/hex_bytes.h"
 
 namespace vellumite::cff {
 
-inline QByteArray Hex(const char* aHex) { return QByteArray::fromHex(aHex); }
+using vellumite::Hex;
 
 // The message of the engine exception aCall raises; "(no error)" when it raises none.
 template <typename F>

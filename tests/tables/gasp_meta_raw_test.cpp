@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "tables/hex_bytes.h"
 #include "tables/table_gasp.h"
 #include "tables/table_raw.h"
 
 namespace vellumite {
 namespace {
-
-QByteArray Hex(const char* s) { return QByteArray::fromHex(s); }
 
 std::vector<std::pair<int, int>> Ranges(const TTableGasp& g)
 {

@@ -1,21 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "platform/datetime.h"
+#include "tables/hex_bytes.h"
 #include "tables/table_head.h"
 
 namespace vellumite {
 namespace {
 
-QByteArray Hex(const char* s) { return QByteArray::fromHex(s); }
-
 // The least of a master's metrics that hhea reads and writes.
-struct TMetricsStub {
+struct THeadHheaMetricsStub {
     int32_t f_hcrs = 0, f_hcrn = 0, f_hcof = 0;
 };
-struct TExtendedStub {
+struct THeadHheaExtendedStub {
     int32_t fAscender = 0, fDescender = 0, fLineGap = 0;
 };
-struct TInstanceStub {
+struct THeadHheaInstanceStub {
     int32_t fSelection = 0;
 };
 
@@ -87,7 +86,7 @@ TEST(TableHead, MetricsExport)
     struct Case { int32_t ppem; int32_t selection; uint16_t lowest; uint16_t macStyle; };
     for (const Case& c : {Case{3, 0x21, 7, 3}, Case{9, 0x40, 9, 0}, Case{7, 0x0A, 7, 12}, Case{7, 0x02, 7, 4}}) {
         gm.fLowestRecPPEM = c.ppem;
-        head.MetricsExport(gm, TInstanceStub{c.selection}, cp);
+        head.MetricsExport(gm, THeadHheaInstanceStub{c.selection}, cp);
         EXPECT_EQ(head.LowestRecPPEM, c.lowest);
         EXPECT_EQ(head.MacStyle, c.macStyle) << c.selection;
     }
@@ -129,8 +128,8 @@ TEST(TableHhea, RoundTripAndExport)
     EXPECT_EQ(hhea.FReserved3, 3);
     EXPECT_EQ(hhea.MinRightSideBearing, -32);
 
-    TMetricsStub vm{7, 2, -1};
-    TExtendedStub ext{900, -200, 50};
+    THeadHheaMetricsStub vm{7, 2, -1};
+    THeadHheaExtendedStub ext{900, -200, 50};
     TCalculatedProperties cp;
     cp.AdvanceWidthMax = 70000;
     cp.MinLeftSideBearing = -40000;
@@ -152,8 +151,8 @@ TEST(TableHhea, RoundTripAndExport)
     hhea.MetricsExport(TGlobalMetrics(), vm, ext, cp, 0);
     EXPECT_EQ(hhea.AdvanceWidthMax, 0);
 
-    TMetricsStub vm2;
-    TExtendedStub ext2;
+    THeadHheaMetricsStub vm2;
+    THeadHheaExtendedStub ext2;
     hhea.VariationMetricsImport(vm2, ext2);
     EXPECT_EQ(ext2.fDescender, -200);
     EXPECT_EQ(vm2.f_hcof, -1);

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "tables/hex_bytes.h"
 #include "tables/table_hmtx.h"
 
 namespace vellumite {
 namespace {
-
-QByteArray Hex(const char* s) { return QByteArray::fromHex(s); }
 
 TEST(TableHmtx, LongMetricCount)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fontdata/table_name.h"
+#include "tables/hex_bytes.h"
 #include "tables/table_gasp.h"
 #include "tables/table_head.h"
 #include "tables/table_hmtx.h"
@@ -14,8 +15,6 @@
 
 namespace vellumite {
 namespace {
-
-QByteArray Hex(const char* s) { return QByteArray::fromHex(s); }
 
 // A box glyph: one contour of four on-curve points.
 QByteArray BoxGlyph()

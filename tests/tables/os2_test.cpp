@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "tables/hex_bytes.h"
 #include "tables/table_os2.h"
 
 namespace vellumite {
 namespace {
-
-QByteArray Hex(const char* s) { return QByteArray::fromHex(s); }
 
 // A version 5 table whose fields all differ.
 QByteArray Version5()
@@ -110,12 +109,12 @@ TEST(TableOS2, WeightRepairAndDescent)
     }
 }
 
-struct TMetricsStub {
+struct TOS2MetricsStub {
     int32_t f_sbxs = 1, f_sbys = 2, f_sbxo = 3, f_sbyo = 4, f_spxs = 5, f_spys = 6, f_spxo = 7, f_spyo = 8,
             f_strs = 9, f_stro = 10, f_hasc = 800, f_hdsc = -200, f_hlgp = 90, f_hcla = 950, f_hcld = -250,
             f_xhgt = 500, f_cpht = 700;
 };
-struct TInstanceStub {
+struct TOS2InstanceStub {
     int32_t fWeightClass = 700, fWidthClass = 3, fFamilyClass = 0x0801, fSelection = 0x40;
     TPanose fPanose{2, 0, 0, 9};
 };
@@ -137,7 +136,7 @@ TEST(TableOS2, ExportData)
     cp.BreakChar = 0x20;
     TTableOS_2 os2;
     os2.usMaxContext = 9;
-    os2.ExportData(gm, TMetricsStub(), TInstanceStub(), cp, false);
+    os2.ExportData(gm, TOS2MetricsStub(), TOS2InstanceStub(), cp, false);
     EXPECT_EQ(os2.Version, 4);
     EXPECT_EQ(os2.fsSelection, 0xC0);
     EXPECT_EQ(os2.usLastCharIndex, 0xFFFF);
@@ -156,10 +155,10 @@ TEST(TableOS2, ExportData)
     EXPECT_EQ(os2.achVendID, TTag("VLMT"));
     EXPECT_EQ(os2.ulUnicodeRange4, 4u);
 
-    TInstanceStub typo;
+    TOS2InstanceStub typo;
     typo.fSelection = 0xC0;
     gm.fUseTypoMetrics = false;
-    os2.ExportData(gm, TMetricsStub(), typo, cp, true);
+    os2.ExportData(gm, TOS2MetricsStub(), typo, cp, true);
     EXPECT_EQ(os2.fsSelection, 0x40);
     EXPECT_EQ(os2.Version, 1);
     EXPECT_EQ(os2.SavedBytes().size(), 86);
@@ -169,10 +168,10 @@ TEST(TableOS2, ExportData)
     EXPECT_EQ(back.fUseTypoMetrics, false);
     EXPECT_EQ(back.fCodePageRange1, 0x80000000u);
     EXPECT_EQ(back.fVendID, TTag("VLMT"));
-    TMetricsStub m{};
+    TOS2MetricsStub m{};
     os2.VariationMetricsImport(m);
     EXPECT_EQ(m.f_hcld, -250);
-    TInstanceStub vi{};
+    TOS2InstanceStub vi{};
     os2.VarInstanceImport(vi);
     EXPECT_EQ(vi.fSelection, 0x40);
 }

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "tables/hex_bytes.h"
 #include "tables/table_post.h"
 
 namespace vellumite {
 namespace {
-
-QByteArray Hex(const char* s) { return QByteArray::fromHex(s); }
 
 QByteArray Header(uint32_t version)
 {
@@ -129,36 +128,36 @@ TEST(TablePost, CustomIndicesStopAt65535)
     EXPECT_EQ(indices[65279], 36);
 }
 
-struct TMetricsStub {
+struct TPostMetricsStub {
     int32_t f_unds = 0, f_undo = 0;
 };
-struct TExtendedStub {
+struct TPostExtendedStub {
     double fItalicAngle = 0;
 };
-struct TInstanceStub {
+struct TPostInstanceStub {
     TPanose fPanose;
 };
 
 TEST(TablePost, ExportAndImport)
 {
     TTablePost post;
-    TInstanceStub mono;
+    TPostInstanceStub mono;
     mono.fPanose.FamilyType = 2;
     mono.fPanose.Proportion = 9;
-    post.ExportData(TMetricsStub{60, -120}, TExtendedStub{-12.5}, mono);
+    post.ExportData(TPostMetricsStub{60, -120}, TPostExtendedStub{-12.5}, mono);
     EXPECT_EQ(post.ItalicAngle().Raw(), 0xFFF38000u);
     EXPECT_EQ(post.IsFixedPitch(), 1u);
     EXPECT_EQ(post.UnderlineThickness(), 60);
     EXPECT_EQ(post.UnderlinePosition(), -120);
-    TInstanceStub prop = mono;
+    TPostInstanceStub prop = mono;
     prop.fPanose.FamilyType = 3;
-    post.ExportData(TMetricsStub{}, TExtendedStub{}, prop);
+    post.ExportData(TPostMetricsStub{}, TPostExtendedStub{}, prop);
     EXPECT_EQ(post.IsFixedPitch(), 0u);
     post.LoadFromBytes(Header(0x00030000));
-    TExtendedStub ext;
+    TPostExtendedStub ext;
     post.GlobalMetricsImport(ext);
     EXPECT_DOUBLE_EQ(ext.fItalicAngle, -11.5);
-    TMetricsStub vm;
+    TPostMetricsStub vm;
     post.VariationMetricsImport(vm);
     EXPECT_EQ(vm.f_undo, -100);
     EXPECT_EQ(vm.f_unds, 50);

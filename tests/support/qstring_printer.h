@@ -1,0 +1,7 @@
+#pragma once
+// GoogleTest prints a QString in its messages as the quoted text (found by argument-dependent
+// lookup: it lives where QString does).
+#include <QString>
+#include <ostream>
+
+inline void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
