@@ -51,7 +51,7 @@ using namespace vellumite::testing;
 
 namespace {
 
-QString RunProgram(const QString& aProgram, const QStringList& aArguments, int* aExitCode = nullptr) {
+QString RunRoadProgram(const QString& aProgram, const QStringList& aArguments, int* aExitCode = nullptr) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(aProgram, aArguments);
@@ -62,12 +62,12 @@ QString RunProgram(const QString& aProgram, const QStringList& aArguments, int* 
 
 void ExpectSanitized(const QString& aFile) {
     int code = -1;
-    const QString out = RunProgram(QStringLiteral("ots-sanitize"), {aFile}, &code);
+    const QString out = RunRoadProgram(QStringLiteral("ots-sanitize"), {aFile}, &code);
     EXPECT_EQ(code, 0) << aFile.toStdString() << ": " << out.toStdString();
 }
 
 // Runs the idle passes until the queue of files is worked off.
-void OpenQueued(TMainFormVellumite& aWindow) {
+void OpenQueuedFiles(TMainFormVellumite& aWindow) {
     for (int i = 0; i < 200 && !aWindow.FilesToBeOpened.isEmpty(); ++i) QTest::qWait(10);
     QTest::qWait(20);
 }
@@ -208,7 +208,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     // By the open dialog.
     answers.File(filled);
     window.btnCompletedTemplateLoad->click();
-    OpenQueued(window);
+    OpenQueuedFiles(window);
     ASSERT_EQ(window.FTemplateImage.Width(), page.Image.Width());
     EXPECT_TRUE(answers.Texts.isEmpty()) << "a 300 dpi page needs no size warning";
     EXPECT_EQ(window.CurrentStep(), 2);
@@ -227,7 +227,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&window, &drop);
     }
-    OpenQueued(window);
+    OpenQueuedFiles(window);
     EXPECT_EQ(window.FTemplateImage.Width(), page.Image.Width());
 
     // By the clipboard.
@@ -293,7 +293,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     // Nothing staged is left beside the files.
     EXPECT_EQ(QDir(Work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".vellumite").size(),
               0);
-    EXPECT_EQ(RunProgram(QStringLiteral("fc-scan"), {QStringLiteral("--format"), QStringLiteral("%{family}|%{fullname}"), ttf}),
+    EXPECT_EQ(RunRoadProgram(QStringLiteral("fc-scan"), {QStringLiteral("--format"), QStringLiteral("%{family}|%{fullname}"), ttf}),
               kFamily + QLatin1Char('|') + kFamily);
     const QString artefacts = QStringLiteral(VELLUMITE_ARTEFACTS_DIR);
     QFile::remove(artefacts + "/road_font.ttf");
@@ -324,7 +324,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     answers.Answer(QMessageBox::Ok);
     window.btnFontInstall->click();
     EXPECT_EQ(answers.Texts.last(), QStringLiteral("Font 'Road Hand' successfully installed."));
-    const QString listed = RunProgram(QStringLiteral("fc-list"), {QStringLiteral(":fullname=Road Hand"), QStringLiteral("file")});
+    const QString listed = RunRoadProgram(QStringLiteral("fc-list"), {QStringLiteral(":fullname=Road Hand"), QStringLiteral("file")});
     EXPECT_TRUE(listed.contains(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("fonts"))))
         << listed.toStdString();
     answers.Answer(QMessageBox::Ok);

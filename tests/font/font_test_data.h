@@ -7,10 +7,7 @@
 #include <ostream>
 
 #include "support/character_data.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "support/qstring_printer.h"
 
 namespace vellumite::testing {
 

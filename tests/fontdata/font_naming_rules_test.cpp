@@ -11,10 +11,9 @@
 #include "fontdata/named_instance.h"
 #include "foundation/system_utils.h"
 #include "platform/datetime.h"
+#include "support/qstring_printer.h"
 
 using namespace vellumite;
-
-inline void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
 
 namespace {
 

@@ -4,10 +4,9 @@
 #include <QStringList>
 
 #include "fontdata/glyph_name_rules.h"
+#include "support/qstring_printer.h"
 
 using namespace vellumite;
-
-inline void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
 
 namespace {
 

@@ -10,9 +10,7 @@
 #include <tuple>
 
 #include "geometry/outline_contours.h"
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/qstring_printer.h"
 
 namespace vellumite::testing {
 

@@ -8,11 +8,7 @@
 
 #include "glyph/layer_outline.h"
 #include "glyph_test_font.h"
-
-// Texts in failure messages as text.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "support/qstring_printer.h"
 
 namespace vellumite::testing {
 

@@ -726,7 +726,7 @@ class VarFonts : public ::testing::Test {
 protected:
     void Import(const std::vector<TEntry>& aExtra)
     {
-        TTestFont font;
+        fontbytes::TTestFont font;
         font.Extra = aExtra;
         const QByteArray bytes = font.Bytes();
         TPointerStream stream(bytes.constData(), bytes.size());

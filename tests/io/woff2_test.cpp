@@ -895,7 +895,7 @@ void JudgeByPeers(const QString& aPath, bool aExpectTransform, bool aCompleteFon
     for (int i = 0; i < fromSource.size(); ++i) ASSERT_EQ(fromWoff2[i], fromSource[i]);
 }
 
-class WOFF2RealFonts : public testing::TestWithParam<const char*> {};
+class WOFF2RealFonts : public ::testing::TestWithParam<const char*> {};
 
 } // namespace
 
@@ -906,7 +906,7 @@ TEST_P(WOFF2RealFonts, PeersDecodeTheSourceFont) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, WOFF2RealFonts,
-                         testing::Values("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                         ::testing::Values("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                          "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
                                          "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"));
 

@@ -352,7 +352,7 @@ for tag in ttf.reader.keys():
 print(len(ttf.reader.keys()), woff.reader.flavorData.majorVersion, woff.reader.flavorData.minorVersion)
 )PY";
 
-class WOFFRealFonts : public testing::TestWithParam<const char*> {};
+class WOFFRealFonts : public ::testing::TestWithParam<const char*> {};
 
 } // namespace
 
@@ -422,7 +422,7 @@ TEST(WOFFExporter, FileWithTrailingBytesGivesAWOFFThatOTSAccepts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, WOFFRealFonts,
-                         testing::Values("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                         ::testing::Values("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                          "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
                                          "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
                                          "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf"));

@@ -16,10 +16,7 @@
 #include "layout/glyph_class.h"
 #include "layout/glyph_class_list.h"
 #include "platform/exception.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "support/qstring_printer.h"
 
 namespace vellumite::testing {
 

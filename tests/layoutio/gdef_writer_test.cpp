@@ -32,7 +32,7 @@ void SetTypes(TLayoutTestFont& aFont) {
 }
 
 // The model gets one lookup of each flag word.
-QByteArray Write(TLayoutTestFont& aFont, std::initializer_list<uint16_t> aFlags) {
+QByteArray WriteGdef(TLayoutTestFont& aFont, std::initializer_list<uint16_t> aFlags) {
     TTestLookupClasses classes;
     for (uint16_t flags : aFlags) AddTestLookup(aFont.Set(), 2, QStringLiteral("pair"))->SetFlags(flags);
     TGDEFOpenTypeFeatureSetWriter writer(&aFont.Set());
@@ -72,7 +72,7 @@ TEST(GDEFWriter, GlyphClassesOnlyAsTheLookupFlagsNeedThem) {
         SCOPED_TRACE(c.Hex);
         TLayoutTestFont font;
         SetTypes(font);
-        EXPECT_EQ(Write(font, c.Flags).toHex().toStdString(), QByteArray::fromHex(c.Hex).toHex().toStdString());
+        EXPECT_EQ(WriteGdef(font, c.Flags).toHex().toStdString(), QByteArray::fromHex(c.Hex).toHex().toStdString());
     }
 }
 
@@ -83,7 +83,7 @@ TEST(GDEFWriter, MarkGlyphSetsMakeVersion12) {
     SetTypes(font);
     font.Set().FilterClasses().AddReference(font.AddClass({"acute", "c", "acute"}, "first"));
     font.Set().FilterClasses().AddReference(font.AddClass({"c", "acute"}, "second"));
-    EXPECT_EQ(Write(font, {}).toHex().toStdString(), QByteArray::fromHex("0001 0002 0000 0000 0000 0000 000e"
+    EXPECT_EQ(WriteGdef(font, {}).toHex().toStdString(), QByteArray::fromHex("0001 0002 0000 0000 0000 0000 000e"
                                                                         "0001 0002 0000000c 00000014"
                                                                         "0001 0002 0003 0011"
                                                                         "0001 0002 0003 0011")
@@ -98,7 +98,7 @@ TEST(GDEFWriter, TheItemVariationStoreMakesVersion13) {
     MakeVariable(font);
     TMemoryStream store;
     font.Font().ItemVariationStore().SaveToStream(store, &font.Font().VariationAxes());
-    EXPECT_EQ(Write(font, {}).toHex().toStdString(),
+    EXPECT_EQ(WriteGdef(font, {}).toHex().toStdString(),
               (QByteArray::fromHex("0001 0003 0000 0000 0000 0000 0012 00000016 0001 0000") + store.Bytes())
                   .toHex()
                   .toStdString());
@@ -110,7 +110,7 @@ namespace {
 // arguments; prints the version, the glyph classes (id:class ascending), the ligature carets
 // (id:positions), each mark glyph
 // set's ids and the store's region and row counts.
-const char* kFontToolsGDEF = R"(
+const char* kFontToolsGDEFWritten = R"(
 import sys
 from fontTools.ttLib import TTFont, newTable
 f = TTFont()
@@ -141,7 +141,7 @@ TEST(GDEFWriter, FontToolsReadsWhatWeWrite) {
         font.Set().Anchors().ForceAnchor(font.Glyph("b"), caret, false, k)->SetXCoord(x);
     QStringList names;
     for (TGlyphContainer* g : font.Font()) names << g->Name();
-    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kFontToolsGDEF), names, Write(font, {0x000E}));
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kFontToolsGDEFWritten), names, WriteGdef(font, {0x000E}));
     ASSERT_TRUE(run.Ok) << run.Errors.toStdString();
     EXPECT_EQ(QString::fromLatin1(run.Output).trimmed().split(QLatin1Char('\n')),
               QStringList({"0x10003", "1:1 2:2 17:3", "2:300,610", "17", "1 5 17", "1 1"}));

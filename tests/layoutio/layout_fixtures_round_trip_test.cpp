@@ -16,7 +16,7 @@ namespace {
 
 // Builds the font at argv[1] from the feature file text in argv[2]: box glyphs for a to e,
 // their small capitals and a mark.
-const char* kBuildFont = R"(
+const char* kBuildFixtureFont = R"(
 order = ['.notdef', 'a', 'b', 'c', 'd', 'e', 'a.sc', 'b.sc', 'c.sc', 'acute']
 fb = box_font(order, {ord('a'): 'a', ord('b'): 'b', ord('c'): 'c', ord('d'): 'd', ord('e'): 'e', 0x301: 'acute'},
               'Layout Fixture', marks={'acute'})
@@ -72,7 +72,7 @@ TEST(LayoutFixturesRoundTrip, DumpAndShapingStay) {
         SCOPED_TRACE(fixture.Name);
         QTemporaryDir dir;
         const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
-        const TPythonRun built = RunPythonProgram(QString::fromLatin1(kBoxFontPython) + QString::fromLatin1(kBuildFont), {in, QString::fromUtf8(fixture.Fea)});
+        const TPythonRun built = RunPythonProgram(QString::fromLatin1(kBoxFontPython) + QString::fromLatin1(kBuildFixtureFont), {in, QString::fromUtf8(fixture.Fea)});
         ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
 
         ASSERT_EQ(RoundTripAndSanitize(in, out), "");
@@ -97,7 +97,7 @@ TEST(LayoutFixturesRoundTrip, RequiredFeatureStaysRequired) {
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
     const TPythonRun built = RunPythonProgram(
-        QString::fromLatin1(kBoxFontPython) + QString::fromLatin1(kBuildFont),
+        QString::fromLatin1(kBoxFontPython) + QString::fromLatin1(kBuildFixtureFont),
         {in, QString::fromLatin1(kRequiredFea)});
     ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
     ASSERT_EQ(RoundTripAndSanitize(in, out), "");

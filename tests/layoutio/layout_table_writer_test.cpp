@@ -19,7 +19,7 @@ using namespace vellumite::testing;
 
 namespace {
 
-QByteArray Write(TOpenTypeFeatureSet& aSet) {
+QByteArray WriteTables(TOpenTypeFeatureSet& aSet) {
     TOpenTypeFeatureSetWriter writer(&aSet);
     TMemoryStream stream;
     writer.SaveToStream(stream);
@@ -30,14 +30,14 @@ std::string Hex(const QByteArray& aBytes) { return aBytes.toHex().toStdString();
 std::string Hex(const char* aSpaced) { return QByteArray::fromHex(aSpaced).toHex().toStdString(); }
 
 // The feature in the language system of the script (made when missing).
-TOpenTypeFeature* Use(TOpenTypeFeatureSet& aSet, const char* aScript, TTag aLanguage, TOpenTypeFeature* aFeature) {
+TOpenTypeFeature* UseFeature(TOpenTypeFeatureSet& aSet, const char* aScript, TTag aLanguage, TOpenTypeFeature* aFeature) {
     TOpenTypeFeatureScript* script = aSet.Scripts().FindByTag(TTag(aScript));
     if (!script) script = aSet.AddScript(TTag(aScript));
     script->ForceLanguage(aLanguage)->Features().AddReference(aFeature);
     return aFeature;
 }
 
-TOpenTypeFeature* Feature(TOpenTypeFeatureSet& aSet, const char* aTag,
+TOpenTypeFeature* NewFeature(TOpenTypeFeatureSet& aSet, const char* aTag,
                           std::initializer_list<TAbstractFeatureSetLookup*> aLookups) {
     TOpenTypeFeature* feature = aSet.AddFeature(TTag(aTag));
     for (TAbstractFeatureSetLookup* lookup : aLookups) feature->Lookups().AddReference(lookup);
@@ -51,13 +51,13 @@ TEST(LayoutTableWriter, KernOnLatnIsGPOS10) {
     TBytesLookupClasses classes;
     TLayoutTestFont font;
     TOpenTypeFeatureSet& set = font.Set();
-    Use(set, "latn", DEFAULT_LANGUAGE_TAG, Feature(set, "kern", {AddBytesLookup(set, 2, {1})}));
-    EXPECT_EQ(Hex(Write(set)), Hex("0001 0000 000a 001e 002c"
+    UseFeature(set, "latn", DEFAULT_LANGUAGE_TAG, NewFeature(set, "kern", {AddBytesLookup(set, 2, {1})}));
+    EXPECT_EQ(Hex(WriteTables(set)), Hex("0001 0000 000a 001e 002c"
                                    "0001 6c61746e 0008  0004 0000  0000 ffff 0001 0000"
                                    "0001 6b65726e 0008  0000 0001 0000"
                                    "0001 0004  0002 0000 0001 0008"
                                    "0001 0012 0004 0000 0001 000c  0001 0002 ffce  0001 0001 0001"));
-    EXPECT_EQ(FontToolsLayoutDump("GPOS", 18, Write(set)),
+    EXPECT_EQ(FontToolsLayoutDump("GPOS", 18, WriteTables(set)),
               QStringList({"version 0x10000", "script latn default=0 ", "feature 0 kern lookups=0",
                            "lookup 0 type=2 flag=0x0 ext=0 [1/2:-50]"}));
 }
@@ -69,10 +69,10 @@ TEST(LayoutTableWriter, SharesLangSysScriptAndLookupTables) {
     {
         TLayoutTestFont font;
         TOpenTypeFeatureSet& set = font.Set();
-        TOpenTypeFeature* kern = Feature(set, "kern", {AddBytesLookup(set, 2, {1}), AddBytesLookup(set, 2, {1})});
-        Use(set, "latn", DEFAULT_LANGUAGE_TAG, kern);
-        Use(set, "cyrl", DEFAULT_LANGUAGE_TAG, kern);
-        const QByteArray table = Write(set);
+        TOpenTypeFeature* kern = NewFeature(set, "kern", {AddBytesLookup(set, 2, {1}), AddBytesLookup(set, 2, {1})});
+        UseFeature(set, "latn", DEFAULT_LANGUAGE_TAG, kern);
+        UseFeature(set, "cyrl", DEFAULT_LANGUAGE_TAG, kern);
+        const QByteArray table = WriteTables(set);
         // cyrl and latn point at one Script table, whose default LangSys follows it.
         EXPECT_EQ(Hex(table.mid(10, 26)), Hex("0002 6379726c 000e 6c61746e 000e  0004 0000  0000 ffff 0001 0000"));
         // Two LookupList records, one Lookup table.
@@ -86,10 +86,10 @@ TEST(LayoutTableWriter, SharesLangSysScriptAndLookupTables) {
         // Same language systems, no default: two Script tables, one LangSys table.
         TLayoutTestFont font;
         TOpenTypeFeatureSet& set = font.Set();
-        TOpenTypeFeature* kern = Feature(set, "kern", {AddBytesLookup(set, 2, {1})});
-        Use(set, "latn", TTag("TRK "), kern);
-        Use(set, "cyrl", TTag("TRK "), kern);
-        EXPECT_EQ(Hex(Write(set).mid(10, 42)), Hex("0002 6379726c 000e 6c61746e 0018"
+        TOpenTypeFeature* kern = NewFeature(set, "kern", {AddBytesLookup(set, 2, {1})});
+        UseFeature(set, "latn", TTag("TRK "), kern);
+        UseFeature(set, "cyrl", TTag("TRK "), kern);
+        EXPECT_EQ(Hex(WriteTables(set).mid(10, 42)), Hex("0002 6379726c 000e 6c61746e 0018"
                                                     "0000 0001 54524b20 0014  0000 0001 54524b20 000a"
                                                     "0000 ffff 0001 0000"));
     }
@@ -98,10 +98,10 @@ TEST(LayoutTableWriter, SharesLangSysScriptAndLookupTables) {
         // default's LangSys table.
         TLayoutTestFont font;
         TOpenTypeFeatureSet& set = font.Set();
-        TOpenTypeFeature* kern = Feature(set, "kern", {AddBytesLookup(set, 2, {1})});
-        Use(set, "latn", DEFAULT_LANGUAGE_TAG, kern);
-        Use(set, "latn", TTag("TRK "), kern);
-        EXPECT_EQ(Hex(Write(set).mid(10, 26)), Hex("0001 6c61746e 0008  000a 0001 54524b20 000a  0000 ffff 0001 0000"));
+        TOpenTypeFeature* kern = NewFeature(set, "kern", {AddBytesLookup(set, 2, {1})});
+        UseFeature(set, "latn", DEFAULT_LANGUAGE_TAG, kern);
+        UseFeature(set, "latn", TTag("TRK "), kern);
+        EXPECT_EQ(Hex(WriteTables(set).mid(10, 26)), Hex("0001 6c61746e 0008  000a 0001 54524b20 000a  0000 ffff 0001 0000"));
     }
 }
 
@@ -149,7 +149,7 @@ TEST(LayoutTableWriter, ExtensionLookupsDecompileInFontTools) {
         static_cast<TBytesSubTable*>(lookup->SubTables()[0])->fDelta = static_cast<int16_t>(i + 1);
         liga->Lookups().AddReference(lookup);
     }
-    Use(set, "latn", DEFAULT_LANGUAGE_TAG, liga);
+    UseFeature(set, "latn", DEFAULT_LANGUAGE_TAG, liga);
     TOpenTypeFeatureSetWriter writer(&set);
     TMemoryStream stream;
     writer.SaveToStream(stream);
@@ -183,7 +183,7 @@ TEST(LayoutTableWriter, TooManyFeatures) {
         TAbstractFeatureSetLookup* lookup = AddBytesLookup(set, 1, {1});
         for (int32_t i = 1; i < c.SubTables; ++i) static_cast<TBytesSubTable*>(lookup->AddSubTable())->fGlyphs = {1};
         try {
-            Write(set);
+            WriteTables(set);
             ADD_FAILURE() << "no error";
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), QStringLiteral("The font contains too many OpenType features. Try to reduce the "
@@ -202,8 +202,8 @@ TEST(LayoutTableWriter, MarkFilteringSetIndex) {
     TGlyphClass* marks = font.AddClass({"acute"}, "marks");
     TAbstractFeatureSetLookup* lookup = AddBytesLookup(set, 2, {1});
     lookup->SetFilterClass(marks);
-    Use(set, "latn", DEFAULT_LANGUAGE_TAG, Feature(set, "kern", {lookup}));
-    EXPECT_EQ(FontToolsLayoutDump("GPOS", 18, Write(set)).last(), QStringLiteral("lookup 0 type=2 flag=0x10 ext=0 set=0 [1/2:-50]"));
+    UseFeature(set, "latn", DEFAULT_LANGUAGE_TAG, NewFeature(set, "kern", {lookup}));
+    EXPECT_EQ(FontToolsLayoutDump("GPOS", 18, WriteTables(set)).last(), QStringLiteral("lookup 0 type=2 flag=0x10 ext=0 set=0 [1/2:-50]"));
     ASSERT_EQ(set.FilterClasses().Count(), 1);
     EXPECT_EQ(set.FilterClasses()[0], marks);
 }
