@@ -106,7 +106,10 @@ TEST_F(WidgetTest, RotatedTextIsDrawnWhereItsCentreIs) {
         ASSERT_GE(right, 0);
         EXPECT_NEAR((left + right) / 2.0, 100, 6);
         EXPECT_NEAR((top + bottom) / 2.0, 100, 6);
-        if (angle == 0) EXPECT_GT(right - left, bottom - top);
-        else EXPECT_GT(bottom - top, right - left);
+        if (angle == 0) {
+            EXPECT_GT(right - left, bottom - top);
+        } else {
+            EXPECT_GT(bottom - top, right - left);
+        }
     }
 }

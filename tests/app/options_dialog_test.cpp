@@ -604,8 +604,11 @@ TEST_F(WidgetTest, OptionsOpenLinkOpensOnlyWebAndMailAddresses) {
             });
         form.btnOpenLicenseLink->click();
         EXPECT_EQ(catcher.Opened.size(), c.opened ? 1 : 0);
-        if (c.opened) EXPECT_EQ(catcher.Opened.value(0), QUrl(c.link));
-        else EXPECT_TRUE(message.contains("Only addresses that begin with https:, http: or mailto: are opened"));
+        if (c.opened) {
+            EXPECT_EQ(catcher.Opened.value(0), QUrl(c.link));
+        } else {
+            EXPECT_TRUE(message.contains("Only addresses that begin with https:, http: or mailto: are opened"));
+        }
     }
     form.edNamingFontDesignerLink->setText("https://ada.example/");
     catcher.Opened.clear();
