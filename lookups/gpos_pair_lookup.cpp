@@ -1,11 +1,9 @@
 #include "lookups/gpos_pair_lookup.h"
 
-#include <unordered_map>
-#include <unordered_set>
-
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "designspace/font_masters.h"
