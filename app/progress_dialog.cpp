@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/form_helpers.h"
@@ -107,7 +106,6 @@ void TProgressDialog::ThreadProgress(const QString& aTitle, int32_t aPercentage)
 }
 
 void TProgressDialog::ThreadFinished(TProgressThreadState aState, const QString& aText) {
-    fFinishReported = true;
     switch (aState) {
     case tfCompleted: done(mrOK); break;
     case tfAbortedByUser:
@@ -137,16 +135,8 @@ void TProgressDialog::ButtonClick() {
     Button->setEnabled(false);
     if (fThread) {
         fThread->Abort();
+        // Its end report (aborted, also when it had not begun to run) closes the dialog.
         fThread->Terminate();
-        // A worker stopped before it began to run ends without a report: once it has
-        // ended (the reports it queued have run by then), the dialog closes itself.
-        auto* watch = new QTimer(this);
-        connect(watch, &QTimer::timeout, this, [this, watch] {
-            if (!fThread->WaitFor(0)) return;
-            watch->stop();
-            if (!fFinishReported) done(mrCancel);
-        });
-        watch->start(50);
     }
     lblAction->setText(QStringLiteral("Cancelling..."));
     if (fButtonResult == mrClose) done(mrClose);

@@ -73,8 +73,6 @@ private:
     bool CanClose(int aResult) const;
 
     bool fButtonClicked = false;
-    // The worker reported its end (finished, aborted or failed).
-    bool fFinishReported = false;
     bool fCaptionProgress = false;
     QString fOrgCaption;
     TApplicationProgress* fApplicationProgress;

@@ -27,6 +27,8 @@ void TProgressThreadEx::Execute() {
     }
 }
 
+void TProgressThreadEx::EndWithoutRunning() { Finish(tfAbortedByUser, QString()); }
+
 void TProgressThreadEx::Finish(TProgressThreadState aState, const QString& aText) {
     fFinishedState = aState;
     fFinishedText = aText;

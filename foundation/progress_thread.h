@@ -52,6 +52,9 @@ public:
 protected:
     // The guarded run.
     void Execute() final;
+    // Terminated before it began to run: the end is reported as aborted by the user,
+    // so whoever waits for the report is not left waiting.
+    void EndWithoutRunning() final;
     // The subclass's work.
     virtual void DoExecute() = 0;
 

@@ -65,6 +65,9 @@ void TSubThread::Run() {
                 // COM does not exist here; fNeedsCom only records the request.
                 worker->Execute();
                 executed = true;
+            } else {
+                // Stopped before it began: it still ends, and says so.
+                worker->EndWithoutRunning();
             }
         }
     } catch (const Exception& e) {
@@ -179,11 +182,14 @@ bool TThreadEx::WaitFor(uint32_t uTimeOut) {
     // The main thread keeps running the calls queued for it while it waits.
     using Clock = std::chrono::steady_clock;
     int64_t remaining = uTimeOut;
+    // The end is part of the wait's condition: a worker that ends between a look at
+    // the event and the start of the wait wakes it at once instead of a slice later.
+    const auto ended = [this] { return fTermEvent.IsSet(); };
     for (;;) {
         const auto started = Clock::now();
-        if (fTermEvent.IsSet()) return true;
-        TMainThreadQueue::WaitAndProcess(100);
-        if (fTermEvent.IsSet()) return true;
+        if (ended()) return true;
+        TMainThreadQueue::WaitAndProcess(100, ended);
+        if (ended()) return true;
         TMainThreadQueue::ProcessPending();
         if (uTimeOut == INFINITE) continue;
         remaining -= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();

@@ -118,6 +118,10 @@ protected:
     virtual void SignalTerminate() {}
     // The worker's body, run on its own thread.
     virtual void Execute() = 0;
+    // Run on the worker's own thread instead of Execute when the worker was
+    // terminated before it began to run, so that a worker whose end others wait for
+    // can report it. Nothing here.
+    virtual void EndWithoutRunning() {}
 
 private:
     friend class TSubThread;

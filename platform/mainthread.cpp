@@ -97,12 +97,15 @@ int TMainThreadQueue::ProcessPending() {
     return count;
 }
 
-bool TMainThreadQueue::WaitAndProcess(int timeoutMs) {
+bool TMainThreadQueue::WaitAndProcess(int timeoutMs) { return WaitAndProcess(timeoutMs, nullptr); }
+
+bool TMainThreadQueue::WaitAndProcess(int timeoutMs, const std::function<bool()>& done) {
     {
         std::unique_lock<std::mutex> guard(Q().lock);
         const uint64_t wakes = Q().wakes;
-        Q().arrived.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                             [&] { return !Q().calls.empty() || Q().wakes != wakes; });
+        Q().arrived.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+            return !Q().calls.empty() || Q().wakes != wakes || (done && done());
+        });
     }
     return ProcessPending() > 0;
 }

@@ -27,6 +27,10 @@ public:
     // Waits up to `timeoutMs` for a call to arrive, then runs what is waiting.
     // Returns true when something ran. Main thread only.
     static bool WaitAndProcess(int timeoutMs);
+    // The same, but the wait also ends as soon as `done` answers true. It is asked
+    // under the queue's lock before every sleep, so a condition a thread makes true
+    // before it calls Wake is never missed, however the two threads interleave.
+    static bool WaitAndProcess(int timeoutMs, const std::function<bool()>& done);
 
     // Wakes a main thread that waits in WaitAndProcess (for example because a
     // thread it waits for has ended).

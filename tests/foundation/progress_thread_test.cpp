@@ -221,3 +221,28 @@ TEST(ProgressThread, AbortByTheOwnerEndsAsAbortedByUser) {
     EXPECT_EQ(finishes[0].first, tfAbortedByUser);
     EXPECT_EQ(finishes[0].second, "");
 }
+
+TEST(ProgressThread, AWorkerStoppedBeforeItRunsStillReportsItsEndAsAborted) {
+    // Terminated before Start, and destroyed without ever being started: either way
+    // the work does not run and exactly one end, aborted, reaches the main thread.
+    for (const bool destroyUnstarted : {false, true}) {
+        SCOPED_TRACE(destroyUnstarted ? "destroyed" : "terminated");
+        std::atomic<bool> ran{false};
+        std::vector<std::pair<TProgressThreadState, QString>> finishes;
+        {
+            TWork work([&](TWork&) { ran = true; });
+            work.SetOnFinished([&](TProgressThreadEx*, TProgressThreadState state, const QString& text) {
+                finishes.emplace_back(state, text);
+            });
+            if (!destroyUnstarted) {
+                work.Terminate();
+                EXPECT_TRUE(work.WaitFor(test::kWorkerWaitBoundMs));
+                EXPECT_FALSE(work.Finished());
+            }
+        }
+        EXPECT_FALSE(ran);
+        ASSERT_EQ(finishes.size(), 1u);
+        EXPECT_EQ(finishes[0].first, tfAbortedByUser);
+        EXPECT_EQ(finishes[0].second, "");
+    }
+}

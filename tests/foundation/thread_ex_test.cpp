@@ -30,12 +30,14 @@ public:
     }
     using TThreadEx::Terminated;
     std::atomic<int> executed{0};
+    std::atomic<int> endedWithoutRunning{0};
 
 protected:
     void Execute() override {
         ++executed;
         fBody(*this);
     }
+    void EndWithoutRunning() override { ++endedWithoutRunning; }
 
 private:
     std::function<void(TLambdaWorker&)> fBody;
@@ -58,6 +60,7 @@ TEST(ThreadEx, APausedWorkerRunsOnlyAfterStart) {
     EXPECT_TRUE(worker->Running());
     EXPECT_TRUE(worker->WaitFor(test::kWorkerWaitBoundMs));
     EXPECT_EQ(worker->executed, 1);
+    EXPECT_EQ(worker->endedWithoutRunning, 0);
     EXPECT_TRUE(worker->Finished());
     EXPECT_EQ(StateOf(worker->ThreadId()), "Finished / Finished");
     EXPECT_TRUE(worker->Name().startsWith("TLambdaWorker.@")) << qPrintable(worker->Name());
@@ -68,6 +71,7 @@ TEST(ThreadEx, TerminatingAPausedWorkerEndsItWithoutExecute) {
     worker->Terminate();
     EXPECT_TRUE(worker->WaitFor(test::kWorkerWaitBoundMs));
     EXPECT_EQ(worker->executed, 0);
+    EXPECT_EQ(worker->endedWithoutRunning, 1) << "its end is still announced";
     EXPECT_FALSE(worker->Finished());
     EXPECT_NE(StateOf(worker->ThreadId()), "Finished / Finished");
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/exception.h"
@@ -64,4 +65,19 @@ TEST(MainThreadQueue, TheQtEventLoopRunsSynchronizedCalls) {
     worker.join();
     EXPECT_TRUE(ranInLoop);
     EXPECT_TRUE(ranOnMain);
+}
+
+TEST(MainThreadQueue, AConditionMadeTrueBeforeTheWaitEndsItAtOnce) {
+    // The other thread is done (condition set, Wake called) before the main thread
+    // begins to wait: a wait that only watched for new wake-ups would sleep its whole
+    // time; the condition ends it at once.
+    std::atomic<bool> ended{false};
+    std::thread other([&] {
+        ended = true;
+        TMainThreadQueue::Wake();
+    });
+    other.join();
+    const auto started = std::chrono::steady_clock::now();
+    TMainThreadQueue::WaitAndProcess(20000, [&] { return ended.load(); });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
