@@ -9,14 +9,14 @@ using namespace vellumite;
 
 namespace {
 
-const char* const kTags[] = {"COLR", "CPAL", "SVG ", "kern"};
+const char* const kColourKernTags[] = {"COLR", "CPAL", "SVG ", "kern"};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
     fuzz::TSplitInput input(aData, aSize);
-    const char* tag = kTags[input.Choice % (sizeof kTags / sizeof kTags[0])];
+    const char* tag = kColourKernTags[input.Choice % (sizeof kColourKernTags / sizeof kColourKernTags[0])];
     fuzz::Quietly([&] {
         std::unique_ptr<TFontTable> table = CreateFontTable(TTag(tag));
         TPointerStream in(input.Data, static_cast<int64_t>(input.Size));

@@ -37,7 +37,7 @@ void AddAxes(TVariationAxes& aAxes)
     aAxes.RebuildIds();
 }
 
-void Read(uint8_t aKind, TStream& aStream)
+void ReadDesignSpaceSection(uint8_t aKind, TStream& aStream)
 {
     TVariationAxes axes;
     AddAxes(axes);
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         return 0;
     TMemoryStream stream(QByteArray(reinterpret_cast<const char*>(aData + 1), static_cast<int>(aSize - 1)));
     try {
-        Read(aData[0], stream);
+        ReadDesignSpaceSection(aData[0], stream);
     } catch (const Exception&) {
         // A refused input.
     }

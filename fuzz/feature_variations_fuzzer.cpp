@@ -15,7 +15,7 @@ using namespace vellumite;
 
 namespace {
 
-void AddAxis(TFontContainer& aFont, const char* aTag, double aMin, double aDef, double aMax)
+void AddFontAxis(TFontContainer& aFont, const char* aTag, double aMin, double aDef, double aMax)
 {
     TVariationAxis* a = aFont.VariationAxes().AddVariationAxis(-1);
     a->InitByTag(QString::fromLatin1(aTag));
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     TPointerStream in(input.Data, static_cast<int64_t>(input.Size));
     fuzz::Quietly([&] {
         TFontContainer font;
-        AddAxis(font, "wght", 100, 400, 900);
-        AddAxis(font, "wdth", 50, 100, 200);
+        AddFontAxis(font, "wght", 100, 400, 900);
+        AddFontAxis(font, "wdth", 50, 100, 200);
         TOpenTypeFeatureSet set(&font);
         set.AddFeature(TTag("rlig"));
         set.AddFeature(TTag("rlig"));

@@ -13,11 +13,6 @@ using namespace vellumite;
 
 namespace {
 
-const bool gLookupsRegistered = [] {
-    RegisterLookupClasses();
-    return true;
-}();
-
 void Read(TStream& aIn)
 {
     TFontContainer font;
@@ -33,7 +28,11 @@ void Read(TStream& aIn)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
-    (void)gLookupsRegistered;
+    static const bool registered = [] {
+        RegisterLookupClasses();
+        return true;
+    }();
+    (void)registered;
     TPointerStream in(aData, static_cast<int64_t>(aSize));
     fuzz::Quietly([&] { Read(in); });
     return 0;

@@ -14,7 +14,7 @@ using namespace vellumite;
 
 namespace {
 
-void CheckClasses(const TGlyphClassReferenceList& aClasses, const TFontContainer& aFont)
+void CheckGdefClasses(const TGlyphClassReferenceList& aClasses, const TFontContainer& aFont)
 {
     for (TGlyphClass* c : aClasses)
         for (const TGlyphContainer* g : c->Glyphs())
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         TGDEFOpenTypeFeatureSetReader reader(&set);
         reader.Load(QByteArray(reinterpret_cast<const char*>(aData), static_cast<qsizetype>(aSize)));
     });
-    CheckClasses(set.AttachClasses(), *font);
-    CheckClasses(set.FilterClasses(), *font);
+    CheckGdefClasses(set.AttachClasses(), *font);
+    CheckGdefClasses(set.FilterClasses(), *font);
     return 0;
 }

@@ -17,7 +17,7 @@ using namespace vellumite;
 
 namespace {
 
-void CheckClasses(const TGlyphClassReferenceList& aClasses, const TFontContainer& aFont)
+void CheckGsubClasses(const TGlyphClassReferenceList& aClasses, const TFontContainer& aFont)
 {
     for (TGlyphClass* c : aClasses) {
         if (!c) abort();
@@ -32,8 +32,8 @@ void Check(const TAbstractFeatureSetLookup& aLookup, const TFontContainer& aFont
         auto* simple = dynamic_cast<TAbstractGSUBSimpleLookupSub*>(sub.get());
         if (!simple) continue;
         for (const TGSUBSimpleItem* item : simple->Items()) {
-            CheckClasses(item->Input(), aFont);
-            CheckClasses(item->Output(), aFont);
+            CheckGsubClasses(item->Input(), aFont);
+            CheckGsubClasses(item->Output(), aFont);
         }
     }
 }

@@ -33,11 +33,6 @@ public:
     TLookupSubClass GetSubTableClass() const override { return &MakeLookupSub<TFuzzSubTable>; }
 };
 
-const bool gLookupRegistered = [] {
-    RegisterLookupClass(QStringLiteral("TGPOSPairLookup"), &MakeLookup<TFuzzLookup>);
-    return true;
-}();
-
 // Writes aSave, reads the bytes back with aLoad into a fresh target and traps when the
 // second writing differs.
 template <typename TSave, typename TLoad> void SameAgain(TSave aSave, TLoad aLoad)
@@ -150,6 +145,11 @@ void Records(uint8_t aChoice, TStream& aIn, TFontContainer& aFont)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
+    static const bool registered = [] {
+        RegisterLookupClass(QStringLiteral("TGPOSPairLookup"), &MakeLookup<TFuzzLookup>);
+        return true;
+    }();
+    (void)registered;
     const fuzz::TSplitInput input(aData, aSize);
     TPointerStream in(input.Data, static_cast<int64_t>(input.Size));
     TFontContainer font;

@@ -14,32 +14,26 @@ namespace {
 
 // A subtable without items of its own and a lookup of every kind made of it, so that
 // the lookup records read through the lookup base alone.
-class TFuzzSubTable : public TAbstractFeatureSetLookupSub {
+class TFuzzSectionSubTable : public TAbstractFeatureSetLookupSub {
 public:
     using TAbstractFeatureSetLookupSub::TAbstractFeatureSetLookupSub;
     void BreakClass(TGlyphClass*) override {}
     void RemoveClass(TGlyphClass*) override {}
 };
 
-template <TLookupKind Kind> class TFuzzLookup : public TAbstractFeatureSetLookup {
+template <TLookupKind Kind> class TFuzzSectionLookup : public TAbstractFeatureSetLookup {
 public:
     using TAbstractFeatureSetLookup::TAbstractFeatureSetLookup;
     TLookupKind GetLookupKind() const override { return Kind; }
-    TLookupSubClass GetSubTableClass() const override { return &MakeLookupSub<TFuzzSubTable>; }
+    TLookupSubClass GetSubTableClass() const override { return &MakeLookupSub<TFuzzSectionSubTable>; }
 };
-
-const bool gLookupsRegistered = [] {
-    RegisterLookupClass(QStringLiteral("TGPOSPairLookup"), &MakeLookup<TFuzzLookup<2>>);
-    RegisterLookupClass(QStringLiteral("TGSUBLigatureLookup"), &MakeLookup<TFuzzLookup<14>>);
-    return true;
-}();
 
 void AddGlyphs(TFontContainer& aFont)
 {
     for (int i = 0; i < 4; ++i) aFont.AddGlyph()->SetName(QStringLiteral("g%1").arg(i));
 }
 
-void Read(uint8_t aChoice, TStream& aIn)
+void ReadLayoutSection(uint8_t aChoice, TStream& aIn)
 {
     TFontContainer font;
     AddGlyphs(font);
@@ -80,8 +74,14 @@ void Read(uint8_t aChoice, TStream& aIn)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
+    static const bool registered = [] {
+        RegisterLookupClass(QStringLiteral("TGPOSPairLookup"), &MakeLookup<TFuzzSectionLookup<2>>);
+        RegisterLookupClass(QStringLiteral("TGSUBLigatureLookup"), &MakeLookup<TFuzzSectionLookup<14>>);
+        return true;
+    }();
+    (void)registered;
     const fuzz::TSplitInput input(aData, aSize);
     TPointerStream in(input.Data, static_cast<int64_t>(input.Size));
-    fuzz::Quietly([&] { Read(input.Choice, in); });
+    fuzz::Quietly([&] { ReadLayoutSection(input.Choice, in); });
     return 0;
 }

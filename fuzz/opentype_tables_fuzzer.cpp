@@ -13,7 +13,7 @@ using namespace vellumite;
 
 namespace {
 
-const char* const kTags[] = {"head", "hhea", "hmtx", "vhea", "vmtx", "loca", "maxp",
+const char* const kTableTags[] = {"head", "hhea", "hmtx", "vhea", "vmtx", "loca", "maxp",
                              "OS/2", "post", "gasp", "meta", "DSIG", "TSIV"};
 
 } // namespace
@@ -21,7 +21,7 @@ const char* const kTags[] = {"head", "hhea", "hmtx", "vhea", "vmtx", "loca", "ma
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
     fuzz::TSplitInput input(aData, aSize);
-    const char* tag = kTags[input.Choice % (sizeof kTags / sizeof kTags[0])];
+    const char* tag = kTableTags[input.Choice % (sizeof kTableTags / sizeof kTableTags[0])];
     uint16_t numGlyphs = 0, second = 0;
     if (input.Size >= 4) {
         numGlyphs = static_cast<uint16_t>((input.Data[0] << 8) | input.Data[1]);

@@ -14,6 +14,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$root/build-asan"
+# The test "fuzz" replays the fuzz targets' seeds and kept inputs in this build
+# (scripts/fuzz_replay.cmake); scripts/fuzz.sh builds them with clang to fuzz.
 ctest --output-on-failure -j "${VELLUMITE_JOBS:-$(nproc)}" "$@"
-# The fuzz targets (built with clang in build-fuzz/) replay their seeds and kept inputs.
-"$root/scripts/fuzz.sh" replay
