@@ -90,6 +90,18 @@ public:
     virtual void StoreBeginContextRule(const TContextRule& aRule) = 0;
     virtual void StoreBeginContextRuleRev(const TContextRule& aRule) = 0;
     virtual void StoreEndContextRule() = 0;
+    // A rule tried that cannot match at the glyph (its first class lacks it): the same
+    // as opening and closing its node.
+    virtual void StoreContextRuleTried(const TContextRule& aRule)
+    {
+        StoreBeginContextRule(aRule);
+        StoreEndContextRule();
+    }
+    // StoreContextRuleTried for aCount rules in a row.
+    virtual void StoreContextRulesTried(TContextRule* const* aRules, int32_t aCount)
+    {
+        for (int32_t i = 0; i < aCount; ++i) StoreContextRuleTried(*aRules[i]);
+    }
     virtual void StoreRuleMatch(const QString& aText) = 0;
     virtual void StoreLookup(const TAbstractFeatureSetLookup& aLookup, int32_t aSequence) = 0;
     virtual void StoreLookupDone() = 0;
@@ -98,6 +110,9 @@ public:
     // An information line (a class-based pair subtable that keeps a position it does not
     // adjust). Segments without a trace ignore it.
     virtual void StoreInfo(const QString& aText) {}
+    // The information line "Class based match for first <class> - Index <index> : <glyph>";
+    // a trace may keep the three and make the text only when it is read.
+    virtual void StoreFirstClassMatch(const TGlyphClass* aClass, int32_t aIndex, const TGlyphContainer* aGlyph);
 
     // --- what the substitutions ask ---
     // The glyph takes part in substitution.
@@ -154,18 +169,31 @@ public:
     // stored nothing since.
     const void* ShapingTable(const void* aOwner) const
     {
-        for (const auto& [owner, table] : fShapingTables)
-            if (owner == aOwner) return table.get();
+        // Subtables ask in the same order at every glyph: the search starts behind the
+        // last one found.
+        const size_t count = fShapingTables.size();
+        for (size_t k = 0, at = fShapingCursor; k < count; ++k, ++at) {
+            if (at >= count) at = 0;
+            if (fShapingTables[at].first == aOwner) {
+                fShapingCursor = at + 1;
+                return fShapingTables[at].second.get();
+            }
+        }
         return nullptr;
     }
     void StoreShapingTable(const void* aOwner, std::shared_ptr<const void> aTable)
     {
         fShapingTables.emplace_back(aOwner, std::move(aTable));
     }
-    void ClearShapingTables() { fShapingTables.clear(); }
+    void ClearShapingTables()
+    {
+        fShapingTables.clear();
+        fShapingCursor = 0;
+    }
 
 private:
     std::vector<std::pair<const void*, std::shared_ptr<const void>>> fShapingTables;
+    mutable size_t fShapingCursor = 0;
 };
 
 } // namespace vellumite

@@ -235,7 +235,7 @@ TScriptSegment::TScriptSegment(TGlyphRun* aRun, const TTag& aScript, uint8_t aBi
     : fRoot(aRun), fScript(aScript), fLayer(aLayer)
 {
     SetBidiClass(aBidiClass);
-    fDebugData = aRun->DebugRoot().Add(std::make_unique<TOTLFDebugData>(aRun, &aRun->DebugRoot()));
+    fDebugData = aRun->DebugRoot().Make<TOTLFDebugData>();
 }
 
 TScriptSegment::~TScriptSegment() = default;
@@ -671,7 +671,7 @@ QString TScriptSegment::ToText() const
 // --- glyph run ---------------------------------------------------------------------------------
 
 TGlyphRun::TGlyphRun(TFontContainer* aFont)
-    : fFontContainer(aFont), fDebugRoot(std::make_unique<TOTLFDebugRoot>(this))
+    : fFontContainer(aFont), fDebugRoot(std::make_unique<TOTLFDebugRoot>(this, &fLastInternalIndex))
 {
     // The steps keep no state of their own: one instance serves every run.
     static TScriptShapingSteps steps;

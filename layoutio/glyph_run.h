@@ -215,6 +215,10 @@ public:
         fDebugData->StoreBeginContextRule(&aRule, true);
     }
     void StoreEndContextRule() override { fDebugData->StoreEndContextRule(); }
+    void StoreContextRuleTried(const TContextRule& aRule) override { fDebugData->StoreContextRuleTried(&aRule); }
+    void StoreContextRulesTried(TContextRule* const* aRules, int32_t aCount) override {
+        fDebugData->StoreContextRulesTried(aRules, aCount);
+    }
     void StoreRuleMatch(const QString& aText) override { fDebugData->StoreRuleMatch(aText); }
     void StoreLookup(const TAbstractFeatureSetLookup& aLookup, int32_t aSequence) override {
         fDebugData->StoreLookup(&aLookup, aSequence);
@@ -280,6 +284,9 @@ public:
     // --- positionings ---
     TBaseLayer* Layer() const override { return fLayer; }
     void StoreInfo(const QString& aText) override { fDebugData->StoreInfo(aText); }
+    void StoreFirstClassMatch(const TGlyphClass* aClass, int32_t aIndex, const TGlyphContainer* aGlyph) override {
+        fDebugData->StoreFirstClassMatch(aClass, aIndex, aGlyph);
+    }
     void StoreSingle(int32_t aIndex, const void* aItem, TGlyphContainer* aGlyph, const TOTGPOSValue& aValue) override;
     void StorePair(int32_t aFirst, int32_t aSecond, const void* aItem, TGlyphContainer* aFirstGlyph,
                    TGlyphContainer* aSecondGlyph, const TOTGPOSValue& aFirstValue, const TOTGPOSValue& aSecondValue,

@@ -1,16 +1,22 @@
 #include "layoutio/shaping_trace.h"
 
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
 #include "font/glyph_container.h"
 #include "fontdata/opentype_feature_tags.h"
 #include "fontdata/opentype_language_tags.h"
 #include "fontdata/opentype_script_tags.h"
 #include "layout/feature_variations.h"
 #include "layout/features.h"
+#include "layout/glyph_class.h"
 #include "layout/lookup_base.h"
 #include "layout/lookup_kinds.h"
 #include "layout/scripts.h"
 #include "layoutio/glyph_run.h"
 #include "lookups/context_rules.h"
+#include "platform/format.h"
 
 namespace vellumite {
 
@@ -31,41 +37,128 @@ QString GlyphName(const TGlyphContainer* aGlyph)
 
 // --- base ---------------------------------------------------------------------
 
-TOTLFDebugBase::TOTLFDebugBase(TGlyphRun* aRoot, TOTLFDebugActions* aParent) : fRoot(aRoot), fParent(aParent)
-{
-    if (fRoot) fInternalIndex = fRoot->NextInternalIndex();
-}
+int32_t TOTLFDebugBase::NextIndexOf(TGlyphRun* aRun) { return aRun->NextInternalIndex(); }
 
 TBreakPointState TOTLFDebugBase::BreakPointState() const
 {
     return fRoot ? fRoot->BreakPointState(fInternalIndex) : bpsNone;
 }
 
+// --- memory ---------------------------------------------------------------------
+
+void TOTLFDebugArena::Grow(size_t aAtLeast)
+{
+    // Blocks double up to 256 KB; a larger request gets a block of its own size.
+    const size_t header = (sizeof(TBlock) + kAlign - 1) & ~(kAlign - 1);
+    const size_t size = std::max(fBlockSize, aAtLeast + header);
+    auto* block = static_cast<TBlock*>(::operator new(size));
+    block->Next = fBlocks;
+    fBlocks = block;
+    fNext = reinterpret_cast<char*>(block) + header;
+    fEnd = reinterpret_cast<char*>(block) + size;
+    fBlockSize = std::min<size_t>(fBlockSize * 2, 256 * 1024);
+}
+
+void TOTLFDebugArena::Release()
+{
+    while (fBlocks) {
+        TBlock* next = fBlocks->Next;
+        ::operator delete(fBlocks);
+        fBlocks = next;
+    }
+    fNext = fEnd = nullptr;
+    fBlockSize = 8192;
+}
+
+// --- nodes with children ------------------------------------------------------------
+
+TOTLFDebugArena* TOTLFDebugActions::NewArena() { return new TOTLFDebugArena; }
+
+TOTLFDebugActions::~TOTLFDebugActions()
+{
+    DestroyChildren();
+    if (fOwnsArena) delete fArena;
+}
+
+void TOTLFDebugActions::DestroyChildren()
+{
+    for (int32_t i = 0; i < fCount; ++i)
+        if (fItems[i]->fNeedsDestruction) fItems[i]->~TOTLFDebugBase();
+    fItems = nullptr;
+    fCount = 0;
+    fCapacity = 0;
+}
+
+void TOTLFDebugActions::Clear()
+{
+    DestroyChildren();
+    if (fOwnsArena) fArena->Release();
+}
+
+TOTLFDebugBase* TOTLFDebugActions::Items(int32_t aIndex) const
+{
+    if (aIndex < 0 || aIndex >= fCount) throw std::out_of_range("trace node index out of range");
+    return fItems[aIndex];
+}
+
+void TOTLFDebugActions::AppendGrowing(TOTLFDebugBase* aNode, bool aInsertFirst)
+{
+    if (fCount == fCapacity) {
+        // The old list stays in the arena until the tree goes.
+        const int32_t capacity = fCapacity ? fCapacity * 2 : 4;
+        auto** items = static_cast<TOTLFDebugBase**>(Arena().Allocate(sizeof(TOTLFDebugBase*) * size_t(capacity)));
+        if (fCount) std::memcpy(items, fItems, sizeof(TOTLFDebugBase*) * size_t(fCount));
+        fItems = items;
+        fCapacity = capacity;
+    }
+    if (aInsertFirst) {
+        std::memmove(fItems + 1, fItems, sizeof(TOTLFDebugBase*) * size_t(fCount));
+        fItems[0] = aNode;
+    } else {
+        fItems[fCount] = aNode;
+    }
+    ++fCount;
+}
+
 bool TOTLFDebugActions::IsEmpty() const
 {
-    for (const auto& child : fActions)
-        if (!child->IsEmpty()) return false;
+    for (int32_t i = 0; i < fCount; ++i)
+        if (!fItems[i]->IsEmpty()) return false;
     return true;
 }
 
 void TOTLFDebugActions::RemoveUnused()
 {
-    for (size_t i = fActions.size(); i-- > 0;) {
-        if (fActions[i]->IsEmpty()) fActions.erase(fActions.begin() + static_cast<std::ptrdiff_t>(i));
-        else fActions[i]->RemoveUnused();
+    for (int32_t i = fCount; i-- > 0;) {
+        if (fItems[i]->IsEmpty()) {
+            if (fItems[i]->fNeedsDestruction) fItems[i]->~TOTLFDebugBase();
+            std::memmove(fItems + i, fItems + i + 1, sizeof(TOTLFDebugBase*) * size_t(fCount - i - 1));
+            --fCount;
+        } else {
+            fItems[i]->RemoveUnused();
+        }
     }
 }
 
 TOTLFDebugInfo* TOTLFDebugActions::StoreInformation(const QString& aText, TOTLFDebugMessageType aType,
                                                     bool aInsertFirst)
 {
-    return Add(std::make_unique<TOTLFDebugInfo>(fRoot, this, aText, aType), aInsertFirst);
+    if (!aInsertFirst) return Make<TOTLFDebugInfo>(aText, aType);
+    auto* node = new (Arena().Allocate(sizeof(TOTLFDebugInfo))) TOTLFDebugInfo(fRoot, this, aText, aType);
+    Append(node, true);
+    return node;
 }
 
 QString TOTLFDebugInfo::DisplayName() const
 {
     static const char* const kPrefix[] = {"", "Info: ", "Hint: ", "Warning: ", "Error: "};
-    return QString::fromLatin1(kPrefix[fMessageType]) + fInfo;
+    return QString::fromLatin1(kPrefix[fMessageType]) + Info();
+}
+
+QString TOTLFDebugFirstClassMatch::Info() const
+{
+    return Format(QStringLiteral("Class based match for first %s - Index %d : %s"),
+                  {fClass ? fClass->Name() : QString(), fIndex, GlyphName(fGlyph)});
 }
 
 int32_t TOTLFDebugInfo::GetIcon() const
@@ -98,7 +191,7 @@ int32_t TOTLFDebugFeature::GetIcon() const { return OTLFImageIndex(2); }
 
 TOTLFDebugLookup* TOTLFDebugFeature::StoreLookup(const TAbstractFeatureSetLookup* aLookup, int32_t aSequence)
 {
-    return Add(std::make_unique<TOTLFDebugLookup>(fRoot, this, aLookup, aSequence));
+    return Make<TOTLFDebugLookup>(aLookup, aSequence);
 }
 
 QString TOTLFDebugLookup::DisplayName() const
@@ -116,7 +209,7 @@ int32_t TOTLFDebugLookup::GetIcon() const
 
 TOTLFDebugLookupSub* TOTLFDebugLookup::StoreLookupSub(const TAbstractFeatureSetLookupSub* aSubTable)
 {
-    return Add(std::make_unique<TOTLFDebugLookupSub>(fRoot, this, aSubTable));
+    return Make<TOTLFDebugLookupSub>(aSubTable);
 }
 
 QString TOTLFDebugLookupSub::DisplayName() const
@@ -134,7 +227,7 @@ QString TOTLFDebugContextRule::DisplayName() const
 void TOTLFDebugContextRule::StoreLookup(const TAbstractFeatureSetLookup* aLookup, int32_t aSequence)
 {
     if (!fLastRuleMatch) return;
-    fLastLookup = fLastRuleMatch->Add(std::make_unique<TOTLFDebugLookup>(fRoot, fLastRuleMatch, aLookup, aSequence));
+    fLastLookup = fLastRuleMatch->Make<TOTLFDebugLookup>(aLookup, aSequence);
     fLastLookupSub = nullptr;
 }
 
@@ -146,7 +239,7 @@ void TOTLFDebugContextRule::StoreLookupSub(const TAbstractFeatureSetLookupSub* a
 
 TOTLFDebugActionRuleMatch* TOTLFDebugContextRule::StoreRuleMatch(const QString& aText)
 {
-    fLastRuleMatch = Add(std::make_unique<TOTLFDebugActionRuleMatch>(fRoot, this, aText));
+    fLastRuleMatch = Make<TOTLFDebugActionRuleMatch>(aText);
     return fLastRuleMatch;
 }
 
@@ -195,6 +288,7 @@ QString TOTLFDebugActionSubstitution::DisplayName() const
 TOTLFDebugData::TOTLFDebugData(TGlyphRun* aRun, TOTLFDebugActions* aParent) : TOTLFDebugActions(nullptr, aParent)
 {
     fRoot = aRun;
+    fNeedsDestruction = true;  // the context-rule stack
 }
 
 QString TOTLFDebugData::DisplayName() const
@@ -230,7 +324,7 @@ void TOTLFDebugData::StoreFeature(const TOpenTypeFeature* aSource, const TOpenTy
 {
     if (fLastFeature && fLastFeature->SourceFeature() == aSource && fLastFeature->TargetFeature() == aTarget)
         return;
-    fLastFeature = Add(std::make_unique<TOTLFDebugFeature>(fRoot, this, aSource, aTarget));
+    fLastFeature = Make<TOTLFDebugFeature>(aSource, aTarget);
     fLastLookup = nullptr;
     fLastLookupSub = nullptr;
 }
@@ -290,7 +384,22 @@ void TOTLFDebugData::StoreBeginContextRule(const TContextRule* aRule, bool aReve
     TOTLFDebugLookupSub* sub = CurrentSubTable();
     if (!sub) return;
     fStack.push_back(fLastContextRule);
-    fLastContextRule = sub->Add(std::make_unique<TOTLFDebugContextRule>(fRoot, sub, aRule, aReverse));
+    fLastContextRule = sub->Make<TOTLFDebugContextRule>(aRule, aReverse);
+}
+
+void TOTLFDebugData::StoreContextRuleTried(const TContextRule* aRule)
+{
+    if (TOTLFDebugLookupSub* sub = CurrentSubTable()) sub->Make<TOTLFDebugContextRule>(aRule, false);
+    else StoreEndContextRule();
+}
+
+void TOTLFDebugData::StoreContextRulesTried(TContextRule* const* aRules, int32_t aCount)
+{
+    TOTLFDebugLookupSub* sub = CurrentSubTable();
+    for (int32_t i = 0; i < aCount; ++i) {
+        if (sub) sub->Make<TOTLFDebugContextRule>(aRules[i], false);
+        else StoreEndContextRule();
+    }
 }
 
 void TOTLFDebugData::StoreEndContextRule()
@@ -317,7 +426,7 @@ TOTLFDebugActionSingle* TOTLFDebugData::StoreSingle(int32_t aIndex, const void* 
         StoreError(QStringLiteral("Failed to store single"));
         return nullptr;
     }
-    return sub->Add(std::make_unique<TOTLFDebugActionSingle>(fRoot, sub, aRule, aGlyph, aText, aIndex));
+    return sub->Make<TOTLFDebugActionSingle>(aRule, aGlyph, aText, aIndex);
 }
 
 TOTLFDebugActionPair* TOTLFDebugData::StorePair(int32_t aFirst, int32_t aSecond, const void* aRule,
@@ -329,8 +438,7 @@ TOTLFDebugActionPair* TOTLFDebugData::StorePair(int32_t aFirst, int32_t aSecond,
         StoreError(QStringLiteral("Failed to store pair"));
         return nullptr;
     }
-    return sub->Add(
-        std::make_unique<TOTLFDebugActionPair>(fRoot, sub, aRule, aFirstGlyph, aSecondGlyph, aText, aFirst, aSecond));
+    return sub->Make<TOTLFDebugActionPair>(aRule, aFirstGlyph, aSecondGlyph, aText, aFirst, aSecond);
 }
 
 TOTLFDebugActionMark* TOTLFDebugData::StoreMark(int32_t aFirst, int32_t aSecond, const TGlyphClass* aGroupFirst,
@@ -343,8 +451,8 @@ TOTLFDebugActionMark* TOTLFDebugData::StoreMark(int32_t aFirst, int32_t aSecond,
         StoreError(QStringLiteral("Failed to store mark"));
         return nullptr;
     }
-    return sub->Add(std::make_unique<TOTLFDebugActionMark>(fRoot, sub, aGroupFirst, aGroupSecond, aFirstGlyph,
-                                                           aSecondGlyph, aComponent, aText, aFirst, aSecond));
+    return sub->Make<TOTLFDebugActionMark>(aGroupFirst, aGroupSecond, aFirstGlyph, aSecondGlyph, aComponent, aText,
+                                           aFirst, aSecond);
 }
 
 TOTLFDebugActionSubstitution* TOTLFDebugData::StoreSubstitution(int32_t aIndex, const void* aRule,
@@ -358,13 +466,12 @@ TOTLFDebugActionSubstitution* TOTLFDebugData::StoreSubstitution(int32_t aIndex, 
         StoreError(QStringLiteral("Failed to store substitution"));
         return nullptr;
     }
-    return sub->Add(std::make_unique<TOTLFDebugActionSubstitution>(fRoot, sub, aRule, aInput, aOutput, aInputText,
-                                                                   aOutputText, aIndex));
+    return sub->Make<TOTLFDebugActionSubstitution>(aRule, aInput, aOutput, aInputText, aOutputText, aIndex);
 }
 
 void TOTLFDebugData::StoreVariation(const TOpenTypeFeatureVariation* aVariation)
 {
-    fLastVariation = Add(std::make_unique<TOTLFDebugVariation>(fRoot, this, aVariation));
+    fLastVariation = Make<TOTLFDebugVariation>(aVariation);
     fLastFeature = nullptr;
     fLastLookup = nullptr;
     fLastLookupSub = nullptr;
@@ -373,7 +480,7 @@ void TOTLFDebugData::StoreVariation(const TOpenTypeFeatureVariation* aVariation)
 void TOTLFDebugData::StoreVariationSubstitution(const TOpenTypeFeature* aFrom, const TOpenTypeFeature* aTo)
 {
     if (fLastVariation)
-        fLastVariation->Add(std::make_unique<TOTLFDebugVariationSubstitution>(fRoot, fLastVariation, aFrom, aTo));
+        fLastVariation->Make<TOTLFDebugVariationSubstitution>(aFrom, aTo);
 }
 
 void TOTLFDebugData::StoreLine(const QString& aText, TOTLFDebugMessageType aType)
@@ -381,9 +488,14 @@ void TOTLFDebugData::StoreLine(const QString& aText, TOTLFDebugMessageType aType
     CurrentNode()->StoreInformation(aText, aType, false);
 }
 
+void TOTLFDebugData::StoreFirstClassMatch(const TGlyphClass* aClass, int32_t aIndex, const TGlyphContainer* aGlyph)
+{
+    CurrentNode()->Make<TOTLFDebugFirstClassMatch>(aClass, aIndex, aGlyph);
+}
+
 void TOTLFDebugData::StoreStep(TOTLFDebugGeneric*& aNode, const char* aTitle, const QString& aText)
 {
-    if (!aNode) aNode = Add(std::make_unique<TOTLFDebugGeneric>(fRoot, this, QString::fromLatin1(aTitle)));
+    if (!aNode) aNode = Make<TOTLFDebugGeneric>(QString::fromLatin1(aTitle));
     aNode->StoreInformation(aText, dmtPlain, false);
 }
 

@@ -17,8 +17,10 @@
 // beginning "Failed to store" under the current node, or is dropped.
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "fontdata/gpos_value_record.h"
@@ -43,6 +45,43 @@ enum TBreakPointState : uint8_t { bpsNone, bpsProcessed, bpsAtBreakPoint, bpsIgn
 
 class TOTLFDebugActions;
 
+// The memory of one trace tree: nodes and child lists are carved from large blocks that
+// are given back all at once when the tree is cleared or freed. A node taken out of
+// the tree earlier (RemoveUnused) is destroyed but its memory stays until then.
+class TOTLFDebugArena {
+public:
+    TOTLFDebugArena() = default;
+    ~TOTLFDebugArena() { Release(); }
+    TOTLFDebugArena(const TOTLFDebugArena&) = delete;
+    TOTLFDebugArena& operator=(const TOTLFDebugArena&) = delete;
+
+    void* Allocate(size_t aSize)
+    {
+        aSize = (aSize + kAlign - 1) & ~(kAlign - 1);
+        if (static_cast<size_t>(fEnd - fNext) < aSize) Grow(aSize);
+        void* memory = fNext;
+        fNext += aSize;
+        return memory;
+    }
+    // Gives every block back; what was allocated is gone.
+    void Release();
+    // The run's node counter, when the tree belongs to a run.
+    int32_t* Counter() const { return fCounter; }
+    void SetCounter(int32_t* aCounter) { fCounter = aCounter; }
+
+private:
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    void Grow(size_t aAtLeast);
+    struct TBlock {
+        TBlock* Next;
+    };
+    TBlock* fBlocks = nullptr;
+    char* fNext = nullptr;
+    char* fEnd = nullptr;
+    size_t fBlockSize = 8192;
+    int32_t* fCounter = nullptr;
+};
+
 class TOTLFDebugBase {
 public:
     // With a run the node takes the run's next node number.
@@ -63,18 +102,29 @@ public:
     TBreakPointState BreakPointState() const;
 
 protected:
+    static int32_t NextIndexOf(TGlyphRun* aRun);
     TGlyphRun* fRoot;
     TOTLFDebugActions* fParent;
     int32_t fInternalIndex = 0;
+    // The node owns something its destructor must give back (a text, children that do,
+    // its own arena); the others are simply dropped with the arena.
+    bool fNeedsDestruction = false;
     friend class TOTLFDebugData;
+    friend class TOTLFDebugActions;
 };
 
 class TOTLFDebugInfo;
 
-// A node with children (owned, in order).
+// A node with children (owned, in order). Children live in the tree's arena; a node
+// without a parent keeps an arena of its own for its subtree.
 class TOTLFDebugActions : public TOTLFDebugBase {
 public:
-    using TOTLFDebugBase::TOTLFDebugBase;
+    TOTLFDebugActions(TGlyphRun* aRoot, TOTLFDebugActions* aParent)
+        : TOTLFDebugBase(aRoot, aParent), fArena(aParent ? aParent->fArena : NewArena()), fOwnsArena(!aParent)
+    {
+        fNeedsDestruction = fOwnsArena;
+    }
+    ~TOTLFDebugActions() override;
 
     QString DisplayName() const override { return QString(); }
     // Empty when every child is (a node without children is empty).
@@ -83,26 +133,64 @@ public:
     // removes its own unused children.
     void RemoveUnused() override;
 
-    int32_t Count() const { return static_cast<int32_t>(fActions.size()); }
-    TOTLFDebugBase* Items(int32_t aIndex) const { return fActions.at(static_cast<size_t>(aIndex)).get(); }
-    void Clear() { fActions.clear(); }
-    // Appends (or, with aInsertFirst, inserts as the first child) a new child.
-    template <typename T> T* Add(std::unique_ptr<T> aNode, bool aInsertFirst = false) {
-        T* node = aNode.get();
-        if (aInsertFirst) fActions.insert(fActions.begin(), std::move(aNode));
-        else fActions.push_back(std::move(aNode));
+    int32_t Count() const { return fCount; }
+    TOTLFDebugBase* Items(int32_t aIndex) const;
+    // Frees the children (and, for the node that owns the arena, all its memory).
+    void Clear();
+    // Makes a child T(run, this, aArgs...) and appends it.
+    template <typename T, typename... TArgs> T* Make(TArgs&&... aArgs)
+    {
+        T* node = new (Arena().Allocate(sizeof(T))) T(fRoot, this, std::forward<TArgs>(aArgs)...);
+        Append(node, false);
         return node;
     }
     TOTLFDebugInfo* StoreInformation(const QString& aText, TOTLFDebugMessageType aType, bool aInsertFirst);
     TOTLFDebugInfo* StoreRootPlain(const QString& aText) { return StoreInformation(aText, dmtPlain, false); }
 
+protected:
+    void Append(TOTLFDebugBase* aNode, bool aInsertFirst)
+    {
+        if (aInsertFirst || fCount == fCapacity) AppendGrowing(aNode, aInsertFirst);
+        else fItems[fCount++] = aNode;
+        if (aNode->fNeedsDestruction) NeedsDestruction();
+    }
+    // This node and its parents up the tree must run their destructors.
+    void NeedsDestruction()
+    {
+        for (TOTLFDebugBase* node = this; node && !node->fNeedsDestruction; node = node->fParent)
+            node->fNeedsDestruction = true;
+    }
+
+    TOTLFDebugArena& Arena() { return *fArena; }
+
 private:
-    std::vector<std::unique_ptr<TOTLFDebugBase>> fActions;
+    friend class TOTLFDebugBase;
+    static TOTLFDebugArena* NewArena();
+    void AppendGrowing(TOTLFDebugBase* aNode, bool aInsertFirst);
+    void DestroyChildren();
+
+    TOTLFDebugArena* fArena;
+    TOTLFDebugBase** fItems = nullptr;
+    int32_t fCount = 0;
+    int32_t fCapacity = 0;
+    bool fOwnsArena = false;
 };
+
+inline TOTLFDebugBase::TOTLFDebugBase(TGlyphRun* aRoot, TOTLFDebugActions* aParent) : fRoot(aRoot), fParent(aParent)
+{
+    if (!aRoot) return;
+    int32_t* counter = aParent ? aParent->fArena->Counter() : nullptr;
+    fInternalIndex = counter ? ++*counter : NextIndexOf(aRoot);
+}
 
 class TOTLFDebugRoot : public TOTLFDebugActions {
 public:
-    explicit TOTLFDebugRoot(TGlyphRun* aRun) : TOTLFDebugActions(nullptr, nullptr) { fRoot = aRun; }
+    // aCounter: the run's node counter, which every node of the tree takes its number from.
+    TOTLFDebugRoot(TGlyphRun* aRun, int32_t* aCounter) : TOTLFDebugActions(nullptr, nullptr)
+    {
+        fRoot = aRun;
+        Arena().SetCounter(aCounter);
+    }
     QString DisplayName() const override { return QStringLiteral("Glyph Run"); }
 };
 
@@ -110,23 +198,44 @@ public:
 class TOTLFDebugInfo : public TOTLFDebugBase {
 public:
     TOTLFDebugInfo(TGlyphRun* aRoot, TOTLFDebugActions* aParent, const QString& aInfo, TOTLFDebugMessageType aType)
-        : TOTLFDebugBase(aRoot, aParent), fInfo(aInfo), fMessageType(aType) {}
+        : TOTLFDebugBase(aRoot, aParent), fInfo(aInfo), fMessageType(aType) { fNeedsDestruction = true; }
     QString DisplayName() const override;
     bool IsEmpty() const override { return false; }
     int32_t GetIcon() const override;
-    const QString& Info() const { return fInfo; }
+    virtual QString Info() const { return fInfo; }
     TOTLFDebugMessageType MessageType() const { return fMessageType; }
+
+protected:
+    // For lines whose text is made from their numbers when read.
+    TOTLFDebugInfo(TGlyphRun* aRoot, TOTLFDebugActions* aParent, TOTLFDebugMessageType aType)
+        : TOTLFDebugBase(aRoot, aParent), fMessageType(aType) {}
 
 private:
     QString fInfo;
     TOTLFDebugMessageType fMessageType;
 };
 
+// The information line of a pair subtable that holds a glyph in a first class without a
+// pair for the glyph after it: "Class based match for first %s - Index %d : %s" (the
+// class's name, the index, the glyph's name).
+class TOTLFDebugFirstClassMatch : public TOTLFDebugInfo {
+public:
+    TOTLFDebugFirstClassMatch(TGlyphRun* aRoot, TOTLFDebugActions* aParent, const TGlyphClass* aClass,
+                              int32_t aIndex, const TGlyphContainer* aGlyph)
+        : TOTLFDebugInfo(aRoot, aParent, dmtInfo), fClass(aClass), fGlyph(aGlyph), fIndex(aIndex) {}
+    QString Info() const override;
+
+private:
+    const TGlyphClass* fClass;
+    const TGlyphContainer* fGlyph;
+    int32_t fIndex;
+};
+
 // A node whose display name is given.
 class TOTLFDebugGeneric : public TOTLFDebugActions {
 public:
     TOTLFDebugGeneric(TGlyphRun* aRoot, TOTLFDebugActions* aParent, const QString& aDisplayName)
-        : TOTLFDebugActions(aRoot, aParent), fDisplayName(aDisplayName) {}
+        : TOTLFDebugActions(aRoot, aParent), fDisplayName(aDisplayName) { fNeedsDestruction = true; }
     QString DisplayName() const override { return fDisplayName; }
 
 private:
@@ -186,7 +295,7 @@ private:
 class TOTLFDebugActionRuleMatch : public TOTLFDebugActions {
 public:
     TOTLFDebugActionRuleMatch(TGlyphRun* aRoot, TOTLFDebugActions* aParent, const QString& aInfo)
-        : TOTLFDebugActions(aRoot, aParent), fInfo(aInfo) {}
+        : TOTLFDebugActions(aRoot, aParent), fInfo(aInfo) { fNeedsDestruction = true; }
     QString DisplayName() const override { return fInfo; }
     bool IsEmpty() const override { return false; }
 
@@ -254,7 +363,9 @@ class TOTLFDebugActionSingle : public TOTLFDebugActionBase {
 public:
     TOTLFDebugActionSingle(TGlyphRun* aRoot, TOTLFDebugActions* aParent, const void* aRule,
                            const TGlyphContainer* aGlyph, const QString& aInfo, int32_t aIndex)
-        : TOTLFDebugActionBase(aRoot, aParent), fGPOSSingle(aRule), fGlyph(aGlyph), fInfo(aInfo), fIndex(aIndex) {}
+        : TOTLFDebugActionBase(aRoot, aParent), fGPOSSingle(aRule), fGlyph(aGlyph), fInfo(aInfo), fIndex(aIndex) {
+        fNeedsDestruction = true;
+    }
     QString DisplayName() const override;
 
 private:
@@ -271,7 +382,9 @@ public:
                          const TGlyphContainer* aFirst, const TGlyphContainer* aSecond, const QString& aInfo,
                          int32_t aFirstIndex, int32_t aSecondIndex)
         : TOTLFDebugActionBase(aRoot, aParent), fGPOSPair(aRule), fGlyphFirst(aFirst), fGlyphSecond(aSecond),
-          fInfo(aInfo), fIndex{aFirstIndex, aSecondIndex} {}
+          fInfo(aInfo), fIndex{aFirstIndex, aSecondIndex} {
+        fNeedsDestruction = true;
+    }
     QString DisplayName() const override;
 
 private:
@@ -291,7 +404,9 @@ public:
                          int32_t aFirstIndex, int32_t aSecondIndex)
         : TOTLFDebugActionBase(aRoot, aParent), fGroupFirst(aGroupFirst), fGroupSecond(aGroupSecond),
           fGlyphFirst(aFirst), fGlyphSecond(aSecond), fComponentIndex(aComponent), fInfo(aInfo),
-          fIndex{aFirstIndex, aSecondIndex} {}
+          fIndex{aFirstIndex, aSecondIndex} {
+        fNeedsDestruction = true;
+    }
     QString DisplayName() const override;
 
 private:
@@ -311,7 +426,9 @@ public:
                                  const TGlyphContainer* aInput, const TGlyphContainer* aOutput,
                                  const QString& aInputText, const QString& aOutputText, int32_t aIndex)
         : TOTLFDebugActionBase(aRoot, aParent), fGSUBSimpleItem(aRule), fGlyphInput(aInput), fGlyphOutput(aOutput),
-          fInput(aInputText), fOutput(aOutputText), fIndex(aIndex) {}
+          fInput(aInputText), fOutput(aOutputText), fIndex(aIndex) {
+        fNeedsDestruction = true;
+    }
     QString DisplayName() const override;
 
 private:
@@ -343,6 +460,10 @@ public:
     void StoreLookupSub(const TAbstractFeatureSetLookupSub* aSubTable);
     void StoreBeginContextRule(const TContextRule* aRule, bool aReverse);
     void StoreEndContextRule();
+    // A rule tried that cannot match at the glyph: StoreBeginContextRule and
+    // StoreEndContextRule at once.
+    void StoreContextRuleTried(const TContextRule* aRule);
+    void StoreContextRulesTried(TContextRule* const* aRules, int32_t aCount);
     void StoreRuleMatch(const QString& aText);
     // The action under the current subtable; nullptr (and an error line) without one.
     TOTLFDebugActionSingle* StoreSingle(int32_t aIndex, const void* aRule, const TGlyphContainer* aGlyph,
@@ -360,6 +481,8 @@ public:
     void StoreVariationSubstitution(const TOpenTypeFeature* aFrom, const TOpenTypeFeature* aTo);
     void StorePlain(const QString& aText) { StoreLine(aText, dmtPlain); }
     void StoreInfo(const QString& aText) { StoreLine(aText, dmtInfo); }
+    // The information line "Class based match for first ..." (TOTLFDebugFirstClassMatch).
+    void StoreFirstClassMatch(const TGlyphClass* aClass, int32_t aIndex, const TGlyphContainer* aGlyph);
     void StoreWarning(const QString& aText) { StoreLine(aText, dmtWarning); }
     void StoreError(const QString& aText) { StoreLine(aText, dmtError); }
     void StoreNormalization(const QString& aText) { StoreStep(fNormalization, "Normalization", aText); }

@@ -1,5 +1,8 @@
 #include "lookups/context_base.h"
 
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "font/font_container.h"
@@ -8,6 +11,7 @@
 #include "layout/class_definitions.h"
 #include "layout/feature_set.h"
 #include "layout/feature_set_records.h"
+#include "layout/glyph_class.h"
 #include "layout/glyph_class_list.h"
 #include "layout/shaping_segment.h"
 #include "lookups/coverage_table.h"
@@ -185,11 +189,71 @@ void TAbstractContextBaseLookupSub::RemoveClass(TGlyphClass* aClass)
                                       "now just remove class from lookahead etc!"));
 }
 
+namespace {
+
+// Which rules of a context subtable can match at a glyph, by their first input class:
+// a rule whose first class lacks the glyph fails at once and changes nothing. Made once
+// per application of the lookup (the model does not change meanwhile).
+struct TRulesByFirstGlyph {
+    std::unordered_map<const TGlyphContainer*, std::vector<int32_t>> ByGlyph;
+    // Per rule the first rule from it on that is tried at every glyph (its first class is
+    // class 0: any glyph outside the rule's own classes); the rule count for none.
+    std::vector<int32_t> NextAlways;
+
+    explicit TRulesByFirstGlyph(const TContextRuleList& aRules)
+    {
+        const int32_t count = aRules.Count();
+        std::vector<bool> always(static_cast<size_t>(count), false);
+        for (int32_t i = 0; i < count; ++i) {
+            const TGlyphClassReferenceList& input = aRules.Items(i)->Input();
+            if (input.IsEmpty()) continue;
+            const TGlyphClass* first = input.Items(0);
+            if (!first || !input.FeatureSet() || first == input.FeatureSet()->GlyphClasses().Class0()) {
+                always[static_cast<size_t>(i)] = true;
+                continue;
+            }
+            for (const TGlyphContainer* glyph : first->Glyphs()) {
+                std::vector<int32_t>& rules = ByGlyph[glyph];
+                if (rules.empty() || rules.back() != i) rules.push_back(i);
+            }
+        }
+        NextAlways.assign(static_cast<size_t>(count) + 1, count);
+        for (int32_t i = count; i-- > 0;)
+            NextAlways[static_cast<size_t>(i)] = always[static_cast<size_t>(i)] ? i : NextAlways[static_cast<size_t>(i) + 1];
+    }
+};
+
+} // namespace
+
 bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex,
                                                int32_t aAlternateIndex)
 {
     if (aScriptSegment.AtBreakPoint()) return false;
-    for (int32_t i = 0; i < fRules->Count(); ++i) {
+    auto* byFirst = static_cast<const TRulesByFirstGlyph*>(aScriptSegment.ShapingTable(this));
+    if (!byFirst) {
+        auto made = std::make_shared<TRulesByFirstGlyph>(*fRules);
+        byFirst = made.get();
+        aScriptSegment.StoreShapingTable(this, std::move(made));
+    }
+    static const std::vector<int32_t> kNone;
+    const std::vector<int32_t>* candidates = &kNone;
+    if (aIndex >= 0 && aIndex < aScriptSegment.GlyphCount()) {
+        const auto found = byFirst->ByGlyph.find(aScriptSegment.GetGlyph(aIndex));
+        if (found != byFirst->ByGlyph.end()) candidates = &found->second;
+    }
+    size_t next = 0;
+    const int32_t count = fRules->Count();
+    for (int32_t i = 0; i < count; ++i) {
+        // Every rule tried keeps its node in the trace, also those that cannot match here:
+        // the run of them up to the next candidate is stored at once.
+        const int32_t listed = next < candidates->size() ? (*candidates)[next] : count;
+        const int32_t candidate = std::min(listed, byFirst->NextAlways[static_cast<size_t>(i)]);
+        if (candidate > i) {
+            aScriptSegment.StoreContextRulesTried(&*(fRules->begin() + i), candidate - i);
+            i = candidate;
+            if (i >= count) break;
+        }
+        if (next < candidates->size() && (*candidates)[next] == i) ++next;
         TContextRule* rule = fRules->Items(i);
         aScriptSegment.StoreBeginContextRule(*rule);
         bool matched = false;

@@ -826,8 +826,7 @@ bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_
     // not asked (the class table covers it).
     if (!fPairPosFormat1 && index->AnyClassPair) {
         const TGlyphClass* lastFirstMatch = index->Entries[candidates->second.back()].Left;
-        aScriptSegment.StoreInfo(Format(QStringLiteral("Class based match for first %s - Index %d : %s"),
-                                        {lastFirstMatch->Name(), aIndex, first->Name()}));
+        aScriptSegment.StoreFirstClassMatch(lastFirstMatch, aIndex, first);
         return true;
     }
     return false;

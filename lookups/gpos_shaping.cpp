@@ -4,6 +4,7 @@
 // StoreSingle and StoreMark, which change the glyph records and trace the action.
 
 #include <memory>
+#include <unordered_map>
 
 #include "designspace/base_layer.h"
 #include "font/glyph_container.h"
@@ -21,11 +22,6 @@
 namespace vellumite {
 
 namespace {
-
-bool ClassHolds(const TGlyphClass* aClass, const TGlyphContainer* aGlyph)
-{
-    return aClass && aClass->Glyphs().IndexOf(const_cast<TGlyphContainer*>(aGlyph)) >= 0;
-}
 
 // The anchor of one side of a glyph at the segment's location: the entry at aComponent
 // (also a NULL one); none when the glyph has no such anchor.
@@ -61,24 +57,59 @@ private:
     const TOTGPOSAnchor* fAnchor = nullptr;
 };
 
+// Per glyph the position of the first class in a list that holds it. Made once per
+// application of a lookup (the model does not change meanwhile).
+class TFirstClassByGlyph {
+public:
+    template <typename TList, typename TClassOf> TFirstClassByGlyph(const TList& aList, TClassOf aClassOf)
+    {
+        for (int32_t i = 0; i < aList.Count(); ++i)
+            if (const TGlyphClass* c = aClassOf(aList.Items(i)))
+                for (const TGlyphContainer* glyph : c->Glyphs()) fByGlyph.emplace(glyph, i);
+    }
+    // -1 when no class holds the glyph.
+    int32_t Find(const TGlyphContainer* aGlyph) const
+    {
+        const auto found = fByGlyph.find(aGlyph);
+        return found == fByGlyph.end() ? -1 : found->second;
+    }
+
+private:
+    std::unordered_map<const TGlyphContainer*, int32_t> fByGlyph;
+};
+
+// The table a subtable stored on the segment for this application, made by aMake the
+// first time.
+template <typename T, typename TMake> const T& ShapingTableOf(TCustomScriptSegment& aSegment, const void* aOwner,
+                                                              TMake aMake)
+{
+    if (const void* table = aSegment.ShapingTable(aOwner)) return *static_cast<const T*>(table);
+    std::shared_ptr<T> made = aMake();
+    const T& result = *made;
+    aSegment.StoreShapingTable(aOwner, std::move(made));
+    return result;
+}
+
 } // namespace
 
 bool TGPOSSingleLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t)
 {
     if (aScriptSegment.AtBreakPoint() || aIndex >= aScriptSegment.GlyphCount()) return false;
     TGlyphContainer* glyph = aScriptSegment.GetGlyph(aIndex);
-    for (int32_t i = 0; i < Items().Count(); ++i) {
-        TGPOSSingle* item = Items().Items(i);
-        if (!ClassHolds(item->GlyphClass(), glyph)) continue;
-        TOTGPOSValue value = item->Value();
-        if (const TBaseLayer* layer = aScriptSegment.Layer(); layer && !item->Layers().IsEmpty()) {
-            const auto instance = item->Layers().InstanceNeededEx(layer);
-            value = instance->Layer()->Content();
-        }
-        aScriptSegment.StoreSingle(aIndex, item, glyph, value);
-        return true;
+    // The first item whose class holds the glyph.
+    const auto& items = ShapingTableOf<TFirstClassByGlyph>(aScriptSegment, this, [&] {
+        return std::make_shared<TFirstClassByGlyph>(Items(), [](const TGPOSSingle* aItem) { return aItem->GlyphClass(); });
+    });
+    const int32_t i = items.Find(glyph);
+    if (i < 0) return false;
+    TGPOSSingle* item = Items().Items(i);
+    TOTGPOSValue value = item->Value();
+    if (const TBaseLayer* layer = aScriptSegment.Layer(); layer && !item->Layers().IsEmpty()) {
+        const auto instance = item->Layers().InstanceNeededEx(layer);
+        value = instance->Layer()->Content();
     }
-    return false;
+    aScriptSegment.StoreSingle(aIndex, item, glyph, value);
+    return true;
 }
 
 bool TGPOSMarkToXXXLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t)
@@ -92,10 +123,13 @@ bool TGPOSMarkToXXXLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, i
     // The first pair whose mark class holds the glyph (the pairs do not depend on the
     // base class; looking at the mark first spares the base search for other glyphs).
     TGlyphContainer* markGlyph = aScriptSegment.GetGlyph(aIndex);
-    const TMarkBaseSetAnchorPair* pair = nullptr;
-    for (int32_t p = 0; p < Pairs().Count() && !pair; ++p)
-        if (ClassHolds(Pairs().Items(p)->MarkClass(), markGlyph)) pair = Pairs().Items(p);
-    if (!pair) return false;
+    const auto& marks = ShapingTableOf<TFirstClassByGlyph>(aScriptSegment, this, [&] {
+        return std::make_shared<TFirstClassByGlyph>(
+            Pairs(), [](const TMarkBaseSetAnchorPair* aPair) { return aPair->MarkClass(); });
+    });
+    const int32_t markPair = marks.Find(markGlyph);
+    if (markPair < 0) return false;
+    const TMarkBaseSetAnchorPair* pair = Pairs().Items(markPair);
     const int32_t kind = lookup.GetLookupKind();
     const int32_t base = aScriptSegment.GetPrecedingBaseGlyph(aIndex, flags, filter, kind);
     if (base < 0) return false;
@@ -108,9 +142,10 @@ bool TGPOSMarkToXXXLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, i
         if (ligMark != ligBase && !(compMark == 0 && (ligMark > 0 || ligBase > 0))) return false;
     }
     TGlyphContainer* baseGlyph = aScriptSegment.GetGlyph(base);
+    // The first base class that holds the glyph (searched: marks are few, base classes long).
     for (int32_t b = 0; b < Bases().Count(); ++b) {
         const TGlyphClass* baseClass = Bases().Items(b);
-        if (!ClassHolds(baseClass, baseGlyph)) continue;
+        if (!baseClass || baseClass->Glyphs().IndexOf(baseGlyph) < 0) continue;
         const int32_t component = kind == 6 ? aScriptSegment.ComponentIndex(aIndex) : 0;
         const TGlyphAnchors& anchors = FeatureSet()->Anchors();
         const TResolvedAnchor baseAnchor(anchors, baseGlyph, pair->AnchorClass(), false, component,

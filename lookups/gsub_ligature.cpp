@@ -1,6 +1,9 @@
 #include "lookups/gsub_ligature.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "font/glyph_renaming.h"
 #include "fontdata/byte_writer.h"
@@ -137,6 +140,29 @@ int32_t TGSUBLigatureLookupSub::GetMaxContext() const
     return most;
 }
 
+namespace {
+
+// Per glyph the rules whose first input class holds it, in list order. Made once per
+// application of the lookup.
+struct TLigaturesByFirstGlyph {
+    std::unordered_map<const TGlyphContainer*, std::vector<int32_t>> ByGlyph;
+
+    explicit TLigaturesByFirstGlyph(const TGSUBSimpleList& aItems)
+    {
+        for (int32_t r = 0; r < aItems.Count(); ++r) {
+            const TGSUBSimpleItem& item = *aItems.Items(r);
+            const TGlyphClass* start = item.Input().Count() > 0 ? item.Input().Items(0) : nullptr;
+            if (!start) continue;
+            for (const TGlyphContainer* glyph : start->Glyphs()) {
+                std::vector<int32_t>& rules = ByGlyph[glyph];
+                if (rules.empty() || rules.back() != r) rules.push_back(r);
+            }
+        }
+    }
+};
+
+} // namespace
+
 bool TGSUBLigatureLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t)
 {
     if (aScriptSegment.AtBreakPoint()) return false;
@@ -146,13 +172,18 @@ bool TGSUBLigatureLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, in
     const int32_t firstLigature = aScriptSegment.LigatureIndex(aIndex);
     const int32_t firstComponent = aScriptSegment.ComponentIndex(aIndex);
     const bool firstInLigature = firstLigature >= 1 && firstComponent >= 1;
-    const TGlyphContainer* current = aScriptSegment.GetGlyph(aIndex);
-    for (const TGSUBSimpleItem* itemPtr : Items()) {
-        const TGSUBSimpleItem& item = *itemPtr;
+    auto* byFirst = static_cast<const TLigaturesByFirstGlyph*>(aScriptSegment.ShapingTable(this));
+    if (!byFirst) {
+        auto made = std::make_shared<TLigaturesByFirstGlyph>(Items());
+        byFirst = made.get();
+        aScriptSegment.StoreShapingTable(this, std::move(made));
+    }
+    // Only rules whose first class holds the glyph here can match.
+    const auto found = byFirst->ByGlyph.find(aScriptSegment.GetGlyph(aIndex));
+    if (found == byFirst->ByGlyph.end()) return false;
+    for (const int32_t r : found->second) {
+        const TGSUBSimpleItem& item = *Items().Items(r);
         const int32_t c = item.Input().Count();
-        // A rule whose first class lacks the glyph here cannot match.
-        const TGlyphClass* start = c > 0 ? item.Input().Items(0) : nullptr;
-        if (!start || start->Glyphs().IndexOf(current) < 0) continue;
         if (item.HasMissingClass() || !aScriptSegment.ValidInputCount(c) || aIndex + c > aScriptSegment.GlyphCount())
             continue;
         std::vector<int32_t> components{aIndex};

@@ -1,5 +1,8 @@
 #include "lookups/gsub_single.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include "font/font_container.h"
 #include "font/glyph_renaming.h"
 #include "fontdata/integer_list.h"
@@ -139,22 +142,50 @@ int32_t TGSUBSingleLookupSub::GetFullItemCount() const
     return count;
 }
 
+namespace {
+
+// Per glyph the rule that substitutes it (the last such rule in the list) and the glyph's
+// position in that rule's input class. Made once per application of the lookup.
+struct TSinglesByGlyph {
+    struct TPlace {
+        int32_t Rule;
+        int32_t Position;
+    };
+    std::unordered_map<const TGlyphContainer*, TPlace> ByGlyph;
+
+    explicit TSinglesByGlyph(const TGSUBSimpleList& aItems)
+    {
+        for (int32_t r = aItems.Count() - 1; r >= 0; --r) {
+            const TGlyphClass* in = nullptr;
+            const TGlyphClass* out = nullptr;
+            if (!FirstClasses(*aItems.Items(r), in, out) || out->Count() == 0) continue;
+            for (int32_t p = 0; p < in->Count(); ++p) ByGlyph.emplace(in->Glyphs().Items(p), TPlace{r, p});
+        }
+    }
+};
+
+} // namespace
+
 bool TGSUBSingleLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t)
 {
     if (aScriptSegment.AtBreakPoint() || !aScriptSegment.IncludeGSUB(aIndex)) return false;
-    TGlyphContainer* glyph = aScriptSegment.GetGlyph(aIndex);
-    for (int32_t r = Items().Count() - 1; r >= 0; --r) {
-        const TGSUBSimpleItem& item = *Items().Items(r);
-        const TGlyphClass* in = nullptr;
-        const TGlyphClass* out = nullptr;
-        if (!FirstClasses(item, in, out)) continue;
-        const int32_t p = in->Glyphs().IndexOf(glyph);
-        if (p < 0 || out->Count() == 0) continue;
-        TGlyphContainer* output = out->Glyphs().Items(out->Count() > 1 && p < out->Count() ? p : 0);
-        aScriptSegment.StoreSubstitutionSingle(aIndex, item, glyph, output);
-        return true;
+    auto* singles = static_cast<const TSinglesByGlyph*>(aScriptSegment.ShapingTable(this));
+    if (!singles) {
+        auto made = std::make_shared<TSinglesByGlyph>(Items());
+        singles = made.get();
+        aScriptSegment.StoreShapingTable(this, std::move(made));
     }
-    return false;
+    TGlyphContainer* glyph = aScriptSegment.GetGlyph(aIndex);
+    const auto found = singles->ByGlyph.find(glyph);
+    if (found == singles->ByGlyph.end()) return false;
+    const TGSUBSimpleItem& item = *Items().Items(found->second.Rule);
+    const TGlyphClass* in = nullptr;
+    const TGlyphClass* out = nullptr;
+    FirstClasses(item, in, out);
+    const int32_t p = found->second.Position;
+    TGlyphContainer* output = out->Glyphs().Items(out->Count() > 1 && p < out->Count() ? p : 0);
+    aScriptSegment.StoreSubstitutionSingle(aIndex, item, glyph, output);
+    return true;
 }
 
 bool TGSUBSingleLookupSub::GetSuggestedGlyphNameInfo(TGlyphNameData& aGlyphNameData)
