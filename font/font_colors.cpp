@@ -93,7 +93,7 @@ void TFontContainer::InsertPaletteColor(int32_t aIndex, TAlphaColor aColor)
     for (const auto& palette : *fPalettes) palette->Insert(aIndex, std::make_unique<TFontColor>(aColor));
     // The layers keep their colours: the entries are moved without telling the glyphs.
     ForEachGlyph([&](TGlyphContainer& g) {
-        for (int32_t i = 0; i < g.ColorGlyphs().Count(); ++i) {
+        for (int32_t i = 0; i < g.ColorGlyphCount(); ++i) {
             TColorGlyph* layer = g.ColorGlyphs().Items(i);
             if (layer->fPaletteEntryIndex != kForegroundPaletteEntry && layer->fPaletteEntryIndex >= aIndex)
                 ++layer->fPaletteEntryIndex;
@@ -108,7 +108,7 @@ void TFontContainer::DeletePaletteColor(int32_t aIndex)
         if (aIndex < 0 || aIndex >= palette->Count()) RaiseOutOfRange(aIndex);
     // A layer on the deleted colour takes the text colour rather than the next one.
     ForEachGlyph([&](TGlyphContainer& g) {
-        for (int32_t i = 0; i < g.ColorGlyphs().Count(); ++i) {
+        for (int32_t i = 0; i < g.ColorGlyphCount(); ++i) {
             TColorGlyph* layer = g.ColorGlyphs().Items(i);
             if (layer->fPaletteEntryIndex == kForegroundPaletteEntry) continue;
             if (layer->fPaletteEntryIndex == aIndex)
@@ -139,7 +139,7 @@ int32_t TFontContainer::GetBestColorIndex(int32_t aGlyphIndex) const
 {
     const TGlyphContainer* glyph = Items(aGlyphIndex);
     for (const TGlyphContainer* g : *this)
-        for (int32_t i = 0; i < g->ColorGlyphs().Count(); ++i) {
+        for (int32_t i = 0; i < g->ColorGlyphCount(); ++i) {
             const TColorGlyph* layer = g->ColorGlyphs().Items(i);
             if (layer->Glyph() == glyph) return layer->PaletteEntryIndex();
         }
@@ -162,7 +162,7 @@ void TFontContainer::ConvertCOLRtoSVG(bool aIncludeCPAL, bool aSingleLine)
     const int32_t strokeWidth = UnitsPerEm() / 32;
     const int32_t palette = ColorPaletteIndex();
     ForEachGlyph([&](TGlyphContainer& g) {
-        if (g.ColorSVGDocumentStream().Size() == 0) g.ConvertCOLRtoSVG(aIncludeCPAL, aSingleLine, strokeWidth, palette);
+        if (g.ColorSVGDocumentSize() == 0) g.ConvertCOLRtoSVG(aIncludeCPAL, aSingleLine, strokeWidth, palette);
     });
 }
 

@@ -257,7 +257,7 @@ void TFontContainer::ProcessChanges(std::unique_ptr<TGlyphListEx>& aDeletedGlyph
     ForEachGlyph([&](TGlyphContainer& g) {
         const TLayerStates layers = g.Layers().CalcCombinedStates();
         const TGlyphContainerStates states = g.States();
-        const bool colorMembers = g.ColorGlyphs().HasMemberChanges();
+        const bool colorMembers = g.ColorGlyphCount() > 0 && g.ColorGlyphs().HasMemberChanges();
         const bool layerMembers = g.Layers().HasMemberChanges();
         const bool members = colorMembers || layerMembers;
         if (states.Contains(gsNew)) {

@@ -344,13 +344,13 @@ QString TGlyphContainer::ToFormula() const
 void TGlyphContainer::ConvertCOLRtoSVG(bool aIncludeCPAL, bool aSingleLine, int32_t aStrokeWidth,
                                        int32_t aColorPaletteIndex)
 {
-    fColorSVGDocument->Clear();
-    if (fColorGlyphs->Count() > 0) {
+    if (fColorSVGDocument) fColorSVGDocument->Clear();
+    if (ColorGlyphCount() > 0) {
         QStringList lines;
         lines << QStringLiteral("<svg version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\">"
                                 "<g transform=\"scale(1,-1)\">");
         const QString name = aSingleLine ? QStringLiteral("stroke") : QStringLiteral("fill");
-        for (int32_t i = 0; i < fColorGlyphs->Count(); ++i) {
+        for (int32_t i = 0; i < ColorGlyphCount(); ++i) {
             const TColorGlyph* layer = fColorGlyphs->Items(i);
             const QString color =
                 ColorAttribute(*this, name, layer->PaletteEntryIndex(), aIncludeCPAL, aColorPaletteIndex);
@@ -366,7 +366,7 @@ void TGlyphContainer::ConvertCOLRtoSVG(bool aIncludeCPAL, bool aSingleLine, int3
         lines << QStringLiteral("</g></svg>");
         for (const QString& line : lines) {
             const QByteArray bytes = line.toUtf8() + "\r\n";
-            fColorSVGDocument->WriteBuffer(bytes);
+            ColorSVGDocumentStream().WriteBuffer(bytes);
         }
     }
     ColorChanged();

@@ -36,12 +36,8 @@ TGlyphContainer::TGlyphContainer(TCustomMetricsFont* aFontContainerList, bool aT
         AnchorSelectionChanged(nullptr);
     };
     fCodepoints = std::make_unique<TCharacterSelection>();
-    fColorGlyphs = std::make_unique<TColorGlyphs>();
-    fColorGlyphs->OnChange = [this](TObjectEx*) { ColorChanged(); };
-    fColorGlyphs->OnSelectionChange = [this](TObjectEx*) { fLayers->InvalidateSelectionBoxes(); };
     fTagObject = std::make_unique<TTagObject>(tags);
     fTagObject->SetOnChange([this](TTagObject*) { TagPropertyChanged(); });
-    fColorSVGDocument = std::make_unique<TMemoryStream>();
     fExportOptions.Include(eoAll);
     if (!aTemp) fStates.Include(gsNew);
 }
@@ -89,17 +85,17 @@ void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource, TMemoryStream& 
     aScratch.SetPosition(0);
     fLayers->LoadGlyphFromStreamZX14(aScratch, 10);
 
-    fColorGlyphs->Clear();
-    for (int32_t i = 0; i < aSource.fColorGlyphs->Count(); ++i) {
+    ClearColorLayers();
+    for (int32_t i = 0; i < aSource.ColorGlyphCount(); ++i) {
         const TColorGlyph* c = aSource.fColorGlyphs->Items(i);
         TGlyphContainer* g = c->Glyph() ? FontGlyph(c->Glyph()->GlyphIndex()) : nullptr;
-        if (g) fColorGlyphs->Add(g, c->PaletteEntryIndex());
+        if (g) ColorGlyphs().Add(g, c->PaletteEntryIndex());
     }
 
-    fColorSVGDocument->Clear();
-    if (aSource.fColorSVGDocument->Size() > 0) {
+    if (fColorSVGDocument) fColorSVGDocument->Clear();
+    if (aSource.ColorSVGDocumentSize() > 0) {
         aSource.fColorSVGDocument->SetPosition(0);
-        fColorSVGDocument->CopyFrom(*aSource.fColorSVGDocument, aSource.fColorSVGDocument->Size());
+        ColorSVGDocumentStream().CopyFrom(*aSource.fColorSVGDocument, aSource.fColorSVGDocument->Size());
     }
 }
 
@@ -137,7 +133,7 @@ void TGlyphContainer::MarkGeneric(TBaseLayer* aLayer)
 void TGlyphContainer::ResetStates()
 {
     fStates.Clear();
-    fColorGlyphs->ResetStates();
+    if (fColorGlyphs) fColorGlyphs->ResetStates();
     fLayers->ResetStates();
 }
 
@@ -157,7 +153,7 @@ void TGlyphContainer::UpdateGlyphMemberFlags()
     }
     TGlyphContainerFlags color;
     color.Include(gfIsColorGlyphMember);
-    for (int32_t i = 0; i < fColorGlyphs->Count(); ++i)
+    for (int32_t i = 0; i < ColorGlyphCount(); ++i)
         if (TGlyphContainer* g = fColorGlyphs->Items(i)->Glyph()) g->DoFlagChange(color, {});
 }
 
@@ -542,26 +538,51 @@ void TGlyphContainer::ClearCodePoints()
     if (fFontContainer) fFontContainer->DeleteByGlyph(this);
 }
 
-bool TGlyphContainer::HasColor() const { return fColorGlyphs->Count() > 0 || fColorSVGDocument->Size() > 0; }
+bool TGlyphContainer::HasColor() const { return ColorGlyphCount() > 0 || ColorSVGDocumentSize() > 0; }
+
+TColorGlyphs& TGlyphContainer::ColorGlyphs() const
+{
+    if (!fColorGlyphs) {
+        auto* self = const_cast<TGlyphContainer*>(this);
+        fColorGlyphs = std::make_unique<TColorGlyphs>();
+        fColorGlyphs->OnChange = [self](TObjectEx*) { self->ColorChanged(); };
+        fColorGlyphs->OnSelectionChange = [self](TObjectEx*) { self->fLayers->InvalidateSelectionBoxes(); };
+    }
+    return *fColorGlyphs;
+}
+
+TMemoryStream& TGlyphContainer::ColorSVGDocumentStream() const
+{
+    if (!fColorSVGDocument) fColorSVGDocument = std::make_unique<TMemoryStream>();
+    return *fColorSVGDocument;
+}
+
+void TGlyphContainer::ClearColorLayers()
+{
+    if (fColorGlyphs)
+        fColorGlyphs->Clear();
+    else
+        ColorChanged();
+}
 
 bool TGlyphContainer::UsesColor(int32_t aIndex) const
 {
-    for (int32_t i = 0; i < fColorGlyphs->Count(); ++i)
+    for (int32_t i = 0; i < ColorGlyphCount(); ++i)
         if (fColorGlyphs->Items(i)->PaletteEntryIndex() == aIndex) return true;
     return false;
 }
 
 void TGlyphContainer::ClearColor()
 {
-    fColorGlyphs->Clear();
-    fColorSVGDocument->Clear();
+    ClearColorLayers();
+    if (fColorSVGDocument) fColorSVGDocument->Clear();
 }
 
-void TGlyphContainer::ClearColorGlyphs() { fColorGlyphs->Clear(); }
+void TGlyphContainer::ClearColorGlyphs() { ClearColorLayers(); }
 
 void TGlyphContainer::RemoveDeletedGlyphsFromColor()
 {
-    for (int32_t i = fColorGlyphs->Count() - 1; i >= 0; --i) {
+    for (int32_t i = ColorGlyphCount() - 1; i >= 0; --i) {
         TGlyphContainer* g = fColorGlyphs->Items(i)->Glyph();
         if (g && g->States().Contains(gsDeletePending)) fColorGlyphs->Delete(i);
     }
@@ -572,23 +593,28 @@ std::vector<int32_t> TGlyphContainer::CodePoints() const
     return std::vector<int32_t>(fCodepoints->begin(), fCodepoints->end());
 }
 
-int32_t TGlyphContainer::ColorGlyphCount() const { return fColorGlyphs->Count(); }
+int32_t TGlyphContainer::ColorGlyphCount() const { return fColorGlyphs ? fColorGlyphs->Count() : 0; }
 
 TCustomGlyphContainer* TGlyphContainer::ColorGlyph(int32_t aIndex) const
 {
-    return fColorGlyphs->ValidIndex(aIndex) ? fColorGlyphs->Items(aIndex)->Glyph() : nullptr;
+    return fColorGlyphs && fColorGlyphs->ValidIndex(aIndex) ? fColorGlyphs->Items(aIndex)->Glyph() : nullptr;
 }
 
 int32_t TGlyphContainer::ColorGlyphPaletteEntry(int32_t aIndex) const
 {
-    return fColorGlyphs->ValidIndex(aIndex) ? fColorGlyphs->Items(aIndex)->PaletteEntryIndex()
-                                            : kForegroundPaletteEntry;
+    return fColorGlyphs && fColorGlyphs->ValidIndex(aIndex) ? fColorGlyphs->Items(aIndex)->PaletteEntryIndex()
+                                                            : kForegroundPaletteEntry;
 }
 
-TElementSelection* TGlyphContainer::ColorGlyphSelection() const { return &fColorGlyphs->Selection(); }
+// None while the glyph has never had colour layers: there is nothing to select.
+TElementSelection* TGlyphContainer::ColorGlyphSelection() const
+{
+    return fColorGlyphs ? &fColorGlyphs->Selection() : nullptr;
+}
 
 QByteArray TGlyphContainer::ColorSVGDocument() const
 {
+    if (!fColorSVGDocument) return {};
     return QByteArray(reinterpret_cast<const char*>(fColorSVGDocument->Memory()),
                       static_cast<qsizetype>(fColorSVGDocument->Size()));
 }

@@ -124,7 +124,8 @@ public:
     TCustomMetricsFont* FontContainer() const { return fFontContainer; }
     TGlyphLayers& Layers() const { return *fLayers; }
     TAnchorSelection* AnchorSelection() const override { return fAnchorSelection.get(); }
-    TColorGlyphs& ColorGlyphs() const { return *fColorGlyphs; }
+    // The colour layers, made when first asked for (most glyphs have none).
+    TColorGlyphs& ColorGlyphs() const;
     TGlyphContainerStates States() const { return fStates; }
     TGlyphContainerFlags Flags() const { return fFlags; }
     TTagObject& TagObject() const { return *fTagObject; }
@@ -268,7 +269,9 @@ public:
 
     // The owned SVG colour document: its bytes, and the stream that holds them.
     QByteArray ColorSVGDocument() const override;
-    TMemoryStream& ColorSVGDocumentStream() const { return *fColorSVGDocument; }
+    // Made when first asked for.
+    TMemoryStream& ColorSVGDocumentStream() const;
+    int64_t ColorSVGDocumentSize() const { return fColorSVGDocument ? fColorSVGDocument->Size() : 0; }
 
 private:
     QString& ExpressionField(TExpressionDestination aDestination);
@@ -276,11 +279,13 @@ private:
     // The glyph's own code point of the map entry, or the font's answer.
     TGlyphContainer* FontGlyph(int32_t aIndex) const;
     TGlyphContainer* GlyphNamed(const QString& aName) const;
+    // Empties the colour layers; a glyph without them reports the change all the same.
+    void ClearColorLayers();
 
     std::unique_ptr<TGlyphLayers> fLayers;
     std::unique_ptr<TAnchorSelection> fAnchorSelection;
     std::unique_ptr<TCharacterSelection> fCodepoints;
-    std::unique_ptr<TColorGlyphs> fColorGlyphs;
+    mutable std::unique_ptr<TColorGlyphs> fColorGlyphs;
     TCustomMetricsFont* fFontContainer;  // not owned
     QString fName;
     QString fSortName;
@@ -308,7 +313,7 @@ private:
     TDateTime fLastChange = 0;
     int32_t fFallbackCodePoint = -1;
     bool fNameChanged = false;
-    std::unique_ptr<TMemoryStream> fColorSVGDocument;
+    mutable std::unique_ptr<TMemoryStream> fColorSVGDocument;
 };
 
 } // namespace vellumite

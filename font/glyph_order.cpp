@@ -363,15 +363,15 @@ void TRecommendedGlyphOrder::BuildRecommendedSortNames()
 void TRecommendedGlyphOrder::BuildColorLayerSortNames()
 {
     for (TGlyphContainer* g : fFont) {
+        if (g->ColorGlyphCount() == 0) continue;
         TColorGlyphs& layers = g->ColorGlyphs();
-        if (layers.Count() == 0) continue;
         const TComplexGlyphName name(g->Name());
         TGlyphContainer* base = g;
         if (!name.Ligatures().isEmpty()) {
             TGlyphContainer* found = nullptr;
             if (fNames.GlyphByName(name.LigatureWithoutSuffix(0), found)) base = found;
         }
-        if (base->ColorGlyphs().Count() == 0) continue;
+        if (base->ColorGlyphCount() == 0) continue;
         const QString key = GetRecommendedGlyphKey(*base) + "-3-";
         for (int32_t i = 0; i < layers.Count(); ++i) {
             TGlyphContainer* layer = layers.Items(i)->Glyph();

@@ -138,8 +138,8 @@ void TGlyphContainer::LoadExpressionsFromStream(TStream& aStream)
 void TGlyphContainer::SaveColorDataToStream(TStream& aStream) const
 {
     TStreamHelper h(aStream);
-    h.WriteInteger(fColorGlyphs->Count());
-    for (int32_t i = 0; i < fColorGlyphs->Count(); ++i) {
+    h.WriteInteger(ColorGlyphCount());
+    for (int32_t i = 0; i < ColorGlyphCount(); ++i) {
         const TColorGlyph* c = fColorGlyphs->Items(i);
         h.WriteInteger(c->Glyph() ? c->Glyph()->GlyphIndex() : -1);
         h.WriteInteger(c->PaletteEntryIndex());
@@ -150,7 +150,7 @@ void TGlyphContainer::LoadColorDataFromStream(TStream& aStream)
 {
     const TRecordWindow w = RestOf(aStream);
     TStreamHelper h(aStream);
-    fColorGlyphs->Clear();
+    ClearColorLayers();
     w.CheckCount(aStream, 1, 4);
     const int32_t count = h.ReadInteger();
     w.CheckCount(aStream, count, 8);
@@ -158,15 +158,15 @@ void TGlyphContainer::LoadColorDataFromStream(TStream& aStream)
         const int32_t index = h.ReadInteger();
         const int32_t entry = h.ReadInteger();
         TGlyphContainer* g = FontGlyph(index);
-        if (g && fFontContainer->ValidPaletteId(entry)) fColorGlyphs->Add(g, entry);
+        if (g && fFontContainer->ValidPaletteId(entry)) ColorGlyphs().Add(g, entry);
     }
 }
 
 void TGlyphContainer::SaveColorDataToStreamCB(TStream& aStream) const
 {
     TStreamHelper h(aStream);
-    h.WriteUInt16BE(static_cast<uint32_t>(fColorGlyphs->Count()));
-    for (int32_t i = 0; i < fColorGlyphs->Count(); ++i) {
+    h.WriteUInt16BE(static_cast<uint32_t>(ColorGlyphCount()));
+    for (int32_t i = 0; i < ColorGlyphCount(); ++i) {
         const TColorGlyph* c = fColorGlyphs->Items(i);
         h.WriteUTF16BEString(c->Glyph() ? c->Glyph()->Name() : QString());
         h.WriteUInt32BE(static_cast<uint32_t>(c->PaletteEntryIndex()));
@@ -177,7 +177,7 @@ void TGlyphContainer::LoadColorDataFromStreamCB(TStream& aStream)
 {
     const TRecordWindow w = RestOf(aStream);
     TStreamHelper h(aStream);
-    fColorGlyphs->Clear();
+    ClearColorLayers();
     w.CheckCount(aStream, 1, 2);
     const uint16_t count = h.ReadUInt16BE();
     w.CheckCount(aStream, count, 6);
@@ -187,14 +187,14 @@ void TGlyphContainer::LoadColorDataFromStreamCB(TStream& aStream)
         const auto entry = static_cast<int64_t>(h.ReadUInt32BE());
         TGlyphContainer* g = GlyphNamed(name);
         if (!g) continue;
-        fColorGlyphs->Add(g, fFontContainer->ValidPaletteId(entry) ? static_cast<int32_t>(entry) : 0);
+        ColorGlyphs().Add(g, fFontContainer->ValidPaletteId(entry) ? static_cast<int32_t>(entry) : 0);
     }
 }
 
 void TGlyphContainer::ColorSVGDocumentToStreamEx(TStream& aStream) const
 {
-    TStreamHelper(aStream).WriteUInt32BE(static_cast<uint32_t>(fColorSVGDocument->Size()));
-    if (fColorSVGDocument->Size() > 0) {
+    TStreamHelper(aStream).WriteUInt32BE(static_cast<uint32_t>(ColorSVGDocumentSize()));
+    if (ColorSVGDocumentSize() > 0) {
         fColorSVGDocument->SetPosition(0);
         aStream.CopyFrom(*fColorSVGDocument, fColorSVGDocument->Size());
     }
@@ -211,10 +211,10 @@ void TGlyphContainer::ColorSVGDocumentFromStreamEx(TStream& aStream)
 
 void TGlyphContainer::ColorSVGDocumentFromStream(TStream& aStream, int64_t aSize)
 {
-    fColorSVGDocument->Clear();
+    if (fColorSVGDocument) fColorSVGDocument->Clear();
     if (aSize > 0) {
         if (aSize > aStream.Size() - aStream.Position()) RecordDamaged();
-        fColorSVGDocument->CopyFrom(aStream, aSize);
+        ColorSVGDocumentStream().CopyFrom(aStream, aSize);
     }
     ColorChanged();
 }

@@ -233,8 +233,8 @@ void TOpenTypeExporter::BuildGlyphData()
     ends.reserve(static_cast<size_t>(font.Count()));
     for (TGlyphContainer* g : font) {
         const int32_t index = g->GlyphIndex();
-        TColorGlyphs& layers = g->ColorGlyphs();
-        if (colr && layers.Count() > 0) {
+        if (colr && g->ColorGlyphCount() > 0) {
+            TColorGlyphs& layers = g->ColorGlyphs();
             colrTable.AddBaseGlyph(index, static_cast<int32_t>(colrTable.GlyphLayers.size()), layers.Count());
             for (int32_t i = 0; i < layers.Count(); ++i)
                 colrTable.AddGlyphLayer(layers.Items(i)->Glyph()->GlyphIndex(), layers.Items(i)->PaletteEntryIndex());

@@ -352,6 +352,37 @@ TEST(GlyphContainer, NoBreakSpaceMustBeAsWideAsTheSpace)
     EXPECT_FALSE(space->HasOutlineMetricsIssues());
 }
 
+TEST(GlyphContainer, ColourLayersAreMadeOnlyWhenAGlyphGetsSome)
+{
+    TGlyphTestDocument src;
+    TGlyphContainer* x = src.Add(QStringLiteral("x"));
+    TGlyphContainer* plain = src.Add(QStringLiteral("plain"));
+    EXPECT_EQ(plain->ColorGlyphSelection(), nullptr);
+    EXPECT_FALSE(plain->HasColor());
+    EXPECT_EQ(plain->ColorGlyphCount(), 0);
+    EXPECT_EQ(plain->ColorGlyph(0), nullptr);
+    EXPECT_EQ(plain->ColorSVGDocumentSize(), 0);
+    EXPECT_TRUE(plain->ColorSVGDocument().isEmpty());
+    plain->ResetStates();
+    plain->ClearColor();  // reported as a change all the same
+    EXPECT_TRUE(plain->States().Contains(gsPropertyChanged));
+    EXPECT_EQ(plain->ColorGlyphSelection(), nullptr);
+
+    TGlyphTestDocument dst;
+    dst.Add(QStringLiteral("x"));
+    TGlyphContainer* copy = dst.Add(QStringLiteral("copy"));
+    copy->AssignZX14(*plain);
+    EXPECT_EQ(copy->ColorGlyphSelection(), nullptr);
+    EXPECT_FALSE(copy->HasColor());
+
+    plain->ColorGlyphs().Add(x, 1);
+    ASSERT_NE(plain->ColorGlyphSelection(), nullptr);
+    EXPECT_TRUE(plain->HasColor());
+    copy->AssignZX14(*plain);
+    EXPECT_EQ(copy->ColorGlyphCount(), 1);
+    EXPECT_NE(copy->ColorGlyphSelection(), nullptr);
+}
+
 TEST(GlyphContainer, AssignCopiesPropertiesLayersAndColourButNotCodePoints)
 {
     TGlyphTestDocument src;
