@@ -80,10 +80,7 @@ void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource, TMemoryStream& 
     fExpressionBSB = aSource.fExpressionBSB;
     fExpressionAH = aSource.fExpressionAH;
 
-    aScratch.SetSize(0);  // keeps the buffer
-    aSource.fLayers->SaveToStreamZX14(aScratch);
-    aScratch.SetPosition(0);
-    fLayers->LoadGlyphFromStreamZX14(aScratch, 10);
+    fLayers->CopyRecordsFrom(*aSource.fLayers, aScratch);
 
     ClearColorLayers();
     for (int32_t i = 0; i < aSource.ColorGlyphCount(); ++i) {

@@ -607,6 +607,14 @@ void TOutlineBase::PreciseLoadFromStreamEx(TStream& aStream, int32_t aVersion) {
         LoadTypedComposite(aStream);
 }
 
+void TOutlineBase::CopyRecordFrom(const TOutlineBase* aSource) {
+    if (aSource == this) return;
+    Clear();
+    if (aSource) fElements->CopyRecordsFrom(*aSource->fElements);
+    fInstructionStream = aSource ? aSource->fInstructionStream : QByteArray();
+    Changed();
+}
+
 void TOutlineBase::LoadTypedSimple(TStream& aStream, int32_t aVersion) {
     TStreamHelper h(aStream);
     int32_t count = 0;

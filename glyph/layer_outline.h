@@ -247,6 +247,9 @@ public:
     void PreciseSaveToStreamEx(TStream& aStream) const;
     // The current form for aVersion above 8, the older typed forms otherwise.
     void PreciseLoadFromStreamEx(TStream& aStream, int32_t aVersion);
+    // What PreciseLoadFromStreamEx makes of aSource's PreciseSaveToStreamEx record,
+    // without the bytes; nullptr stands for an empty outline's record.
+    void CopyRecordFrom(const TOutlineBase* aSource);
     // The oldest form.
     void LoadFromProjectStream(TStream& aStream, int32_t aVersion);
     void SaveToUniversalStream(TStream& aStream) const;

@@ -88,6 +88,29 @@ void TGlyphLayerNew::LoadFromStreamZX14(TStream& aStream, int32_t aVersion) {
     Metrics().LoadFromStreamZX14(aStream, aVersion);
 }
 
+namespace {
+
+// Whether the outline's record is the empty outline's: no elements, no instructions.
+bool HasEmptyRecord(const TOutlineBase& aOutline) {
+    return aOutline.Elements().Count() == 0 && aOutline.InstructionStream().isEmpty();
+}
+
+} // namespace
+
+void TGlyphLayerNew::CopyRecordFrom(const TGlyphLayerNew& aSource, TMemoryStream& aScratch) {
+    aScratch.SetSize(0);  // keeps the buffer
+    aSource.fTagObject->SaveToStream(aScratch);
+    aSource.fMain->Metrics()->SaveToStreamZX14(aScratch);
+    aScratch.SetPosition(0);
+    fTagObject->LoadFromStream(aScratch);
+    Outline()->CopyRecordFrom(aSource.Outline());
+    ClearOwnSelection();
+    const TOutlineBase* mask = aSource.fMask ? aSource.fMask->Outline() : nullptr;
+    const bool emptyMask = !mask || HasEmptyRecord(*mask);
+    if (fMask || !emptyMask) MaskOutline().CopyRecordFrom(emptyMask ? nullptr : mask);
+    Metrics().LoadFromStreamZX14(aScratch, 10);
+}
+
 void TGlyphLayerNew::SaveMaskToStream(TStream& aStream) const {
     if (fMask)
         MaskOutline().PreciseSaveToStreamEx(aStream);
@@ -179,6 +202,17 @@ void TGlyphLayers::LoadGlyphFromStreamZX14(TStream& aStream, int32_t aVersion) {
     for (int32_t i = 0; i < count; ++i) {
         TFontMaster* master = MasterAt(h.ReadInteger());
         AddMaster(master)->LoadFromStreamZX14(aStream, aVersion);
+    }
+    InvalidateCompatibility();
+    InvalidateInstance();
+}
+
+void TGlyphLayers::CopyRecordsFrom(const TGlyphLayers& aSource, TMemoryStream& aScratch) {
+    if (&aSource == this) return;
+    Clear();
+    for (const auto& l : aSource.fItems) {
+        TFontMaster* master = MasterAt(l->Master() ? l->Master()->ItemIndex() : -1);
+        AddMaster(master)->CopyRecordFrom(*l, aScratch);
     }
     InvalidateCompatibility();
     InvalidateInstance();

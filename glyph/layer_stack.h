@@ -166,6 +166,9 @@ public:
     // int32 count, then per layer the master's position and the layer record.
     void SaveToStreamZX14(TStream& aStream) const;
     void LoadGlyphFromStreamZX14(TStream& aStream, int32_t aVersion);
+    // What LoadGlyphFromStreamZX14 makes of aSource's SaveToStreamZX14 record (masters
+    // found by position in this stack's font), without writing the outlines out.
+    void CopyRecordsFrom(const TGlyphLayers& aSource, TMemoryStream& aScratch);
     // The layers whose master is marked for deletion, with their positions.
     void SaveToUndoStreamMasters(TStream& aStream) const;
     void LoadFromUndoStreamMasters(TStream& aStream);

@@ -347,6 +347,38 @@ void TOutlineElements::LoadFromStreamEx(TStream& aStream) {
     for (int32_t i = 0; i < count; ++i) LoadElementFromStream(aStream, i);
 }
 
+void TOutlineElements::CopyRecordsFrom(const TOutlineElements& aSource) {
+    if (&aSource == this) return;
+    Clear();
+    TCustomFontContainer* font = OwningFont();
+    for (int32_t i = 0; i < aSource.Count(); ++i) {
+        const TOutlineElement& e = *aSource.fItems[static_cast<size_t>(i)];
+        if (const TOutlinePath* path = e.AsPath()) {
+            auto copy = std::make_unique<TOutlinePath>(this, bcQuadraticTTF);
+            TContour& contour = copy->Contour();
+            contour.Assign(path->Contour());
+            for (TTrueTypePoint& p : contour) p.Flags = {};
+            copy->NotifyChange();
+            InsertNew(i, std::move(copy));
+        } else if (const TOutlineComponent* component = e.AsComponent()) {
+            auto copy = std::make_unique<TOutlineComponent>(this);
+            const TCompositeMember& from = component->Component();
+            TCompositeMember& to = copy->Component();
+            const int32_t index = from.StoredGlyphIndex();
+            to.GlyphIndexOrg = static_cast<uint16_t>(index);
+            to.SetMatrix(from.GetMatrix());
+            to.OppositeDirection = from.OppositeDirection;
+            if (font) {
+                if (!font->ValidGlyphId(index)) throw EArgumentOutOfRangeException("Argument out of range");
+                to.fGlyph = font->GetGlyph(index);
+            }
+            InsertNew(i, std::move(copy));
+        } else {
+            RaiseError(QStringLiteral("Unexpected element type"));
+        }
+    }
+}
+
 void TOutlineElements::SaveToStreamUniversal(TStream& aStream) const {
     TStreamHelper(aStream).WriteInteger(Count());
     for (const auto& e : fItems) e->SaveToStreamUniversal(aStream);

@@ -297,6 +297,10 @@ public:
     // --- streams ---
     void SaveToStreamEx(TStream& aStream) const;
     void LoadFromStreamEx(TStream& aStream);
+    // What LoadFromStreamEx makes of aSource's SaveToStreamEx record, without the bytes:
+    // points keep position and role only, components their glyph (by index in this
+    // list's font), matrix and direction.
+    void CopyRecordsFrom(const TOutlineElements& aSource);
     void SaveToStreamUniversal(TStream& aStream) const;
     void LoadFromStreamUniversal(TStream& aStream);
     // The undo index record: every element's fElementIndex, no count.

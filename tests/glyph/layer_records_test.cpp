@@ -101,6 +101,63 @@ TEST(LayerRecords, ATwoMasterStackRecordHoldsCountMasterIndexesAndTheFourParts) 
     EXPECT_EQ(copy->Layers().Items(0)->Metrics().ExpressionRSB(), QStringLiteral("=n"));
 }
 
+TEST(LayerRecords, ACopyWithoutTheBytesIsWhatReadingTheRecordGives) {
+    TRecordsFixture f;
+    FillTwoMasters(f);
+    TLayerTestGlyph* member = f.font.Add(QStringLiteral("member"));
+    TGlyphLayerMaster* regular = f.Stack().Items(0);
+    TCompositeMember& component = AddComponentOf(regular->Outline()->Elements(), member, 30, 40)->Component();
+    component.xScale = 0.5;
+    component.UseMetrics = true;  // not in the record
+    component.Match1 = 3;
+    regular->Outline()->Elements().Items(0)->AsPath()->Contour()[0].Flags.Include(ttpfSelected);
+    regular->Mask();  // made, but empty: read back, no mask is made
+    const QByteArray record = StackRecord(f.Stack());
+
+    TLayerTestGlyph* read = f.font.Add(QStringLiteral("read"));
+    TMemoryStream s;
+    s.Write(record.constData(), record.size());
+    s.SetPosition(0);
+    read->Layers().LoadGlyphFromStreamZX14(s, 10);
+    TLayerTestGlyph* copied = f.font.Add(QStringLiteral("copied"));
+    TMemoryStream scratch;
+    copied->Layers().CopyRecordsFrom(f.Stack(), scratch);
+
+    EXPECT_EQ(StackRecord(copied->Layers()).toHex(), record.toHex());
+    ASSERT_EQ(copied->Layers().Count(), read->Layers().Count());
+    for (int32_t i = 0; i < read->Layers().Count(); ++i) {
+        SCOPED_TRACE(i);
+        TGlyphLayerMaster* a = read->Layers().Items(i);
+        TGlyphLayerMaster* b = copied->Layers().Items(i);
+        EXPECT_EQ(b->Master(), a->Master());
+        EXPECT_EQ(b->HasMask(), a->HasMask());
+        EXPECT_EQ(b->Outline()->InstructionStream(), a->Outline()->InstructionStream());
+        const TOutlineElements& ea = a->Outline()->Elements();
+        const TOutlineElements& eb = b->Outline()->Elements();
+        ASSERT_EQ(eb.Count(), ea.Count());
+        for (int32_t e = 0; e < ea.Count(); ++e) {
+            if (const TOutlinePath* path = ea.Items(e)->AsPath()) {
+                ASSERT_NE(eb.Items(e)->AsPath(), nullptr);
+                const TContour& ca = path->Contour();
+                const TContour& cb = eb.Items(e)->AsPath()->Contour();
+                ASSERT_EQ(cb.Count(), ca.Count());
+                for (int32_t k = 0; k < ca.Count(); ++k) EXPECT_EQ(cb[k].Flags, ca[k].Flags);
+                continue;
+            }
+            const TCompositeMember& ma = ea.Items(e)->AsComponent()->Component();
+            const TCompositeMember& mb = eb.Items(e)->AsComponent()->Component();
+            EXPECT_EQ(mb.fGlyph, member);
+            EXPECT_EQ(mb.fGlyph, ma.fGlyph);
+            EXPECT_EQ(mb.UseMetrics, ma.UseMetrics);
+            EXPECT_EQ(mb.Match1, ma.Match1);
+            EXPECT_EQ(mb.xScale, ma.xScale);
+            EXPECT_EQ(mb.offsetX, ma.offsetX);
+        }
+    }
+    EXPECT_FALSE(copied->Layers().Items(0)->HasMask());
+    EXPECT_TRUE(copied->Layers().Items(1)->HasMask());
+}
+
 TEST(LayerRecords, OldVersionsHaveNoMaskAndVersionFiveHasNoExpressions) {
     // One layer of master 1; an empty outline; metrics: horizontal offset 0, advance
     // width 600, vertical offset 250, advance height 1000 as float32.
