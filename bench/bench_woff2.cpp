@@ -7,6 +7,9 @@
 // median ratios ours / woff2_compress: the goal is a time ratio of at most 1 and a size
 // ratio of at most 1.01.
 //
+// The child takes the road of the program's web-font step: the font file's bytes go to
+// the web-font writer as they are, with no import into a font document.
+//
 //   bench_woff2 --child IN.ttf OUT.woff2    our exporter alone, as a process
 #include <benchmark/benchmark.h>
 
@@ -113,8 +116,10 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
         try {
+            QFile in(QString::fromLocal8Bit(argv[2]));
+            if (!in.open(QIODevice::ReadOnly)) return 1;
             TWOFFExporter exporter;
-            exporter.LoadTTFFromFile(QString::fromLocal8Bit(argv[2]));
+            exporter.LoadFromBytes(in.readAll());
             exporter.SaveWOFFToFileWoff2(QString::fromLocal8Bit(argv[3]));
             return 0;
         } catch (const Exception&) {

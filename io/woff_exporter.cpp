@@ -31,9 +31,7 @@ std::vector<uint8_t> ZLibCompress(const uint8_t* aData, int64_t aSize)
 } // namespace
 
 TWOFFExporter::TWOFFExporter()
-    : fFontContainer(std::make_unique<TFontContainer>()),
-      fImporter(std::make_unique<TOpenTypeImporter>(fFontContainer.get())),
-      fFontLight(std::make_unique<TSimpleTrueTypeFont>()),
+    : fFontLight(std::make_unique<TSimpleTrueTypeFont>()),
       fTableStream(std::make_unique<TMemoryStream>()),
       fTransformGlyf(std::make_unique<TMemoryStream>())
 {
@@ -46,12 +44,31 @@ TWOFFExporter::~TWOFFExporter()
     fFontContainer.reset();
 }
 
+void TWOFFExporter::MakeDocument() const
+{
+    if (fImporter) return;
+    fFontContainer = std::make_unique<TFontContainer>();
+    fImporter = std::make_unique<TOpenTypeImporter>(fFontContainer.get());
+}
+
+TFontContainer& TWOFFExporter::FontContainer() const
+{
+    MakeDocument();
+    return *fFontContainer;
+}
+
+TOpenTypeImporter& TWOFFExporter::Importer() const
+{
+    MakeDocument();
+    return *fImporter;
+}
+
 void TWOFFExporter::LoadTTFFromFile(const QString& aFileName)
 {
     TMemoryStream stream;
     stream.LoadFromFile(aFileName);
     stream.SetPosition(0);
-    fImporter->ImportFromStream(stream, false);
+    Importer().ImportFromStream(stream, false);
     stream.SetPosition(0);
     fFontLight->LoadFromStream(stream);
     fFlavor = fImporter->Version();

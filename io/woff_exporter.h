@@ -68,9 +68,10 @@ public:
     void Abort() { fAborted = true; }
     bool Aborted() const { return fAborted; }
 
-    // The parsed font and the raw tables of the loaded file.
-    TFontContainer& FontContainer() const { return *fFontContainer; }
-    TOpenTypeImporter& Importer() const { return *fImporter; }
+    // The parsed font and the raw tables of the loaded file. The document and its
+    // importer are made when first asked for: LoadFromBytes needs neither.
+    TFontContainer& FontContainer() const;
+    TOpenTypeImporter& Importer() const;
     TSimpleTrueTypeFont& FontLight() const { return *fFontLight; }
 
     // Writes zero bytes at the stream's position, which must be its end, until its size
@@ -83,6 +84,8 @@ private:
     // Reads head and maxp of the raw tables through their table classes, and whether
     // loca reads as a loca table of the font (both writers need no more of the font).
     void ReadTables();
+    // Makes the document and its importer unless they are there.
+    void MakeDocument() const;
     // The head table's fontRevision; "Input font does not contain a (valid) HEAD table"
     // without one.
     TFixedRec HeadFontRevision() const;
@@ -99,8 +102,8 @@ private:
     std::unique_ptr<TTableHead> fHead;
     std::unique_ptr<TTableMaxp> fMaxp;
     bool fValidLoca = false;
-    std::unique_ptr<TFontContainer> fFontContainer;
-    std::unique_ptr<TOpenTypeImporter> fImporter;
+    mutable std::unique_ptr<TFontContainer> fFontContainer;
+    mutable std::unique_ptr<TOpenTypeImporter> fImporter;
     std::unique_ptr<TSimpleTrueTypeFont> fFontLight;
     // The target of the save under way (not owned) and its position when it began.
     TStream* fWOFFStream = nullptr;
