@@ -118,8 +118,13 @@ void TVarExporter::BuildGlyphVariationData(TMemoryStream& aData, TOffsets& aOffs
     aOffsets.Clear();
     aOffsets.Add(0);
     for (int32_t g = 0; g < fFontContainer.GlyphCount(); ++g) {
-        if (TGlyphLayerInterpolator* interpolator = OutlineInterpolator(*fFontContainer.Items(g)))
+        TGlyphContainer& glyph = *fFontContainer.Items(g);
+        if (TGlyphLayerInterpolator* interpolator = OutlineInterpolator(glyph)) {
             interpolator->TupleVariationHeaders().SaveToStream(aData, aSharedTuples, g);
+            // Written: the glyph's deltas need not stay (they are made again if asked
+            // for), so the export does not hold every glyph's at once.
+            glyph.Layers().InvalidateInstance();
+        }
         if (aData.Size() > std::numeric_limits<int32_t>::max())
             throw EWriteError(QStringLiteral("The glyph variation data exceed 2 GB"));
         aOffsets.Add(static_cast<int32_t>(aData.Size()));

@@ -175,9 +175,16 @@ private:
     void EncodeDeltas(const TPackedPointNumbers& aPoints, std::vector<uint8_t>& aBytes) const;
     int32_t DeltaDataSize(const TPackedPointNumbers& aPoints) const;
     void InferSpan(int32_t aContourStart, int32_t aCount, int32_t a, int32_t b);
-    bool SpanInferable(int32_t aOffset, int32_t aCount, int32_t i1, int32_t i2) const;
-    bool FindLongestSpan(int32_t aOffset, int32_t aCount, int32_t& aStart, int32_t& aEnd) const;
-    bool FindSpanInRange(int32_t aOffset, int32_t aCount, int32_t aB0, int32_t aA, int32_t& aStart, int32_t& aEnd) const;
+    // One contour's values the span search compares, each worked out once: the points
+    // as they are and rounded, and the deltas as a reader sees them (whole numbers).
+    struct TContourSpanValues {
+        std::vector<TCoordinatePoint> Points, Rounded, Written;
+    };
+    void GatherSpanValues(int32_t aOffset, int32_t aCount, TContourSpanValues& aValues) const;
+    static bool SpanInferable(const TContourSpanValues& aValues, int32_t aCount, int32_t i1, int32_t i2);
+    static bool FindLongestSpan(const TContourSpanValues& aValues, int32_t aCount, int32_t& aStart, int32_t& aEnd);
+    static bool FindSpanInRange(const TContourSpanValues& aValues, int32_t aCount, int32_t aB0, int32_t aA,
+                                int32_t& aStart, int32_t& aEnd);
     void AddContourPoints(TPackedPointNumbers& aPointNumbers, int32_t aOffset, int32_t aCount, bool aUseInference) const;
 
     bool fHasPrivatePointNumbers = false;

@@ -83,29 +83,42 @@ void TTupleVariationHeader::InferUntouchedDeltas()
     }
 }
 
-bool TTupleVariationHeader::SpanInferable(int32_t aOffset, int32_t aCount, int32_t i1, int32_t i2) const
+void TTupleVariationHeader::GatherSpanValues(int32_t aOffset, int32_t aCount, TContourSpanValues& aValues) const
 {
     const std::vector<TCoordinatePoint>& points = fOutline->Points;
-    const TCoordinatePoint p1 = points[static_cast<size_t>(aOffset + i1)].Round();
-    const TCoordinatePoint p2 = points[static_cast<size_t>(aOffset + i2)].Round();
-    const TCoordinatePoint& d1 = fDeltas[aOffset + i1].delta;
-    const TCoordinatePoint& d2 = fDeltas[aOffset + i2].delta;
+    aValues.Points.assign(points.begin() + aOffset, points.begin() + aOffset + aCount);
+    aValues.Rounded.resize(static_cast<size_t>(aCount));
+    aValues.Written.resize(static_cast<size_t>(aCount));
+    for (int32_t i = 0; i < aCount; ++i) {
+        aValues.Rounded[static_cast<size_t>(i)] = aValues.Points[static_cast<size_t>(i)].Round();
+        const TCoordinatePoint& d = fDeltas[aOffset + i].delta;
+        aValues.Written[static_cast<size_t>(i)] = {Written(d.X), Written(d.Y)};
+    }
+}
+
+bool TTupleVariationHeader::SpanInferable(const TContourSpanValues& aValues, int32_t aCount, int32_t i1, int32_t i2)
+{
+    const TCoordinatePoint& p1 = aValues.Rounded[static_cast<size_t>(i1)];
+    const TCoordinatePoint& p2 = aValues.Rounded[static_cast<size_t>(i2)];
+    const TCoordinatePoint& d1 = aValues.Written[static_cast<size_t>(i1)];
+    const TCoordinatePoint& d2 = aValues.Written[static_cast<size_t>(i2)];
     for (int32_t j = RealIndex(i1 + 1, aCount); j != i2; j = RealIndex(j + 1, aCount)) {
-        const TCoordinatePoint& pj = points[static_cast<size_t>(aOffset + j)];
-        const TCoordinatePoint& dj = fDeltas[aOffset + j].delta;
-        if (!SameValueE7(InferDelta(p1.X, p2.X, pj.X, Written(d1.X), Written(d2.X)), Written(dj.X)) ||
-            !SameValueE7(InferDelta(p1.Y, p2.Y, pj.Y, Written(d1.Y), Written(d2.Y)), Written(dj.Y)))
+        const TCoordinatePoint& pj = aValues.Points[static_cast<size_t>(j)];
+        const TCoordinatePoint& dj = aValues.Written[static_cast<size_t>(j)];
+        if (!SameValueE7(InferDelta(p1.X, p2.X, pj.X, d1.X, d2.X), dj.X) ||
+            !SameValueE7(InferDelta(p1.Y, p2.Y, pj.Y, d1.Y, d2.Y), dj.Y))
             return false;
     }
     return true;
 }
 
-bool TTupleVariationHeader::FindLongestSpan(int32_t aOffset, int32_t aCount, int32_t& aStart, int32_t& aEnd) const
+bool TTupleVariationHeader::FindLongestSpan(const TContourSpanValues& aValues, int32_t aCount, int32_t& aStart,
+                                            int32_t& aEnd)
 {
     for (int32_t n = std::min(aCount - 1, 64); n >= 3; --n)
         for (int32_t i = 0; i < aCount; ++i) {
             const int32_t e = RealIndex(i + n - 1, aCount);
-            if (SpanInferable(aOffset, aCount, i, e)) {
+            if (SpanInferable(aValues, aCount, i, e)) {
                 aStart = i;
                 aEnd = e;
                 return true;
@@ -114,8 +127,8 @@ bool TTupleVariationHeader::FindLongestSpan(int32_t aOffset, int32_t aCount, int
     return false;
 }
 
-bool TTupleVariationHeader::FindSpanInRange(int32_t aOffset, int32_t aCount, int32_t aB0, int32_t aA, int32_t& aStart,
-                                            int32_t& aEnd) const
+bool TTupleVariationHeader::FindSpanInRange(const TContourSpanValues& aValues, int32_t aCount, int32_t aB0,
+                                            int32_t aA, int32_t& aStart, int32_t& aEnd)
 {
     const int32_t c = NumberOfPointsInRange(aB0, aA, aCount);
     bool found = false;
@@ -123,7 +136,7 @@ bool TTupleVariationHeader::FindSpanInRange(int32_t aOffset, int32_t aCount, int
         for (int32_t step = 0; step + n <= c; ++step) {
             const int32_t e = RealIndex(aB0 + step, aCount);
             const int32_t f = RealIndex(e + n - 1, aCount);
-            if (SpanInferable(aOffset, aCount, e, f) &&
+            if (SpanInferable(aValues, aCount, e, f) &&
                 (!found || NumberOfPointsInRange(aB0, f, aCount) <= NumberOfPointsInRange(aB0, aStart, aCount))) {
                 aStart = e;
                 aEnd = f;
@@ -144,7 +157,9 @@ void TTupleVariationHeader::AddContourPoints(TPackedPointNumbers& aPointNumbers,
         return;
     }
     int32_t a = 0, b = 0;
-    if (!aUseInference || !FindLongestSpan(aOffset, aCount, a, b)) {
+    TContourSpanValues values;
+    if (aUseInference) GatherSpanValues(aOffset, aCount, values);
+    if (!aUseInference || !FindLongestSpan(values, aCount, a, b)) {
         for (int32_t i = 0; i < aCount; ++i)
             aPointNumbers.Add(aOffset + i);
         return;
@@ -152,7 +167,7 @@ void TTupleVariationHeader::AddContourPoints(TPackedPointNumbers& aPointNumbers,
     int32_t b0 = b;
     for (;;) {
         int32_t e = 0, f = 0;
-        const bool found = FindSpanInRange(aOffset, aCount, b0, a, e, f);
+        const bool found = FindSpanInRange(values, aCount, b0, a, e, f);
         const int32_t last = found ? e : a;
         for (int32_t i = b0;; i = RealIndex(i + 1, aCount)) {
             aPointNumbers.Add(aOffset + i);
