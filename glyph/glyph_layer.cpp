@@ -475,29 +475,6 @@ void TBaseGlyphLayer::DrawOnBitmap(TDrawingCanvas& aCanvas, const TOutlineDrawOp
     }
 }
 
-void TBaseGlyphLayer::DrawAlpha(TBitmap32& aBitmap, const TOutlineDrawOptions& aOptions,
-                                const TOutlinePositionScaleTransformData& aPlacement) {
-    DrawLayerOnBitmap(aBitmap, *this, aOptions, aPlacement);
-}
-
-void TBaseGlyphLayer::DrawCanvas(TBitmap32& aCanvas, int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom,
-                                 const TOutlineDrawOptions& aOptions,
-                                 const TOutlinePositionScaleTransformData& aPlacement) {
-    const int32_t width = aRight - aLeft;
-    const int32_t height = aBottom - aTop;
-    if (width <= 0 || height <= 0) return;
-    TBitmap32 bitmap(width, height);
-    bitmap.Clear(0);
-    TOutlinePositionScaleTransformData placement = aPlacement;
-    placement.Origin.X -= static_cast<float>(aLeft);
-    placement.Origin.Y -= static_cast<float>(aTop);
-    if (!aOptions.FillBackground)
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) bitmap.SetPixel(x, y, aCanvas.PixelS(aLeft + x, aTop + y));
-    DrawAlpha(bitmap, aOptions, placement);
-    StretchBitmapToCanvas(aCanvas, aLeft, aTop, aRight, aBottom, bitmap);
-}
-
 // --- boolean operations --------------------------------------------------------------
 
 void TBaseGlyphLayer::ContoursOperation(TElementSelection& aSelection, TMSIOperation aOperation, int32_t aTimeout) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/datetime.h"
-
 namespace vellumite {
 
 namespace {
@@ -220,79 +218,6 @@ void DrawPositionedGlyph(TDrawingCanvas& aCanvas, const TDrawableGlyph& aGlyph, 
 {
     if (aGlyph.IsNewLine()) return;
     if (TDrawableLayer* layer = aGlyph.GetLayer()) layer->DrawOnBitmap(aCanvas, aOptions, aPlacement);
-}
-
-int32_t DrawGlyphRun(TCanvasBitmap& aBitmap, const TDrawableGlyphRun& aRun,
-                     const std::vector<const TDrawableGlyph*>* aSelected, double aScale, TOutlineDrawOptions aOptions,
-                     const TDrawColors& aColors)
-{
-    if (aBitmap.Width() < 1 || aBitmap.Height() < 1) return 0;
-    const uint64_t start = TickCount64();
-    TDrawingCanvas& canvas = aBitmap.Canvas();
-    if (!canvas.BeginScene()) return 0;
-    DrawOutlineBackground(canvas, aOptions);
-    aOptions.FillBackground = false;  // no glyph clears what the others drew
-    TOutlinePositionScaleTransformData placement;
-    placement.Scale = aScale;
-    int32_t drawn = 0;
-    bool stop = false;
-    for (int32_t s = 0; s < aRun.SegmentCount() && !stop; ++s) {
-        const TDrawableSegment& segment = aRun.Segment(s);
-        if (aRun.Underline()) {
-            aOptions.ShowUnderline = true;
-            aOptions.UnderlineThickness = segment.UnderlineThickness();
-            aOptions.UnderlinePosition = segment.UnderlinePosition();
-        }
-        if (aRun.Strikethrough()) {
-            aOptions.ShowStrikethrough = true;
-            aOptions.StrikethroughSize = segment.StrikethroughSize();
-            aOptions.StrikethroughPosition = segment.StrikethroughPosition();
-        }
-        placement.Layer = segment.Layer();
-        for (int32_t g = 0; g < segment.GlyphCount(); ++g) {
-            const TDrawableGlyph& glyph = segment.Glyph(g);
-            aOptions.AdvanceWidth = glyph.GetAdvanceWidth() + glyph.XAdvance();
-            if (!aColors.KeepFillColor) {
-                if (aSelected && std::find(aSelected->begin(), aSelected->end(), &glyph) != aSelected->end())
-                    aOptions.FillColor = aColors.HighlightColor;
-                else if (aColors.HighlightMarks)
-                    aOptions.FillColor = glyph.ActsAsMark() ? aColors.MarkColor : aColors.BaseColor;
-                else
-                    aOptions.FillColor = aColors.TextColor;
-            }
-            placement.Origin = glyph.GetGlyphDrawPos();
-            DrawPositionedGlyph(canvas, glyph, aOptions, placement);
-            ++drawn;
-            if (drawn > kGlyphRunGlyphLimit && TickCount64() - start > kGlyphRunTimeLimit) {
-                stop = true;
-                break;
-            }
-        }
-    }
-    canvas.EndScene();
-    return drawn;
-}
-
-int32_t DrawGlyphRunOnBitmap(TBitmap32& aBitmap, const TDrawableGlyphRun& aRun,
-                             const std::vector<const TDrawableGlyph*>* aSelected, double aScale,
-                             const TOutlineDrawOptions& aOptions, const TDrawColors& aColors)
-{
-    if (aBitmap.Empty()) return 0;
-    TPooledBitmap pooled(GlobalBitmapPool(), aBitmap.Width(), aBitmap.Height());
-    if (!aOptions.FillBackground) CopyBitmapScanlines(aBitmap, *pooled, true);
-    const int32_t drawn = DrawGlyphRun(*pooled, aRun, aSelected, aScale, aOptions, aColors);
-    CopyBitmapScanlines(aBitmap, *pooled, false);
-    return drawn;
-}
-
-void DrawLayerOnBitmap(TBitmap32& aBitmap, TDrawableLayer& aLayer, const TOutlineDrawOptions& aOptions,
-                       const TOutlinePositionScaleTransformData& aPlacement)
-{
-    if (aBitmap.Empty()) return;
-    TPooledBitmap pooled(GlobalBitmapPool(), aBitmap.Width(), aBitmap.Height());
-    if (!aOptions.FillBackground) CopyBitmapScanlines(aBitmap, *pooled, true);
-    aLayer.DrawOnBitmap(pooled->Canvas(), aOptions, aPlacement);
-    CopyBitmapScanlines(aBitmap, *pooled, false);
 }
 
 } // namespace vellumite

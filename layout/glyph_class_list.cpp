@@ -1,6 +1,7 @@
 #include "layout/glyph_class_list.h"
 
 #include <QSet>
+#include <algorithm>
 
 #include "layout/explorer_nodes.h"
 
@@ -168,11 +169,10 @@ TGlyphClass* TGlyphClassList::ForceByGlyphId(int32_t aGlyphId)
 {
     TFontContainer& font = *FeatureSet()->FontContainer();
     if (!font.ValidGlyphId(aGlyphId)) aGlyphId = 0;
-    const bool inTable = IsInFastGlyphId() && aGlyphId < static_cast<int32_t>(std::tuple_size_v<TSinglesTable>);
     TGlyphClass* found = nullptr;
-    if (inTable) {
-        if (fSinglesStale) RebuildSingles();
-        found = (*fSingles)[static_cast<size_t>(aGlyphId)];
+    if (IsInFastGlyphId() && fSinglesStale) RebuildSingles();
+    if (IsInFastGlyphId() && aGlyphId < static_cast<int32_t>(fSingles.size())) {
+        found = fSingles[static_cast<size_t>(aGlyphId)];
     } else {
         FindByGlyphId(aGlyphId, found);
     }
@@ -310,18 +310,18 @@ void TGlyphClassList::EndFastGlyphId()
 
 void TGlyphClassList::RebuildSingles()
 {
-    if (!fSingles) fSingles = std::make_unique<TSinglesTable>();
-    fSingles->fill(nullptr);
+    const TFontContainer* font = FeatureSet() ? FeatureSet()->FontContainer() : nullptr;
+    fSingles.assign(font ? static_cast<size_t>(std::max(font->GlyphCount(), 0)) : 0, nullptr);
     fSinglesStale = false;
     for (TGlyphClass* c : *this) EnterSingle(c);
 }
 
 void TGlyphClassList::EnterSingle(TGlyphClass* aClass)
 {
-    if (!fSingles || fSinglesStale || !aClass->IsSingleClass()) return;
+    if (fSinglesStale || !aClass->IsSingleClass()) return;
     const int32_t id = aClass->PrimaryGlyphIndex();
-    if (id < 0 || id >= static_cast<int32_t>(fSingles->size())) return;
-    TGlyphClass*& entry = (*fSingles)[static_cast<size_t>(id)];
+    if (id < 0 || id >= static_cast<int32_t>(fSingles.size())) return;
+    TGlyphClass*& entry = fSingles[static_cast<size_t>(id)];
     if (!entry) entry = aClass;
 }
 

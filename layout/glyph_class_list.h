@@ -25,7 +25,7 @@
 //   corrupted: Invalid class index %d", another kind EReadError.
 
 #include <QString>
-#include <array>
+#include <vector>
 #include <cstdint>
 #include <memory>
 
@@ -152,8 +152,6 @@ protected:
     void ItemRemoved(TGlyphClass* aClass) override;
 
 private:
-    using TSinglesTable = std::array<TGlyphClass*, 65536>;
-
     // Names the class from the prefix, a suffix from its glyphs and a number (see the
     // layout model's naming rules); "RO" in a read-only list.
     void CreateUniqueClassName(TGlyphClass& aClass, const QString& aPrefix, int32_t* aCounter);
@@ -167,8 +165,9 @@ private:
     int32_t fM2MBCounter = 0;
     int32_t fM2MMCounter = 0;
     int32_t fSinglesInSync = 0;
-    // The table of the bracket (made on first use), and whether it must be rebuilt.
-    std::unique_ptr<TSinglesTable> fSingles;
+    // The table of the bracket, one entry per glyph id of the font (as many as the font had
+    // glyphs when it was last rebuilt), and whether it must be rebuilt.
+    std::vector<TGlyphClass*> fSingles;
     bool fSinglesStale = true;
     bool fIsReadOnly = false;
 };

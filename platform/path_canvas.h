@@ -1,11 +1,14 @@
 #pragma once
 // An off-screen 2-D canvas for glyph drawing: paths (each with its own fill rule),
 // rectangles, lines and ellipses filled or stroked with an opacity, and SVG documents.
-// The Qt backend paints with QPainter into a 32-bit ARGB image and may be used on any
-// thread; every canvas belongs to one thread at a time.
+// The Qt backend (canvas_bitmap.cpp) paints with QPainter into a 32-bit ARGB image and
+// may be used on any thread; every canvas belongs to one thread at a time. Paths and
+// matrices need no graphics library: code that only builds paths links without one.
 
 #include <QByteArray>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/bitmap32.h"
 
@@ -53,7 +56,17 @@ public:
     TFillRule FillRule() const { return fFillRule; }
     void SetFillRule(TFillRule aRule) { fFillRule = aRule; }
 
-    struct TData;
+    // What was recorded, in order: the canvas replays it onto its own path type. A
+    // matrix applies to everything recorded before it.
+    enum class TStep : uint8_t { psMoveTo, psLineTo, psQuadCurveTo, psCurveTo, psClosePath, psMatrix };
+    struct TData {
+        std::vector<TStep> Steps;
+        // Each step's points in order: 1 for a move or line, 2 for a quadratic curve, 3 for
+        // a cubic curve, none for a close.
+        std::vector<TCanvasPoint> Points;
+        // One for each psMatrix step, in order.
+        std::vector<TCanvasMatrix> Matrices;
+    };
     const TData& Data() const { return *fData; }
 
 private:

@@ -222,3 +222,35 @@ TEST(CanvasMatrix, ThenAppliesTheFirstMatrixFirst)
     EXPECT_DOUBLE_EQ(q.X, 1);
     EXPECT_DOUBLE_EQ(q.Y, 10);
 }
+
+TEST(CanvasPath, OnlyDrawingStepsMakeAPathNonEmpty)
+{
+    TCanvasPath path;
+    path.ClosePath();
+    path.ApplyMatrix(TCanvasMatrix::Translation(3, 4));
+    EXPECT_TRUE(path.IsEmpty());
+    path.MoveTo({1, 1});
+    EXPECT_FALSE(path.IsEmpty());
+    TCanvasPath copy;
+    copy = path;
+    EXPECT_FALSE(copy.IsEmpty());
+}
+
+TEST(CanvasPath, AMatrixMovesWhatWasDrawnBeforeItOnly)
+{
+    // A 2 x 2 square moved by (4, 0), then one drawn where it stands: both are filled.
+    TCanvasBitmap bitmap(12, 4);
+    TCanvasPath path;
+    Square(path, 0, 1, 2, 3);
+    path.ApplyMatrix(TCanvasMatrix::Translation(4, 0));
+    Square(path, 8, 1, 10, 3);
+    TDrawingCanvas& canvas = bitmap.Canvas();
+    ASSERT_TRUE(canvas.BeginScene());
+    canvas.Clear(clWhite32);
+    canvas.SetFillColor(clBlack32);
+    canvas.FillPath(path, 1);
+    canvas.EndScene();
+    EXPECT_EQ(Red(bitmap, 1, 2), 255);
+    EXPECT_EQ(Red(bitmap, 5, 2), 0);
+    EXPECT_EQ(Red(bitmap, 9, 2), 0);
+}
