@@ -1,6 +1,5 @@
 #include "layout/glyph_class_list.h"
 
-#include <QSet>
 #include <algorithm>
 
 #include "layout/explorer_nodes.h"
@@ -245,12 +244,28 @@ void TGlyphClassList::CreateUniqueClassName(TGlyphClass& aClass, const QString& 
             return;
         }
     }
-    // The names GetClassByName would find, of those that can be prefix + a number.
-    QSet<QString> taken;
-    if (kClass0.startsWith(prefix)) taken.insert(kClass0);
+    // The numbers k for which prefix + k is a name GetClassByName would find: the name
+    // is the prefix and then the digits of k, without a leading zero.
+    std::vector<int64_t> taken;
+    const auto noteNumber = [&](const QString& aName) {
+        if (aName.size() <= prefix.size() || aName.size() > prefix.size() + 10 || !aName.startsWith(prefix)) return;
+        const QStringView digits = QStringView(aName).mid(prefix.size());
+        if (digits.front() == u'0') return;
+        int64_t k = 0;
+        for (const QChar ch : digits) {
+            if (ch < u'0' || ch > u'9') return;
+            k = k * 10 + (ch.unicode() - u'0');
+        }
+        taken.push_back(k);
+    };
+    noteNumber(kClass0);
     for (const TGlyphClass* c : *this)
-        if (!c->IsSingleClass() && c->Name().startsWith(prefix)) taken.insert(c->Name());
-    while (taken.contains(prefix + QString::number(n))) ++n;
+        if (!c->IsSingleClass()) noteNumber(c->Name());
+    std::sort(taken.begin(), taken.end());
+    for (const int64_t k : taken) {
+        if (k > n) break;
+        if (k == n) ++n;
+    }
     aClass.SetName(prefix + QString::number(n));
     if (aCounter) *aCounter = n;
 }

@@ -5,7 +5,9 @@
 // benchmark run it; its command line stays as it is.
 #include <QString>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 
 #include "font/font_container.h"
 #include "io/simple_sfnt_container.h"
@@ -41,13 +43,15 @@ void RoundTrip(const QString& aIn, const QString& aOut)
 {
     // Every lookup kind is modelled; none is carried along as an unknown lookup.
     RegisterLookupClasses();
-    TSimpleTrueTypeFont sfnt;
+    auto sfntOwner = std::make_unique<TSimpleTrueTypeFont>();
+    TSimpleTrueTypeFont& sfnt = *sfntOwner;
     sfnt.LoadFromFile(aIn);
     TTrueTypeTableInfoList& tables = sfnt.Tables();
     TTrueTypeTableInfo* maxp = tables.GetTableByTag(TTag("maxp"));
     if (!maxp || maxp->Stream().Size() < 6) throw Exception(QStringLiteral("The font has no maxp table"));
     const uint8_t* m = maxp->Stream().Memory();
-    TFontContainer font;
+    auto fontOwner = std::make_unique<TFontContainer>();
+    TFontContainer& font = *fontOwner;
     font.SetGlyphCount(m[4] << 8 | m[5]);
     // The axes, so that the variation store of GDEF keeps its regions.
     if (TTrueTypeTableInfo* fvar = tables.GetTableByTag(TTag("fvar"))) {
@@ -87,7 +91,8 @@ void RoundTrip(const QString& aIn, const QString& aOut)
     // As an export does: reverse chaining lookups take in their substitutions, duplicate
     // features are merged and what nothing uses is dropped.
     model.PrepareBeforeSplit();
-    TOpenTypeFeatureSplitter splitter(&model);
+    auto splitterOwner = std::make_unique<TOpenTypeFeatureSplitter>(&model);
+    TOpenTypeFeatureSplitter& splitter = *splitterOwner;
     splitter.Split();
     TMemoryStream gsubOut, gposOut, gdefOut;
     const bool hasGSUB = !splitter.GSUBSet().Scripts().IsEmpty();
@@ -102,6 +107,12 @@ void RoundTrip(const QString& aIn, const QString& aOut)
     tables.SortByWOFF2Order();
     sfnt.SetHeaderFields(sfnt.Header().SFNTVersion, static_cast<uint16_t>(tables.Count()));
     sfnt.SaveToFile(aOut);
+    // Written: the process ends now (main), and the operating system takes back the
+    // model at once; freeing its tens of thousands of objects one by one would cost about
+    // a tenth of the run.
+    splitterOwner.release();
+    fontOwner.release();
+    sfntOwner.release();
 }
 
 } // namespace
@@ -121,5 +132,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "layout_round_trip: %s\n", e.what());
         return 1;
     }
-    return 0;
+    std::fflush(stdout);
+    std::_Exit(0);
 }
