@@ -76,6 +76,17 @@ uint16_t TGPOSValueLayers::GetValueFormats() const
     return bits;
 }
 
+bool TGPOSValueLayers::AnyValueFormat() const
+{
+    const TGPOSValueLayerMasterPrimary* d = DefaultMaster();
+    if (!d) return false;
+    if (!d->Value().Empty()) return true;
+    // All zero at the default: a field has a format where some layer is not zero.
+    for (const auto& layer : *this)
+        if (!layer->Value().Empty()) return true;
+    return false;
+}
+
 bool TGPOSValueLayers::Matches(const TGPOSValueLayers& aOther) const
 {
     if (Count() != aOther.Count())

@@ -69,6 +69,8 @@ public:
     // The ValueFormat bits of the default value's fields that are not 0, plus the
     // device bit of every field in which some layer differs from the default value.
     uint16_t GetValueFormats() const;
+    // GetValueFormats() != 0, answered at the first field that has a format.
+    bool AnyValueFormat() const;
     // Same count and, layer by layer, equal locations and matching values.
     bool Matches(const TGPOSValueLayers& aOther) const;
     // Copies aOther's layers: by master within one font, the single value between two

@@ -83,10 +83,11 @@ TOTLFDebugActions::~TOTLFDebugActions()
 void TOTLFDebugActions::DestroyChildren()
 {
     for (int32_t i = 0; i < fCount; ++i)
-        if (fItems[i]->fNeedsDestruction) fItems[i]->~TOTLFDebugBase();
+        if (!IsRun(fItems[i]) && fItems[i]->fNeedsDestruction) fItems[i]->~TOTLFDebugBase();
     fItems = nullptr;
     fCount = 0;
     fCapacity = 0;
+    fRuns = 0;
 }
 
 void TOTLFDebugActions::Clear()
@@ -97,6 +98,7 @@ void TOTLFDebugActions::Clear()
 
 TOTLFDebugBase* TOTLFDebugActions::Items(int32_t aIndex) const
 {
+    if (fRuns) ExpandRuns();
     if (aIndex < 0 || aIndex >= fCount) throw std::out_of_range("trace node index out of range");
     return fItems[aIndex];
 }
@@ -120,8 +122,65 @@ void TOTLFDebugActions::AppendGrowing(TOTLFDebugBase* aNode, bool aInsertFirst)
     ++fCount;
 }
 
+void TOTLFDebugActions::AppendRulesTried(TContextRule* const* aRules, int32_t aCount)
+{
+    if (aCount <= 0) return;
+    const size_t size = sizeof(TRulesTried) + sizeof(TContextRule*) * size_t(aCount);
+    auto* run = static_cast<TRulesTried*>(Arena().Allocate(size));
+    run->Count = aCount;
+    run->Rules = reinterpret_cast<TContextRule**>(run + 1);
+    for (int32_t i = 0; i < aCount; ++i) run->Rules[i] = aRules[i];
+    run->FirstIndex = 0;
+    if (fRoot) {
+        // The numbers the nodes would have taken one after the other.
+        if (int32_t* counter = fArena->Counter()) {
+            run->FirstIndex = *counter + 1;
+            *counter += aCount;
+        } else {
+            run->FirstIndex = NextIndexOf(fRoot);
+            for (int32_t i = 1; i < aCount; ++i) NextIndexOf(fRoot);
+        }
+    }
+    auto* slot = reinterpret_cast<TOTLFDebugBase*>(reinterpret_cast<uintptr_t>(run) | 1);
+    if (fCount == fCapacity) AppendGrowing(slot, false);
+    else fItems[fCount++] = slot;
+    ++fRuns;
+}
+
+void TOTLFDebugActions::ExpandRuns() const
+{
+    auto* self = const_cast<TOTLFDebugActions*>(this);
+    int32_t total = 0;
+    for (int32_t i = 0; i < fCount; ++i)
+        total += IsRun(fItems[i])
+                     ? reinterpret_cast<const TRulesTried*>(reinterpret_cast<uintptr_t>(fItems[i]) & ~uintptr_t(1))->Count
+                     : 1;
+    auto** items = static_cast<TOTLFDebugBase**>(self->Arena().Allocate(sizeof(TOTLFDebugBase*) * size_t(total)));
+    int32_t at = 0;
+    for (int32_t i = 0; i < fCount; ++i) {
+        if (!IsRun(fItems[i])) {
+            items[at++] = fItems[i];
+            continue;
+        }
+        const auto* run = reinterpret_cast<const TRulesTried*>(reinterpret_cast<uintptr_t>(fItems[i]) & ~uintptr_t(1));
+        for (int32_t k = 0; k < run->Count; ++k) {
+            // Made without a run so that it takes no new number: it has its own already.
+            auto* node = new (self->Arena().Allocate(sizeof(TOTLFDebugContextRule)))
+                TOTLFDebugContextRule(nullptr, self, run->Rules[k], false);
+            node->fRoot = fRoot;
+            node->fInternalIndex = run->FirstIndex + k;
+            items[at++] = node;
+        }
+    }
+    self->fItems = items;
+    self->fCount = total;
+    self->fCapacity = total;
+    self->fRuns = 0;
+}
+
 bool TOTLFDebugActions::IsEmpty() const
 {
+    if (fRuns) ExpandRuns();
     for (int32_t i = 0; i < fCount; ++i)
         if (!fItems[i]->IsEmpty()) return false;
     return true;
@@ -129,6 +188,7 @@ bool TOTLFDebugActions::IsEmpty() const
 
 void TOTLFDebugActions::RemoveUnused()
 {
+    if (fRuns) ExpandRuns();
     for (int32_t i = fCount; i-- > 0;) {
         if (fItems[i]->IsEmpty()) {
             if (fItems[i]->fNeedsDestruction) fItems[i]->~TOTLFDebugBase();
@@ -325,6 +385,7 @@ void TOTLFDebugData::StoreFeature(const TOpenTypeFeature* aSource, const TOpenTy
     if (fLastFeature && fLastFeature->SourceFeature() == aSource && fLastFeature->TargetFeature() == aTarget)
         return;
     fLastFeature = Make<TOTLFDebugFeature>(aSource, aTarget);
+    fCurrentFeatureTag = aSource ? aSource->Tag() : TTag();
     fLastLookup = nullptr;
     fLastLookupSub = nullptr;
 }
@@ -395,11 +456,11 @@ void TOTLFDebugData::StoreContextRuleTried(const TContextRule* aRule)
 
 void TOTLFDebugData::StoreContextRulesTried(TContextRule* const* aRules, int32_t aCount)
 {
-    TOTLFDebugLookupSub* sub = CurrentSubTable();
-    for (int32_t i = 0; i < aCount; ++i) {
-        if (sub) sub->Make<TOTLFDebugContextRule>(aRules[i], false);
-        else StoreEndContextRule();
+    if (TOTLFDebugLookupSub* sub = CurrentSubTable()) {
+        sub->AppendRulesTried(aRules, aCount);
+        return;
     }
+    for (int32_t i = 0; i < aCount; ++i) StoreEndContextRule();
 }
 
 void TOTLFDebugData::StoreEndContextRule()
@@ -473,6 +534,7 @@ void TOTLFDebugData::StoreVariation(const TOpenTypeFeatureVariation* aVariation)
 {
     fLastVariation = Make<TOTLFDebugVariation>(aVariation);
     fLastFeature = nullptr;
+    fCurrentFeatureTag = TTag();
     fLastLookup = nullptr;
     fLastLookupSub = nullptr;
 }
@@ -499,9 +561,5 @@ void TOTLFDebugData::StoreStep(TOTLFDebugGeneric*& aNode, const char* aTitle, co
     aNode->StoreInformation(aText, dmtPlain, false);
 }
 
-TTag TOTLFDebugData::GetCurrentFeatureTag() const
-{
-    return fLastFeature && fLastFeature->SourceFeature() ? fLastFeature->SourceFeature()->Tag() : TTag();
-}
 
 } // namespace vellumite

@@ -133,7 +133,11 @@ public:
     // removes its own unused children.
     void RemoveUnused() override;
 
-    int32_t Count() const { return fCount; }
+    int32_t Count() const
+    {
+        if (fRuns) ExpandRuns();
+        return fCount;
+    }
     TOTLFDebugBase* Items(int32_t aIndex) const;
     // Frees the children (and, for the node that owns the arena, all its memory).
     void Clear();
@@ -144,6 +148,9 @@ public:
         Append(node, false);
         return node;
     }
+    // Appends a node for each of aCount context rules tried (TOTLFDebugContextRule), each
+    // taking its number now; the nodes themselves are made when the children are read.
+    void AppendRulesTried(TContextRule* const* aRules, int32_t aCount);
     TOTLFDebugInfo* StoreInformation(const QString& aText, TOTLFDebugMessageType aType, bool aInsertFirst);
     TOTLFDebugInfo* StoreRootPlain(const QString& aText) { return StoreInformation(aText, dmtPlain, false); }
 
@@ -168,11 +175,21 @@ private:
     static TOTLFDebugArena* NewArena();
     void AppendGrowing(TOTLFDebugBase* aNode, bool aInsertFirst);
     void DestroyChildren();
+    // A child slot holding a run of rules tried (AppendRulesTried) has its lowest bit set.
+    struct TRulesTried {
+        int32_t Count;
+        int32_t FirstIndex;
+        TContextRule** Rules;  // Count of them, right behind the record
+    };
+    static bool IsRun(const TOTLFDebugBase* aSlot) { return reinterpret_cast<uintptr_t>(aSlot) & 1; }
+    // Replaces every run by its nodes.
+    void ExpandRuns() const;
 
     TOTLFDebugArena* fArena;
     TOTLFDebugBase** fItems = nullptr;
     int32_t fCount = 0;
     int32_t fCapacity = 0;
+    int32_t fRuns = 0;  // child slots that are runs
     bool fOwnsArena = false;
 };
 
@@ -493,7 +510,7 @@ public:
         StoreStep(fCharacterLevelMirroring, "Character Level Mirroring", aText);
     }
     // The tag of the last feature's source feature; TTag() without one.
-    TTag GetCurrentFeatureTag() const;
+    TTag GetCurrentFeatureTag() const { return fCurrentFeatureTag; }
 
     const TOpenTypeFeatureScript* Script() const { return fScript; }
     const TOpenTypeFeatureLanguage* Language() const { return fLanguage; }
@@ -509,6 +526,7 @@ private:
     const TOpenTypeFeatureLanguage* fLanguage = nullptr;
     TTag fClusterScript;
     TOTLFDebugFeature* fLastFeature = nullptr;
+    TTag fCurrentFeatureTag;  // of fLastFeature's source feature
     TOTLFDebugLookup* fLastLookup = nullptr;
     TOTLFDebugLookupSub* fLastLookupSub = nullptr;
     TOTLFDebugContextRule* fLastContextRule = nullptr;

@@ -160,6 +160,13 @@ uint16_t TGPOSPairList::GetValueFormatsRight() const
     return format;
 }
 
+bool TGPOSPairList::AnyValueFormatRight() const
+{
+    for (const auto& pair : *this)
+        if (pair->LayersSecond().AnyValueFormat()) return true;
+    return false;
+}
+
 void TGPOSPairList::CollectClasses(TGlyphClassReferenceList& aFirst, TGlyphClassReferenceList& aSecond,
                                    std::vector<int32_t>* aFirstAt, std::vector<int32_t>* aSecondAt) const
 {
@@ -798,7 +805,7 @@ bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_
     };
     auto* application = static_cast<const TApplication*>(aScriptSegment.ShapingTable(this));
     if (!application) {
-        auto made = std::make_shared<TApplication>(TApplication{CurrentPairIndex(), GetValueFormatsRight() != 0});
+        auto made = std::make_shared<TApplication>(TApplication{CurrentPairIndex(), fItems->AnyValueFormatRight()});
         application = made.get();
         aScriptSegment.StoreShapingTable(this, std::move(made));
     }

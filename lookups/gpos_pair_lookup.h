@@ -133,6 +133,8 @@ public:
     TGPOSPair* FindPair(const TGlyphClass& aFirst, const TGlyphClass& aSecond) const;
     uint16_t GetValueFormatsLeft() const;
     uint16_t GetValueFormatsRight() const;
+    // GetValueFormatsRight() != 0, answered at the first pair whose second value has a format.
+    bool AnyValueFormatRight() const;
     // Class0 at index 0 of both lists, then every pair's first (second) class once (a class
     // with the glyphs of one already there is not added). aFirstAt and aSecondAt, when
     // given, receive each pair's positions in the two lists.

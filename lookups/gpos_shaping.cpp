@@ -117,9 +117,7 @@ bool TGPOSMarkToXXXLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, i
     const TAbstractFeatureSetLookup& lookup = *Parent();
     const uint16_t flags = lookup.Flags();
     const TGlyphClass* filter = lookup.FilterClass();
-    if (aScriptSegment.AtBreakPoint() || aIndex <= 0 || aIndex >= aScriptSegment.GlyphCount() ||
-        aScriptSegment.IgnoreGlyph(aIndex, flags, filter))
-        return false;
+    if (aScriptSegment.AtBreakPoint() || aIndex <= 0 || aIndex >= aScriptSegment.GlyphCount()) return false;
     // The first pair whose mark class holds the glyph (the pairs do not depend on the
     // base class; looking at the mark first spares the base search for other glyphs).
     TGlyphContainer* markGlyph = aScriptSegment.GetGlyph(aIndex);
@@ -128,7 +126,7 @@ bool TGPOSMarkToXXXLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, i
             Pairs(), [](const TMarkBaseSetAnchorPair* aPair) { return aPair->MarkClass(); });
     });
     const int32_t markPair = marks.Find(markGlyph);
-    if (markPair < 0) return false;
+    if (markPair < 0 || aScriptSegment.IgnoreGlyph(aIndex, flags, filter)) return false;
     const TMarkBaseSetAnchorPair* pair = Pairs().Items(markPair);
     const int32_t kind = lookup.GetLookupKind();
     const int32_t base = aScriptSegment.GetPrecedingBaseGlyph(aIndex, flags, filter, kind);
