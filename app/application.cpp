@@ -6,6 +6,7 @@
 
 #include "app/deferred_icon_style.h"
 #include "app/desktop_identity.h"
+#include "app/font_warm_up.h"
 #include "app/global_modules.h"
 #include "app/main_window.h"
 #include "app/resource_module.h"
@@ -58,7 +59,15 @@ void InstallProcessHooks() { TExceptionHandler::Install(); }
 int RunApplication(int argc, char** argv) {
     InstallProcessHooks();
     TMainThreadQueue::SetMainThread();
+    // The fonts load beside the application object and the services.
+    TFontWarmUp fontWarmUp;
     QApplication app(argc, argv);
+    fontWarmUp.ApplicationReady();
+    // Done with Qt's font database before the application object goes.
+    struct TFinishFontWarmUp {
+        TFontWarmUp& warmUp;
+        ~TFinishFontWarmUp() { warmUp.Finish(); }
+    } finishFontWarmUp{fontWarmUp};
     // The platform's style, with the overflow buttons' pictures made when first drawn.
     QApplication::setStyle(new TDeferredIconStyle(QApplication::style()));
     QApplication::setApplicationName(QStringLiteral("Vellumite"));
@@ -96,6 +105,8 @@ int RunApplication(int argc, char** argv) {
     {
         // The main window, shown until it is closed; it keeps the settings. The pages of
         // the later steps are made once it is on the screen.
+        // The window measures text from its first controls on.
+        fontWarmUp.WaitForConfiguration();
         TMainFormVellumite mainForm(nullptr, TMainFormVellumite::TStepPages::spAfterFirstPaint);
         mainForm.OnStartupContinues = [&globalNon, &global, &dataModule] {
             globalNon = std::make_unique<TdmGlobalNon>();
