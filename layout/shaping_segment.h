@@ -185,6 +185,16 @@ public:
     {
         fShapingTables.emplace_back(aOwner, std::move(aTable));
     }
+    // The table aOwner stored for this application, made by aMake (answering a
+    // std::shared_ptr<T>) and stored the first time it is asked for.
+    template <typename T, typename TMake> const T& ShapingTableOf(const void* aOwner, TMake aMake)
+    {
+        if (const void* table = ShapingTable(aOwner)) return *static_cast<const T*>(table);
+        std::shared_ptr<T> made = aMake();
+        const T& result = *made;
+        StoreShapingTable(aOwner, std::move(made));
+        return result;
+    }
     void ClearShapingTables()
     {
         fShapingTables.clear();

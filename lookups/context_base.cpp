@@ -229,12 +229,8 @@ bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegm
                                                int32_t aAlternateIndex)
 {
     if (aScriptSegment.AtBreakPoint()) return false;
-    auto* byFirst = static_cast<const TRulesByFirstGlyph*>(aScriptSegment.ShapingTable(this));
-    if (!byFirst) {
-        auto made = std::make_shared<TRulesByFirstGlyph>(*fRules);
-        byFirst = made.get();
-        aScriptSegment.StoreShapingTable(this, std::move(made));
-    }
+    const TRulesByFirstGlyph* byFirst = &aScriptSegment.ShapingTableOf<TRulesByFirstGlyph>(
+        this, [&] { return std::make_shared<TRulesByFirstGlyph>(*fRules); });
     static const std::vector<int32_t> kNone;
     const std::vector<int32_t>* candidates = &kNone;
     if (aIndex >= 0 && aIndex < aScriptSegment.GlyphCount()) {

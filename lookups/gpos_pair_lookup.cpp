@@ -803,12 +803,9 @@ bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_
         std::shared_ptr<const TPairIndex> Index;
         bool SecondFormatPresent;
     };
-    auto* application = static_cast<const TApplication*>(aScriptSegment.ShapingTable(this));
-    if (!application) {
-        auto made = std::make_shared<TApplication>(TApplication{CurrentPairIndex(), fItems->AnyValueFormatRight()});
-        application = made.get();
-        aScriptSegment.StoreShapingTable(this, std::move(made));
-    }
+    const TApplication* application = &aScriptSegment.ShapingTableOf<TApplication>(this, [&] {
+        return std::make_shared<TApplication>(TApplication{CurrentPairIndex(), fItems->AnyValueFormatRight()});
+    });
     const TPairIndex* index = application->Index.get();
     // The first pair, in list order, whose classes hold the two glyphs applies.
     const auto candidates = index->ByFirst.find(first);

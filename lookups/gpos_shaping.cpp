@@ -78,18 +78,6 @@ private:
     std::unordered_map<const TGlyphContainer*, int32_t> fByGlyph;
 };
 
-// The table a subtable stored on the segment for this application, made by aMake the
-// first time.
-template <typename T, typename TMake> const T& ShapingTableOf(TCustomScriptSegment& aSegment, const void* aOwner,
-                                                              TMake aMake)
-{
-    if (const void* table = aSegment.ShapingTable(aOwner)) return *static_cast<const T*>(table);
-    std::shared_ptr<T> made = aMake();
-    const T& result = *made;
-    aSegment.StoreShapingTable(aOwner, std::move(made));
-    return result;
-}
-
 } // namespace
 
 bool TGPOSSingleLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t)
@@ -97,7 +85,7 @@ bool TGPOSSingleLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int3
     if (aScriptSegment.AtBreakPoint() || aIndex >= aScriptSegment.GlyphCount()) return false;
     TGlyphContainer* glyph = aScriptSegment.GetGlyph(aIndex);
     // The first item whose class holds the glyph.
-    const auto& items = ShapingTableOf<TFirstClassByGlyph>(aScriptSegment, this, [&] {
+    const auto& items = aScriptSegment.ShapingTableOf<TFirstClassByGlyph>(this, [&] {
         return std::make_shared<TFirstClassByGlyph>(Items(), [](const TGPOSSingle* aItem) { return aItem->GlyphClass(); });
     });
     const int32_t i = items.Find(glyph);
@@ -121,7 +109,7 @@ bool TGPOSMarkToXXXLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, i
     // The first pair whose mark class holds the glyph (the pairs do not depend on the
     // base class; looking at the mark first spares the base search for other glyphs).
     TGlyphContainer* markGlyph = aScriptSegment.GetGlyph(aIndex);
-    const auto& marks = ShapingTableOf<TFirstClassByGlyph>(aScriptSegment, this, [&] {
+    const auto& marks = aScriptSegment.ShapingTableOf<TFirstClassByGlyph>(this, [&] {
         return std::make_shared<TFirstClassByGlyph>(
             Pairs(), [](const TMarkBaseSetAnchorPair* aPair) { return aPair->MarkClass(); });
     });

@@ -172,12 +172,8 @@ bool TGSUBLigatureLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, in
     const int32_t firstLigature = aScriptSegment.LigatureIndex(aIndex);
     const int32_t firstComponent = aScriptSegment.ComponentIndex(aIndex);
     const bool firstInLigature = firstLigature >= 1 && firstComponent >= 1;
-    auto* byFirst = static_cast<const TLigaturesByFirstGlyph*>(aScriptSegment.ShapingTable(this));
-    if (!byFirst) {
-        auto made = std::make_shared<TLigaturesByFirstGlyph>(Items());
-        byFirst = made.get();
-        aScriptSegment.StoreShapingTable(this, std::move(made));
-    }
+    const TLigaturesByFirstGlyph* byFirst = &aScriptSegment.ShapingTableOf<TLigaturesByFirstGlyph>(
+        this, [&] { return std::make_shared<TLigaturesByFirstGlyph>(Items()); });
     // Only rules whose first class holds the glyph here can match.
     const auto found = byFirst->ByGlyph.find(aScriptSegment.GetGlyph(aIndex));
     if (found == byFirst->ByGlyph.end()) return false;

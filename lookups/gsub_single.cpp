@@ -169,12 +169,8 @@ struct TSinglesByGlyph {
 bool TGSUBSingleLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t)
 {
     if (aScriptSegment.AtBreakPoint() || !aScriptSegment.IncludeGSUB(aIndex)) return false;
-    auto* singles = static_cast<const TSinglesByGlyph*>(aScriptSegment.ShapingTable(this));
-    if (!singles) {
-        auto made = std::make_shared<TSinglesByGlyph>(Items());
-        singles = made.get();
-        aScriptSegment.StoreShapingTable(this, std::move(made));
-    }
+    const TSinglesByGlyph* singles = &aScriptSegment.ShapingTableOf<TSinglesByGlyph>(
+        this, [&] { return std::make_shared<TSinglesByGlyph>(Items()); });
     TGlyphContainer* glyph = aScriptSegment.GetGlyph(aIndex);
     const auto found = singles->ByGlyph.find(glyph);
     if (found == singles->ByGlyph.end()) return false;
