@@ -301,8 +301,12 @@ TEST_F(GlyphOrder, EveryDirectOrderIsAStrictWeakOrdering) {
                     for (TGlyphContainer* c : glyphs) {
                         const int32_t bc = cmp(b, c);
                         // Less is transitive, and so is equivalence.
-                        if (ab < 0 && bc < 0) ASSERT_LT(cmp(a, c), 0) << "key " << int(key);
-                        if (ab == 0 && bc == 0) ASSERT_EQ(cmp(a, c), 0) << "key " << int(key);
+                        if (ab < 0 && bc < 0) {
+                            ASSERT_LT(cmp(a, c), 0) << "key " << int(key);
+                        }
+                        if (ab == 0 && bc == 0) {
+                            ASSERT_EQ(cmp(a, c), 0) << "key " << int(key);
+                        }
                     }
                 }
             }
