@@ -2,8 +2,8 @@
 // flags byte (the known-tag index, or 63 followed by the tag; transformation version
 // 3 in bits 6-7 for glyf and loca stored as they are), origLength and, for a
 // transformed glyf and loca, transformLength, all as UIntBase128; then the tables'
-// data in directory order as one brotli stream (quality 11), padded with zeros to a
-// multiple of 4. No collection directory, metadata or private block.
+// data in directory order as one brotli stream (quality 11, told it is font data),
+// padded with zeros to a multiple of 4. No collection directory, metadata or private block.
 //
 // glyf and loca are transformed when the font has both, their bytes have an exact
 // transformed form, and that form is not larger than the two tables together; the
@@ -110,7 +110,7 @@ void TWOFFExporter::SaveWOFFToStreamWoff2(TStream& aStream)
     // The compressed data follows the directory directly.
     const int64_t compressedStart = aStream.Position();
     {
-        TBrotliCompressionStream brotli(aStream, bcMax, kWOFF2WindowBits);
+        TBrotliCompressionStream brotli(aStream, bcMax, kWOFF2WindowBits, bkFont);
         brotli.WriteBuffer(data.Memory(), data.Size());
         brotli.Finish();
     }

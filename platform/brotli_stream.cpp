@@ -31,14 +31,16 @@ TCustomBrotliStream::TCustomBrotliStream(TStream& Dest) : FStream(Dest), FStream
 TBrotliCompressionStream::TBrotliCompressionStream(TStream& Dest) : TBrotliCompressionStream(Dest, bcGood, 22) {}
 
 TBrotliCompressionStream::TBrotliCompressionStream(TStream& Dest, TBrotliCompressionLevel CompressionLevel,
-                                                   int32_t WindowBits)
+                                                   int32_t WindowBits, TBrotliContent Content)
     : TCustomBrotliStream(Dest) {
     FState = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
     if (FState == nullptr) RaiseCompressionError();
     // The encoder keeps the window within its standard range when it starts; a
     // negative request is refused here rather than wrapped into a huge one.
     if (WindowBits < 0 || !BrotliEncoderSetParameter(FState, BROTLI_PARAM_QUALITY, QualityOf(CompressionLevel)) ||
-        !BrotliEncoderSetParameter(FState, BROTLI_PARAM_LGWIN, static_cast<uint32_t>(WindowBits))) {
+        !BrotliEncoderSetParameter(FState, BROTLI_PARAM_LGWIN, static_cast<uint32_t>(WindowBits)) ||
+        !BrotliEncoderSetParameter(FState, BROTLI_PARAM_MODE,
+                                   Content == bkFont ? BROTLI_MODE_FONT : BROTLI_MODE_GENERIC)) {
         FreeEncoder();
         RaiseCompressionError();
     }

@@ -30,6 +30,12 @@ using TBrotliProgressEvent = std::function<void(TCustomBrotliStream* Sender)>;
 enum class TBrotliCompressionLevel { bcMin, bcGood, bcBetter, bcMax };
 using enum TBrotliCompressionLevel;
 
+// What the bytes are, for the encoder's model of them: anything, or the tables of a font
+// (brotli's font mode: distance codes suited to data made of fixed-size values; at
+// quality 11 it also spends less time on font data). Both decode alike.
+enum class TBrotliContent { bkGeneric, bkFont };
+using enum TBrotliContent;
+
 class TCustomBrotliStream : public TStream {
 public:
     explicit TCustomBrotliStream(TStream& Dest);
@@ -54,7 +60,8 @@ public:
     // WindowBits is the base-2 logarithm of the window; the encoder keeps it within
     // its standard range (10..24). Raises EBrotliCompressionError "Brotli compression
     // error" when the encoder cannot be created or refuses a parameter.
-    TBrotliCompressionStream(TStream& Dest, TBrotliCompressionLevel CompressionLevel, int32_t WindowBits);
+    TBrotliCompressionStream(TStream& Dest, TBrotliCompressionLevel CompressionLevel, int32_t WindowBits,
+                             TBrotliContent Content = bkGeneric);
     // Finishes the brotli data into the destination. A failure there cannot be
     // reported from a destructor: call Finish first where it matters.
     ~TBrotliCompressionStream() override;

@@ -27,19 +27,20 @@ QByteArray Sample(int aSize) {
 
 } // namespace
 
-TEST(BrotliCompressionStream, EveryLevelDecodesToTheInput) {
+TEST(BrotliCompressionStream, EveryLevelAndContentDecodesToTheInput) {
     const QByteArray input = Sample(300000);
-    for (TBrotliCompressionLevel level : {bcMin, bcGood, bcBetter, bcMax}) {
-        TMemoryStream dest;
-        {
-            TBrotliCompressionStream brotli(dest, level, 30);
-            brotli.WriteBuffer(input.constData(), input.size());
+    for (TBrotliContent content : {bkGeneric, bkFont})
+        for (TBrotliCompressionLevel level : {bcMin, bcGood, bcBetter, bcMax}) {
+            TMemoryStream dest;
+            {
+                TBrotliCompressionStream brotli(dest, level, 30, content);
+                brotli.WriteBuffer(input.constData(), input.size());
+            }
+            bool ok = false;
+            EXPECT_EQ(BrotliDecode(dest.Memory(), static_cast<size_t>(dest.Size()), ok), input);
+            EXPECT_TRUE(ok);
+            EXPECT_LT(dest.Size(), input.size());
         }
-        bool ok = false;
-        EXPECT_EQ(BrotliDecode(dest.Memory(), static_cast<size_t>(dest.Size()), ok), input);
-        EXPECT_TRUE(ok);
-        EXPECT_LT(dest.Size(), input.size());
-    }
 }
 
 TEST(BrotliCompressionStream, AppendsAtTheDestinationsPosition) {
