@@ -1,8 +1,9 @@
 #include "tables/cff_charstring_decoder.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "fontdata/stream_helper.h"
+#include "platform/read_error.h"
 #include "geometry/outline_contours.h"
 #include "glyph/outline_elements.h"
 #include "tables/cff_font.h"
@@ -28,27 +29,62 @@ void TCFFCharStrings::LoadFromStream(TStream& aStream)
     TCFFStreamIndex::LoadFromStream(aStream);
 }
 
-void TCFFCharStrings::LoadGlyphFromStream(TStream& aStream, TCFFSubroutines* aSubroutines)
+// The bytes of one charstring or subroutine, read as a memory stream over them reads:
+// a byte beyond the end raises EReadError; a longer value that runs past the end
+// reads as 0 and leaves the position at the end.
+class TCFFCharStringReader {
+public:
+    TCFFCharStringReader(const uint8_t* aData, int64_t aSize) : fData(aData), fSize(aSize) {}
+    bool AtEnd() const { return fPosition >= fSize; }
+    int64_t Remaining() const { return fSize - fPosition; }
+    // aCount at most Remaining().
+    void Skip(int64_t aCount) { fPosition += aCount; }
+    uint8_t ReadUInt8()
+    {
+        if (fPosition >= fSize) RaiseStreamReadError();
+        return fData[fPosition++];
+    }
+    int16_t ReadInt16BE() { return static_cast<int16_t>(ReadBE(2)); }
+    uint16_t ReadUInt16BE() { return static_cast<uint16_t>(ReadBE(2)); }
+    int32_t ReadInt32BE() { return static_cast<int32_t>(ReadBE(4)); }
+
+private:
+    uint32_t ReadBE(int aCount)
+    {
+        if (fSize - fPosition < aCount) {
+            fPosition = std::max(fPosition, fSize);
+            return 0;
+        }
+        uint32_t v = 0;
+        for (int i = 0; i < aCount; ++i) v = (v << 8) | fData[fPosition++];
+        return v;
+    }
+
+    const uint8_t* fData;
+    int64_t fSize;
+    int64_t fPosition = 0;
+};
+
+void TCFFCharStrings::LoadGlyph(const uint8_t* aData, int64_t aSize, TCFFSubroutines* aSubroutines)
 {
     TCFFOperandStack stack;
     stack.Clear();
     fOperatorsLeft = MaxOperators;
     fPointsLeft = MaxPoints;
-    aStream.SetPosition(0);
-    Decode(aStream, aSubroutines, stack);
+    TCFFCharStringReader bytes(aData, aSize);
+    Decode(bytes, aSubroutines, stack);
 }
 
-TType2Operator TCFFCharStrings::ReadOperator(TStream& aStream, TCFFOperandStack& aStack)
+TType2Operator TCFFCharStrings::ReadOperator(TCFFCharStringReader& aBytes, TCFFOperandStack& aStack)
 {
-    TStreamHelper helper(aStream);
-    while (aStream.Position() < aStream.Size()) {
-        const uint8_t b0 = helper.ReadUInt8();
+    while (!aBytes.AtEnd()) {
+        const uint8_t b0 = aBytes.ReadUInt8();
         if (b0 == 28 || b0 >= 32) {
-            aStack.Push(b0 == 255 ? ReadFixed1616(aStream) : ReadDictInteger(b0, aStream));
+            aStack.Push(b0 == 255 ? Fixed1616From(aBytes) : DictIntegerFrom(b0, aBytes));
             continue;
         }
         if (b0 == 12) {
-            const uint8_t b1 = helper.ReadUInt8();
+            const uint8_t b1 = aBytes.ReadUInt8();
             if (b1 >= 38)
                 RaiseFontExceptionFmt(QStringLiteral("Wrong Type 2 Operator bytes %d %d"), {12, static_cast<int>(b1)});
             return Type2OperatorFromCode(true, b1);
@@ -76,21 +112,20 @@ void TCFFCharStrings::CallSubroutine(TCFFSubroutines* aCalled, TCFFSubroutines* 
     if (!level)
         RaiseFontExceptionFmt(QStringLiteral("Subroutine stack limit exceeded %d"), {aStack.SubrDepth});
     TMemoryStream* item = aCalled->Items(static_cast<int32_t>(index));
-    // A stream of its own per call, so that a nested call of the same subroutine
+    // A reader of its own per call, so that a nested call of the same subroutine
     // does not move the caller's position.
-    TPointerStream subroutine(item->Memory(), item->Size());
+    TCFFCharStringReader subroutine(item->Memory(), item->Size());
     aStack.SubrDepth = aStack.Nesting.Depth();
     Decode(subroutine, aLocal, aStack);
     aStack.SubrDepth = aStack.Nesting.Depth() - 1;
 }
 
-void TCFFCharStrings::Decode(TStream& aStream, TCFFSubroutines* aSubroutines, TCFFOperandStack& aStack)
+void TCFFCharStrings::Decode(TCFFCharStringReader& aBytes, TCFFSubroutines* aSubroutines, TCFFOperandStack& aStack)
 {
     bool widthChecked = false;
     TCFFSubroutines* globals = Parent() ? &Parent()->SubrsGlobal() : nullptr;
-    TStreamHelper helper(aStream);
-    while (aStream.Position() < aStream.Size()) {
-        const TType2Operator op = ReadOperator(aStream, aStack);
+    while (!aBytes.AtEnd()) {
+        const TType2Operator op = ReadOperator(aBytes, aStack);
         if (op == tt2NoOperator) {
             aStack.Reset();
             return;
@@ -119,8 +154,7 @@ void TCFFCharStrings::Decode(TStream& aStream, TCFFSubroutines* aSubroutines, TC
         case tt2cntrmask: {
             aStack.StemCount += (aStack.Count + 1) / 2;
             if (aStack.MaskByteCount == 0) aStack.MaskByteCount = (aStack.StemCount + 7) / 8;
-            const int64_t skip = std::min<int64_t>(aStack.MaskByteCount, aStream.Size() - aStream.Position());
-            aStream.Seek(skip, soCurrent);
+            aBytes.Skip(std::min<int64_t>(aStack.MaskByteCount, aBytes.Remaining()));
             aStack.Reset();
             break;
         }

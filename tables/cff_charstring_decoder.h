@@ -17,6 +17,7 @@ namespace vellumite {
 
 class TContour;
 class TOutlineElements;
+class TCFFCharStringReader;
 
 class TCFFCharStrings : public TCFFStreamIndex {
 public:
@@ -44,9 +45,9 @@ public:
     TContour* CurrentContour() const { return fCurrentContour; }
     TCoordinatePoint CurrentCoordinate;
 
-    // Decodes the charstring in aStream from its start into Layer, with aSubroutines as
+    // Decodes the charstring of aSize bytes at aData into Layer, with aSubroutines as
     // the local subroutines (nullptr: none) and the font's global ones.
-    void LoadGlyphFromStream(TStream& aStream, TCFFSubroutines* aSubroutines);
+    void LoadGlyph(const uint8_t* aData, int64_t aSize, TCFFSubroutines* aSubroutines);
 
     // The accented-character form of endchar (adx ady bchar achar).
     bool IsComposite() const { return fIsComposite; }
@@ -56,8 +57,8 @@ public:
     int32_t CompositeCharacterCodeAOffsetY() const { return fCompositeCharacterCodeAOffsetY; }
 
 private:
-    TType2Operator ReadOperator(TStream& aStream, TCFFOperandStack& aStack);
-    void Decode(TStream& aStream, TCFFSubroutines* aSubroutines, TCFFOperandStack& aStack);
+    TType2Operator ReadOperator(TCFFCharStringReader& aBytes, TCFFOperandStack& aStack);
+    void Decode(TCFFCharStringReader& aBytes, TCFFSubroutines* aSubroutines, TCFFOperandStack& aStack);
     // Decodes subroutine n (the popped operand plus aCalled's bias) of aCalled; the
     // local subroutines stay aLocal inside it.
     void CallSubroutine(TCFFSubroutines* aCalled, TCFFSubroutines* aLocal, TCFFOperandStack& aStack);

@@ -1,6 +1,5 @@
 #include "tables/cff_charstring_encoder.h"
 
-#include "fontdata/stream_helper.h"
 #include "geometry/outline_contours.h"
 #include "glyph/outline_elements.h"
 #include "tables/cff_charstring_decoder.h"
@@ -14,9 +13,12 @@ void TCFFCharStrings::SaveToStream(TStream& aStream)
     if (source) {
         TCFFStreamIndex::Clear();
         const int32_t count = source->GlyphCount();
+        fItems.reserve(static_cast<size_t>(count));
+        std::vector<uint8_t> bytes;
         for (int32_t i = 0; i < count; ++i) {
-            TCFFCharString charString(Parent(), Entry(), source->GlyphOutline(i), source->AdvanceWidth(i));
-            charString.SaveToStream(*AddItem());
+            bytes.clear();
+            TCFFCharString(Parent(), Entry(), source->GlyphOutline(i), source->AdvanceWidth(i)).AppendTo(bytes);
+            AddItem()->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
         }
     }
     TCFFStreamIndex::SaveToStream(aStream);
@@ -30,10 +32,12 @@ TCFFCharString::TCFFCharString(TCFFFont* aParent, TCFFFontEntry* aEntry, TOutlin
 
 void TCFFCharString::SaveToStream(TStream& aStream)
 {
-    SaveOutline(aStream);
+    TBytes bytes;
+    AppendTo(bytes);
+    if (!bytes.empty()) aStream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
-void TCFFCharString::SaveOutline(TStream& aStream)
+void TCFFCharString::AppendTo(TBytes& aBytes)
 {
     fCurrentOperator = tt2NoOperator;
     fNumberOfProcessedOperators = 0;
@@ -42,15 +46,15 @@ void TCFFCharString::SaveOutline(TStream& aStream)
     fNeedToStoreWidth = true;
     TOutlineContours* contours = fLayer ? &fLayer->OutlineContours() : nullptr;
     if (!contours || contours->Count() == 0) {
-        SaveEndChar(aStream);
+        SaveEndChar(aBytes);
         return;
     }
     int64_t currentX = 0, currentY = 0;
-    for (int32_t c = 0; c < contours->Count(); ++c) SaveContour(aStream, *contours->Items(c), currentX, currentY);
-    SaveEndChar(aStream);
+    for (int32_t c = 0; c < contours->Count(); ++c) SaveContour(aBytes, *contours->Items(c), currentX, currentY);
+    SaveEndChar(aBytes);
 }
 
-void TCFFCharString::SaveContour(TStream& aStream, const TContour& aContour, int64_t& aCurrentX, int64_t& aCurrentY)
+void TCFFCharString::SaveContour(TBytes& aBytes, const TContour& aContour, int64_t& aCurrentX, int64_t& aCurrentY)
 {
     const int32_t count = aContour.Count();
     // The contour is read from its first on-curve point on, without changing it.
@@ -72,8 +76,8 @@ void TCFFCharString::SaveContour(TStream& aStream, const TContour& aContour, int
     while (i < count) {
         int64_t x, y;
         if (point(i, x, y)) {
-            if (i == 0) SaveMoveTo(aStream, delta(x - aCurrentX), delta(y - aCurrentY));
-            else SaveLineTo(aStream, delta(x - aCurrentX), delta(y - aCurrentY));
+            if (i == 0) SaveMoveTo(aBytes, delta(x - aCurrentX), delta(y - aCurrentY));
+            else SaveLineTo(aBytes, delta(x - aCurrentX), delta(y - aCurrentY));
             aCurrentX = x;
             aCurrentY = y;
             i += 1;
@@ -83,7 +87,7 @@ void TCFFCharString::SaveContour(TStream& aStream, const TContour& aContour, int
             point(i + 2, x3, y3);
             const int32_t d[6] = {delta(x - aCurrentX), delta(y - aCurrentY), delta(x2 - x),
                                   delta(y2 - y),        delta(x3 - x2),       delta(y3 - y2)};
-            SaveCurveTo(aStream, d);
+            SaveCurveTo(aBytes, d);
             aCurrentX = x3;
             aCurrentY = y3;
             i += 3;
@@ -91,36 +95,36 @@ void TCFFCharString::SaveContour(TStream& aStream, const TContour& aContour, int
     }
 }
 
-void TCFFCharString::SaveMoveTo(TStream& aStream, int32_t dx, int32_t dy)
+void TCFFCharString::SaveMoveTo(TBytes& aBytes, int32_t dx, int32_t dy)
 {
-    if (dx == 0) SaveOperator(aStream, tt2vmoveto, {dy});
-    else if (dy != 0) SaveOperator(aStream, tt2rmoveto, {dx, dy});
-    else SaveOperator(aStream, tt2hmoveto, {dx});
+    if (dx == 0) SaveOperator(aBytes, tt2vmoveto, {dy});
+    else if (dy != 0) SaveOperator(aBytes, tt2rmoveto, {dx, dy});
+    else SaveOperator(aBytes, tt2hmoveto, {dx});
 }
 
-void TCFFCharString::SaveLineTo(TStream& aStream, int32_t dx, int32_t dy)
+void TCFFCharString::SaveLineTo(TBytes& aBytes, int32_t dx, int32_t dy)
 {
     if (dx == 0 && dy == 0) return;
-    if (dx == 0) SaveOperator(aStream, tt2vlineto, {dy});
-    else if (dy != 0) SaveOperator(aStream, tt2rlineto, {dx, dy});
-    else SaveOperator(aStream, tt2hlineto, {dx});
+    if (dx == 0) SaveOperator(aBytes, tt2vlineto, {dy});
+    else if (dy != 0) SaveOperator(aBytes, tt2rlineto, {dx, dy});
+    else SaveOperator(aBytes, tt2hlineto, {dx});
 }
 
-void TCFFCharString::SaveCurveTo(TStream& aStream, const int32_t (&d)[6])
+void TCFFCharString::SaveCurveTo(TBytes& aBytes, const int32_t (&d)[6])
 {
-    SaveOperator(aStream, tt2rrcurveto, {d[0], d[1], d[2], d[3], d[4], d[5]});
+    SaveOperator(aBytes, tt2rrcurveto, {d[0], d[1], d[2], d[3], d[4], d[5]});
 }
 
-void TCFFCharString::SaveEndChar(TStream& aStream)
+void TCFFCharString::SaveEndChar(TBytes& aBytes)
 {
-    SaveOperator(aStream, tt2endchar, {});
-    WriteOperatorCode(aStream, fCurrentOperator);
+    SaveOperator(aBytes, tt2endchar, {});
+    WriteOperatorCode(aBytes, fCurrentOperator);
 }
 
-void TCFFCharString::SaveOperator(TStream& aStream, TType2Operator aOperator, std::initializer_list<int32_t> aArguments)
+void TCFFCharString::SaveOperator(TBytes& aBytes, TType2Operator aOperator, std::initializer_list<int32_t> aArguments)
 {
-    BeginSaveOperator(aStream, aOperator, static_cast<int32_t>(aArguments.size()));
-    for (const int32_t argument : aArguments) WriteArgument(aStream, argument);
+    BeginSaveOperator(aBytes, aOperator, static_cast<int32_t>(aArguments.size()));
+    for (const int32_t argument : aArguments) WriteArgument(aBytes, argument);
     EndSaveOperator();
 }
 
@@ -139,7 +143,7 @@ bool CanAppend(TType2Operator aPending, TType2Operator aOperator, int32_t aCount
 
 } // namespace
 
-void TCFFCharString::BeginSaveOperator(TStream& aStream, TType2Operator aOperator, int32_t aArgumentCount)
+void TCFFCharString::BeginSaveOperator(TBytes& aBytes, TType2Operator aOperator, int32_t aArgumentCount)
 {
     if (fSaveCount != 0) RaiseFontException(QStringLiteral("BeginSaveOperator not expected!"));
     fSaveCount = 1;
@@ -151,25 +155,25 @@ void TCFFCharString::BeginSaveOperator(TStream& aStream, TType2Operator aOperato
                fArgumentCount + aArgumentCount <= TCFFOperandStack::MaxCount) {
         fArgumentCount += aArgumentCount;
     } else {
-        WriteOperatorCode(aStream, fCurrentOperator);
+        WriteOperatorCode(aBytes, fCurrentOperator);
         fCurrentOperator = aOperator;
         fArgumentCount = aArgumentCount;
         ++fNumberOfProcessedOperators;
     }
     if (fNeedToStoreWidth && IsStackClearingOperator(aOperator)) {
         fNeedToStoreWidth = false;
-        SaveWidth(aStream);
+        SaveWidth(aBytes);
     }
 }
 
-void TCFFCharString::SaveWidth(TStream& aStream)
+void TCFFCharString::SaveWidth(TBytes& aBytes)
 {
     const int32_t width = ClampToInt16(fAdvanceWidth);
     const int32_t defaultWidth = Entry() ? Entry()->DefaultWidthX() : 0;
     const int32_t nominalWidth = Entry() ? Entry()->NominalWidthX() : 0;
     if (width == defaultWidth) return;
     ++fArgumentCount;
-    WriteArgument(aStream, static_cast<int64_t>(width) - nominalWidth);
+    WriteArgument(aBytes, static_cast<int64_t>(width) - nominalWidth);
 }
 
 void TCFFCharString::EndSaveOperator()
@@ -180,21 +184,21 @@ void TCFFCharString::EndSaveOperator()
     if (fArgumentCount != fActualArgumentCount) RaiseFontException(QStringLiteral("ArgumentCount out of sync!"));
 }
 
-void TCFFCharString::WriteArgument(TStream& aStream, int64_t aValue)
+void TCFFCharString::WriteArgument(TBytes& aBytes, int64_t aValue)
 {
-    if (aValue < -32768 || aValue > 32767) throw Exception(Format(QStringLiteral("Can't store this value %d"), {aValue}));
-    WriteCharStringNumber(aStream, static_cast<int32_t>(aValue));
+    uint8_t bytes[3];
+    const int count = CharStringNumberBytes(aValue, bytes);
+    aBytes.insert(aBytes.end(), bytes, bytes + count);
     ++fActualArgumentCount;
 }
 
-void TCFFCharString::WriteOperatorCode(TStream& aStream, TType2Operator aOperator)
+void TCFFCharString::WriteOperatorCode(TBytes& aBytes, TType2Operator aOperator)
 {
     fActualArgumentCount = 0;
     const TCFFOperatorCode code = Type2OperatorCode(aOperator);
     if (!code.Valid) return;
-    TStreamHelper helper(aStream);
-    if (code.Escaped) helper.WriteUInt8(12);
-    helper.WriteUInt8(code.Code);
+    if (code.Escaped) aBytes.push_back(12);
+    aBytes.push_back(code.Code);
 }
 
 } // namespace vellumite

@@ -7,6 +7,7 @@
 // what it needs to beforehand.
 
 #include <cstdint>
+#include <vector>
 
 #include "tables/cff_numbers_index.h"
 
@@ -34,20 +35,22 @@ public:
 
     void LoadFromStream(TStream&) override {}
     void SaveToStream(TStream& aStream) override;
+    // Appends the charstring's bytes to aBytes (what SaveToStream writes).
+    void AppendTo(std::vector<uint8_t>& aBytes);
 
 private:
-    void SaveOutline(TStream& aStream);
-    void SaveContour(TStream& aStream, const TContour& aContour, int64_t& aCurrentX, int64_t& aCurrentY);
-    void SaveMoveTo(TStream& aStream, int32_t dx, int32_t dy);
-    void SaveLineTo(TStream& aStream, int32_t dx, int32_t dy);
-    void SaveCurveTo(TStream& aStream, const int32_t (&d)[6]);
-    void SaveEndChar(TStream& aStream);
-    void SaveOperator(TStream& aStream, TType2Operator aOperator, std::initializer_list<int32_t> aArguments);
-    void BeginSaveOperator(TStream& aStream, TType2Operator aOperator, int32_t aArgumentCount);
+    using TBytes = std::vector<uint8_t>;
+    void SaveContour(TBytes& aBytes, const TContour& aContour, int64_t& aCurrentX, int64_t& aCurrentY);
+    void SaveMoveTo(TBytes& aBytes, int32_t dx, int32_t dy);
+    void SaveLineTo(TBytes& aBytes, int32_t dx, int32_t dy);
+    void SaveCurveTo(TBytes& aBytes, const int32_t (&d)[6]);
+    void SaveEndChar(TBytes& aBytes);
+    void SaveOperator(TBytes& aBytes, TType2Operator aOperator, std::initializer_list<int32_t> aArguments);
+    void BeginSaveOperator(TBytes& aBytes, TType2Operator aOperator, int32_t aArgumentCount);
     void EndSaveOperator();
-    void WriteArgument(TStream& aStream, int64_t aValue);
-    void WriteOperatorCode(TStream& aStream, TType2Operator aOperator);
-    void SaveWidth(TStream& aStream);
+    void WriteArgument(TBytes& aBytes, int64_t aValue);
+    void WriteOperatorCode(TBytes& aBytes, TType2Operator aOperator);
+    void SaveWidth(TBytes& aBytes);
 
     TOutlineElements* fLayer;
     int32_t fAdvanceWidth;

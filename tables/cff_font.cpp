@@ -114,11 +114,10 @@ void TCFFFontEntry::GetGlyphOutline(int32_t aIndex, const TStandardCodeToGlyphIn
                                     TOutlineElements& aLayer)
 {
     TMemoryStream* item = fCharStrings->Items(aIndex);
-    TPointerStream charString(item->Memory(), item->Size());
     fCharStrings->Clear();
     fCharStrings->SetLayer(&aLayer);
     TCFFSubroutines* subroutines = fIsCID ? GetSubroutinesForGlyph(aIndex) : fSubr.get();
-    fCharStrings->LoadGlyphFromStream(charString, subroutines);
+    fCharStrings->LoadGlyph(item->Memory(), item->Size(), subroutines);
     fCharStrings->SetLayer(nullptr);
     if (!fCharStrings->IsComposite()) return;
     const int32_t codeA = fCharStrings->CompositeCharacterCodeA();

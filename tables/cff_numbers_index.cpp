@@ -209,12 +209,7 @@ void TCFFOperandStack::CheckEmpty(bool aRaise) const
 int32_t ReadDictInteger(uint8_t b0, TStream& aStream)
 {
     TStreamHelper helper(aStream);
-    if (b0 >= 32 && b0 <= 246) return b0 - 139;
-    if (b0 >= 247 && b0 <= 250) return (b0 - 247) * 256 + helper.ReadUInt8() + 108;
-    if (b0 >= 251 && b0 <= 254) return -(b0 - 251) * 256 - helper.ReadUInt8() - 108;
-    if (b0 == 28) return helper.ReadInt16BE();
-    if (b0 == 29) return helper.ReadInt32BE();
-    RaiseFontExceptionFmt(QStringLiteral("Wrong DICT byte %d"), {static_cast<int>(b0)});
+    return DictIntegerFrom(b0, helper);
 }
 
 double ReadDictReal(TStream& aStream)
@@ -240,53 +235,35 @@ double ReadDictReal(TStream& aStream)
 double ReadFixed1616(TStream& aStream)
 {
     TStreamHelper helper(aStream);
-    const int16_t integer = helper.ReadInt16BE();
-    const uint16_t fraction = helper.ReadUInt16BE();
-    return integer + fraction / 65536.0;
+    return Fixed1616From(helper);
 }
-
-namespace {
-
-// The one- and two-byte forms shared by DICT and charstring integers; false when
-// v needs a longer form.
-bool WriteShortInteger(TStreamHelper& aHelper, int32_t v)
-{
-    if (v >= -107 && v <= 107) {
-        aHelper.WriteUInt8(static_cast<uint32_t>(v + 139));
-    } else if (v >= 108 && v <= 1131) {
-        aHelper.WriteUInt8(static_cast<uint32_t>((v - 108) / 256 + 247));
-        aHelper.WriteUInt8(static_cast<uint32_t>((v - 108) % 256));
-    } else if (v >= -1131 && v <= -108) {
-        aHelper.WriteUInt8(static_cast<uint32_t>((-v - 108) / 256 + 251));
-        aHelper.WriteUInt8(static_cast<uint32_t>((-v - 108) % 256));
-    } else {
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 void WriteDictInteger(TStream& aStream, int32_t v)
 {
-    TStreamHelper helper(aStream);
-    if (WriteShortInteger(helper, v)) return;
-    if (v < -32768 || v > 32767) {
-        helper.WriteUInt8(29);
-        helper.WriteInt32BE(v);
-    } else {
-        helper.WriteUInt8(28);
-        helper.WriteInt16BE(v);
+    uint8_t bytes[5];
+    int count = CFFShortIntegerBytes(v, bytes);
+    if (count == 0 && (v < -32768 || v > 32767)) {
+        bytes[0] = 29;
+        for (int i = 0; i < 4; ++i) bytes[1 + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (24 - 8 * i));
+        count = 5;
+    } else if (count == 0) {
+        bytes[0] = 28;
+        bytes[1] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8);
+        bytes[2] = static_cast<uint8_t>(v);
+        count = 3;
     }
+    aStream.WriteBuffer(bytes, count);
+}
+
+void RaiseCharStringNumberRange(int64_t v)
+{
+    throw Exception(Format(QStringLiteral("Can't store this value %d"), {v}));
 }
 
 void WriteCharStringNumber(TStream& aStream, int32_t v)
 {
-    TStreamHelper helper(aStream);
-    if (v < -32768 || v > 32767) throw Exception(Format(QStringLiteral("Can't store this value %d"), {v}));
-    if (WriteShortInteger(helper, v)) return;
-    helper.WriteUInt8(28);
-    helper.WriteInt16BE(v);
+    uint8_t bytes[3];
+    aStream.WriteBuffer(bytes, CharStringNumberBytes(v, bytes));
 }
 
 QString DictRealText(double x)

@@ -116,12 +116,28 @@ struct TCFFOperandStack {
 // ---------------------------------------------------------------------------
 // Numbers.
 
-// The DICT integer whose first byte b0 was read already; FontException
-// "Wrong DICT byte %d" for a byte that starts no integer.
+// The DICT integer whose first byte b0 was read already, the rest read through
+// aReader (ReadUInt8, ReadInt16BE and ReadInt32BE as TStreamHelper has them);
+// FontException "Wrong DICT byte %d" for a byte that starts no integer.
+template <class TReader> int32_t DictIntegerFrom(uint8_t b0, TReader& aReader)
+{
+    if (b0 >= 32 && b0 <= 246) return b0 - 139;
+    if (b0 >= 247 && b0 <= 250) return (b0 - 247) * 256 + aReader.ReadUInt8() + 108;
+    if (b0 >= 251 && b0 <= 254) return -(b0 - 251) * 256 - aReader.ReadUInt8() - 108;
+    if (b0 == 28) return aReader.ReadInt16BE();
+    if (b0 == 29) return aReader.ReadInt32BE();
+    RaiseFontExceptionFmt(QStringLiteral("Wrong DICT byte %d"), {static_cast<int>(b0)});
+}
 int32_t ReadDictInteger(uint8_t b0, TStream& aStream);
 // The real that follows byte 30; text that is no number reads as 0.
 double ReadDictReal(TStream& aStream);
-// The 16.16 value that follows charstring byte 255.
+// The 16.16 value that follows charstring byte 255, read through aReader.
+template <class TReader> double Fixed1616From(TReader& aReader)
+{
+    const int16_t integer = aReader.ReadInt16BE();
+    const uint16_t fraction = aReader.ReadUInt16BE();
+    return integer + fraction / 65536.0;
+}
 double ReadFixed1616(TStream& aStream);
 void WriteDictInteger(TStream& aStream, int32_t v);
 // Byte 30 and the nibbles of v's general format, cut to 11 characters.
@@ -130,6 +146,38 @@ void WriteDictReal(TStream& aStream, double x);
 QString DictRealText(double x);
 // Exception "Can't store this value %d" outside -32768..32767.
 void WriteCharStringNumber(TStream& aStream, int32_t v);
+// The one- and two-byte forms shared by DICT and charstring integers, into aBytes;
+// their count, 0 when v needs a longer form.
+inline int CFFShortIntegerBytes(int32_t v, uint8_t* aBytes)
+{
+    if (v >= -107 && v <= 107) {
+        aBytes[0] = static_cast<uint8_t>(v + 139);
+        return 1;
+    }
+    if (v >= 108 && v <= 1131) {
+        aBytes[0] = static_cast<uint8_t>((v - 108) / 256 + 247);
+        aBytes[1] = static_cast<uint8_t>((v - 108) % 256);
+        return 2;
+    }
+    if (v >= -1131 && v <= -108) {
+        aBytes[0] = static_cast<uint8_t>((-v - 108) / 256 + 251);
+        aBytes[1] = static_cast<uint8_t>((-v - 108) % 256);
+        return 2;
+    }
+    return 0;
+}
+// Exception "Can't store this value %d".
+[[noreturn]] void RaiseCharStringNumberRange(int64_t v);
+// The bytes WriteCharStringNumber writes, into aBytes; their count. The same exception.
+inline int CharStringNumberBytes(int64_t v, uint8_t (&aBytes)[3])
+{
+    if (v < -32768 || v > 32767) RaiseCharStringNumberRange(v);
+    if (const int count = CFFShortIntegerBytes(static_cast<int32_t>(v), aBytes)) return count;
+    aBytes[0] = 28;
+    aBytes[1] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8);
+    aBytes[2] = static_cast<uint8_t>(v);
+    return 3;
+}
 // Unsigned big-endian offsets of 1, 2, 3 or (any other size) 4 bytes.
 uint32_t ReadOffset(TStream& aStream, uint8_t aOffSize);
 void WriteOffset(TStream& aStream, uint8_t aOffSize, uint32_t v);
