@@ -427,8 +427,81 @@ int32_t TItemVariationDataSubtables::FindByOuterIndexAndShortDeltaCount(const TI
     return -1;
 }
 
+namespace {
+
+// What the size of a merge of two subtables depends on, taken once per subtable: which
+// columns fit 8 and 16 bits over all rows. Valid only for a subtable whose rows each
+// hold one value per region (Uniform); others are merged on a copy to be measured.
+struct TSubtableColumns {
+    bool Uniform = true;
+    bool LongWords = false;
+    int32_t Rows = 0;
+    int32_t Size = 0;
+    std::vector<uint8_t> Fits8, Fits16;
+
+    explicit TSubtableColumns(const TItemVariationDataSubtable& aSubtable)
+        : Rows(aSubtable.DeltaSets.Count()), Size(aSubtable.OptimizedSubtableSize())
+    {
+        const int32_t regions = aSubtable.RegionIndexes.Count();
+        Fits8.assign(static_cast<size_t>(regions), 1);
+        Fits16.assign(static_cast<size_t>(regions), 1);
+        for (const auto& row : aSubtable.DeltaSets) {
+            if (row->Count() != regions) {
+                Uniform = false;
+                return;
+            }
+            for (int32_t c = 0; c < regions; ++c) {
+                const int32_t v = row->Items(c);
+                if (!FitsInt8(v)) Fits8[static_cast<size_t>(c)] = 0;
+                if (!FitsInt16(v)) {
+                    Fits16[static_cast<size_t>(c)] = 0;
+                    LongWords = true;
+                }
+            }
+        }
+    }
+};
+
+// The optimised size of aA after taking over aB's rows (TItemVariationDataSubtable::Merge),
+// or -1 when aB's regions are not a subsequence of aA's, without merging: aB's rows
+// gain zeros in the columns of the regions they lack, which fit any width.
+int32_t MergedSize(const TItemVariationDataSubtable& aA, const TSubtableColumns& aColumnsA,
+                   const TItemVariationDataSubtable& aB, const TSubtableColumns& aColumnsB)
+{
+    if (!aColumnsA.Uniform || !aColumnsB.Uniform) {
+        TItemVariationDataSubtable merged;
+        merged.Assign(aA);
+        return merged.Merge(aB) ? merged.OptimizedSubtableSize() : -1;
+    }
+    const int32_t r = aA.RegionIndexes.Count();
+    const int32_t rb = aB.RegionIndexes.Count();
+    const bool longWords = aColumnsA.LongWords || aColumnsB.LongWords;
+    const std::vector<uint8_t>& fitsA = longWords ? aColumnsA.Fits16 : aColumnsA.Fits8;
+    const std::vector<uint8_t>& fitsB = longWords ? aColumnsB.Fits16 : aColumnsB.Fits8;
+    int32_t next = 0;
+    int32_t w = 0;
+    for (int32_t k = 0; k < r; ++k) {
+        bool fits = fitsA[static_cast<size_t>(k)] != 0;
+        if (next < rb && aB.RegionIndexes[next] == aA.RegionIndexes[k]) {
+            fits = fits && fitsB[static_cast<size_t>(next)] != 0;
+            ++next;
+        }
+        if (!fits) ++w;
+    }
+    if (next != rb) return -1;
+    if (r == 0) return 6;
+    const int32_t i = aColumnsA.Rows + aColumnsB.Rows;
+    if (longWords) return 6 + 2 * r + 4 * w * i + 2 * (r - w) * i;
+    return 6 + 2 * r + 2 * w * i + (r - w) * i;
+}
+
+} // namespace
+
 void TItemVariationDataSubtables::MergeSubtables()
 {
+    std::vector<TSubtableColumns> columns;
+    columns.reserve(static_cast<size_t>(Count()));
+    for (const auto& subtable : *this) columns.emplace_back(*subtable);
     for (;;) {
         int32_t bestGain = 0;
         int32_t bestI = -1;
@@ -437,12 +510,12 @@ void TItemVariationDataSubtables::MergeSubtables()
             for (int32_t j = 0; j < Count(); ++j) {
                 if (i == j)
                     continue;
-                TItemVariationDataSubtable merged;
-                merged.Assign(*Items(i));
-                if (!merged.Merge(*Items(j)))
+                const TSubtableColumns& ci = columns[static_cast<size_t>(i)];
+                const TSubtableColumns& cj = columns[static_cast<size_t>(j)];
+                const int32_t merged = MergedSize(*Items(i), ci, *Items(j), cj);
+                if (merged < 0)
                     continue;
-                const int32_t gain = (Items(i)->OptimizedSubtableSize() + 4) + (Items(j)->OptimizedSubtableSize() + 4) -
-                                     (merged.OptimizedSubtableSize() + 4);
+                const int32_t gain = (ci.Size + 4) + (cj.Size + 4) - (merged + 4);
                 if (gain > bestGain) {
                     bestGain = gain;
                     bestI = i;
@@ -461,6 +534,8 @@ void TItemVariationDataSubtables::MergeSubtables()
         }
         while (a.DeltaSets.Count() > 0)
             b.DeltaSets.Add(a.DeltaSets.Extract(0));
+        columns[static_cast<size_t>(bestJ)] = TSubtableColumns(b);
+        columns.erase(columns.begin() + bestI);
         Delete(bestI);
     }
 }

@@ -162,6 +162,87 @@ TEST(ItemVariationStore, PackingGroupsMergesAndOrdersColumns)
     }
 }
 
+// Merging picks, pass after pass, the pair whose merge saves the most bytes; the
+// saving is measured from the columns' widths without building the merge. The
+// subtables it leaves are those of measuring every merge on a merged copy.
+TEST(ItemVariationStore, MergingSubtablesMeasuresAsAMergedCopyWould)
+{
+    auto merged = [](TItemVariationDataSubtables& aTables) {
+        for (;;) {
+            int32_t bestGain = 0, bestI = -1, bestJ = -1;
+            for (int32_t i = 0; i < aTables.Count(); ++i)
+                for (int32_t j = 0; j < aTables.Count(); ++j) {
+                    TItemVariationDataSubtable copy;
+                    copy.Assign(*aTables.Items(i));
+                    if (i == j || !copy.Merge(*aTables.Items(j))) continue;
+                    const int32_t gain = aTables.Items(i)->OptimizedSubtableSize() +
+                                         aTables.Items(j)->OptimizedSubtableSize() + 4 - copy.OptimizedSubtableSize();
+                    if (gain > bestGain) std::tie(bestGain, bestI, bestJ) = std::tuple(gain, i, j);
+                }
+            if (bestI < 0) return;
+            TItemVariationDataSubtable into;
+            into.Assign(*aTables.Items(bestI));
+            into.Merge(*aTables.Items(bestJ));
+            // The pass keeps the second subtable's place and its rows first.
+            TItemVariationDataSubtable& b = *aTables.Items(bestJ);
+            TDeltaSets rows;
+            rows.Assign(into.DeltaSets);
+            const int32_t fromA = aTables.Items(bestI)->DeltaSets.Count();
+            b.RegionIndexes.Assign(into.RegionIndexes);
+            b.DeltaSets.Clear();
+            for (int32_t r = fromA; r < rows.Count(); ++r) b.AddDeltaSet()->Assign(*rows.Items(r));
+            for (int32_t r = 0; r < fromA; ++r) b.AddDeltaSet()->Assign(*rows.Items(r));
+            aTables.Delete(bestI);
+        }
+    };
+    auto describe = [](const TItemVariationDataSubtables& aTables) {
+        QStringList text;
+        for (const auto& t : aTables) {
+            QStringList rows;
+            for (const auto& row : t->DeltaSets) {
+                QStringList values;
+                for (int32_t v : *row) values << QString::number(v);
+                rows << values.join(QLatin1Char(' '));
+            }
+            QStringList regions;
+            for (int32_t r : t->RegionIndexes) regions << QString::number(r);
+            text << regions.join(QLatin1Char(',')) + QStringLiteral(": ") + rows.join(QStringLiteral(" / "));
+        }
+        return text.join(QLatin1Char('\n'));
+    };
+    const int32_t values[] = {0, 3, -7, 127, -128, 128, -200, 32767, -32769, 40000};
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t aBound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % aBound;
+    };
+    int32_t roundsThatMerged = 0;
+    for (int round = 0; round < 40; ++round) {
+        TItemVariationDataSubtables ours, reference;
+        const int32_t tables = 2 + static_cast<int32_t>(next(7));
+        for (int32_t t = 0; t < tables; ++t) {
+            auto table = std::make_unique<TItemVariationDataSubtable>();
+            for (int32_t r = 0; r < 6; ++r)
+                if (next(2)) table->RegionIndexes.Add(r);
+            const int32_t rows = static_cast<int32_t>(next(4));
+            for (int32_t k = 0; k < rows; ++k) {
+                TDeltaSet* row = table->AddDeltaSet();
+                for (int32_t c = 0; c < table->RegionIndexes.Count(); ++c)
+                    row->Add(values[next(round % 2 ? 10 : 8)]);
+            }
+            auto copy = std::make_unique<TItemVariationDataSubtable>();
+            copy->Assign(*table);
+            ours.Add(std::move(table));
+            reference.Add(std::move(copy));
+        }
+        ours.MergeSubtables();
+        merged(reference);
+        EXPECT_EQ(describe(ours), describe(reference)) << "round " << round;
+        if (ours.Count() < tables) ++roundsThatMerged;
+    }
+    EXPECT_GT(roundsThatMerged, 10);
+}
+
 TEST(ItemVariationStore, WordDeltaCountOfWrittenSubtables)
 {
     TItemVariationDataSubtable s;
