@@ -471,6 +471,7 @@ public:
         const int32_t k = Wrap(int64_t(aEnd) - aStart, n) - 1;
         fInterior.clear();
         fDistances.resize(size_t(std::max(k, 0)));
+        fWinnerDistances.resize(fDistances.size());
         for (int32_t j = 1; j <= k; ++j) {
             // Errors count three times next to S or E and twice two steps from them
             // (both when both hold).
@@ -521,11 +522,11 @@ public:
     }
 
     // The position (in the bounds' order) of the interior point farthest from the
-    // curve measured last, by its measured distance; the curve must have been measured
-    // in full, its largest distance being aLargest (the fit's MaxDeviation).
+    // curve that won the last evaluation, by its measured distance, its largest distance
+    // being aLargest (the fit's MaxDeviation).
     uint32_t FarthestMeasured(double aLargest) const {
         const size_t count = fInterior.size();
-        const double* distances = fDistances.data();
+        const double* distances = fWinnerDistances.data();
         size_t farthest = 0;
         while (farthest + 1 < count && !(distances[farthest] >= aLargest)) ++farthest;
         // The bounds' order takes every kStride-th point from first = 0, 1, ... in turn.
@@ -607,7 +608,8 @@ public:
     // points. Against aGiveUpAt (a mean error the caller already has), a candidate
     // seen to be unable to beat it is marked with an infinite MeanError, and nothing
     // else is meaningful; one that ends no better than aGiveUpAt carries its MeanError
-    // only. Without it, every point is measured.
+    // only. Without it, every point is measured. A winner (below aGiveUpAt) carries
+    // every field but MaxRunDeviation and Acceptable, which Complete fills in.
     TTracedSegmentFit Evaluate(const TCoordinatePoint& aCandidate,
                                double aGiveUpAt = std::numeric_limits<double>::infinity()) {
         TTracedSegmentFit fit;
@@ -649,19 +651,26 @@ public:
             for (int32_t j = 0; j < k; ++j) weighted += distances[j] * interior[j].NextToEnd * interior[j].TwoFromEnd;
         }
         fit.MeanError = weighted / divisor;
-        // The deviations matter only to a candidate that wins.
+        // The deviations matter only to a candidate that wins: the search goes on with
+        // its largest distance, and only the last winner's run deviation is wanted, so
+        // its distances are kept for Complete.
         if (!(fit.MeanError < aGiveUpAt)) return fit;
-        double run = 0;
-        for (int32_t j = 0; j < k; ++j) {
-            const double d = fDistances[size_t(j)];
-            fit.MaxDeviation = std::max(fit.MaxDeviation, d);
-            run = d < 0.1 ? 0 : run + d;
-            fit.MaxRunDeviation = std::max(fit.MaxRunDeviation, run);
-        }
+        std::swap(fDistances, fWinnerDistances);
+        for (const double d : fWinnerDistances) fit.MaxDeviation = std::max(fit.MaxDeviation, d);
         fit.Straight = (fS.X == C.X && C.X == fE.X) || (fS.Y == C.Y && C.Y == fE.Y);
-        fit.Acceptable = fit.MeanError <= 0.45 && fit.MaxDeviation <= fSmoothFilter / 4.0 + 1.45 &&
-                         fit.MaxRunDeviation <= 500;
         return fit;
+    }
+
+    // Fills in MaxRunDeviation and Acceptable of aFit, the fit of the candidate that
+    // won the last evaluation: the running sum of the distances restarts at 0 below 0.1.
+    void Complete(TTracedSegmentFit& aFit) const {
+        double run = 0;
+        for (const double d : fWinnerDistances) {
+            run = d < 0.1 ? 0 : run + d;
+            aFit.MaxRunDeviation = std::max(aFit.MaxRunDeviation, run);
+        }
+        aFit.Acceptable = aFit.MeanError <= 0.45 && aFit.MaxDeviation <= fSmoothFilter / 4.0 + 1.45 &&
+                          aFit.MaxRunDeviation <= 500;
     }
 
 private:
@@ -769,7 +778,7 @@ private:
     // measures on a thread), so a fit allocates nothing once they have grown.
     struct TBuffers {
         std::vector<TInteriorPoint> Interior;
-        std::vector<double> Distances, RelativeX, RelativeY, Weight, Lower;
+        std::vector<double> Distances, WinnerDistances, RelativeX, RelativeY, Weight, Lower;
         std::vector<uint32_t> Slot;
     };
     static TBuffers& Buffers() {
@@ -779,6 +788,7 @@ private:
     TBuffers& fBuffers = Buffers();
     std::vector<TInteriorPoint>& fInterior = fBuffers.Interior;
     std::vector<double>& fDistances = fBuffers.Distances;  // of the interior points to the curve being measured
+    std::vector<double>& fWinnerDistances = fBuffers.WinnerDistances;  // to the curve that won the last evaluation
     // The interior points relative to S, and where each one's bound goes in fLower.
     std::vector<double>&fRelativeX = fBuffers.RelativeX, &fRelativeY = fBuffers.RelativeY, &fWeight = fBuffers.Weight;
     std::vector<uint32_t>& fSlot = fBuffers.Slot;
@@ -1010,6 +1020,7 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
         }
         if (h / 2 >= 0.2 && cannotBeAcceptable(h)) return unacceptable;
     }
+    evaluator.Complete(bestFit);
     if (adjacent) bestFit.Acceptable = false;
     return bestFit;
 }
