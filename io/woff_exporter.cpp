@@ -4,10 +4,8 @@
 
 #include <vector>
 
-#include "font/font_container.h"
 #include "fontdata/stream_helper.h"
 #include "foundation/compression.h"
-#include "io/opentype_importer.h"
 #include "io/woff_records.h"
 #include "tables/table_head.h"
 #include "tables/table_loca.h"
@@ -37,43 +35,7 @@ TWOFFExporter::TWOFFExporter()
 {
 }
 
-// The importer refers to the document: it goes first.
-TWOFFExporter::~TWOFFExporter()
-{
-    fImporter.reset();
-    fFontContainer.reset();
-}
-
-void TWOFFExporter::MakeDocument() const
-{
-    if (fImporter) return;
-    fFontContainer = std::make_unique<TFontContainer>();
-    fImporter = std::make_unique<TOpenTypeImporter>(fFontContainer.get());
-}
-
-TFontContainer& TWOFFExporter::FontContainer() const
-{
-    MakeDocument();
-    return *fFontContainer;
-}
-
-TOpenTypeImporter& TWOFFExporter::Importer() const
-{
-    MakeDocument();
-    return *fImporter;
-}
-
-void TWOFFExporter::LoadTTFFromFile(const QString& aFileName)
-{
-    TMemoryStream stream;
-    stream.LoadFromFile(aFileName);
-    stream.SetPosition(0);
-    Importer().ImportFromStream(stream, false);
-    stream.SetPosition(0);
-    fFontLight->LoadFromStream(stream);
-    fFlavor = fImporter->Version();
-    ReadTables();
-}
+TWOFFExporter::~TWOFFExporter() = default;
 
 void TWOFFExporter::LoadFromBytes(const QByteArray& aFont)
 {

@@ -69,7 +69,9 @@ public:
     bool Aborted() const { return fAborted; }
 
     // The parsed font and the raw tables of the loaded file. The document and its
-    // importer are made when first asked for: LoadFromBytes needs neither.
+    // importer are made when first asked for: LoadFromBytes needs neither, and a
+    // program that never loads a file through the importer links neither
+    // (woff_exporter_import.cpp).
     TFontContainer& FontContainer() const;
     TOpenTypeImporter& Importer() const;
     TSimpleTrueTypeFont& FontLight() const { return *fFontLight; }
@@ -95,6 +97,11 @@ private:
     // when aSave returns.
     void SaveThroughMemory(const QString& aFileName, void (TWOFFExporter::*aSave)(TStream&));
 
+    // The document and the importer that fills it, made together by MakeDocument; the
+    // deleter comes with them, so that nothing here refers to their classes.
+    struct TImportedFont;
+    using TImportedFontDeleter = void (*)(TImportedFont*);
+
     std::atomic<bool> fAborted = false;
     // The loaded font's sfnt version (the flavor of the files), and its head and maxp
     // tables as read (null when missing or damaged).
@@ -102,8 +109,7 @@ private:
     std::unique_ptr<TTableHead> fHead;
     std::unique_ptr<TTableMaxp> fMaxp;
     bool fValidLoca = false;
-    mutable std::unique_ptr<TFontContainer> fFontContainer;
-    mutable std::unique_ptr<TOpenTypeImporter> fImporter;
+    mutable std::unique_ptr<TImportedFont, TImportedFontDeleter> fImported{nullptr, nullptr};
     std::unique_ptr<TSimpleTrueTypeFont> fFontLight;
     // The target of the save under way (not owned) and its position when it began.
     TStream* fWOFFStream = nullptr;
