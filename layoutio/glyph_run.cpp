@@ -261,11 +261,13 @@ void TScriptSegment::FixBidi()
 void TScriptSegment::AddGlyphPositioning(std::unique_ptr<TGlyphPositioning> aRecord)
 {
     fItems.push_back(std::move(aRecord));
+    SequenceUnknown();
 }
 
 TGlyphPositioning* TScriptSegment::AddGlyph(TGlyphContainer* aGlyph, int32_t aCodepoint, TSmartChar* aSmartChar)
 {
     fItems.push_back(std::make_unique<TGlyphPositioning>(this, aGlyph, fLayer, aSmartChar, aCodepoint));
+    SequenceUnknown();
     return fItems.back().get();
 }
 
@@ -278,6 +280,7 @@ TGlyphPositioning* TScriptSegment::InsertSubGlyph(int32_t aIndex, TGlyphContaine
                 : std::make_unique<TGlyphPositioning>(this, aGlyph, fLayer, nullptr, -1);
     TGlyphPositioning* made = record.get();
     fItems.insert(fItems.begin() + aIndex, std::move(record));
+    SequenceUnknown();
     return made;
 }
 
@@ -293,6 +296,7 @@ void TScriptSegment::Delete(int32_t aIndex)
         if (r->fConnectGlyphCursPrev == gone) r->fConnectGlyphCursPrev = nullptr;
     }
     fItems.erase(fItems.begin() + aIndex);
+    SequenceUnknown();
 }
 
 TGlyphPositioning* TScriptSegment::GetCurrent() const
@@ -307,6 +311,7 @@ std::unique_ptr<TGlyphPositioning> TScriptSegment::Extract(int32_t aIndex)
     if (!ValidIndex(aIndex)) throw std::out_of_range("glyph run index");
     std::unique_ptr<TGlyphPositioning> record = std::move(fItems[static_cast<size_t>(aIndex)]);
     fItems.erase(fItems.begin() + aIndex);
+    SequenceUnknown();
     return record;
 }
 
@@ -314,6 +319,7 @@ void TScriptSegment::Insert(int32_t aIndex, std::unique_ptr<TGlyphPositioning> a
 {
     if (aIndex < 0 || aIndex > Count()) throw std::out_of_range("glyph run index");
     fItems.insert(fItems.begin() + aIndex, std::move(aRecord));
+    SequenceUnknown();
 }
 
 void TScriptSegment::OverrideFeatureSettings(std::vector<TTag>& aTags) const
@@ -387,6 +393,18 @@ void TScriptSegment::StoreExtendedGlyphInfo()
 }
 
 bool TScriptSegment::AtBreakPoint() const { return fRoot->AtBreakPoint(); }
+
+void TScriptSegment::StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount)
+{
+    // With a breakpoint the nodes are made one by one, as the breakpoint cuts them short.
+    if (fRoot->BreakPointSet() || !fDebugData->StoreLookupSubsTried(aSubTables, aCount))
+        TCustomScriptSegment::StoreLookupSubsTried(aSubTables, aCount);
+}
+
+TContextRule* const* TScriptSegment::KeepRulesTried(TContextRule* const* aRules, int32_t aCount)
+{
+    return fDebugData->KeepRules(aRules, aCount);
+}
 
 bool TScriptSegment::IgnoreGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const
 {
@@ -493,7 +511,13 @@ int32_t TScriptSegment::GetMarkGlyph(int32_t aIndex, uint16_t aFlags, const TGly
 
 void TScriptSegment::ResetSequence()
 {
-    for (const auto& r : fItems) r->InSequence = false;
+    if (fSequenceKnown) {
+        for (TGlyphPositioning* r : fSequenceMarked) r->InSequence = false;
+    } else {
+        for (const auto& r : fItems) r->InSequence = false;
+    }
+    fSequenceKnown = true;
+    fSequenceMarked.clear();
 }
 
 int32_t TScriptSegment::SequenceIndex(int32_t aNumber) const

@@ -219,6 +219,8 @@ public:
     void StoreContextRulesTried(TContextRule* const* aRules, int32_t aCount) override {
         fDebugData->StoreContextRulesTried(aRules, aCount);
     }
+    void StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount) override;
+    TContextRule* const* KeepRulesTried(TContextRule* const* aRules, int32_t aCount) override;
     void StoreRuleMatch(const QString& aText) override { fDebugData->StoreRuleMatch(aText); }
     void StoreLookup(const TAbstractFeatureSetLookup& aLookup, int32_t aSequence) override {
         fDebugData->StoreLookup(&aLookup, aSequence);
@@ -256,7 +258,12 @@ public:
 
     // --- the input sequence ---
     void ResetSequence() override;
-    void InSequence(int32_t aIndex) override { Items(aIndex)->InSequence = true; }
+    void InSequence(int32_t aIndex) override
+    {
+        TGlyphPositioning* record = Items(aIndex);
+        record->InSequence = true;
+        if (fSequenceKnown) fSequenceMarked.push_back(record);
+    }
     int32_t SequenceIndex(int32_t aNumber) const override;
     int32_t Depth() const override { return fDepth; }
     void SetDepth(int32_t aDepth) override { fDepth = aDepth; }
@@ -320,6 +327,15 @@ private:
     int32_t fLigatureIndex = 1;
     TOTLFDebugData* fDebugData;
     std::vector<std::unique_ptr<TGlyphPositioning>> fItems;
+    // Since the last ResetSequence the records marked in sequence are exactly those in
+    // fSequenceMarked (records came and went meanwhile: not known).
+    bool fSequenceKnown = false;
+    std::vector<TGlyphPositioning*> fSequenceMarked;
+    void SequenceUnknown()
+    {
+        fSequenceKnown = false;
+        fSequenceMarked.clear();
+    }
 
     friend class TGlyphRun;
 };
@@ -356,6 +372,8 @@ public:
     int32_t NextInternalIndex() { return ++fLastInternalIndex; }
     int32_t LastInternalIndex() const { return fLastInternalIndex; }
     int32_t BreakPointIndex() const { return fBreakPointIndex; }
+    // A breakpoint is set and enabled (AtBreakPoint can become true).
+    bool BreakPointSet() const { return fEnableBreakPoint && fBreakPointIndex >= 0; }
     void SetBreakPoint(int32_t aIndex) { fBreakPointIndex = aIndex; }
     bool AtBreakPoint() const;
     TBreakPointState BreakPointState(int32_t aNodeIndex) const;
