@@ -1,6 +1,8 @@
 #include "layout/lookup_subtables.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 
 #include "fontdata/stream_helper.h"
 #include "layout/feature_set.h"
@@ -179,10 +181,82 @@ bool TFeatureSetLookupSubList::Matches(const TFeatureSetLookupSubList& aOther) c
     return true;
 }
 
+namespace {
+
+// Which subtables of a lookup can act at a glyph, by the glyph, made once per application
+// of the lookup (the model does not change meanwhile). The others are only traced.
+struct TSubTablesByFirstGlyph {
+    // Some subtable can be passed by at some glyph.
+    bool Indexed = false;
+    // Per subtable what passing it by leaves in the trace.
+    std::vector<TSubTableTried> Tried;
+    // The subtables that may act at any glyph, ascending.
+    std::vector<int32_t> Anywhere;
+    // Per first glyph the subtables that may act there, ascending (Anywhere included).
+    std::unordered_map<const TGlyphContainer*, std::vector<int32_t>> ByGlyph;
+    std::vector<std::vector<TContextRule*>> Rules;
+
+    TSubTablesByFirstGlyph(const std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>>& aItems,
+                           TCustomScriptSegment& aScriptSegment)
+    {
+        const int32_t count = static_cast<int32_t>(aItems.size());
+        Tried.resize(aItems.size());
+        Rules.resize(aItems.size());
+        for (int32_t i = 0; i < count; ++i) {
+            const TAbstractFeatureSetLookupSub* sub = aItems[static_cast<size_t>(i)].get();
+            TShapingReach reach;
+            if (!sub->GetShapingReach(reach)) {
+                Tried[static_cast<size_t>(i)] = {sub, nullptr, 0};
+                Anywhere.push_back(i);
+                continue;
+            }
+            Indexed = true;
+            std::vector<TContextRule*>& rules = Rules[static_cast<size_t>(i)];
+            rules = std::move(reach.RulesTried);
+            const int32_t ruleCount = static_cast<int32_t>(rules.size());
+            Tried[static_cast<size_t>(i)] = {sub, ruleCount ? aScriptSegment.KeepRulesTried(rules.data(), ruleCount)
+                                                            : nullptr, ruleCount};
+            for (const TGlyphContainer* glyph : reach.Glyphs) {
+                std::vector<int32_t>& subs = ByGlyph[glyph];
+                if (subs.empty() || subs.back() != i) subs.push_back(i);
+            }
+        }
+        if (!Indexed || Anywhere.empty()) return;
+        for (auto& entry : ByGlyph) {
+            std::vector<int32_t> merged;
+            merged.reserve(entry.second.size() + Anywhere.size());
+            std::merge(entry.second.begin(), entry.second.end(), Anywhere.begin(), Anywhere.end(),
+                       std::back_inserter(merged));
+            entry.second = std::move(merged);
+        }
+    }
+};
+
+} // namespace
+
 bool TFeatureSetLookupSubList::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex,
                                           int32_t aAlternateIndex)
 {
     const int32_t alternate = aScriptSegment.GetCurrentFeatureTag() == TTag("rand") ? -1 : aAlternateIndex;
+    if (!fItems.empty() && aIndex >= 0 && aIndex < aScriptSegment.GlyphCount()) {
+        const auto& table = aScriptSegment.ShapingTableOf<TSubTablesByFirstGlyph>(
+            this, [&] { return std::make_shared<TSubTablesByFirstGlyph>(fItems, aScriptSegment); });
+        if (table.Indexed) {
+            const auto found = table.ByGlyph.find(aScriptSegment.GetGlyph(aIndex));
+            const std::vector<int32_t>& acting = found != table.ByGlyph.end() ? found->second : table.Anywhere;
+            // The subtables that cannot act here are traced as tried, in their order.
+            int32_t from = 0;
+            for (const int32_t i : acting) {
+                if (i > from) aScriptSegment.StoreLookupSubsTried(&table.Tried[static_cast<size_t>(from)], i - from);
+                from = i + 1;
+                TAbstractFeatureSetLookupSub& sub = *fItems[static_cast<size_t>(i)];
+                aScriptSegment.StoreLookupSub(sub);
+                if (sub.ApplyToRun(aScriptSegment, aIndex, alternate)) return true;
+            }
+            if (Count() > from) aScriptSegment.StoreLookupSubsTried(&table.Tried[static_cast<size_t>(from)], Count() - from);
+            return false;
+        }
+    }
     for (const auto& sub : fItems) {
         aScriptSegment.StoreLookupSub(*sub);
         if (sub->ApplyToRun(aScriptSegment, aIndex, alternate)) return true;

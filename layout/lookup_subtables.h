@@ -21,6 +21,7 @@ namespace vellumite {
 class TAbstractFeatureSetLookup;
 class TAbstractFeatureSetLookupSub;
 class TAnchorClass;
+class TContextRule;
 class TBaseLayer;
 class TCustomScriptSegment;
 class TFontMaster;
@@ -35,6 +36,14 @@ class TOTLFExplorerGroup;
 using TInternalLookupSubFlags = uint16_t;
 constexpr TInternalLookupSubFlags kSubFlagExtraData = 1;
 constexpr TInternalLookupSubFlags kSubFlagPairFormat1 = 2;
+
+// Where a subtable can act when shaping: only at first glyphs in Glyphs (a glyph may
+// appear more than once); at any other glyph applying it changes nothing and traces only
+// RulesTried (its rules, in order, each tried and failing at once).
+struct TShapingReach {
+    std::vector<const TGlyphContainer*> Glyphs;
+    std::vector<TContextRule*> RulesTried;
+};
 
 // A subtable class: its virtual constructor (feature set, owning lookup).
 using TLookupSubClass = std::unique_ptr<TAbstractFeatureSetLookupSub> (*)(TOpenTypeFeatureSet* aFeatureSet,
@@ -122,6 +131,9 @@ public:
     // Appends to aGroup a layout-explorer node for every item that uses aGlyph, and one
     // for every item that uses aGlyphClass (either may be nullptr); the base adds none.
     virtual void BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph, TGlyphClass* aGlyphClass) {}
+    // Fills aReach and answers true when the subtable can act only at some first glyphs;
+    // false (the base) when it may act at any glyph.
+    virtual bool GetShapingReach(TShapingReach& aReach) const { return false; }
 
 protected:
     // Matches for subtable classes that keep their items in one list: aOther is another

@@ -23,6 +23,14 @@ class TGlyphClass;
 class TGlyphContainer;
 class TGSUBSimpleItem;
 
+// A subtable passed by at a glyph where it can do nothing: what it leaves in the trace is
+// its own node and a node for each of its rules tried there (RuleCount of them at Rules).
+struct TSubTableTried {
+    const TAbstractFeatureSetLookupSub* SubTable;
+    TContextRule* const* Rules;
+    int32_t RuleCount;
+};
+
 class TCustomScriptSegment {
 public:
     virtual ~TCustomScriptSegment() = default;
@@ -102,6 +110,20 @@ public:
     {
         for (int32_t i = 0; i < aCount; ++i) StoreContextRuleTried(*aRules[i]);
     }
+    // The subtables were tried in this order at the run index and none could do anything:
+    // the same as StoreLookupSub for each followed by StoreContextRulesTried for its rules
+    // (unless at the breakpoint).
+    virtual void StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount)
+    {
+        for (int32_t i = 0; i < aCount; ++i) {
+            StoreLookupSub(*aSubTables[i].SubTable);
+            if (aSubTables[i].RuleCount > 0 && !AtBreakPoint())
+                StoreContextRulesTried(aSubTables[i].Rules, aSubTables[i].RuleCount);
+        }
+    }
+    // A copy of the rules that stays as long as the trace does, for StoreLookupSubsTried;
+    // segments without a trace answer aRules.
+    virtual TContextRule* const* KeepRulesTried(TContextRule* const* aRules, int32_t aCount) { return aRules; }
     virtual void StoreRuleMatch(const QString& aText) = 0;
     virtual void StoreLookup(const TAbstractFeatureSetLookup& aLookup, int32_t aSequence) = 0;
     virtual void StoreLookupDone() = 0;

@@ -83,7 +83,7 @@ TOTLFDebugActions::~TOTLFDebugActions()
 void TOTLFDebugActions::DestroyChildren()
 {
     for (int32_t i = 0; i < fCount; ++i)
-        if (!IsRun(fItems[i]) && fItems[i]->fNeedsDestruction) fItems[i]->~TOTLFDebugBase();
+        if (!IsPacked(fItems[i]) && fItems[i]->fNeedsDestruction) fItems[i]->~TOTLFDebugBase();
     fItems = nullptr;
     fCount = 0;
     fCapacity = 0;
@@ -122,60 +122,121 @@ void TOTLFDebugActions::AppendGrowing(TOTLFDebugBase* aNode, bool aInsertFirst)
     ++fCount;
 }
 
-void TOTLFDebugActions::AppendRulesTried(TContextRule* const* aRules, int32_t aCount)
+int32_t TOTLFDebugActions::TakeNumbersOfRun(int32_t aCount)
 {
-    if (aCount <= 0) return;
-    const size_t size = sizeof(TRulesTried) + sizeof(TContextRule*) * size_t(aCount);
-    auto* run = static_cast<TRulesTried*>(Arena().Allocate(size));
-    run->Count = aCount;
-    run->Rules = reinterpret_cast<TContextRule**>(run + 1);
-    for (int32_t i = 0; i < aCount; ++i) run->Rules[i] = aRules[i];
-    run->FirstIndex = 0;
-    if (fRoot) {
-        // The numbers the nodes would have taken one after the other.
-        if (int32_t* counter = fArena->Counter()) {
-            run->FirstIndex = *counter + 1;
-            *counter += aCount;
-        } else {
-            run->FirstIndex = NextIndexOf(fRoot);
-            for (int32_t i = 1; i < aCount; ++i) NextIndexOf(fRoot);
-        }
-    }
-    auto* slot = reinterpret_cast<TOTLFDebugBase*>(reinterpret_cast<uintptr_t>(run) | 1);
+    const int32_t first = NextIndexOf(fRoot);
+    for (int32_t i = 1; i < aCount; ++i) NextIndexOf(fRoot);
+    return first;
+}
+
+void TOTLFDebugActions::AppendPacked(void* aRecord, uintptr_t aKind)
+{
+    auto* slot = reinterpret_cast<TOTLFDebugBase*>(reinterpret_cast<uintptr_t>(aRecord) | aKind);
     if (fCount == fCapacity) AppendGrowing(slot, false);
     else fItems[fCount++] = slot;
     ++fRuns;
+}
+
+void TOTLFDebugActions::AppendRulesTried(TContextRule* const* aRules, int32_t aCount)
+{
+    if (aCount <= 0) return;
+    auto** rules = static_cast<TContextRule**>(Arena().Allocate(sizeof(TContextRule*) * size_t(aCount)));
+    std::memcpy(rules, aRules, sizeof(TContextRule*) * size_t(aCount));
+    AppendKeptRulesTried(rules, aCount);
+}
+
+void TOTLFDebugActions::AppendKeptRulesTried(TContextRule* const* aRules, int32_t aCount, int32_t aFirstIndex)
+{
+    if (aCount <= 0) return;
+    auto* run = static_cast<TRulesTried*>(Arena().Allocate(sizeof(TRulesTried)));
+    run->Count = aCount;
+    run->Rules = aRules;
+    run->FirstIndex = aFirstIndex >= 0 ? aFirstIndex : TakeNumbers(aCount);
+    AppendPacked(run, kRulesSlot);
+}
+
+void TOTLFDebugActions::AppendSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount)
+{
+    if (aCount <= 0) return;
+    // Subtables tried one after the other in a row share one record while it has room;
+    // a full one is followed by a larger one.
+    TSubTablesTried* record = nullptr;
+    if (fCount && (reinterpret_cast<uintptr_t>(fItems[fCount - 1]) & 3) == kSubTablesSlot)
+        record = Unpack<TSubTablesTried>(fItems[fCount - 1]);
+    if (!record || record->Count + aCount > record->Capacity) {
+        const int32_t capacity = std::max(record ? std::min(record->Capacity * 2, 1024) : 16, aCount);
+        record = static_cast<TSubTablesTried*>(
+            Arena().Allocate(sizeof(TSubTablesTried) + sizeof(TSubTableTriedEntry) * size_t(capacity)));
+        record->Count = 0;
+        record->Capacity = capacity;
+        record->Entries = reinterpret_cast<TSubTableTriedEntry*>(record + 1);
+        AppendPacked(record, kSubTablesSlot);
+    }
+    TSubTableTriedEntry* entry = record->Entries + record->Count;
+    for (int32_t i = 0; i < aCount; ++i, ++entry) {
+        entry->SubTable = aSubTables[i];
+        entry->FirstIndex = TakeNumbers(1 + std::max(aSubTables[i].RuleCount, 0));
+    }
+    record->Count += aCount;
+}
+
+bool TOTLFDebugActions::TakeLastSubTableTried(const TAbstractFeatureSetLookupSub*& aSubTable,
+                                              TContextRule* const*& aRules, int32_t& aRuleCount, int32_t& aFirstIndex)
+{
+    if (!fCount || (reinterpret_cast<uintptr_t>(fItems[fCount - 1]) & 3) != kSubTablesSlot) return false;
+    auto* record = Unpack<TSubTablesTried>(fItems[fCount - 1]);
+    if (!record->Count) return false;
+    const TSubTableTriedEntry& entry = record->Entries[--record->Count];
+    aSubTable = entry.SubTable.SubTable;
+    aRules = entry.SubTable.Rules;
+    aRuleCount = entry.SubTable.RuleCount;
+    aFirstIndex = entry.FirstIndex;
+    if (!record->Count) {
+        --fCount;
+        --fRuns;
+    }
+    return true;
 }
 
 void TOTLFDebugActions::ExpandRuns() const
 {
     auto* self = const_cast<TOTLFDebugActions*>(this);
     int32_t total = 0;
-    for (int32_t i = 0; i < fCount; ++i)
-        total += IsRun(fItems[i])
-                     ? reinterpret_cast<const TRulesTried*>(reinterpret_cast<uintptr_t>(fItems[i]) & ~uintptr_t(1))->Count
-                     : 1;
-    auto** items = static_cast<TOTLFDebugBase**>(self->Arena().Allocate(sizeof(TOTLFDebugBase*) * size_t(total)));
-    int32_t at = 0;
     for (int32_t i = 0; i < fCount; ++i) {
-        if (!IsRun(fItems[i])) {
-            items[at++] = fItems[i];
-            continue;
-        }
-        const auto* run = reinterpret_cast<const TRulesTried*>(reinterpret_cast<uintptr_t>(fItems[i]) & ~uintptr_t(1));
-        for (int32_t k = 0; k < run->Count; ++k) {
-            // Made without a run so that it takes no new number: it has its own already.
-            auto* node = new (self->Arena().Allocate(sizeof(TOTLFDebugContextRule)))
-                TOTLFDebugContextRule(nullptr, self, run->Rules[k], false);
-            node->fRoot = fRoot;
-            node->fInternalIndex = run->FirstIndex + k;
-            items[at++] = node;
+        switch (reinterpret_cast<uintptr_t>(fItems[i]) & 3) {
+        case kRulesSlot: total += Unpack<const TRulesTried>(fItems[i])->Count; break;
+        case kSubTablesSlot: total += Unpack<const TSubTablesTried>(fItems[i])->Count; break;
+        default: ++total;
         }
     }
+    auto** items = static_cast<TOTLFDebugBase**>(self->Arena().Allocate(sizeof(TOTLFDebugBase*) * size_t(total)));
+    const int32_t count = fCount;
+    TOTLFDebugBase** old = fItems;
+    // The nodes are appended to the new list by hand (their numbers are taken already).
     self->fItems = items;
-    self->fCount = total;
+    self->fCount = 0;
     self->fCapacity = total;
     self->fRuns = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        switch (reinterpret_cast<uintptr_t>(old[i]) & 3) {
+        case kRulesSlot: {
+            const auto* run = Unpack<const TRulesTried>(old[i]);
+            for (int32_t k = 0; k < run->Count; ++k)
+                self->MakeNumbered<TOTLFDebugContextRule>(run->FirstIndex + k, run->Rules[k], false);
+            break;
+        }
+        case kSubTablesSlot: {
+            const auto* record = Unpack<const TSubTablesTried>(old[i]);
+            for (int32_t k = 0; k < record->Count; ++k) {
+                const TSubTableTriedEntry& entry = record->Entries[k];
+                auto* node = self->MakeNumbered<TOTLFDebugLookupSub>(entry.FirstIndex, entry.SubTable.SubTable);
+                node->AppendKeptRulesTried(entry.SubTable.Rules, entry.SubTable.RuleCount, entry.FirstIndex + 1);
+            }
+            break;
+        }
+        default: items[self->fCount++] = old[i];
+        }
+    }
 }
 
 bool TOTLFDebugActions::IsEmpty() const
@@ -387,7 +448,7 @@ void TOTLFDebugData::StoreFeature(const TOpenTypeFeature* aSource, const TOpenTy
     fLastFeature = Make<TOTLFDebugFeature>(aSource, aTarget);
     fCurrentFeatureTag = aSource ? aSource->Tag() : TTag();
     fLastLookup = nullptr;
-    fLastLookupSub = nullptr;
+    ClearLastLookupSub();
 }
 
 void TOTLFDebugData::StoreLookup(const TAbstractFeatureSetLookup* aLookup, int32_t aSequence)
@@ -399,7 +460,7 @@ void TOTLFDebugData::StoreLookup(const TAbstractFeatureSetLookup* aLookup, int32
     if (fLastLookup && fLastLookup->Lookup() == aLookup && fLastLookup->Sequence() == aSequence) return;
     if (!fLastFeature) return;
     fLastLookup = fLastFeature->StoreLookup(aLookup, aSequence);
-    fLastLookupSub = nullptr;
+    ClearLastLookupSub();
 }
 
 void TOTLFDebugData::StoreLookupDone()
@@ -409,7 +470,7 @@ void TOTLFDebugData::StoreLookupDone()
         return;
     }
     fLastLookup = nullptr;
-    fLastLookupSub = nullptr;
+    ClearLastLookupSub();
 }
 
 void TOTLFDebugData::StoreLookupSub(const TAbstractFeatureSetLookupSub* aSubTable)
@@ -418,8 +479,60 @@ void TOTLFDebugData::StoreLookupSub(const TAbstractFeatureSetLookupSub* aSubTabl
         fLastContextRule->StoreLookupSub(aSubTable);
         return;
     }
+    if (fPackedLastSub == aSubTable) {
+        LastLookupSub();
+        return;
+    }
+    fPackedLastSub = nullptr;
     if (fLastLookupSub && fLastLookupSub->LookupSub() == aSubTable) return;
     if (fLastLookup) fLastLookupSub = fLastLookup->StoreLookupSub(aSubTable);
+}
+
+TOTLFDebugLookupSub* TOTLFDebugData::LastLookupSub() const
+{
+    if (!fPackedLastSub) return fLastLookupSub;
+    const TAbstractFeatureSetLookupSub* sub = fPackedLastSub;
+    fPackedLastSub = nullptr;
+    if (!fLastLookup) return fLastLookupSub;
+    TContextRule* const* rules = nullptr;
+    int32_t ruleCount = 0;
+    int32_t firstIndex = 0;
+    const TAbstractFeatureSetLookupSub* packed = nullptr;
+    if (fLastLookup->TakeLastSubTableTried(packed, rules, ruleCount, firstIndex)) {
+        fLastLookupSub = fLastLookup->MakeNumbered<TOTLFDebugLookupSub>(firstIndex, packed);
+        fLastLookupSub->AppendKeptRulesTried(rules, ruleCount, firstIndex + 1);
+    } else if (auto* node = dynamic_cast<TOTLFDebugLookupSub*>(fLastLookup->LastStored());
+               node && node->LookupSub() == sub) {
+        // The children were read meanwhile: the node is made already.
+        fLastLookupSub = node;
+    }
+    return fLastLookupSub;
+}
+
+bool TOTLFDebugData::StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount)
+{
+    if (fLastContextRule || !fLastLookup) return false;
+    if (aCount <= 0) return true;
+    int32_t from = 0;
+    if (fPackedLastSub == aSubTables[0].SubTable) LastLookupSub();
+    if (fLastLookupSub && fLastLookupSub->LookupSub() == aSubTables[0].SubTable) {
+        fLastLookupSub->AppendKeptRulesTried(aSubTables[0].Rules, aSubTables[0].RuleCount);
+        from = 1;
+    }
+    if (from < aCount) {
+        fLastLookup->AppendSubTablesTried(aSubTables + from, aCount - from);
+        fLastLookupSub = nullptr;
+        fPackedLastSub = aSubTables[aCount - 1].SubTable;
+    }
+    return true;
+}
+
+TContextRule* const* TOTLFDebugData::KeepRules(TContextRule* const* aRules, int32_t aCount)
+{
+    if (aCount <= 0) return nullptr;
+    auto** rules = static_cast<TContextRule**>(Arena().Allocate(sizeof(TContextRule*) * size_t(aCount)));
+    std::memcpy(rules, aRules, sizeof(TContextRule*) * size_t(aCount));
+    return rules;
 }
 
 TOTLFDebugActions* TOTLFDebugData::CurrentNode() const
@@ -429,7 +542,7 @@ TOTLFDebugActions* TOTLFDebugData::CurrentNode() const
         if (fLastContextRule->LastLookup()) return fLastContextRule->LastLookup();
         return fLastContextRule;
     }
-    if (fLastLookupSub) return fLastLookupSub;
+    if (TOTLFDebugLookupSub* sub = LastLookupSub()) return sub;
     if (fLastLookup) return fLastLookup;
     if (fLastFeature) return fLastFeature;
     return const_cast<TOTLFDebugData*>(this);
@@ -437,7 +550,7 @@ TOTLFDebugActions* TOTLFDebugData::CurrentNode() const
 
 TOTLFDebugLookupSub* TOTLFDebugData::CurrentSubTable() const
 {
-    return fLastContextRule ? fLastContextRule->LastLookupSub() : fLastLookupSub;
+    return fLastContextRule ? fLastContextRule->LastLookupSub() : LastLookupSub();
 }
 
 void TOTLFDebugData::StoreBeginContextRule(const TContextRule* aRule, bool aReverse)
@@ -536,7 +649,7 @@ void TOTLFDebugData::StoreVariation(const TOpenTypeFeatureVariation* aVariation)
     fLastFeature = nullptr;
     fCurrentFeatureTag = TTag();
     fLastLookup = nullptr;
-    fLastLookupSub = nullptr;
+    ClearLastLookupSub();
 }
 
 void TOTLFDebugData::StoreVariationSubstitution(const TOpenTypeFeature* aFrom, const TOpenTypeFeature* aTo)

@@ -25,6 +25,7 @@
 
 #include "fontdata/gpos_value_record.h"
 #include "fontdata/opentype_tag.h"
+#include "layout/shaping_segment.h"
 
 namespace vellumite {
 
@@ -138,6 +139,8 @@ public:
         if (fRuns) ExpandRuns();
         return fCount;
     }
+    // The child made last (nullptr for none), as it is stored: no packed slot is unpacked.
+    TOTLFDebugBase* LastStored() const { return fCount && !IsPacked(fItems[fCount - 1]) ? fItems[fCount - 1] : nullptr; }
     TOTLFDebugBase* Items(int32_t aIndex) const;
     // Frees the children (and, for the node that owns the arena, all its memory).
     void Clear();
@@ -151,7 +154,26 @@ public:
     // Appends a node for each of aCount context rules tried (TOTLFDebugContextRule), each
     // taking its number now; the nodes themselves are made when the children are read.
     void AppendRulesTried(TContextRule* const* aRules, int32_t aCount);
-    TOTLFDebugInfo* StoreInformation(const QString& aText, TOTLFDebugMessageType aType, bool aInsertFirst);
+    // The same for rules that stay as long as the tree (TOTLFDebugData::KeepRules); with
+    // aFirstIndex >= 0 the nodes have their numbers already, aFirstIndex on.
+    void AppendKeptRulesTried(TContextRule* const* aRules, int32_t aCount, int32_t aFirstIndex = -1);
+    // Appends a subtable node (TOTLFDebugLookupSub) for each of aCount subtables tried
+    // with a node for each of its rules tried (kept rules), numbered now, made when the
+    // children are read.
+    void AppendSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount);
+    // The last child when it is a subtable tried and not yet made: removed from the list
+    // and answered (its subtable, rules and first number).
+    bool TakeLastSubTableTried(const TAbstractFeatureSetLookupSub*& aSubTable, TContextRule* const*& aRules,
+                               int32_t& aRuleCount, int32_t& aFirstIndex);
+    // Makes a child T(nullptr, this, aArgs...) that has number aIndex and appends it.
+    template <typename T, typename... TArgs> T* MakeNumbered(int32_t aIndex, TArgs&&... aArgs)
+    {
+        T* node = new (Arena().Allocate(sizeof(T))) T(nullptr, this, std::forward<TArgs>(aArgs)...);
+        node->fRoot = fRoot;
+        node->fInternalIndex = aIndex;
+        Append(node, false);
+        return node;
+    }    TOTLFDebugInfo* StoreInformation(const QString& aText, TOTLFDebugMessageType aType, bool aInsertFirst);
     TOTLFDebugInfo* StoreRootPlain(const QString& aText) { return StoreInformation(aText, dmtPlain, false); }
 
 protected:
@@ -175,13 +197,42 @@ private:
     static TOTLFDebugArena* NewArena();
     void AppendGrowing(TOTLFDebugBase* aNode, bool aInsertFirst);
     void DestroyChildren();
-    // A child slot holding a run of rules tried (AppendRulesTried) has its lowest bit set.
+    // A child slot holding a run of rules tried (AppendRulesTried) has its lowest bit set;
+    // one holding subtables tried (AppendSubTablesTried) the next bit.
     struct TRulesTried {
         int32_t Count;
         int32_t FirstIndex;
-        TContextRule** Rules;  // Count of them, right behind the record
+        TContextRule* const* Rules;
     };
-    static bool IsRun(const TOTLFDebugBase* aSlot) { return reinterpret_cast<uintptr_t>(aSlot) & 1; }
+    struct TSubTableTriedEntry {
+        TSubTableTried SubTable;
+        int32_t FirstIndex;  // the subtable node's; its rules' follow
+    };
+    struct TSubTablesTried {
+        int32_t Count;
+        int32_t Capacity;
+        TSubTableTriedEntry* Entries;
+    };
+    static constexpr uintptr_t kRulesSlot = 1;
+    static constexpr uintptr_t kSubTablesSlot = 2;
+    static bool IsPacked(const TOTLFDebugBase* aSlot) { return reinterpret_cast<uintptr_t>(aSlot) & 3; }
+    template <typename T> static T* Unpack(const TOTLFDebugBase* aSlot)
+    {
+        return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(aSlot) & ~uintptr_t(3));
+    }
+    // The first of aCount node numbers taken one after the other.
+    int32_t TakeNumbers(int32_t aCount)
+    {
+        if (!fRoot) return 0;
+        if (int32_t* counter = fArena->Counter()) {
+            const int32_t first = *counter + 1;
+            *counter += aCount;
+            return first;
+        }
+        return TakeNumbersOfRun(aCount);
+    }
+    int32_t TakeNumbersOfRun(int32_t aCount);
+    void AppendPacked(void* aRecord, uintptr_t aKind);
     // Replaces every run by its nodes.
     void ExpandRuns() const;
 
@@ -481,6 +532,13 @@ public:
     // StoreEndContextRule at once.
     void StoreContextRuleTried(const TContextRule* aRule);
     void StoreContextRulesTried(TContextRule* const* aRules, int32_t aCount);
+    // Subtables tried one after the other where none could act (StoreLookupSub, then
+    // StoreContextRulesTried with each one's rules), kept compactly until read. False
+    // (nothing stored) inside a context rule or without a lookup: the caller stores them
+    // one by one.
+    bool StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount);
+    // A copy of aCount rules in the tree's memory.
+    TContextRule* const* KeepRules(TContextRule* const* aRules, int32_t aCount);
     void StoreRuleMatch(const QString& aText);
     // The action under the current subtable; nullptr (and an error line) without one.
     TOTLFDebugActionSingle* StoreSingle(int32_t aIndex, const void* aRule, const TGlyphContainer* aGlyph,
@@ -519,6 +577,13 @@ public:
 private:
     TOTLFDebugActions* CurrentNode() const;
     TOTLFDebugLookupSub* CurrentSubTable() const;
+    // The last subtable (fLastLookupSub), its node made when it is still packed.
+    TOTLFDebugLookupSub* LastLookupSub() const;
+    void ClearLastLookupSub()
+    {
+        fLastLookupSub = nullptr;
+        fPackedLastSub = nullptr;
+    }
     void StoreLine(const QString& aText, TOTLFDebugMessageType aType);
     void StoreStep(TOTLFDebugGeneric*& aNode, const char* aTitle, const QString& aText);
 
@@ -528,7 +593,10 @@ private:
     TOTLFDebugFeature* fLastFeature = nullptr;
     TTag fCurrentFeatureTag;  // of fLastFeature's source feature
     TOTLFDebugLookup* fLastLookup = nullptr;
-    TOTLFDebugLookupSub* fLastLookupSub = nullptr;
+    mutable TOTLFDebugLookupSub* fLastLookupSub = nullptr;
+    // The last subtable when its node is still packed as the last child of fLastLookup
+    // (fLastLookupSub is nullptr then).
+    mutable const TAbstractFeatureSetLookupSub* fPackedLastSub = nullptr;
     TOTLFDebugContextRule* fLastContextRule = nullptr;
     TOTLFDebugVariation* fLastVariation = nullptr;
     TOTLFDebugGeneric* fNormalization = nullptr;

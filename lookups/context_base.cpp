@@ -194,10 +194,23 @@ namespace {
 // Which rules of a context subtable can match at a glyph, by their first input class:
 // a rule whose first class lacks the glyph fails at once and changes nothing. Made once
 // per application of the lookup (the model does not change meanwhile).
+// The first class of a rule when it holds the only glyphs the rule can start at; nullptr
+// for a rule tried at every glyph (its first class is class 0: any glyph outside the
+// rule's own classes) and, with aNever set, for a rule without input (never a candidate).
+const TGlyphClass* FirstClassOf(const TContextRule& aRule, bool& aNever)
+{
+    const TGlyphClassReferenceList& input = aRule.Input();
+    aNever = input.IsEmpty();
+    if (aNever) return nullptr;
+    const TGlyphClass* first = input.Items(0);
+    if (!first || !input.FeatureSet() || first == input.FeatureSet()->GlyphClasses().Class0()) return nullptr;
+    return first;
+}
+
 struct TRulesByFirstGlyph {
     std::unordered_map<const TGlyphContainer*, std::vector<int32_t>> ByGlyph;
-    // Per rule the first rule from it on that is tried at every glyph (its first class is
-    // class 0: any glyph outside the rule's own classes); the rule count for none.
+    // Per rule the first rule from it on that is tried at every glyph; the rule count for
+    // none.
     std::vector<int32_t> NextAlways;
 
     explicit TRulesByFirstGlyph(const TContextRuleList& aRules)
@@ -205,10 +218,10 @@ struct TRulesByFirstGlyph {
         const int32_t count = aRules.Count();
         std::vector<bool> always(static_cast<size_t>(count), false);
         for (int32_t i = 0; i < count; ++i) {
-            const TGlyphClassReferenceList& input = aRules.Items(i)->Input();
-            if (input.IsEmpty()) continue;
-            const TGlyphClass* first = input.Items(0);
-            if (!first || !input.FeatureSet() || first == input.FeatureSet()->GlyphClasses().Class0()) {
+            bool never = false;
+            const TGlyphClass* first = FirstClassOf(*aRules.Items(i), never);
+            if (never) continue;
+            if (!first) {
                 always[static_cast<size_t>(i)] = true;
                 continue;
             }
@@ -263,6 +276,19 @@ bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegm
         if (matched) return true;
     }
     return false;
+}
+
+bool TAbstractContextBaseLookupSub::GetShapingReach(TShapingReach& aReach) const
+{
+    aReach.RulesTried.assign(fRules->begin(), fRules->end());
+    for (const TContextRule* rule : *fRules) {
+        bool never = false;
+        const TGlyphClass* first = FirstClassOf(*rule, never);
+        if (never) continue;
+        if (!first) return false;
+        aReach.Glyphs.insert(aReach.Glyphs.end(), first->Glyphs().begin(), first->Glyphs().end());
+    }
+    return true;
 }
 
 bool TAbstractContextBaseLookupSub::Matches(const TAbstractFeatureSetLookupSub& aOther) const

@@ -103,6 +103,8 @@ public:
     // The rules in order until one matches.
     bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) override;
     int32_t GetMaxContext() const override { return fRules->GetMaxContext(); }
+    // Only at the glyphs of its rules' first classes, unless a rule starts with "class0".
+    bool GetShapingReach(TShapingReach& aReach) const override;
     bool Matches(const TAbstractFeatureSetLookupSub& aOther) const override;
     void CalculateDeletionFlags() override;
     void DeleteMarkedGlyphs() override;

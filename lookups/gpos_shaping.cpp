@@ -100,6 +100,20 @@ bool TGPOSSingleLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int3
     return true;
 }
 
+bool TGPOSSingleLookupSub::GetShapingReach(TShapingReach& aReach) const
+{
+    for (const auto& item : Items())
+        if (const TGlyphClass* c = item->GlyphClass()) aReach.Glyphs.insert(aReach.Glyphs.end(), c->Glyphs().begin(), c->Glyphs().end());
+    return true;
+}
+
+bool TGPOSMarkToXXXLookupSub::GetShapingReach(TShapingReach& aReach) const
+{
+    for (const auto& pair : Pairs())
+        if (const TGlyphClass* c = pair->MarkClass()) aReach.Glyphs.insert(aReach.Glyphs.end(), c->Glyphs().begin(), c->Glyphs().end());
+    return true;
+}
+
 bool TGPOSMarkToXXXLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t)
 {
     const TAbstractFeatureSetLookup& lookup = *Parent();

@@ -120,6 +120,8 @@ public:
     int32_t GetMaxContext() const override { return 1; }
     // The value of the first item holding the glyph at aIndex, at the segment's location.
     bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) override;
+    // Only at the glyphs of its items' classes.
+    bool GetShapingReach(TShapingReach& aReach) const override;
     bool Matches(const TAbstractFeatureSetLookupSub& aOther) const override;
     void AutoClass() override;
     void ClearValues() override;

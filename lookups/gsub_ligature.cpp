@@ -223,6 +223,15 @@ bool TGSUBLigatureLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, in
     return false;
 }
 
+bool TGSUBLigatureLookupSub::GetShapingReach(TShapingReach& aReach) const
+{
+    for (const TGSUBSimpleItem* item : Items()) {
+        const TGlyphClass* start = item->Input().Count() > 0 ? item->Input().Items(0) : nullptr;
+        if (start) aReach.Glyphs.insert(aReach.Glyphs.end(), start->Glyphs().begin(), start->Glyphs().end());
+    }
+    return true;
+}
+
 bool TGSUBLigatureLookupSub::GetSuggestedGlyphNameInfo(TGlyphNameData& aGlyphNameData)
 {
     bool found = false;

@@ -184,6 +184,16 @@ bool TGSUBSingleLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int3
     return true;
 }
 
+bool TGSUBSingleLookupSub::GetShapingReach(TShapingReach& aReach) const
+{
+    for (const TGSUBSimpleItem* item : Items()) {
+        const TGlyphClass* in = nullptr;
+        const TGlyphClass* out = nullptr;
+        if (FirstClasses(*item, in, out)) aReach.Glyphs.insert(aReach.Glyphs.end(), in->Glyphs().begin(), in->Glyphs().end());
+    }
+    return true;
+}
+
 bool TGSUBSingleLookupSub::GetSuggestedGlyphNameInfo(TGlyphNameData& aGlyphNameData)
 {
     bool found = false;

@@ -225,6 +225,52 @@ TEST(ShapeTextOptions, FeatureRangesAndVariationsAgreeWithHarfBuzz)
     }
 }
 
+// The trace tree as lines of depth, node number and display name.
+void DumpNumberedTrace(const vellumite::TOTLFDebugBase& aNode, int aDepth, QStringList& aOut)
+{
+    aOut << QStringLiteral("%1%2 %3").arg(QString(aDepth, u' ')).arg(aNode.InternalIndex()).arg(aNode.DisplayName());
+    if (const auto* actions = dynamic_cast<const vellumite::TOTLFDebugActions*>(&aNode))
+        for (int32_t i = 0; i < actions->Count(); ++i) DumpNumberedTrace(*actions->Items(i), aDepth + 1, aOut);
+}
+
+// Subtables and rules that can do nothing at a glyph are kept compactly in the trace and
+// made into nodes when read; with a breakpoint (here far behind the end) every node is
+// made at once. Both give the same tree, numbers and texts, also after RemoveUnused.
+TEST(ShapeTextTrace, NodesMadeWhenReadAreTheNodesMadeAtOnce)
+{
+    const char* const fonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                 "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"};
+    const char* const text = "Tiếng Việt: AVATAR, fluffy waffles in the office; Ελληνικά Кириллица";
+    vellumite::testing::TCharacterDataScope characters;
+    std::vector<uint32_t> codepoints;
+    for (char32_t ch : QString::fromUtf8(text).toUcs4()) codepoints.push_back(static_cast<uint32_t>(ch));
+    for (const char* path : fonts) {
+        if (!QFile::exists(QString::fromLatin1(path))) {
+            ADD_FAILURE() << path << " is missing (see scripts/test-tools.txt)";
+            continue;
+        }
+        vellumite::shapetext::TShapeTextFont font(QString::fromLatin1(path));
+        QStringList trace[2], pruned[2];
+        for (int atOnce = 0; atOnce < 2; ++atOnce) {
+            vellumite::shapetext::ShapeLine(font.Font(), codepoints, vellumite::shapetext::TShapeOptions(),
+                                            [&](vellumite::TGlyphRun& aRun, bool aShaped) {
+                                                if (!aShaped) {
+                                                    aRun.ClearAndInit(atOnce == 1);
+                                                    aRun.SetBreakPoint(atOnce ? 1 << 30 : -1);
+                                                    return;
+                                                }
+                                                DumpNumberedTrace(aRun.DebugRoot(), 0, trace[atOnce]);
+                                                aRun.DebugRoot().RemoveUnused();
+                                                DumpNumberedTrace(aRun.DebugRoot(), 0, pruned[atOnce]);
+                                            });
+        }
+        EXPECT_GT(trace[0].size(), 500) << path;
+        EXPECT_LT(pruned[0].size(), trace[0].size()) << path;
+        EXPECT_TRUE(trace[0] == trace[1]) << path;
+        EXPECT_TRUE(pruned[0] == pruned[1]) << path;
+    }
+}
+
 // shape_text takes ranges and variations on its command line; a wrong value exits with
 // 2 and says why.
 TEST(ShapeTextOptions, TheCommandLineTakesRangesAndVariations)

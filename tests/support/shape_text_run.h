@@ -341,9 +341,11 @@ struct TShapedGlyph {
     int32_t Glyph, Cluster, Dx, Dy, Ax, Ay;
 };
 
-// Shapes one line; the glyphs in visual order.
+// Shapes one line; the glyphs in visual order. aWatch, when given, sees the run when it
+// is made (aShaped false) and once the features are applied (aShaped true).
 inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vector<uint32_t>& aText,
-                                           const TShapeOptions& aOptions)
+                                           const TShapeOptions& aOptions,
+                                           const std::function<void(TGlyphRun&, bool aShaped)>& aWatch = {})
 {
     // Clusters: a combining mark joins the character before it.
     std::vector<int32_t> clusters(aText.size());
@@ -370,6 +372,7 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
         if (!tuple.IsDefault()) instance = std::make_unique<TLayerInterpolated>(tuple);
     }
     TGlyphRun run(&aFont);
+    if (aWatch) aWatch(run, false);
     TScriptSegment* segment = run.AddSegment(script, rtl ? bcRightToLeft : bcLeftToRight, instance.get());
     TGlyphContainer* notdef = aFont.Count() > 0 ? aFont.Items(0) : nullptr;
     for (size_t i = 0; i < aText.size(); ++i) {
@@ -403,6 +406,7 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
     });
     if (!ranged.empty()) run.SetScriptSteps(&gate);
     TFeatureSetShaper(FeatureSetOf(aFont)).ApplyToRun(*segment, tags, alternate, false);
+    if (aWatch) aWatch(run, true);
 
     // Pen positions in visual order; marks and cursive glyphs are placed from the glyph
     // they hang on.
