@@ -1,8 +1,12 @@
 #include "platform/namedmutex.h"
 
+#include <QByteArray>
 #include <QDir>
-#include <QLockFile>
+#include <QFile>
 #include <QStandardPaths>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace vellumite {
 
@@ -18,18 +22,36 @@ QString TNamedMutex::LockFileName(const QString& aName) {
     return QDir(folder).filePath(safe + QStringLiteral(".lock"));
 }
 
-TNamedMutex::TNamedMutex(const QString& aName)
-    : fFileName(LockFileName(aName)), fLock(std::make_unique<QLockFile>(fFileName)) {
-    // A lock left by a crashed instance is taken over.
-    fOwned = fLock->tryLock(0);
+TNamedMutex::TNamedMutex(const QString& aName) : fFileName(LockFileName(aName)) {
+    const QByteArray path = QFile::encodeName(fFileName);
+    // Never through a link planted in a shared temporary folder.
+    const int handle = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (handle < 0) return;
+    // Another holder (another instance, or another holder in this process) keeps it.
+    if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        ::close(handle);
+        return;
+    }
+    fHandle = handle;
+    fOwned = true;
+    // The holder's process number, for whoever looks at the file.
+    const QByteArray pid = QByteArray::number(static_cast<qlonglong>(::getpid())) + '\n';
+    if (::ftruncate(handle, 0) == 0) {
+        const ssize_t written = ::pwrite(handle, pid.constData(), static_cast<size_t>(pid.size()), 0);
+        (void)written;
+    }
 }
 
 TNamedMutex::~TNamedMutex() { Close(); }
 
 void TNamedMutex::Close() {
-    if (fLock && fOwned) fLock->unlock();
+    if (fHandle >= 0) {
+        // The file goes before the lock is released: a later instance makes a new one.
+        ::unlink(QFile::encodeName(fFileName).constData());
+        ::close(fHandle);
+    }
+    fHandle = -1;
     fOwned = false;
-    fLock.reset();
 }
 
 } // namespace vellumite

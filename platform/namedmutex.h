@@ -1,12 +1,12 @@
 #pragma once
 // A named mutex held by the running program: a lock file in the user's runtime
-// folder. Taking it never blocks and a second holder is not refused; the lock
-// only marks that an instance runs.
+// folder, locked with flock(2). Taking it never blocks and a second holder is not
+// refused; the lock only marks that an instance runs. The kernel drops the lock when
+// its holder ends, however it ends, so a file left by a crashed instance stops
+// nothing; and nothing is written through to the disk (the lock lives as long as the
+// process, so it needs no durability), which keeps taking it off the start-up's path.
 
 #include <QString>
-#include <memory>
-
-class QLockFile;
 
 namespace vellumite {
 
@@ -28,7 +28,7 @@ public:
 
 private:
     QString fFileName;
-    std::unique_ptr<QLockFile> fLock;
+    int fHandle = -1;  // open while this holder owns the lock
     bool fOwned = false;
 };
 

@@ -97,6 +97,30 @@ TEST(Startup, ASecondHolderOfTheNamedMutexIsNotRefused) {
     EXPECT_FALSE(QFile::exists(first.FileName()));
 }
 
+// The lock file is never reached through a link someone left at its name: the file
+// the link points at stays as it was, and the program starts all the same.
+TEST(Startup, TheNamedMutexFollowsNoLinkAtItsName) {
+    const QString name = QStringLiteral("QZVellumiteLinked");
+    const QString path = TNamedMutex::LockFileName(name);
+    const QString target = path + QStringLiteral(".target");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(target, path));
+    {
+        TNamedMutex linked(name);
+        EXPECT_FALSE(linked.Owned());
+    }
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("keep me"));
+    QFile::remove(path);
+    QFile::remove(target);
+}
+
 namespace {
 
 // What the pending-update check saw of the running program.
