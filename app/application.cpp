@@ -10,6 +10,7 @@
 #include "app/global_modules.h"
 #include "app/main_window.h"
 #include "app/resource_module.h"
+#include "app/step_hint_font.h"
 #include "fontdata/global_data_module.h"
 #include "foundation/exception_handler.h"
 #include "foundation/exceptions.h"
@@ -59,8 +60,9 @@ void InstallProcessHooks() { TExceptionHandler::Install(); }
 int RunApplication(int argc, char** argv) {
     InstallProcessHooks();
     TMainThreadQueue::SetMainThread();
-    // The fonts load beside the application object and the services.
-    TFontWarmUp fontWarmUp;
+    // The fonts load beside the application object and the services; then the family
+    // standing in for the step hints' where the system lacks it.
+    TFontWarmUp fontWarmUp(StepHintFamily());
     QApplication app(argc, argv);
     fontWarmUp.ApplicationReady();
     // Done with Qt's font database before the application object goes.

@@ -8,7 +8,13 @@
 // needs its platform), WaitForConfiguration() before the first text is measured (so
 // the two threads never load the configuration twice), and Finish() before the
 // QApplication is destroyed.
+//
+// It also finds, once the database is filled, the family that stands in for a
+// family the system lacks (FamilySubstitute): a font asked for by that family's own
+// name makes Qt search every installed font for a stand-in on the thread that asks,
+// while the stand-in asked for by name is found at once.
 
+#include <QString>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -17,7 +23,8 @@ namespace vellumite {
 
 class TFontWarmUp {
 public:
-    TFontWarmUp();
+    // aStandInFor: a family whose stand-in to find (none when empty).
+    explicit TFontWarmUp(const QString& aStandInFor = QString());
     ~TFontWarmUp();
     TFontWarmUp(const TFontWarmUp&) = delete;
     TFontWarmUp& operator=(const TFontWarmUp&) = delete;
@@ -26,18 +33,27 @@ public:
     void ApplicationReady();
     // Returns once the font configuration is loaded.
     void WaitForConfiguration();
-    // Returns once the thread has ended; without ApplicationReady it ends without
-    // touching Qt's database.
+    // Returns once the thread has ended: after ApplicationReady, with its work done;
+    // without, it ends without touching Qt's database.
     void Finish();
+
+    // The family the running warm-up found in place of aFamily: the family fontconfig
+    // matches best for that name when it is another family that Qt's database holds
+    // with Latin text. Empty while it is not known yet, when the system has aFamily
+    // itself, when aFamily is not the one asked about, or when no warm-up runs.
+    // Never waits.
+    static QString FamilySubstitute(const QString& aFamily);
 
 private:
     void Run();
 
+    const QString fStandInFor;
     std::mutex fLock;
     std::condition_variable fChanged;
     bool fConfigured = false;
     bool fApplicationReady = false;
     bool fStop = false;
+    QString fStandIn;
     std::thread fThread;
 };
 

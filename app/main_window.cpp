@@ -40,11 +40,13 @@
 #include "app/about_dialog.h"
 #include "app/application_settings.h"
 #include "app/clipboard_viewer.h"
+#include "app/font_warm_up.h"
 #include "app/form_helpers.h"
 #include "app/options_dialog.h"
 #include "app/panel.h"
 #include "app/preview_frame.h"
 #include "app/program_icons.h"
+#include "app/step_hint_font.h"
 #include "app/template_drawing.h"
 #include "app/template_editor_dialog.h"
 #include "app/template_preview.h"
@@ -156,9 +158,12 @@ QToolButton* ToolButton(QToolBar* aBar, const QString& aText, const QString& aHi
 
 namespace {
 
-// The hint's font: bold, half as large again as the window's.
+// The hint's font: bold, half as large again as the window's. Where the system lacks
+// the family, the family standing in for it (once start-up has found it) is asked for
+// by name: the same font, without searching every installed font on this thread.
 QFont HintFont(const QWidget& aButton) {
-    QFont font(QStringLiteral("Comic Sans MS"));
+    const QString standIn = TFontWarmUp::FamilySubstitute(StepHintFamily());
+    QFont font(standIn.isEmpty() ? StepHintFamily() : standIn);
     font.setBold(true);
     font.setPointSizeF(RoundValue(aButton.window()->font().pointSizeF() * 1.5));
     return font;

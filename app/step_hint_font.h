@@ -1,0 +1,11 @@
+#pragma once
+// The family of the step hints' text: the main window's step buttons draw with it,
+// and start-up looks up ahead what stands in for it where the system lacks it.
+
+#include <QString>
+
+namespace vellumite {
+
+inline QString StepHintFamily() { return QStringLiteral("Comic Sans MS"); }
+
+} // namespace vellumite
