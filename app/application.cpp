@@ -65,6 +65,9 @@ int RunApplication(int argc, char** argv) {
     TFontWarmUp fontWarmUp(StepHintFamily());
     QApplication app(argc, argv);
     fontWarmUp.ApplicationReady();
+    // A font added or removed later (the preview's font among them) may change what
+    // stands in for the step hints' family.
+    QObject::connect(&app, &QGuiApplication::fontDatabaseChanged, &app, [&fontWarmUp] { fontWarmUp.ForgetStandIn(); });
     // Done with Qt's font database before the application object goes.
     struct TFinishFontWarmUp {
         TFontWarmUp& warmUp;

@@ -86,7 +86,7 @@ void TFontWarmUp::Run() {
     // Fontconfig alone, outside Qt's lock: the main thread's text goes on meanwhile.
     const QString standIn = StandIn(fStandInFor, families);
     guard.lock();
-    fStandIn = standIn;
+    if (!fStandInForgotten) fStandIn = standIn;
 }
 
 void TFontWarmUp::ApplicationReady() {
@@ -107,6 +107,12 @@ void TFontWarmUp::Finish() {
         fChanged.notify_all();
     }
     if (fThread.joinable()) fThread.join();
+}
+
+void TFontWarmUp::ForgetStandIn() {
+    std::lock_guard<std::mutex> guard(fLock);
+    fStandInForgotten = true;
+    fStandIn.clear();
 }
 
 QString TFontWarmUp::FamilySubstitute(const QString& aFamily) {

@@ -43,6 +43,9 @@ public:
     // itself, when aFamily is not the one asked about, or when no warm-up runs.
     // Never waits.
     static QString FamilySubstitute(const QString& aFamily);
+    // The fonts changed (an application font came or went): the stand-in found may no
+    // longer be Qt's pick, so the family is asked for by its own name from now on.
+    void ForgetStandIn();
 
 private:
     void Run();
@@ -54,6 +57,7 @@ private:
     bool fApplicationReady = false;
     bool fStop = false;
     QString fStandIn;
+    bool fStandInForgotten = false;
     std::thread fThread;
 };
 

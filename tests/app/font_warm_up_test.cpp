@@ -61,6 +61,17 @@ TEST_F(WidgetTest, FontWarmUpFindsTheFamilyStandingInForAMissingOne) {
     }
 }
 
+// Once the fonts change, the family is asked for by its own name again.
+TEST_F(WidgetTest, FontWarmUpForgetsTheStandInWhenTheFontsChange) {
+    const QString missing = QStringLiteral("No Such Family At All");
+    TFontWarmUp warmUp(missing);
+    warmUp.ApplicationReady();
+    warmUp.Finish();
+    ASSERT_FALSE(TFontWarmUp::FamilySubstitute(missing).isEmpty());
+    warmUp.ForgetStandIn();
+    EXPECT_EQ(TFontWarmUp::FamilySubstitute(missing), QString());
+}
+
 // A family the system has needs no stand-in.
 TEST_F(WidgetTest, FontWarmUpFindsNoStandInForAnInstalledFamily) {
     const QString installed = QFontInfo(QFont(QStringLiteral("DejaVu Sans"))).family();
