@@ -6,9 +6,11 @@
 
 #include "app/deferred_icon_style.h"
 #include "app/desktop_identity.h"
+#include "app/application_settings.h"
 #include "app/font_warm_up.h"
 #include "app/global_modules.h"
 #include "app/main_window.h"
+#include "app/main_window_rules.h"
 #include "app/resource_module.h"
 #include "app/step_hint_font.h"
 #include "fontdata/global_data_module.h"
@@ -60,9 +62,11 @@ void InstallProcessHooks() { TExceptionHandler::Install(); }
 int RunApplication(int argc, char** argv) {
     InstallProcessHooks();
     TMainThreadQueue::SetMainThread();
-    // The fonts load beside the application object and the services; then the family
-    // standing in for the step hints' where the system lacks it.
-    TFontWarmUp fontWarmUp(StepHintFamily());
+    // The fonts load beside the application object and the services; then, when the
+    // step hints will show, the family standing in for theirs where the system lacks it
+    // (the run counter looked at without changing anything: the window loads the
+    // settings itself).
+    TFontWarmUp fontWarmUp(StepHintFamily(), [] { return ShowStepHintsFor(TAppSettings::StoredRunCounter() + 1); });
     QApplication app(argc, argv);
     fontWarmUp.ApplicationReady();
     // A font added or removed later (the preview's font among them) may change what

@@ -331,6 +331,15 @@ TAppSettings::TAppSettings()
       FontCopyright(QStringLiteral("Copyright \u00A9 <year>. All Rights Reserved.")),
       Language(QStringLiteral("none")) {}
 
+int32_t TAppSettings::StoredRunCounter() {
+    const QString fileName = SettingsFileName();
+    if (fileName.isEmpty()) return 0;
+    QFile file(fileName);
+    if (file.size() > kMaxSettingsFileSize || !file.open(QIODevice::ReadOnly)) return 0;
+    TAppSettings stored;
+    return stored.AssignJson(file.readAll()) ? stored.RunCounter : 0;
+}
+
 void TAppSettings::AfterLoad() {
     const QString fonts = TSystemUtils::PersonalFontsFolder();
     ForceDefaultFolder(OpenDialogInitialDirNamingField, fonts);

@@ -97,6 +97,10 @@ class TAppSettings : public TBaseAppSettings {
 public:
     TAppSettings();
 
+    // The run counter the settings file holds, read without changing anything (0 when
+    // there is no file or it cannot be read, as loading it would leave the field).
+    static int32_t StoredRunCounter();
+
     bool FirstRun = true;
     TDateTime FirstRunDate = 0;
     int32_t RunCounter = 0;

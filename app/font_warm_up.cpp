@@ -56,7 +56,8 @@ QString StandIn(const QString& aFamily, const QStringList& aFamilies) {
 
 } // namespace
 
-TFontWarmUp::TFontWarmUp(const QString& aStandInFor) : fStandInFor(aStandInFor), fThread([this] { Run(); }) {
+TFontWarmUp::TFontWarmUp(const QString& aStandInFor, std::function<bool()> aStandInWanted)
+    : fStandInFor(aStandInFor), fStandInWanted(std::move(aStandInWanted)), fThread([this] { Run(); }) {
     std::lock_guard<std::mutex> guard(gCurrentLock);
     gCurrent = this;
 }
@@ -82,7 +83,7 @@ void TFontWarmUp::Run() {
     // Asking for the families fills the database (under Qt's own lock, so a main
     // thread that needs it meanwhile waits for this rather than doing it again).
     const QStringList families = QFontDatabase::families();
-    if (fStandInFor.isEmpty()) return;
+    if (fStandInFor.isEmpty() || (fStandInWanted && !fStandInWanted())) return;
     // Fontconfig alone, outside Qt's lock: the main thread's text goes on meanwhile.
     const QString standIn = StandIn(fStandInFor, families);
     guard.lock();

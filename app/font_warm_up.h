@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -23,8 +24,9 @@ namespace vellumite {
 
 class TFontWarmUp {
 public:
-    // aStandInFor: a family whose stand-in to find (none when empty).
-    explicit TFontWarmUp(const QString& aStandInFor = QString());
+    // aStandInFor: a family whose stand-in to find (none when empty), when
+    // aStandInWanted (asked on the thread) does not answer false.
+    explicit TFontWarmUp(const QString& aStandInFor = QString(), std::function<bool()> aStandInWanted = {});
     ~TFontWarmUp();
     TFontWarmUp(const TFontWarmUp&) = delete;
     TFontWarmUp& operator=(const TFontWarmUp&) = delete;
@@ -51,6 +53,7 @@ private:
     void Run();
 
     const QString fStandInFor;
+    const std::function<bool()> fStandInWanted;
     std::mutex fLock;
     std::condition_variable fChanged;
     bool fConfigured = false;

@@ -317,3 +317,27 @@ TEST(AppSettings, AFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_NE(s.SaveProblem(), "");
     EXPECT_EQ(ReadAll(file + "/inside"), "kept");
 }
+
+// The run counter read ahead of the settings, read only: what loading gives, and a
+// file that loading moves aside stays where it is until then.
+TEST(AppSettings, TheStoredRunCounterIsReadWithoutTouchingTheFile) {
+    TPrivateUserFolders home;
+    EXPECT_EQ(TAppSettings::StoredRunCounter(), 0);  // no file yet
+    TAppSettings saved;
+    saved.RunCounter = 9;
+    ASSERT_TRUE(saved.SaveToFile());
+    EXPECT_EQ(TAppSettings::StoredRunCounter(), 9);
+    const QString file = TAppSettings::SettingsFileName();
+    const QByteArray cases[] = {QByteArray("{\"RunCounter\": 5,}"), QByteArray("{\"RunCounter\": \"5\"}"),
+                                QByteArray("\xEF\xBB\xBF{\"RunCounter\": 12}")};
+    const int32_t expected[] = {0, 0, 12};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        WriteAll(file, cases[i]);
+        EXPECT_EQ(TAppSettings::StoredRunCounter(), expected[i]);
+        EXPECT_EQ(ReadAll(file), cases[i]);
+        TAppSettings loaded;
+        loaded.LoadFromFile();
+        EXPECT_EQ(loaded.RunCounter, expected[i]);
+    }
+}
