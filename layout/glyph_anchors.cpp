@@ -31,7 +31,7 @@ template <typename TListType, typename TLess> void SortOwned(TListType& aList, T
 TVarAnchorSet::TVarAnchorSet(TVarAnchorSetList* aParent, TAnchorClass* aAnchorClass, bool aMark)
     : fParent(aParent),
       fMark(aMark),
-      fAnchorsLayers(std::make_unique<TVarAnchorLayers>(aParent->Parent()->FeatureSet())),
+      fAnchorsLayers(aParent->Parent()->FeatureSet()),
       fAnchorClass(aAnchorClass)
 {
 }
@@ -57,7 +57,7 @@ QString TVarAnchorSet::AnchorClassTypeName() const
 
 TOTGPOSAnchor* TVarAnchorSet::FindAnchor(int32_t aIndex, const TBaseLayer* aLayer) const
 {
-    const TVarAnchorLayerPrimary* layer = fAnchorsLayers->FindByLayer(aLayer);
+    const TVarAnchorLayerPrimary* layer = fAnchorsLayers.FindByLayer(aLayer);
     return layer ? layer->Anchors().Items(aIndex) : nullptr;
 }
 

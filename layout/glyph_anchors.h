@@ -44,7 +44,7 @@ public:
 
     TVarAnchorSetList* Parent() const { return fParent; }
     bool Mark() const { return fMark; }
-    TVarAnchorLayers& AnchorsLayers() const { return *fAnchorsLayers; }
+    TVarAnchorLayers& AnchorsLayers() const { return fAnchorsLayers; }
     TAnchorClass* AnchorClass() const { return fAnchorClass; }
     void SetAnchorClass(TAnchorClass* aClass) { fAnchorClass = aClass; }
 
@@ -61,7 +61,7 @@ public:
 private:
     TVarAnchorSetList* fParent;
     bool fMark;
-    std::unique_ptr<TVarAnchorLayers> fAnchorsLayers;
+    mutable TVarAnchorLayers fAnchorsLayers;
     TAnchorClass* fAnchorClass;
 };
 

@@ -54,11 +54,11 @@ int32_t MarkedRange(const TGPOSValueLayers& aLayers)
 
 TGPOSPair::TGPOSPair(TOpenTypeFeatureSet* aFeatureSet, TGlyphClass* aLeft, TGlyphClass* aRight)
     : TAbstractFeatureSetObject(aFeatureSet), fClassFirst(aLeft), fClassSecond(aRight),
-      fLayersFirst(std::make_unique<TGPOSValueLayers>(aFeatureSet)),
-      fLayersSecond(std::make_unique<TGPOSValueLayers>(aFeatureSet))
+      fLayersFirst(aFeatureSet),
+      fLayersSecond(aFeatureSet)
 {
-    fLayersFirst->Clear();
-    fLayersSecond->Clear();
+    fLayersFirst.Clear();
+    fLayersSecond.Clear();
 }
 
 TGPOSPair::~TGPOSPair() = default;
@@ -66,7 +66,7 @@ TGPOSPair::~TGPOSPair() = default;
 bool TGPOSPair::Matches(const TGPOSPair& aPair) const
 {
     return SameGlyphs(fClassFirst, aPair.fClassFirst) && SameGlyphs(fClassSecond, aPair.fClassSecond) &&
-           fLayersFirst->Matches(*aPair.fLayersFirst) && fLayersSecond->Matches(*aPair.fLayersSecond);
+           fLayersFirst.Matches(aPair.fLayersFirst) && fLayersSecond.Matches(aPair.fLayersSecond);
 }
 
 bool TGPOSPair::IsGlyphPair() const
@@ -77,7 +77,7 @@ bool TGPOSPair::IsGlyphPair() const
 bool TGPOSPair::IsBasic(bool aRTL) const
 {
     if (GetValueFormatsSecond() != 0) return false;
-    for (const auto& layer : *fLayersFirst) {
+    for (const auto& layer : fLayersFirst) {
         const TOTGPOSValue& v = layer->Value();
         if (v.YPlacement() != 0 || v.YAdvance() != 0) return false;
         if (aRTL ? v.XPlacement() != v.XAdvance() : v.XPlacement() != 0) return false;
@@ -87,8 +87,8 @@ bool TGPOSPair::IsBasic(bool aRTL) const
 
 int32_t TGPOSPair::ContainsMasterMarkedForDeletion() const
 {
-    const int32_t first = MarkedRange(*fLayersFirst);
-    const int32_t second = MarkedRange(*fLayersSecond);
+    const int32_t first = MarkedRange(fLayersFirst);
+    const int32_t second = MarkedRange(fLayersSecond);
     if (first == 2 || (first == 1 && second == 2)) return 2;
     if (first == 1) return 1;
     return second;
@@ -101,8 +101,8 @@ void TGPOSPair::AssignZX14(const TAbstractFeatureSetObject& aSource)
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
     fClassFirst = source.fClassFirst ? classes.GetClass(*source.fClassFirst) : nullptr;
     fClassSecond = source.fClassSecond ? classes.GetClass(*source.fClassSecond) : nullptr;
-    fLayersFirst->Assign(*source.fLayersFirst);
-    fLayersSecond->Assign(*source.fLayersSecond);
+    fLayersFirst.Assign(source.fLayersFirst);
+    fLayersSecond.Assign(source.fLayersSecond);
 }
 
 void TGPOSPair::LoadFromProjectStreamZX13(TStream& aStream)
@@ -111,7 +111,7 @@ void TGPOSPair::LoadFromProjectStreamZX13(TStream& aStream)
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
     fClassFirst = classes.GetItem(helper.ReadInteger());
     fClassSecond = classes.GetItem(helper.ReadInteger());
-    for (TGPOSValueLayers* layers : {fLayersFirst.get(), fLayersSecond.get()}) {
+    for (TGPOSValueLayers* layers : {&fLayersFirst, &fLayersSecond}) {
         if (FeatureSet()->Version() > 10)
             layers->LoadFromStreamZX14(aStream);
         else {
@@ -126,8 +126,8 @@ void TGPOSPair::SaveToProjectStreamZX14(TStream& aStream) const
     TStreamHelper helper(aStream);
     helper.WriteInteger(fClassFirst ? fClassFirst->Id234() : -1);
     helper.WriteInteger(fClassSecond ? fClassSecond->Id234() : -1);
-    fLayersFirst->SaveToStreamZX14(aStream);
-    fLayersSecond->SaveToStreamZX14(aStream);
+    fLayersFirst.SaveToStreamZX14(aStream);
+    fLayersSecond.SaveToStreamZX14(aStream);
 }
 
 // --- TGPOSPairList ------------------------------------------------------------------

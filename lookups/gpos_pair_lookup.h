@@ -81,14 +81,14 @@ public:
     // Sort scratch: the list position before a sort; -1 marks a duplicate.
     int32_t ItemIndex() const { return fItemIndex; }
     void SetItemIndex(int32_t aIndex) { fItemIndex = aIndex; }
-    TGPOSValueLayers& LayersFirst() const { return *fLayersFirst; }
-    TGPOSValueLayers& LayersSecond() const { return *fLayersSecond; }
+    TGPOSValueLayers& LayersFirst() const { return fLayersFirst; }
+    TGPOSValueLayers& LayersSecond() const { return fLayersSecond; }
 
-    uint16_t GetValueFormatsFirst() const { return fLayersFirst->GetValueFormats(); }
-    uint16_t GetValueFormatsSecond() const { return fLayersSecond->GetValueFormats(); }
+    uint16_t GetValueFormatsFirst() const { return fLayersFirst.GetValueFormats(); }
+    uint16_t GetValueFormatsSecond() const { return fLayersSecond.GetValueFormats(); }
     // The same glyphs in both classes (in order) and equal value layers on both sides.
     bool Matches(const TGPOSPair& aPair) const;
-    bool AllEmpty() const { return fLayersFirst->AllEmpty() && fLayersSecond->AllEmpty(); }
+    bool AllEmpty() const { return fLayersFirst.AllEmpty() && fLayersSecond.AllEmpty(); }
     bool IsInvalid() const { return !fClassFirst || !fClassSecond; }
     bool IsGlyphPair() const;
     // A plain kerning value: nothing on the second side, and on the first only XAdvance
@@ -107,8 +107,9 @@ private:
     TGlyphClass* fClassFirst;   // not owned
     TGlyphClass* fClassSecond;  // not owned
     int32_t fItemIndex = 0;
-    std::unique_ptr<TGPOSValueLayers> fLayersFirst;
-    std::unique_ptr<TGPOSValueLayers> fLayersSecond;
+    // In place: a font has thousands of pairs.
+    mutable TGPOSValueLayers fLayersFirst;
+    mutable TGPOSValueLayers fLayersSecond;
 };
 
 // The coverage of a format-1 write: the distinct first glyphs with, parallel to them,

@@ -27,7 +27,7 @@ inline bool LayerHoldsValues(const TOTGPOSAnchorList& aAnchors) { return aAnchor
 // One anchor list at one location.
 class TVarAnchorLayerMaster : public TVarLayerMaster<TOTGPOSAnchorList> {
 public:
-    TOTGPOSAnchorList& Anchors() const { return *fValue; }
+    TOTGPOSAnchorList& Anchors() const { return fValue; }
 };
 
 class TVarAnchorLayerPrimary : public TVarLayerPrimary<TVarAnchorLayerMaster> {

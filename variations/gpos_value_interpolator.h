@@ -20,7 +20,7 @@ namespace vellumite {
 // One value record at one location.
 class TGPOSValueLayerMaster : public TVarLayerMaster<TOTGPOSValue> {
 public:
-    TOTGPOSValue& Value() const { return *fValue; }
+    TOTGPOSValue& Value() const { return fValue; }
 };
 
 // The stored value record of one font master.

@@ -37,7 +37,7 @@ template <typename TValue> bool LayerHoldsValues(const TValue&) { return true; }
 template <typename TValue> class TVarLayerMaster : public TObjectEx {
 public:
     using TContent = TValue;
-    TVarLayerMaster() : fValue(std::make_unique<TValue>()) {}
+    TVarLayerMaster() = default;
     ~TVarLayerMaster() override = default;
     TVarLayerMaster(const TVarLayerMaster&) = delete;
     TVarLayerMaster& operator=(const TVarLayerMaster&) = delete;
@@ -45,10 +45,11 @@ public:
     // The layer's location.
     virtual const TBaseLayer* GetBaseLayer() const = 0;
     const TBaseLayer* BaseLayer() const { return GetBaseLayer(); }
-    TValue& Content() const { return *fValue; }
+    TValue& Content() const { return fValue; }
 
 protected:
-    std::unique_ptr<TValue> fValue;
+    // Held in place: a layer is made for every value record and anchor of a font.
+    mutable TValue fValue;
 };
 
 template <typename TMasterLayer> class TVarLayerPrimary : public TMasterLayer {
