@@ -45,11 +45,12 @@ std::unique_ptr<TTableOptimizerBase> MakeAnchorNode(TOpenTypeFeatureSet& aSet, c
         varY = StoreCoordinateVariation(interpolator, aIndex, true, font.ItemVariationStore());
     }
     if (varX.isEmpty() && varY.isEmpty()) {
+        // Format 1, XCoordinate, YCoordinate: made at once (fonts have thousands).
+        const auto x = static_cast<uint16_t>(anchor->XCoord()), y = static_cast<uint16_t>(anchor->YCoord());
+        const char bytes[6] = {0, 1, static_cast<char>(x >> 8), static_cast<char>(x), static_cast<char>(y >> 8),
+                               static_cast<char>(y)};
         auto node = std::make_unique<TTableOptimizerBase>();
-        TByteArrayWriter w(node->fStream);
-        w.U16(uint16_t{1});
-        w.I16(anchor->XCoord());
-        w.I16(anchor->YCoord());
+        node->fStream = QByteArray(bytes, 6);
         return node;
     }
     auto node = std::make_unique<TTableOptimizerAnchorFmt3>();

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <typeinfo>
-#include <unordered_map>
 
 #include "fontdata/byte_writer.h"
 #include "designspace/variation_metrics.h"
@@ -167,9 +166,36 @@ namespace {
 // at every place of the tail: a bucket per length j (1 to kPrefix) and hash of the first j
 // bytes lists, by rank (larger first, then queue order), the nodes longer than j, and the
 // nodes exactly j bytes long. Bytes are compared before anything is taken from a bucket.
+//
+// The buckets live in flat arrays that each thread keeps from one placement to the next
+// (a font's tables place thousands of node lists): an open-addressing table from key to
+// bucket, and the buckets' members one after the other, each bucket's in rank order.
+
+// A bucket's members are Members[Longer, LongerEnd) and Members[Exact, ExactEnd).
+struct TPlainBucket {
+    uint64_t Key = 0;
+    uint32_t Longer = 0, LongerEnd = 0;  // by rank
+    uint32_t First = 0;                  // Longer members before it are all taken
+    uint32_t Exact = 0, ExactEnd = 0;
+};
+
+struct TPlainPlacerTables {
+    std::vector<int32_t> Slots;  // bucket index, -1: an empty slot
+    std::vector<TPlainBucket> Buckets;
+    std::vector<int32_t> Members;
+    std::vector<uint64_t> Tail;  // prefix hashes of the tail
+};
+
+TPlainPlacerTables& PlainPlacerTables() {
+    static thread_local TPlainPlacerTables tables;
+    return tables;
+}
+
 class TPlainPlacer {
 public:
-    explicit TPlainPlacer(std::vector<TTableOptimizerBase*> aNodes) : fNodes(std::move(aNodes)) {
+    explicit TPlainPlacer(std::vector<TTableOptimizerBase*> aNodes)
+        : fNodes(std::move(aNodes)), fTables(PlainPlacerTables()), fSlots(fTables.Slots), fBuckets(fTables.Buckets),
+          fMembers(fTables.Members), fTail(fTables.Tail) {
         size_t longest = 0;
         for (const TTableOptimizerBase* node : fNodes) longest = std::max<size_t>(longest, node->fStream.size());
         fPowers.resize(longest + 1);
@@ -179,17 +205,31 @@ public:
         for (size_t i = 0; i < fNodes.size(); ++i) fRanked[i] = static_cast<int32_t>(i);
         std::stable_sort(fRanked.begin(), fRanked.end(), [this](int32_t a, int32_t b) { return Size(a) > Size(b); });
         for (int32_t i : fRanked) {
-            const uint8_t* bytes = Bytes(i);
             const int64_t n = Size(i);
-            uint64_t h = 0;
-            for (int64_t j = 1; j <= std::min<int64_t>(n, kPrefix); ++j) {
-                h = h * kBase + bytes[j - 1];
-                TBucket& bucket = fBuckets[Key(j, h)];
-                (j < n ? bucket.Longer : bucket.Exact).push_back(i);
-            }
             if (n == 0) fEmpty.push_back(i);
             if (n > 0 && n <= kPrefix) ++fShortLengths[n];
         }
+        // The first pass counts the members of every bucket, the second fills them.
+        fBuckets.clear();
+        fSlotMask = 63;
+        fSlots.assign(fSlotMask + 1, -1);
+        ForEachPrefix([this](uint64_t aKey, bool aLonger, int32_t) {
+            TPlainBucket& bucket = fBuckets[static_cast<size_t>(Intern(aKey))];
+            ++(aLonger ? bucket.LongerEnd : bucket.ExactEnd);
+        });
+        uint32_t at = 0;
+        for (TPlainBucket& bucket : fBuckets) {
+            const uint32_t longer = bucket.LongerEnd, exact = bucket.ExactEnd;
+            bucket.Longer = bucket.First = bucket.LongerEnd = at;
+            at += longer;
+            bucket.Exact = bucket.ExactEnd = at;
+            at += exact;
+        }
+        fMembers.resize(at);
+        ForEachPrefix([this](uint64_t aKey, bool aLonger, int32_t aNode) {
+            TPlainBucket& bucket = fBuckets[static_cast<size_t>(fSlots[Slot(aKey)])];
+            fMembers[(aLonger ? bucket.LongerEnd : bucket.ExactEnd)++] = aNode;
+        });
     }
 
     void Run(TStream& aDest) {
@@ -214,12 +254,6 @@ private:
     static constexpr int64_t kPrefix = 16;
     static constexpr uint64_t kBase = 0x100000001B3ull;
 
-    struct TBucket {
-        std::vector<int32_t> Longer;  // by rank
-        size_t First = 0;             // Longer before it are all taken
-        std::vector<int32_t> Exact;
-    };
-
     static uint64_t Key(int64_t aLength, uint64_t aHash) { return aHash * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(aLength); }
     const uint8_t* Bytes(int32_t i) const { return reinterpret_cast<const uint8_t*>(fNodes[i]->fStream.constData()); }
     int64_t Size(int32_t i) const { return fNodes[i]->fStream.size(); }
@@ -229,11 +263,44 @@ private:
         const int64_t n = Size(i);
         if (n > 0 && n <= kPrefix) --fShortLengths[n];
     }
+    // aVisit(key, whether the node is longer than the prefix, node) for every prefix of 1
+    // to kPrefix bytes of every node, the nodes by rank.
+    template <class TVisit> void ForEachPrefix(TVisit aVisit) const {
+        for (int32_t i : fRanked) {
+            const uint8_t* bytes = Bytes(i);
+            const int64_t n = Size(i);
+            uint64_t h = 0;
+            for (int64_t j = 1; j <= std::min<int64_t>(n, kPrefix); ++j) {
+                h = h * kBase + bytes[j - 1];
+                aVisit(Key(j, h), j < n, i);
+            }
+        }
+    }
+    // The slot that holds aKey, or the empty slot where it would go.
+    size_t Slot(uint64_t aKey) const {
+        size_t slot = static_cast<size_t>(aKey ^ (aKey >> 32)) & fSlotMask;
+        while (fSlots[slot] >= 0 && fBuckets[static_cast<size_t>(fSlots[slot])].Key != aKey) slot = (slot + 1) & fSlotMask;
+        return slot;
+    }
+    int32_t Intern(uint64_t aKey) {
+        size_t slot = Slot(aKey);
+        if (fSlots[slot] >= 0) return fSlots[slot];
+        // At most half full: twice the slots, every bucket placed again.
+        if (2 * (fBuckets.size() + 1) > fSlotMask + 1) {
+            fSlotMask = 2 * fSlotMask + 1;
+            fSlots.assign(fSlotMask + 1, -1);
+            for (size_t i = 0; i < fBuckets.size(); ++i) fSlots[Slot(fBuckets[i].Key)] = static_cast<int32_t>(i);
+            slot = Slot(aKey);
+        }
+        fSlots[slot] = static_cast<int32_t>(fBuckets.size());
+        fBuckets.emplace_back().Key = aKey;
+        return fSlots[slot];
+    }
     // The hash of aLength tail bytes from aAt.
     uint64_t TailHash(int64_t aAt, int64_t aLength) const { return fTail[aAt + aLength] - fTail[aAt] * fPowers[aLength]; }
-    TBucket* Find(int64_t aLength, uint64_t aHash) {
-        auto it = fBuckets.find(Key(aLength, aHash));
-        return it == fBuckets.end() ? nullptr : &it->second;
+    TPlainBucket* Find(int64_t aLength, uint64_t aHash) {
+        const int32_t bucket = fSlots[Slot(Key(aLength, aHash))];
+        return bucket < 0 ? nullptr : &fBuckets[static_cast<size_t>(bucket)];
     }
 
     int32_t Largest() {
@@ -263,15 +330,16 @@ private:
             // Short nodes whole at p.
             for (int64_t n = 1; n <= std::min(rest, kPrefix); ++n) {
                 if (fShortLengths[n] == 0) continue;
-                if (TBucket* bucket = Find(n, TailHash(p, n)))
-                    for (int32_t i : bucket->Exact)
-                        if (Waiting(i) && std::memcmp(Bytes(i), tail + p, n) == 0) inside(i, p);
+                if (TPlainBucket* bucket = Find(n, TailHash(p, n)))
+                    for (uint32_t k = bucket->Exact; k < bucket->ExactEnd; ++k)
+                        if (const int32_t i = fMembers[k]; Waiting(i) && std::memcmp(Bytes(i), tail + p, n) == 0) inside(i, p);
             }
             if (rest > kPrefix) {
                 // Longer nodes: whole at p, or overlapping the rest of the tail.
-                TBucket* bucket = Find(kPrefix, TailHash(p, kPrefix));
+                TPlainBucket* bucket = Find(kPrefix, TailHash(p, kPrefix));
                 if (!bucket) continue;
-                for (int32_t i : bucket->Longer) {
+                for (uint32_t k = bucket->First; k < bucket->LongerEnd; ++k) {
+                    const int32_t i = fMembers[k];
                     if (!Waiting(i)) continue;
                     const int64_t n = Size(i);
                     if (n <= rest) {
@@ -283,11 +351,11 @@ private:
                 }
             } else if (aBest < 0) {
                 // The best node whose head is the rest of the tail.
-                TBucket* bucket = Find(rest, TailHash(p, rest));
+                TPlainBucket* bucket = Find(rest, TailHash(p, rest));
                 if (!bucket) continue;
-                while (bucket->First < bucket->Longer.size() && !Waiting(bucket->Longer[bucket->First])) ++bucket->First;
-                for (size_t k = bucket->First; k < bucket->Longer.size(); ++k) {
-                    const int32_t i = bucket->Longer[k];
+                while (bucket->First < bucket->LongerEnd && !Waiting(fMembers[bucket->First])) ++bucket->First;
+                for (uint32_t k = bucket->First; k < bucket->LongerEnd; ++k) {
+                    const int32_t i = fMembers[k];
                     if (Waiting(i) && std::memcmp(Bytes(i), tail + p, rest) == 0) {
                         aBest = i;
                         aOverlap = rest;
@@ -304,8 +372,12 @@ private:
     std::vector<int32_t> fEmpty;
     std::array<int32_t, kPrefix + 1> fShortLengths{};
     std::vector<uint64_t> fPowers;
-    std::vector<uint64_t> fTail;  // prefix hashes of the tail
-    std::unordered_map<uint64_t, TBucket> fBuckets;
+    size_t fSlotMask = 0;
+    TPlainPlacerTables& fTables;
+    std::vector<int32_t>& fSlots;
+    std::vector<TPlainBucket>& fBuckets;
+    std::vector<int32_t>& fMembers;
+    std::vector<uint64_t>& fTail;
 };
 
 } // namespace
