@@ -97,17 +97,20 @@ bool TSimpleTrueTypeFont::LoadFromStream(TStream& aStream)
         guard.SetPosition(info->Entry.Offset);
         if (int64_t(info->Entry.Offset) + int64_t(info->Entry.Length) > fSize)
             throw EStreamGuardException(QStringLiteral("Stream index out of bounds"));
-        info->Stream().CopyFrom(guard, info->Entry.Length);
-        info->Stream().SetPosition(0);
+        // Read straight into the table's own bytes.
+        TMemoryStream& table = info->Stream();
+        table.SetSize(info->Entry.Length);
+        guard.ReadBuffer(table.Memory(), info->Entry.Length);
+        table.SetPosition(0);
     }
     return true;
 }
 
 void TSimpleTrueTypeFont::LoadFromFile(const QString& aFileName)
 {
-    TMemoryStream stream;
-    stream.LoadFromFile(aFileName);
-    stream.SetPosition(0);
+    // Each table is read from the file into its own bytes: the whole file is never held
+    // in memory besides.
+    TFileStream stream(aFileName, fmOpenRead | fmShareDenyNone);
     LoadFromStream(stream);
 }
 
