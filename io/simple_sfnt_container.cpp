@@ -153,8 +153,14 @@ void TSimpleTrueTypeFont::SaveToStream(TStream& aStream)
 
 void TSimpleTrueTypeFont::SaveToFile(const QString& aFileName)
 {
+    // The bytes go into one buffer of the font's size, made at once rather than grown
+    // (and copied) step by step as the tables are written.
+    int64_t size = kOffsetTableSize + kDirectoryEntrySize * static_cast<int64_t>(fTables.Count());
+    for (const auto& info : fTables) size += (info->Stream().Size() + 3) / 4 * 4;
     TMemoryStream stream;
+    stream.SetSize(size);
     SaveToStream(stream);
+    stream.SetSize(stream.Position());
     stream.SaveToFile(aFileName);
 }
 
