@@ -2,6 +2,7 @@
 // written, equal PairSets shared, and subtables split while they pass 65,535 bytes.
 #include <QRegularExpression>
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 #include <vector>
 
@@ -130,11 +131,25 @@ void TGPOSPairLookupSub::ReadFormat2(TGPOSSubtableBytes& aBytes)
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
     std::vector<TGlyphClass*> seconds(class2Count, nullptr);
     TGPOSValueLayers scratch1(FeatureSet()), scratch2(FeatureSet());
+    // A cell whose two records are zero bytes throughout (values and device offsets) holds
+    // nothing: once one cell has been read (which gives the font its default master), such
+    // cells are stepped over without making their layers. Most cells of a class matrix are.
+    const int64_t cellSize = 2 * (std::popcount(static_cast<unsigned>(valueFormat1 & 0xFF)) +
+                                  std::popcount(static_cast<unsigned>(valueFormat2 & 0xFF)));
+    bool cellRead = false;
     for (int32_t c1 = 0; c1 < class1Count; ++c1) {
         TGlyphClass* first = nullptr;
         if (classDef1.GetClass(c1).Count() > 0) first = ForceKernClass(classes, classDef1.GetClass(c1));
         for (int32_t c2 = 0; c2 < class2Count; ++c2) {
             if (!budget.Spend()) TGPOSSubtableBytes::RaiseBudget();
+            if (cellRead && table.Has(cellSize)) {
+                const uint8_t* cell = table.Data();
+                if (std::all_of(cell, cell + cellSize, [](uint8_t aByte) { return aByte == 0; })) {
+                    table.Skip(cellSize);
+                    continue;
+                }
+            }
+            cellRead = true;
             scratch1.Clear();
             scratch2.Clear();
             scratch1.ReadValueRecord(table, aBytes.Whole(), valueFormat1, &budget);
