@@ -102,7 +102,8 @@ bool TTupleVariationHeader::SpanInferable(const TContourSpanValues& aValues, int
     const TCoordinatePoint& p2 = aValues.Rounded[static_cast<size_t>(i2)];
     const TCoordinatePoint& d1 = aValues.Written[static_cast<size_t>(i1)];
     const TCoordinatePoint& d2 = aValues.Written[static_cast<size_t>(i2)];
-    for (int32_t j = RealIndex(i1 + 1, aCount); j != i2; j = RealIndex(j + 1, aCount)) {
+    // i1 and i2 lie in 0..aCount-1: the walk steps without dividing.
+    for (int32_t j = i1 + 1 == aCount ? 0 : i1 + 1; j != i2; j = j + 1 == aCount ? 0 : j + 1) {
         const TCoordinatePoint& pj = aValues.Points[static_cast<size_t>(j)];
         const TCoordinatePoint& dj = aValues.Written[static_cast<size_t>(j)];
         if (!SameValueE7(InferDelta(p1.X, p2.X, pj.X, d1.X, d2.X), dj.X) ||

@@ -50,8 +50,9 @@ bool TInterpolatorBase::FindBracketingMasters(const TFontMaster& aMaster, TVarTu
                                                         TVarTuple& aEnd) const
 {
     const TVarTuple& M = aMaster.Tuple();
-    aStart.Assign(M);
-    aEnd.Assign(M);
+    // The best pair so far; copied out once at the end.
+    const TVarTuple* bestStart = &M;
+    const TVarTuple* bestEnd = &M;
     int32_t bestScore = -1;
     double bestDistance = 123456789012345.0;
     bool result = false;
@@ -99,11 +100,13 @@ bool TInterpolatorBase::FindBracketingMasters(const TFontMaster& aMaster, TVarTu
             if (score > bestScore || (score == bestScore && distance <= bestDistance)) {
                 bestScore = score;
                 bestDistance = distance;
-                aStart.Assign(P);
-                aEnd.Assign(Q);
+                bestStart = &P;
+                bestEnd = &Q;
                 result = true;
             }
         }
+    aStart.Assign(*bestStart);
+    aEnd.Assign(*bestEnd);
     OrderWith(aStart, aEnd);
     return result;
 }
