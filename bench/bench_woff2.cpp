@@ -47,7 +47,7 @@ struct TProcessTimes {
 };
 
 // The wall and processor time (user and system) of a whole process; negative when it
-// cannot start or does not end with 0. Its output goes nowhere.
+// cannot start or does not end with 0. Its output and messages go nowhere.
 TProcessTimes RunProcess(const QString& aProgram, const QStringList& aArguments)
 {
     std::vector<std::string> args{aProgram.toStdString()};
@@ -58,6 +58,7 @@ TProcessTimes RunProcess(const QString& aProgram, const QStringList& aArguments)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
