@@ -8,6 +8,8 @@
 #include <QTemporaryFile>
 #include <QUuid>
 
+#include <sys/stat.h>
+
 #include "foundation/file_version.h"
 #include "foundation/message_dialogs.h"
 #include "platform/datetime.h"
@@ -61,6 +63,28 @@ QString ExtractFileExt(const QString& path) {
 void MoveFile(const QString& from, const QString& to) {
     QFile file(from);
     if (!file.rename(to)) RaiseInOut(file.errorString(), from);
+}
+
+// Answers `source` when it lies on the file system of `target`'s folder; otherwise
+// copies it to a new file in that folder, deletes it (ignoring failure) and answers the
+// copy. A failed copy leaves nothing behind and raises.
+QString BesideTarget(const QString& source, const QString& target) {
+    const QString folder = QFileInfo(target).absolutePath();
+    struct stat from{}, to{};
+    if (::stat(QFile::encodeName(source).constData(), &from) != 0 ||
+        ::stat(QFile::encodeName(folder).constData(), &to) != 0 || from.st_dev == to.st_dev)
+        return source;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) RaiseInOut(in.errorString(), source);
+    QTemporaryFile copy(folder + QStringLiteral("/.vel.XXXXXX.tmp"));
+    if (!copy.open()) RaiseInOut(copy.errorString(), target);
+    const QByteArray bytes = in.readAll();
+    if (copy.write(bytes) != bytes.size() || !copy.flush()) RaiseInOut(copy.errorString(), target);
+    copy.setAutoRemove(false);
+    copy.close();
+    in.close();
+    QFile::remove(source);
+    return copy.fileName();
 }
 
 QString SiblingExe(const QStringList& keys, const QStringList& exeNames) {
@@ -345,6 +369,10 @@ void TSystemUtils::ReplaceFile(const QString& aFrom, const QString& aTo) {
 void TSystemUtils::ReplaceFileEx(const QString& aFrom, const QString& aTo) {
     if (!QFileInfo::exists(aFrom))
         throw EFileNotFoundException(SafeFormat("%s (%s)", {QStringLiteral("The specified file was not found"), aFrom}));
+    // The target is given up below before its replacement takes its name: that must then
+    // be a rename, which cannot fail half way, so a source on another file system is
+    // first copied whole into the target's folder.
+    const QString from = BesideTarget(aFrom, aTo);
     if (QFileInfo::exists(aTo)) TryDeleteFile(aTo);
     if (QFileInfo::exists(aTo)) {
         const QString aside = ExtractFilePath(aTo) + QUuid::createUuid().toString(QUuid::Id128).toUpper();
@@ -353,16 +381,21 @@ void TSystemUtils::ReplaceFileEx(const QString& aFrom, const QString& aTo) {
     if (QFileInfo::exists(aTo)) {
         QFile target(aTo);
         // Overwrite in place: open the existing file for writing and copy the bytes.
-        QFile source(aFrom);
-        if (!source.open(QIODevice::ReadOnly)) RaiseInOut(source.errorString(), aFrom);
+        QFile source(from);
+        if (!source.open(QIODevice::ReadOnly)) RaiseInOut(source.errorString(), from);
         if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) RaiseInOut(target.errorString(), aTo);
         const QByteArray bytes = source.readAll();
         if (target.write(bytes) != bytes.size()) RaiseInOut(target.errorString(), aTo);
         target.close();
         source.close();
-        QFile::remove(aFrom);
+        QFile::remove(from);
     } else {
-        MoveFile(aFrom, aTo);
+        try {
+            MoveFile(from, aTo);
+        } catch (...) {
+            if (from != aFrom) QFile::remove(from);
+            throw;
+        }
     }
 }
 

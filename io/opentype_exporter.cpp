@@ -342,7 +342,7 @@ void TOpenTypeExporter::SaveToFile(const QString& aFilename)
     QString result;
     if (!TSystemUtils::TryGetTempFileName(result)) result = aFilename;
     try {
-        stream.SaveToFile(result);
+        stream.SaveToFile(result, aFilename);
         result = HintedFile(result, aFilename);
         if (result != aFilename) {
             TSystemUtils::ReplaceFileEx(result, aFilename);

@@ -2,11 +2,19 @@
 
 #include <zlib.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "fontdata/stream_helper.h"
 #include "foundation/compression.h"
 #include "io/woff_records.h"
+#include "platform/files.h"
 #include "tables/table_head.h"
 #include "tables/table_loca.h"
 
@@ -111,7 +119,29 @@ void TWOFFExporter::SaveThroughMemory(const QString& aFileName, void (TWOFFExpor
 {
     TMemoryStream stream;
     (this->*aSave)(stream);
-    stream.SaveToFile(aFileName);
+    // A file already there is replaced in one step, by a rename, once its successor is
+    // written whole beside it; a new file that could not be written whole is removed.
+    QString sibling;
+    if (QFileInfo::exists(aFileName)) {
+        QTemporaryFile reserved(aFileName + QStringLiteral(".XXXXXX"));
+        if (reserved.open()) {
+            reserved.setAutoRemove(false);
+            sibling = reserved.fileName();
+        }
+    }
+    const QString written = sibling.isEmpty() ? aFileName : sibling;
+    try {
+        stream.SaveToFile(written, aFileName);
+        if (!sibling.isEmpty()) {
+            if (std::rename(QFile::encodeName(sibling).constData(), QFile::encodeName(aFileName).constData()) != 0)
+                throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2")
+                                      .arg(aFileName, QString::fromLocal8Bit(std::strerror(errno))));
+            GiveDefaultFilePermissions(aFileName);
+        }
+    } catch (...) {
+        QFile::remove(written);
+        throw;
+    }
 }
 
 void TWOFFExporter::SaveWOFFToFileWoff(const QString& aFileName)

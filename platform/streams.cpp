@@ -109,12 +109,12 @@ void TCustomMemoryStream::SaveToStream(TStream& stream) {
     if (fSize != 0) stream.WriteBuffer(fMemory, fSize);
 }
 
-void TCustomMemoryStream::SaveToFile(const QString& fileName) {
+void TCustomMemoryStream::SaveToFile(const QString& fileName, const QString& shownAs) {
     // Written and closed here rather than through a TFileStream, so that a write the
     // file refused raises: on a full disk that shows only when the buffer is handed on
     // or the file is closed, and a short file must never pass for a saved one.
     std::FILE* file = std::fopen(QFile::encodeName(fileName).constData(), "wb");
-    if (!file) RaiseCreateError(fileName);
+    if (!file) RaiseCreateError(shownAs);
     int error = 0;
     if (fSize != 0 && std::fwrite(fMemory, 1, static_cast<size_t>(fSize), file) != static_cast<size_t>(fSize))
         error = errno ? errno : EIO;
@@ -122,7 +122,7 @@ void TCustomMemoryStream::SaveToFile(const QString& fileName) {
     if (std::fclose(file) != 0 && error == 0) error = errno ? errno : EIO;
     if (error != 0)
         throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2")
-                              .arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
+                              .arg(shownAs, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 // ---------------------------------------------------------------------------

@@ -61,7 +61,10 @@ public:
     uint8_t* Memory() { return fMemory; }
 
     void SaveToStream(TStream& stream);
-    void SaveToFile(const QString& fileName);
+    void SaveToFile(const QString& fileName) { SaveToFile(fileName, fileName); }
+    // The same, naming `shownAs` in its errors: the file the user asked for when the
+    // bytes go to a temporary file first.
+    void SaveToFile(const QString& fileName, const QString& shownAs);
 
 protected:
     void SetPointer(uint8_t* memory, int64_t size) {

@@ -21,8 +21,6 @@
 #include <QTimer>
 #include <QStatusBar>
 #include <QtEndian>
-#include <csignal>
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include "app/application_settings.h"
@@ -39,6 +37,7 @@
 #include "generator/page_images.h"
 #include "message_box_answers.h"
 #include "platform/bitmap32.h"
+#include "support/file_size_limit.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;
@@ -466,29 +465,6 @@ TEST_F(MainWindowExportTest, CancelDuringTheExportLeavesNothingHalfWritten) {
     ExpectNothingSavedOrLeft();
 }
 
-// Files may grow to a few bytes only while it lives: every larger write fails as on a
-// full disk.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t aBytes) {
-        fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &fOld);
-        rlimit limit = fOld;
-        limit.rlim_cur = aBytes;
-        fSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &fOld);
-        std::signal(SIGXFSZ, fOldHandler);
-    }
-    bool Set() const { return fSet; }
-
-private:
-    rlimit fOld{};
-    bool fSet = false;
-    void (*fOldHandler)(int) = nullptr;
-};
-
 TEST_F(MainWindowExportTest, AWriteThatFailsIsToldInWordsAndLosesNothing) {
     QString told;
     QPixmap picture;
@@ -512,7 +488,9 @@ TEST_F(MainWindowExportTest, AWriteThatFailsIsToldInWordsAndLosesNothing) {
     closer->stop();
     EXPECT_TRUE(picture.save(QStringLiteral(VELLUMITE_ARTEFACTS_DIR "/road_export_disk_full.png")));
     EXPECT_FALSE(saved);
-    EXPECT_TRUE(told.startsWith(QLatin1String("Cannot write file"))) << told.toStdString();
+    // It names the file the user chose, not the temporary file the bytes went to first.
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Cannot write file \"%1\".").arg(Path(QStringLiteral("font.ttf")))))
+        << told.toStdString();
     EXPECT_TRUE(told.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG)))) << told.toStdString();
     EXPECT_TRUE(Window.statusBar()->currentMessage().isEmpty());
     ExpectNothingSavedOrLeft();

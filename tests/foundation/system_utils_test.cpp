@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "foundation/file_version.h"
 #include "foundation/message_dialogs.h"
@@ -11,6 +13,7 @@
 #include "platform/datetime.h"
 #include "platform/streams.h"
 #include "sandbox.h"
+#include "support/file_size_limit.h"
 
 using namespace vellumite;
 
@@ -169,6 +172,41 @@ TEST(SystemUtils, ExtractFileNameFromURL) {
     EXPECT_EQ(TSystemUtils::ExtractFileNameFromURL("setup.exe"), "setup.exe");
     EXPECT_EQ(TSystemUtils::ExtractFileNameFromURL("https://h/d/setup.exe?x=1"), "setup.exe?x=1");
     EXPECT_EQ(TSystemUtils::ExtractFileNameFromURL("https://h/d/"), "");
+}
+
+// The replacement lies on another file system than the target (a temporary folder in
+// memory): the target gives way only once the replacement is whole beside it.
+TEST(SystemUtils, ReplacingAcrossFileSystemsLosesNothing) {
+    TFolderSandbox box;
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/vellumite-test-XXXXXX"));
+    struct stat here{}, there{};
+    if (!elsewhere.isValid() || ::stat(QFile::encodeName(box.Path("")).constData(), &here) != 0 ||
+        ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system at hand";
+    const QString target = box.Path("out/font.woff"), source = elsewhere.filePath("new.tmp");
+    const QByteArray newer(4096, 'n');
+    const auto folderHolds = [&] { return QDir(box.Path("out")).entryList(QDir::Files | QDir::Hidden); };
+
+    Touch(target, "old");
+    Touch(source, newer);
+    {
+        // Every write past 64 bytes fails, as on a full disk: the target is kept.
+        const TFileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Set());
+        EXPECT_THROW(TSystemUtils::ReplaceFileEx(source, target), EInOutError);
+    }
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    kept.close();
+    EXPECT_EQ(folderHolds(), QStringList{QStringLiteral("font.woff")});
+    EXPECT_TRUE(QFileInfo::exists(source));
+
+    TSystemUtils::ReplaceFileEx(source, target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), newer);
+    EXPECT_EQ(folderHolds(), QStringList{QStringLiteral("font.woff")});
+    EXPECT_FALSE(QFileInfo::exists(source));
 }
 
 TEST(SystemUtils, FilesDeleteReplaceAndSize) {

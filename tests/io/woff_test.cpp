@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <zlib.h>
@@ -17,6 +18,7 @@
 #include "io/font_bytes.h"
 #include "io/opentype_importer.h"
 #include "io/woff_exporter.h"
+#include "support/file_size_limit.h"
 #include "tables/sfnt_fixture.h"
 
 using namespace vellumite;
@@ -284,6 +286,26 @@ TEST(WOFFExporter, AbortAndFailuresWriteNoFile)
         const QString nowhere = dir.filePath("missing/font.woff");
         EXPECT_THROW(exporter.SaveWOFFToFileWoff(nowhere), EFCreateError);
         EXPECT_FALSE(QFile::exists(nowhere));
+    }
+    {
+        // Writes the disk refuses: an earlier file keeps its bytes and a new one is not
+        // left half written.
+        const QString earlier = dir.filePath("earlier.woff");
+        ASSERT_TRUE(WriteFile(earlier, QByteArrayLiteral("yesterday's")));
+        TWOFFExporter exporter;
+        exporter.LoadTTFFromFile(in);
+        {
+            const TFileSizeLimit limit(64);
+            ASSERT_TRUE(limit.Set());
+            EXPECT_THROW(exporter.SaveWOFFToFileWoff(earlier), EWriteError);
+            EXPECT_THROW(exporter.SaveWOFFToFileWoff(out), EWriteError);
+        }
+        QFile kept(earlier);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArrayLiteral("yesterday's"));
+        EXPECT_FALSE(QFile::exists(out));
+        exporter.SaveWOFFToFileWoff(earlier);
+        EXPECT_GT(QFileInfo(earlier).size(), 64);
     }
     {
         // Import failures pass out of the load unchanged.

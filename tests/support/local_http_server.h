@@ -40,7 +40,7 @@ struct TRecordedRequest {
 struct TResponse {
     int Status = 200;
     QByteArray Body;
-    QByteArray ExtraHeaders;  // further "Name: value\r\n" lines
+    QByteArray ExtraHeaders{};  // further "Name: value\r\n" lines
 };
 
 // How long a test waits at most for something the server or a worker does: a bound
