@@ -662,6 +662,7 @@ bool TMainFormVellumite::ExportFontToFile(const QString& aFileName, bool aWebFon
     std::unique_ptr<TAbstractFontExportThread> thread;
     if (aWebFont) thread = NewWebFontExportThread(fFontContainer.get(), staged, autoRanges);
     else thread = NewFontFileExportThread(fFontContainer.get(), staged, autoRanges);
+    thread->Exporter().SetShownFileName(target.absoluteFilePath());
     if (!RunExport(*thread)) {
         // A failure stayed on screen in the progress dialog; a cancel is told here.
         if (thread->FinishedState() == tfAbortedByUser)

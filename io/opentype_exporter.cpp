@@ -304,6 +304,12 @@ bool TOpenTypeExporter::ExistingFilePolicy(QString& aFileName)
     return false;
 }
 
+QString TOpenTypeExporter::ShownFileName(const QString& aWritten) const
+{
+    if (fShownFileName.isEmpty()) return aWritten;
+    return ChangeFileExtension(fShownFileName, QLatin1Char('.') + QFileInfo(aWritten).suffix());
+}
+
 bool TOpenTypeExporter::HintingAsked() const
 {
     return fOptions->IncludeHinting == tsvAlways && !fOptions->ExportAsCFF;
@@ -342,7 +348,7 @@ void TOpenTypeExporter::SaveToFile(const QString& aFilename)
     QString result;
     if (!TSystemUtils::TryGetTempFileName(result)) result = aFilename;
     try {
-        stream.SaveToFile(result, aFilename);
+        stream.SaveToFile(result, ShownFileName(aFilename));
         result = HintedFile(result, aFilename);
         if (result != aFilename) {
             TSystemUtils::ReplaceFileEx(result, aFilename);
@@ -429,7 +435,7 @@ void TOpenTypeExporter::WriteWebFonts(const QString& aFilename)
         CheckAbort();
         QString name = ChangeFileExtension(aFilename, QStringLiteral(".woff"));
         if (ExistingFilePolicy(name)) {
-            woff.SaveWOFFToFileWoff(name);
+            woff.SaveWOFFToFileWoff(name, ShownFileName(name));
             fWrittenFiles << name;
         }
     }
@@ -437,7 +443,7 @@ void TOpenTypeExporter::WriteWebFonts(const QString& aFilename)
         CheckAbort();
         QString name = ChangeFileExtension(aFilename, QStringLiteral(".woff2"));
         if (ExistingFilePolicy(name)) {
-            woff.SaveWOFFToFileWoff2(name);
+            woff.SaveWOFFToFileWoff2(name, ShownFileName(name));
             fWrittenFiles << name;
         }
     }

@@ -120,6 +120,10 @@ public:
     const QStringList& FeatureTags() const { return fFeatureTags; }
     // The files written by the last export operation, in order.
     const QStringList& WrittenFiles() const { return fWrittenFiles; }
+    // Errors name aFileName (with the extension of the file written) instead of the file
+    // being written: for a caller that writes into a staging place and then moves the
+    // font to where the user asked.
+    void SetShownFileName(const QString& aFileName) { fShownFileName = aFileName; }
     // The tags of the document's raw tables that the last font written left out: tables
     // that count glyphs by index, when the export moved or removed glyphs.
     const QStringList& DroppedTables() const { return fDroppedTables; }
@@ -211,6 +215,8 @@ private:
     QString GeneratedFileName(const QString& aFolder) const;
     // Whether to write aFileName; may change it.
     bool ExistingFilePolicy(QString& aFileName);
+    // The name errors give for the file aWritten.
+    QString ShownFileName(const QString& aWritten) const;
     void SaveToFile(const QString& aFilename);
     // The font file's bytes, hinted when asked (through temporary files, gone on
     // return); aFilename is the target, beside which a file goes when there is no
@@ -285,6 +291,7 @@ private:
     std::vector<std::pair<TTag, QByteArray>> fRenamedLayoutTables;
     std::vector<const TGlyphContainer*> fIdentities;
     QStringList fWrittenFiles;
+    QString fShownFileName;
     QStringList fDroppedTables;
     std::function<bool(const QString&)> fIsFontFileInstalled;
     TInstalledFileRefused fOnInstalledFileRefused;

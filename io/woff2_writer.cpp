@@ -41,9 +41,9 @@ QByteArray TableBytes(TTrueTypeTableInfo& aTable) {
 
 } // namespace
 
-void TWOFFExporter::SaveWOFFToFileWoff2(const QString& aFileName)
+void TWOFFExporter::SaveWOFFToFileWoff2(const QString& aFileName, const QString& aShownAs)
 {
-    SaveThroughMemory(aFileName, &TWOFFExporter::SaveWOFFToStreamWoff2);
+    SaveThroughMemory(aFileName, aShownAs, &TWOFFExporter::SaveWOFFToStreamWoff2);
 }
 
 void TWOFFExporter::SaveWOFFToStreamWoff2(TStream& aStream)

@@ -115,7 +115,8 @@ void TWOFFExporter::WriteHeader(TStream& aStream, const TWOFFHeader& aHeader) co
     WriteRecord(aHeader, out);
 }
 
-void TWOFFExporter::SaveThroughMemory(const QString& aFileName, void (TWOFFExporter::*aSave)(TStream&))
+void TWOFFExporter::SaveThroughMemory(const QString& aFileName, const QString& aShownAs,
+                                      void (TWOFFExporter::*aSave)(TStream&))
 {
     TMemoryStream stream;
     (this->*aSave)(stream);
@@ -131,11 +132,12 @@ void TWOFFExporter::SaveThroughMemory(const QString& aFileName, void (TWOFFExpor
     }
     const QString written = sibling.isEmpty() ? aFileName : sibling;
     try {
-        stream.SaveToFile(written, aFileName);
+        const QString shown = aShownAs.isEmpty() ? aFileName : aShownAs;
+        stream.SaveToFile(written, shown);
         if (!sibling.isEmpty()) {
             if (std::rename(QFile::encodeName(sibling).constData(), QFile::encodeName(aFileName).constData()) != 0)
                 throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2")
-                                      .arg(aFileName, QString::fromLocal8Bit(std::strerror(errno))));
+                                      .arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
             GiveDefaultFilePermissions(aFileName);
         }
     } catch (...) {
@@ -144,9 +146,9 @@ void TWOFFExporter::SaveThroughMemory(const QString& aFileName, void (TWOFFExpor
     }
 }
 
-void TWOFFExporter::SaveWOFFToFileWoff(const QString& aFileName)
+void TWOFFExporter::SaveWOFFToFileWoff(const QString& aFileName, const QString& aShownAs)
 {
-    SaveThroughMemory(aFileName, &TWOFFExporter::SaveWOFFToStreamWoff);
+    SaveThroughMemory(aFileName, aShownAs, &TWOFFExporter::SaveWOFFToStreamWoff);
 }
 
 void TWOFFExporter::SaveWOFFToStreamWoff(TStream& aStream)

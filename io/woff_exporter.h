@@ -55,12 +55,13 @@ public:
     void LoadFromBytes(const QByteArray& aFont);
 
     // WOFF 1.0: into a fresh memory stream, then to the file.
-    void SaveWOFFToFileWoff(const QString& aFileName);
+    // aShownAs, when given, is the name errors give for the file.
+    void SaveWOFFToFileWoff(const QString& aFileName, const QString& aShownAs = QString());
     // WOFF 1.0 from aStream's position (the start of the WOFF data).
     void SaveWOFFToStreamWoff(TStream& aStream);
 
     // WOFF2: into a fresh memory stream, then to the file. (woff2_writer.cpp)
-    void SaveWOFFToFileWoff2(const QString& aFileName);
+    void SaveWOFFToFileWoff2(const QString& aFileName, const QString& aShownAs = QString());
     // WOFF2 into aStream, an empty stream at position 0. (woff2_writer.cpp)
     void SaveWOFFToStreamWoff2(TStream& aStream);
 
@@ -95,7 +96,7 @@ private:
     void WriteHeader(TStream& aStream, const TWOFFHeader& aHeader) const;
     // Builds the file in a memory stream with aSave and writes it to aFileName only
     // when aSave returns.
-    void SaveThroughMemory(const QString& aFileName, void (TWOFFExporter::*aSave)(TStream&));
+    void SaveThroughMemory(const QString& aFileName, const QString& aShownAs, void (TWOFFExporter::*aSave)(TStream&));
 
     // The document and the importer that fills it, made together by MakeDocument; the
     // deleter comes with them, so that nothing here refers to their classes.
