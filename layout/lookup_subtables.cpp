@@ -1,8 +1,8 @@
 #include "layout/lookup_subtables.h"
 
 #include <algorithm>
-#include <iterator>
-#include <unordered_map>
+#include <bit>
+#include <cstdint>
 
 #include "fontdata/stream_helper.h"
 #include "layout/feature_set.h"
@@ -183,53 +183,78 @@ bool TFeatureSetLookupSubList::Matches(const TFeatureSetLookupSubList& aOther) c
 
 namespace {
 
-// Which subtables of a lookup can act at a glyph, by the glyph, made once per application
-// of the lookup (the model does not change meanwhile). The others are only traced.
-struct TSubTablesByFirstGlyph {
-    // Some subtable can be passed by at some glyph.
-    bool Indexed = false;
-    // Per subtable what passing it by leaves in the trace.
-    std::vector<TSubTableTried> Tried;
-    // The subtables that may act at any glyph, ascending.
-    std::vector<int32_t> Anywhere;
-    // Per first glyph the subtables that may act there, ascending (Anywhere included).
-    std::unordered_map<const TGlyphContainer*, std::vector<int32_t>> ByGlyph;
-    std::vector<std::vector<TContextRule*>> Rules;
-
+// Which subtables of a lookup (64 at the most) can act at a glyph, by the glyph, made once
+// per application of the lookup (the model does not change meanwhile). The others are
+// only traced.
+class TSubTablesByFirstGlyph {
+public:
     TSubTablesByFirstGlyph(const std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>>& aItems,
                            TCustomScriptSegment& aScriptSegment)
     {
-        const int32_t count = static_cast<int32_t>(aItems.size());
-        Tried.resize(aItems.size());
-        Rules.resize(aItems.size());
-        for (int32_t i = 0; i < count; ++i) {
-            const TAbstractFeatureSetLookupSub* sub = aItems[static_cast<size_t>(i)].get();
-            TShapingReach reach;
-            if (!sub->GetShapingReach(reach)) {
-                Tried[static_cast<size_t>(i)] = {sub, nullptr, 0};
-                Anywhere.push_back(i);
+        const size_t count = aItems.size();
+        if (count > 64) return;
+        std::vector<TShapingReach> reaches(count);
+        std::vector<TSubTableTried> tried(count);
+        fRules.resize(count);
+        size_t glyphs = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const TAbstractFeatureSetLookupSub* sub = aItems[i].get();
+            tried[i] = {sub, nullptr, 0};
+            if (!sub->GetShapingReach(reaches[i])) {
+                fAnywhere |= uint64_t(1) << i;
                 continue;
             }
-            Indexed = true;
-            std::vector<TContextRule*>& rules = Rules[static_cast<size_t>(i)];
-            rules = std::move(reach.RulesTried);
-            const int32_t ruleCount = static_cast<int32_t>(rules.size());
-            Tried[static_cast<size_t>(i)] = {sub, ruleCount ? aScriptSegment.KeepRulesTried(rules.data(), ruleCount)
-                                                            : nullptr, ruleCount};
-            for (const TGlyphContainer* glyph : reach.Glyphs) {
-                std::vector<int32_t>& subs = ByGlyph[glyph];
-                if (subs.empty() || subs.back() != i) subs.push_back(i);
-            }
+            fIndexed = true;
+            fRules[i] = std::move(reaches[i].RulesTried);
+            tried[i].Rules = fRules[i].data();
+            tried[i].RuleCount = static_cast<int32_t>(fRules[i].size());
+            glyphs += reaches[i].Glyphs.size();
         }
-        if (!Indexed || Anywhere.empty()) return;
-        for (auto& entry : ByGlyph) {
-            std::vector<int32_t> merged;
-            merged.reserve(entry.second.size() + Anywhere.size());
-            std::merge(entry.second.begin(), entry.second.end(), Anywhere.begin(), Anywhere.end(),
-                       std::back_inserter(merged));
-            entry.second = std::move(merged);
+        if (!fIndexed) return;
+        fTried = std::move(tried);
+        fKept = aScriptSegment.KeepSubTablesTried(fTried.data(), static_cast<int32_t>(count));
+        size_t capacity = 16;
+        while (capacity < glyphs * 2) capacity *= 2;
+        fShift = 64;
+        for (size_t c = capacity; c > 1; c /= 2) --fShift;
+        fKeys.assign(capacity, nullptr);
+        fMasks.assign(capacity, 0);
+        for (size_t i = 0; i < count; ++i)
+            for (const TGlyphContainer* glyph : reaches[i].Glyphs) {
+                if (!glyph) continue;
+                size_t at = Slot(glyph);
+                while (fKeys[at] && fKeys[at] != glyph) at = (at + 1) & (capacity - 1);
+                fKeys[at] = glyph;
+                fMasks[at] |= uint64_t(1) << i;
+            }
+    }
+    // Some subtable can be passed by at some glyph.
+    bool Indexed() const { return fIndexed; }
+    // The subtables that can act at a glyph showing aGlyph, a bit each.
+    uint64_t Acting(const TGlyphContainer* aGlyph) const
+    {
+        for (size_t at = Slot(aGlyph);; at = (at + 1) & (fKeys.size() - 1)) {
+            if (fKeys[at] == aGlyph) return fMasks[at] | fAnywhere;
+            if (!fKeys[at]) return fAnywhere;
         }
     }
+    // What passing subtables by from aIndex on leaves in the trace.
+    const TSubTableTried* Tried(int32_t aIndex) const { return fKept + aIndex; }
+
+private:
+    size_t Slot(const TGlyphContainer* aGlyph) const
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(aGlyph) * uint64_t(0x9E3779B97F4A7C15)) >> fShift);
+    }
+
+    bool fIndexed = false;
+    uint64_t fAnywhere = 0;
+    std::vector<const TGlyphContainer*> fKeys;
+    std::vector<uint64_t> fMasks;
+    int fShift = 60;
+    std::vector<TSubTableTried> fTried;
+    const TSubTableTried* fKept = nullptr;
+    std::vector<std::vector<TContextRule*>> fRules;
 };
 
 } // namespace
@@ -241,19 +266,20 @@ bool TFeatureSetLookupSubList::ApplyToRun(TCustomScriptSegment& aScriptSegment, 
     if (!fItems.empty() && aIndex >= 0 && aIndex < aScriptSegment.GlyphCount()) {
         const auto& table = aScriptSegment.ShapingTableOf<TSubTablesByFirstGlyph>(
             this, [&] { return std::make_shared<TSubTablesByFirstGlyph>(fItems, aScriptSegment); });
-        if (table.Indexed) {
-            const auto found = table.ByGlyph.find(aScriptSegment.GetGlyph(aIndex));
-            const std::vector<int32_t>& acting = found != table.ByGlyph.end() ? found->second : table.Anywhere;
+        if (table.Indexed()) {
             // The subtables that cannot act here are traced as tried, in their order.
+            uint64_t acting = table.Acting(aScriptSegment.GetGlyph(aIndex));
             int32_t from = 0;
-            for (const int32_t i : acting) {
-                if (i > from) aScriptSegment.StoreLookupSubsTried(&table.Tried[static_cast<size_t>(from)], i - from);
+            while (acting) {
+                const int32_t i = std::countr_zero(acting);
+                acting &= acting - 1;
+                if (i > from) aScriptSegment.StoreLookupSubsTried(table.Tried(from), i - from);
                 from = i + 1;
                 TAbstractFeatureSetLookupSub& sub = *fItems[static_cast<size_t>(i)];
                 aScriptSegment.StoreLookupSub(sub);
                 if (sub.ApplyToRun(aScriptSegment, aIndex, alternate)) return true;
             }
-            if (Count() > from) aScriptSegment.StoreLookupSubsTried(&table.Tried[static_cast<size_t>(from)], Count() - from);
+            if (Count() > from) aScriptSegment.StoreLookupSubsTried(table.Tried(from), Count() - from);
             return false;
         }
     }

@@ -112,7 +112,7 @@ public:
     }
     // The subtables were tried in this order at the run index and none could do anything:
     // the same as StoreLookupSub for each followed by StoreContextRulesTried for its rules
-    // (unless at the breakpoint).
+    // (unless at the breakpoint). aSubTables lies in an array KeepSubTablesTried answered.
     virtual void StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount)
     {
         for (int32_t i = 0; i < aCount; ++i) {
@@ -121,9 +121,12 @@ public:
                 StoreContextRulesTried(aSubTables[i].Rules, aSubTables[i].RuleCount);
         }
     }
-    // A copy of the rules that stays as long as the trace does, for StoreLookupSubsTried;
-    // segments without a trace answer aRules.
-    virtual TContextRule* const* KeepRulesTried(TContextRule* const* aRules, int32_t aCount) { return aRules; }
+    // A copy of the subtables (and their rules) that stays as long as the trace does, for
+    // StoreLookupSubsTried; segments without a trace answer aSubTables.
+    virtual const TSubTableTried* KeepSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount)
+    {
+        return aSubTables;
+    }
     virtual void StoreRuleMatch(const QString& aText) = 0;
     virtual void StoreLookup(const TAbstractFeatureSetLookup& aLookup, int32_t aSequence) = 0;
     virtual void StoreLookupDone() = 0;

@@ -367,14 +367,14 @@ void TScriptSegment::AlignCursive()
 
 void TScriptSegment::StoreGlyphNames(const QString& aTitle, bool aShowOriginal)
 {
-    QString text = aTitle + QStringLiteral(": ");
+    // The names are looked up when the line is read.
+    std::vector<TOTLFDebugGlyphNames::TEntry> entries;
+    entries.reserve(fItems.size());
     for (const auto& r : fItems) {
-        text += QLatin1Char('/');
-        if (aShowOriginal && r->fGlyph && r->fGlyph->GlyphIndex() == 0 && r->fOriginalCodepoint >= 0)
-            text += DefaultGlyphName(r->fOriginalCodepoint);
-        else text += r->GetGlyphName();
+        const bool original = aShowOriginal && r->fGlyph && r->fGlyph->GlyphIndex() == 0 && r->fOriginalCodepoint >= 0;
+        entries.push_back({r->fGlyph, original ? r->fOriginalCodepoint : -1, !original && r->IsNewLine()});
     }
-    fDebugData->StorePlain(text);
+    fDebugData->StoreGlyphNames(aTitle, entries.data(), static_cast<int32_t>(entries.size()));
 }
 
 void TScriptSegment::StoreInstance()
@@ -401,9 +401,9 @@ void TScriptSegment::StoreLookupSubsTried(const TSubTableTried* aSubTables, int3
         TCustomScriptSegment::StoreLookupSubsTried(aSubTables, aCount);
 }
 
-TContextRule* const* TScriptSegment::KeepRulesTried(TContextRule* const* aRules, int32_t aCount)
+const TSubTableTried* TScriptSegment::KeepSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount)
 {
-    return fDebugData->KeepRules(aRules, aCount);
+    return fDebugData->KeepSubTables(aSubTables, aCount);
 }
 
 bool TScriptSegment::IgnoreGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const

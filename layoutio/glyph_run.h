@@ -220,7 +220,7 @@ public:
         fDebugData->StoreContextRulesTried(aRules, aCount);
     }
     void StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount) override;
-    TContextRule* const* KeepRulesTried(TContextRule* const* aRules, int32_t aCount) override;
+    const TSubTableTried* KeepSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount) override;
     void StoreRuleMatch(const QString& aText) override { fDebugData->StoreRuleMatch(aText); }
     void StoreLookup(const TAbstractFeatureSetLookup& aLookup, int32_t aSequence) override {
         fDebugData->StoreLookup(&aLookup, aSequence);

@@ -1,5 +1,7 @@
 #include "layoutio/script_shaping_steps.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -247,7 +249,13 @@ void TScriptShapingSteps::ValidateGlyphType(TScriptSegment& aSegment)
 
 bool TScriptShapingSteps::DoProcess(TScriptSegment& aSegment, const TTag& aFeatureTag, int32_t aIndex)
 {
-    const TJoiningForm form = FormOfPositionalFeature(aFeatureTag);
+    if (!fFormKnown || aFeatureTag.Length != fFormTag.Length ||
+        std::memcmp(aFeatureTag.Chars, fFormTag.Chars, sizeof(fFormTag.Chars)) != 0) {
+        fFormTag = aFeatureTag;
+        fForm = FormOfPositionalFeature(aFeatureTag);
+        fFormKnown = true;
+    }
+    const TJoiningForm form = static_cast<TJoiningForm>(fForm);
     if (form == jfNone) return true;
     if (TTag::Padded(aSegment.Script()) == kLatn) return GetLatinWordForm(aSegment, aFeatureTag, aIndex);
     if (!aSegment.GetLTR()) return GetJoiningForm(aSegment, aIndex) == form;

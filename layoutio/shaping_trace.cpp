@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "font/glyph_container.h"
+#include "fontdata/glyph_names_of_code_points.h"
 #include "fontdata/opentype_feature_tags.h"
 #include "fontdata/opentype_language_tags.h"
 #include "fontdata/opentype_script_tags.h"
@@ -158,13 +159,13 @@ void TOTLFDebugActions::AppendKeptRulesTried(TContextRule* const* aRules, int32_
 void TOTLFDebugActions::AppendSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount)
 {
     if (aCount <= 0) return;
-    // Subtables tried one after the other in a row share one record while it has room;
-    // a full one is followed by a larger one.
+    // Calls in a row share one record while it has room; a full one is followed by a
+    // larger one.
     TSubTablesTried* record = nullptr;
     if (fCount && (reinterpret_cast<uintptr_t>(fItems[fCount - 1]) & 3) == kSubTablesSlot)
         record = Unpack<TSubTablesTried>(fItems[fCount - 1]);
-    if (!record || record->Count + aCount > record->Capacity) {
-        const int32_t capacity = std::max(record ? std::min(record->Capacity * 2, 1024) : 16, aCount);
+    if (!record || record->Count == record->Capacity) {
+        const int32_t capacity = record ? std::min(record->Capacity * 2, 1024) : 8;
         record = static_cast<TSubTablesTried*>(
             Arena().Allocate(sizeof(TSubTablesTried) + sizeof(TSubTableTriedEntry) * size_t(capacity)));
         record->Count = 0;
@@ -172,12 +173,9 @@ void TOTLFDebugActions::AppendSubTablesTried(const TSubTableTried* aSubTables, i
         record->Entries = reinterpret_cast<TSubTableTriedEntry*>(record + 1);
         AppendPacked(record, kSubTablesSlot);
     }
-    TSubTableTriedEntry* entry = record->Entries + record->Count;
-    for (int32_t i = 0; i < aCount; ++i, ++entry) {
-        entry->SubTable = aSubTables[i];
-        entry->FirstIndex = TakeNumbers(1 + std::max(aSubTables[i].RuleCount, 0));
-    }
-    record->Count += aCount;
+    int32_t nodes = aCount;
+    for (int32_t i = 0; i < aCount; ++i) nodes += std::max(aSubTables[i].RuleCount, 0);
+    record->Entries[record->Count++] = {aSubTables, aCount, TakeNumbers(nodes)};
 }
 
 bool TOTLFDebugActions::TakeLastSubTableTried(const TAbstractFeatureSetLookupSub*& aSubTable,
@@ -186,12 +184,15 @@ bool TOTLFDebugActions::TakeLastSubTableTried(const TAbstractFeatureSetLookupSub
     if (!fCount || (reinterpret_cast<uintptr_t>(fItems[fCount - 1]) & 3) != kSubTablesSlot) return false;
     auto* record = Unpack<TSubTablesTried>(fItems[fCount - 1]);
     if (!record->Count) return false;
-    const TSubTableTriedEntry& entry = record->Entries[--record->Count];
-    aSubTable = entry.SubTable.SubTable;
-    aRules = entry.SubTable.Rules;
-    aRuleCount = entry.SubTable.RuleCount;
-    aFirstIndex = entry.FirstIndex;
-    if (!record->Count) {
+    TSubTableTriedEntry& entry = record->Entries[record->Count - 1];
+    int32_t index = entry.FirstIndex;
+    for (int32_t k = 0; k + 1 < entry.Count; ++k) index += 1 + std::max(entry.First[k].RuleCount, 0);
+    const TSubTableTried& last = entry.First[entry.Count - 1];
+    aSubTable = last.SubTable;
+    aRules = last.Rules;
+    aRuleCount = last.RuleCount;
+    aFirstIndex = index;
+    if (--entry.Count == 0 && --record->Count == 0) {
         --fCount;
         --fRuns;
     }
@@ -205,7 +206,11 @@ void TOTLFDebugActions::ExpandRuns() const
     for (int32_t i = 0; i < fCount; ++i) {
         switch (reinterpret_cast<uintptr_t>(fItems[i]) & 3) {
         case kRulesSlot: total += Unpack<const TRulesTried>(fItems[i])->Count; break;
-        case kSubTablesSlot: total += Unpack<const TSubTablesTried>(fItems[i])->Count; break;
+        case kSubTablesSlot: {
+            const auto* record = Unpack<const TSubTablesTried>(fItems[i]);
+            for (int32_t k = 0; k < record->Count; ++k) total += record->Entries[k].Count;
+            break;
+        }
         default: ++total;
         }
     }
@@ -229,8 +234,13 @@ void TOTLFDebugActions::ExpandRuns() const
             const auto* record = Unpack<const TSubTablesTried>(old[i]);
             for (int32_t k = 0; k < record->Count; ++k) {
                 const TSubTableTriedEntry& entry = record->Entries[k];
-                auto* node = self->MakeNumbered<TOTLFDebugLookupSub>(entry.FirstIndex, entry.SubTable.SubTable);
-                node->AppendKeptRulesTried(entry.SubTable.Rules, entry.SubTable.RuleCount, entry.FirstIndex + 1);
+                int32_t index = entry.FirstIndex;
+                for (int32_t n = 0; n < entry.Count; ++n) {
+                    const TSubTableTried& tried = entry.First[n];
+                    auto* node = self->MakeNumbered<TOTLFDebugLookupSub>(index, tried.SubTable);
+                    node->AppendKeptRulesTried(tried.Rules, tried.RuleCount, index + 1);
+                    index += 1 + std::max(tried.RuleCount, 0);
+                }
             }
             break;
         }
@@ -280,6 +290,19 @@ QString TOTLFDebugFirstClassMatch::Info() const
 {
     return Format(QStringLiteral("Class based match for first %s - Index %d : %s"),
                   {fClass ? fClass->Name() : QString(), fIndex, GlyphName(fGlyph)});
+}
+
+QString TOTLFDebugGlyphNames::Info() const
+{
+    QString text = fTitle + QStringLiteral(": ");
+    for (int32_t i = 0; i < fCount; ++i) {
+        const TEntry& entry = fEntries[i];
+        text += QLatin1Char('/');
+        if (entry.NewLine) text += QStringLiteral("newline");
+        else if (entry.Codepoint >= 0) text += DefaultGlyphName(entry.Codepoint);
+        else text += GlyphName(entry.Glyph);
+    }
+    return text;
 }
 
 int32_t TOTLFDebugInfo::GetIcon() const
@@ -527,12 +550,19 @@ bool TOTLFDebugData::StoreLookupSubsTried(const TSubTableTried* aSubTables, int3
     return true;
 }
 
-TContextRule* const* TOTLFDebugData::KeepRules(TContextRule* const* aRules, int32_t aCount)
+const TSubTableTried* TOTLFDebugData::KeepSubTables(const TSubTableTried* aSubTables, int32_t aCount)
 {
     if (aCount <= 0) return nullptr;
-    auto** rules = static_cast<TContextRule**>(Arena().Allocate(sizeof(TContextRule*) * size_t(aCount)));
-    std::memcpy(rules, aRules, sizeof(TContextRule*) * size_t(aCount));
-    return rules;
+    auto* kept = static_cast<TSubTableTried*>(Arena().Allocate(sizeof(TSubTableTried) * size_t(aCount)));
+    for (int32_t i = 0; i < aCount; ++i) {
+        kept[i] = aSubTables[i];
+        if (aSubTables[i].RuleCount <= 0) continue;
+        auto** rules =
+            static_cast<TContextRule**>(Arena().Allocate(sizeof(TContextRule*) * size_t(aSubTables[i].RuleCount)));
+        std::memcpy(rules, aSubTables[i].Rules, sizeof(TContextRule*) * size_t(aSubTables[i].RuleCount));
+        kept[i].Rules = rules;
+    }
+    return kept;
 }
 
 TOTLFDebugActions* TOTLFDebugData::CurrentNode() const
@@ -661,6 +691,19 @@ void TOTLFDebugData::StoreVariationSubstitution(const TOpenTypeFeature* aFrom, c
 void TOTLFDebugData::StoreLine(const QString& aText, TOTLFDebugMessageType aType)
 {
     CurrentNode()->StoreInformation(aText, aType, false);
+}
+
+void TOTLFDebugData::StoreGlyphNames(const QString& aTitle, const TOTLFDebugGlyphNames::TEntry* aEntries,
+                                     int32_t aCount)
+{
+    TOTLFDebugActions* node = CurrentNode();
+    TOTLFDebugGlyphNames::TEntry* kept = nullptr;
+    if (aCount > 0) {
+        kept = static_cast<TOTLFDebugGlyphNames::TEntry*>(
+            Arena().Allocate(sizeof(TOTLFDebugGlyphNames::TEntry) * size_t(aCount)));
+        std::memcpy(kept, aEntries, sizeof(TOTLFDebugGlyphNames::TEntry) * size_t(aCount));
+    }
+    node->Make<TOTLFDebugGlyphNames>(aTitle, kept, aCount);
 }
 
 void TOTLFDebugData::StoreFirstClassMatch(const TGlyphClass* aClass, int32_t aIndex, const TGlyphContainer* aGlyph)

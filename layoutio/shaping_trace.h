@@ -154,12 +154,12 @@ public:
     // Appends a node for each of aCount context rules tried (TOTLFDebugContextRule), each
     // taking its number now; the nodes themselves are made when the children are read.
     void AppendRulesTried(TContextRule* const* aRules, int32_t aCount);
-    // The same for rules that stay as long as the tree (TOTLFDebugData::KeepRules); with
-    // aFirstIndex >= 0 the nodes have their numbers already, aFirstIndex on.
+    // The same for rules that stay as long as the tree (TOTLFDebugData::KeepSubTables);
+    // with aFirstIndex >= 0 the nodes have their numbers already, aFirstIndex on.
     void AppendKeptRulesTried(TContextRule* const* aRules, int32_t aCount, int32_t aFirstIndex = -1);
     // Appends a subtable node (TOTLFDebugLookupSub) for each of aCount subtables tried
-    // with a node for each of its rules tried (kept rules), numbered now, made when the
-    // children are read.
+    // (kept by TOTLFDebugData::KeepSubTables) with a node for each of its rules tried,
+    // numbered now, made when the children are read.
     void AppendSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount);
     // The last child when it is a subtable tried and not yet made: removed from the list
     // and answered (its subtable, rules and first number).
@@ -204,9 +204,12 @@ private:
         int32_t FirstIndex;
         TContextRule* const* Rules;
     };
+    // Subtables tried one after the other: the first one's node takes FirstIndex, its
+    // rules' nodes the numbers after it, the next subtable's node the number after those.
     struct TSubTableTriedEntry {
-        TSubTableTried SubTable;
-        int32_t FirstIndex;  // the subtable node's; its rules' follow
+        const TSubTableTried* First;
+        int32_t Count;
+        int32_t FirstIndex;
     };
     struct TSubTablesTried {
         int32_t Count;
@@ -297,6 +300,31 @@ private:
     const TGlyphClass* fClass;
     const TGlyphContainer* fGlyph;
     int32_t fIndex;
+};
+
+// The plain line of a segment's glyphs: the title, ": ", then for each glyph "/" and its
+// name ("newline" for a line break, or the default glyph name of a code point), made when
+// read.
+class TOTLFDebugGlyphNames : public TOTLFDebugInfo {
+public:
+    struct TEntry {
+        const TGlyphContainer* Glyph;
+        int32_t Codepoint;  // >= 0: the default glyph name of this code point
+        bool NewLine;
+    };
+    // aEntries stay as long as the tree.
+    TOTLFDebugGlyphNames(TGlyphRun* aRoot, TOTLFDebugActions* aParent, const QString& aTitle, const TEntry* aEntries,
+                         int32_t aCount)
+        : TOTLFDebugInfo(aRoot, aParent, dmtPlain), fTitle(aTitle), fEntries(aEntries), fCount(aCount)
+    {
+        fNeedsDestruction = true;
+    }
+    QString Info() const override;
+
+private:
+    QString fTitle;
+    const TEntry* fEntries;
+    int32_t fCount;
 };
 
 // A node whose display name is given.
@@ -537,8 +565,8 @@ public:
     // (nothing stored) inside a context rule or without a lookup: the caller stores them
     // one by one.
     bool StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount);
-    // A copy of aCount rules in the tree's memory.
-    TContextRule* const* KeepRules(TContextRule* const* aRules, int32_t aCount);
+    // A copy of aCount subtables tried and their rules in the tree's memory.
+    const TSubTableTried* KeepSubTables(const TSubTableTried* aSubTables, int32_t aCount);
     void StoreRuleMatch(const QString& aText);
     // The action under the current subtable; nullptr (and an error line) without one.
     TOTLFDebugActionSingle* StoreSingle(int32_t aIndex, const void* aRule, const TGlyphContainer* aGlyph,
@@ -555,6 +583,8 @@ public:
     void StoreVariation(const TOpenTypeFeatureVariation* aVariation);
     void StoreVariationSubstitution(const TOpenTypeFeature* aFrom, const TOpenTypeFeature* aTo);
     void StorePlain(const QString& aText) { StoreLine(aText, dmtPlain); }
+    // A plain line TOTLFDebugGlyphNames under the current node; aEntries are copied.
+    void StoreGlyphNames(const QString& aTitle, const TOTLFDebugGlyphNames::TEntry* aEntries, int32_t aCount);
     void StoreInfo(const QString& aText) { StoreLine(aText, dmtInfo); }
     // The information line "Class based match for first ..." (TOTLFDebugFirstClassMatch).
     void StoreFirstClassMatch(const TGlyphClass* aClass, int32_t aIndex, const TGlyphContainer* aGlyph);
