@@ -59,14 +59,23 @@ void ReportPainted() {
     if (std::getenv("VELLUMITE_BENCH_EXIT_AT_PAINT")) _exit(0);
 }
 
+// Reports once the frame whose painting began with aWindow's is complete: the window's
+// own paint event comes before its children's, so the report waits for the event loop,
+// which the whole frame is painted and flushed before it returns to.
+void ReportWhenFrameIsDone(QWidget* aWindow) {
+    QTimer::singleShot(0, aWindow, [aWindow] {
+        ReportPainted();
+        aWindow->close();
+    });
+}
+
 class TBareWindow : public QMainWindow {
 protected:
     void paintEvent(QPaintEvent* aEvent) override {
         QMainWindow::paintEvent(aEvent);
         if (fReported) return;
         fReported = true;
-        ReportPainted();
-        QTimer::singleShot(0, this, &QWidget::close);
+        ReportWhenFrameIsDone(this);
     }
 
 private:
@@ -81,10 +90,7 @@ int RunBare(int argc, char** argv) {
 }
 
 int RunVellumite(int argc, char** argv) {
-    TMainFormVellumite::SetFirstPaintHook([](QWidget* aWindow) {
-        ReportPainted();
-        QTimer::singleShot(0, aWindow, &QWidget::close);
-    });
+    TMainFormVellumite::SetFirstPaintHook(ReportWhenFrameIsDone);
     return RunApplication(argc, argv);
 }
 
