@@ -29,15 +29,8 @@ bool IsPrivateUse(int32_t aCodepoint) { return aCodepoint >= 0xE000 && aCodepoin
 TGlyphContainer::TGlyphContainer(TCustomMetricsFont* aFontContainerList, bool aTemp)
     : fFontContainer(aFontContainerList)
 {
-    TTagSettings* tags = fFontContainer ? fFontContainer->TagSettings() : nullptr;
-    fLayers = std::make_unique<TGlyphLayers>(this, tags);
-    fAnchorSelection = std::make_unique<TAnchorSelection>();
-    fAnchorSelection->OnNotify = [this](const TAnchorSelectionItem&, TSelectionNotification) {
-        AnchorSelectionChanged(nullptr);
-    };
+    fLayers = std::make_unique<TGlyphLayers>(this, fFontContainer ? fFontContainer->TagSettings() : nullptr);
     fCodepoints = std::make_unique<TCharacterSelection>();
-    fTagObject = std::make_unique<TTagObject>(tags);
-    fTagObject->SetOnChange([this](TTagObject*) { TagPropertyChanged(); });
     fExportOptions.Include(eoAll);
     if (!aTemp) fStates.Include(gsNew);
 }
@@ -46,7 +39,7 @@ TGlyphContainer::~TGlyphContainer()
 {
     fTagObject.reset();
     fColorSVGDocument.reset();
-    fAnchorSelection->OnNotify = nullptr;
+    if (fAnchorSelection) fAnchorSelection->OnNotify = nullptr;
     fAnchorSelection.reset();
     fLayers.reset();
     if (fColorGlyphs) {
@@ -68,17 +61,15 @@ void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource, TMemoryStream& 
     fLastChange = aSource.fLastChange;
     SetName(aSource.fName);
     fGlyphNote = aSource.fGlyphNote;
-    fTagObject->Assign(*aSource.fTagObject);
+    if (aSource.fTagObject || fTagObject) TagObject().Assign(aSource.Tag());
     SetOTType(aSource.fOTType);
     SetLigaCompCount(aSource.fLigaCompCount);
     SetExportOptions(aSource.fExportOptions);
     SetAutoAttach(aSource.fAutoAttach);
-    fExpressionLSB = aSource.fExpressionLSB;
-    fExpressionRSB = aSource.fExpressionRSB;
-    fExpressionAW = aSource.fExpressionAW;
-    fExpressionTSB = aSource.fExpressionTSB;
-    fExpressionBSB = aSource.fExpressionBSB;
-    fExpressionAH = aSource.fExpressionAH;
+    if (aSource.fExpressions)
+        fExpressions = std::make_unique<std::array<QString, 6>>(*aSource.fExpressions);
+    else
+        fExpressions.reset();
 
     fLayers->CopyRecordsFrom(*aSource.fLayers, aScratch);
 
@@ -217,18 +208,18 @@ void TGlyphContainer::SetAutoAttach(bool Value)
     DoStateChange(StatesOf({gsPropertyChanged}), {});
 }
 
-void TGlyphContainer::SetExpression(QString& aField, const QString& aValue)
+void TGlyphContainer::SetExpression(TExpressionDestination aDestination, const QString& aValue)
 {
-    aField = aValue.trimmed();
+    StoreExpression(aDestination, aValue.trimmed());
     DoStateChange(StatesOf({gsPropertyChanged}), {});
 }
 
-void TGlyphContainer::SetExpressionLSB(const QString& Value) { SetExpression(fExpressionLSB, Value); }
-void TGlyphContainer::SetExpressionRSB(const QString& Value) { SetExpression(fExpressionRSB, Value); }
-void TGlyphContainer::SetExpressionAW(const QString& Value) { SetExpression(fExpressionAW, Value); }
-void TGlyphContainer::SetExpressionTSB(const QString& Value) { SetExpression(fExpressionTSB, Value); }
-void TGlyphContainer::SetExpressionBSB(const QString& Value) { SetExpression(fExpressionBSB, Value); }
-void TGlyphContainer::SetExpressionAH(const QString& Value) { SetExpression(fExpressionAH, Value); }
+void TGlyphContainer::SetExpressionLSB(const QString& Value) { SetExpression(edLSB, Value); }
+void TGlyphContainer::SetExpressionRSB(const QString& Value) { SetExpression(edRSB, Value); }
+void TGlyphContainer::SetExpressionAW(const QString& Value) { SetExpression(edAW, Value); }
+void TGlyphContainer::SetExpressionTSB(const QString& Value) { SetExpression(edTSB, Value); }
+void TGlyphContainer::SetExpressionBSB(const QString& Value) { SetExpression(edBSB, Value); }
+void TGlyphContainer::SetExpressionAH(const QString& Value) { SetExpression(edAH, Value); }
 
 void TGlyphContainer::ClearExpressions()
 {
@@ -240,27 +231,50 @@ void TGlyphContainer::ClearExpressions()
     SetExpressionAH(QString());
 }
 
-QString& TGlyphContainer::ExpressionField(TExpressionDestination aDestination)
+const QString& TGlyphContainer::Expression(TExpressionDestination aDestination) const
 {
-    switch (aDestination) {
-    case edLSB: return fExpressionLSB;
-    case edRSB: return fExpressionRSB;
-    case edAW: return fExpressionAW;
-    case edTSB: return fExpressionTSB;
-    case edBSB: return fExpressionBSB;
-    case edAH: break;
+    static const QString none;
+    return fExpressions ? (*fExpressions)[aDestination] : none;
+}
+
+void TGlyphContainer::StoreExpression(TExpressionDestination aDestination, const QString& aValue)
+{
+    if (!fExpressions) {
+        if (aValue.isEmpty()) return;
+        fExpressions = std::make_unique<std::array<QString, 6>>();
     }
-    return fExpressionAH;
+    (*fExpressions)[aDestination] = aValue;
+}
+
+TTagObject& TGlyphContainer::TagObject() const
+{
+    if (!fTagObject) {
+        fTagObject = std::make_unique<TTagObject>(fFontContainer ? fFontContainer->TagSettings() : nullptr);
+        auto* self = const_cast<TGlyphContainer*>(this);
+        fTagObject->SetOnChange([self](TTagObject*) { self->TagPropertyChanged(); });
+    }
+    return *fTagObject;
+}
+
+TAnchorSelection& TGlyphContainer::ForceAnchorSelection()
+{
+    if (!fAnchorSelection) {
+        fAnchorSelection = std::make_unique<TAnchorSelection>();
+        fAnchorSelection->OnNotify = [this](const TAnchorSelectionItem&, TSelectionNotification) {
+            AnchorSelectionChanged(nullptr);
+        };
+    }
+    return *fAnchorSelection;
 }
 
 QString TGlyphContainer::GlyphExpression(TExpressionDestination aDestination) const
 {
-    return const_cast<TGlyphContainer*>(this)->ExpressionField(aDestination);
+    return Expression(aDestination);
 }
 
 void TGlyphContainer::SetGlyphExpression(TExpressionDestination aDestination, const QString& aExpression)
 {
-    ExpressionField(aDestination) = aExpression;
+    StoreExpression(aDestination, aExpression);
 }
 
 // --- read-only properties ---------------------------------------------------
@@ -618,7 +632,7 @@ QByteArray TGlyphContainer::ColorSVGDocument() const
 
 bool TGlyphContainer::HasTag(int32_t aTagIndex) const
 {
-    return fTagObject->TagType() == ttIndex && fTagObject->TagIndex() == aTagIndex;
+    return Tag().TagType() == ttIndex && Tag().TagIndex() == aTagIndex;
 }
 
 // --- helpers ---------------------------------------------------------------

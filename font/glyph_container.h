@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -92,12 +93,12 @@ public:
     void SetExportOptions(TGlyphExportOptions Value);
     bool AutoAttach() const { return fAutoAttach; }
     void SetAutoAttach(bool Value);
-    const QString& ExpressionLSB() const { return fExpressionLSB; }
-    const QString& ExpressionRSB() const { return fExpressionRSB; }
-    const QString& ExpressionAW() const { return fExpressionAW; }
-    const QString& ExpressionTSB() const { return fExpressionTSB; }
-    const QString& ExpressionBSB() const { return fExpressionBSB; }
-    const QString& ExpressionAH() const { return fExpressionAH; }
+    const QString& ExpressionLSB() const { return Expression(edLSB); }
+    const QString& ExpressionRSB() const { return Expression(edRSB); }
+    const QString& ExpressionAW() const { return Expression(edAW); }
+    const QString& ExpressionTSB() const { return Expression(edTSB); }
+    const QString& ExpressionBSB() const { return Expression(edBSB); }
+    const QString& ExpressionAH() const { return Expression(edAH); }
     // Store the trimmed text and mark the glyph changed, changed or not.
     void SetExpressionLSB(const QString& Value);
     void SetExpressionRSB(const QString& Value);
@@ -123,12 +124,16 @@ public:
     // --- read-only properties ---
     TCustomMetricsFont* FontContainer() const { return fFontContainer; }
     TGlyphLayers& Layers() const { return *fLayers; }
+    // nullptr until something was selected (ForceAnchorSelection makes it).
     TAnchorSelection* AnchorSelection() const override { return fAnchorSelection.get(); }
+    TAnchorSelection& ForceAnchorSelection();
     // The colour layers, made when first asked for (most glyphs have none).
     TColorGlyphs& ColorGlyphs() const;
     TGlyphContainerStates States() const { return fStates; }
     TGlyphContainerFlags Flags() const { return fFlags; }
-    TTagObject& TagObject() const { return *fTagObject; }
+    // Made when first asked for; Tag() reads without making it.
+    TTagObject& TagObject() const;
+    const TTagObject& Tag() const { return fTagObject ? *fTagObject : TTagObject::Untagged(); }
     // The code points the font maps to the glyph, as the font keeps them.
     TCharacterSelection& CodePointList() const { return *fCodepoints; }
     std::vector<int32_t> CodePoints() const override;
@@ -274,8 +279,11 @@ public:
     int64_t ColorSVGDocumentSize() const { return fColorSVGDocument ? fColorSVGDocument->Size() : 0; }
 
 private:
-    QString& ExpressionField(TExpressionDestination aDestination);
-    void SetExpression(QString& aField, const QString& aValue);
+    // The glyph's own expression for aDestination (empty when none).
+    const QString& Expression(TExpressionDestination aDestination) const;
+    // Stores aValue as it is; an empty one makes nothing.
+    void StoreExpression(TExpressionDestination aDestination, const QString& aValue);
+    void SetExpression(TExpressionDestination aDestination, const QString& aValue);
     // The glyph's own code point of the map entry, or the font's answer.
     TGlyphContainer* FontGlyph(int32_t aIndex) const;
     TGlyphContainer* GlyphNamed(const QString& aName) const;
@@ -292,13 +300,9 @@ private:
     TGlyphContainerStates fStates;
     int32_t fGlyphIndex = -1;
     int32_t fGlyphReorderIndex = 0;
-    std::unique_ptr<TTagObject> fTagObject;
-    QString fExpressionLSB;
-    QString fExpressionRSB;
-    QString fExpressionAW;
-    QString fExpressionTSB;
-    QString fExpressionBSB;
-    QString fExpressionAH;
+    mutable std::unique_ptr<TTagObject> fTagObject;
+    // The six linked-metric expressions, by TExpressionDestination; most glyphs have none.
+    std::unique_ptr<std::array<QString, 6>> fExpressions;
     TGlyphContainerFlags fFlags;
     int32_t fReferenceCounter = 0;
     TGlyphOpenTypeType fOTType = gotAuto;

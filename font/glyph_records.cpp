@@ -132,7 +132,7 @@ void TGlyphContainer::SaveExpressionsToStream(TStream& aStream) const
 void TGlyphContainer::LoadExpressionsFromStream(TStream& aStream)
 {
     const TRecordWindow w = RestOf(aStream);
-    for (TExpressionDestination d : kExpressionOrder) ExpressionField(d) = ReadLEString(aStream, w);
+    for (TExpressionDestination d : kExpressionOrder) StoreExpression(d, ReadLEString(aStream, w));
 }
 
 void TGlyphContainer::SaveColorDataToStream(TStream& aStream) const
@@ -231,7 +231,7 @@ void TGlyphContainer::SaveGlyphToStreamZX14(TStream& aStream) const
     h.WriteInt64(DateTimeToLongDateTime(fLastChange));
     h.WriteUTF16BEString(fName);
     h.WriteUTF16BEString(fGlyphNote);
-    fTagObject->SaveToStream(aStream);
+    Tag().SaveToStream(aStream);
     h.WriteWord(fOTType);
     h.WriteWord(static_cast<uint16_t>(fLigaCompCount));
     h.WriteWord(fExportOptions.Raw());
@@ -262,7 +262,7 @@ void TGlyphContainer::LoadGlyphFromStreamZX14(TStream& aStream, int32_t aVersion
     fNameChanged = true;
     fGlyphNote = ReadBEString(aStream, w);
     w.CheckCount(aStream, 1, 6);
-    fTagObject->LoadFromStream(aStream);
+    TTagObject::LoadFromStream(aStream, fTagObject.get(), [this]() -> TTagObject& { return TagObject(); });
     w.CheckCount(aStream, 1, 7);
     SetOTType(OTTypeFromOrdinal(h.ReadWord()));
     SetLigaCompCount(h.ReadWord());
@@ -270,7 +270,7 @@ void TGlyphContainer::LoadGlyphFromStreamZX14(TStream& aStream, int32_t aVersion
     SetAutoAttach(h.ReadBoolean());
     if (aVersion > 5) {
         const TRecordWindow rest{aStream.Position(), w.End};
-        for (TExpressionDestination d : kExpressionOrder) ExpressionField(d) = ReadLEString(aStream, rest);
+        for (TExpressionDestination d : kExpressionOrder) StoreExpression(d, ReadLEString(aStream, rest));
     }
 
     w.SeekTo(aStream, layers, kFixed);
@@ -299,7 +299,7 @@ void TGlyphContainer::SaveGlyphDataToStream(TStream& aStream) const
     h.WriteString(fName);
     offsets[1] = aStream.Position() - start;
     h.WriteString(fGlyphNote);
-    fTagObject->SaveToStream(aStream);
+    Tag().SaveToStream(aStream);
     h.WriteWord(fExportOptions.Raw());
     offsets[2] = aStream.Position() - start;
     h.WriteByte(fOTType);
@@ -347,9 +347,9 @@ void TGlyphContainer::LoadGlyphDataFromStream(TStream& aStream, TGlyphPropertyFl
         TTagObject incoming(tags);
         incoming.LoadFromStream(aStream);
         if (incoming.TagType() == ttIndex && tags)
-            fTagObject->SetTagIndex(tags->ForceColor(incoming.TagColor()));
+            TagObject().SetTagIndex(tags->ForceColor(incoming.TagColor()));
         else
-            fTagObject->Assign(incoming);
+            TagObject().Assign(incoming);
         s.CheckCount(aStream, 1, 2);
         SetExportOptions(TGlyphExportOptions::FromRaw(h.ReadWord()));
     }
@@ -366,7 +366,7 @@ void TGlyphContainer::LoadGlyphDataFromStream(TStream& aStream, TGlyphPropertyFl
     }
     if (aGlyphPropertyFlags.Contains(gpExpressions)) {
         const TRecordWindow s = seek(expressions);
-        for (TExpressionDestination d : kExpressionOrder) ExpressionField(d) = ReadLEString(aStream, s);
+        for (TExpressionDestination d : kExpressionOrder) StoreExpression(d, ReadLEString(aStream, s));
     }
     {
         const TRecordWindow s = seek(codepoints);
@@ -467,9 +467,9 @@ void TGlyphContainer::LoadPropertiesFromStreamZX13(TStream& aStream, uint32_t aV
     w.CheckCount(aStream, 1, 4);
     const int32_t tag = h.ReadInteger();
     if (tag > 0)
-        fTagObject->SetTagIndex(tag - 1);
+        TagObject().SetTagIndex(tag - 1);
     else
-        fTagObject->SetTagType(ttNone);
+        if (fTagObject) fTagObject->SetTagType(ttNone);
     TGlyphLayerMaster* m = fLayers->DefaultMaster();
     if (aVersion > 1) {
         w.CheckCount(aStream, 1, 8);
@@ -497,10 +497,10 @@ void TGlyphContainer::LoadPropertiesFromStreamZX13(TStream& aStream, uint32_t aV
     }
     if (aVersion > 5) {
         const TExpressionDestination targets[] = {edLSB, edRSB, edAW};
-        QString* fields[] = {&fExpressionLSB, &fExpressionRSB, &fExpressionAW};
-        for (int i = 0; i < 3; ++i) {
-            *fields[i] = ReadBEString(aStream, w);
-            if (!fields[i]->isEmpty() && m) m->Metrics().SetTarget(targets[i], etGlyph);
+        for (const TExpressionDestination d : targets) {
+            const QString text = ReadBEString(aStream, w);
+            StoreExpression(d, text);
+            if (!text.isEmpty() && m) m->Metrics().SetTarget(d, etGlyph);
         }
     }
 }

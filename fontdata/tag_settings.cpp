@@ -204,6 +204,24 @@ void TTagObject::LoadFromStream(TStream& aStream) {
     SetTagData(data);
 }
 
+const TTagObject& TTagObject::Untagged() {
+    static const TTagObject none(nullptr);
+    return none;
+}
+
+void TTagObject::LoadFromStream(TStream& aStream, TTagObject* aTag, const std::function<TTagObject&()>& aMake) {
+    if (aTag) {
+        aTag->LoadFromStream(aStream);
+        return;
+    }
+    TTagObject record(nullptr);
+    record.LoadFromStream(aStream);
+    if (record.fTagType == ttNone && record.fTagData == 0) return;
+    TTagObject& made = aMake();
+    made.SetTagType(record.fTagType);
+    made.SetTagData(record.fTagData);
+}
+
 void TTagObject::SaveToStream(TStream& aStream) const {
     TStreamHelper h(aStream);
     h.WriteWord(fTagType);

@@ -131,6 +131,13 @@ public:
     void LoadFromStream(TStream& aStream);
     void SaveToStream(TStream& aStream) const;
 
+    // What an owner that has made no tag object of its own reads: no tag, no list.
+    static const TTagObject& Untagged();
+    // Reads a tag record for an owner that makes its tag object when first needed:
+    // into aTag when there is one, else into the object aMake makes, which is made only
+    // when the record holds more than no tag (LoadFromStream's changes either way).
+    static void LoadFromStream(TStream& aStream, TTagObject* aTag, const std::function<TTagObject&()>& aMake);
+
 protected:
     void DoChange();
 

@@ -23,10 +23,6 @@ TLayerSelectionFactory& SelectionFactory() {
 void SetLayerSelectionFactory(TLayerSelectionFactory aFactory) { SelectionFactory() = std::move(aFactory); }
 
 TBaseGlyphLayer::TBaseGlyphLayer(TGlyphLayers* aOwner) : fOwner(aOwner) {
-    fTagObject = std::make_unique<TTagObject>(aOwner ? aOwner->TagSettings() : nullptr);
-    fTagObject->SetOnChange([this](TTagObject*) {
-        if (TCustomGlyphContainer* glyph = OwningGlyph()) glyph->TagPropertyChanged();
-    });
     fMain = std::make_unique<TOutlineData>(this, this);
     // The editing selection is made when first asked for; one of an installed factory
     // is made now, while the factory is there.
@@ -38,11 +34,26 @@ TBaseGlyphLayer::TBaseGlyphLayer(TGlyphLayers* aOwner) : fOwner(aOwner) {
 
 TBaseGlyphLayer::~TBaseGlyphLayer() {
     if (fSelection) fSelection->OnChange = nullptr;
-    fTagObject->SetOnChange(nullptr);
+    if (fTagObject) fTagObject->SetOnChange(nullptr);
     fSelection.reset();
     fTagObject.reset();
     fIssues.reset();
     fMain.reset();
+}
+
+TTagObject& TBaseGlyphLayer::TagObject() const {
+    if (!fTagObject) {
+        fTagObject = std::make_unique<TTagObject>(fOwner ? fOwner->TagSettings() : nullptr);
+        auto* self = const_cast<TBaseGlyphLayer*>(this);
+        fTagObject->SetOnChange([self](TTagObject*) {
+            if (TCustomGlyphContainer* glyph = self->OwningGlyph()) glyph->TagPropertyChanged();
+        });
+    }
+    return *fTagObject;
+}
+
+void TBaseGlyphLayer::LoadTagFromStream(TStream& aStream) {
+    TTagObject::LoadFromStream(aStream, fTagObject.get(), [this]() -> TTagObject& { return TagObject(); });
 }
 
 TCustomLayerSelection& TBaseGlyphLayer::OwnSelection() const {
@@ -176,7 +187,7 @@ double TBaseGlyphLayer::ItalicAngle() const {
 }
 
 void TBaseGlyphLayer::SaveToUniversalStream(TStream& aStream) {
-    fTagObject->SaveToStream(aStream);
+    Tag().SaveToStream(aStream);
     fMain->SaveToUniversalStream(aStream);
     Metrics().SaveToUniversalStream(aStream);
 }

@@ -118,7 +118,9 @@ public:
 
     // --- identity ---
     TGlyphLayers* Owner() const { return fOwner; }
-    TTagObject& TagObject() const { return *fTagObject; }
+    // Made when first asked for; Tag() reads without making it.
+    TTagObject& TagObject() const;
+    const TTagObject& Tag() const { return fTagObject ? *fTagObject : TTagObject::Untagged(); }
     TOutlineData& MainData() const { return *fMain; }
     // Made on first use: most layers are never checked.
     TOutlineIssues& Issues() const;
@@ -299,7 +301,9 @@ protected:
     mutable std::unique_ptr<TCustomLayerSelection> fSelection;
     mutable std::unique_ptr<TOutlineIssues> fIssues;
     TLayerStates fStates;
-    std::unique_ptr<TTagObject> fTagObject;
+    mutable std::unique_ptr<TTagObject> fTagObject;
+    // Reads the tag record, making the tag object only for a tag.
+    void LoadTagFromStream(TStream& aStream);
 };
 
 } // namespace vellumite

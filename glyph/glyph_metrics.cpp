@@ -1,5 +1,6 @@
 #include "glyph/glyph_metrics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fontdata/stream_helper.h"
@@ -42,7 +43,10 @@ void TOutlineMetrics::Assign(const TOutlineMetrics& aSource)
     fVerticalOffset = aSource.fVerticalOffset;
     fAdvanceHeight = aSource.fAdvanceHeight;
     fTargets = aSource.fTargets;
-    fExpressions = aSource.fExpressions;
+    if (aSource.fExpressions)
+        TakeExpressions(*aSource.fExpressions);
+    else
+        fExpressions.reset();
 }
 
 void TOutlineMetrics::Clear()
@@ -55,7 +59,25 @@ void TOutlineMetrics::Clear()
 
 void TOutlineMetrics::ClearExpressions()
 {
-    for (QString& e : fExpressions) e.clear();
+    fExpressions.reset();
+}
+
+void TOutlineMetrics::TakeExpressions(const TExpressions& aExpressions)
+{
+    if (std::all_of(aExpressions.begin(), aExpressions.end(), [](const QString& e) { return e.isEmpty(); })) {
+        fExpressions.reset();
+        return;
+    }
+    if (fExpressions)
+        *fExpressions = aExpressions;
+    else
+        fExpressions = std::make_unique<TExpressions>(aExpressions);
+}
+
+const QString& TOutlineMetrics::Expression(TExpressionDestination aMetric) const
+{
+    static const QString none;
+    return fExpressions ? (*fExpressions)[aMetric] : none;
 }
 
 void TOutlineMetrics::ClearInvalidExpressions()
@@ -241,8 +263,9 @@ void TOutlineMetrics::SetTarget(TExpressionDestination aMetric, TExpressionTarge
 void TOutlineMetrics::SetExpression(TExpressionDestination aMetric, const QString& aValue)
 {
     const QString text = aValue.trimmed();
-    if (text == fExpressions[aMetric]) return;
-    fExpressions[aMetric] = text;
+    if (text == Expression(aMetric)) return;
+    if (!fExpressions) fExpressions = std::make_unique<TExpressions>();
+    (*fExpressions)[aMetric] = text;
     Changed();
 }
 
@@ -254,7 +277,7 @@ QString TOutlineMetrics::EffectiveExpression(TExpressionDestination aMetric) con
         return glyph ? glyph->GlyphExpression(aMetric) : QString();
     }
     case etLayer:
-        return fExpressions[aMetric];
+        return Expression(aMetric);
     default:
         return QString();
     }
@@ -282,7 +305,7 @@ bool TOutlineMetrics::EqualHorizontalSlanted(const TOutlineMetrics& aOther) cons
 void TOutlineMetrics::SaveExpressionsBlock(TStream& aStream) const
 {
     TStreamHelper s(aStream);
-    for (const QString& e : fExpressions) s.WriteString(e);
+    for (int32_t i = 0; i < MetricCount; ++i) s.WriteString(Expression(static_cast<TExpressionDestination>(i)));
     for (const TExpressionTarget t : fTargets) s.WriteByte(static_cast<uint8_t>(t));
 }
 
@@ -323,7 +346,7 @@ void TOutlineMetrics::LoadFromStreamZX14(TStream& aStream, int32_t aVersion)
     fVerticalOffset = verticalOffset;
     fAdvanceHeight = advanceHeight;
     if (hasExpressions) {
-        fExpressions = block.Expressions;
+        TakeExpressions(block.Expressions);
         fTargets = block.Targets;
     }
 }
@@ -368,7 +391,7 @@ void TOutlineMetrics::LoadFromUniversalStream(TStream& aStream, double aScale,
             if (has(flags[i])) SetTarget(static_cast<TExpressionDestination>(i), etValue);
     }
     if (aGlyphPropertyFlags.Contains(gpExpressions)) {
-        fExpressions = block.Expressions;
+        TakeExpressions(block.Expressions);
         fTargets = block.Targets;
     }
 }

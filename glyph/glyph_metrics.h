@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "fontdata/font_data_types.h"
 #include "foundation/exceptions.h"
@@ -114,7 +115,7 @@ public:
     TExpressionTarget Target(TExpressionDestination aMetric) const { return fTargets[aMetric]; }
     // etReset is stored as etValue (and always notifies).
     void SetTarget(TExpressionDestination aMetric, TExpressionTarget aValue);
-    const QString& Expression(TExpressionDestination aMetric) const { return fExpressions[aMetric]; }
+    const QString& Expression(TExpressionDestination aMetric) const;
     // The text is trimmed first.
     void SetExpression(TExpressionDestination aMetric, const QString& aValue);
     bool ExpressionValid(TExpressionDestination aMetric) const { return fExpressionValid[aMetric]; }
@@ -181,10 +182,13 @@ public:
                                  TMetricsPropertyFlags aMetricsPropertyFlags);
 
 private:
+    using TExpressions = std::array<QString, MetricCount>;
     struct TExpressionsBlock {
-        std::array<QString, MetricCount> Expressions;
+        TExpressions Expressions;
         std::array<TExpressionTarget, MetricCount> Targets{};
     };
+    // Keeps aExpressions, holding nothing while all are empty.
+    void TakeExpressions(const TExpressions& aExpressions);
     void SaveExpressionsBlock(TStream& aStream) const;
     static TExpressionsBlock LoadExpressionsBlock(TStream& aStream);
     // Moves the glyph's users in the default master by aDiffX.
@@ -201,7 +205,8 @@ private:
     double fVerticalOffset = 0;
     double fAdvanceHeight = 0;
     std::array<TExpressionTarget, MetricCount> fTargets;
-    std::array<QString, MetricCount> fExpressions;
+    // Most layers link no metric: the six texts are made with the first one set.
+    std::unique_ptr<TExpressions> fExpressions;
     std::array<bool, MetricCount> fExpressionValid;
     double fLegacyZX13LSB = 0;
     double fHorDiff = 0;

@@ -67,14 +67,14 @@ bool NextIsEmptyOutlineRecord(TStream& aStream) {
 // --- one layer -----------------------------------------------------------------------
 
 void TGlyphLayerNew::SaveToStreamZX14(TStream& aStream) const {
-    fTagObject->SaveToStream(aStream);
+    Tag().SaveToStream(aStream);
     Outline()->PreciseSaveToStreamEx(aStream);
     SaveMaskToStream(aStream);
     fMain->Metrics()->SaveToStreamZX14(aStream);
 }
 
 void TGlyphLayerNew::LoadFromStreamZX14(TStream& aStream, int32_t aVersion) {
-    fTagObject->LoadFromStream(aStream);
+    LoadTagFromStream(aStream);
     Outline()->PreciseLoadFromStreamEx(aStream, aVersion);
     ClearOwnSelection();
     if (aVersion > 9) {
@@ -99,10 +99,10 @@ bool HasEmptyRecord(const TOutlineBase& aOutline) {
 
 void TGlyphLayerNew::CopyRecordFrom(const TGlyphLayerNew& aSource, TMemoryStream& aScratch) {
     aScratch.SetSize(0);  // keeps the buffer
-    aSource.fTagObject->SaveToStream(aScratch);
+    aSource.Tag().SaveToStream(aScratch);
     aSource.fMain->Metrics()->SaveToStreamZX14(aScratch);
     aScratch.SetPosition(0);
-    fTagObject->LoadFromStream(aScratch);
+    LoadTagFromStream(aScratch);
     Outline()->CopyRecordFrom(aSource.Outline());
     ClearOwnSelection();
     const TOutlineBase* mask = aSource.fMask ? aSource.fMask->Outline() : nullptr;
@@ -126,7 +126,7 @@ void TGlyphLayerNew::SaveToUniversalStream(TStream& aStream) {
     for (int32_t i = 0; i < kLayerOffsetCount; ++i) h.WriteInteger(0);
 
     const int32_t tagOffset = OffsetFrom(aStream, start);
-    fTagObject->SaveToStream(aStream);
+    Tag().SaveToStream(aStream);
     const int32_t outlineOffset = OffsetFrom(aStream, start);
     fMain->SaveToUniversalStream(aStream);
     int32_t decomposedOffset = outlineOffset;
@@ -165,9 +165,9 @@ void TGlyphLayerNew::LoadFromUniversalStream(TStream& aStream, bool aSameFont, d
         TTagObject tag(fOwner ? fOwner->TagSettings() : nullptr);
         tag.LoadFromStream(aStream);
         if (tag.TagType() == ttIndex && tag.Tags())
-            fTagObject->SetTagIndex(tag.Tags()->ForceColor(tag.TagColor()));
+            TagObject().SetTagIndex(tag.Tags()->ForceColor(tag.TagColor()));
         else
-            fTagObject->Assign(tag);
+            TagObject().Assign(tag);
     }
     if (aGlyphPropertyFlags.Contains(gpOutline)) {
         const bool decomposed = aGlyphPropertyFlags.Contains(gpOutlineDecomposed);

@@ -424,7 +424,9 @@ void TGlyphLayers::ClearInvalidExpressions() {
 }
 
 void TGlyphLayers::ClearTags() {
-    ForEach([](TGlyphLayerMaster& l) { l.TagObject().SetTagType(ttNone); });
+    ForEach([](TGlyphLayerMaster& l) {
+        if (l.Tag().TagType() != ttNone) l.TagObject().SetTagType(ttNone);
+    });
 }
 
 void TGlyphLayers::InvalidateValidationIssues() {
@@ -477,7 +479,7 @@ bool TGlyphLayers::HasMemberChanges() {
 }
 
 bool TGlyphLayers::HasTags() const {
-    return Any([](TGlyphLayerMaster& l) { return l.TagObject().TagType() != ttNone; });
+    return Any([](TGlyphLayerMaster& l) { return l.Tag().TagType() != ttNone; });
 }
 
 bool TGlyphLayers::UsesGlyph(int32_t aGlyphIndex) {
@@ -486,7 +488,7 @@ bool TGlyphLayers::UsesGlyph(int32_t aGlyphIndex) {
 
 bool TGlyphLayers::SameTagColor(TAlphaColor& aColor) const {
     for (size_t i = 0; i < fItems.size(); ++i) {
-        const TTagObject& tag = fItems[i]->TagObject();
+        const TTagObject& tag = fItems[i]->Tag();
         if (tag.TagType() == ttNone) return false;
         if (i == 0)
             aColor = tag.TagColor();

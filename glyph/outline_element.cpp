@@ -62,19 +62,19 @@ TBaseLayer* TOutlineElement::GetLayer() const { return fParent ? fParent->GetLay
 // --- paths ---------------------------------------------------------------------
 
 TOutlinePath::TOutlinePath(TOutlineElements* aParent, TBezierCurve aBezierCurve)
-    : TOutlineElement(aParent), fContour(std::make_unique<TContour>(aBezierCurve)) {}
+    : TOutlineElement(aParent), fContour(aBezierCurve) {}
 
 void TOutlinePath::LoadFromStream(TStream& aStream) {
     // The generation of the record that carries the closed flag.
-    fContour->LoadFromProjectStream(aStream, 10);
+    fContour.LoadFromProjectStream(aStream, 10);
     NotifyChange();
 }
 
-void TOutlinePath::SaveToStream(TStream& aStream) const { fContour->SaveToProjectStream(aStream); }
+void TOutlinePath::SaveToStream(TStream& aStream) const { fContour.SaveToProjectStream(aStream); }
 
 void TOutlinePath::SaveToStreamUniversal(TStream& aStream) const {
     TStreamHelper(aStream).WriteByte(etPath);
-    fContour->SaveToProjectStream(aStream);
+    fContour.SaveToProjectStream(aStream);
 }
 
 namespace {
@@ -84,7 +84,7 @@ const TTrueTypePoint& PointAt(const TContour& aContour, int32_t aIndex) { return
 } // namespace
 
 void TOutlinePath::ExportToUFO(QStringList& aOutput) const {
-    const TContour& c = *fContour;
+    const TContour& c = fContour;
     aOutput.append(QStringLiteral("    <contour>"));
     const bool cubic = c.BezierCurve() == bcCubicCFF;
     for (int32_t i = 0; i < c.Count(); ++i) {
@@ -107,47 +107,47 @@ void TOutlinePath::ExportToUFO(QStringList& aOutput) const {
 }
 
 void TOutlinePath::CopyDecomposed(TOutlineElements& aDest) const {
-    aDest.AddPath(fContour->BezierCurve())->Contour().Assign(*fContour);
+    aDest.AddPath(fContour.BezierCurve())->Contour().Assign(fContour);
 }
 
-void TOutlinePath::CopyDecomposed(TOutlineContours& aDest) const { aDest.AddDuplicateFrom(*fContour); }
+void TOutlinePath::CopyDecomposed(TOutlineContours& aDest) const { aDest.AddDuplicateFrom(fContour); }
 
 void TOutlinePath::AddFlattened(TOutlineElements& aDest, const TCM& aMatrix) const {
-    TContour& copy = aDest.AddPath(fContour->BezierCurve())->Contour();
-    copy.Assign(*fContour);
+    TContour& copy = aDest.AddPath(fContour.BezierCurve())->Contour();
+    copy.Assign(fContour);
     copy.TransMatrixComplete(aMatrix);
 }
 
 void TOutlinePath::TransMatrix(const TCM& aMatrix) {
-    fContour->TransMatrixComplete(aMatrix);
+    fContour.TransMatrixComplete(aMatrix);
     NotifyChange();
 }
 
 void TOutlinePath::SetBezierCurve(TBezierCurve aBezierCurve, double aTolerance) {
-    fContour->SetBezierCurve(aBezierCurve, aTolerance);
+    fContour.SetBezierCurve(aBezierCurve, aTolerance);
     NotifyChange();
 }
 
 void TOutlinePath::OptimizeContour(double aTolerance) {
-    fContour->OptimizeContour(aTolerance, true);
+    fContour.OptimizeContour(aTolerance, true);
     NotifyChange();
 }
 
 void TOutlinePath::ChangeContourDirection() {
-    fContour->ChangeDirection();
+    fContour.ChangeDirection();
     NotifyChange();
 }
 
 void TOutlinePath::RoundCoordinates() {
-    fContour->RoundCoordinates();
+    fContour.RoundCoordinates();
     NotifyChange();
 }
 
-void TOutlinePath::ToggleOpenContour() { fContour->ToggleOpenContour(); }
+void TOutlinePath::ToggleOpenContour() { fContour.ToggleOpenContour(); }
 
 void TOutlinePath::AddToPath(TPathData& aPathData, const TOutlineDrawOptions& aOutlineDrawOptions,
                              const TCM& aMatrix) const {
-    const TContour& c = *fContour;
+    const TContour& c = fContour;
     const int32_t n = c.Count();
     if (n == 0) return;
     auto device = [&](const TCoordinatePoint& p) { return TransformToPointF(p, aMatrix); };
@@ -212,40 +212,40 @@ void TOutlinePath::AddToPath(TPathData& aPathData, const TOutlineDrawOptions& aO
     if (!(aOutlineDrawOptions.GlyphOutlineMode == gomFMX_OpenContours && !c.Closed())) aPathData.ClosePath();
 }
 
-bool TOutlinePath::ElementInContour(const TContour& aContour) const { return fContour->InContour(aContour); }
+bool TOutlinePath::ElementInContour(const TContour& aContour) const { return fContour.InContour(aContour); }
 
 TContour* TOutlinePath::PointInElement(const TCoordinatePoint& aPoint, double aMargin) const {
-    return fContour->PointInContour(aPoint, aMargin) ? fContour.get() : nullptr;
+    return fContour.PointInContour(aPoint, aMargin) ? &fContour : nullptr;
 }
 
 bool TOutlinePath::IntersectsWithContour(const TContour& aContour, TCoordinateList* aIntersectingPoints) const {
-    return fContour->OverlapsWithContourInternaly(aContour, true, aIntersectingPoints, nullptr);
+    return fContour.OverlapsWithContourInternaly(aContour, true, aIntersectingPoints, nullptr);
 }
 
 bool TOutlinePath::IntersectsWithElement(const TOutlineElement& aElement, TCoordinateList* aPoints) const {
-    return aElement.IntersectsWithContour(*fContour, aPoints);
+    return aElement.IntersectsWithContour(fContour, aPoints);
 }
 
 bool TOutlinePath::CompatibleBasic(const TOutlineElement& aElement) const {
     const TOutlinePath* other = aElement.AsPath();
-    return other && other->Contour().Count() == fContour->Count();
+    return other && other->Contour().Count() == fContour.Count();
 }
 
-bool TOutlinePath::IsEmpty() const { return fContour->Count() == 0; }
-bool TOutlinePath::IsInvalid() const { return fContour->Count() == 0; }
-TDoubleRect TOutlinePath::VisualBoundingBox() const { return fContour->CalculateVisualBoundingBox(); }
+bool TOutlinePath::IsEmpty() const { return fContour.Count() == 0; }
+bool TOutlinePath::IsInvalid() const { return fContour.Count() == 0; }
+TDoubleRect TOutlinePath::VisualBoundingBox() const { return fContour.CalculateVisualBoundingBox(); }
 
 bool TOutlinePath::IsEqual(const TOutlineElement& aElement) const {
     const TOutlinePath* other = aElement.AsPath();
-    return other && fContour->Equals(other->Contour());
+    return other && fContour.Equals(other->Contour());
 }
 
-bool TOutlinePath::OutOfBounds() const { return fContour->OutOfBounds(); }
+bool TOutlinePath::OutOfBounds() const { return fContour.OutOfBounds(); }
 
 // --- components ----------------------------------------------------------------
 
 TOutlineComponent::TOutlineComponent(TOutlineElements* aParent)
-    : TOutlineElement(aParent), fCompositeMember(std::make_unique<TCompositeMember>()) {}
+    : TOutlineElement(aParent), fCompositeMember() {}
 
 TOutlineComponent::~TOutlineComponent() = default;
 
@@ -253,7 +253,7 @@ void TOutlineComponent::CreateDecomposed() {
     auto decomposed = std::make_unique<TOutlineElements>(fParent ? fParent->Parent() : nullptr);
     // Hit and crossing tests do not depend on the direction: the cache is not reversed.
     TOutlineContours contours;
-    fCompositeMember->AppendPlacedContours(contours, GetLayer(), false);
+    fCompositeMember.AppendPlacedContours(contours, GetLayer(), false);
     decomposed->AddContours(contours);
     fDecomposed = std::move(decomposed);
 }
@@ -261,22 +261,22 @@ void TOutlineComponent::CreateDecomposed() {
 void TOutlineComponent::FreeDecomposed() { fDecomposed.reset(); }
 
 void TOutlineComponent::LoadFromStream(TStream& aStream) {
-    const int32_t index = fCompositeMember->LoadFromStreamEx(aStream);
+    const int32_t index = fCompositeMember.LoadFromStreamEx(aStream);
     TCustomFontContainer* font = fParent ? fParent->OwningFont() : nullptr;
     if (!font) return;
     if (!font->ValidGlyphId(index)) throw EArgumentOutOfRangeException("Argument out of range");
-    fCompositeMember->fGlyph = font->GetGlyph(index);
+    fCompositeMember.fGlyph = font->GetGlyph(index);
 }
 
-void TOutlineComponent::SaveToStream(TStream& aStream) const { fCompositeMember->SaveToStreamEx(aStream); }
+void TOutlineComponent::SaveToStream(TStream& aStream) const { fCompositeMember.SaveToStreamEx(aStream); }
 
 void TOutlineComponent::SaveToStreamUniversal(TStream& aStream) const {
     TStreamHelper(aStream).WriteByte(etComponent);
-    fCompositeMember->SaveToStreamUniversal(aStream);
+    fCompositeMember.SaveToStreamUniversal(aStream);
 }
 
 void TOutlineComponent::ExportToUFO(QStringList& aOutput) const {
-    const TCompositeMember& m = *fCompositeMember;
+    const TCompositeMember& m = fCompositeMember;
     QString attributes;
     auto addGeneral = [&](const char* aFormat, double aValue) {
         attributes = Format(QString::fromLatin1(aFormat), {attributes, aValue});
@@ -294,7 +294,7 @@ void TOutlineComponent::ExportToUFO(QStringList& aOutput) const {
 }
 
 void TOutlineComponent::DecomposeToContours(TOutlineContours& aDest) const {
-    fCompositeMember->ConvertCompositeIndexToSimpleEx(aDest, GetLayer());
+    fCompositeMember.ConvertCompositeIndexToSimpleEx(aDest, GetLayer());
 }
 
 void TOutlineComponent::CopyDecomposed(TOutlineElements& aDest) const {
@@ -306,7 +306,7 @@ void TOutlineComponent::CopyDecomposed(TOutlineElements& aDest) const {
 void TOutlineComponent::CopyDecomposed(TOutlineContours& aDest) const { DecomposeToContours(aDest); }
 
 void TOutlineComponent::AddFlattened(TOutlineElements& aDest, const TCM& aMatrix) const {
-    const TCompositeMember& m = *fCompositeMember;
+    const TCompositeMember& m = fCompositeMember;
     const TCM matrix = MatrixMultiply(aMatrix, m.GetMatrix());
     TComponentExpansion expansion(m.fGlyph);
     if (!expansion.Allowed()) return;
@@ -321,13 +321,13 @@ void TOutlineComponent::AddFlattened(TOutlineElements& aDest, const TCM& aMatrix
     component->Component().SetGlyph(m.fGlyph);
 }
 
-void TOutlineComponent::TransMatrix(const TCM& aMatrix) { fCompositeMember->TransMatrix(aMatrix); }
+void TOutlineComponent::TransMatrix(const TCM& aMatrix) { fCompositeMember.TransMatrix(aMatrix); }
 
 void TOutlineComponent::ChangeContourDirection() {
-    fCompositeMember->OppositeDirection = !fCompositeMember->OppositeDirection;
+    fCompositeMember.OppositeDirection = !fCompositeMember.OppositeDirection;
 }
 
-void TOutlineComponent::RoundCoordinates() { fCompositeMember->RoundOffset(); }
+void TOutlineComponent::RoundCoordinates() { fCompositeMember.RoundOffset(); }
 
 void TOutlineComponent::AddToPath(TPathData& aPathData, const TOutlineDrawOptions& aOutlineDrawOptions,
                                   const TCM& aMatrix) const {
@@ -361,16 +361,16 @@ bool TOutlineComponent::IntersectsWithElement(const TOutlineElement& aElement, T
 
 bool TOutlineComponent::CompatibleBasic(const TOutlineElement& aElement) const {
     const TOutlineComponent* other = aElement.AsComponent();
-    return other && other->Component().fGlyph == fCompositeMember->fGlyph;
+    return other && other->Component().fGlyph == fCompositeMember.fGlyph;
 }
 
 bool TOutlineComponent::IsEmpty() const {
-    TCustomGlyphContainer* glyph = fCompositeMember->fGlyph;
+    TCustomGlyphContainer* glyph = fCompositeMember.fGlyph;
     TOutlineElements* main = glyph ? glyph->MainOutlineElements() : nullptr;
     return main && main->GlyphType() == gtEmpty;
 }
 
-bool TOutlineComponent::IsInvalid() const { return fCompositeMember->fGlyph == nullptr; }
+bool TOutlineComponent::IsInvalid() const { return fCompositeMember.fGlyph == nullptr; }
 
 TDoubleRect TOutlineComponent::VisualBoundingBox() const {
     TOutlineContours contours;
@@ -380,9 +380,9 @@ TDoubleRect TOutlineComponent::VisualBoundingBox() const {
 
 bool TOutlineComponent::IsEqual(const TOutlineElement& aElement) const {
     const TOutlineComponent* other = aElement.AsComponent();
-    return other && fCompositeMember->Equals(other->Component());
+    return other && fCompositeMember.Equals(other->Component());
 }
 
-bool TOutlineComponent::OutOfBounds() const { return fCompositeMember->OutOfBounds(); }
+bool TOutlineComponent::OutOfBounds() const { return fCompositeMember.OutOfBounds(); }
 
 } // namespace vellumite

@@ -350,6 +350,7 @@ void TOutlineElements::LoadFromStreamEx(TStream& aStream) {
 void TOutlineElements::CopyRecordsFrom(const TOutlineElements& aSource) {
     if (&aSource == this) return;
     Clear();
+    fItems.reserve(aSource.fItems.size());
     TCustomFontContainer* font = OwningFont();
     for (int32_t i = 0; i < aSource.Count(); ++i) {
         const TOutlineElement& e = *aSource.fItems[static_cast<size_t>(i)];

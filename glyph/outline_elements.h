@@ -129,7 +129,7 @@ public:
     // A path with an empty, closed contour of aBezierCurve that owns its points.
     TOutlinePath(TOutlineElements* aParent, TBezierCurve aBezierCurve);
 
-    TContour& Contour() const { return *fContour; }
+    TContour& Contour() const { return fContour; }
 
     TElementType GetElementType() const override { return etPath; }
     void LoadFromStream(TStream& aStream) override;
@@ -159,7 +159,7 @@ public:
     bool OutOfBounds() const override;
 
 private:
-    std::unique_ptr<TContour> fContour;
+    mutable TContour fContour;
 };
 
 class TOutlineComponent final : public TOutlineElement {
@@ -168,7 +168,7 @@ public:
     explicit TOutlineComponent(TOutlineElements* aParent);
     ~TOutlineComponent() override;
 
-    TCompositeMember& Component() const { return *fCompositeMember; }
+    TCompositeMember& Component() const { return fCompositeMember; }
 
     TElementType GetElementType() const override { return etComponent; }
     void CreateDecomposed() override;
@@ -204,7 +204,7 @@ private:
     // The placed contours of the referenced glyph at this element's layer.
     void DecomposeToContours(TOutlineContours& aDest) const;
 
-    std::unique_ptr<TCompositeMember> fCompositeMember;
+    mutable TCompositeMember fCompositeMember;
     std::unique_ptr<TOutlineElements> fDecomposed;  // cache between Create- and FreeDecomposed
 };
 

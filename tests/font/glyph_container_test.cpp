@@ -135,8 +135,10 @@ TEST(GlyphContainer, TheTagAndTheAnchorSelectionReportTheirChanges)
     EXPECT_TRUE(g.States().Contains(gsTagChanged));
     EXPECT_TRUE(g.HasTag(0));
     EXPECT_FALSE(g.HasTag(1));
-    g.AnchorSelection()->AddSelection(1, true, 0);
+    EXPECT_EQ(g.AnchorSelection(), nullptr);  // nothing selected yet
+    g.ForceAnchorSelection().AddSelection(1, true, 0);
     EXPECT_TRUE(g.States().Contains(gsAnchorSelectionChanged));
+    EXPECT_EQ(g.AnchorSelection(), &g.ForceAnchorSelection());
 }
 
 TEST(GlyphContainer, DisplayName)

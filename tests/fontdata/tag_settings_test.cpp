@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "fontdata/stream_helper.h"
 #include "fontdata/tag_settings.h"
 
@@ -147,4 +149,36 @@ TEST(TagObject, StreamForm) {
     EXPECT_EQ(r.TagType(), ttNone);
     TMemoryStream shortStream(QByteArray::fromHex("02"));
     EXPECT_THROW(r.LoadFromStream(shortStream), EReadError);
+}
+
+// Owners make their tag object when a record first holds a tag: a record of no tag
+// makes nothing, and reads the same as an untagged object's.
+TEST(TagObject, AnOwnerMakesItsTagObjectOnlyForATag) {
+    TTagSettings tags;
+    std::unique_ptr<TTagObject> owned;
+    int made = 0, changes = 0;
+    const auto make = [&]() -> TTagObject& {
+        ++made;
+        owned = std::make_unique<TTagObject>(&tags);
+        owned->SetOnChange([&](TTagObject*) { ++changes; });
+        return *owned;
+    };
+    TMemoryStream none;
+    TTagObject::Untagged().SaveToStream(none);
+    EXPECT_EQ(none.Bytes().toHex(), "0000" "00000000");
+    none.SetPosition(0);
+    TTagObject::LoadFromStream(none, owned.get(), make);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(none.Position(), 6);
+
+    TMemoryStream indexed(QByteArray::fromHex("0200" "03000000"));
+    TTagObject::LoadFromStream(indexed, owned.get(), make);
+    ASSERT_EQ(made, 1);
+    EXPECT_EQ(owned->TagIndex(), 3);
+    EXPECT_EQ(changes, 2);  // type and data, as LoadFromStream reports them
+
+    none.SetPosition(0);
+    TTagObject::LoadFromStream(none, owned.get(), make);  // into the object made
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(owned->TagType(), ttNone);
 }

@@ -276,7 +276,7 @@ TEST(GlyphAnchors, SelectingAnchorsInARectangle)
     EXPECT_FALSE(f.store.AnchorsInRectangle(f.G(0), *f.Master(0), around, &selection));
     EXPECT_EQ(selection.Count(), 0);
 
-    TAnchorSelection& own = *f.G(0)->AnchorSelection();
+    TAnchorSelection& own = f.G(0)->ForceAnchorSelection();
     own.AddSelection(0, false, 0);  // there
     own.AddSelection(1, true, 0);   // a NULL entry
     own.AddSelection(1, true, 1);   // there
