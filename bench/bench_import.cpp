@@ -90,11 +90,14 @@ int32_t Import(const QByteArray& aBytes)
 int64_t ImportExport(const QByteArray& aBytes, QByteArray* aOut = nullptr)
 {
     TFontContainer font;
-    TOpenTypeImporter importer(&font);
-    TPointerStream stream(aBytes.constData(), aBytes.size());
-    importer.ImportFromStream(stream, false);
     TCustomTTFExportOptions options;
-    options.ExportAsCFF = importer.FontWasCFF();
+    {
+        // The program's road: the importer is gone before the document is exported.
+        TOpenTypeImporter importer(&font);
+        TPointerStream stream(aBytes.constData(), aBytes.size());
+        importer.ImportFromStream(stream, false);
+        options.ExportAsCFF = importer.FontWasCFF();
+    }
     options.IncludeGlyphNames = gnsProduction;
     if (font.IsVariable()) options.ExportVar = evVariable;
     TOpenTypeExporter exporter(&font, &options, font.FontMasters()->DefaultMaster());
