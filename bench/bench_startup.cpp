@@ -60,13 +60,25 @@ void ReportPainted() {
 }
 
 // Reports once the frame whose painting began with aWindow's is complete: the window's
-// own paint event comes before its children's, so the report waits for the event loop,
-// which the whole frame is painted and flushed before it returns to.
-void ReportWhenFrameIsDone(QWidget* aWindow) {
-    QTimer::singleShot(0, aWindow, [aWindow] {
+// own paint event comes before its children's. The report is an event of high priority,
+// which the event loop handles as soon as the painting and flushing of the frame
+// return to it, ahead of any work queued before.
+class TFrameDoneReport : public QObject {
+public:
+    explicit TFrameDoneReport(QWidget* aWindow) : QObject(aWindow), fWindow(aWindow) {}
+
+protected:
+    void customEvent(QEvent*) override {
         ReportPainted();
-        aWindow->close();
-    });
+        QTimer::singleShot(0, fWindow, &QWidget::close);
+    }
+
+private:
+    QWidget* fWindow;
+};
+
+void ReportWhenFrameIsDone(QWidget* aWindow) {
+    QCoreApplication::postEvent(new TFrameDoneReport(aWindow), new QEvent(QEvent::User), Qt::HighEventPriority);
 }
 
 class TBareWindow : public QMainWindow {
