@@ -44,8 +44,9 @@ TEST(StrToInt, RuntimeRules)
     for (const Case& c : cases) {
         int32_t value = 12345;
         EXPECT_EQ(TryStrToInt(QString::fromLatin1(c.text), value), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
         EXPECT_EQ(StrToIntDef(QString::fromLatin1(c.text), -7), c.ok ? c.value : -7) << c.text;
     }
 }
@@ -73,7 +74,8 @@ TEST(StrToInt, SixtyFourBits)
     for (const Case64& c : cases) {
         int64_t value = 12345;
         EXPECT_EQ(TryStrToInt64(QString::fromLatin1(c.text), value), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
