@@ -148,7 +148,9 @@ TEST(MetricExpressions, EveryFormEvaluatesAsWritten)
         TBasicExpression e(resolver.Callback(), edRSB);
         const bool valid = e.Process(text);
         EXPECT_EQ(valid, c.Result.has_value());
-        if (valid && c.Result) EXPECT_EQ(e.Value(), *c.Result);
+        if (valid && c.Result) {
+            EXPECT_EQ(e.Value(), *c.Result);
+        }
         EXPECT_EQ(resolver.Calls.join(u' '), QString::fromUtf16(c.Calls));
     }
 }

@@ -47,8 +47,6 @@ TFontFinishing MakeFinishing(TFinishingFont& aDoc, const TFontTemplate& aTemplat
     return f;
 }
 
-TDoubleRect Ink(TFinishingFont& aDoc, int32_t aCodepoint) { return aDoc.Outline(aCodepoint)->BoundingBoxInk(); }
-
 // ---------------------------------------------------------------- case mappings, extras
 
 TEST(FontFinishing, CapitalsOnlyMapEveryLowerCaseLetterAndEllipsisNeedsThePeriod)

@@ -142,7 +142,9 @@ TEST(OutlineSegment, ToleranceBelowTheFloorActsAsTheFloor) {
         const bool joined = run.Points->Count() == 3;
         EXPECT_EQ(joined, c.joined) << "offset " << c.offset << ", tolerance " << c.tolerance << ": "
                                     << run.Points->Count() << " points";
-        if (joined) EXPECT_TRUE(run.Points->Items(1).Coordinate.IsEqual({100, 0}));
+        if (joined) {
+            EXPECT_TRUE(run.Points->Items(1).Coordinate.IsEqual({100, 0}));
+        }
     }
 }
 

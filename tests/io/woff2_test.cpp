@@ -632,7 +632,9 @@ TEST(WOFF2Writer, DirectoryInTagOrderWithGlyfAndLocaTransformed) {
     QByteArray expected;
     TMemoryStream glyfData;
     for (const TWoff2Entry& e : f.Entries) {
-        if (e.Tag != "glyf") EXPECT_EQ(e.OrigLength, static_cast<uint32_t>(font.Tables[e.Tag].size())) << e.Tag.constData();
+        if (e.Tag != "glyf") {
+            EXPECT_EQ(e.OrigLength, static_cast<uint32_t>(font.Tables[e.Tag].size())) << e.Tag.constData();
+        }
         if (e.Tag == "glyf") {
             TWOFF2GlyfSource s;
             s.Glyf = font.Tables["glyf"];
@@ -851,7 +853,9 @@ void JudgeByPeers(const QString& aPath, bool aExpectTransform, bool aCompleteFon
     EXPECT_EQ(f.Length, static_cast<uint32_t>(woff2.size()));
     EXPECT_EQ(f.Flavor, ReadU32(source, 0));
     for (const TWoff2Entry& e : f.Entries)
-        if (e.Tag == "glyf" || e.Tag == "loca") EXPECT_EQ(e.Flags >> 6, aExpectTransform ? 0 : 3) << e.Tag.constData();
+        if (e.Tag == "glyf" || e.Tag == "loca") {
+            EXPECT_EQ(e.Flags >> 6, aExpectTransform ? 0 : 3) << e.Tag.constData();
+        }
 
     const TProgramRun info = RunProgram(QStringLiteral("woff2_info"), {woff2Path});
     EXPECT_TRUE(info.Ok) << info.Output.toStdString();
@@ -875,8 +879,9 @@ void JudgeByPeers(const QString& aPath, bool aExpectTransform, bool aCompleteFon
     EXPECT_EQ(static_cast<uint32_t>(decoded.size()), f.TotalSfntSize);
     for (int i = 0; i < ReadU16(decoded, 4); ++i)
         for (const TWoff2Entry& e : f.Entries)
-            if (decoded.mid(12 + 16 * i, 4) == e.Tag)
+            if (decoded.mid(12 + 16 * i, 4) == e.Tag) {
                 EXPECT_EQ(ReadU32(decoded, 12 + 16 * i + 12), e.OrigLength) << e.Tag.constData();
+            }
 
     QString output;
     const QString program = QStringLiteral("source_path = '%1'\ndecoded_path = '%2'\nwoff2_path = '%3'\n")

@@ -51,7 +51,7 @@ TOpenTypeFeature* Feature(TOpenTypeFeatureSet& aSet, const char* aTag,
 // Places inside a written table, to damage it.
 struct TPlaces {
     const QByteArray& T;
-    uint16_t At(int64_t aPos) const { return static_cast<uint16_t>(uchar(T[aPos]) << 8 | uchar(T[aPos + 1])); }
+    uint16_t At(int64_t aPos) const { return static_cast<uint16_t>(uchar(T.at(aPos)) << 8 | uchar(T.at(aPos + 1))); }
     int64_t ScriptList() const { return At(4); }
     int64_t FeatureList() const { return At(6); }
     int64_t LookupList() const { return At(8); }
@@ -63,8 +63,8 @@ struct TPlaces {
 };
 
 void Put16(QByteArray& aTable, int64_t aPos, uint16_t aValue) {
-    aTable[aPos] = char(aValue >> 8);
-    aTable[aPos + 1] = char(aValue);
+    aTable.data()[aPos] = char(aValue >> 8);
+    aTable.data()[aPos + 1] = char(aValue);
 }
 
 QStringList FeatureTags(const TOpenTypeFeatureSet& aSet) {

@@ -99,7 +99,9 @@ TEST(GPOSPairFormats, DamagedAndEdgeSubtablesRead)
         const QString message =
             MessageOf([&] { ReadSubtable(*sub, QByteArray::fromHex(QByteArray(r.Hex).replace(' ', ""))); });
         EXPECT_NE(message, "(no exception)") << r.Hex;
-        if (*r.Message) EXPECT_EQ(message, QString::fromLatin1(r.Message));
+        if (*r.Message) {
+            EXPECT_EQ(message, QString::fromLatin1(r.Message));
+        }
         EXPECT_TRUE(sub->Empty());
     }
 }
@@ -265,7 +267,9 @@ TEST(GPOSPairFormats, SplitAtTheSizeLimitKeepsTheKerning)
             EXPECT_LE(pairSub->MeasureFontSize(), 65535);
             after << FlatPairs(pairSub->Items());
         }
-        if (c.Subtables == 2) EXPECT_EQ(names.join(','), "Subtable 1,AutoSplit_1");
+        if (c.Subtables == 2) {
+            EXPECT_EQ(names.join(','), "Subtable 1,AutoSplit_1");
+        }
         EXPECT_EQ(Sorted(after), Sorted(before));
         EXPECT_EQ(EffectiveKerning(GlyphNamesOf(*font), WriteLookup(*lookup)), Sorted(before));
     }

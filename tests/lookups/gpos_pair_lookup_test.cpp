@@ -126,8 +126,12 @@ TEST(GPOSPairLookup, SaveFormatChoiceAndOverlapReport)
         EXPECT_EQ(f.sub->SaveFormat(), c.Expected) << c.Overlap;
         bool allGlyphPairs = true;
         for (const auto& p : f.sub->Items()) allGlyphPairs &= p->IsGlyphPair();
-        if (c.Broken) EXPECT_TRUE(allGlyphPairs);
-        if (c.Expected == plsfClasses) EXPECT_FALSE(allGlyphPairs);
+        if (c.Broken) {
+            EXPECT_TRUE(allGlyphPairs);
+        }
+        if (c.Expected == plsfClasses) {
+            EXPECT_FALSE(allGlyphPairs);
+        }
     }
     // DetermineFormat only looks at the sources of the classes.
     TPairFont f;
