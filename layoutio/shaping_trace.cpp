@@ -141,9 +141,7 @@ void TOTLFDebugActions::AppendPacked(void* aRecord, uintptr_t aKind)
 void TOTLFDebugActions::AppendRulesTried(TContextRule* const* aRules, int32_t aCount)
 {
     if (aCount <= 0) return;
-    auto** rules = static_cast<TContextRule**>(Arena().Allocate(sizeof(TContextRule*) * size_t(aCount)));
-    std::memcpy(rules, aRules, sizeof(TContextRule*) * size_t(aCount));
-    AppendKeptRulesTried(rules, aCount);
+    AppendKeptRulesTried(Arena().Copy(aRules, size_t(aCount)), aCount);
 }
 
 void TOTLFDebugActions::AppendKeptRulesTried(TContextRule* const* aRules, int32_t aCount, int32_t aFirstIndex)
@@ -553,15 +551,9 @@ bool TOTLFDebugData::StoreLookupSubsTried(const TSubTableTried* aSubTables, int3
 const TSubTableTried* TOTLFDebugData::KeepSubTables(const TSubTableTried* aSubTables, int32_t aCount)
 {
     if (aCount <= 0) return nullptr;
-    auto* kept = static_cast<TSubTableTried*>(Arena().Allocate(sizeof(TSubTableTried) * size_t(aCount)));
-    for (int32_t i = 0; i < aCount; ++i) {
-        kept[i] = aSubTables[i];
-        if (aSubTables[i].RuleCount <= 0) continue;
-        auto** rules =
-            static_cast<TContextRule**>(Arena().Allocate(sizeof(TContextRule*) * size_t(aSubTables[i].RuleCount)));
-        std::memcpy(rules, aSubTables[i].Rules, sizeof(TContextRule*) * size_t(aSubTables[i].RuleCount));
-        kept[i].Rules = rules;
-    }
+    TSubTableTried* kept = Arena().Copy(aSubTables, size_t(aCount));
+    for (int32_t i = 0; i < aCount; ++i)
+        if (kept[i].RuleCount > 0) kept[i].Rules = Arena().Copy(kept[i].Rules, size_t(kept[i].RuleCount));
     return kept;
 }
 
@@ -697,12 +689,7 @@ void TOTLFDebugData::StoreGlyphNames(const QString& aTitle, const TOTLFDebugGlyp
                                      int32_t aCount)
 {
     TOTLFDebugActions* node = CurrentNode();
-    TOTLFDebugGlyphNames::TEntry* kept = nullptr;
-    if (aCount > 0) {
-        kept = static_cast<TOTLFDebugGlyphNames::TEntry*>(
-            Arena().Allocate(sizeof(TOTLFDebugGlyphNames::TEntry) * size_t(aCount)));
-        std::memcpy(kept, aEntries, sizeof(TOTLFDebugGlyphNames::TEntry) * size_t(aCount));
-    }
+    const TOTLFDebugGlyphNames::TEntry* kept = aCount > 0 ? Arena().Copy(aEntries, size_t(aCount)) : nullptr;
     node->Make<TOTLFDebugGlyphNames>(aTitle, kept, aCount);
 }
 

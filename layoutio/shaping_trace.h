@@ -19,7 +19,9 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,14 @@ public:
         void* memory = fNext;
         fNext += aSize;
         return memory;
+    }
+    // A copy of aCount items (of a type copied byte for byte) that lives as long as the arena.
+    template <typename T> T* Copy(const T* aItems, size_t aCount)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        auto* copy = static_cast<T*>(Allocate(sizeof(T) * aCount));
+        if (aCount) std::memcpy(copy, aItems, sizeof(T) * aCount);
+        return copy;
     }
     // Gives every block back; what was allocated is gone.
     void Release();

@@ -267,6 +267,21 @@ void TItemVariationDataSubtable::Optimize()
     }
 }
 
+namespace {
+
+// The bytes of a subtable of aRegions columns and aRows rows of which aWide columns need
+// the wider of the two widths (32 bits with long words, else 16).
+int32_t SubtableSize(int32_t aRegions, int32_t aWide, int32_t aRows, bool aLongWords)
+{
+    if (aRegions == 0)
+        return 6;
+    const int32_t narrow = aRegions - aWide;
+    return aLongWords ? 6 + 2 * aRegions + 4 * aWide * aRows + 2 * narrow * aRows
+                      : 6 + 2 * aRegions + 2 * aWide * aRows + narrow * aRows;
+}
+
+} // namespace
+
 int32_t TItemVariationDataSubtable::OptimizedSubtableSize() const
 {
     const int32_t r = RegionIndexes.Count();
@@ -278,10 +293,9 @@ int32_t TItemVariationDataSubtable::OptimizedSubtableSize() const
         for (int32_t c = 0; c < r; ++c)
             if (!ColumnFits(DeltaSets, c, FitsInt16))
                 ++w;
-        return 6 + 2 * r + 4 * w * i + 2 * (r - w) * i;
+        return SubtableSize(r, w, i, true);
     }
-    const int32_t w = DeltaSets.CalcOptimizedShortDeltaCount();
-    return 6 + 2 * r + 2 * w * i + (r - w) * i;
+    return SubtableSize(r, DeltaSets.CalcOptimizedShortDeltaCount(), i, false);
 }
 
 void TItemVariationDataSubtable::LoadFromStream(TStream& aStream)
@@ -489,10 +503,7 @@ int32_t MergedSize(const TItemVariationDataSubtable& aA, const TSubtableColumns&
         if (!fits) ++w;
     }
     if (next != rb) return -1;
-    if (r == 0) return 6;
-    const int32_t i = aColumnsA.Rows + aColumnsB.Rows;
-    if (longWords) return 6 + 2 * r + 4 * w * i + 2 * (r - w) * i;
-    return 6 + 2 * r + 2 * w * i + (r - w) * i;
+    return SubtableSize(r, w, aColumnsA.Rows + aColumnsB.Rows, longWords);
 }
 
 } // namespace
