@@ -1,6 +1,7 @@
 #include "app_test_support.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -30,6 +31,13 @@ void PointUserFoldersAt(const QString& root) {
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache"));
 }
 
+// Qt's own settings (the file dialog's state) find their folder once per process and
+// would write into a test's folder after it is gone; they follow the test's folders.
+void PointQtSettingsAt(const QString& configFolder) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configFolder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configFolder);
+}
+
 // The whole test process runs with a home of its own, so nothing a test provokes
 // (the documents folder's "Fonts", settings, error reports) reaches the real one.
 struct TPrivateProcessHome {
@@ -53,10 +61,12 @@ const TPrivateProcessHome gPrivateProcessHome;
 TPrivateUserFolders::TPrivateUserFolders() {
     for (const char* name : kUserVariables) fSaved.emplace_back(name, qgetenv(name));
     PointUserFoldersAt(fDir.path());
+    PointQtSettingsAt(ConfigFolder());
 }
 
 TPrivateUserFolders::~TPrivateUserFolders() {
     for (const auto& [name, value] : fSaved) qputenv(name, value);
+    PointQtSettingsAt(QFile::decodeName(qgetenv("XDG_CONFIG_HOME")));
 }
 
 QString TPrivateUserFolders::SettingsFolder() const { return ConfigFolder() + "/Ostrel-Hub/Vellumite/8.0"; }

@@ -36,12 +36,12 @@ class TPrivateSane {
 public:
     explicit TPrivateSane(const QByteArray& aBackends) {
         KeepTestBackendLoaded();
-        static QTemporaryDir* folder = new QTemporaryDir;
-        QFile dll(folder->filePath(QStringLiteral("dll.conf")));
+        static QTemporaryDir folder; // removed when the test program ends
+        QFile dll(folder.filePath(QStringLiteral("dll.conf")));
         EXPECT_TRUE(dll.open(QIODevice::WriteOnly | QIODevice::Truncate));
         dll.write(aBackends);
         dll.close();
-        qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder->path()));
+        qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder.path()));
     }
 
 private:

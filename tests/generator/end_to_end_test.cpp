@@ -133,9 +133,10 @@ const TFontTemplate* TemplateNamed(const QString& aName) {
     return nullptr;
 }
 
+// Removed with everything in it when the test program ends.
 QTemporaryDir& WorkFolder() {
-    static QTemporaryDir* dir = new QTemporaryDir;
-    return *dir;
+    static QTemporaryDir dir;
+    return dir;
 }
 
 QByteArray ReadAll(const QString& aPath) {
