@@ -1,11 +1,17 @@
 #include "app/deferred_icon_style.h"
 
+#include <qdrawutil.h>
+#include <QFile>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOption>
 #include <QWidget>
+#include <algorithm>
+#include <png.h>
 
 namespace vellumite {
 
@@ -60,6 +66,17 @@ private:
     QIcon fPicture;
 };
 
+// Where Fusion keeps its group box frame, how far in from the picture's edges its
+// corners reach, and the room Fusion leaves between a group box's top and its frame
+// beyond the title's line.
+const QString kFusionGroupBoxFrame = QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+constexpr int kGroupBoxFrameCorner = 6;
+constexpr int kGroupBoxTopMargin = 3;
+
+bool IsFusion(const QStyle* aStyle) {
+    return aStyle && aStyle->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 TDeferredIconStyle::TDeferredIconStyle(QStyle* aBase) : QProxyStyle(aBase) {}
@@ -75,6 +92,64 @@ QIcon TDeferredIconStyle::standardIcon(StandardPixmap aIcon, const QStyleOption*
                                           : aWidget ? aWidget->layoutDirection()
                                                     : QGuiApplication::layoutDirection();
     return QIcon(new TDeferredStyleIconEngine(baseStyle(), aIcon, direction));
+}
+
+} // namespace vellumite
+
+namespace vellumite {
+
+QPixmap TDeferredIconStyle::DecodePng(const QString& aPath) {
+    QFile file(aPath);
+    if (!file.open(QIODevice::ReadOnly)) return QPixmap();
+    const QByteArray bytes = file.readAll();
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.constData(), size_t(bytes.size()))) return QPixmap();
+    // 8-bit colour in the byte order of QImage's ARGB32. The pixmap premultiplies it,
+    // which gives the pixels of Qt's own reader (the PNG library may round the colour
+    // of a nearly transparent pixel otherwise, which premultiplying takes away).
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    png.format = PNG_FORMAT_BGRA;
+#else
+    png.format = PNG_FORMAT_ARGB;
+#endif
+    constexpr png_uint_32 kLargest = 4096;
+    if (png.width == 0 || png.height == 0 || png.width > kLargest || png.height > kLargest) {
+        png_image_free(&png);
+        return QPixmap();
+    }
+    QImage image(int(png.width), int(png.height), QImage::Format_ARGB32);
+    if (image.isNull() ||
+        !png_image_finish_read(&png, nullptr, image.bits(), png_int_32(image.bytesPerLine()), nullptr)) {
+        png_image_free(&png);
+        return QPixmap();
+    }
+    return QPixmap::fromImage(std::move(image));
+}
+
+const QPixmap& TDeferredIconStyle::GroupBoxFrame() const {
+    if (!fGroupBoxFrameTried) {
+        fGroupBoxFrameTried = true;
+        fGroupBoxFrame = DecodePng(kFusionGroupBoxFrame);
+    }
+    return fGroupBoxFrame;
+}
+
+void TDeferredIconStyle::drawPrimitive(PrimitiveElement aElement, const QStyleOption* aOption, QPainter* aPainter,
+                                       const QWidget* aWidget) const {
+    if (aElement != PE_FrameGroupBox || !aOption || !aPainter || !IsFusion(baseStyle()) || GroupBoxFrame().isNull()) {
+        QProxyStyle::drawPrimitive(aElement, aOption, aPainter, aWidget);
+        return;
+    }
+    // The frame starts below the title's line, or just below the top when the box has
+    // neither a title nor a check box.
+    const auto* box = qobject_cast<const QGroupBox*>(aWidget);
+    const int top = box && !box->isCheckable() && box->title().isEmpty()
+                        ? kGroupBoxTopMargin
+                        : std::max(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight), aOption->fontMetrics.height()) +
+                              kGroupBoxTopMargin;
+    const QMargins corners(kGroupBoxFrameCorner, kGroupBoxFrameCorner, kGroupBoxFrameCorner, kGroupBoxFrameCorner);
+    qDrawBorderPixmap(aPainter, aOption->rect.adjusted(0, top, 0, 0), corners, GroupBoxFrame());
 }
 
 } // namespace vellumite

@@ -5,7 +5,13 @@
 // image file, which loads the image and icon plugins; a window rarely overflows, so
 // the program starts without them. What is drawn is the platform style's picture,
 // pixel for pixel.
+//
+// Over Fusion, the frame of a group box is drawn from the same picture Fusion draws it
+// from, decoded once by the PNG library itself: Qt's image reader would first load
+// every image plugin to ask whether one of them reads PNG, which costs a window with a
+// group box tens of milliseconds before its first frame.
 
+#include <QPixmap>
 #include <QProxyStyle>
 
 namespace vellumite {
@@ -19,8 +25,22 @@ public:
     QIcon standardIcon(StandardPixmap aIcon, const QStyleOption* aOption = nullptr,
                        const QWidget* aWidget = nullptr) const override;
 
+    void drawPrimitive(PrimitiveElement aElement, const QStyleOption* aOption, QPainter* aPainter,
+                       const QWidget* aWidget = nullptr) const override;
+
     // True for the pictures made only when first drawn.
     static bool Deferred(StandardPixmap aIcon);
+
+    // The picture of the resource or file aPath, decoded without Qt's image plugins
+    // (the pixmap Qt's reader would give); null when it is not a PNG that decodes.
+    static QPixmap DecodePng(const QString& aPath);
+
+private:
+    // Fusion's group box frame; null (and drawn by the base style) when unavailable.
+    const QPixmap& GroupBoxFrame() const;
+
+    mutable bool fGroupBoxFrameTried = false;
+    mutable QPixmap fGroupBoxFrame;
 };
 
 } // namespace vellumite

@@ -34,6 +34,20 @@ void PrepareFor(QPainter& p)
     p.setBackgroundMode(Qt::TransparentMode);
 }
 
+// True when text drawn in r with the painter's current transformation surely lands
+// outside its clip, so leaving it out changes no pixel (a paint event redraws only its
+// region; a page on the screen is mostly outside it). The glyphs may reach past the
+// rectangle (text is not clipped to it), so the test allows far more room around it
+// than a line of the text can take.
+bool OutsideClip(const QPainter& p, const QRectF& r, const QFont& font, qsizetype length)
+{
+    if (!p.hasClipping() || font.pixelSize() <= 0) return false;
+    const QRectF clip = p.clipBoundingRect();
+    if (clip.isEmpty()) return false;
+    const qreal reach = r.width() + r.height() + 2.0 * font.pixelSize() * qreal(length + 2);
+    return !clip.intersects(r.adjusted(-reach, -reach, reach, reach));
+}
+
 } // namespace
 
 TCanvas::TCanvas(TBitmap32& target) : fPainter(std::make_unique<TPainter>())
@@ -156,9 +170,13 @@ void TCanvas::DrawText(const TCanvasRect& rect, const QString& text, TTextAlign 
     QPainter& p = *fPainter->painter;
     p.save();
     p.setWorldTransform(fPainter->origin);
+    const QRectF r(QPointF(rect.Left * fScale, rect.Top * fScale), QPointF(rect.Right * fScale, rect.Bottom * fScale));
+    if (OutsideClip(p, r, fPainter->font, text.size())) {
+        p.restore();
+        return;
+    }
     p.setFont(fPainter->font);
     p.setPen(QColor::fromRgba(color));
-    const QRectF r(QPointF(rect.Left * fScale, rect.Top * fScale), QPointF(rect.Right * fScale, rect.Bottom * fScale));
     int flags = Qt::TextSingleLine | Qt::TextDontClip;
     switch (align) {
     case TTextAlign::taLeft: flags |= Qt::AlignLeft | Qt::AlignTop; break;

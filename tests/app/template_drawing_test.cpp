@@ -34,6 +34,16 @@ struct TPaintedShape {
     double CentreX = 0, CentreY = 0, Size = 0;
 };
 
+// The first built-in template (read into aList, which must outlive the source) with the
+// program's own logo.
+TTemplatePageSource FirstBuiltInTemplate(TFontTemplates& aList) {
+    aList.AddBuiltInTemplates();
+    TTemplatePageSource source;
+    source.Template = aList.GetItem(0);
+    source.Logo = BuiltInLogo().Picture();
+    return source;
+}
+
 // The writing area of a cell: the cell without its caption band, in paper units.
 QRectF WritingArea(const TFontTemplate& t, const TTemplatePageLayout& l, int32_t c, int32_t r, int32_t span) {
     QRectF cell(QPointF(l.Left + c * l.ColumnWidth, l.GridTop + r * l.RowHeight),
@@ -266,12 +276,67 @@ TEST_F(WidgetTest, SaveAsWritesEveryPageAt300Dpi) {
     EXPECT_EQ(kept.readAll(), QByteArray("keep"));
 }
 
+// The screen redraws only what a paint event asks for: a page drawn through a clip
+// shows inside it exactly the pixels of the page drawn whole, for clips on the header,
+// on the captions and on cells with long captions crossing their edges.
+TEST_F(WidgetTest, APageDrawnThroughAClipShowsThereWhatTheWholePageShows) {
+    TFontTemplates list;
+    TTemplatePageSource source = FirstBuiltInTemplate(list);
+    source.Settings.TemplateTitle = QStringLiteral("A title long enough to run past the edge of any clip here");
+    TTemplatePageDevice device;
+    const double scale = device.PixelsPerUnit();
+    const QSize size(int(kLetterWidth * scale), int(kLetterHeight * scale));
+    auto draw = [&](const QRect* aClip) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        if (aClip) painter.setClipRect(*aClip);
+        TCanvas canvas(painter);
+        canvas.SetScale(scale);
+        DrawTemplatePage(canvas, device, source, 1, 2, pkTemplatePage);
+        return image;
+    };
+    const QImage whole = draw(nullptr);
+    int64_t ink = 0;
+    for (const QRect clip : {QRect(0, 0, size.width(), 140), QRect(0, size.height() / 3, size.width(), 25),
+                             QRect(size.width() / 2, 0, 30, size.height()), QRect(100, 300, 60, 40),
+                             QRect(size.width() - 120, size.height() - 300, 120, 300)}) {
+        SCOPED_TRACE(std::to_string(clip.x()) + "," + std::to_string(clip.y()) + " " + std::to_string(clip.width()) +
+                     "x" + std::to_string(clip.height()));
+        const QImage part = draw(&clip);
+        for (int y = clip.top(); y <= clip.bottom(); ++y)
+            for (int x = clip.left(); x <= clip.right(); ++x) {
+                ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+                ink += qGray(whole.pixel(x, y)) < 128;
+            }
+    }
+    EXPECT_GT(ink, 1000);
+    // Text runs past a box too small for it, into clips the box does not touch.
+    const QSize small(400, 120);
+    for (const TTextAlign align : {TTextAlign::taLeft, TTextAlign::taCenter, TTextAlign::taRight}) {
+        auto text = [&](const QRect* aClip) {
+            QImage image(small, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            if (aClip) painter.setClipRect(*aClip);
+            TCanvas canvas(painter);
+            canvas.SetFont(QStringLiteral("DejaVu Sans"), 12, true, 96);
+            canvas.DrawText({195, 50, 205, 56}, QStringLiteral("A caption far wider than its box"), align);
+            return image;
+        };
+        const QImage all = text(nullptr);
+        for (const QRect clip : {QRect(0, 0, 150, 120), QRect(250, 0, 150, 120), QRect(0, 60, 400, 60)}) {
+            const QImage part = text(&clip);
+            for (int y = clip.top(); y <= clip.bottom(); ++y)
+                for (int x = clip.left(); x <= clip.right(); ++x)
+                    ASSERT_EQ(part.pixel(x, y), all.pixel(x, y)) << int(align) << ": " << x << "," << y;
+        }
+    }
+}
+
 TEST_F(WidgetTest, PagesOfEveryKindAsPictures) {
     TFontTemplates list;
-    list.AddBuiltInTemplates();
-    TTemplatePageSource source;
-    source.Template = list.GetItem(0);
-    source.Logo = BuiltInLogo().Picture();
+    TTemplatePageSource source = FirstBuiltInTemplate(list);
     source.Settings.TemplateGuideLineInclude = {true, true, true, true};
     const TBitmap32 page = RenderTemplatePage(source, kA4Width, kA4Height, 100, 1, 3, pkTemplatePage);
     testing::SaveBitmapPicture(page, QStringLiteral("template_page_a4_guide_lines"));
