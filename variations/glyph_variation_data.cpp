@@ -234,13 +234,6 @@ void TTupleVariationHeader::EncodeDeltas(const TPackedPointNumbers& aPoints, std
     EncodePackedDeltas(ys.data(), m, aBytes);
 }
 
-int32_t TTupleVariationHeader::DeltaDataSize(const TPackedPointNumbers& aPoints) const
-{
-    std::vector<uint8_t> bytes;
-    EncodeDeltas(aPoints, bytes);
-    return static_cast<int32_t>(bytes.size());
-}
-
 const TPackedPointNumbers& TTupleVariationHeader::Candidate(int32_t aIndex) const
 {
     return aIndex == 0 ? fPPN0 : (aIndex == 1 ? fPPN1 : fPPN2);
@@ -253,20 +246,40 @@ int32_t TTupleVariationHeader::CandidateDeltaSize(int32_t aIndex) const
 
 void TTupleVariationHeader::PrepareForSave()
 {
+    // The deltas as written, rounded once; each candidate's size is measured from them.
+    const int32_t n = fDeltas.Count();
+    std::vector<int32_t> xs(static_cast<size_t>(n)), ys(static_cast<size_t>(n)), picked;
+    for (int32_t i = 0; i < n; ++i) {
+        xs[static_cast<size_t>(i)] = RoundVariationValue(fDeltas[i].delta.X);
+        ys[static_cast<size_t>(i)] = RoundVariationValue(fDeltas[i].delta.Y);
+    }
+    auto deltaDataSize = [&](const TPackedPointNumbers& aPoints) {
+        if (aPoints.UseAll())
+            return PackedDeltasSize(xs.data(), n) + PackedDeltasSize(ys.data(), n);
+        const int32_t m = aPoints.Count();
+        picked.resize(static_cast<size_t>(m));
+        int32_t size = 0;
+        for (const std::vector<int32_t>* values : {&xs, &ys}) {
+            for (int32_t i = 0; i < m; ++i)
+                picked[static_cast<size_t>(i)] = values->at(static_cast<size_t>(aPoints[i]));
+            size += PackedDeltasSize(picked.data(), m);
+        }
+        return size;
+    };
     fHasPrivatePointNumbers = true;
     fPPN0.Reset();
     fPPN0.SetUseAll(true);
-    fVarSize0 = DeltaDataSize(fPPN0);
+    fVarSize0 = deltaDataSize(fPPN0);
     fTotalSize0 = fVarSize0 + 1;
     // A list too long for its count field is no candidate.
     auto listTotal = [&](const TPackedPointNumbers& aList, int32_t aDeltaSize) {
         return aList.Count() > TPackedPointNumbers::kMaxCount ? INT32_MAX / 4 : aDeltaSize + aList.CalcDataSize();
     };
     BuildPointNumbers(fPPN1, false);
-    fVarSize1 = DeltaDataSize(fPPN1);
+    fVarSize1 = deltaDataSize(fPPN1);
     fTotalSize1 = listTotal(fPPN1, fVarSize1);
     BuildPointNumbers(fPPN2, true);
-    fVarSize2 = DeltaDataSize(fPPN2);
+    fVarSize2 = deltaDataSize(fPPN2);
     fTotalSize2 = listTotal(fPPN2, fVarSize2);
     if (fTotalSize0 <= fTotalSize1 && fTotalSize0 <= fTotalSize2) {
         fPrivatePointNumbers.AssignEx(fPPN0);

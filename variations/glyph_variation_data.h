@@ -173,7 +173,6 @@ public:
 private:
     // The rounded x values then the rounded y values of the points of the set.
     void EncodeDeltas(const TPackedPointNumbers& aPoints, std::vector<uint8_t>& aBytes) const;
-    int32_t DeltaDataSize(const TPackedPointNumbers& aPoints) const;
     void InferSpan(int32_t aContourStart, int32_t aCount, int32_t a, int32_t b);
     // One contour's values the span search compares, each worked out once: the points
     // as they are and rounded, and the deltas as a reader sees them (whole numbers).

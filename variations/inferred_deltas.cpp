@@ -19,9 +19,8 @@ int32_t NumberOfPointsInRange(int32_t a, int32_t b, int32_t aCount) { return Rea
 // What a reader sees of a delta: the whole number written.
 double Written(double v) { return static_cast<double>(RoundValue(v)); }
 
-} // namespace
-
-double TTupleVariationHeader::InferDelta(double c1, double c2, double c, double d1, double d2)
+// The span search asks this millions of times for a large font: kept inline.
+inline double Inferred(double c1, double c2, double c, double d1, double d2)
 {
     if (SameValueE7(c1, c2))
         return SameValueE7(d1, d2) ? d1 : 0;
@@ -33,6 +32,13 @@ double TTupleVariationHeader::InferDelta(double c1, double c2, double c, double 
     return (1 - t) * d1 + t * d2;
 }
 
+} // namespace
+
+double TTupleVariationHeader::InferDelta(double c1, double c2, double c, double d1, double d2)
+{
+    return Inferred(c1, c2, c, d1, d2);
+}
+
 void TTupleVariationHeader::InferSpan(int32_t aContourStart, int32_t aCount, int32_t a, int32_t b)
 {
     const std::vector<TCoordinatePoint>& points = fOutline->Points;
@@ -42,8 +48,8 @@ void TTupleVariationHeader::InferSpan(int32_t aContourStart, int32_t aCount, int
     const TCoordinatePoint db = fDeltas[aContourStart + b].delta;
     for (int32_t r = RealIndex(a + 1, aCount); r != b; r = RealIndex(r + 1, aCount)) {
         const TCoordinatePoint& pr = points[static_cast<size_t>(aContourStart + r)];
-        fDeltas[aContourStart + r].ProcessInferredDelta(InferDelta(pa.X, pb.X, pr.X, da.X, db.X),
-                                                        InferDelta(pa.Y, pb.Y, pr.Y, da.Y, db.Y));
+        fDeltas[aContourStart + r].ProcessInferredDelta(Inferred(pa.X, pb.X, pr.X, da.X, db.X),
+                                                        Inferred(pa.Y, pb.Y, pr.Y, da.Y, db.Y));
         if (a == b && r == a)
             break;
     }
@@ -106,8 +112,8 @@ bool TTupleVariationHeader::SpanInferable(const TContourSpanValues& aValues, int
     for (int32_t j = i1 + 1 == aCount ? 0 : i1 + 1; j != i2; j = j + 1 == aCount ? 0 : j + 1) {
         const TCoordinatePoint& pj = aValues.Points[static_cast<size_t>(j)];
         const TCoordinatePoint& dj = aValues.Written[static_cast<size_t>(j)];
-        if (!SameValueE7(InferDelta(p1.X, p2.X, pj.X, d1.X, d2.X), dj.X) ||
-            !SameValueE7(InferDelta(p1.Y, p2.Y, pj.Y, d1.Y, d2.Y), dj.Y))
+        if (!SameValueE7(Inferred(p1.X, p2.X, pj.X, d1.X, d2.X), dj.X) ||
+            !SameValueE7(Inferred(p1.Y, p2.Y, pj.Y, d1.Y, d2.Y), dj.Y))
             return false;
     }
     return true;

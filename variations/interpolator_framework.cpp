@@ -1,6 +1,56 @@
 #include "variations/interpolator_framework.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 namespace vellumite {
+
+namespace {
+
+// The tuples' exact bits (with their counts), so that equal keys mean equal searches.
+void AppendKey(std::vector<uint64_t>& aKey, const TVarTuple& aTuple)
+{
+    aKey.push_back(static_cast<uint64_t>(aTuple.Count()));
+    for (double v : aTuple)
+        aKey.push_back(std::bit_cast<uint64_t>(v));
+}
+
+// The answers of the bracketing search per list of master locations, per thread: the
+// glyphs of a variable font mostly share a few lists of masters (outlines, anchors,
+// positioning values), so the search runs about once per master and list instead of
+// once per master, list and glyph.
+struct TBracketingMemo {
+    struct TEntry {
+        std::vector<uint64_t> Master;
+        TVarTuple Start, End;
+        bool Found = false;
+    };
+    struct TMasterList {
+        std::vector<uint64_t> Masters;
+        std::vector<TEntry> Entries;
+    };
+    static constexpr size_t kMaxLists = 64;
+    static constexpr size_t kMaxEntries = 64;
+    // The list used last first.
+    std::vector<TMasterList> Lists;
+
+    TMasterList& ListOf(const std::vector<uint64_t>& aMasters)
+    {
+        for (auto it = Lists.begin(); it != Lists.end(); ++it)
+            if (it->Masters == aMasters) {
+                std::rotate(Lists.begin(), it, it + 1);
+                return Lists.front();
+            }
+        if (Lists.size() == kMaxLists)
+            Lists.pop_back();
+        Lists.insert(Lists.begin(), TMasterList{aMasters, {}});
+        return Lists.front();
+    }
+};
+
+} // namespace
 
 int32_t DifferingAxis(const TVariationRegion& aP, const TVariationRegion& aQ)
 {
@@ -46,8 +96,30 @@ void TInterpolatorBase::BuildDeltas()
     }
 }
 
-bool TInterpolatorBase::FindBracketingMasters(const TFontMaster& aMaster, TVarTuple& aStart,
-                                                        TVarTuple& aEnd) const
+bool TInterpolatorBase::FindBracketingMasters(const TFontMaster& aMaster, TVarTuple& aStart, TVarTuple& aEnd) const
+{
+    thread_local TBracketingMemo memo;
+    thread_local std::vector<uint64_t> masters, master;
+    masters.clear();
+    for (const TFontMaster* p : fMasters)
+        AppendKey(masters, p->Tuple());
+    master.clear();
+    AppendKey(master, aMaster.Tuple());
+    TBracketingMemo::TMasterList& list = memo.ListOf(masters);
+    for (const TBracketingMemo::TEntry& e : list.Entries)
+        if (e.Master == master) {
+            aStart = e.Start;
+            aEnd = e.End;
+            return e.Found;
+        }
+    const bool found = SearchBracketingMasters(aMaster, aStart, aEnd);
+    if (list.Entries.size() < TBracketingMemo::kMaxEntries)
+        list.Entries.push_back({master, aStart, aEnd, found});
+    return found;
+}
+
+bool TInterpolatorBase::SearchBracketingMasters(const TFontMaster& aMaster, TVarTuple& aStart,
+                                                TVarTuple& aEnd) const
 {
     const TVarTuple& M = aMaster.Tuple();
     // The best pair so far; copied out once at the end.

@@ -199,6 +199,10 @@ protected:
 
     const TVariationAxes* fVariationAxes;
     TFontMasterReferenceList fMasters;
+
+private:
+    // FindBracketingMasters without its memo of earlier answers.
+    bool SearchBracketingMasters(const TFontMaster& aMaster, TVarTuple& aStart, TVarTuple& aEnd) const;
 };
 
 } // namespace vellumite

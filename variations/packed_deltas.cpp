@@ -143,11 +143,10 @@ int32_t MeasureRun(const int32_t* v, int32_t n, int32_t aPos, TDeltaClass& aClas
     return len;
 }
 
-} // namespace
-
-void EncodePackedDeltas(const int32_t* v, int32_t n, std::vector<uint8_t>& aBytes)
+// Cuts the values into the runs of the packed form and hands each run to aRun(class,
+// position, length). Raises EWriteError for a value outside 16 bits.
+template <typename TRun> void ForEachPackedRun(const int32_t* v, int32_t n, TRun&& aRun)
 {
-    TByteWriter w(aBytes);
     for (int32_t i = 0; i < n; ++i)
         if (v[i] < -32768 || v[i] > 32767)
             throw EWriteError(QStringLiteral("The delta %1 does not fit 16 bits").arg(v[i]));
@@ -176,6 +175,17 @@ void EncodePackedDeltas(const int32_t* v, int32_t n, std::vector<uint8_t>& aByte
                 break;
             len += 1;
         }
+        aRun(cls, pos, len);
+        pos += len;
+    }
+}
+
+} // namespace
+
+void EncodePackedDeltas(const int32_t* v, int32_t n, std::vector<uint8_t>& aBytes)
+{
+    TByteWriter w(aBytes);
+    ForEachPackedRun(v, n, [&](TDeltaClass cls, int32_t pos, int32_t len) {
         w.U8((len - 1) + (cls == TDeltaClass::Zero ? 0x80 : 0) + (cls == TDeltaClass::Word ? 0x40 : 0),
              "delta run control");
         for (int32_t k = pos; k < pos + len; ++k) {
@@ -184,15 +194,16 @@ void EncodePackedDeltas(const int32_t* v, int32_t n, std::vector<uint8_t>& aByte
             else if (cls == TDeltaClass::Word)
                 w.I16(v[k], "delta");
         }
-        pos += len;
-    }
+    });
 }
 
 int32_t PackedDeltasSize(const int32_t* aValues, int32_t aCount)
 {
-    std::vector<uint8_t> bytes;
-    EncodePackedDeltas(aValues, aCount, bytes);
-    return static_cast<int32_t>(bytes.size());
+    int32_t size = 0;
+    ForEachPackedRun(aValues, aCount, [&](TDeltaClass cls, int32_t, int32_t len) {
+        size += 1 + (cls == TDeltaClass::Byte ? len : (cls == TDeltaClass::Word ? 2 * len : 0));
+    });
+    return size;
 }
 
 void TPackedDeltas::Encode(std::vector<uint8_t>& aBytes) const

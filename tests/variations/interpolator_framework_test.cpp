@@ -181,6 +181,33 @@ TEST(Interpolators, BracketingMastersPreferEnclosingPairs)
     EXPECT_DOUBLE_EQ(end[0], 1.0);
 }
 
+// Answers given before are not given again for masters that moved, nor for another
+// list of masters.
+TEST(Interpolators, BracketingMastersFollowMovedMastersAndOtherLists)
+{
+    TOneAxis f;
+    TFontMaster* d = f.masters.AddDefault();
+    TFontMaster* a = f.masters.AddMaster(TVarTuple{0.2});
+    TFontMaster* b = f.masters.AddMaster(TVarTuple{0.6});
+    TFontMaster* c = f.masters.AddMaster(TVarTuple{1.0});
+    TValueInterpolator all(f.masters, {{d, 0}, {a, 1}, {b, 2}, {c, 3}}, false);
+    all.Prepare();
+    TValueInterpolator fewer(f.masters, {{d, 0}, {b, 2}, {c, 3}}, false);
+    fewer.Prepare();
+    TVarTuple start, end;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(all.FindBracketingMasters(*b, start, end));
+        EXPECT_DOUBLE_EQ(start[0], 0.2);
+        ASSERT_TRUE(fewer.FindBracketingMasters(*b, start, end));
+        EXPECT_DOUBLE_EQ(start[0], 0);
+        EXPECT_DOUBLE_EQ(end[0], 1.0);
+    }
+    a->SetTuple(TVarTuple{0.4});
+    ASSERT_TRUE(all.FindBracketingMasters(*b, start, end));
+    EXPECT_DOUBLE_EQ(start[0], 0.4);
+    EXPECT_DOUBLE_EQ(end[0], 1.0);
+}
+
 TEST(Interpolators, UselessAndIncompatibleHeadersAndPairsOnTwoAxes)
 {
     TOneAxis f;
