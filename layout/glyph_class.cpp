@@ -42,7 +42,7 @@ void TGlyphClass::DoAssignByRef(const TAbstractFeatureSetObject& aSource)
 {
     TAbstractFeatureSetObject::DoAssignByRef(aSource);
     const auto& source = static_cast<const TGlyphClass&>(aSource);
-    fSource = source.fSource;
+    ChangeSource(source.fSource);
     fGlyphs.Assign(source.fGlyphs);
     fUniqueState = cusUnknown;
 }
@@ -204,7 +204,7 @@ void TGlyphClass::LoadFromProjectStreamZX13(TStream& aStream)
 {
     TAbstractFeatureSetObject::LoadFromProjectStreamZX13(aStream);
     TStreamHelper helper(aStream);
-    fSource = static_cast<TGlyphClassSource>(helper.ReadByte());
+    ChangeSource(static_cast<TGlyphClassSource>(helper.ReadByte()));
     const int32_t count = helper.ReadCount(4);
     TFontContainer& font = Font();
     for (int32_t i = 0; i < count; ++i) fGlyphs.Add(font.Items(helper.ReadInteger()));

@@ -21,6 +21,7 @@
 //   does not fit the class or the font (pairs before it stay inserted).
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -57,7 +58,10 @@ public:
     // Further classes that belong to this class (the class list stores them).
     TGlyphClassReferenceList& SubClasses() const { return *fSubClasses; }
     TGlyphClassSource Source() const { return fSource; }
-    void SetSource(TGlyphClassSource aSource) { fSource = aSource; }
+    void SetSource(TGlyphClassSource aSource) { ChangeSource(aSource); }
+    // Counts the changes of any class's source, so that a list can tell whether what it
+    // knows of its single classes still holds.
+    static uint32_t SourceGeneration() { return sSourceGeneration.load(std::memory_order_relaxed); }
     const TGlyphContainerList& Glyphs() const { return fGlyphs; }
     // For callers that change the list itself; the duplicate test is then recomputed.
     TGlyphContainerList& Glyphs() {
@@ -138,6 +142,11 @@ public:
     void LoadFromUndoStream(TStream& aStream) override;
 
 private:
+    void ChangeSource(TGlyphClassSource aSource) {
+        if (aSource == fSource) return;
+        fSource = aSource;
+        sSourceGeneration.fetch_add(1, std::memory_order_relaxed);
+    }
     TFontContainer& Font() const;
     // The font's glyph at the index, glyph 0 for an index the font does not hold.
     TGlyphContainer* GlyphOrNotdef(int32_t aGlyphId) const;
@@ -146,6 +155,7 @@ private:
     TGlyphClassFlags fFlags;
     std::unique_ptr<TGlyphClassReferenceList> fSubClasses;
     TGlyphClassSource fSource;
+    static inline std::atomic<uint32_t> sSourceGeneration{0};
     TClassUniqueState fUniqueState = cusUnknown;
     TGlyphContainerList fGlyphs;
 };

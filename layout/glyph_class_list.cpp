@@ -237,9 +237,15 @@ void TGlyphClassList::CreateUniqueClassName(TGlyphClass& aClass, const QString& 
     else if (aClass.Count() > 1)
         suffix = GetLetterSuffix(aClass);
     QString prefix = aPrefix;
+    // GetClassByName, over the classes that are not single ones.
+    const std::vector<TGlyphClass*>& named = NamedClasses();
+    const auto nameTaken = [&](const QString& aName) {
+        if (aName == kClass0) return true;
+        return std::any_of(named.begin(), named.end(), [&](const TGlyphClass* c) { return c->Name() == aName; });
+    };
     if (!suffix.isEmpty()) {
         prefix += suffix;
-        if (!GetClassByName(prefix)) {
+        if (!nameTaken(prefix)) {
             aClass.SetName(prefix);
             return;
         }
@@ -259,8 +265,7 @@ void TGlyphClassList::CreateUniqueClassName(TGlyphClass& aClass, const QString& 
         taken.push_back(k);
     };
     noteNumber(kClass0);
-    for (const TGlyphClass* c : *this)
-        if (!c->IsSingleClass()) noteNumber(c->Name());
+    for (const TGlyphClass* c : named) noteNumber(c->Name());
     std::sort(taken.begin(), taken.end());
     for (const int64_t k : taken) {
         if (k > n) break;
@@ -340,9 +345,29 @@ void TGlyphClassList::EnterSingle(TGlyphClass* aClass)
     if (!entry) entry = aClass;
 }
 
-void TGlyphClassList::ItemAdded(TGlyphClass* aClass) { EnterSingle(aClass); }
+void TGlyphClassList::ItemAdded(TGlyphClass* aClass)
+{
+    EnterSingle(aClass);
+    if (!fNamedStale && !aClass->IsSingleClass()) fNamed.push_back(aClass);
+}
 
-void TGlyphClassList::ItemRemoved(TGlyphClass*) { fSinglesStale = true; }
+void TGlyphClassList::ItemRemoved(TGlyphClass*)
+{
+    fSinglesStale = true;
+    fNamedStale = true;
+}
+
+const std::vector<TGlyphClass*>& TGlyphClassList::NamedClasses()
+{
+    if (fNamedStale || fNamedGeneration != TGlyphClass::SourceGeneration()) {
+        fNamedGeneration = TGlyphClass::SourceGeneration();
+        fNamed.clear();
+        for (TGlyphClass* c : *this)
+            if (!c->IsSingleClass()) fNamed.push_back(c);
+        fNamedStale = false;
+    }
+    return fNamed;
+}
 
 // --- references and cleaning -----------------------------------------------------------
 

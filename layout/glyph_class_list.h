@@ -169,6 +169,13 @@ private:
     // glyphs when it was last rebuilt), and whether it must be rebuilt.
     std::vector<TGlyphClass*> fSingles;
     bool fSinglesStale = true;
+    // The classes that are not single ones, in no particular order, as of the sources'
+    // generation fNamedGeneration; rebuilt when stale. Generated names are checked
+    // against them only.
+    const std::vector<TGlyphClass*>& NamedClasses();
+    std::vector<TGlyphClass*> fNamed;
+    uint32_t fNamedGeneration = 0;
+    bool fNamedStale = true;
     bool fIsReadOnly = false;
 };
 

@@ -398,17 +398,32 @@ void TOpenTypeFeatureSetWriter::WriteLookup(TLookup& aEntry, int64_t aPosition)
         w.U16(lookup.FeatureSet()->FilterClasses().AddUnique(filter), "markFilteringSet");
 }
 
+void TOpenTypeFeatureSetWriter::WriteExtensionSubTable(TLookupSub& aSub, int64_t aPosition)
+{
+    const int64_t offset = fSubTableStream->Size() + fLookupListSize - aPosition;
+    if (offset > kMaxOffset16) RaiseOverflow();
+    TStreamByteWriter(*fLookupStream).U16(static_cast<uint16_t>(offset));
+    aSub.fLookupOffset = static_cast<int32_t>(fSubTableStream->Size());
+    fSubTableStream->SetSize(fSubTableStream->Size() + 8);
+    fSubTableStream->Seek(0, soEnd);
+}
+
 void TOpenTypeFeatureSetWriter::WriteExtended(TLookup& aEntry, int64_t aPosition, bool aShared)
 {
+    if (aShared && aEntry.fBlock) {
+        // The sizing pass wrote this lookup's Extension part already.
+        const int64_t base = fExtensionStream->Size();
+        for (const auto& sub : aEntry.fSubs) {
+            WriteExtensionSubTable(*sub, aPosition);
+            sub->fExtensionOffset = static_cast<int32_t>(base + sub->fBlockStart);
+        }
+        fExtensionStream->SetPosition(base);
+        fExtensionStream->WriteBuffer(aEntry.fBlock->Memory(), aEntry.fBlock->Size());
+        return;
+    }
     TTableOptimizer optimizer(fExtensionStream.get(), fExtensionStream->Size());
-    TStreamByteWriter w(*fLookupStream);
     for (const auto& sub : aEntry.fSubs) {
-        const int64_t offset = fSubTableStream->Size() + fLookupListSize - aPosition;
-        if (offset > kMaxOffset16) RaiseOverflow();
-        w.U16(static_cast<uint16_t>(offset));
-        sub->fLookupOffset = static_cast<int32_t>(fSubTableStream->Size());
-        fSubTableStream->SetSize(fSubTableStream->Size() + 8);
-        fSubTableStream->Seek(0, soEnd);
+        WriteExtensionSubTable(*sub, aPosition);
         const int64_t start = fExtensionStream->Size();
         fExtensionStream->SetPosition(start);
         optimizer.SetSubOffset(start);

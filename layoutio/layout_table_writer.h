@@ -57,6 +57,9 @@ private:
     void SaveFeatureVariations(TStream& aStream);
     void WriteLookup(TLookup& aEntry, int64_t aPosition);
     void WriteExtended(TLookup& aEntry, int64_t aPosition, bool aShared);
+    // The Lookup table's offset to the subtable's 8-byte Extension subtable, whose place
+    // in the subtable stream is kept (the writer fills it in at the end).
+    void WriteExtensionSubTable(TLookupSub& aSub, int64_t aPosition);
     [[noreturn]] void RaiseOverflow() const;
 
     TOpenTypeFeatureSet* fFeatureSet;

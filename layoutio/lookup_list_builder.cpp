@@ -36,17 +36,35 @@ void TLookupObjectList::Build(TOpenTypeFeatureSet& aFeatureSet)
         if (e.fDupe) continue;
         fLookupHeaderSize += 6 + (lookup->FilterClass() ? 2 : 0) + 2 * lookup->SubTables().Count();
         unique.push_back(&e);
-        TTableOptimizer measuring;
+        auto blockOwner = std::make_unique<TOpenTypeFeatureFontStream>();
+        TOpenTypeFeatureFontStream& block = *blockOwner;
+        TTableOptimizer optimizer(&block, 0);
         for (const auto& sub : lookup->SubTables()) {
             auto wrapper = std::make_unique<TLookupSub>(sub.get());
-            sub->SaveToFontStream(wrapper->fStream, &measuring);
-            e.fSize += wrapper->GetSize();
+            const int64_t start = block.Size();
+            block.SetPosition(start);
+            optimizer.SetSubOffset(start);
+            sub->SaveToFontStream(block, &optimizer);
+            wrapper->fBlockStart = static_cast<int32_t>(start);
+            wrapper->fSize = static_cast<int32_t>(block.Size() - start);
+            e.fSize += wrapper->fSize;
             e.fSubs.push_back(std::move(wrapper));
         }
-        e.fOptiSize = measuring.StreamSize();
+        // An offset out of bounds is raised once every table is placed: the size holds.
+        bool complete = true;
+        try {
+            optimizer.ProcessAll(block);
+        } catch (const TableOptimizerOffsetException&) {
+            complete = false;
+        }
+        e.fOptiSize = static_cast<int32_t>(block.Size() - e.fSize);
+        if (complete) e.fBlock = std::move(blockOwner);
     }
     fOverrunPercentage = static_cast<int32_t>(Round((double(fLookupHeaderSize) / 65535.0 - 1.0) * 20.0) * 5);
     Promote(unique, fLookupHeaderSize);
+    // Only an Extension part is taken over as it stands.
+    for (TLookup* e : unique)
+        if (!e->fExtended) e->fBlock.reset();
     int64_t area = 0;
     for (const TLookup* e : unique) area += e->fExtended ? 8 * int64_t(e->SubCount()) : e->fSize;
     fOptimizerOffset = static_cast<int32_t>(std::min<int64_t>(area, INT32_MAX));

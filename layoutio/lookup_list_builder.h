@@ -28,9 +28,11 @@ class TOpenTypeFeatureSet;
 class TLookupSub : public TObjectEx {
 public:
     explicit TLookupSub(TAbstractFeatureSetLookupSub* aLookupSub) : fLookupSub(aLookupSub) {}
-    int32_t GetSize() const { return static_cast<int32_t>(const_cast<TOpenTypeFeatureFontStream&>(fStream).Size()); }
+    int32_t GetSize() const { return fSize; }
 
-    TOpenTypeFeatureFontStream fStream;
+    // The subtable's own bytes, and where they start in its lookup's TLookup::fBlock.
+    int32_t fSize = 0;
+    int32_t fBlockStart = 0;
     // Where the writer put the real subtable in its extension stream, and the 8-byte
     // Extension subtable in its subtable stream (extended lookups only).
     int32_t fExtensionOffset = 0;
@@ -50,6 +52,11 @@ public:
     // The subtables' own bytes, and their referenced tables placed by one optimizer.
     int32_t fSize = 0;
     int32_t fOptiSize = 0;
+    // The lookup as the sizing pass wrote it: the subtables one after the other, then
+    // their referenced tables placed by one optimizer, every offset filled in. Offsets
+    // count from each subtable's start, so the block is the lookup's Extension part as
+    // it stands. Empty when an offset did not fit (the writer then writes it anew).
+    std::unique_ptr<TOpenTypeFeatureFontStream> fBlock;
     TAbstractFeatureSetLookup* fLookup;  // not owned
     bool fExtended = false;
     // The Lookup table's place in the writer's Lookup-table stream.
