@@ -142,6 +142,35 @@ TEST(GlyphClassList, GeneratedNames)
     EXPECT_EQ(list.ForceByGlyph(font.Glyph("e"))->Name(), "RO");
 }
 
+// A generated name avoids the names of the classes that are not single ones at the time
+// it is made: a class that turns single, stops being single or leaves the list counts
+// from then on.
+TEST(GlyphClassList, GeneratedNamesFollowSourcesAndRemovals)
+{
+    TLayoutTestFont font;
+    TGlyphClassList& list = font.Classes();
+    TGlyphClass* made = nullptr;
+    auto name = [&](std::initializer_list<const char*> aGlyphs) {
+        made = font.AddClass(aGlyphs);
+        list.CreateUniqueAutoClassName(*made, "K");
+        return made->Name();
+    };
+    TGlyphClass* held = font.AddClass({"a", "b"}, "K_a");
+    TGlyphClass* k1 = font.AddClass({"c", "d"}, "K1");
+    EXPECT_EQ(name({"acute", "c"}), "K2");
+    held->SetSource(gcsSingle);
+    EXPECT_EQ(name({"a", "d"}), "K_a");
+    list.Remove(made);
+    held->SetSource(gcsFont);
+    EXPECT_EQ(name({"a", "e"}), "K_a1");
+    TGlyphClass* other = font.AddClass({"e"}, "", gcsSingle);
+    other->Assign(k1);
+    other->SetName("K3");
+    EXPECT_EQ(name({"acute", "d"}), "K4");
+    list.Remove(k1);
+    EXPECT_EQ(name({"acute", "e"}), "K1");
+}
+
 TEST(GlyphClassList, ForceUniqueCIAndValidNames)
 {
     TLayoutTestFont font;
