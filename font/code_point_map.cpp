@@ -1,7 +1,9 @@
 #include "font/code_point_map.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "font/font_container.h"
 #include "fontdata/unicode_blocks.h"
@@ -170,14 +172,25 @@ bool TCharacterList::Find(int64_t aCodepoint, int32_t& aIndex)
 
 void TCharacterList::FreeMappings(std::vector<std::unique_ptr<TCharacterContainer>>& aMappings)
 {
-    std::unordered_map<TGlyphContainer*, std::vector<int32_t>> leaving;
+    // Each glyph's leaving code points in the map's order, gathered by a stable sort on
+    // the glyph rather than a table of lists (one allocation instead of one a glyph).
+    std::vector<std::pair<TGlyphContainer*, int32_t>> leaving;
+    leaving.reserve(aMappings.size());
     for (auto& c : aMappings) {
         if (!c || c->fCodepoint < 0 || !c->fGlyph) continue;
-        leaving[c->fGlyph].push_back(static_cast<int32_t>(c->fCodepoint));
+        leaving.emplace_back(c->fGlyph, static_cast<int32_t>(c->fCodepoint));
         // Taken out of the map: its destructor leaves the glyph alone.
         c->fCodepoint = -1;
     }
-    for (auto& [glyph, codepoints] : leaving) glyph->CodePointList().RemoveEach(codepoints);
+    std::stable_sort(leaving.begin(), leaving.end(),
+                     [](const auto& a, const auto& b) { return std::less<TGlyphContainer*>()(a.first, b.first); });
+    std::vector<int32_t> codepoints;
+    for (size_t i = 0; i < leaving.size();) {
+        TGlyphContainer* glyph = leaving[i].first;
+        codepoints.clear();
+        for (; i < leaving.size() && leaving[i].first == glyph; ++i) codepoints.push_back(leaving[i].second);
+        glyph->CodePointList().RemoveEach(codepoints);
+    }
     aMappings.clear();
 }
 

@@ -417,7 +417,17 @@ TCoordinatePoint RectOriginPoint(const TDoubleRect& R, TCornerKind aCornerKind) 
 
 int32_t CompareF2Dot14(double a, double b) { return CompareInt64(Round(a * 16384), Round(b * 16384)); }
 
-int64_t RoundValue(double x) { return Round(x); }
+// Round's result without its library calls: the value less its integer part toward
+// zero is exact below 2^63 (both share their leading bits), so halves are seen exactly
+// and go to the even neighbour.
+int64_t RoundValue(double x) {
+    CheckIntegerRange(x);
+    const int64_t whole = static_cast<int64_t>(x);
+    const double fraction = x - static_cast<double>(whole);
+    if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) return whole + 1;
+    if (fraction < -0.5 || (fraction == -0.5 && (whole & 1) != 0)) return whole - 1;
+    return whole;
+}
 
 int64_t MulDivRound(int64_t a, int64_t b, int64_t c) {
     if (c == 0) return -1;

@@ -84,6 +84,15 @@ void TIntegerList::AddUnique(int32_t aValue) {
 
 void TIntegerList::RemoveEach(const std::vector<int32_t>& aValues) {
     if (aValues.empty()) return;
+    if (aValues.size() == 1) {
+        // The common case (a glyph leaving its one code point), without a table.
+        std::vector<int32_t>& items = Raw();
+        const auto found = std::find(items.begin(), items.end(), aValues[0]);
+        if (found == items.end()) return;
+        items.erase(found);
+        Notify(aValues[0], TCollectionNotification::cnRemoved);
+        return;
+    }
     std::unordered_map<int32_t, int32_t> pending;
     pending.reserve(aValues.size());
     for (const int32_t v : aValues) ++pending[v];

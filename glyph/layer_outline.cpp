@@ -367,6 +367,15 @@ void TOutlineBase::Decompose(const TElementSelection& aSelectionIn, TElementSele
 }
 
 void TOutlineBase::Decompose() {
+    if (fElements->OutlineComponents().Count() == 0) {
+        // Only paths: a rebuild would copy them as they are. What it would leave
+        // behind is cleared in place: the instructions and the element marks.
+        fInstructionStream.clear();
+        fElements->ClearMarks();
+        fElements->NotifyChange();
+        Changed();
+        return;
+    }
     TOutlineContours contours;
     ConvertToSimple(contours);
     Clear();

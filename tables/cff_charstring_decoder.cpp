@@ -10,7 +10,12 @@
 
 namespace vellumite {
 
-TCFFCharStrings::TCFFCharStrings(TCFFFont* aParent, TCFFFontEntry* aEntry) : TCFFStreamIndex(aParent, aEntry) {}
+TCFFCharStrings::TCFFCharStrings(TCFFFont* aParent, TCFFFontEntry* aEntry)
+    : TCFFStreamIndex(aParent, aEntry), fBuilding(std::make_unique<TContour>(bcCubicCFF))
+{
+}
+
+TCFFCharStrings::~TCFFCharStrings() = default;
 
 void TCFFCharStrings::Clear()
 {
@@ -71,8 +76,11 @@ void TCFFCharStrings::LoadGlyph(const uint8_t* aData, int64_t aSize, TCFFSubrout
     stack.Clear();
     fOperatorsLeft = MaxOperators;
     fPointsLeft = MaxPoints;
+    fCurrentContour = nullptr;
     TCFFCharStringReader bytes(aData, aSize);
     Decode(bytes, aSubroutines, stack);
+    // A charstring that ends without endchar leaves its last contour as it was drawn.
+    if (fCurrentContour) AddBuiltContour();
 }
 
 TType2Operator TCFFCharStrings::ReadOperator(TCFFCharStringReader& aBytes, TCFFOperandStack& aStack)
@@ -383,7 +391,14 @@ void TCFFCharStrings::EnsureContour()
 {
     if (fCurrentContour) return;
     if (!fLayer) RaiseFontException(QStringLiteral("CFF - no outline to decode into"));
-    fCurrentContour = &fLayer->AddPath(bcCubicCFF)->Contour();
+    fBuilding->Clear();
+    fCurrentContour = fBuilding.get();
+}
+
+void TCFFCharStrings::AddBuiltContour()
+{
+    fCurrentContour = nullptr;
+    fLayer->AddPath(bcCubicCFF)->Contour().Assign(*fBuilding);
 }
 
 void TCFFCharStrings::CountPoints(int64_t aCount)
@@ -415,7 +430,7 @@ void TCFFCharStrings::CloseContour()
     if (!fCurrentContour) return;
     fCurrentContour->DeleteLastPointIfEqualToFirst();
     if (Entry() && !IsIdentityMatrix(Entry()->Matrix2)) fCurrentContour->TransMatrix(Entry()->Matrix2);
-    fCurrentContour = nullptr;
+    AddBuiltContour();
 }
 
 } // namespace vellumite

@@ -9,6 +9,7 @@
 // is in tables/cff_charstring_encoder.h) and writes the INDEX.
 
 #include <cstdint>
+#include <memory>
 
 #include "fontdata/font_data_types.h"
 #include "tables/cff_numbers_index.h"
@@ -30,6 +31,7 @@ public:
     static constexpr int32_t TransientArraySize = 32;
 
     TCFFCharStrings(TCFFFont* aParent, TCFFFontEntry* aEntry);
+    ~TCFFCharStrings() override;
 
     // Resets the decoder state; the charstrings stay.
     void Clear() override;
@@ -39,7 +41,8 @@ public:
     // one, then writes the INDEX.
     void SaveToStream(TStream& aStream) override;
 
-    // The outline that receives decoded contours; not owned.
+    // The outline that receives decoded contours; not owned. Each contour is built
+    // apart and added to it whole (its points held without spare room) once it ends.
     TOutlineElements* Layer() const { return fLayer; }
     void SetLayer(TOutlineElements* aLayer) { fLayer = aLayer; }
     TContour* CurrentContour() const { return fCurrentContour; }
@@ -63,6 +66,8 @@ private:
     // local subroutines stay aLocal inside it.
     void CallSubroutine(TCFFSubroutines* aCalled, TCFFSubroutines* aLocal, TCFFOperandStack& aStack);
     void EnsureContour();
+    // Adds the contour being built to the layer as it stands.
+    void AddBuiltContour();
     void AddOnCurvePoint();
     void AppendBezierCurve(const TCoordinatePoint& A, const TCoordinatePoint& B, const TCoordinatePoint& C);
     void CloseContour();
@@ -76,7 +81,8 @@ private:
     double fDefaultWidthX = 0;
     double fNominalWidthX = 0;
     TOutlineElements* fLayer = nullptr;
-    TContour* fCurrentContour = nullptr;
+    TContour* fCurrentContour = nullptr;  // fBuilding while a contour is open
+    std::unique_ptr<TContour> fBuilding;  // its points' room is kept from glyph to glyph
     bool fIsComposite = false;
     int32_t fCompositeCharacterCodeA = 0;
     int32_t fCompositeCharacterCodeB = 0;

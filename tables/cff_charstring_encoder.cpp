@@ -56,17 +56,18 @@ void TCFFCharString::AppendTo(TBytes& aBytes)
 
 void TCFFCharString::SaveContour(TBytes& aBytes, const TContour& aContour, int64_t& aCurrentX, int64_t& aCurrentY)
 {
+    const std::vector<TTrueTypePoint>& points = aContour.Points();
     const int32_t count = aContour.Count();
     // The contour is read from its first on-curve point on, without changing it.
     int32_t start = -1;
     for (int32_t i = 0; i < count && start < 0; ++i)
-        if (aContour.Items(i).OnCurve) start = i;
+        if (points[static_cast<size_t>(i)].OnCurve) start = i;
     if (start < 0) return;  // no on-curve point: nothing a charstring can start from
     auto point = [&](int32_t i, int64_t& x, int64_t& y) {
-        const TTrueTypePoint* p = &aContour.Items((start + i) % count);
-        x = RoundValue(p->Coordinate.X);
-        y = RoundValue(p->Coordinate.Y);
-        return p->OnCurve;
+        const TTrueTypePoint& p = points[static_cast<size_t>((start + i) % count)];
+        x = RoundValue(p.Coordinate.X);
+        y = RoundValue(p.Coordinate.Y);
+        return p.OnCurve;
     };
     auto delta = [](int64_t v) {
         if (v < -32768 || v > 32767) throw Exception(Format(QStringLiteral("Can't store this value %d"), {v}));
@@ -188,7 +189,7 @@ void TCFFCharString::WriteArgument(TBytes& aBytes, int64_t aValue)
 {
     uint8_t bytes[3];
     const int count = CharStringNumberBytes(aValue, bytes);
-    aBytes.insert(aBytes.end(), bytes, bytes + count);
+    for (int i = 0; i < count; ++i) aBytes.push_back(bytes[i]);
     ++fActualArgumentCount;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/codepages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -130,10 +131,30 @@ TCFFOperatorCode Type2OperatorCode(TType2Operator aOperator)
     return aOperator <= tt2Reserved ? CodeOf(kType2Codes[aOperator]) : TCFFOperatorCode();
 }
 
+namespace {
+
+// The operator of each one-byte code (0..255) and of each escaped code (256 + n), as
+// FindCode would find it in kType2Codes; tt2Reserved where it finds none.
+struct TType2OperatorTable {
+    TType2Operator Operators[512];
+    constexpr TType2OperatorTable() : Operators()
+    {
+        for (TType2Operator& op : Operators) op = tt2Reserved;
+        // From the back, so that the first of equal codes wins, as in a search.
+        for (int i = tt2Reserved; i >= 0; --i) {
+            const int16_t code = kType2Codes[i];
+            if (code >= 1200 && code - 1200 < 256) Operators[256 + code - 1200] = static_cast<TType2Operator>(i);
+            else if (code >= 0 && code < 256) Operators[code] = static_cast<TType2Operator>(i);
+        }
+    }
+};
+constexpr TType2OperatorTable kType2Operators;
+
+} // namespace
+
 TType2Operator Type2OperatorFromCode(bool aEscaped, uint8_t aCode)
 {
-    const int found = FindCode(kType2Codes, aEscaped, aCode);
-    return found < 0 ? tt2Reserved : static_cast<TType2Operator>(found);
+    return kType2Operators.Operators[(aEscaped ? 256 : 0) + aCode];
 }
 
 bool IsStackClearingOperator(TType2Operator aOperator)
@@ -177,25 +198,20 @@ QString PrivateDictOperatorName(int32_t aOperator)
 
 // ---------------------------------------------------------------------------
 
-void TCFFOperandStack::Push(double x)
+void TCFFOperandStack::RaiseOverflow()
 {
-    if (Count >= MaxCount) RaiseFontException(QStringLiteral("Stack overflow"));
-    Items[Count++] = x;
+    RaiseFontException(QStringLiteral("Stack overflow"));
 }
 
-double TCFFOperandStack::Pop()
+void TCFFOperandStack::RaiseUnderflow()
 {
-    if (Count <= 0) RaiseFontException(QStringLiteral("Stack underflow"));
-    return Items[--Count];
+    RaiseFontException(QStringLiteral("Stack underflow"));
 }
 
-double TCFFOperandStack::Shift()
+void TCFFOperandStack::MoveDown()
 {
-    if (Count <= 0) RaiseFontException(QStringLiteral("Stack underflow"));
-    const double result = Items[0];
-    for (int32_t i = 1; i < Count; ++i) Items[i - 1] = Items[i];
-    --Count;
-    return result;
+    for (int32_t i = 0; i < Count; ++i) Items[i] = Items[First + i];
+    First = 0;
 }
 
 void TCFFOperandStack::CheckEmpty(bool aRaise) const
@@ -533,7 +549,11 @@ void TCFFStringIndex::Clear()
 // (one beyond the BMP is two UTF-16 units) still writes one byte.
 int32_t TCFFStringIndex::GetItemSize(int32_t aIndex) const
 {
-    return static_cast<int32_t>(UnicodeToAnsi(Strings(aIndex)).size());
+    const QString text = Strings(aIndex);
+    // ASCII (nearly every glyph name) is one byte a character in any code page.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return static_cast<int32_t>(text.size());
+    return static_cast<int32_t>(UnicodeToAnsi(text).size());
 }
 
 void TCFFStringIndex::ReadItem(int32_t, TStream& aStream, int32_t aSize)

@@ -86,7 +86,10 @@ constexpr int32_t kCFFMaxSubrDepth = 10;
 
 struct TCFFOperandStack {
     static constexpr int32_t MaxCount = 48;
+    // The values are Items[First] .. Items[First + Count - 1], the oldest first: Shift
+    // steps First on instead of moving the others down.
     double Items[MaxCount] = {};
+    int32_t First = 0;
     int32_t Count = 0;
     int32_t StemCount = 0;
     int32_t MaskByteCount = 0;
@@ -94,23 +97,49 @@ struct TCFFOperandStack {
     int32_t SubrDepth = 0;
     TWorkBudget Nesting{TWorkBudget::kUnlimited, kCFFMaxSubrDepth};
 
+    // The value aIndex places above the oldest.
+    double At(int32_t aIndex) const { return Items[First + aIndex]; }
     // FontException "Stack overflow" on the 49th value.
-    void Push(double x);
+    void Push(double x)
+    {
+        if (Count >= MaxCount) RaiseOverflow();
+        if (First + Count >= MaxCount) MoveDown();
+        Items[First + Count++] = x;
+    }
     // The newest value; FontException "Stack underflow" when empty.
-    double Pop();
+    double Pop()
+    {
+        if (Count <= 0) RaiseUnderflow();
+        return Items[First + --Count];
+    }
     // The oldest value, the others move down; FontException "Stack underflow" when empty.
-    double Shift();
+    double Shift()
+    {
+        if (Count <= 0) RaiseUnderflow();
+        --Count;
+        return Items[First++];
+    }
     // FontException "Expected empty stack but still %d items left" when aRaise and not empty.
     void CheckEmpty(bool aRaise) const;
-    void Reset() { Count = 0; }
+    void Reset()
+    {
+        First = 0;
+        Count = 0;
+    }
     void Clear()
     {
+        First = 0;
         Count = 0;
         StemCount = 0;
         MaskByteCount = 0;
         SubrDepth = 0;
         Nesting = TWorkBudget(TWorkBudget::kUnlimited, kCFFMaxSubrDepth);
     }
+
+private:
+    [[noreturn]] static void RaiseOverflow();
+    [[noreturn]] static void RaiseUnderflow();
+    void MoveDown();
 };
 
 // ---------------------------------------------------------------------------

@@ -3,11 +3,30 @@
 #include <cmath>
 #include <ctime>
 #include <numbers>
+#include <vector>
 
 #include "fontdata/font_data_types.h"
+#include "platform/numeric.h"
 #include "support/python_reference.h"
 
 using namespace vellumite;
+
+TEST(FontDataTypes, RoundValueRoundsAsRoundDoes) {
+    // Halves, their neighbours one step away, values where doubles have no fraction
+    // left, and the ends of the 64-bit range.
+    std::vector<double> values{0.0, -0.0, 0.49999999999999994, -0.49999999999999994, 4503599627370495.5,
+                               -4503599627370495.5, 4503599627370497.0, 9007199254740993.0,
+                               -9223372036854775808.0, 9223372036854774784.0, 1e-300, -1e-300};
+    for (int i = -2000; i <= 2000; ++i) {
+        const double half = i + 0.5;
+        values.insert(values.end(), {half, std::nextafter(half, -INFINITY), std::nextafter(half, INFINITY),
+                                     static_cast<double>(i), i + 0.25, i + 0.75, i * 1.0001});
+    }
+    for (const double v : values) EXPECT_EQ(RoundValue(v), Round(v)) << v;
+    EXPECT_THROW(RoundValue(NAN), EInvalidOp);
+    EXPECT_THROW(RoundValue(9223372036854775808.0), EInvalidOp);
+    EXPECT_THROW(RoundValue(-INFINITY), EInvalidOp);
+}
 
 TEST(FontDataTypes, EnumerationsKeepTheirStoredOrdinals) {
     // These ordinals are written into project files.

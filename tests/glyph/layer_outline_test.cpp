@@ -215,6 +215,22 @@ TEST(LayerOutline, ConvertToSimpleAndDecompose) {
     EXPECT_EQ(PointsOf(*g.Outline().Elements().OutlineContours()[0]), QStringLiteral("11,1 11,201 111,201 111,1"));
 }
 
+TEST(LayerOutline, DecomposingPathsAloneKeepsThemAndDropsInstructionsAndMarks) {
+    TFixture f;
+    TOutlineElements& elements = f.Outline().Elements();
+    AddRectCW(elements, 0, 0, 10, 20);
+    AddRectCW(elements, 30, 0, 40, 20);
+    elements[1]->MarkSelected();
+    f.Outline().SetInstructionStream(QByteArray("\x01", 1));
+    const QString before = PointsOf(*elements.OutlineContours()[0]) + " | " + PointsOf(*elements.OutlineContours()[1]);
+    f.Outline().Decompose();
+    ASSERT_EQ(elements.Count(), 2);
+    EXPECT_EQ(PointsOf(*elements.OutlineContours()[0]) + " | " + PointsOf(*elements.OutlineContours()[1]), before);
+    EXPECT_FALSE(elements[1]->Selected());
+    EXPECT_FALSE(f.Outline().HasHintingData());
+    EXPECT_EQ(f.Outline().GlyphType(), gtSimple);
+}
+
 TEST(LayerOutline, DecomposeHybridsOnlyTouchesHybrids) {
     TFixture f;
     AddComponentOf(f.Outline().Elements(), f.a);

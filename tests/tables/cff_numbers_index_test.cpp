@@ -171,7 +171,7 @@ TEST(CFFOperandStack, PushShiftPopAndLimits)
     for (double v : {1.0, 2.0, 3.0}) stack.Push(v);
     EXPECT_EQ(stack.Shift(), 1);
     EXPECT_EQ(stack.Count, 2);
-    EXPECT_EQ(stack.Items[0], 2);
+    EXPECT_EQ(stack.At(0), 2);
     EXPECT_EQ(stack.Pop(), 3);
     EXPECT_EQ(ErrorOf([&] { stack.CheckEmpty(true); }), QStringLiteral("Expected empty stack but still 1 items left"));
     EXPECT_NO_THROW(stack.CheckEmpty(false));
@@ -181,6 +181,13 @@ TEST(CFFOperandStack, PushShiftPopAndLimits)
     for (int i = 0; i < 48; ++i) stack.Push(i);
     EXPECT_EQ(ErrorOf([&] { stack.Push(48); }), QStringLiteral("Stack overflow"));
     EXPECT_EQ(stack.Count, 48);
+    // Values shifted off make room again, the rest keeping their order.
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(stack.Shift(), i);
+    for (int i = 48; i < 58; ++i) stack.Push(i);
+    EXPECT_EQ(ErrorOf([&] { stack.Push(58); }), QStringLiteral("Stack overflow"));
+    for (int i = 0; i < 48; ++i) EXPECT_EQ(stack.At(i), i + 10) << i;
+    EXPECT_EQ(stack.Pop(), 57);
+    EXPECT_EQ(stack.Shift(), 10);
 }
 
 TEST(CFFOperators, NamesAndCodes)
@@ -214,6 +221,17 @@ TEST(CFFOperators, NamesAndCodes)
     for (int code : {1, 2, 6, 7, 8, 13, 16, 17, 19, 25, 31, 32, 33}) EXPECT_EQ(Type2OperatorFromCode(true, code), tt2Reserved) << code;
     EXPECT_FALSE(Type2OperatorCode(tt2NoOperator).Valid);
     EXPECT_FALSE(Type2OperatorCode(tt2Reserved).Valid);
+    // Every byte, escaped or not, gives an operator whose code it is, or tt2Reserved.
+    int found = 0;
+    for (const bool escaped : {false, true})
+        for (int byte = 0; byte < 256; ++byte) {
+            const TType2Operator op = Type2OperatorFromCode(escaped, static_cast<uint8_t>(byte));
+            if (op == tt2Reserved) continue;
+            ++found;
+            const TCFFOperatorCode code = Type2OperatorCode(op);
+            EXPECT_TRUE(code.Valid && code.Escaped == escaped && code.Code == byte) << escaped << " " << byte;
+        }
+    EXPECT_EQ(found, tt2NoOperator);
 }
 
 TEST(CFFStandardStrings, EqualFontToolsList)
