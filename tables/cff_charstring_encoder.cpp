@@ -1,5 +1,7 @@
 #include "tables/cff_charstring_encoder.h"
 
+#include <algorithm>
+
 #include "geometry/outline_contours.h"
 #include "glyph/outline_elements.h"
 #include "tables/cff_charstring_decoder.h"
@@ -10,18 +12,23 @@ namespace vellumite {
 void TCFFCharStrings::SaveToStream(TStream& aStream)
 {
     TCFFGlyphSource* source = Entry() ? Entry()->GlyphSource() : nullptr;
-    if (source) {
-        TCFFStreamIndex::Clear();
-        const int32_t count = source->GlyphCount();
-        fItems.reserve(static_cast<size_t>(count));
-        std::vector<uint8_t> bytes;
-        for (int32_t i = 0; i < count; ++i) {
-            bytes.clear();
-            TCFFCharString(Parent(), Entry(), source->GlyphOutline(i), source->AdvanceWidth(i)).AppendTo(bytes);
-            AddItem()->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-        }
+    if (!source) {
+        TCFFStreamIndex::SaveToStream(aStream);
+        return;
     }
-    TCFFStreamIndex::SaveToStream(aStream);
+    // The glyphs are encoded one after the other into one block and the INDEX is written
+    // from it; no charstring is kept.
+    TCFFStreamIndex::Clear();
+    const int32_t count = source->GlyphCount();
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> ends;
+    ends.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i) {
+        TCFFCharString(Parent(), Entry(), source->GlyphOutline(i), source->AdvanceWidth(i)).AppendTo(bytes);
+        ends.push_back(static_cast<uint32_t>(bytes.size()));
+    }
+    WriteIndexHead(aStream, ends);
+    if (!bytes.empty()) aStream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 TCFFCharString::TCFFCharString(TCFFFont* aParent, TCFFFontEntry* aEntry, TOutlineElements* aLayer,

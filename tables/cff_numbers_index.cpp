@@ -443,23 +443,28 @@ uint8_t TAbstractCFFIndex::OffSizeFor(int64_t aTotal, int64_t aCount)
     return 4;
 }
 
-void TAbstractCFFIndex::SaveToStream(TStream& aStream)
+void TAbstractCFFIndex::WriteIndexHead(TStream& aStream, const std::vector<uint32_t>& aEnds)
 {
-    const int32_t count = GetCount();
+    const size_t count = aEnds.size();
     if (count > 65535) RaiseFontException(QStringLiteral("Too many items to store"));
     TStreamHelper helper(aStream);
     helper.WriteUInt16BE(static_cast<uint32_t>(count));
     if (count == 0) return;
-    int64_t total = 0;
-    for (int32_t i = 0; i < count; ++i) total += GetItemSize(i);
-    const uint8_t offSize = OffSizeFor(total, count);
+    const uint8_t offSize = OffSizeFor(aEnds.back(), static_cast<int64_t>(count));
     helper.WriteUInt8(offSize);
-    uint32_t offset = 1;
-    WriteOffset(aStream, offSize, offset);
-    for (int32_t i = 0; i < count; ++i) {
-        offset += static_cast<uint32_t>(GetItemSize(i));
-        WriteOffset(aStream, offSize, offset);
-    }
+    WriteOffset(aStream, offSize, 1);
+    for (const uint32_t end : aEnds) WriteOffset(aStream, offSize, end + 1);
+}
+
+void TAbstractCFFIndex::SaveToStream(TStream& aStream)
+{
+    const int32_t count = GetCount();
+    if (count > 65535) RaiseFontException(QStringLiteral("Too many items to store"));
+    std::vector<uint32_t> ends;
+    ends.reserve(static_cast<size_t>(count));
+    uint32_t end = 0;
+    for (int32_t i = 0; i < count; ++i) ends.push_back(end += static_cast<uint32_t>(GetItemSize(i)));
+    WriteIndexHead(aStream, ends);
     for (int32_t i = 0; i < count; ++i) WriteItem(i, aStream);
 }
 

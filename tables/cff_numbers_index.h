@@ -266,6 +266,10 @@ public:
     static int64_t MeasureIndex(TStream& aStream);
     // The offset size the writer chooses for aCount items of aTotal bytes.
     static uint8_t OffSizeFor(int64_t aTotal, int64_t aCount);
+    // The count, offset size and offsets of an INDEX whose items end aEnds bytes after
+    // the first one's start, as SaveToStream writes them before the items' bytes; the
+    // same exception beyond 65535 items.
+    static void WriteIndexHead(TStream& aStream, const std::vector<uint32_t>& aEnds);
 };
 
 // Items are byte blocks.

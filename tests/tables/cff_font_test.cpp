@@ -476,9 +476,12 @@ TEST(TrueTypeToCFF, Values)
     EXPECT_FALSE(dict.contains(Hex("0c07")));                     // no FontMatrix at 1000 units
     EXPECT_TRUE(dict.contains(Hex("fb110c03")));  // UnderlinePosition -125
     EXPECT_EQ(data.mid(entry.OffsetPrivate()).toHex(), QByteArray("7c8b06f75c14f8741" "5"));
-    // glyph 0 (width 200) has no width operand; glyph 1 starts with 600 - 480
-    EXPECT_EQ(entry.CharStrings().Items(0)->Bytes().toHex(), QByteArray("0e"));
-    EXPECT_EQ(entry.CharStrings().Items(1)->Bytes().left(2).toHex(), QByteArray("f7"  "0c"));
+    // Two charstrings with one-byte offsets: glyph 0 (width 200) has no width operand,
+    // glyph 1 starts with 600 - 480.
+    const QByteArray charStrings = data.mid(entry.OffsetCharStrings());
+    EXPECT_EQ(charStrings.left(5).toHex(), QByteArray("0002" "01" "0102"));
+    EXPECT_EQ(charStrings.mid(6, 1).toHex(), QByteArray("0e"));
+    EXPECT_EQ(charStrings.mid(7, 2).toHex(), QByteArray("f7"  "0c"));
 }
 
 TEST(TrueTypeToCFF, NamesMatrixBoldAndUnderline)
