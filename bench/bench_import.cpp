@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -27,7 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,11 +35,14 @@
 #include <hb.h>
 
 #include "font/font_container.h"
-#include "io/opentype_exporter.h"
+#include "import_export_road.h"
 #include "io/opentype_importer.h"
+#include "process_times.h"
 #include "reference_script.h"
 
 using namespace vellumite;
+using bench::FileBytes;
+using bench::ImportExport;
 
 namespace {
 
@@ -68,13 +70,6 @@ const QString& LargestFont()
     return path;
 }
 
-// The file's bytes, read once, so that the timings leave the disk out.
-QByteArray FileBytes(const QString& aPath)
-{
-    QFile f(aPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 int32_t Import(const QByteArray& aBytes)
 {
     TFontContainer font;
@@ -82,29 +77,6 @@ int32_t Import(const QByteArray& aBytes)
     TPointerStream stream(aBytes.constData(), aBytes.size());
     importer.ImportFromStream(stream, false);
     return font.Count();
-}
-
-// Imports, then writes the document as the font it came from (outline kind, glyph names
-// and hinting kept, a variable font variable); the size written. aOut, when given, gets
-// the bytes.
-int64_t ImportExport(const QByteArray& aBytes, QByteArray* aOut = nullptr)
-{
-    TFontContainer font;
-    TCustomTTFExportOptions options;
-    {
-        // The program's road: the importer is gone before the document is exported.
-        TOpenTypeImporter importer(&font);
-        TPointerStream stream(aBytes.constData(), aBytes.size());
-        importer.ImportFromStream(stream, false);
-        options.ExportAsCFF = importer.FontWasCFF();
-    }
-    options.IncludeGlyphNames = gnsProduction;
-    if (font.IsVariable()) options.ExportVar = evVariable;
-    TOpenTypeExporter exporter(&font, &options, font.FontMasters()->DefaultMaster());
-    TMemoryStream out;
-    exporter.ExportToStream(out);
-    if (aOut) *aOut = QByteArray(reinterpret_cast<const char*>(out.Memory()), static_cast<qsizetype>(out.Size()));
-    return out.Size();
 }
 
 template <typename F>
@@ -148,17 +120,6 @@ QStringList LargestCFFFonts(int aCount)
     return result;
 }
 
-// A value of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when not there.
-long StatusKiB(const char* aField)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(aField) + ":";
-    while (std::getline(status, line))
-        if (line.compare(0, prefix.size(), prefix) == 0) return std::stol(line.substr(prefix.size()));
-    return -1;
-}
-
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -192,20 +153,6 @@ int64_t HbSubsetInProcess(const QByteArray& aBytes)
     hb_face_destroy(face);
     hb_blob_destroy(blob);
     return size;
-}
-
-// The wall time of a whole process, -1 when it fails; aOutput gets what it printed.
-double ProcessSeconds(const QString& aProgram, const QStringList& aArguments, QByteArray* aOutput = nullptr)
-{
-    QProcess process;
-    QElapsedTimer timer;
-    timer.start();
-    process.start(aProgram, aArguments);
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return -1;
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (aOutput) *aOutput = process.readAllStandardOutput();
-    return seconds;
 }
 
 QString Spread(const std::vector<double>& aSeconds)
@@ -258,8 +205,8 @@ void Summary(benchmark::State& aState, const QString& aPath)
 // Import and export beside HarfBuzz's subsetter keeping every code point, on equal
 // terms, each pair of runs alternated: both in this process from memory to memory (the
 // first, cold run of each reported apart from the warm ones), and both as whole
-// processes reading and writing files (this benchmark started in its child mode, and
-// the hb-subset program). Prints medians with their spread and the median ratios, with
+// processes reading and writing files (our child program, bench_import_child, and the
+// hb-subset program; wall and processor time). Prints medians with their spread and the median ratios, with
 // the peak memory against the file's size and per glyph. A whole process starts cold
 // every time.
 void ResaveBesideHbSubset(benchmark::State& aState, const QString& aPath, int aRounds = 7)
@@ -291,53 +238,35 @@ void ResaveBesideHbSubset(benchmark::State& aState, const QString& aPath, int aR
         return;
     }
     QTemporaryDir dir;
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    std::vector<double> oursProcess, hbProcess, processRatios;
+    const QString printedFile = dir.filePath(QStringLiteral("printed.txt"));
+    bench::TAlternatedTimes t;
     long peakKiB = 0;
     for (int r = 0; r < aRounds; ++r) {
-        QByteArray printed;
-        const double a = ProcessSeconds(self, {QStringLiteral("--child"), QStringLiteral("resave"), aPath,
-                                               dir.filePath(QStringLiteral("ours.font"))},
-                                        &printed);
-        peakKiB = std::max(peakKiB, printed.trimmed().toLong());
-        const double b = ProcessSeconds(hbProgram, {QStringLiteral("--unicodes=*"),
-                                                    QStringLiteral("--output-file=") + dir.filePath("hb.font"), aPath});
-        if (a < 0 || b < 0) {
+        const bench::TProcessTimes a =
+            bench::RunProcess(QStringLiteral(VELLUMITE_BENCH_CHILD), {aPath, dir.filePath(QStringLiteral("ours.font"))},
+                              qPrintable(printedFile));
+        peakKiB = std::max(peakKiB, FileBytes(printedFile).trimmed().toLong());
+        const bench::TProcessTimes b = bench::RunProcess(
+            hbProgram, {QStringLiteral("--unicodes=*"), QStringLiteral("--output-file=") + dir.filePath("hb.font"), aPath});
+        if (a.Wall < 0 || b.Wall < 0) {
             std::printf("    (a whole-process run failed)\n\n");
             return;
         }
-        oursProcess.push_back(a);
-        hbProcess.push_back(b);
-        processRatios.push_back(a / b);
+        t.Add(a, b);
     }
-    std::printf("  %s as whole processes reading and writing files, %d alternated rounds: ours %s, hb-subset"
-                " --unicodes='*' %s; ours / hb-subset median %.2f (%.2f .. %.2f)\n\n",
-                qPrintable(name), aRounds, qPrintable(Spread(oursProcess)), qPrintable(Spread(hbProcess)),
-                Median(processRatios), Low(processRatios), High(processRatios));
+    std::printf("  %s as whole processes reading and writing files, %d alternated rounds:\n"
+                "    wall time: ours %s, hb-subset --unicodes='*' %s; ours / hb-subset median %.2f (%.2f .. %.2f)\n"
+                "    processor time: ours %s, hb-subset %s; ours / hb-subset median %.2f (%.2f .. %.2f)\n\n",
+                qPrintable(name), aRounds, qPrintable(Spread(t.OursWall)), qPrintable(Spread(t.TheirWall)),
+                Median(t.WallRatios), Low(t.WallRatios), High(t.WallRatios), qPrintable(Spread(t.OursCpu)),
+                qPrintable(Spread(t.TheirCpu)), Median(t.CpuRatios), Low(t.CpuRatios), High(t.CpuRatios));
     const double peak = static_cast<double>(peakKiB) * 1024;
     std::printf("  %s: the import and export add %.1f MB at their peak in a process of their own = %.1f x the"
                 " file, %.1f KB per glyph (goals: at most 10 x, 2 KB)\n\n",
                 qPrintable(name), peak / 1e6, peak / bytes.size(), glyphs > 0 ? peak / 1e3 / glyphs : 0.0);
-    aState.counters[(name + QStringLiteral(" process ratio")).toStdString()] = Median(processRatios);
+    aState.counters[(name + QStringLiteral(" process ratio")).toStdString()] = Median(t.WallRatios);
+    aState.counters[(name + QStringLiteral(" process cpu ratio")).toStdString()] = Median(t.CpuRatios);
     aState.counters[(name + QStringLiteral(" memory")).toStdString()] = peak / bytes.size();
-}
-
-// The child mode of the whole-process comparison: reads IN, imports and exports it as
-// the benchmark does, writes OUT.
-int RunResaveChild(const char* aIn, const char* aOut)
-{
-    try {
-        const QByteArray bytes = FileBytes(QString::fromLocal8Bit(aIn));
-        // The memory the import and export add at their peak, in a process of their own.
-        const long before = StatusKiB("VmRSS");
-        QByteArray out;
-        ImportExport(bytes, &out);
-        std::printf("%ld\n", StatusKiB("VmHWM") - before);
-        QFile file(QString::fromLocal8Bit(aOut));
-        return file.open(QIODevice::WriteOnly) && file.write(out) == out.size() ? 0 : 1;
-    } catch (const Exception&) {
-        return 1;
-    }
 }
 
 } // namespace
@@ -415,8 +344,13 @@ BENCHMARK(BM_ImportExportDejaVuSans)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "--child") == 0 && std::strcmp(argv[2], "resave") == 0)
-        return RunResaveChild(argv[3], argv[4]);
+    // "--child resave IN OUT" runs the child program in this process's place
+    // (scripts/resave_hashes.sh takes either program).
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0 && std::strcmp(argv[2], "resave") == 0) {
+        char* child[] = {const_cast<char*>(VELLUMITE_BENCH_CHILD), argv[3], argv[4], nullptr};
+        execv(child[0], child);
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,15 +1,8 @@
 #include "foundation/platform_wrappers.h"
 
-#include <QFont>
-#include <QPainter>
+#include <QDomDocument>
 
 namespace vellumite {
-
-void SetCanvasFontQuality(QPainter& aCanvas) {
-    QFont font = aCanvas.font();
-    font.setStyleStrategy(QFont::NoAntialias);
-    aCanvas.setFont(font);
-}
 
 std::shared_ptr<QDomDocument> CreateXMLDocument() {
     auto document = std::make_shared<QDomDocument>();

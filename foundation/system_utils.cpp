@@ -4,18 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUuid>
 
 #include <sys/stat.h>
 
 #include "foundation/file_version.h"
-#include "foundation/message_dialogs.h"
 #include "platform/datetime.h"
 #include "platform/folders.h"
 #include "platform/format.h"
-#include "platform/shell.h"
 #include "platform/streams.h"
 #include "platform/strutils.h"
 
@@ -253,38 +250,6 @@ QString TSystemUtils::GetCorvessaExeFileName() {
                        QStringLiteral("\\SOFTWARE\\Ostrel-Hub\\Corvessa\\Settings")},
                       {QStringLiteral("Corvessa.exe"), QStringLiteral("Corvessa.exe")});
 }
-
-void TSystemUtils::LaunchCorvessa() { LaunchExternal(GetCorvessaExeFileName()); }
-
-// ---- launching ---------------------------------------------------------------
-
-bool TSystemUtils::LaunchFile(const QString& aFilePath, const QString& aParams) {
-    return ShellOpen(aFilePath, aParams);
-}
-
-void TSystemUtils::LaunchExternal(const QString& aFileName, const QString& aTitle) {
-    if (!aFileName.isEmpty() && QFileInfo::exists(aFileName)) {
-        if (!LaunchFile(aFileName))
-            ShowMessageDlg(SafeFormat("Can not open %s.", {aTitle}), TMsgDlgType::mtError, mbOK, 0);
-        return;
-    }
-    ShowMessageDlg(SafeFormat("Can not open %s. File not found. %s", {aTitle, aFileName}), TMsgDlgType::mtError,
-                   mbOK, 0);
-}
-
-void TSystemUtils::OpenUserManualPDF() {
-    LaunchExternal(AppPath() + QStringLiteral("VellumiteManual.pdf"), QStringLiteral("user manual"));
-}
-
-void TSystemUtils::LaunchCharMap() {
-    // The desktop's character map takes the place of the system's tool.
-    QString tool = QStandardPaths::findExecutable(QStringLiteral("gucharmap"));
-    if (tool.isEmpty()) tool = QStandardPaths::findExecutable(QStringLiteral("kcharselect"));
-    if (tool.isEmpty()) tool = QStringLiteral("charmap.exe");
-    LaunchExternal(tool);
-}
-
-void TSystemUtils::LaunchWindowsFontsFolder() { LaunchFile(FontsFolderEx()); }
 
 // ---- files -------------------------------------------------------------------
 

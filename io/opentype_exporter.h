@@ -134,7 +134,11 @@ public:
     // --- what the exporter asks of its surroundings ---
     // Whether a file is an installed font file (the rename-existing policy leaves such a
     // file alone); fontconfig's answer unless set. An empty function: none is.
-    void SetIsFontFileInstalled(std::function<bool(const QString&)> aValue) { fIsFontFileInstalled = std::move(aValue); }
+    void SetIsFontFileInstalled(std::function<bool(const QString&)> aValue)
+    {
+        fIsFontFileInstalled = std::move(aValue);
+        fIsFontFileInstalledSet = true;
+    }
     // Told about a target file left alone because it is installed, with the message for
     // the user; the export goes on.
     using TInstalledFileRefused = std::function<void(const QString& aFileName, const QString& aMessage)>;
@@ -294,6 +298,7 @@ private:
     QString fShownFileName;
     QStringList fDroppedTables;
     std::function<bool(const QString&)> fIsFontFileInstalled;
+    bool fIsFontFileInstalledSet = false;
     TInstalledFileRefused fOnInstalledFileRefused;
     TAutoHintStep fAutoHintStep;
 };

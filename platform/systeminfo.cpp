@@ -2,9 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLocale>
-#include <QScreen>
 #include <QStorageInfo>
 #include <execinfo.h>
 #include <cstdlib>
@@ -71,15 +69,13 @@ TLanguageInfo UserUILanguage() {
     return LanguageOf(languages.isEmpty() ? QLocale::system() : QLocale(languages.first()));
 }
 
-std::vector<TMonitorInfo> Monitors() {
-    std::vector<TMonitorInfo> result;
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app) return result;
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    for (const QScreen* screen : QGuiApplication::screens())
-        result.push_back({screen == primary, qRound(screen->logicalDotsPerInch())});
-    return result;
-}
+namespace {
+TMonitorSource gMonitorSource = nullptr;
+} // namespace
+
+void SetMonitorSource(TMonitorSource aSource) { gMonitorSource = aSource; }
+
+std::vector<TMonitorInfo> Monitors() { return gMonitorSource ? gMonitorSource() : std::vector<TMonitorInfo>(); }
 
 bool DebuggerPresent() {
     uint64_t tracer = 0;

@@ -32,6 +32,12 @@ struct TMonitorInfo {
 };
 // The monitors of the window system (none without a GUI application).
 std::vector<TMonitorInfo> Monitors();
+// Where Monitors() asks the window system. The unit that asks Qt Gui
+// (platform/systeminfo_monitors.cpp) sets itself from a static constructor, so a
+// program that links only the units it calls, and has no window system, never loads
+// Qt Gui for it: there Monitors() answers none, as it does without a GUI application.
+using TMonitorSource = std::vector<TMonitorInfo> (*)();
+void SetMonitorSource(TMonitorSource aSource);
 
 // True when a debugger or tracer is attached to the process.
 bool DebuggerPresent();

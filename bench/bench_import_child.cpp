@@ -1,0 +1,51 @@
+// The import benchmark's whole-process side (bench/bench_import.cpp), a program of its
+// own so that it loads only what the road needs: reads IN, imports it into a font
+// document and exports it as the font it came from (bench/import_export_road.h), writes
+// OUT, and prints the memory the import and export added at their peak in kB.
+//
+//   bench_import_child IN OUT
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "import_export_road.h"
+
+using namespace vellumite;
+
+namespace {
+
+// A value of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when not there.
+long StatusKiB(const char* aField)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(aField) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, prefix.size(), prefix) == 0) return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s IN OUT\n", argv[0]);
+        return 2;
+    }
+    try {
+        const QByteArray bytes = bench::FileBytes(QString::fromLocal8Bit(argv[1]));
+        const long before = StatusKiB("VmRSS");
+        QByteArray out;
+        bench::ImportExport(bytes, &out);
+        std::printf("%ld\n", StatusKiB("VmHWM") - before);
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        return file.open(QIODevice::WriteOnly) && file.write(out) == out.size() ? 0 : 1;
+    } catch (const Exception&) {
+        return 1;
+    }
+}
