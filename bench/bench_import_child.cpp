@@ -38,7 +38,10 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const QByteArray bytes = bench::FileBytes(QString::fromLocal8Bit(argv[1]));
+        // A file that cannot be read is refused before anything is made.
+        QFile in(QString::fromLocal8Bit(argv[1]));
+        if (!in.open(QIODevice::ReadOnly)) return 1;
+        const QByteArray bytes = in.readAll();
         const long before = StatusKiB("VmRSS");
         QByteArray out;
         bench::ImportExport(bytes, &out);
