@@ -1,6 +1,8 @@
 #include "fontdata/opentype_feature_tags.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace vellumite {
 
@@ -270,10 +272,18 @@ const char* const kDefaultFeatures[] = {
 };
 
 const TOpenTypeFeatureDesc* FindRow(const TTag& tag) {
-    const TTag padded = TTag::Padded(tag);
-    for (const TOpenTypeFeatureDesc& row : kFeatureRows)
-        if (TTag(row.Feature) == padded) return &row;
-    return nullptr;
+    // The rows by the value of their four-character tag (of equal tags the first row).
+    static const std::vector<std::pair<uint32_t, const TOpenTypeFeatureDesc*>> byValue = [] {
+        std::vector<std::pair<uint32_t, const TOpenTypeFeatureDesc*>> rows;
+        for (const TOpenTypeFeatureDesc& row : kFeatureRows)
+            if (TTag(row.Feature).Length == 4) rows.emplace_back(TTag(row.Feature).Value(), &row);
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return rows;
+    }();
+    const uint32_t value = TTag::Padded(tag).Value();
+    const auto it = std::lower_bound(byValue.begin(), byValue.end(), value,
+                                     [](const auto& row, uint32_t v) { return row.first < v; });
+    return it != byValue.end() && it->first == value ? it->second : nullptr;
 }
 
 bool IsAsciiDigit(uint8_t c) { return c >= '0' && c <= '9'; }

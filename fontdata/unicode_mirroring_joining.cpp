@@ -62,6 +62,7 @@ void TUnicodeArabicShapingEntries::LoadFromStream(TStream& fsData) {
 
 void TUnicodeArabicShapingEntries::LoadFromLines(const QStringList& lines) {
     fItems.clear();
+    fTypes.Clear();
     fSortedByCodepoint = false;
     const QString semicolon = QStringLiteral(";");
     for (QString line : lines) {
@@ -85,10 +86,14 @@ void TUnicodeArabicShapingEntries::LoadFromLines(const QStringList& lines) {
     std::stable_sort(fItems.begin(), fItems.end(),
                      [](const auto& a, const auto& b) { return a->CodePoint < b->CodePoint; });
     fSortedByCodepoint = true;
+    for (size_t i = fItems.size(); i-- > 0;)
+        if (fItems[i]->CodePoint <= uint32_t(TCodePointPages<uint8_t>::kLast))
+            fTypes.Set(static_cast<int32_t>(fItems[i]->CodePoint), static_cast<uint8_t>(fItems[i]->JoiningType));
 }
 
 TOpenTypeJoiningTypes TUnicodeArabicShapingEntries::GetArabicShapingEntry(int64_t aCharMapping) const {
     if (aCharMapping < 0 || aCharMapping > UINT32_MAX) return OTJTUndefined;
+    if (aCharMapping <= TCodePointPages<uint8_t>::kLast) return static_cast<TOpenTypeJoiningTypes>(fTypes.Get(aCharMapping));
     const uint32_t v = static_cast<uint32_t>(aCharMapping);
     auto it = std::lower_bound(fItems.begin(), fItems.end(), v,
                                [](const auto& e, uint32_t value) { return e->CodePoint < value; });

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "fontdata/code_point_pages.h"
 #include "fontdata/font_data_types.h"
 #include "platform/streams.h"
 
@@ -68,6 +69,8 @@ private:
 
     std::vector<std::unique_ptr<TQZUnicodeArabicShapingEntry>> fItems;
     bool fSortedByCodepoint = false;
+    // The joining type of each code point listed (the first entry's).
+    TCodePointPages<uint8_t> fTypes{OTJTUndefined};
 };
 
 // The process-wide lists, created and filled at start-up.

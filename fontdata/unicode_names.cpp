@@ -133,11 +133,13 @@ void TUnicodeNames::LoadFromStream(TStream& fsData) {
 }
 
 void TUnicodeNames::Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems) {
+    ForgetIndex();
     fItems = std::move(aItems);
     BuildCanonicals();
 }
 
 void TUnicodeNames::LoadFromLines(const QStringList& lines) {
+    ForgetIndex();
     fItems.clear();
     const QString semicolon = QStringLiteral(";");
     const QString blank = QStringLiteral(" ");
@@ -222,7 +224,28 @@ void TUnicodeNames::BuildCanonicals() {
     fCanonicals->SortByCount();
 }
 
+void TUnicodeNames::ForgetIndex() {
+    const std::lock_guard<std::mutex> lock(fIndexLock);
+    fIndexed.store(false, std::memory_order_release);
+    fIndex.Clear();
+}
+
+void TUnicodeNames::MakeIndex() const {
+    const std::lock_guard<std::mutex> lock(fIndexLock);
+    if (fIndexed.load(std::memory_order_relaxed)) return;
+    // Entries are in code-point order; of equal ones the first is found.
+    if (fItems.size() < 0xFFFF)
+        for (size_t i = fItems.size(); i-- > 0;)
+            fIndex.Set(fItems[i]->UnicodeValue, static_cast<uint16_t>(i + 1));
+    fIndexed.store(true, std::memory_order_release);
+}
+
 TUnicodeMapping* TUnicodeNames::GetUnicodeCodePointInfo(int32_t Index) const {
+    if (!fIndexed.load(std::memory_order_acquire)) MakeIndex();
+    if (!fIndex.Empty() && Index >= 0 && Index <= TCodePointPages<uint16_t>::kLast) {
+        const uint16_t at = fIndex.Get(Index);
+        return at ? fItems[at - 1u].get() : nullptr;
+    }
     auto it = std::lower_bound(fItems.begin(), fItems.end(), Index,
                                [](const auto& m, int32_t v) { return m->UnicodeValue < v; });
     if (it == fItems.end() || (*it)->UnicodeValue != Index) return nullptr;
@@ -282,6 +305,7 @@ int32_t TUnicodeNames::SearchPartOfName(const QString& SearchString, int64_t Pre
 }
 
 void TUnicodeNames::SortByUnicodeCodePoint() {
+    ForgetIndex();
     std::stable_sort(fItems.begin(), fItems.end(),
                      [](const auto& a, const auto& b) { return a->UnicodeValue < b->UnicodeValue; });
 }

@@ -5,10 +5,13 @@
 // ordering and the Arabic mark reordering of mark sequences.
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include "fontdata/code_point_pages.h"
 #include "fontdata/integer_list.h"
 #include "fontdata/unicode_categories.h"
 #include "platform/streams.h"
@@ -109,9 +112,16 @@ private:
     void LoadFromLines(const QStringList& lines);
     void BuildCanonicals();
     void Expand(int32_t codePoint, TIntegerList& out, int depth) const;
+    // The entries changed: the index by code point is made again when next asked.
+    void ForgetIndex();
+    void MakeIndex() const;
 
     std::vector<std::unique_ptr<TUnicodeMapping>> fItems;
     std::unique_ptr<TCanonicals> fCanonicals;
+    // Per code point the first entry's index + 1 (0: none), made on first use.
+    mutable std::mutex fIndexLock;
+    mutable std::atomic<bool> fIndexed{false};
+    mutable TCodePointPages<uint16_t> fIndex;
 };
 
 // The process-wide character table, created and filled at start-up.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fontdata/unicode_mirroring_joining.h"
 
 using namespace vellumite;
@@ -45,6 +47,11 @@ TEST(ArabicJoining, RealFile) {
     EXPECT_EQ(e.GetArabicShapingEntry(0x41), OTJTUndefined);
     EXPECT_EQ(e.GetArabicShapingEntry(-1), OTJTUndefined);
     for (int i = 1; i < e.Count(); ++i) ASSERT_LE(e.Items(i - 1)->CodePoint, e.Items(i)->CodePoint);
+    // Every code point answers the type of its first entry, or none.
+    std::vector<int> expected(0x110000, OTJTUndefined);
+    for (int i = e.Count(); i-- > 0;) expected[e.Items(i)->CodePoint] = e.Items(i)->JoiningType;
+    for (int32_t cp = 0; cp < 0x110000; ++cp) ASSERT_EQ(e.GetArabicShapingEntry(cp), expected[size_t(cp)]) << cp;
+    EXPECT_EQ(e.GetArabicShapingEntry(0x110000), OTJTUndefined);
 }
 
 TEST(ArabicJoining, TypeField) {

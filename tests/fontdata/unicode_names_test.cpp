@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fontdata/unicode_names.h"
 #include "platform/streams.h"
 
@@ -67,6 +69,30 @@ TEST(UnicodeNames, SortedByCodePoint) {
     ASSERT_GT(n.Count(), 30000);
     for (int i = 1; i < n.Count(); ++i)
         ASSERT_LT(n.Items(i - 1)->UnicodeValue, n.Items(i)->UnicodeValue);
+}
+
+// Every code point finds the entry with its value (the first of equal ones), or none,
+// also after the table is loaded anew.
+TEST(UnicodeNames, EveryCodePointFindsItsEntry) {
+    const TUnicodeNames& n = RealNames();
+    std::vector<const TUnicodeMapping*> expected(0x110000, nullptr);
+    for (int i = 0; i < n.Count(); ++i) expected[static_cast<size_t>(n.Items(i)->UnicodeValue)] = n.Items(i);
+    for (int32_t cp = 0; cp < 0x110000; ++cp)
+        ASSERT_EQ(n.GetUnicodeCodePointInfo(cp), expected[static_cast<size_t>(cp)]) << cp;
+    EXPECT_EQ(n.GetUnicodeCodePointInfo(-5), nullptr);
+    EXPECT_EQ(n.GetUnicodeCodePointInfo(0x110000), nullptr);
+
+    TUnicodeNames table;
+    TMemoryStream first{QByteArray("0042;SECOND B;Lu;0;L;;;;;N;;;;;\n"
+                                   "0041;FIRST A;Lu;0;L;;;;;N;;;;;\n"
+                                   "0041;SECOND A;Lu;0;L;;;;;N;;;;;\n")};
+    table.LoadFromStream(first);
+    EXPECT_EQ(table.GetUnicodeCodePointInfo(0x41)->UnicodeName, "FIRST A");
+    EXPECT_EQ(table.GetUnicodeCodePointInfo(0x42)->UnicodeName, "SECOND B");
+    TMemoryStream second{QByteArray("0043;C;Lu;0;L;;;;;N;;;;;\n")};
+    table.LoadFromStream(second);
+    EXPECT_EQ(table.GetUnicodeCodePointInfo(0x41), nullptr);
+    EXPECT_EQ(table.GetUnicodeCodePointInfo(0x43)->UnicodeName, "C");
 }
 
 TEST(UnicodeNames, CanonicalDecompositions) {
