@@ -257,32 +257,55 @@ private:
     std::vector<std::vector<TContextRule*>> fRules;
 };
 
+const TTag kRandomFeature("rand");
+
+const TSubTablesByFirstGlyph& SubTablesByFirstGlyph(
+    const void* aOwner, const std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>>& aItems,
+    TCustomScriptSegment& aScriptSegment)
+{
+    return aScriptSegment.ShapingTableOf<TSubTablesByFirstGlyph>(
+        aOwner, [&] { return std::make_shared<TSubTablesByFirstGlyph>(aItems, aScriptSegment); });
+}
+
+// The subtables in order at aIndex until one applies; those that cannot act there (by
+// aTable, when it is indexed) are only traced.
+bool ApplySubTablesAt(const std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>>& aItems,
+                      const TSubTablesByFirstGlyph& aTable, TCustomScriptSegment& aScriptSegment, int32_t aIndex,
+                      int32_t aAlternateIndex)
+{
+    if (aTable.Indexed()) {
+        // The subtables that cannot act here are traced as tried, in their order.
+        uint64_t acting = aTable.Acting(aScriptSegment.GetGlyph(aIndex));
+        const int32_t count = static_cast<int32_t>(aItems.size());
+        int32_t from = 0;
+        while (acting) {
+            const int32_t i = std::countr_zero(acting);
+            acting &= acting - 1;
+            if (i > from) aScriptSegment.StoreLookupSubsTried(aTable.Tried(from), i - from, 1);
+            from = i + 1;
+            TAbstractFeatureSetLookupSub& sub = *aItems[static_cast<size_t>(i)];
+            aScriptSegment.StoreLookupSub(sub);
+            if (sub.ApplyToRun(aScriptSegment, aIndex, aAlternateIndex)) return true;
+        }
+        if (count > from) aScriptSegment.StoreLookupSubsTried(aTable.Tried(from), count - from, 1);
+        return false;
+    }
+    for (const auto& sub : aItems) {
+        aScriptSegment.StoreLookupSub(*sub);
+        if (sub->ApplyToRun(aScriptSegment, aIndex, aAlternateIndex)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool TFeatureSetLookupSubList::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex,
                                           int32_t aAlternateIndex)
 {
-    const int32_t alternate = aScriptSegment.GetCurrentFeatureTag() == TTag("rand") ? -1 : aAlternateIndex;
-    if (!fItems.empty() && aIndex >= 0 && aIndex < aScriptSegment.GlyphCount()) {
-        const auto& table = aScriptSegment.ShapingTableOf<TSubTablesByFirstGlyph>(
-            this, [&] { return std::make_shared<TSubTablesByFirstGlyph>(fItems, aScriptSegment); });
-        if (table.Indexed()) {
-            // The subtables that cannot act here are traced as tried, in their order.
-            uint64_t acting = table.Acting(aScriptSegment.GetGlyph(aIndex));
-            int32_t from = 0;
-            while (acting) {
-                const int32_t i = std::countr_zero(acting);
-                acting &= acting - 1;
-                if (i > from) aScriptSegment.StoreLookupSubsTried(table.Tried(from), i - from);
-                from = i + 1;
-                TAbstractFeatureSetLookupSub& sub = *fItems[static_cast<size_t>(i)];
-                aScriptSegment.StoreLookupSub(sub);
-                if (sub.ApplyToRun(aScriptSegment, aIndex, alternate)) return true;
-            }
-            if (Count() > from) aScriptSegment.StoreLookupSubsTried(table.Tried(from), Count() - from);
-            return false;
-        }
-    }
+    const int32_t alternate = aScriptSegment.GetCurrentFeatureTag() == kRandomFeature ? -1 : aAlternateIndex;
+    if (!fItems.empty() && aIndex >= 0 && aIndex < aScriptSegment.GlyphCount())
+        return ApplySubTablesAt(fItems, SubTablesByFirstGlyph(this, fItems, aScriptSegment), aScriptSegment, aIndex,
+                                alternate);
     for (const auto& sub : fItems) {
         aScriptSegment.StoreLookupSub(*sub);
         if (sub->ApplyToRun(aScriptSegment, aIndex, alternate)) return true;
@@ -295,12 +318,42 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
     aScriptSegment.SetRunMode(fParent->GetRunMode());
     aScriptSegment.ResetRunIndex();
     aScriptSegment.ClearShapingTables();
+    // The feature stays the same over the walk (nested lookups report none of their own).
+    const TTag feature = aScriptSegment.GetCurrentFeatureTag();
+    const int32_t alternate = feature == kRandomFeature ? -1 : aAlternateIndex;
+    const bool everywhere = aScriptSegment.ProcessesEveryIndex(feature);
+    const TSubTablesByFirstGlyph* table =
+        fItems.empty() ? nullptr : &SubTablesByFirstGlyph(this, fItems, aScriptSegment);
+    // Glyphs in a row where no subtable can act are traced together, before anything else
+    // is stored.
+    int32_t passed = 0;
+    auto tracePassed = [&] {
+        if (passed > 0) aScriptSegment.StoreLookupSubsTried(table->Tried(0), Count(), passed);
+        passed = 0;
+    };
     while (aScriptSegment.Running()) {
-        const TTag feature = aScriptSegment.GetCurrentFeatureTag();
         const int32_t index = aScriptSegment.RunIndex();
-        if (aScriptSegment.DoProcess(feature, index)) ApplyToRun(aScriptSegment, index, aAlternateIndex);
+        if (!everywhere) {
+            tracePassed();
+            if (!aScriptSegment.DoProcess(feature, index)) {
+                aScriptSegment.NextRunIndex();
+                continue;
+            }
+        }
+        if (table && index >= 0 && index < aScriptSegment.GlyphCount()) {
+            if (table->Indexed() && !table->Acting(aScriptSegment.GetGlyph(index))) {
+                ++passed;
+            } else {
+                tracePassed();
+                ApplySubTablesAt(fItems, *table, aScriptSegment, index, alternate);
+            }
+        } else {
+            tracePassed();
+            ApplyToRun(aScriptSegment, index, aAlternateIndex);
+        }
         aScriptSegment.NextRunIndex();
     }
+    tracePassed();
     aScriptSegment.SetRunMode(false);
     aScriptSegment.ClearShapingTables();
 }

@@ -49,6 +49,8 @@ public:
     // Whether a lookup of the feature applies at the index (the positional features
     // 'init', 'medi', 'fina' and 'isol' only where the glyph has that form).
     virtual bool DoProcess(const TTag& aFeatureTag, int32_t aIndex) = 0;
+    // DoProcess answers true at every index for the feature (then it need not be asked).
+    virtual bool ProcessesEveryIndex(const TTag& aFeatureTag) const { return false; }
     // After a right-to-left cursive lookup: aligns the cursive chains of the segment.
     virtual void AlignCursive() = 0;
 
@@ -110,16 +112,18 @@ public:
     {
         for (int32_t i = 0; i < aCount; ++i) StoreContextRuleTried(*aRules[i]);
     }
-    // The subtables were tried in this order at the run index and none could do anything:
-    // the same as StoreLookupSub for each followed by StoreContextRulesTried for its rules
-    // (unless at the breakpoint). aSubTables lies in an array KeepSubTablesTried answered.
-    virtual void StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount)
+    // The subtables were tried in this order and none could do anything, at aRepeat
+    // glyphs one after the other: for each glyph the same as StoreLookupSub for each
+    // subtable followed by StoreContextRulesTried for its rules (unless at the
+    // breakpoint). aSubTables lies in an array KeepSubTablesTried answered.
+    virtual void StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount, int32_t aRepeat)
     {
-        for (int32_t i = 0; i < aCount; ++i) {
-            StoreLookupSub(*aSubTables[i].SubTable);
-            if (aSubTables[i].RuleCount > 0 && !AtBreakPoint())
-                StoreContextRulesTried(aSubTables[i].Rules, aSubTables[i].RuleCount);
-        }
+        for (int32_t r = 0; r < aRepeat; ++r)
+            for (int32_t i = 0; i < aCount; ++i) {
+                StoreLookupSub(*aSubTables[i].SubTable);
+                if (aSubTables[i].RuleCount > 0 && !AtBreakPoint())
+                    StoreContextRulesTried(aSubTables[i].Rules, aSubTables[i].RuleCount);
+            }
     }
     // A copy of the subtables (and their rules) that stays as long as the trace does, for
     // StoreLookupSubsTried; segments without a trace answer aSubTables.

@@ -58,9 +58,74 @@ QString CodepointText(int32_t aCodepoint)
     return QString::fromUcs4(&c, 1);
 }
 
+// The memory of freed records, per thread, for the next ones: a list threaded through the
+// freed blocks themselves. Not under the address sanitizer, which should see every record
+// come and go.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELLUMITE_KEEP_RECORDS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLUMITE_KEEP_RECORDS 0
+#endif
+#endif
+#ifndef VELLUMITE_KEEP_RECORDS
+#define VELLUMITE_KEEP_RECORDS 1
+#endif
+
+#if VELLUMITE_KEEP_RECORDS
+struct TFreeRecords {
+    void* Head = nullptr;
+    size_t Count = 0;
+    bool Closed = false;  // the thread is ending: blocks go back to the heap
+};
+constexpr size_t kKeptRecords = 8192;
+thread_local TFreeRecords tFreeRecords;
+
+// Gives the kept blocks back when the thread ends.
+struct TFreeRecordsOwner {
+    ~TFreeRecordsOwner()
+    {
+        while (void* block = tFreeRecords.Head) {
+            tFreeRecords.Head = *static_cast<void**>(block);
+            ::operator delete(block);
+        }
+        tFreeRecords.Count = 0;
+        tFreeRecords.Closed = true;
+    }
+};
+thread_local TFreeRecordsOwner tFreeRecordsOwner;
+#endif
+
 } // namespace
 
 // --- glyph positioning record --------------------------------------------------------
+
+void* TGlyphPositioning::operator new(size_t aSize)
+{
+#if VELLUMITE_KEEP_RECORDS
+    if (aSize == sizeof(TGlyphPositioning) && tFreeRecords.Head) {
+        void* block = tFreeRecords.Head;
+        tFreeRecords.Head = *static_cast<void**>(block);
+        --tFreeRecords.Count;
+        return block;
+    }
+#endif
+    return ::operator new(aSize);
+}
+
+void TGlyphPositioning::operator delete(void* aRecord, size_t aSize)
+{
+#if VELLUMITE_KEEP_RECORDS
+    if (aRecord && aSize == sizeof(TGlyphPositioning) && !tFreeRecords.Closed && tFreeRecords.Count < kKeptRecords) {
+        (void)&tFreeRecordsOwner;
+        *static_cast<void**>(aRecord) = tFreeRecords.Head;
+        tFreeRecords.Head = aRecord;
+        ++tFreeRecords.Count;
+        return;
+    }
+#endif
+    ::operator delete(aRecord);
+}
 
 TGlyphPositioning::TGlyphPositioning(TScriptSegment* aSegment, TGlyphContainer* aGlyph, TBaseLayer* aLayer,
                                      TSmartChar* aSmartChar, int32_t aCodepoint)
@@ -108,24 +173,34 @@ void TGlyphPositioning::Init(TGlyphContainer* aGlyph, TBaseLayer* aLayer, TSmart
     ReadMetrics(aLayer);
 }
 
-void TGlyphPositioning::ReadMetrics(TBaseLayer* aLayer)
+TGlyphMetricsValues TGlyphMetricsValues::Of(TGlyphContainer* aGlyph, TBaseLayer* aLayer)
 {
-    fXPlacementVal = 0;
-    fLeftSideBearing = 0;
-    fAdvanceWidth = 0;
-    if (!fGlyph) return;
+    TGlyphMetricsValues values;
+    if (!aGlyph) return values;
     std::unique_ptr<TCustomMetricsLayerInstance> instance;
     const TOutlineMetrics* metrics = nullptr;
     if (aLayer) {
-        instance = fGlyph->Layers().MetricsInstanceNeeded(aLayer);
+        instance = aGlyph->Layers().MetricsInstanceNeeded(aLayer);
         if (instance && instance->Layer()) metrics = &instance->Layer()->Metrics();
     } else {
-        metrics = fGlyph->DefaultMetrics();
+        metrics = aGlyph->DefaultMetrics();
     }
-    if (!metrics) return;
-    fXPlacementVal = static_cast<int16_t>(-RoundEven(metrics->HorizontalOffset()));
-    fLeftSideBearing = metrics->IntValueLSB();
-    fAdvanceWidth = metrics->IntValueAW();
+    if (!metrics) return values;
+    values.XPlacement = static_cast<int16_t>(-RoundEven(metrics->HorizontalOffset()));
+    values.LeftSideBearing = metrics->IntValueLSB();
+    values.AdvanceWidth = metrics->IntValueAW();
+    return values;
+}
+
+void TGlyphPositioning::ReadMetrics(TBaseLayer* aLayer)
+{
+    // The segment reads a glyph's metrics from its own layer once.
+    const TGlyphMetricsValues values = fScriptSegment && aLayer == fScriptSegment->Layer()
+                                           ? fScriptSegment->GlyphMetrics(fGlyph)
+                                           : TGlyphMetricsValues::Of(fGlyph, aLayer);
+    fXPlacementVal = values.XPlacement;
+    fLeftSideBearing = values.LeftSideBearing;
+    fAdvanceWidth = values.AdvanceWidth;
 }
 
 bool TGlyphPositioning::ActsAsMark() const
@@ -240,6 +315,41 @@ TScriptSegment::TScriptSegment(TGlyphRun* aRun, const TTag& aScript, uint8_t aBi
 
 TScriptSegment::~TScriptSegment() = default;
 
+TGlyphMetricsValues TScriptSegment::GlyphMetrics(TGlyphContainer* aGlyph)
+{
+    if (!aGlyph) return {};
+    // Open addressing by the glyph's address, at most half full.
+    if (fMetricsCount * 2 >= fMetricsSlots.size()) {
+        std::vector<TMetricsSlot> old = std::move(fMetricsSlots);
+        fMetricsSlots.assign(old.empty() ? 64 : old.size() * 2, TMetricsSlot());
+        fMetricsCount = 0;
+        for (const TMetricsSlot& slot : old)
+            if (slot.Glyph) PlaceMetrics(slot);
+    }
+    const size_t mask = fMetricsSlots.size() - 1;
+    for (size_t at = MetricsSlotOf(aGlyph, mask);; at = (at + 1) & mask) {
+        if (fMetricsSlots[at].Glyph == aGlyph) return fMetricsSlots[at].Values;
+        if (!fMetricsSlots[at].Glyph) break;
+    }
+    const TMetricsSlot slot{aGlyph, TGlyphMetricsValues::Of(aGlyph, fLayer)};
+    PlaceMetrics(slot);
+    return slot.Values;
+}
+
+size_t TScriptSegment::MetricsSlotOf(const TGlyphContainer* aGlyph, size_t aMask)
+{
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(aGlyph) * uint64_t(0x9E3779B97F4A7C15)) >> 40) & aMask;
+}
+
+void TScriptSegment::PlaceMetrics(const TMetricsSlot& aSlot)
+{
+    const size_t mask = fMetricsSlots.size() - 1;
+    size_t at = MetricsSlotOf(aSlot.Glyph, mask);
+    while (fMetricsSlots[at].Glyph) at = (at + 1) & mask;
+    fMetricsSlots[at] = aSlot;
+    ++fMetricsCount;
+}
+
 void TScriptSegment::SetBidiClass(uint8_t aBidiClass)
 {
     fBidiClass = aBidiClass == bcLeftToRight || aBidiClass == bcRightToLeft || aBidiClass == bcArabicLetter
@@ -260,6 +370,7 @@ void TScriptSegment::FixBidi()
 
 void TScriptSegment::AddGlyphPositioning(std::unique_ptr<TGlyphPositioning> aRecord)
 {
+    fMayBeLinked = true;  // made elsewhere: it may carry links
     fItems.push_back(std::move(aRecord));
     SequenceUnknown();
 }
@@ -289,12 +400,13 @@ void TScriptSegment::Delete(int32_t aIndex)
     if (!ValidIndex(aIndex)) throw std::out_of_range("glyph run index");
     TGlyphPositioning* gone = Items(aIndex);
     // Links of other records to the one freed are cut.
-    for (const auto& r : fItems) {
-        if (r->fPlacementGlyphMarkPos == gone) r->fPlacementGlyphMarkPos = nullptr;
-        if (r->fPlacementGlyphAdjkPos == gone) r->fPlacementGlyphAdjkPos = nullptr;
-        if (r->fConnectGlyphCursNext == gone) r->fConnectGlyphCursNext = nullptr;
-        if (r->fConnectGlyphCursPrev == gone) r->fConnectGlyphCursPrev = nullptr;
-    }
+    if (fMayBeLinked)
+        for (const auto& r : fItems) {
+            if (r->fPlacementGlyphMarkPos == gone) r->fPlacementGlyphMarkPos = nullptr;
+            if (r->fPlacementGlyphAdjkPos == gone) r->fPlacementGlyphAdjkPos = nullptr;
+            if (r->fConnectGlyphCursNext == gone) r->fConnectGlyphCursNext = nullptr;
+            if (r->fConnectGlyphCursPrev == gone) r->fConnectGlyphCursPrev = nullptr;
+        }
     fItems.erase(fItems.begin() + aIndex);
     SequenceUnknown();
 }
@@ -318,6 +430,7 @@ std::unique_ptr<TGlyphPositioning> TScriptSegment::Extract(int32_t aIndex)
 void TScriptSegment::Insert(int32_t aIndex, std::unique_ptr<TGlyphPositioning> aRecord)
 {
     if (aIndex < 0 || aIndex > Count()) throw std::out_of_range("glyph run index");
+    fMayBeLinked = true;  // made elsewhere: it may carry links
     fItems.insert(fItems.begin() + aIndex, std::move(aRecord));
     SequenceUnknown();
 }
@@ -342,6 +455,12 @@ bool TScriptSegment::DoProcess(const TTag& aFeatureTag, int32_t aIndex)
 {
     TScriptLevelSteps* steps = fRoot->ScriptSteps();
     return !steps || steps->DoProcess(*this, aFeatureTag, aIndex);
+}
+
+bool TScriptSegment::ProcessesEveryIndex(const TTag& aFeatureTag) const
+{
+    const TScriptLevelSteps* steps = fRoot->ScriptSteps();
+    return !steps || steps->ProcessesEveryIndex(*this, aFeatureTag);
 }
 
 void TScriptSegment::AlignCursive()
@@ -394,11 +513,11 @@ void TScriptSegment::StoreExtendedGlyphInfo()
 
 bool TScriptSegment::AtBreakPoint() const { return fRoot->AtBreakPoint(); }
 
-void TScriptSegment::StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount)
+void TScriptSegment::StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount, int32_t aRepeat)
 {
     // With a breakpoint the nodes are made one by one, as the breakpoint cuts them short.
-    if (fRoot->BreakPointSet() || !fDebugData->StoreLookupSubsTried(aSubTables, aCount))
-        TCustomScriptSegment::StoreLookupSubsTried(aSubTables, aCount);
+    if (fRoot->BreakPointSet() || !fDebugData->StoreLookupSubsTried(aSubTables, aCount, aRepeat))
+        TCustomScriptSegment::StoreLookupSubsTried(aSubTables, aCount, aRepeat);
 }
 
 const TSubTableTried* TScriptSegment::KeepSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount)
@@ -532,7 +651,12 @@ void TScriptSegment::SetMarkComponentIndexAfter(const TGlyphPositioning* aRecord
 {
     int32_t i = 0;
     while (i < Count() && Items(i) != aRecord) ++i;
-    for (++i; i < Count() && Items(i)->fOrgOTTypeUsed != gotLigature; ++i) {
+    SetMarkComponentIndexFrom(i + 1, aComponent);
+}
+
+void TScriptSegment::SetMarkComponentIndexFrom(int32_t aIndex, int32_t aComponent)
+{
+    for (int32_t i = aIndex; i < Count() && Items(i)->fOrgOTTypeUsed != gotLigature; ++i) {
         Items(i)->fLigatureIndex = fLigatureIndex;
         Items(i)->fComponentIndex = aComponent;
     }
@@ -610,12 +734,12 @@ void TScriptSegment::StoreSubstitutionLigature(int32_t aIndex, const TGSUBSimple
     if (!aAllMarks) {
         IncLigatureIndex();
         for (size_t j = 0; j < components.size(); ++j)
-            SetMarkComponentIndexAfter(components[j], static_cast<int32_t>(j));
+            SetMarkComponentIndexFrom(aComponents[j] + 1, static_cast<int32_t>(j));
     }
     TGlyphPositioning* ligature = InsertSubGlyph(aIndex + 1, aOutput, Items(aIndex));
     QString inputText;
     for (TGlyphPositioning* c : components) {
-        ligature->fActions.insert(ligature->fActions.end(), c->fActions.begin(), c->fActions.end());
+        ligature->fActions.Append(c->fActions.begin(), c->fActions.end());
         c->TransferSmartChar(ligature);
         inputText += c->GetGlyphName() + QLatin1Char(' ');
     }
@@ -634,21 +758,15 @@ void TScriptSegment::StoreSubstitutionLigature(int32_t aIndex, const TGSUBSimple
 
 QString TScriptSegment::ValueText(const TOTGPOSValue& aValue) const
 {
-    if (GetLTR()) {
-        if (aValue.YAdvance() == 0 && aValue.XPlacement() == 0 && aValue.YPlacement() == 0)
-            return QStringLiteral("kern value (%1)").arg(aValue.XAdvance());
-    } else if (aValue.YAdvance() == 0 && aValue.YPlacement() == 0 && aValue.XAdvance() == aValue.XPlacement()) {
-        return QStringLiteral("kern value (%1)").arg(aValue.XAdvance());
-    }
-    return aValue.ToInfoString();
+    return PositioningValueText(aValue, GetLTR());
 }
 
 void TScriptSegment::StoreSingle(int32_t aIndex, const void* aItem, TGlyphContainer* aGlyph,
                                  const TOTGPOSValue& aValue)
 {
     SetLayoutPosValueAt(aIndex, aValue);
-    const QString text = aValue.Empty() ? QStringLiteral("no change") : ValueText(aValue);
-    AddAction(fDebugData->StoreSingle(aIndex, aItem, aGlyph, text), {aIndex});
+    // The text is made when the trace is read.
+    AddAction(fDebugData->StoreSingle(aIndex, aItem, aGlyph, aValue, GetLTR()), {aIndex});
     UpdateRunIndex(aIndex);
 }
 
@@ -658,12 +776,12 @@ void TScriptSegment::StorePair(int32_t aFirst, int32_t aSecond, const void* aIte
 {
     SetLayoutPosValueAt(aFirst, aFirstValue);
     SetLayoutPosValueAt(aSecond, aSecondValue);
+    fMayBeLinked = true;
     Items(aSecond)->fPlacementGlyphAdjkPos = Items(aFirst);
-    QString text;
-    if (aFirstValue.Empty() && aSecondValue.Empty()) text = QStringLiteral("no change");
-    else if (aSecondValue.Empty()) text = ValueText(aFirstValue);
-    else text = aFirstValue.ToInfoString() + QLatin1Char(' ') + aSecondValue.ToInfoString();
-    AddAction(fDebugData->StorePair(aFirst, aSecond, aItem, aFirstGlyph, aSecondGlyph, text), {aFirst, aSecond});
+    // The text is made when the trace is read.
+    AddAction(fDebugData->StorePair(aFirst, aSecond, aItem, aFirstGlyph, aSecondGlyph, aFirstValue, aSecondValue,
+                                    GetLTR()),
+              {aFirst, aSecond});
     UpdateRunIndex(aSecondFormatPresent ? aSecond : aFirst);
 }
 
@@ -672,15 +790,18 @@ void TScriptSegment::StoreMark(int32_t aFirst, int32_t aSecond, const TGlyphClas
                                TGlyphContainer* aSecondGlyph, int32_t aComponent, const TOTGPOSAnchor* aFirstAnchor,
                                const TOTGPOSAnchor* aSecondAnchor, bool aCursive, bool aVerticalAdjust)
 {
-    QString text = QStringLiteral("(NULL)");
-    if (TOTGPOSAnchor::IsValid(aFirstAnchor) && TOTGPOSAnchor::IsValid(aSecondAnchor)) {
-        const TPoint offset = aFirstAnchor->Diff(*aSecondAnchor);
-        SetLayoutPosMarkAt(aFirst, aSecond, static_cast<int16_t>(offset.X), static_cast<int16_t>(offset.Y), aCursive,
+    // The text, "(x, y)" or "(NULL)", is made when the trace is read.
+    int32_t offset[2] = {0, 0};
+    const bool valid = TOTGPOSAnchor::IsValid(aFirstAnchor) && TOTGPOSAnchor::IsValid(aSecondAnchor);
+    if (valid) {
+        const TPoint diff = aFirstAnchor->Diff(*aSecondAnchor);
+        SetLayoutPosMarkAt(aFirst, aSecond, static_cast<int16_t>(diff.X), static_cast<int16_t>(diff.Y), aCursive,
                            aVerticalAdjust);
-        text = QStringLiteral("(%1, %2)").arg(offset.X).arg(offset.Y);
+        offset[0] = diff.X;
+        offset[1] = diff.Y;
     }
     AddAction(fDebugData->StoreMark(aFirst, aSecond, aBaseGroup, aMarkGroup, aFirstGlyph, aSecondGlyph, aComponent,
-                                    text),
+                                    valid ? offset : nullptr),
               {aFirst, aSecond});
     UpdateRunIndex(aSecond);
 }
@@ -711,7 +832,7 @@ TGlyphRun::~TGlyphRun()
 
 void TGlyphRun::Init()
 {
-    fRandom.seed(123);
+    fRandom.reset();
     fDefaultScript = kLatn;
     fLastInternalIndex = 0;
     fLineCount = 0;

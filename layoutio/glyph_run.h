@@ -19,6 +19,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -37,6 +38,15 @@ class TScriptSegment;
 class TSmartChar;
 class TUnicodeMapping;
 
+// What a record takes from its glyph's metrics in a layer.
+struct TGlyphMetricsValues {
+    int16_t XPlacement = 0;  // minus the horizontal offset
+    int32_t LeftSideBearing = 0;
+    int32_t AdvanceWidth = 0;
+    // aGlyph's in aLayer (nullptr: the default master); zero without metrics.
+    static TGlyphMetricsValues Of(TGlyphContainer* aGlyph, TBaseLayer* aLayer);
+};
+
 // One glyph of a segment.
 class TGlyphPositioning {
 public:
@@ -51,6 +61,10 @@ public:
                       const TGlyphPositioning* aSource);
     TGlyphPositioning(const TGlyphPositioning&) = delete;
     TGlyphPositioning& operator=(const TGlyphPositioning&) = delete;
+    // Records are made and freed by the hundred for every text shaped: their memory is
+    // kept for the next ones (per thread).
+    static void* operator new(size_t aSize);
+    static void operator delete(void* aRecord, size_t aSize);
 
     TScriptSegment* fScriptSegment;
     TGlyphContainer* fGlyph;
@@ -82,7 +96,7 @@ public:
     bool fBoundingBoxRetrieved = false;
     double fOutlineBoundingBox[4] = {0, 0, 0, 0};
     // The trace actions that touched the record, in order (not owned).
-    std::vector<const TOTLFDebugBase*> fActions;
+    TOTLFDebugActionList fActions;
     bool InSequence = true;
     int32_t fLigatureIndex = 0;
     TGlyphPositioning* fPlacementGlyphAdjkPos = nullptr;
@@ -138,6 +152,8 @@ public:
     virtual void ValidateGlyphType(TScriptSegment& aSegment) = 0;
     // Whether a lookup of aFeatureTag applies at aIndex.
     virtual bool DoProcess(TScriptSegment& aSegment, const TTag& aFeatureTag, int32_t aIndex) = 0;
+    // DoProcess answers true for aFeatureTag at every index of aSegment.
+    virtual bool ProcessesEveryIndex(const TScriptSegment& aSegment, const TTag& aFeatureTag) const { return false; }
 };
 
 class TScriptSegment : public TCustomScriptSegment {
@@ -165,6 +181,9 @@ public:
     TGlyphPositioning* Items(int32_t aIndex) const { return fItems.at(static_cast<size_t>(aIndex)).get(); }
     bool ValidIndex(int32_t aIndex) const { return aIndex >= 0 && aIndex < Count(); }
     void AddGlyphPositioning(std::unique_ptr<TGlyphPositioning> aRecord);
+    // aGlyph's metrics in the segment's layer, read once per glyph (the font does not
+    // change while a segment is shaped).
+    TGlyphMetricsValues GlyphMetrics(TGlyphContainer* aGlyph);
     // A record for aGlyph (code point aCodepoint, preview character aSmartChar) appended.
     TGlyphPositioning* AddGlyph(TGlyphContainer* aGlyph, int32_t aCodepoint, TSmartChar* aSmartChar = nullptr);
     // A record for aGlyph at aIndex: from aSource when given, else with no preview
@@ -202,6 +221,7 @@ public:
     // is traced as "Illegal run index update!" and changes nothing.
     void UpdateRunIndex(int32_t aIndex);
     bool DoProcess(const TTag& aFeatureTag, int32_t aIndex) override;
+    bool ProcessesEveryIndex(const TTag& aFeatureTag) const override;
     void AlignCursive() override;
     void Start() { fDebugData->Start(); }
 
@@ -219,7 +239,7 @@ public:
     void StoreContextRulesTried(TContextRule* const* aRules, int32_t aCount) override {
         fDebugData->StoreContextRulesTried(aRules, aCount);
     }
-    void StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount) override;
+    void StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount, int32_t aRepeat) override;
     const TSubTableTried* KeepSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount) override;
     void StoreRuleMatch(const QString& aText) override { fDebugData->StoreRuleMatch(aText); }
     void StoreLookup(const TAbstractFeatureSetLookup& aLookup, int32_t aSequence) override {
@@ -305,6 +325,7 @@ public:
     void SetLayoutPosValueAt(int32_t aIndex, const TOTGPOSValue& aValue) { Items(aIndex)->SetLayoutPosValue(aValue); }
     void SetLayoutPosMarkAt(int32_t aBase, int32_t aMark, int16_t aDx, int16_t aDy, bool aCursive,
                             bool aVerticalAdjust) {
+        fMayBeLinked = true;
         Items(aMark)->SetLayoutPosMark(Items(aBase), aDx, aDy, aCursive, aVerticalAdjust);
     }
     // "kern value (%d)" for a plain advance change (in the segment's direction), else
@@ -315,6 +336,8 @@ public:
 
 private:
     void AddAction(const TOTLFDebugBase* aAction, std::initializer_list<int32_t> aIndexes);
+    // SetMarkComponentIndexAfter for the records from aIndex on.
+    void SetMarkComponentIndexFrom(int32_t aIndex, int32_t aComponent);
 
     TGlyphRun* fRoot;
     TTag fScript;
@@ -331,6 +354,17 @@ private:
     // fSequenceMarked (records came and went meanwhile: not known).
     bool fSequenceKnown = false;
     std::vector<TGlyphPositioning*> fSequenceMarked;
+    // Some record may point at another (a mark, cursive or pair link): Delete must cut
+    // the links to the record it frees.
+    bool fMayBeLinked = false;
+    struct TMetricsSlot {
+        const TGlyphContainer* Glyph = nullptr;
+        TGlyphMetricsValues Values;
+    };
+    std::vector<TMetricsSlot> fMetricsSlots;
+    size_t fMetricsCount = 0;
+    static size_t MetricsSlotOf(const TGlyphContainer* aGlyph, size_t aMask);
+    void PlaceMetrics(const TMetricsSlot& aSlot);
     void SequenceUnknown()
     {
         fSequenceKnown = false;
@@ -389,7 +423,12 @@ public:
     // program's own (layoutio/script_shaping_steps.h).
     TScriptLevelSteps* ScriptSteps() const { return fScriptSteps; }
     void SetScriptSteps(TScriptLevelSteps* aSteps) { fScriptSteps = aSteps; }
-    std::mt19937& Random() { return fRandom; }
+    // Seeded with 123 by Init (when first asked for after it).
+    std::mt19937& Random()
+    {
+        if (!fRandom) fRandom.emplace(123);
+        return *fRandom;
+    }
 
     TGlyphPositioning* GetCurrent() const;
     QString ToText() const;
@@ -414,7 +453,7 @@ private:
     QElapsedTimer fStopWatch;
     int32_t fTimeout = 0;
     TScriptLevelSteps* fScriptSteps = nullptr;
-    std::mt19937 fRandom;
+    std::optional<std::mt19937> fRandom;
     std::vector<std::unique_ptr<TScriptSegment>> fSegments;
 };
 

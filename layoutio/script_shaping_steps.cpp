@@ -214,11 +214,21 @@ void TScriptShapingSteps::NormalizeClusters(TScriptSegment& aSegment)
 
 void TScriptShapingSteps::ValidateGlyphType(TScriptSegment& aSegment)
 {
-    std::vector<const TGlyphContainer*> seen;
+    // Each glyph once, in the order met: a set by address (open addressing).
+    size_t capacity = 16;
+    while (capacity < static_cast<size_t>(aSegment.Count()) * 2) capacity *= 2;
+    std::vector<const TGlyphContainer*> seen(capacity, nullptr);
+    auto firstTime = [&](const TGlyphContainer* aGlyph) {
+        size_t at = static_cast<size_t>((reinterpret_cast<uintptr_t>(aGlyph) * uint64_t(0x9E3779B97F4A7C15)) >> 32) &
+                    (capacity - 1);
+        for (; seen[at]; at = (at + 1) & (capacity - 1))
+            if (seen[at] == aGlyph) return false;
+        seen[at] = aGlyph;
+        return true;
+    };
     for (int32_t i = 0; i < aSegment.Count(); ++i) {
         TGlyphContainer* glyph = aSegment.Items(i)->fGlyph;
-        if (!glyph || std::find(seen.begin(), seen.end(), glyph) != seen.end()) continue;
-        seen.push_back(glyph);
+        if (!glyph || !firstTime(glyph)) continue;
         const int32_t code = glyph->FirstCodePoint();
         const TUnicodeMapping* info =
             code > 0 && GlobalUnicodeNames ? GlobalUnicodeNames->GetUnicodeCodePointInfo(code) : nullptr;
@@ -249,17 +259,16 @@ void TScriptShapingSteps::ValidateGlyphType(TScriptSegment& aSegment)
 
 bool TScriptShapingSteps::DoProcess(TScriptSegment& aSegment, const TTag& aFeatureTag, int32_t aIndex)
 {
-    if (!fFormKnown || aFeatureTag.Length != fFormTag.Length ||
-        std::memcmp(aFeatureTag.Chars, fFormTag.Chars, sizeof(fFormTag.Chars)) != 0) {
-        fFormTag = aFeatureTag;
-        fForm = FormOfPositionalFeature(aFeatureTag);
-        fFormKnown = true;
-    }
-    const TJoiningForm form = static_cast<TJoiningForm>(fForm);
+    const TJoiningForm form = FormOfPositionalFeature(aFeatureTag);
     if (form == jfNone) return true;
     if (TTag::Padded(aSegment.Script()) == kLatn) return GetLatinWordForm(aSegment, aFeatureTag, aIndex);
     if (!aSegment.GetLTR()) return GetJoiningForm(aSegment, aIndex) == form;
     return true;
+}
+
+bool TScriptShapingSteps::ProcessesEveryIndex(const TScriptSegment&, const TTag& aFeatureTag) const
+{
+    return FormOfPositionalFeature(aFeatureTag) == jfNone;
 }
 
 int32_t TScriptShapingSteps::GetJoiningForm(const TScriptSegment& aSegment, int32_t aIndex)

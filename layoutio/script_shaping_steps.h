@@ -21,6 +21,8 @@ public:
     void ScriptShapeOpenType(TScriptSegment& aSegment) override;
     void ValidateGlyphType(TScriptSegment& aSegment) override;
     bool DoProcess(TScriptSegment& aSegment, const TTag& aFeatureTag, int32_t aIndex) override;
+    // Every feature but the positional ones ('init', 'medi', 'fina', 'isol').
+    bool ProcessesEveryIndex(const TScriptSegment& aSegment, const TTag& aFeatureTag) const override;
 
     static void MirrorCharacters(TScriptSegment& aSegment);
     // DecomposeSaraAm, then the mark check of the segment's script (not in the run's
@@ -37,12 +39,6 @@ public:
     // 0 none, 1 isol, 2 init, 3 medi, 4 fina.
     static int32_t GetJoiningForm(const TScriptSegment& aSegment, int32_t aIndex);
     static bool GetLatinWordForm(const TScriptSegment& aSegment, const TTag& aFeatureTag, int32_t aIndex);
-
-private:
-    // DoProcess is asked for one feature at every glyph: the form of the last one asked.
-    TTag fFormTag;
-    bool fFormKnown = false;
-    int32_t fForm = 0;
 };
 
 } // namespace vellumite

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "designspace/font_masters.h"
 #include "font/font_container.h"
@@ -251,12 +252,27 @@ void TFeatureSetShaper::ApplyRemainingFeatures(TOpenTypeFeatureExList& aRecords,
 void TFeatureSetShaper::ApplyInLookupOrder(TOpenTypeFeatureExList& aRecords, TScriptSegment& aSegment,
                                            const std::vector<TTag>& aFeatureTags, int32_t aAlternateIndex)
 {
+    // Each lookup applies under the first record (in record order) of a selected or
+    // required feature that lists it: found for all lookups at once.
+    std::unordered_map<const TAbstractFeatureSetLookup*, const TOpenTypeFeatureEx*> firstRecord;
+    for (int32_t r = 0; r < aRecords.Count(); ++r) {
+        const TOpenTypeFeatureEx& record = *aRecords.Items(r);
+        if (!record.SourceFeature || !record.TargetLookups) continue;
+        const bool required = fRequired && record.SourceFeature == fRequired;
+        if (!required && !HasTag(aFeatureTags, record.SourceFeature->Tag())) continue;
+        for (const TAbstractFeatureSetLookup* lookup : *record.TargetLookups) firstRecord.emplace(lookup, &record);
+    }
     const TFeatureSetLookupList& lookups = fFeatureSet.Lookups();
     for (TLookupType table : {ltGSUB, ltGPOS}) {
         for (int32_t i = 0; i < lookups.Count(); ++i) {
             TAbstractFeatureSetLookup* lookup = lookups.Items(i);
-            if (lookup && BelongsTo(*lookup, table))
-                ApplyByFirstRecord(aRecords, aSegment, lookup, aFeatureTags, aAlternateIndex, true);
+            if (!lookup || !BelongsTo(*lookup, table)) continue;
+            const auto found = firstRecord.find(lookup);
+            if (found == firstRecord.end()) continue;
+            aSegment.DebugData().StoreFeature(found->second->SourceFeature, found->second->TargetFeature);
+            aSegment.StoreLookup(*lookup, -1);
+            lookup->ApplyToRunFull(aSegment, aAlternateIndex);
+            aSegment.StoreLookupDone();
         }
         if (table == ltGSUB) aSegment.CalcComponentIndex();
     }

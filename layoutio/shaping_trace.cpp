@@ -144,20 +144,30 @@ void TOTLFDebugActions::AppendRulesTried(TContextRule* const* aRules, int32_t aC
     AppendKeptRulesTried(Arena().Copy(aRules, size_t(aCount)), aCount);
 }
 
-void TOTLFDebugActions::AppendKeptRulesTried(TContextRule* const* aRules, int32_t aCount, int32_t aFirstIndex)
+void TOTLFDebugActions::AppendKeptRulesTried(TContextRule* const* aRules, int32_t aCount, int32_t aFirstIndex,
+                                             int32_t aRepeat)
 {
-    if (aCount <= 0) return;
+    if (aCount <= 0 || aRepeat <= 0) return;
+    const int32_t first = aFirstIndex >= 0 ? aFirstIndex : TakeNumbers(aCount * aRepeat);
+    // The same rules again right behind the last run, numbered on from it: the run grows.
+    if (fCount && (reinterpret_cast<uintptr_t>(fItems[fCount - 1]) & 3) == kRulesSlot) {
+        auto* last = Unpack<TRulesTried>(fItems[fCount - 1]);
+        if (last->Rules == aRules && last->Count == aCount && last->FirstIndex + aCount * last->Repeat == first) {
+            last->Repeat += aRepeat;
+            return;
+        }
+    }
     auto* run = static_cast<TRulesTried*>(Arena().Allocate(sizeof(TRulesTried)));
     run->Count = aCount;
     run->Rules = aRules;
-    run->FirstIndex = aFirstIndex >= 0 ? aFirstIndex : TakeNumbers(aCount);
+    run->FirstIndex = first;
+    run->Repeat = aRepeat;
     AppendPacked(run, kRulesSlot);
 }
 
-void TOTLFDebugActions::AppendSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount)
+void TOTLFDebugActions::AppendSubTablesEntry(const TSubTableTriedEntry& aEntry)
 {
-    if (aCount <= 0) return;
-    // Calls in a row share one record while it has room; a full one is followed by a
+    // Entries in a row share one record while it has room; a full one is followed by a
     // larger one.
     TSubTablesTried* record = nullptr;
     if (fCount && (reinterpret_cast<uintptr_t>(fItems[fCount - 1]) & 3) == kSubTablesSlot)
@@ -171,9 +181,29 @@ void TOTLFDebugActions::AppendSubTablesTried(const TSubTableTried* aSubTables, i
         record->Entries = reinterpret_cast<TSubTableTriedEntry*>(record + 1);
         AppendPacked(record, kSubTablesSlot);
     }
+    record->Entries[record->Count++] = aEntry;
+}
+
+void TOTLFDebugActions::AppendSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount, int32_t aRepeat)
+{
+    if (aCount <= 0 || aRepeat <= 0) return;
     int32_t nodes = aCount;
     for (int32_t i = 0; i < aCount; ++i) nodes += std::max(aSubTables[i].RuleCount, 0);
-    record->Entries[record->Count++] = {aSubTables, aCount, TakeNumbers(nodes)};
+    const int32_t first = TakeNumbers(nodes * aRepeat);
+    // The same subtables again right behind the last entry, numbered on from it: the
+    // entry grows (the subtables differ from one another, so no node goes on in the one
+    // before).
+    if (fCount && (reinterpret_cast<uintptr_t>(fItems[fCount - 1]) & 3) == kSubTablesSlot) {
+        auto* record = Unpack<TSubTablesTried>(fItems[fCount - 1]);
+        if (record->Count) {
+            TSubTableTriedEntry& last = record->Entries[record->Count - 1];
+            if (last.First == aSubTables && last.Count == aCount && last.FirstIndex + last.Nodes * last.Repeat == first) {
+                last.Repeat += aRepeat;
+                return;
+            }
+        }
+    }
+    AppendSubTablesEntry({aSubTables, aCount, first, nodes, aRepeat});
 }
 
 bool TOTLFDebugActions::TakeLastSubTableTried(const TAbstractFeatureSetLookupSub*& aSubTable,
@@ -182,6 +212,15 @@ bool TOTLFDebugActions::TakeLastSubTableTried(const TAbstractFeatureSetLookupSub
     if (!fCount || (reinterpret_cast<uintptr_t>(fItems[fCount - 1]) & 3) != kSubTablesSlot) return false;
     auto* record = Unpack<TSubTablesTried>(fItems[fCount - 1]);
     if (!record->Count) return false;
+    if (TSubTableTriedEntry& entry = record->Entries[record->Count - 1]; entry.Repeat > 1) {
+        // The last repetition becomes an entry of its own.
+        TSubTableTriedEntry last = entry;
+        last.Repeat = 1;
+        last.FirstIndex = entry.FirstIndex + entry.Nodes * (entry.Repeat - 1);
+        --entry.Repeat;
+        AppendSubTablesEntry(last);
+        record = Unpack<TSubTablesTried>(fItems[fCount - 1]);
+    }
     TSubTableTriedEntry& entry = record->Entries[record->Count - 1];
     int32_t index = entry.FirstIndex;
     for (int32_t k = 0; k + 1 < entry.Count; ++k) index += 1 + std::max(entry.First[k].RuleCount, 0);
@@ -190,6 +229,7 @@ bool TOTLFDebugActions::TakeLastSubTableTried(const TAbstractFeatureSetLookupSub
     aRules = last.Rules;
     aRuleCount = last.RuleCount;
     aFirstIndex = index;
+    entry.Nodes -= 1 + std::max(last.RuleCount, 0);
     if (--entry.Count == 0 && --record->Count == 0) {
         --fCount;
         --fRuns;
@@ -203,10 +243,14 @@ void TOTLFDebugActions::ExpandRuns() const
     int32_t total = 0;
     for (int32_t i = 0; i < fCount; ++i) {
         switch (reinterpret_cast<uintptr_t>(fItems[i]) & 3) {
-        case kRulesSlot: total += Unpack<const TRulesTried>(fItems[i])->Count; break;
+        case kRulesSlot: {
+            const auto* run = Unpack<const TRulesTried>(fItems[i]);
+            total += run->Count * run->Repeat;
+            break;
+        }
         case kSubTablesSlot: {
             const auto* record = Unpack<const TSubTablesTried>(fItems[i]);
-            for (int32_t k = 0; k < record->Count; ++k) total += record->Entries[k].Count;
+            for (int32_t k = 0; k < record->Count; ++k) total += record->Entries[k].Count * record->Entries[k].Repeat;
             break;
         }
         default: ++total;
@@ -224,8 +268,10 @@ void TOTLFDebugActions::ExpandRuns() const
         switch (reinterpret_cast<uintptr_t>(old[i]) & 3) {
         case kRulesSlot: {
             const auto* run = Unpack<const TRulesTried>(old[i]);
-            for (int32_t k = 0; k < run->Count; ++k)
-                self->MakeNumbered<TOTLFDebugContextRule>(run->FirstIndex + k, run->Rules[k], false);
+            int32_t index = run->FirstIndex;
+            for (int32_t r = 0; r < run->Repeat; ++r)
+                for (int32_t k = 0; k < run->Count; ++k)
+                    self->MakeNumbered<TOTLFDebugContextRule>(index++, run->Rules[k], false);
             break;
         }
         case kSubTablesSlot: {
@@ -233,12 +279,13 @@ void TOTLFDebugActions::ExpandRuns() const
             for (int32_t k = 0; k < record->Count; ++k) {
                 const TSubTableTriedEntry& entry = record->Entries[k];
                 int32_t index = entry.FirstIndex;
-                for (int32_t n = 0; n < entry.Count; ++n) {
-                    const TSubTableTried& tried = entry.First[n];
-                    auto* node = self->MakeNumbered<TOTLFDebugLookupSub>(index, tried.SubTable);
-                    node->AppendKeptRulesTried(tried.Rules, tried.RuleCount, index + 1);
-                    index += 1 + std::max(tried.RuleCount, 0);
-                }
+                for (int32_t r = 0; r < entry.Repeat; ++r)
+                    for (int32_t n = 0; n < entry.Count; ++n) {
+                        const TSubTableTried& tried = entry.First[n];
+                        auto* node = self->MakeNumbered<TOTLFDebugLookupSub>(index, tried.SubTable);
+                        node->AppendKeptRulesTried(tried.Rules, tried.RuleCount, index + 1);
+                        index += 1 + std::max(tried.RuleCount, 0);
+                    }
             }
             break;
         }
@@ -398,26 +445,48 @@ QString TOTLFDebugVariationSubstitution::DisplayName() const
 
 // --- actions ---------------------------------------------------------------------
 
+QString PositioningValueText(const TOTGPOSValue& aValue, bool aLeftToRight)
+{
+    if (aLeftToRight) {
+        if (aValue.YAdvance() == 0 && aValue.XPlacement() == 0 && aValue.YPlacement() == 0)
+            return QStringLiteral("kern value (%1)").arg(aValue.XAdvance());
+    } else if (aValue.YAdvance() == 0 && aValue.YPlacement() == 0 && aValue.XAdvance() == aValue.XPlacement()) {
+        return QStringLiteral("kern value (%1)").arg(aValue.XAdvance());
+    }
+    return aValue.ToInfoString();
+}
+
 QString TOTLFDebugActionSingle::DisplayName() const
 {
-    return QStringLiteral("Index %1 : %2 -> %3").arg(fIndex).arg(GlyphName(fGlyph), fInfo);
+    QString info = fInfo;
+    if (fFromValue) info = fValue.Empty() ? QStringLiteral("no change") : PositioningValueText(fValue, fLeftToRight);
+    return QStringLiteral("Index %1 : %2 -> %3").arg(fIndex).arg(GlyphName(fGlyph), info);
 }
 
 QString TOTLFDebugActionPair::DisplayName() const
 {
+    QString info = fInfo;
+    if (fFromValues) {
+        if (fValues[0].Empty() && fValues[1].Empty()) info = QStringLiteral("no change");
+        else if (fValues[1].Empty()) info = PositioningValueText(fValues[0], fLeftToRight);
+        else info = fValues[0].ToInfoString() + QLatin1Char(' ') + fValues[1].ToInfoString();
+    }
     return QStringLiteral("Index %1 %2 : %3 %4 -> %5")
         .arg(fIndex[0])
         .arg(fIndex[1])
-        .arg(GlyphName(fGlyphFirst), GlyphName(fGlyphSecond), fInfo);
+        .arg(GlyphName(fGlyphFirst), GlyphName(fGlyphSecond), info);
 }
 
 QString TOTLFDebugActionMark::DisplayName() const
 {
     const QString component = fComponentIndex > 0 ? QStringLiteral("(ligComp %1) ").arg(fComponentIndex) : QString();
+    QString info = fInfo;
+    if (fFromOffset)
+        info = fHasOffset ? QStringLiteral("(%1, %2)").arg(fOffset[0]).arg(fOffset[1]) : QStringLiteral("(NULL)");
     return QStringLiteral("Index %1 %2 : %3 %4 %5-> %6")
         .arg(fIndex[0])
         .arg(fIndex[1])
-        .arg(GlyphName(fGlyphFirst), GlyphName(fGlyphSecond), component, fInfo);
+        .arg(GlyphName(fGlyphFirst), GlyphName(fGlyphSecond), component, info);
 }
 
 QString TOTLFDebugActionSubstitution::DisplayName() const
@@ -530,21 +599,34 @@ TOTLFDebugLookupSub* TOTLFDebugData::LastLookupSub() const
     return fLastLookupSub;
 }
 
-bool TOTLFDebugData::StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount)
+bool TOTLFDebugData::StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount, int32_t aRepeat)
 {
     if (fLastContextRule || !fLastLookup) return false;
-    if (aCount <= 0) return true;
+    if (aCount <= 0 || aRepeat <= 0) return true;
+    const TSubTableTried& first = aSubTables[0];
     int32_t from = 0;
-    if (fPackedLastSub == aSubTables[0].SubTable) LastLookupSub();
-    if (fLastLookupSub && fLastLookupSub->LookupSub() == aSubTables[0].SubTable) {
-        fLastLookupSub->AppendKeptRulesTried(aSubTables[0].Rules, aSubTables[0].RuleCount);
+    if (fPackedLastSub == first.SubTable) LastLookupSub();
+    if (fLastLookupSub && fLastLookupSub->LookupSub() == first.SubTable) {
+        // The first subtable goes on in the node of the last one; a lone subtable does so
+        // at every glyph.
+        fLastLookupSub->AppendKeptRulesTried(first.Rules, first.RuleCount, -1, aCount == 1 ? aRepeat : 1);
+        if (aCount == 1) return true;
         from = 1;
     }
-    if (from < aCount) {
-        fLastLookup->AppendSubTablesTried(aSubTables + from, aCount - from);
+    if (aCount == 1) {
+        // A lone subtable: its node, in which the later glyphs' rules go on.
+        fLastLookup->AppendSubTablesTried(aSubTables, 1, 1);
         fLastLookupSub = nullptr;
-        fPackedLastSub = aSubTables[aCount - 1].SubTable;
+        fPackedLastSub = first.SubTable;
+        if (aRepeat > 1 && first.RuleCount > 0)
+            LastLookupSub()->AppendKeptRulesTried(first.Rules, first.RuleCount, -1, aRepeat - 1);
+        return true;
     }
+    // Several subtables: every glyph after the first gives each of them a node anew.
+    fLastLookup->AppendSubTablesTried(aSubTables + from, aCount - from, 1);
+    if (aRepeat > 1) fLastLookup->AppendSubTablesTried(aSubTables, aCount, aRepeat - 1);
+    fLastLookupSub = nullptr;
+    fPackedLastSub = aSubTables[aCount - 1].SubTable;
     return true;
 }
 
@@ -617,24 +699,29 @@ void TOTLFDebugData::StoreRuleMatch(const QString& aText)
 TOTLFDebugActionSingle* TOTLFDebugData::StoreSingle(int32_t aIndex, const void* aRule, const TGlyphContainer* aGlyph,
                                                     const QString& aText)
 {
-    TOTLFDebugLookupSub* sub = CurrentSubTable();
-    if (!sub) {
-        StoreError(QStringLiteral("Failed to store single"));
-        return nullptr;
-    }
-    return sub->Make<TOTLFDebugActionSingle>(aRule, aGlyph, aText, aIndex);
+    return StoreAction<TOTLFDebugActionSingle>("single", aRule, aGlyph, aText, aIndex);
+}
+
+TOTLFDebugActionSingle* TOTLFDebugData::StoreSingle(int32_t aIndex, const void* aRule, const TGlyphContainer* aGlyph,
+                                                    const TOTGPOSValue& aValue, bool aLeftToRight)
+{
+    return StoreAction<TOTLFDebugActionSingle>("single", aRule, aGlyph, aValue, aLeftToRight, aIndex);
 }
 
 TOTLFDebugActionPair* TOTLFDebugData::StorePair(int32_t aFirst, int32_t aSecond, const void* aRule,
                                                 const TGlyphContainer* aFirstGlyph,
                                                 const TGlyphContainer* aSecondGlyph, const QString& aText)
 {
-    TOTLFDebugLookupSub* sub = CurrentSubTable();
-    if (!sub) {
-        StoreError(QStringLiteral("Failed to store pair"));
-        return nullptr;
-    }
-    return sub->Make<TOTLFDebugActionPair>(aRule, aFirstGlyph, aSecondGlyph, aText, aFirst, aSecond);
+    return StoreAction<TOTLFDebugActionPair>("pair", aRule, aFirstGlyph, aSecondGlyph, aText, aFirst, aSecond);
+}
+
+TOTLFDebugActionPair* TOTLFDebugData::StorePair(int32_t aFirst, int32_t aSecond, const void* aRule,
+                                                const TGlyphContainer* aFirstGlyph,
+                                                const TGlyphContainer* aSecondGlyph, const TOTGPOSValue& aFirstValue,
+                                                const TOTGPOSValue& aSecondValue, bool aLeftToRight)
+{
+    return StoreAction<TOTLFDebugActionPair>("pair", aRule, aFirstGlyph, aSecondGlyph, aFirstValue, aSecondValue,
+                                             aLeftToRight, aFirst, aSecond);
 }
 
 TOTLFDebugActionMark* TOTLFDebugData::StoreMark(int32_t aFirst, int32_t aSecond, const TGlyphClass* aGroupFirst,
@@ -642,13 +729,17 @@ TOTLFDebugActionMark* TOTLFDebugData::StoreMark(int32_t aFirst, int32_t aSecond,
                                                 const TGlyphContainer* aSecondGlyph, int32_t aComponent,
                                                 const QString& aText)
 {
-    TOTLFDebugLookupSub* sub = CurrentSubTable();
-    if (!sub) {
-        StoreError(QStringLiteral("Failed to store mark"));
-        return nullptr;
-    }
-    return sub->Make<TOTLFDebugActionMark>(aGroupFirst, aGroupSecond, aFirstGlyph, aSecondGlyph, aComponent, aText,
-                                           aFirst, aSecond);
+    return StoreAction<TOTLFDebugActionMark>("mark", aGroupFirst, aGroupSecond, aFirstGlyph, aSecondGlyph, aComponent,
+                                             aText, aFirst, aSecond);
+}
+
+TOTLFDebugActionMark* TOTLFDebugData::StoreMark(int32_t aFirst, int32_t aSecond, const TGlyphClass* aGroupFirst,
+                                                const TGlyphClass* aGroupSecond, const TGlyphContainer* aFirstGlyph,
+                                                const TGlyphContainer* aSecondGlyph, int32_t aComponent,
+                                                const int32_t* aOffset)
+{
+    return StoreAction<TOTLFDebugActionMark>("mark", aGroupFirst, aGroupSecond, aFirstGlyph, aSecondGlyph, aComponent,
+                                             aOffset, aFirst, aSecond);
 }
 
 TOTLFDebugActionSubstitution* TOTLFDebugData::StoreSubstitution(int32_t aIndex, const void* aRule,
@@ -657,12 +748,8 @@ TOTLFDebugActionSubstitution* TOTLFDebugData::StoreSubstitution(int32_t aIndex, 
                                                                 const QString& aInputText,
                                                                 const QString& aOutputText)
 {
-    TOTLFDebugLookupSub* sub = CurrentSubTable();
-    if (!sub) {
-        StoreError(QStringLiteral("Failed to store substitution"));
-        return nullptr;
-    }
-    return sub->Make<TOTLFDebugActionSubstitution>(aRule, aInput, aOutput, aInputText, aOutputText, aIndex);
+    return StoreAction<TOTLFDebugActionSubstitution>("substitution", aRule, aInput, aOutput, aInputText, aOutputText,
+                                                     aIndex);
 }
 
 void TOTLFDebugData::StoreVariation(const TOpenTypeFeatureVariation* aVariation)

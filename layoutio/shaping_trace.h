@@ -124,6 +124,69 @@ protected:
     friend class TOTLFDebugActions;
 };
 
+// The action nodes that touched a glyph record, in order (not owned). Most records have
+// few: the first two live inside the list.
+class TOTLFDebugActionList {
+public:
+    using value_type = const TOTLFDebugBase*;
+    TOTLFDebugActionList() = default;
+    TOTLFDebugActionList(const TOTLFDebugActionList& aOther) { Append(aOther.begin(), aOther.end()); }
+    TOTLFDebugActionList& operator=(const TOTLFDebugActionList& aOther)
+    {
+        if (&aOther != this) {
+            fCount = 0;
+            Append(aOther.begin(), aOther.end());
+        }
+        return *this;
+    }
+    ~TOTLFDebugActionList()
+    {
+        if (fItems != fInline) delete[] fItems;
+    }
+
+    size_t size() const { return fCount; }
+    bool empty() const { return fCount == 0; }
+    const value_type* begin() const { return fItems; }
+    const value_type* end() const { return fItems + fCount; }
+    value_type operator[](size_t aIndex) const { return fItems[aIndex]; }
+    value_type back() const { return fItems[fCount - 1]; }
+    void push_back(value_type aAction)
+    {
+        if (fCount == fCapacity) Reserve(fCount + 1);
+        fItems[fCount++] = aAction;
+    }
+    // Appends [aFirst, aLast) (which may lie in this list).
+    void Append(const value_type* aFirst, const value_type* aLast)
+    {
+        const size_t count = static_cast<size_t>(aLast - aFirst);
+        if (fCount + count > fCapacity) {
+            const size_t offset = static_cast<size_t>(aFirst - fItems);
+            const bool own = aFirst >= fItems && aFirst < fItems + fCount;
+            Reserve(fCount + count);
+            if (own) aFirst = fItems + offset;
+        }
+        for (size_t i = 0; i < count; ++i) fItems[fCount + i] = aFirst[i];
+        fCount += count;
+    }
+
+private:
+    void Reserve(size_t aCount)
+    {
+        size_t capacity = fCapacity * 2;
+        while (capacity < aCount) capacity *= 2;
+        auto* items = new value_type[capacity];
+        for (size_t i = 0; i < fCount; ++i) items[i] = fItems[i];
+        if (fItems != fInline) delete[] fItems;
+        fItems = items;
+        fCapacity = capacity;
+    }
+
+    value_type* fItems = fInline;
+    size_t fCount = 0;
+    size_t fCapacity = 2;
+    value_type fInline[2] = {nullptr, nullptr};
+};
+
 class TOTLFDebugInfo;
 
 // A node with children (owned, in order). Children live in the tree's arena; a node
@@ -164,13 +227,15 @@ public:
     // Appends a node for each of aCount context rules tried (TOTLFDebugContextRule), each
     // taking its number now; the nodes themselves are made when the children are read.
     void AppendRulesTried(TContextRule* const* aRules, int32_t aCount);
-    // The same for rules that stay as long as the tree (TOTLFDebugData::KeepSubTables);
-    // with aFirstIndex >= 0 the nodes have their numbers already, aFirstIndex on.
-    void AppendKeptRulesTried(TContextRule* const* aRules, int32_t aCount, int32_t aFirstIndex = -1);
-    // Appends a subtable node (TOTLFDebugLookupSub) for each of aCount subtables tried
-    // (kept by TOTLFDebugData::KeepSubTables) with a node for each of its rules tried,
-    // numbered now, made when the children are read.
-    void AppendSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount);
+    // The same for rules that stay as long as the tree (TOTLFDebugData::KeepSubTables),
+    // aRepeat times over; with aFirstIndex >= 0 the nodes have their numbers already,
+    // aFirstIndex on.
+    void AppendKeptRulesTried(TContextRule* const* aRules, int32_t aCount, int32_t aFirstIndex = -1,
+                              int32_t aRepeat = 1);
+    // Appends, aRepeat times over, a subtable node (TOTLFDebugLookupSub) for each of
+    // aCount subtables tried (kept by TOTLFDebugData::KeepSubTables, no two the same) with
+    // a node for each of its rules tried, numbered now, made when the children are read.
+    void AppendSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount, int32_t aRepeat);
     // The last child when it is a subtable tried and not yet made: removed from the list
     // and answered (its subtable, rules and first number).
     bool TakeLastSubTableTried(const TAbstractFeatureSetLookupSub*& aSubTable, TContextRule* const*& aRules,
@@ -209,17 +274,22 @@ private:
     void DestroyChildren();
     // A child slot holding a run of rules tried (AppendRulesTried) has its lowest bit set;
     // one holding subtables tried (AppendSubTablesTried) the next bit.
+    // The rules, Repeat times over, numbered from FirstIndex on.
     struct TRulesTried {
         int32_t Count;
         int32_t FirstIndex;
+        int32_t Repeat;
         TContextRule* const* Rules;
     };
-    // Subtables tried one after the other: the first one's node takes FirstIndex, its
-    // rules' nodes the numbers after it, the next subtable's node the number after those.
+    // Subtables tried one after the other, Repeat times over: the first one's node takes
+    // FirstIndex, its rules' nodes the numbers after it, the next subtable's node the
+    // number after those; each repetition takes Nodes numbers.
     struct TSubTableTriedEntry {
         const TSubTableTried* First;
         int32_t Count;
         int32_t FirstIndex;
+        int32_t Nodes;
+        int32_t Repeat;
     };
     struct TSubTablesTried {
         int32_t Count;
@@ -246,6 +316,7 @@ private:
     }
     int32_t TakeNumbersOfRun(int32_t aCount);
     void AppendPacked(void* aRecord, uintptr_t aKind);
+    void AppendSubTablesEntry(const TSubTableTriedEntry& aEntry);
     // Replaces every run by its nodes.
     void ExpandRuns() const;
 
@@ -464,6 +535,11 @@ public:
     bool IsEmpty() const override { return false; }
 };
 
+// The text of a value a positioning action added: "kern value (%d)" for a plain advance
+// change in the writing direction (aLeftToRight), else the value's info string ("no
+// change" for none).
+QString PositioningValueText(const TOTGPOSValue& aValue, bool aLeftToRight);
+
 // "Index %d : %s -> %s" (index, glyph name, text).
 class TOTLFDebugActionSingle : public TOTLFDebugActionBase {
 public:
@@ -472,6 +548,11 @@ public:
         : TOTLFDebugActionBase(aRoot, aParent), fGPOSSingle(aRule), fGlyph(aGlyph), fInfo(aInfo), fIndex(aIndex) {
         fNeedsDestruction = true;
     }
+    // The text is made from the value when read: "no change" or PositioningValueText.
+    TOTLFDebugActionSingle(TGlyphRun* aRoot, TOTLFDebugActions* aParent, const void* aRule,
+                           const TGlyphContainer* aGlyph, const TOTGPOSValue& aValue, bool aLeftToRight, int32_t aIndex)
+        : TOTLFDebugActionBase(aRoot, aParent), fGPOSSingle(aRule), fGlyph(aGlyph), fIndex(aIndex), fValue(aValue),
+          fFromValue(true), fLeftToRight(aLeftToRight) {}
     QString DisplayName() const override;
 
 private:
@@ -479,6 +560,9 @@ private:
     const TGlyphContainer* fGlyph;
     QString fInfo;
     int32_t fIndex;
+    TOTGPOSValue fValue;
+    bool fFromValue = false;
+    bool fLeftToRight = true;
 };
 
 // "Index %d %d : %s %s -> %s".
@@ -491,6 +575,14 @@ public:
           fInfo(aInfo), fIndex{aFirstIndex, aSecondIndex} {
         fNeedsDestruction = true;
     }
+    // The text is made from the two values when read: "no change" when both are empty,
+    // PositioningValueText of the first when the second is, else both info strings.
+    TOTLFDebugActionPair(TGlyphRun* aRoot, TOTLFDebugActions* aParent, const void* aRule,
+                         const TGlyphContainer* aFirst, const TGlyphContainer* aSecond, const TOTGPOSValue& aFirstValue,
+                         const TOTGPOSValue& aSecondValue, bool aLeftToRight, int32_t aFirstIndex, int32_t aSecondIndex)
+        : TOTLFDebugActionBase(aRoot, aParent), fGPOSPair(aRule), fGlyphFirst(aFirst), fGlyphSecond(aSecond),
+          fIndex{aFirstIndex, aSecondIndex}, fValues{aFirstValue, aSecondValue}, fFromValues(true),
+          fLeftToRight(aLeftToRight) {}
     QString DisplayName() const override;
 
 private:
@@ -499,6 +591,9 @@ private:
     const TGlyphContainer* fGlyphSecond;
     QString fInfo;
     int32_t fIndex[2];
+    TOTGPOSValue fValues[2];
+    bool fFromValues = false;
+    bool fLeftToRight = true;
 };
 
 // "Index %d %d : %s %s %s-> %s", with "(ligComp %d) " for a component above 0.
@@ -513,6 +608,14 @@ public:
           fIndex{aFirstIndex, aSecondIndex} {
         fNeedsDestruction = true;
     }
+    // The text is made when read: "(%d, %d)" of aOffset, or "(NULL)" without one.
+    TOTLFDebugActionMark(TGlyphRun* aRoot, TOTLFDebugActions* aParent, const TGlyphClass* aGroupFirst,
+                         const TGlyphClass* aGroupSecond, const TGlyphContainer* aFirst,
+                         const TGlyphContainer* aSecond, int32_t aComponent, const int32_t* aOffset,
+                         int32_t aFirstIndex, int32_t aSecondIndex)
+        : TOTLFDebugActionBase(aRoot, aParent), fGroupFirst(aGroupFirst), fGroupSecond(aGroupSecond),
+          fGlyphFirst(aFirst), fGlyphSecond(aSecond), fComponentIndex(aComponent), fIndex{aFirstIndex, aSecondIndex},
+          fFromOffset(true), fHasOffset(aOffset != nullptr), fOffset{aOffset ? aOffset[0] : 0, aOffset ? aOffset[1] : 0} {}
     QString DisplayName() const override;
 
 private:
@@ -523,6 +626,9 @@ private:
     int32_t fComponentIndex;
     QString fInfo;
     int32_t fIndex[2];
+    bool fFromOffset = false;
+    bool fHasOffset = false;
+    int32_t fOffset[2] = {0, 0};
 };
 
 // "Index %d : %s -> %s" (index, input text, output text).
@@ -571,22 +677,33 @@ public:
     void StoreContextRuleTried(const TContextRule* aRule);
     void StoreContextRulesTried(TContextRule* const* aRules, int32_t aCount);
     // Subtables tried one after the other where none could act (StoreLookupSub, then
-    // StoreContextRulesTried with each one's rules), kept compactly until read. False
-    // (nothing stored) inside a context rule or without a lookup: the caller stores them
-    // one by one.
-    bool StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount);
+    // StoreContextRulesTried with each one's rules), at aRepeat glyphs in a row, kept
+    // compactly until read. False (nothing stored) inside a context rule or without a
+    // lookup: the caller stores them one by one.
+    bool StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount, int32_t aRepeat);
     // A copy of aCount subtables tried and their rules in the tree's memory.
     const TSubTableTried* KeepSubTables(const TSubTableTried* aSubTables, int32_t aCount);
     void StoreRuleMatch(const QString& aText);
     // The action under the current subtable; nullptr (and an error line) without one.
     TOTLFDebugActionSingle* StoreSingle(int32_t aIndex, const void* aRule, const TGlyphContainer* aGlyph,
                                         const QString& aText);
+    // The same with the text made from the value when read (TOTLFDebugActionSingle).
+    TOTLFDebugActionSingle* StoreSingle(int32_t aIndex, const void* aRule, const TGlyphContainer* aGlyph,
+                                        const TOTGPOSValue& aValue, bool aLeftToRight);
     TOTLFDebugActionPair* StorePair(int32_t aFirst, int32_t aSecond, const void* aRule,
                                     const TGlyphContainer* aFirstGlyph, const TGlyphContainer* aSecondGlyph,
                                     const QString& aText);
+    TOTLFDebugActionPair* StorePair(int32_t aFirst, int32_t aSecond, const void* aRule,
+                                    const TGlyphContainer* aFirstGlyph, const TGlyphContainer* aSecondGlyph,
+                                    const TOTGPOSValue& aFirstValue, const TOTGPOSValue& aSecondValue,
+                                    bool aLeftToRight);
     TOTLFDebugActionMark* StoreMark(int32_t aFirst, int32_t aSecond, const TGlyphClass* aGroupFirst,
                                     const TGlyphClass* aGroupSecond, const TGlyphContainer* aFirstGlyph,
                                     const TGlyphContainer* aSecondGlyph, int32_t aComponent, const QString& aText);
+    // aOffset: the two numbers of the text "(%d, %d)", made when read; nullptr for "(NULL)".
+    TOTLFDebugActionMark* StoreMark(int32_t aFirst, int32_t aSecond, const TGlyphClass* aGroupFirst,
+                                    const TGlyphClass* aGroupSecond, const TGlyphContainer* aFirstGlyph,
+                                    const TGlyphContainer* aSecondGlyph, int32_t aComponent, const int32_t* aOffset);
     TOTLFDebugActionSubstitution* StoreSubstitution(int32_t aIndex, const void* aRule, const TGlyphContainer* aInput,
                                                     const TGlyphContainer* aOutput, const QString& aInputText,
                                                     const QString& aOutputText);
@@ -625,6 +742,17 @@ private:
         fPackedLastSub = nullptr;
     }
     void StoreLine(const QString& aText, TOTLFDebugMessageType aType);
+    // An action T(aArgs...) under the current subtable; without one the error line
+    // "Failed to store <aWhat>" and nullptr.
+    template <typename T, typename... TArgs> T* StoreAction(const char* aWhat, TArgs&&... aArgs)
+    {
+        TOTLFDebugLookupSub* sub = CurrentSubTable();
+        if (!sub) {
+            StoreError(QStringLiteral("Failed to store ") + QLatin1String(aWhat));
+            return nullptr;
+        }
+        return sub->Make<T>(std::forward<TArgs>(aArgs)...);
+    }
     void StoreStep(TOTLFDebugGeneric*& aNode, const char* aTitle, const QString& aText);
 
     const TOpenTypeFeatureScript* fScript = nullptr;

@@ -711,6 +711,8 @@ struct TGPOSPairLookupSub::TPairIndex {
     std::vector<const TGlyphClass*> Classes;
     std::vector<const TGlyphContainer*> ClassGlyphs;
     std::unordered_map<const TGlyphContainer*, std::vector<uint32_t>> ByFirst;
+    // The keys of ByFirst.
+    std::vector<const TGlyphContainer*> FirstGlyphs;
     // Per entry: the glyphs of a long second class as a set (an index into SecondSets),
     // -1 where the class is searched.
     std::vector<int32_t> SecondSet;
@@ -778,11 +780,20 @@ std::shared_ptr<const TGPOSPairLookupSub::TPairIndex> TGPOSPairLookupSub::Curren
         if (!entry.LeftSingle || !entry.RightSingle) index->AnyClassPair = true;
         for (const TGlyphContainer* g : entry.Left->Glyphs()) {
             std::vector<uint32_t>& pairs = index->ByFirst[g];
+            if (pairs.empty()) index->FirstGlyphs.push_back(g);
             if (pairs.empty() || pairs.back() != at) pairs.push_back(at);
         }
     }
     fPairIndex = std::move(index);
     return fPairIndex;
+}
+
+bool TGPOSPairLookupSub::GetShapingReach(TShapingReach& aReach) const
+{
+    // Nothing is done, and nothing traced, at a glyph that starts no pair.
+    const std::shared_ptr<const TPairIndex> index = const_cast<TGPOSPairLookupSub*>(this)->CurrentPairIndex();
+    aReach.Glyphs = index->FirstGlyphs;
+    return true;
 }
 
 bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t)

@@ -241,6 +241,8 @@ public:
     int32_t GetItemCount() const override { return fItems->Count(); }
     int32_t GetFullItemCount() const override;
     bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) override;
+    // The first glyphs of the pairs.
+    bool GetShapingReach(TShapingReach& aReach) const override;
     int32_t GetMaxContext() const override { return 2; }
     bool Matches(const TAbstractFeatureSetLookupSub& aOther) const override;
     void AutoClass() override;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <functional>
 
 #include "font/glyph_container.h"
 #include "fontdata/gpos_anchors.h"
@@ -510,4 +511,70 @@ TEST(ShapingTrace, TreeShapeAndDisplayTexts)
     EXPECT_EQ(second.BreakPointState(3), bpsAtBreakPoint);
     EXPECT_EQ(second.BreakPointState(4), bpsIgnored);
     EXPECT_FALSE(second.AtBreakPoint());  // not enabled
+}
+
+// Subtables passed by at glyphs in a row are kept compactly and made into nodes when the
+// tree is read: the same nodes, numbers and texts as storing them one by one, also when
+// the last one is taken up again by an action and after RemoveUnused.
+TEST(ShapingTrace, SubTablesPassedByInARowAreTheNodesStoredOneByOne)
+{
+    const TCharacterDataScope characterData;
+    TRunFont font;
+    TAbstractFeatureSetLookup* lookup = font.Set().AddLookup(11);
+    lookup->SetName(QStringLiteral("Several"));
+    TAbstractFeatureSetLookupSub* subs[3] = {lookup->AddSubTable(), lookup->AddSubTable(), lookup->AddSubTable()};
+    TAbstractFeatureSetLookup* other = font.Set().AddLookup(11);
+    TAbstractFeatureSetLookupSub* lone = other->AddSubTable();
+    TOpenTypeFeature* liga = font.Set().AddFeature(TTag("liga"));
+    const TContextRule first(&font.Set()), second(&font.Set());
+    TContextRule* rules[2] = {const_cast<TContextRule*>(&first), const_cast<TContextRule*>(&second)};
+    const TGSUBSimpleItem item(&font.Set());
+
+    auto numbered = [](const TGlyphRun& aRun) {
+        QStringList lines;
+        std::function<void(const TOTLFDebugBase&, int)> dump = [&](const TOTLFDebugBase& aNode, int aDepth) {
+            lines << QStringLiteral("%1%2 %3").arg(QString(aDepth, u' ')).arg(aNode.InternalIndex()).arg(aNode.DisplayName());
+            if (const auto* actions = dynamic_cast<const TOTLFDebugActions*>(&aNode))
+                for (int32_t i = 0; i < actions->Count(); ++i) dump(*actions->Items(i), aDepth + 1);
+        };
+        dump(aRun.DebugRoot(), 0);
+        return lines;
+    };
+    QStringList trace[2], pruned[2];
+    for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
+        TGlyphRun run(&font.Font());
+        TScriptSegment* s = font.Segment(run, {"a", "b"});
+        s->Start();
+        s->DebugData().StoreScriptLanguage(nullptr, nullptr, kLatn);
+        s->DebugData().StoreFeature(liga, nullptr);
+        const TSubTableTried all[3] = {{subs[0], rules, 2}, {subs[1], nullptr, 0}, {subs[2], rules + 1, 1}};
+        const TSubTableTried* kept = s->KeepSubTablesTried(all, 3);
+        const TSubTableTried loneTried[1] = {{lone, rules, 2}};
+        const TSubTableTried* keptLone = s->KeepSubTablesTried(loneTried, 1);
+        auto tried = [&](const TSubTableTried* aSubTables, int32_t aCount, int32_t aRepeat) {
+            if (oneByOne) s->TCustomScriptSegment::StoreLookupSubsTried(aSubTables, aCount, aRepeat);
+            else s->StoreLookupSubsTried(aSubTables, aCount, aRepeat);
+        };
+        s->StoreLookup(*lookup, -1);
+        tried(kept, 3, 3);
+        tried(kept + 1, 2, 1);
+        tried(kept, 3, 2);
+        // The last subtable passed by acts at the next glyph: its node is taken up.
+        s->StoreLookupSub(*subs[2]);
+        s->StoreSingle(1, &item, font.Glyph("b"), TOTGPOSValue(0, 0, -7, 0));
+        tried(kept + 1, 2, 4);
+        s->StoreLookupDone();
+        s->StoreLookup(*other, -1);
+        tried(keptLone, 1, 5);
+        s->StoreLookupSub(*lone);
+        s->StoreSingle(0, &item, font.Glyph("a"), TOTGPOSValue(3, 0, 0, 0));
+        tried(keptLone, 1, 2);
+        s->StoreLookupDone();
+        trace[oneByOne] = numbered(run);
+        run.DebugRoot().RemoveUnused();
+        pruned[oneByOne] = numbered(run);
+    }
+    EXPECT_GT(trace[0].size(), 40);
+    EXPECT_EQ(trace[0].join(QLatin1Char('\n')).toStdString(), trace[1].join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(pruned[0].join(QLatin1Char('\n')).toStdString(), pruned[1].join(QLatin1Char('\n')).toStdString());
 }

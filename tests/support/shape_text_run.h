@@ -320,6 +320,13 @@ public:
         if (!On(aFeatureTag, fClusterOf(*aSegment.Items(aIndex)))) return false;
         return !fSteps || fSteps->DoProcess(aSegment, aFeatureTag, aIndex);
     }
+    bool ProcessesEveryIndex(const TScriptSegment& aSegment, const TTag& aFeatureTag) const override
+    {
+        for (const TFeatureSetting& f : fRanged)
+            if (f.Tag == aFeatureTag) return false;
+        return std::find(fGlobalTags.begin(), fGlobalTags.end(), aFeatureTag) != fGlobalTags.end() &&
+               (!fSteps || fSteps->ProcessesEveryIndex(aSegment, aFeatureTag));
+    }
 
 private:
     bool On(const TTag& aTag, int32_t aCluster) const
@@ -375,13 +382,25 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
     if (aWatch) aWatch(run, false);
     TScriptSegment* segment = run.AddSegment(script, rtl ? bcRightToLeft : bcLeftToRight, instance.get());
     TGlyphContainer* notdef = aFont.Count() > 0 ? aFont.Items(0) : nullptr;
+    // The glyphs of the code points met so far (a text repeats its characters).
+    struct TCmapSlot {
+        int64_t Codepoint = -1;
+        TGlyphContainer* Glyph = nullptr;
+    };
+    std::vector<TCmapSlot> cmap(256);
     for (size_t i = 0; i < aText.size(); ++i) {
+        const int32_t codepoint = static_cast<int32_t>(aText[i]);
+        TCmapSlot& slot = cmap[aText[i] & 255];
         TGlyphContainer* glyph = nullptr;
-        if (!aFont.GlyphByCodepoint(static_cast<int32_t>(aText[i]), glyph) || !glyph) {
+        if (slot.Codepoint == codepoint) {
+            glyph = slot.Glyph;
+        } else if (aFont.GlyphByCodepoint(codepoint, glyph) && glyph) {
+            slot = {codepoint, glyph};
+        } else {
             glyph = notdef;
-            run.AddMissingChar(static_cast<int32_t>(aText[i]));
+            run.AddMissingChar(codepoint);
         }
-        if (glyph) segment->AddGlyph(glyph, static_cast<int32_t>(aText[i]), &chars[i]);
+        if (glyph) segment->AddGlyph(glyph, codepoint, &chars[i]);
     }
     run.Prepare(0);
 
@@ -415,11 +434,16 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
     for (int32_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = rtl ? n - 1 - i : i;
     std::vector<int64_t> pen(static_cast<size_t>(n)), absX(static_cast<size_t>(n)), absY(static_cast<size_t>(n));
     std::vector<TShapedGlyph> out(static_cast<size_t>(n));
-    std::unordered_map<const TGlyphPositioning*, int32_t> positions;
-    for (int32_t i = 0; i < n; ++i) positions.emplace(segment->Items(i), i);
+    // The records by address, for the glyphs others hang on (made when first needed).
+    std::vector<std::pair<const TGlyphPositioning*, int32_t>> positions;
     auto indexOf = [&](const TGlyphPositioning* aRecord) {
-        const auto it = positions.find(aRecord);
-        return it == positions.end() ? -1 : it->second;
+        if (positions.empty()) {
+            positions.resize(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i) positions[static_cast<size_t>(i)] = {segment->Items(i), i};
+            std::sort(positions.begin(), positions.end());
+        }
+        const auto it = std::lower_bound(positions.begin(), positions.end(), std::make_pair(aRecord, int32_t(-1)));
+        return it != positions.end() && it->first == aRecord ? it->second : -1;
     };
     int64_t x = 0;
     for (int32_t v = 0; v < n; ++v) {
