@@ -178,12 +178,16 @@ private:
     // as they are and rounded, and the deltas as a reader sees them (whole numbers).
     struct TContourSpanValues {
         std::vector<TCoordinatePoint> Points, Rounded, Written;
+        // What the range search found of each span (first point, point count) before:
+        // 0 not asked, 1 inferable, 2 not.
+        mutable std::vector<uint8_t> Known;
     };
     void GatherSpanValues(int32_t aOffset, int32_t aCount, TContourSpanValues& aValues) const;
     static bool SpanInferable(const TContourSpanValues& aValues, int32_t aCount, int32_t i1, int32_t i2);
     static bool FindLongestSpan(const TContourSpanValues& aValues, int32_t aCount, int32_t& aStart, int32_t& aEnd);
+    // aLongest: the points of the longest span FindLongestSpan found.
     static bool FindSpanInRange(const TContourSpanValues& aValues, int32_t aCount, int32_t aB0, int32_t aA,
-                                int32_t& aStart, int32_t& aEnd);
+                                int32_t aLongest, int32_t& aStart, int32_t& aEnd);
     void AddContourPoints(TPackedPointNumbers& aPointNumbers, int32_t aOffset, int32_t aCount, bool aUseInference) const;
 
     bool fHasPrivatePointNumbers = false;

@@ -135,15 +135,25 @@ bool TTupleVariationHeader::FindLongestSpan(const TContourSpanValues& aValues, i
 }
 
 bool TTupleVariationHeader::FindSpanInRange(const TContourSpanValues& aValues, int32_t aCount, int32_t aB0,
-                                            int32_t aA, int32_t& aStart, int32_t& aEnd)
+                                            int32_t aA, int32_t aLongest, int32_t& aStart, int32_t& aEnd)
 {
+    constexpr int32_t kMaxSpan = 64;
     const int32_t c = NumberOfPointsInRange(aB0, aA, aCount);
+    aValues.Known.resize(static_cast<size_t>(aCount) * (kMaxSpan + 1));
     bool found = false;
-    for (int32_t n = std::min(c, 64); n >= 3; --n) {
+    for (int32_t n = std::min(c, kMaxSpan); n >= 3; --n) {
+        // The longest search tried every span of up to aCount - 1 points longer than
+        // aLongest, in vain.
+        if (n > aLongest && n < aCount)
+            continue;
         for (int32_t step = 0; step + n <= c; ++step) {
             const int32_t e = RealIndex(aB0 + step, aCount);
             const int32_t f = RealIndex(e + n - 1, aCount);
-            if (SpanInferable(aValues, aCount, e, f) &&
+            // The spans of one range are asked again for the ranges within it.
+            uint8_t& known = aValues.Known[static_cast<size_t>(e) * (kMaxSpan + 1) + static_cast<size_t>(n)];
+            if (known == 0)
+                known = SpanInferable(aValues, aCount, e, f) ? 1 : 2;
+            if (known == 1 &&
                 (!found || NumberOfPointsInRange(aB0, f, aCount) <= NumberOfPointsInRange(aB0, aStart, aCount))) {
                 aStart = e;
                 aEnd = f;
@@ -171,10 +181,11 @@ void TTupleVariationHeader::AddContourPoints(TPackedPointNumbers& aPointNumbers,
             aPointNumbers.Add(aOffset + i);
         return;
     }
+    const int32_t longest = NumberOfPointsInRange(a, b, aCount);
     int32_t b0 = b;
     for (;;) {
         int32_t e = 0, f = 0;
-        const bool found = FindSpanInRange(values, aCount, b0, a, e, f);
+        const bool found = FindSpanInRange(values, aCount, b0, a, longest, e, f);
         const int32_t last = found ? e : a;
         for (int32_t i = b0;; i = RealIndex(i + 1, aCount)) {
             aPointNumbers.Add(aOffset + i);
