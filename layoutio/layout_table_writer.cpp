@@ -388,7 +388,14 @@ void TOpenTypeFeatureSetWriter::WriteLookup(TLookup& aEntry, int64_t aPosition)
             const int64_t start = fSubTableStream->Size();
             fSubTableStream->SetPosition(start);
             fOptimizer->SetSubOffset(start);
-            sub->fLookupSub->SaveToFontStream(*fSubTableStream, fOptimizer.get());
+            if (aEntry.fPlain) {
+                // As the sizing pass wrote it: its bytes, and its tables queued here.
+                fSubTableStream->WriteBuffer(aEntry.fBlock->Memory() + sub->fBlockStart, sub->fSize);
+                for (int32_t i = sub->fFirstNode; i < sub->fNodeEnd; ++i)
+                    fOptimizer->Adopt(std::move(aEntry.fNodes[static_cast<size_t>(i)]), start - sub->fBlockStart);
+            } else {
+                sub->fLookupSub->SaveToFontStream(*fSubTableStream, fOptimizer.get());
+            }
             if (fSubTableStream->Size() - start != sub->GetSize())
                 throw FontException(QStringLiteral("Lookup Size Mismatch!"));
         }

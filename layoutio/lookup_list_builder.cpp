@@ -44,7 +44,9 @@ void TLookupObjectList::Build(TOpenTypeFeatureSet& aFeatureSet)
             const int64_t start = block.Size();
             block.SetPosition(start);
             optimizer.SetSubOffset(start);
+            wrapper->fFirstNode = optimizer.QueueSize();
             sub->SaveToFontStream(block, &optimizer);
+            wrapper->fNodeEnd = optimizer.QueueSize();
             wrapper->fBlockStart = static_cast<int32_t>(start);
             wrapper->fSize = static_cast<int32_t>(block.Size() - start);
             e.fSize += wrapper->fSize;
@@ -58,13 +60,21 @@ void TLookupObjectList::Build(TOpenTypeFeatureSet& aFeatureSet)
             complete = false;
         }
         e.fOptiSize = static_cast<int32_t>(block.Size() - e.fSize);
-        if (complete) e.fBlock = std::move(blockOwner);
+        if (!complete) continue;
+        e.fBlock = std::move(blockOwner);
+        e.fPlain = optimizer.TakePlainQueue(e.fNodes);
     }
     fOverrunPercentage = static_cast<int32_t>(Round((double(fLookupHeaderSize) / 65535.0 - 1.0) * 20.0) * 5);
     Promote(unique, fLookupHeaderSize);
-    // Only an Extension part is taken over as it stands.
-    for (TLookup* e : unique)
-        if (!e->fExtended) e->fBlock.reset();
+    // An Extension part is taken over as it stands; a lookup written in place needs its
+    // queued tables too.
+    for (TLookup* e : unique) {
+        if (e->fExtended || !e->fPlain) {
+            e->fPlain = false;
+            e->fNodes.clear();
+        }
+        if (!e->fExtended && !e->fPlain) e->fBlock.reset();
+    }
     int64_t area = 0;
     for (const TLookup* e : unique) area += e->fExtended ? 8 * int64_t(e->SubCount()) : e->fSize;
     fOptimizerOffset = static_cast<int32_t>(std::min<int64_t>(area, INT32_MAX));

@@ -17,6 +17,7 @@
 
 #include "foundation/exceptions.h"
 #include "layout/feature_set_objects.h"
+#include "lookups/table_optimizer.h"
 
 namespace vellumite {
 
@@ -33,6 +34,9 @@ public:
     // The subtable's own bytes, and where they start in its lookup's TLookup::fBlock.
     int32_t fSize = 0;
     int32_t fBlockStart = 0;
+    // The tables it queued: TLookup::fNodes[fFirstNode, fNodeEnd).
+    int32_t fFirstNode = 0;
+    int32_t fNodeEnd = 0;
     // Where the writer put the real subtable in its extension stream, and the 8-byte
     // Extension subtable in its subtable stream (extended lookups only).
     int32_t fExtensionOffset = 0;
@@ -57,6 +61,11 @@ public:
     // count from each subtable's start, so the block is the lookup's Extension part as
     // it stands. Empty when an offset did not fit (the writer then writes it anew).
     std::unique_ptr<TOpenTypeFeatureFontStream> fBlock;
+    // When its subtables queued plain tables only (no table of offsets): those tables,
+    // waiting again, so that a lookup written in place takes its subtables' bytes from
+    // the block and hands these to the writer's optimizer instead of being written anew.
+    bool fPlain = false;
+    std::vector<std::unique_ptr<TTableOptimizerBase>> fNodes;
     TAbstractFeatureSetLookup* fLookup;  // not owned
     bool fExtended = false;
     // The Lookup table's place in the writer's Lookup-table stream.

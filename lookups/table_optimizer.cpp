@@ -149,6 +149,26 @@ void TTableOptimizer::Remove(TTableOptimizerBase* aNode) {
     fQueue[aNode->fQueueIndex].reset();
 }
 
+bool TTableOptimizer::TakePlainQueue(std::vector<std::unique_ptr<TTableOptimizerBase>>& aNodes) {
+    if (!fRecursiveRefs.empty()) return false;
+    for (const auto& node : fQueue)
+        if (!node || node->fUse || node->IsRecursive()) return false;
+    for (const auto& node : fQueue) {
+        node->fRegularCandidate = true;
+        node->fOffset = 0;
+    }
+    aNodes = std::move(fQueue);
+    fQueue.clear();
+    return true;
+}
+
+void TTableOptimizer::Adopt(std::unique_ptr<TTableOptimizerBase> aNode, int64_t aShift) {
+    aNode->fPosition += aShift;
+    aNode->fSubOffset += aShift;
+    aNode->fQueueIndex = fQueue.size();
+    fQueue.push_back(std::move(aNode));
+}
+
 void TTableOptimizer::ClearFull() {
     fRecursiveRefs.clear();
     fQueue.clear();

@@ -156,6 +156,16 @@ public:
     TTableOptimizerRecursive* FindSame(const TTableOptimizerRecursive& aEntry) const;
     // Destroys a queued node (a child given up for a shared node).
     void Remove(TTableOptimizerBase* aNode);
+    // How many nodes have been queued (removed ones included).
+    int32_t QueueSize() const { return static_cast<int32_t>(fQueue.size()); }
+    // When the queue holds plain nodes only (no recursive one, none removed or shared),
+    // hands it over in queue order, every node waiting again as when it was queued, and
+    // answers true; else false and nothing changes. Used with Adopt to give one
+    // optimizer's work to another.
+    bool TakePlainQueue(std::vector<std::unique_ptr<TTableOptimizerBase>>& aNodes);
+    // Queues a node taken from another optimizer, its field position and sub-offset
+    // moved by aShift (where its subtable lies here less where it lay there).
+    void Adopt(std::unique_ptr<TTableOptimizerBase> aNode, int64_t aShift);
 
     // Places every pending node into aStreamDest and patches every offset field.
     void ProcessAll(TStream& aStreamDest);

@@ -317,3 +317,44 @@ TEST(TableOptimizer, VariationIndexTables) {
     EXPECT_EQ(ToHex(bytes.mid(At16(bytes, 0), 6)), "000100078000");
     EXPECT_EQ(ToHex(bytes.mid(At16(bytes, 4), 6)), "000000028000");
 }
+
+// An optimizer's plain work, placed once and handed over, is placed again by another one
+// at a shifted place exactly as if it had been queued there; a queue with a table of
+// offsets is not handed over.
+TEST(TableOptimizer, PlainQueueHandedOverPlacesAsQueuedThere) {
+    const auto write = [](TStream& aStream, TTableOptimizer& aOptimizer, int64_t aStart) {
+        aStream.SetPosition(aStart);
+        aOptimizer.SetSubOffset(aStart);
+        U16(aStream, 1);
+        U16(aStream, aOptimizer.OptStoreTable(aStream, aStart + 2, ofuint16, QByteArray::fromHex("00010002")));
+        U16(aStream, aOptimizer.OptStoreTable(aStream, aStart + 4, ofuint16, QByteArray::fromHex("0002000300")));
+    };
+    TMemoryStream direct;
+    U16(direct, 0xFFFF);
+    TTableOptimizer there(&direct, 0);
+    write(direct, there, 2);
+    there.ProcessAll(direct);
+
+    TMemoryStream first;
+    TTableOptimizer here(&first, 0);
+    write(first, here, 0);
+    here.ProcessAll(first);
+    std::vector<std::unique_ptr<TTableOptimizerBase>> nodes;
+    ASSERT_TRUE(here.TakePlainQueue(nodes));
+    ASSERT_EQ(nodes.size(), 2u);
+    TMemoryStream moved;
+    U16(moved, 0xFFFF);
+    TTableOptimizer other(&moved, 0);
+    moved.WriteBuffer(first.Memory(), 6);
+    for (auto& node : nodes) other.Adopt(std::move(node), 2);
+    other.ProcessAll(moved);
+    EXPECT_EQ(ToHex(Bytes(moved)), ToHex(Bytes(direct)));
+
+    TMemoryStream withRefs;
+    TTableOptimizer refs(&withRefs, 0);
+    auto node = std::make_unique<TTableOptimizerRefs>();
+    node->fBaseRefs.push_back(refs.QueueChild(std::make_unique<TTableOptimizerBase>(), ofuint16));
+    refs.Queue(withRefs, 0, ofuint16, std::move(node));
+    EXPECT_FALSE(refs.TakePlainQueue(nodes));
+    EXPECT_EQ(refs.QueueSize(), 2);
+}
