@@ -133,17 +133,21 @@ TMemoryStream::TMemoryStream(const QByteArray& bytes) {
 }
 
 void TMemoryStream::Reserve(int64_t capacity) {
-    if (capacity <= static_cast<int64_t>(fBuffer.size())) return;
+    if (capacity <= fCapacity) return;
     // Sized to what the stream holds: many streams hold a few bytes each (a charstring,
     // a subtable), so a first write takes what it needs and growth goes by half again.
     constexpr int64_t kSmallest = 64;
-    const int64_t grown = std::max({capacity, static_cast<int64_t>(fBuffer.size()) * 3 / 2, kSmallest});
+    const int64_t grown = std::max({capacity, fCapacity * 3 / 2, kSmallest});
+    std::unique_ptr<uint8_t[]> buffer;
     try {
-        fBuffer.resize(static_cast<size_t>(grown));
+        buffer.reset(new uint8_t[static_cast<size_t>(grown)]);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory(QStringLiteral("Out of memory while expanding memory stream"));
     }
-    fMemory = fBuffer.data();
+    if (fSize > 0) std::memcpy(buffer.get(), fBuffer.get(), static_cast<size_t>(fSize));
+    fBuffer = std::move(buffer);
+    fCapacity = grown;
+    fMemory = fBuffer.get();
 }
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
@@ -170,7 +174,8 @@ void TMemoryStream::SetSize(int64_t newSize) {
 }
 
 void TMemoryStream::Clear() {
-    std::vector<uint8_t>().swap(fBuffer);
+    fBuffer.reset();
+    fCapacity = 0;
     fMemory = nullptr;
     fSize = 0;
     fPosition = 0;

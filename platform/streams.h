@@ -94,7 +94,10 @@ public:
 
 private:
     void Reserve(int64_t capacity);
-    std::vector<uint8_t> fBuffer;
+    // The bytes past fSize are never read, so growth leaves them as the allocator gives
+    // them: no page is touched before the stream writes to it.
+    std::unique_ptr<uint8_t[]> fBuffer;
+    int64_t fCapacity = 0;
 };
 
 // A read-only stream over bytes it does not own. The bytes must outlive the stream.
