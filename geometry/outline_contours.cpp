@@ -71,7 +71,7 @@ void DecodeProjectPoint(const uint8_t* aBytes, TTrueTypePoint& aPoint) {
 constexpr int64_t kPointBlock = 256;
 
 template <typename Encode>
-void WritePointRecords(TStream& aStream, const std::vector<TTrueTypePoint>& aPoints, int64_t aRecordSize,
+void WritePointRecords(TStream& aStream, const TSharedArray<TTrueTypePoint>& aPoints, int64_t aRecordSize,
                        Encode aEncode) {
     uint8_t block[kPointBlock * kProjectPointRecordSize];
     for (size_t first = 0; first < aPoints.size(); first += kPointBlock) {
@@ -282,6 +282,15 @@ void TContour::Assign(const TContour& Source) {
     fBezierCurve = Source.fBezierCurve;
     fClosed = Source.fClosed;
     fItems = Source.fItems;
+    fItems.Unshare();
+}
+
+void TContour::ShareFrom(const TContour& aSource) {
+    if (&aSource == this) return;
+    Clear();
+    fBezierCurve = aSource.fBezierCurve;
+    fClosed = aSource.fClosed;
+    fItems = aSource.fItems;
 }
 
 void TContour::SetBezierCurve(TBezierCurve aBezierCurve, double aTolerance) {

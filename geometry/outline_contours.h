@@ -16,6 +16,7 @@
 #include "fontdata/integer_list.h"
 #include "fontdata/stream_helper.h"
 #include "geometry/bezier_curves.h"
+#include "platform/shared_array.h"
 #include "geometry/contour_segment.h"
 #include "geometry/coordinate_list.h"
 #include "geometry/curve_intersections.h"
@@ -323,11 +324,11 @@ public:
     const TTrueTypePoint& First() const { return Items(0); }
     TTrueTypePoint& Last() { return Items(Count() - 1); }
     const TTrueTypePoint& Last() const { return Items(Count() - 1); }
-    const std::vector<TTrueTypePoint>& Points() const { return fItems; }
-    std::vector<TTrueTypePoint>::iterator begin() { return fItems.begin(); }
-    std::vector<TTrueTypePoint>::iterator end() { return fItems.end(); }
-    std::vector<TTrueTypePoint>::const_iterator begin() const { return fItems.begin(); }
-    std::vector<TTrueTypePoint>::const_iterator end() const { return fItems.end(); }
+    const TSharedArray<TTrueTypePoint>& Points() const { return fItems; }
+    TTrueTypePoint* begin() { return fItems.begin(); }
+    TTrueTypePoint* end() { return fItems.end(); }
+    const TTrueTypePoint* begin() const { return fItems.begin(); }
+    const TTrueTypePoint* end() const { return fItems.end(); }
     void Reserve(int32_t aCount) { fItems.reserve(aCount > 0 ? size_t(aCount) : 0); }
     // Appends a copy; returns its position.
     int32_t Add(const TTrueTypePoint& aPoint) {
@@ -392,6 +393,11 @@ public:
     TTrueTypePoint& InsertNewPointDouble(int32_t Index, double X, double Y, bool OnCurve);
     // Deep copy: curve kind, closed flag and copies of all points.
     void Assign(const TContour& Source);
+    // The same, the points shared with aSource until either contour changes them (the
+    // first non-const access to the points copies them). A reference to a point of
+    // aSource taken before must not be written through afterwards.
+    void ShareFrom(const TContour& aSource);
+    bool SharesPointsWith(const TContour& aOther) const { return fItems.SharesWith(aOther.fItems); }
     void MovePoints(double DiffX, double DiffY);
     // Moves the points aStart .. aEnd - 1 (wrapping when aEnd < aStart) to aContour.
     void MoveRangeTo(TContour& aContour, int32_t aStart, int32_t aEnd);
@@ -615,7 +621,7 @@ private:
     void ReadPoints(TStream& StreamData, int64_t aCount, int64_t aRecordSize, bool aProject);
 
     TBezierCurve fBezierCurve;
-    std::vector<TTrueTypePoint> fItems;
+    TSharedArray<TTrueTypePoint> fItems;
     bool fClosed = true;
     TContourDirection fContourDirectionTmp = cdClockwise;
 };

@@ -357,8 +357,11 @@ void TOutlineElements::CopyRecordsFrom(const TOutlineElements& aSource) {
         if (const TOutlinePath* path = e.AsPath()) {
             auto copy = std::make_unique<TOutlinePath>(this, bcQuadraticTTF);
             TContour& contour = copy->Contour();
-            contour.Assign(path->Contour());
-            for (TTrueTypePoint& p : contour) p.Flags = {};
+            // The points stay shared with the source until either side changes them.
+            contour.ShareFrom(path->Contour());
+            const TContour& shared = contour;
+            if (std::any_of(shared.begin(), shared.end(), [](const TTrueTypePoint& p) { return !p.Flags.Empty(); }))
+                for (TTrueTypePoint& p : contour) p.Flags = {};
             copy->NotifyChange();
             InsertNew(i, std::move(copy));
         } else if (const TOutlineComponent* component = e.AsComponent()) {

@@ -386,6 +386,42 @@ TEST(FontContainer, AssignZX14CopiesEveryGlyphsLayersExactly)
     EXPECT_EQ(copy.Items(4)->MainOutline()->Elements().Count(), 0);
 }
 
+// The copy's contours read the source's points until either side changes them; a change
+// on one side never reaches the other, and flags the source's points carry are not copied.
+TEST(FontContainer, AssignZX14SharesPointsUntilASideChangesThem)
+{
+    TFontContainer source;
+    source.Init(false, 0);
+    source.BeginUpdate();
+    TGlyphContainer* glyph = source.AddGlyph();
+    vellumite::testing::FillQuadraticLayer(*glyph, source.FontMasters()->DefaultMaster(), 500,
+                                           {{{0, 0, true}, {50, 80.5, false}, {100, 0, true}},
+                                            {{10, 10, true}, {20, 20, true}, {30, 10, true}}});
+    source.EndUpdate(false);
+    auto contour = [](TFontContainer& aFont, int32_t aElement) -> TContour& {
+        return aFont.Items(aFont.Count() - 1)->MainOutline()->Elements().Items(aElement)->AsPath()->Contour();
+    };
+    contour(source, 1)[0].Flags.Include(ttpfSelected);
+
+    TFontContainer copy;
+    copy.AssignZX14(source);
+    EXPECT_TRUE(contour(copy, 0).SharesPointsWith(contour(source, 0)));
+    EXPECT_FALSE(contour(copy, 1).SharesPointsWith(contour(source, 1))) << "flags cleared in a copy of its own";
+    EXPECT_TRUE(contour(copy, 1)[0].Flags.Empty());
+    EXPECT_TRUE(contour(source, 1)[0].Flags.Contains(ttpfSelected));
+
+    contour(copy, 0).MovePoints(1, 2);
+    EXPECT_EQ(contour(source, 0)[1].Coordinate.Y, 80.5);
+    EXPECT_EQ(contour(copy, 0)[1].Coordinate.Y, 82.5);
+
+    TFontContainer second;
+    second.AssignZX14(source);
+    contour(source, 0).Delete(0);
+    EXPECT_EQ(contour(source, 0).Count(), 2);
+    ASSERT_EQ(contour(second, 0).Count(), 3);
+    EXPECT_EQ(contour(second, 0)[0].Coordinate.X, 0);
+}
+
 TEST(FontContainer, AssignZX14OfAnUnnamedLocationCopiesTheTuple)
 {
     TFontContainer source;
