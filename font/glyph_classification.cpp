@@ -293,8 +293,8 @@ bool TGlyphContainer::GlyphIsMark(const TGlyphContainer& aGlyph)
 TTag TGlyphContainer::GetScriptEnum()
 {
     // A computed script is never SCRIPT_NONE, so that value also means "not yet".
-    if (!fCodepoints->Changed() && !fNameChanged && !(fScriptEnum == SCRIPT_NONE)) return fScriptEnum;
-    fCodepoints->ResetChanges();
+    if (!fCodepoints.Changed() && !fNameChanged && !(fScriptEnum == SCRIPT_NONE)) return fScriptEnum;
+    fCodepoints.ResetChanges();
     fNameChanged = false;
     TTag s = ScriptOf(PreferredCodePoint());
     if (s == SCRIPT_NONE) {

@@ -27,10 +27,9 @@ bool IsPrivateUse(int32_t aCodepoint) { return aCodepoint >= 0xE000 && aCodepoin
 } // namespace
 
 TGlyphContainer::TGlyphContainer(TCustomMetricsFont* aFontContainerList, bool aTemp)
-    : fFontContainer(aFontContainerList)
+    : fFontContainer(aFontContainerList),
+      fLayers(this, aFontContainerList ? aFontContainerList->TagSettings() : nullptr)
 {
-    fLayers = std::make_unique<TGlyphLayers>(this, fFontContainer ? fFontContainer->TagSettings() : nullptr);
-    fCodepoints = std::make_unique<TCharacterSelection>();
     fExportOptions.Include(eoAll);
     if (!aTemp) fStates.Include(gsNew);
 }
@@ -41,13 +40,11 @@ TGlyphContainer::~TGlyphContainer()
     fColorSVGDocument.reset();
     if (fAnchorSelection) fAnchorSelection->OnNotify = nullptr;
     fAnchorSelection.reset();
-    fLayers.reset();
     if (fColorGlyphs) {
         fColorGlyphs->OnChange = nullptr;
         fColorGlyphs->OnSelectionChange = nullptr;
     }
     fColorGlyphs.reset();
-    fCodepoints.reset();
 }
 
 void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource)
@@ -71,7 +68,7 @@ void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource, TMemoryStream& 
     else
         fExpressions.reset();
 
-    fLayers->CopyRecordsFrom(*aSource.fLayers, aScratch);
+    fLayers.CopyRecordsFrom(aSource.fLayers, aScratch);
 
     ClearColorLayers();
     for (int32_t i = 0; i < aSource.ColorGlyphCount(); ++i) {
@@ -108,7 +105,7 @@ void TGlyphContainer::ColorChanged() { DoStateChange(StatesOf({gsPropertyChanged
 void TGlyphContainer::MarkGeneric(TBaseLayer* aLayer)
 {
     DoStateChange(StatesOf({gsGeneric}), {});
-    std::unique_ptr<TCustomLayerInstance> instance = fLayers->InstanceNeededEx(aLayer);
+    std::unique_ptr<TCustomLayerInstance> instance = fLayers.InstanceNeededEx(aLayer);
     TOutlineElements* elements = instance ? instance->Elements() : nullptr;
     if (!elements) return;
     TOutlineComponents& components = elements->OutlineComponents();
@@ -122,7 +119,7 @@ void TGlyphContainer::ResetStates()
 {
     fStates.Clear();
     if (fColorGlyphs) fColorGlyphs->ResetStates();
-    fLayers->ResetStates();
+    fLayers.ResetStates();
 }
 
 void TGlyphContainer::DoFlagChange(TGlyphContainerFlags aEnter, TGlyphContainerFlags aLeave)
@@ -183,7 +180,7 @@ void TGlyphContainer::SetOTType(TGlyphOpenTypeType Value)
     if (Value == fOTType) return;
     fOTType = Value;
     DoStateChange(StatesOf({gsPropertyChanged}), {});
-    fLayers->InvalidateCompatibility();
+    fLayers.InvalidateCompatibility();
 }
 
 void TGlyphContainer::SetLigaCompCount(int32_t Value)
@@ -191,7 +188,7 @@ void TGlyphContainer::SetLigaCompCount(int32_t Value)
     if (Value == fLigaCompCount) return;
     fLigaCompCount = Value;
     DoStateChange(StatesOf({gsPropertyChanged}), {});
-    fLayers->InvalidateCompatibility();
+    fLayers.InvalidateCompatibility();
 }
 
 void TGlyphContainer::SetExportOptions(TGlyphExportOptions Value)
@@ -281,7 +278,7 @@ void TGlyphContainer::SetGlyphExpression(TExpressionDestination aDestination, co
 
 TOutlineMetrics* TGlyphContainer::DefaultMetrics() const
 {
-    TGlyphLayerMaster* l = fLayers->DefaultMaster();
+    TGlyphLayerMaster* l = fLayers.DefaultMaster();
     return l ? &l->Metrics() : nullptr;
 }
 
@@ -295,18 +292,18 @@ QString TGlyphContainer::DisplayName() const
 
 int32_t TGlyphContainer::FirstCodePoint() const
 {
-    if (fCodepoints->Count() == 0) return -1;
-    int32_t m = fCodepoints->Items(0);
-    for (int32_t i = 1; i < fCodepoints->Count(); ++i) m = std::min(m, fCodepoints->Items(i));
+    if (fCodepoints.Count() == 0) return -1;
+    int32_t m = fCodepoints.Items(0);
+    for (int32_t i = 1; i < fCodepoints.Count(); ++i) m = std::min(m, fCodepoints.Items(i));
     return m;
 }
 
 int32_t TGlyphContainer::PreferredCodePoint() const
 {
-    fCodepoints->SortByValue();
+    fCodepoints.SortByValue();
     int32_t c = -1;
-    for (int32_t i = 0; i < fCodepoints->Count(); ++i) {
-        const int32_t cp = fCodepoints->Items(i);
+    for (int32_t i = 0; i < fCodepoints.Count(); ++i) {
+        const int32_t cp = fCodepoints.Items(i);
         if (cp >= 0x20) {
             c = cp;
             if (!IsPrivateUse(cp)) break;
@@ -319,16 +316,16 @@ int32_t TGlyphContainer::PreferredCodePoint() const
 
 bool TGlyphContainer::MappedToUnicodeCodepoint() const
 {
-    for (int32_t i = 0; i < fCodepoints->Count(); ++i)
-        if (!IsExcludedCodepoint(fCodepoints->Items(i))) return true;
+    for (int32_t i = 0; i < fCodepoints.Count(); ++i)
+        if (!IsExcludedCodepoint(fCodepoints.Items(i))) return true;
     return false;
 }
 
 bool TGlyphContainer::IsIncomplete() const
 {
     if (!fFontContainer) return false;
-    for (int32_t i = 0; i < fCodepoints->Count(); ++i)
-        if (fFontContainer->CharacterIsIncomplete(fCodepoints->Items(i))) return true;
+    for (int32_t i = 0; i < fCodepoints.Count(); ++i)
+        if (fFontContainer->CharacterIsIncomplete(fCodepoints.Items(i))) return true;
     return false;
 }
 
@@ -337,8 +334,8 @@ bool TGlyphContainer::MissingOutlines()
     fFallbackCodePoint = -1;
     if (IsMapped()) {
         if (!fFontContainer) return false;
-        for (int32_t i = 0; i < fCodepoints->Count(); ++i)
-            if (fFontContainer->CharacterMissingOutlines(fCodepoints->Items(i))) return true;
+        for (int32_t i = 0; i < fCodepoints.Count(); ++i)
+            if (fFontContainer->CharacterMissingOutlines(fCodepoints.Items(i))) return true;
         return false;
     }
     TGlyphNameBaseSuffix parts;
@@ -353,8 +350,8 @@ bool TGlyphContainer::IsUsed() const
         fFlags.Contains(gfIsColorGlyphMember) || fFlags.Contains(gfUVS))
         return true;
     if (IsMapped()) {
-        for (int32_t i = 0; i < fCodepoints->Count(); ++i)
-            if (fCodepoints->Items(i) > 0) return true;
+        for (int32_t i = 0; i < fCodepoints.Count(); ++i)
+            if (fCodepoints.Items(i) > 0) return true;
         return false;
     }
     return fGlyphIndex == 0 && (fName == QLatin1String(".notdef") || fName.isEmpty());
@@ -380,7 +377,7 @@ bool TGlyphContainer::HasColorMetricsIssues() const
 bool TGlyphContainer::HasOutlineMetricsIssues() const
 {
     if (!IsUsed()) return false;
-    if (!fFontContainer || !fCodepoints->Contains(0x00A0)) return false;
+    if (!fFontContainer || !fCodepoints.Contains(0x00A0)) return false;
     TCustomGlyphContainer* space = nullptr;
     if (!fFontContainer->GlyphByCodepoint(0x0020, space) || !space) return false;
     auto* spaceGlyph = dynamic_cast<TGlyphContainer*>(space);
@@ -394,13 +391,13 @@ bool TGlyphContainer::HasOutlineMetricsIssues() const
 
 TCustomLayerSelection* TGlyphContainer::MainSelection() const
 {
-    TGlyphLayerMaster* l = fLayers->DefaultMaster();
+    TGlyphLayerMaster* l = fLayers.DefaultMaster();
     return l ? l->Selection() : nullptr;
 }
 
 TDoubleRect TGlyphContainer::BoundingBoxInk(TBaseLayer* aLayer)
 {
-    std::unique_ptr<TLayerInstance> instance = fLayers->InstanceNeededEx(aLayer);
+    std::unique_ptr<TLayerInstance> instance = fLayers.InstanceNeededEx(aLayer);
     TCustomGlyphLayer* layer = instance ? instance->Layer() : nullptr;
     if (!layer || !layer->Outline()) return TDoubleRect{};
     return layer->Outline()->BoundingBoxInk();
@@ -408,33 +405,33 @@ TDoubleRect TGlyphContainer::BoundingBoxInk(TBaseLayer* aLayer)
 
 void TGlyphContainer::ClearMask()
 {
-    for (int32_t i = 0; i < fLayers->Count(); ++i) fLayers->Items(i)->ClearMask();
+    for (int32_t i = 0; i < fLayers.Count(); ++i) fLayers.Items(i)->ClearMask();
 }
 
 void TGlyphContainer::CopyToMask()
 {
-    for (int32_t i = 0; i < fLayers->Count(); ++i) fLayers->Items(i)->CopyToMask(false);
+    for (int32_t i = 0; i < fLayers.Count(); ++i) fLayers.Items(i)->CopyToMask(false);
 }
 
 void TGlyphContainer::SwapWithMask()
 {
-    for (int32_t i = 0; i < fLayers->Count(); ++i) fLayers->Items(i)->SwapWithMask();
+    for (int32_t i = 0; i < fLayers.Count(); ++i) fLayers.Items(i)->SwapWithMask();
 }
 
 void TGlyphContainer::RemoveAllOutlines()
 {
-    for (int32_t i = 0; i < fLayers->Count(); ++i)
-        if (TOutlineBase* o = fLayers->Items(i)->Outline()) o->Clear();
+    for (int32_t i = 0; i < fLayers.Count(); ++i)
+        if (TOutlineBase* o = fLayers.Items(i)->Outline()) o->Clear();
 }
 
 void TGlyphContainer::FixCompositeRecursion()
 {
-    for (int32_t i = 0; i < fLayers->Count(); ++i) fLayers->Items(i)->FixCompositeRecursion();
+    for (int32_t i = 0; i < fLayers.Count(); ++i) fLayers.Items(i)->FixCompositeRecursion();
 }
 
 void TGlyphContainer::InitCompositeConnections()
 {
-    for (int32_t i = 0; i < fLayers->Count(); ++i) fLayers->Items(i)->InitCompositeConnections();
+    for (int32_t i = 0; i < fLayers.Count(); ++i) fLayers.Items(i)->InitCompositeConnections();
 }
 
 void TGlyphContainer::PerformSingleStroke()
@@ -444,18 +441,18 @@ void TGlyphContainer::PerformSingleStroke()
 
 void TGlyphContainer::PerformDoubleStroke()
 {
-    for (int32_t i = 0; i < fLayers->Count(); ++i)
-        if (TOutlineBase* o = fLayers->Items(i)->Outline()) o->Elements().PerformDoubleStroke();
+    for (int32_t i = 0; i < fLayers.Count(); ++i)
+        if (TOutlineBase* o = fLayers.Items(i)->Outline()) o->Elements().PerformDoubleStroke();
 }
 
 void TGlyphContainer::SetAllBezierCurves(TBezierCurve aBezierCurve, double aTolerance, bool aKeepCompatible)
 {
     if (aKeepCompatible) {
-        fLayers->ForceCompatibleCurves(aBezierCurve, aTolerance);
+        fLayers.ForceCompatibleCurves(aBezierCurve, aTolerance);
         return;
     }
-    for (int32_t i = 0; i < fLayers->Count(); ++i) {
-        TOutlineBase* o = fLayers->Items(i)->Outline();
+    for (int32_t i = 0; i < fLayers.Count(); ++i) {
+        TOutlineBase* o = fLayers.Items(i)->Outline();
         if (!o) continue;
         TOutlineElements& elements = o->Elements();
         for (int32_t e = 0; e < elements.Count(); ++e) elements[e]->SetBezierCurve(aBezierCurve, aTolerance);
@@ -465,28 +462,28 @@ void TGlyphContainer::SetAllBezierCurves(TBezierCurve aBezierCurve, double aTole
 
 void TGlyphContainer::SetAllBezierCurvesSel(const TElementSelection& aElementSelection, TBezierCurve aBezierCurve)
 {
-    fLayers->KeepCompatibleCurves(aElementSelection, aBezierCurve);
+    fLayers.KeepCompatibleCurves(aElementSelection, aBezierCurve);
 }
 
 void TGlyphContainer::ForceQuadraticBezierCurves() { SetAllBezierCurves(bcQuadraticTTF, 0.5, true); }
 
 void TGlyphContainer::ForceCubicBezierCurves()
 {
-    fLayers->Decompose();
+    fLayers.Decompose();
     SetAllBezierCurves(bcCubicCFF, 0.5, true);
-    fLayers->DeleteSinglePointContours();
+    fLayers.DeleteSinglePointContours();
 }
 
 void TGlyphContainer::ConvertVariableComposites()
 {
-    if (fLayers->InterpolationIssues().Contains(lciOutlineGlyphMatrix)) fLayers->Decompose();
+    if (fLayers.InterpolationIssues().Contains(lciOutlineGlyphMatrix)) fLayers.Decompose();
 }
 
 // --- dependencies and automatic attachment ---------------------------------
 
 bool TGlyphContainer::UsesGlyph(int32_t aGlyphIndex)
 {
-    return aGlyphIndex == fGlyphIndex || fLayers->UsesGlyph(aGlyphIndex);
+    return aGlyphIndex == fGlyphIndex || fLayers.UsesGlyph(aGlyphIndex);
 }
 
 bool TGlyphContainer::HasMemberChanges()
@@ -494,7 +491,7 @@ bool TGlyphContainer::HasMemberChanges()
     if (fStates.Contains(gsOutlineChanged)) return true;
     if (fStates.Contains(gsProcessedOutlineChanged)) return false;
     fStates.Include(gsProcessedOutlineChanged);
-    const bool changed = fLayers->HasMemberChanges();
+    const bool changed = fLayers.HasMemberChanges();
     if (changed) fStates.Include(gsOutlineChanged);
     return changed;
 }
@@ -504,7 +501,7 @@ bool TGlyphContainer::HasChangedDependancy()
     if (fStates.Contains(gsChanged)) return true;
     if (fStates.Contains(gsProcessedChanged)) return false;
     fStates.Include(gsProcessedChanged);
-    const bool changed = fLayers->HasChangedDependancy();
+    const bool changed = fLayers.HasChangedDependancy();
     if (changed) fStates.Include(gsChanged);
     return changed;
 }
@@ -533,7 +530,7 @@ double TGlyphContainer::DefaultMasterHorDiff() const
 
 std::unique_ptr<TCustomLayerInstance> TGlyphContainer::InstanceNeededEx(TBaseLayer* aLayer)
 {
-    return fLayers->InstanceNeededEx(aLayer);
+    return fLayers.InstanceNeededEx(aLayer);
 }
 
 TOutlineElements* TGlyphContainer::MainOutlineElements()
@@ -557,7 +554,7 @@ TColorGlyphs& TGlyphContainer::ColorGlyphs() const
         auto* self = const_cast<TGlyphContainer*>(this);
         fColorGlyphs = std::make_unique<TColorGlyphs>();
         fColorGlyphs->OnChange = [self](TObjectEx*) { self->ColorChanged(); };
-        fColorGlyphs->OnSelectionChange = [self](TObjectEx*) { self->fLayers->InvalidateSelectionBoxes(); };
+        fColorGlyphs->OnSelectionChange = [self](TObjectEx*) { self->fLayers.InvalidateSelectionBoxes(); };
     }
     return *fColorGlyphs;
 }
@@ -601,7 +598,7 @@ void TGlyphContainer::RemoveDeletedGlyphsFromColor()
 
 std::vector<int32_t> TGlyphContainer::CodePoints() const
 {
-    return std::vector<int32_t>(fCodepoints->begin(), fCodepoints->end());
+    return std::vector<int32_t>(fCodepoints.begin(), fCodepoints.end());
 }
 
 int32_t TGlyphContainer::ColorGlyphCount() const { return fColorGlyphs ? fColorGlyphs->Count() : 0; }

@@ -123,7 +123,7 @@ public:
 
     // --- read-only properties ---
     TCustomMetricsFont* FontContainer() const { return fFontContainer; }
-    TGlyphLayers& Layers() const { return *fLayers; }
+    TGlyphLayers& Layers() const { return fLayers; }
     // nullptr until something was selected (ForceAnchorSelection makes it).
     TAnchorSelection* AnchorSelection() const override { return fAnchorSelection.get(); }
     TAnchorSelection& ForceAnchorSelection();
@@ -135,7 +135,7 @@ public:
     TTagObject& TagObject() const;
     const TTagObject& Tag() const { return fTagObject ? *fTagObject : TTagObject::Untagged(); }
     // The code points the font maps to the glyph, as the font keeps them.
-    TCharacterSelection& CodePointList() const { return *fCodepoints; }
+    TCharacterSelection& CodePointList() const { return fCodepoints; }
     std::vector<int32_t> CodePoints() const override;
     const QString& SortName() const { return fSortName; }
     void SetSortName(const QString& Value) { fSortName = Value; }
@@ -149,7 +149,7 @@ public:
     TOutlineMetrics* DefaultMetrics() const;
     // "#12 A", or "#12" for a glyph without a name.
     QString DisplayName() const;
-    int32_t MapCount() const { return fCodepoints->Count(); }
+    int32_t MapCount() const { return fCodepoints.Count(); }
     bool IsMapped() const { return MapCount() > 0; }
     int32_t FirstCodePoint() const;
     int32_t PreferredCodePoint() const;
@@ -184,16 +184,16 @@ public:
     void ConvertCOLRtoSVG(bool aIncludeCPAL, bool aSingleLine, int32_t aStrokeWidth, int32_t aColorPaletteIndex);
 
     // --- layer stack conveniences ---
-    TOutlineBase* MainOutline() const { return fLayers->MainOutline(); }
+    TOutlineBase* MainOutline() const { return fLayers.MainOutline(); }
     TCustomLayerSelection* MainSelection() const;
     TDoubleRect BoundingBoxInk(TBaseLayer* aLayer);
     void ClearMask();
     void CopyToMask();
     void SwapWithMask();
     void RemoveAllOutlines();
-    void DecomposeHybrids() { fLayers->DecomposeHybrids(); }
-    void DeleteOpenContours() { fLayers->DeleteOpenContours(); }
-    void ProcessElementsOutOfBounds() { fLayers->ProcessElementsOutOfBounds(); }
+    void DecomposeHybrids() { fLayers.DecomposeHybrids(); }
+    void DeleteOpenContours() { fLayers.DeleteOpenContours(); }
+    void ProcessElementsOutOfBounds() { fLayers.ProcessElementsOutOfBounds(); }
     void FixCompositeRecursion();
     void InitCompositeConnections();
     void PerformSingleStroke();
@@ -255,18 +255,18 @@ public:
     TGlyphContainerStates GetStates() const override { return fStates; }
     TGlyphContainerFlags GetFlags() const override { return fFlags; }
     bool GetAutoAttach() const override { return fAutoAttach; }
-    TGlyphContainerStates LayersHasChangingDependancy() override { return fLayers->HasChangingDependancy(); }
+    TGlyphContainerStates LayersHasChangingDependancy() override { return fLayers.HasChangingDependancy(); }
     double DefaultMasterHorDiff() const override;
     QString GlyphExpression(TExpressionDestination aDestination) const override;
     void SetGlyphExpression(TExpressionDestination aDestination, const QString& aExpression) override;
-    int32_t MetricsLayerCount() const override { return fLayers->Count(); }
-    TCustomMetricsLayer* MetricsLayers(int32_t aIndex) const override { return fLayers->Items(aIndex); }
-    TCustomMetricsLayer* DefaultMasterLayer() const override { return fLayers->DefaultMaster(); }
+    int32_t MetricsLayerCount() const override { return fLayers.Count(); }
+    TCustomMetricsLayer* MetricsLayers(int32_t aIndex) const override { return fLayers.Items(aIndex); }
+    TCustomMetricsLayer* DefaultMasterLayer() const override { return fLayers.DefaultMaster(); }
     std::unique_ptr<TCustomMetricsLayerInstance> MetricsInstanceNeeded(TBaseLayer* aLayer) override {
-        return fLayers->MetricsInstanceNeeded(aLayer);
+        return fLayers.MetricsInstanceNeeded(aLayer);
     }
     TCustomMetricsFont* MetricsFont() const override { return fFontContainer; }
-    TGlyphLayers* GlyphLayers() const override { return fLayers.get(); }
+    TGlyphLayers* GlyphLayers() const override { return &fLayers; }
     int32_t ColorGlyphCount() const override;
     TCustomGlyphContainer* ColorGlyph(int32_t aIndex) const override;
     int32_t ColorGlyphPaletteEntry(int32_t aIndex) const override;
@@ -290,11 +290,11 @@ private:
     // Empties the colour layers; a glyph without them reports the change all the same.
     void ClearColorLayers();
 
-    std::unique_ptr<TGlyphLayers> fLayers;
     std::unique_ptr<TAnchorSelection> fAnchorSelection;
-    std::unique_ptr<TCharacterSelection> fCodepoints;
     mutable std::unique_ptr<TColorGlyphs> fColorGlyphs;
     TCustomMetricsFont* fFontContainer;  // not owned
+    // Changed only through the font, which keeps it in step with its code point map.
+    mutable TCharacterSelection fCodepoints;
     QString fName;
     QString fSortName;
     TGlyphContainerStates fStates;
@@ -318,6 +318,8 @@ private:
     int32_t fFallbackCodePoint = -1;
     bool fNameChanged = false;
     mutable std::unique_ptr<TMemoryStream> fColorSVGDocument;
+    // Last: made after every other member and gone before them.
+    mutable TGlyphLayers fLayers;
 };
 
 } // namespace vellumite

@@ -238,7 +238,7 @@ void TGlyphContainer::SaveGlyphToStreamZX14(TStream& aStream) const
     h.WriteBoolean(fAutoAttach);
     SaveExpressionsToStream(aStream);
     const int64_t layers = aStream.Position() - start;
-    fLayers->SaveToStreamZX14(aStream);
+    fLayers.SaveToStreamZX14(aStream);
     const int64_t colour = aStream.Position() - start;
     SaveColorDataToStream(aStream);
     ColorSVGDocumentToStreamEx(aStream);
@@ -274,7 +274,7 @@ void TGlyphContainer::LoadGlyphFromStreamZX14(TStream& aStream, int32_t aVersion
     }
 
     w.SeekTo(aStream, layers, kFixed);
-    fLayers->LoadGlyphFromStreamZX14(aStream, aVersion);
+    fLayers.LoadGlyphFromStreamZX14(aStream, aVersion);
     if (aStream.Position() > w.End) RecordDamaged();
 
     w.SeekTo(aStream, colour, kFixed);
@@ -309,7 +309,7 @@ void TGlyphContainer::SaveGlyphDataToStream(TStream& aStream) const
     offsets[4] = aStream.Position() - start;
     SaveExpressionsToStream(aStream);
     offsets[5] = aStream.Position() - start;
-    fCodepoints->SaveToStream(aStream);
+    fCodepoints.SaveToStream(aStream);
     offsets[6] = aStream.Position() - start;
     SaveColorDataToStreamCB(aStream);
     offsets[7] = aStream.Position() - start;
@@ -423,7 +423,7 @@ void TGlyphContainer::SaveInstanceToUniversalStream(TStream& aStream, TBaseLayer
     h.WriteInteger(0);
     const int64_t layerOffset = aStream.Position() - start;
     {
-        std::unique_ptr<TLayerInstance> instance = fLayers->InstanceNeededEx(aBaseLayer);
+        std::unique_ptr<TLayerInstance> instance = fLayers.InstanceNeededEx(aBaseLayer);
         auto* layer = dynamic_cast<TBaseGlyphLayer*>(instance ? instance->Layer() : nullptr);
         if (!layer) throw EArgumentException(QStringLiteral("The glyph has no layer to copy"));
         layer->SaveToUniversalStream(aStream);
@@ -446,8 +446,8 @@ void TGlyphContainer::LoadInstanceFromUniversalStream(TStream& aStream, TFontMas
     const int32_t layerOffset = h.ReadInteger();
     const int32_t anchorOffset = h.ReadInteger();
     if (anchorOffset < kInstanceRecordHeader || anchorOffset > w.End - w.Start) RecordDamaged();
-    TGlyphLayerMaster* layer = fLayers->FindByMaster(aBaseLayer);
-    if (!layer) layer = fLayers->ForceMaster(aBaseLayer, true);
+    TGlyphLayerMaster* layer = fLayers.FindByMaster(aBaseLayer);
+    if (!layer) layer = fLayers.ForceMaster(aBaseLayer, true);
     w.SeekTo(aStream, layerOffset, kInstanceRecordHeader);
     layer->LoadFromUniversalStream(aStream, aSameFont, aScale, aGlyphPropertyFlags, aMetricsPropertyFlags);
     if (aGlyphPropertyFlags.Contains(gpAnchors)) {
@@ -470,7 +470,7 @@ void TGlyphContainer::LoadPropertiesFromStreamZX13(TStream& aStream, uint32_t aV
         TagObject().SetTagIndex(tag - 1);
     else
         if (fTagObject) fTagObject->SetTagType(ttNone);
-    TGlyphLayerMaster* m = fLayers->DefaultMaster();
+    TGlyphLayerMaster* m = fLayers.DefaultMaster();
     if (aVersion > 1) {
         w.CheckCount(aStream, 1, 8);
         SetOTType(OTTypeFromOrdinal(static_cast<uint32_t>(h.ReadInteger()) & 0xFF));
@@ -507,7 +507,7 @@ void TGlyphContainer::LoadPropertiesFromStreamZX13(TStream& aStream, uint32_t aV
 
 void TGlyphContainer::LoadGlyphOutlineFromProjectStreamZX13(TStream& aStream, uint32_t aVersion)
 {
-    TGlyphLayerMaster* m = fLayers->DefaultMaster();
+    TGlyphLayerMaster* m = fLayers.DefaultMaster();
     if (!m) RecordDamaged();
     m->LoadOutlineFromStream(aStream, static_cast<int32_t>(aVersion));
     if (TCustomLayerSelection* s = m->Selection()) s->Clear();

@@ -22,8 +22,7 @@ TLayerSelectionFactory& SelectionFactory() {
 
 void SetLayerSelectionFactory(TLayerSelectionFactory aFactory) { SelectionFactory() = std::move(aFactory); }
 
-TBaseGlyphLayer::TBaseGlyphLayer(TGlyphLayers* aOwner) : fOwner(aOwner) {
-    fMain = std::make_unique<TOutlineData>(this, this);
+TBaseGlyphLayer::TBaseGlyphLayer(TGlyphLayers* aOwner) : fOwner(aOwner), fMain(this, this) {
     // The editing selection is made when first asked for; one of an installed factory
     // is made now, while the factory is there.
     if (SelectionFactory()) {
@@ -38,7 +37,6 @@ TBaseGlyphLayer::~TBaseGlyphLayer() {
     fSelection.reset();
     fTagObject.reset();
     fIssues.reset();
-    fMain.reset();
 }
 
 TTagObject& TBaseGlyphLayer::TagObject() const {
@@ -188,7 +186,7 @@ double TBaseGlyphLayer::ItalicAngle() const {
 
 void TBaseGlyphLayer::SaveToUniversalStream(TStream& aStream) {
     Tag().SaveToStream(aStream);
-    fMain->SaveToUniversalStream(aStream);
+    fMain.SaveToUniversalStream(aStream);
     Metrics().SaveToUniversalStream(aStream);
 }
 
@@ -224,7 +222,7 @@ void TBaseGlyphLayer::ProcessElementsOutOfBounds() {
 
 void TBaseGlyphLayer::CopyFrom(const TBaseGlyphLayer& aSource) {
     Outline()->Assign(*aSource.Outline());
-    Metrics().Assign(*aSource.fMain->Metrics());
+    Metrics().Assign(*aSource.fMain.Metrics());
     InvalidateOwnSelectionBoxes();
     OutlineChanged(Outline());
     if (fOwner) {
@@ -238,7 +236,7 @@ void TBaseGlyphLayer::Duplicate_C222(const TBaseGlyphLayer* aSource, bool aDecom
     if (aSource) {
         Outline()->AssignWithConnections(*aSource->Outline());
         if (aDecomposeComposite) Decompose();
-        if (aIncludeMetrics) Metrics().Assign(*aSource->fMain->Metrics());
+        if (aIncludeMetrics) Metrics().Assign(*aSource->fMain.Metrics());
     } else {
         Outline()->Clear();
     }

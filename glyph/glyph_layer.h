@@ -121,7 +121,7 @@ public:
     // Made when first asked for; Tag() reads without making it.
     TTagObject& TagObject() const;
     const TTagObject& Tag() const { return fTagObject ? *fTagObject : TTagObject::Untagged(); }
-    TOutlineData& MainData() const { return *fMain; }
+    TOutlineData& MainData() const { return fMain; }
     // Made on first use: most layers are never checked.
     TOutlineIssues& Issues() const;
     // Stale issues, without making them.
@@ -168,11 +168,11 @@ public:
     TBaseLayer* BaseLayer() const override { return GetBaseLayer(); }
     TCustomGlyphContainer* OwningGlyph() const override;
     TCustomFontContainer* OwningFont() const override;
-    TOutlineBase* Outline() const override { return fMain->Outline(); }
+    TOutlineBase* Outline() const override { return fMain.Outline(); }
     double ItalicAngle() const override;
 
     // --- the metrics' view ---
-    TOutlineMetrics& Metrics() override { return *fMain->Metrics(); }
+    TOutlineMetrics& Metrics() override { return *fMain.Metrics(); }
     TDoubleRect BoundingBox() override { return Outline()->BoundingBox(); }
     TDoubleRect BoundingBoxInk() override { return Outline()->BoundingBoxInk(); }
     TDoubleRect BoundingBoxRevSlanted() override { return Outline()->BoundingBoxRevSlanted(); }
@@ -297,7 +297,7 @@ protected:
     void ClearOwnSelection();
 
     TGlyphLayers* fOwner;  // not owned
-    std::unique_ptr<TOutlineData> fMain;
+    mutable TOutlineData fMain;
     mutable std::unique_ptr<TCustomLayerSelection> fSelection;
     mutable std::unique_ptr<TOutlineIssues> fIssues;
     TLayerStates fStates;

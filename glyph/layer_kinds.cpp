@@ -82,7 +82,7 @@ void TGlyphLayerNew::CopyToMask(bool aAdd) {
 }
 
 void TGlyphLayerNew::SwapWithMask() {
-    fMain->SwapOutline(Mask());
+    fMain.SwapOutline(Mask());
     if (TCustomLayerSelection* s = GetSelection()) s->Clear();
     OutlineChanged(this);
 }
@@ -115,7 +115,7 @@ TGlyphLayerMaster::TGlyphLayerMaster(TGlyphLayers* aOwner, TFontMaster* aMaster)
     : TGlyphLayerNew(aOwner), fMaster(aMaster) {}
 
 void TGlyphLayerMaster::OutlineChanged(TObjectEx* aSender) {
-    const bool mainOutline = aSender && aSender == static_cast<TObjectEx*>(fMain->Outline());
+    const bool mainOutline = aSender && aSender == static_cast<TObjectEx*>(fMain.Outline());
     if (mainOutline && !fStates.Contains(lsInterpolating) && fOwner) fOwner->InvalidateInstance();
     InvalidateOwnSelectionBoxes();
     InvalidateIssues();

@@ -70,7 +70,7 @@ void TGlyphLayerNew::SaveToStreamZX14(TStream& aStream) const {
     Tag().SaveToStream(aStream);
     Outline()->PreciseSaveToStreamEx(aStream);
     SaveMaskToStream(aStream);
-    fMain->Metrics()->SaveToStreamZX14(aStream);
+    fMain.Metrics()->SaveToStreamZX14(aStream);
 }
 
 void TGlyphLayerNew::LoadFromStreamZX14(TStream& aStream, int32_t aVersion) {
@@ -100,7 +100,7 @@ bool HasEmptyRecord(const TOutlineBase& aOutline) {
 void TGlyphLayerNew::CopyRecordFrom(const TGlyphLayerNew& aSource, TMemoryStream& aScratch) {
     aScratch.SetSize(0);  // keeps the buffer
     aSource.Tag().SaveToStream(aScratch);
-    aSource.fMain->Metrics()->SaveToStreamZX14(aScratch);
+    aSource.fMain.Metrics()->SaveToStreamZX14(aScratch);
     aScratch.SetPosition(0);
     LoadTagFromStream(aScratch);
     Outline()->CopyRecordFrom(aSource.Outline());
@@ -128,7 +128,7 @@ void TGlyphLayerNew::SaveToUniversalStream(TStream& aStream) {
     const int32_t tagOffset = OffsetFrom(aStream, start);
     Tag().SaveToStream(aStream);
     const int32_t outlineOffset = OffsetFrom(aStream, start);
-    fMain->SaveToUniversalStream(aStream);
+    fMain.SaveToUniversalStream(aStream);
     int32_t decomposedOffset = outlineOffset;
     if (Outline()->HasComposites()) {
         decomposedOffset = OffsetFrom(aStream, start);
@@ -139,7 +139,7 @@ void TGlyphLayerNew::SaveToUniversalStream(TStream& aStream) {
     const int32_t maskOffset = OffsetFrom(aStream, start);
     Mask().SaveToUniversalStream(aStream);
     const int32_t metricsOffset = OffsetFrom(aStream, start);
-    fMain->Metrics()->SaveToUniversalStream(aStream);
+    fMain.Metrics()->SaveToUniversalStream(aStream);
 
     PatchIntegers(aStream, start, {tagOffset, outlineOffset, decomposedOffset, maskOffset, metricsOffset});
 }
@@ -172,7 +172,7 @@ void TGlyphLayerNew::LoadFromUniversalStream(TStream& aStream, bool aSameFont, d
     if (aGlyphPropertyFlags.Contains(gpOutline)) {
         const bool decomposed = aGlyphPropertyFlags.Contains(gpOutlineDecomposed);
         aStream.SetPosition(start + (decomposed ? decomposedOffset : outlineOffset));
-        fMain->LoadFromUniversalStream(aStream, aSameFont, aScale);
+        fMain.LoadFromUniversalStream(aStream, aSameFont, aScale);
         ClearOwnSelection();
     }
     if (aGlyphPropertyFlags.Contains(gpMask) && maskOffset > 0) {
