@@ -277,11 +277,7 @@ TTrueTypePoint& TContour::InsertNewPointDouble(int32_t Index, double X, double Y
 }
 
 void TContour::Assign(const TContour& Source) {
-    if (&Source == this) return;
-    Clear();
-    fBezierCurve = Source.fBezierCurve;
-    fClosed = Source.fClosed;
-    fItems = Source.fItems;
+    ShareFrom(Source);
     fItems.Unshare();
 }
 
