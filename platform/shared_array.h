@@ -106,8 +106,8 @@ public:
     void resize(size_t aCount) {
         if (aCount > capacity())
             Reallocate(Grown(aCount));
-        else
-            Detach();
+        else if (IsShared())
+            Reallocate(std::max(aCount, size()));
         if (!fBuffer) return;
         if (aCount > size()) std::uninitialized_value_construct(fBuffer->Values() + size(), fBuffer->Values() + aCount);
         fBuffer->Size = static_cast<uint32_t>(aCount);
@@ -206,8 +206,8 @@ private:
         const size_t n = size();
         if (n + aCount > capacity())
             Reallocate(Grown(n + aCount));
-        else
-            Detach();
+        else if (IsShared())
+            Reallocate(capacity());  // a copy of its own with the room the shared one had
         T* d = fBuffer->Values();
         std::memmove(static_cast<void*>(d + aIndex + aCount), d + aIndex, (n - aIndex) * sizeof(T));
         fBuffer->Size = static_cast<uint32_t>(n + aCount);
