@@ -63,7 +63,7 @@ void TCFFCharString::AppendTo(TBytes& aBytes)
 
 void TCFFCharString::SaveContour(TBytes& aBytes, const TContour& aContour, int64_t& aCurrentX, int64_t& aCurrentY)
 {
-    const std::vector<TTrueTypePoint>& points = aContour.Points();
+    const auto& points = aContour.Points();
     const int32_t count = aContour.Count();
     // The contour is read from its first on-curve point on, without changing it.
     int32_t start = -1;
