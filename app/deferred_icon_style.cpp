@@ -94,10 +94,6 @@ QIcon TDeferredIconStyle::standardIcon(StandardPixmap aIcon, const QStyleOption*
     return QIcon(new TDeferredStyleIconEngine(baseStyle(), aIcon, direction));
 }
 
-} // namespace vellumite
-
-namespace vellumite {
-
 QPixmap TDeferredIconStyle::DecodePng(const QString& aPath) {
     QFile file(aPath);
     if (!file.open(QIODevice::ReadOnly)) return QPixmap();
