@@ -45,19 +45,28 @@ bool HoldsFamily(const QStringList& aFamilies, const QString& aFamily) {
     return false;
 }
 
-// The stand-in for aFamily among Qt's families, or empty (see FamilySubstitute).
-QString StandIn(const QString& aFamily, const QStringList& aFamilies) {
-    const QString best = BestMatchFamily(aFamily);
-    if (best.isEmpty() || best.compare(aFamily, Qt::CaseInsensitive) == 0) return QString();
-    if (!HoldsFamily(aFamilies, best)) return QString();
-    if (!QFontDatabase::writingSystems(best).contains(QFontDatabase::Latin)) return QString();
-    return best;
+// The generic names Qt's font database lists without a font file of their own: a
+// font asked for by one of them is found among the fallbacks, as for a missing family.
+bool IsGenericName(const QString& aFamily) {
+    for (const char* generic : {"Serif", "Sans Serif", "Monospace"})
+        if (aFamily.compare(QLatin1String(generic), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// The stand-in for aFamily among Qt's families, given fontconfig's best match for it,
+// or empty (see FamilySubstitute).
+QString StandIn(const QString& aFamily, const QString& aBest, const QStringList& aFamilies) {
+    if (aFamily.isEmpty() || (HoldsFamily(aFamilies, aFamily) && !IsGenericName(aFamily))) return QString();
+    if (aBest.isEmpty() || aBest.compare(aFamily, Qt::CaseInsensitive) == 0) return QString();
+    if (!HoldsFamily(aFamilies, aBest) || IsGenericName(aBest)) return QString();
+    if (!QFontDatabase::writingSystems(aBest).contains(QFontDatabase::Latin)) return QString();
+    return aBest;
 }
 
 } // namespace
 
-TFontWarmUp::TFontWarmUp(const QString& aStandInFor, std::function<bool()> aStandInWanted)
-    : fStandInFor(aStandInFor), fStandInWanted(std::move(aStandInWanted)), fThread([this] { Run(); }) {
+TFontWarmUp::TFontWarmUp(std::vector<TStandInQuery> aQueries)
+    : fQueries(std::move(aQueries)), fThread([this] { Run(); }) {
     std::lock_guard<std::mutex> guard(gCurrentLock);
     gCurrent = this;
 }
@@ -78,20 +87,21 @@ void TFontWarmUp::Run() {
     fChanged.notify_all();
     fChanged.wait(guard, [this] { return fApplicationReady || fStop; });
     // Once the application is ready the work is done to its end (Finish waits for it).
-    if (!fApplicationReady) return;
-    guard.unlock();
-    // Asking for the families fills the database (under Qt's own lock, so a main
-    // thread that needs it meanwhile waits for this rather than doing it again).
-    const QStringList families = QFontDatabase::families();
-    if (fStandInFor.isEmpty() || (fStandInWanted && !fStandInWanted())) return;
-    // Fontconfig alone, outside Qt's lock: the main thread's text goes on meanwhile.
-    const QString standIn = StandIn(fStandInFor, families);
-    guard.lock();
-    if (!fStandInForgotten) fStandIn = standIn;
+    if (fApplicationReady) {
+        guard.unlock();
+        // Asking for the families fills the database (under Qt's own lock, so a main
+        // thread that needs it meanwhile waits for this rather than doing it again).
+        QFontDatabase::families();
+        guard.lock();
+        fPopulated = true;
+    }
+    fEnded = true;
+    fChanged.notify_all();
 }
 
-void TFontWarmUp::ApplicationReady() {
+void TFontWarmUp::ApplicationReady(const QString& aApplicationFamily) {
     std::lock_guard<std::mutex> guard(fLock);
+    fApplicationFamily = aApplicationFamily;
     fApplicationReady = true;
     fChanged.notify_all();
 }
@@ -99,6 +109,34 @@ void TFontWarmUp::ApplicationReady() {
 void TFontWarmUp::WaitForConfiguration() {
     std::unique_lock<std::mutex> guard(fLock);
     fChanged.wait(guard, [this] { return fConfigured; });
+}
+
+QString TFontWarmUp::FindStandIns() {
+    WaitForConfiguration();
+    QString applicationFamily;
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        if (!fApplicationReady) return QString();
+        applicationFamily = fApplicationFamily;
+    }
+    // Fontconfig alone, outside Qt's lock, while the thread fills Qt's database.
+    std::vector<std::pair<QString, QString>> best;
+    if (!applicationFamily.isEmpty()) best.emplace_back(applicationFamily, BestMatchFamily(applicationFamily));
+    for (const TStandInQuery& query : fQueries)
+        if (!query.Family.isEmpty() && (!query.Wanted || query.Wanted()))
+            best.emplace_back(query.Family, BestMatchFamily(query.Family));
+    {
+        std::unique_lock<std::mutex> guard(fLock);
+        fChanged.wait(guard, [this] { return fPopulated || fEnded; });
+        if (!fPopulated) return QString();
+    }
+    const QStringList families = QFontDatabase::families();
+    std::vector<std::pair<QString, QString>> found;
+    for (const auto& [family, match] : best) found.emplace_back(family, StandIn(family, match, families));
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fStandInForgotten) return QString();
+    fStandIns.insert(fStandIns.end(), found.begin(), found.end());
+    return applicationFamily.isEmpty() ? QString() : found.front().second;
 }
 
 void TFontWarmUp::Finish() {
@@ -113,14 +151,16 @@ void TFontWarmUp::Finish() {
 void TFontWarmUp::ForgetStandIn() {
     std::lock_guard<std::mutex> guard(fLock);
     fStandInForgotten = true;
-    fStandIn.clear();
+    fStandIns.clear();
 }
 
 QString TFontWarmUp::FamilySubstitute(const QString& aFamily) {
     std::lock_guard<std::mutex> current(gCurrentLock);
-    if (!gCurrent || gCurrent->fStandInFor.compare(aFamily, Qt::CaseInsensitive) != 0) return QString();
+    if (!gCurrent) return QString();
     std::lock_guard<std::mutex> guard(gCurrent->fLock);
-    return gCurrent->fStandIn;
+    for (const auto& [family, standIn] : gCurrent->fStandIns)
+        if (family.compare(aFamily, Qt::CaseInsensitive) == 0) return standIn;
+    return QString();
 }
 
 } // namespace vellumite

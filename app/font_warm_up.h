@@ -9,57 +9,75 @@
 // the two threads never load the configuration twice), and Finish() before the
 // QApplication is destroyed.
 //
-// It also finds, once the database is filled, the family that stands in for a
-// family the system lacks (FamilySubstitute): a font asked for by that family's own
-// name makes Qt search every installed font for a stand-in on the thread that asks,
-// while the stand-in asked for by name is found at once.
+// FindStandIns() finds the families that stand in for families the system lacks
+// (FamilySubstitute): a font asked for by such a family's own name makes Qt search
+// every installed font for a stand-in on the thread that asks, while the stand-in
+// asked for by name is found at once.
 
 #include <QString>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace vellumite {
 
 class TFontWarmUp {
 public:
-    // aStandInFor: a family whose stand-in to find (none when empty), when
-    // aStandInWanted (asked on the thread) does not answer false.
-    explicit TFontWarmUp(const QString& aStandInFor = QString(), std::function<bool()> aStandInWanted = {});
+    // A family whose stand-in to find, when Wanted (none: always) does not answer false.
+    struct TStandInQuery {
+        QString Family;
+        std::function<bool()> Wanted;
+    };
+
+    explicit TFontWarmUp(std::vector<TStandInQuery> aQueries = {});
+    explicit TFontWarmUp(const QString& aStandInFor, std::function<bool()> aStandInWanted = {})
+        : TFontWarmUp(std::vector<TStandInQuery>{{aStandInFor, std::move(aStandInWanted)}}) {}
     ~TFontWarmUp();
     TFontWarmUp(const TFontWarmUp&) = delete;
     TFontWarmUp& operator=(const TFontWarmUp&) = delete;
 
     // The application object exists: the thread may fill Qt's font database.
-    void ApplicationReady();
+    // aApplicationFamily: the application font's family, whose stand-in FindStandIns
+    // finds too (none when empty).
+    void ApplicationReady(const QString& aApplicationFamily = QString());
     // Returns once the font configuration is loaded.
     void WaitForConfiguration();
-    // Returns once the thread has ended: after ApplicationReady, with its work done;
-    // without, it ends without touching Qt's database.
+    // After ApplicationReady: looks up, on the calling thread, fontconfig's best match
+    // for the application family and each query's family while the thread fills Qt's
+    // database, then, once it is filled, keeps those Qt takes for them (see
+    // FamilySubstitute). Answers the application family's stand-in (empty for none).
+    QString FindStandIns();
+    // Returns once the thread has ended: after ApplicationReady, with Qt's database
+    // filled; without, it ends without touching Qt's database.
     void Finish();
 
     // The family the running warm-up found in place of aFamily: the family fontconfig
     // matches best for that name when it is another family that Qt's database holds
-    // with Latin text. Empty while it is not known yet, when the system has aFamily
-    // itself, when aFamily is not the one asked about, or when no warm-up runs.
-    // Never waits.
+    // with Latin text, and aFamily is not one Qt loads by its own name. Empty while it
+    // is not known yet, when the system has aFamily itself, when aFamily is not one
+    // asked about, or when no warm-up runs. Never waits.
     static QString FamilySubstitute(const QString& aFamily);
-    // The fonts changed (an application font came or went): the stand-in found may no
-    // longer be Qt's pick, so the family is asked for by its own name from now on.
+    // The fonts changed (an application font came or went): the stand-ins found may no
+    // longer be Qt's pick, so families are asked for by their own names from now on.
     void ForgetStandIn();
 
 private:
     void Run();
 
-    const QString fStandInFor;
-    const std::function<bool()> fStandInWanted;
+    const std::vector<TStandInQuery> fQueries;
     std::mutex fLock;
     std::condition_variable fChanged;
     bool fConfigured = false;
     bool fApplicationReady = false;
+    bool fPopulated = false;
     bool fStop = false;
-    QString fStandIn;
+    bool fEnded = false;
+    QString fApplicationFamily;
+    // Each family asked about with its stand-in (empty for none).
+    std::vector<std::pair<QString, QString>> fStandIns;
     bool fStandInForgotten = false;
     std::thread fThread;
 };

@@ -23,13 +23,18 @@ TPageFonts ChooseFonts()
 {
     if (TCanvas::FontExists(QStringLiteral("Verdana"))) return {QStringLiteral("Verdana"), 8, 9};
     if (TCanvas::FontExists(QStringLiteral("Arial"))) return {QStringLiteral("Arial"), 8, 9};
-    return {QStringLiteral("Times New Roman"), 7, 8};
+    return {TemplatePageLastFamily(), 7, 8};
 }
 
 // The largest font that a caption-band height holds.
 constexpr int32_t kMaxCaptionPoints = 200;
 
 } // namespace
+
+QString TemplatePageLastFamily()
+{
+    return QStringLiteral("Times New Roman");
+}
 
 TCanvasRect PlacePicture(const TCanvasRect& rect, const TPagePicture& picture, bool centreVertically)
 {

@@ -74,6 +74,10 @@ TTemplatePageLayout TemplatePageLayout(const TFontTemplate& aTemplate, int32_t p
                                        const TTemplatePageSettings& settings,
                                        const TCanvasRect* printableArea = nullptr);
 
+// The family of the page's header and (where no header font is set) caption texts
+// where the system has neither Verdana nor Arial.
+QString TemplatePageLastFamily();
+
 // The caption of one cell.
 QString CellCaptionText(bool glyphCheck, const TCanvas& canvas, const TFontTemplate& aTemplate, int32_t page,
                         int32_t column, int32_t row, int32_t captionFormat);

@@ -8,6 +8,7 @@
 #include <QPen>
 #include <QPolygonF>
 #include <QRawFont>
+#include <atomic>
 
 namespace vellumite {
 
@@ -128,9 +129,20 @@ bool TCanvas::FontExists(const QString& family)
     return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
 }
 
+namespace {
+std::atomic<TCanvas::TFamilyStandIn> gFamilyStandIn{nullptr};
+} // namespace
+
+void TCanvas::SetFamilyStandIn(TFamilyStandIn aStandIn)
+{
+    gFamilyStandIn = aStandIn;
+}
+
 void TCanvas::SetFont(const QString& family, double points, bool bold, double dotsPerInch)
 {
-    QFont font(family);
+    const TFamilyStandIn standInOf = gFamilyStandIn.load();
+    const QString standIn = standInOf ? standInOf(family) : QString();
+    QFont font(standIn.isEmpty() ? family : standIn);
     // The painter's scale maps user units to pixels; a point is dotsPerInch / 72 pixels.
     font.setPixelSize(std::max(1, int(points * dotsPerInch / 72.0 + 0.5)));
     font.setBold(bold);

@@ -4,11 +4,17 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
+#include <QRect>
 #include <QStringList>
+#include <QTest>
 
 #include "app/font_warm_up.h"
+#include "app/main_window.h"
 #include "app/step_hint_font.h"
 #include "app_test_support.h"
+#include "generator/template_page_drawing.h"
+#include "platform/canvas.h"
 
 using namespace vellumite;
 
@@ -38,6 +44,7 @@ TEST_F(WidgetTest, FontWarmUpFindsTheFamilyStandingInForAMissingOne) {
         {
             TFontWarmUp warmUp(missing);
             warmUp.ApplicationReady();
+            EXPECT_EQ(warmUp.FindStandIns(), QString());  // no application family given
             warmUp.Finish();
             const QString standIn = TFontWarmUp::FamilySubstitute(missing);
             ASSERT_FALSE(standIn.isEmpty());
@@ -66,7 +73,7 @@ TEST_F(WidgetTest, FontWarmUpForgetsTheStandInWhenTheFontsChange) {
     const QString missing = QStringLiteral("No Such Family At All");
     TFontWarmUp warmUp(missing);
     warmUp.ApplicationReady();
-    warmUp.Finish();
+    warmUp.FindStandIns();
     ASSERT_FALSE(TFontWarmUp::FamilySubstitute(missing).isEmpty());
     warmUp.ForgetStandIn();
     EXPECT_EQ(TFontWarmUp::FamilySubstitute(missing), QString());
@@ -76,7 +83,54 @@ TEST_F(WidgetTest, FontWarmUpForgetsTheStandInWhenTheFontsChange) {
 TEST_F(WidgetTest, FontWarmUpFindsNoStandInForAnInstalledFamily) {
     const QString installed = QFontInfo(QFont(QStringLiteral("DejaVu Sans"))).family();
     TFontWarmUp warmUp(installed);
-    warmUp.ApplicationReady();
-    warmUp.Finish();
+    warmUp.ApplicationReady(installed);
+    EXPECT_EQ(warmUp.FindStandIns(), QString());
     EXPECT_EQ(TFontWarmUp::FamilySubstitute(installed), QString());
+}
+
+// The application font's family and the template pages' asked for through the
+// stand-ins found ahead (as start-up does) draw the main window pixel for pixel as
+// the families asked for by their own names do.
+TEST_F(WidgetTest, FontWarmUpStandInsDrawTheMainWindowAsTheNamedFamilies) {
+    TPrivateUserFolders home;
+    const QFont applicationFont = QApplication::font();
+    const auto picture = [](const char* aArtefact) {
+        TMainFormVellumite window;
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // Until the layout has settled (a layout request may post another).
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+        if (aArtefact) SaveArtefact(window, QString::fromLatin1(aArtefact));
+        const QImage image = window.grab().toImage();
+        window.close();
+        return image;
+    };
+    const QImage named = picture(nullptr);
+
+    TFontWarmUp warmUp(TemplatePageLastFamily());
+    warmUp.ApplicationReady(applicationFont.family());
+    const QString applicationStandIn = warmUp.FindStandIns();
+    const QString pageStandIn = TFontWarmUp::FamilySubstitute(TemplatePageLastFamily());
+    if (applicationStandIn.isEmpty() && pageStandIn.isEmpty()) GTEST_SKIP() << "the system has both families";
+    if (!applicationStandIn.isEmpty()) {
+        QFont font = applicationFont;
+        font.setFamilies({applicationStandIn});
+        QApplication::setFont(font);
+    }
+    TCanvas::SetFamilyStandIn(&TFontWarmUp::FamilySubstitute);
+    const QImage standIns = picture("main_window_with_stand_ins");
+    TCanvas::SetFamilyStandIn(nullptr);
+    QApplication::setFont(applicationFont);
+
+    ASSERT_EQ(named.size(), standIns.size());
+    QRect differing;
+    for (int y = 0; y < named.height(); ++y)
+        for (int x = 0; x < named.width(); ++x)
+            if (named.pixel(x, y) != standIns.pixel(x, y)) differing |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(differing.isNull()) << applicationStandIn.toStdString() << " / " << pageStandIn.toStdString()
+                                    << ": pixels differ in " << differing.x() << "," << differing.y() << " "
+                                    << differing.width() << "x" << differing.height();
 }
