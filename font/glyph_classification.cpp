@@ -41,7 +41,8 @@ TTag ScriptOf(int32_t aCodepoint)
     return GlobalUnicodeScripts->GetScript(aCodepoint);
 }
 
-QString Hex4(int32_t c) { return Format(QStringLiteral("%.4x"), {c}); }
+// At least four upper-case hex digits of the value's 32-bit pattern.
+QString Hex4(int32_t c) { return IntToHex(static_cast<uint32_t>(c), 4); }
 
 // The glyphs of the main outline's components, in component order.
 std::vector<TGlyphContainer*> ComponentGlyphs(const TGlyphContainer& aGlyph)

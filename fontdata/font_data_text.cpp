@@ -83,11 +83,23 @@ QString MakePostScriptName(const QString& Family, const QString& Style) {
 }
 
 QString FilterPostScriptName(const QString& S) {
-    static const QString delimiters = QStringLiteral("%()/<>[]{}");
+    auto kept = [](char16_t c) {
+        switch (c) {
+        case u'%': case u'(': case u')': case u'/': case u'<': case u'>': case u'[': case u']': case u'{': case u'}':
+            return false;
+        default:
+            return c >= 0x21 && c <= 0x7E;
+        }
+    };
+    // A name that needs no filtering (most do not) is answered as it is.
+    qsizetype clean = 0;
+    while (clean < S.size() && kept(S[clean].unicode())) ++clean;
+    if (clean == S.size() && clean > 0) return S;
     QString r;
     r.reserve(S.size());
-    for (QChar c : S)
-        if (c.unicode() >= 0x21 && c.unicode() <= 0x7E && !delimiters.contains(c)) r.append(c);
+    r.append(S.constData(), clean);
+    for (qsizetype i = clean; i < S.size(); ++i)
+        if (kept(S[i].unicode())) r.append(S[i]);
     return r;
 }
 

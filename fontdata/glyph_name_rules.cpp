@@ -31,11 +31,8 @@ QString UniqueGlyphName(const QString& aName, int32_t aGlyphIndex, const TGlyphN
 
 QString TUniqueNameList::ForceUniqueName(const QString& aName)
 {
-    auto it = fNames.find(aName);
-    if (it == fNames.end()) {
-        fNames.emplace(aName, 0);
-        return aName;
-    }
+    const auto [it, added] = fNames.try_emplace(aName, 0);
+    if (added) return aName;
     int32_t counter = it->second;
     QString candidate;
     do {

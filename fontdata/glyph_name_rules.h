@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,7 +25,7 @@ public:
     void Add(const QString& aName) { fNames.emplace(aName, 0); }
 
 private:
-    std::map<QString, int32_t> fNames;
+    std::unordered_map<QString, int32_t> fNames;
 };
 
 // Whether a glyph has aName: any glyph at all, or any other than the one being named.

@@ -807,10 +807,17 @@ int32_t TContour::DiverseCount() const {
 }
 
 bool TContour::OutOfBounds() const {
-    return std::any_of(fItems.begin(), fItems.end(), [](const TTrueTypePoint& p) {
-        const int64_t x = RoundValue(p.Coordinate.X), y = RoundValue(p.Coordinate.Y);
-        return x < -32768 || x > 32767 || y < -32768 || y > 32767;
-    });
+    // A coordinate within the 16-bit range rounds into it; only the others are rounded.
+    auto outside = [](double v) {
+        if (v >= -32768 && v <= 32767) return false;
+        const int64_t rounded = RoundValue(v);
+        return rounded < -32768 || rounded > 32767;
+    };
+    return std::any_of(fItems.begin(), fItems.end(),
+                       [&](const TTrueTypePoint& p) {
+                           const bool x = outside(p.Coordinate.X), y = outside(p.Coordinate.Y);
+                           return x || y;
+                       });
 }
 
 double TContour::DistanceBetweenContours(const TContour& TheContour) const {

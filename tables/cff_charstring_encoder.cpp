@@ -49,7 +49,6 @@ void TCFFCharString::AppendTo(TBytes& aBytes)
     fCurrentOperator = tt2NoOperator;
     fNumberOfProcessedOperators = 0;
     fArgumentCount = 0;
-    fActualArgumentCount = 0;
     fNeedToStoreWidth = true;
     TOutlineContours* contours = fLayer ? &fLayer->OutlineContours() : nullptr;
     if (!contours || contours->Count() == 0) {
@@ -61,82 +60,24 @@ void TCFFCharString::AppendTo(TBytes& aBytes)
     SaveEndChar(aBytes);
 }
 
-void TCFFCharString::SaveContour(TBytes& aBytes, const TContour& aContour, int64_t& aCurrentX, int64_t& aCurrentY)
-{
-    const auto& points = aContour.Points();
-    const int32_t count = aContour.Count();
-    // The contour is read from its first on-curve point on, without changing it.
-    int32_t start = -1;
-    for (int32_t i = 0; i < count && start < 0; ++i)
-        if (points[static_cast<size_t>(i)].OnCurve) start = i;
-    if (start < 0) return;  // no on-curve point: nothing a charstring can start from
-    auto point = [&](int32_t i, int64_t& x, int64_t& y) {
-        const TTrueTypePoint& p = points[static_cast<size_t>((start + i) % count)];
-        x = RoundValue(p.Coordinate.X);
-        y = RoundValue(p.Coordinate.Y);
-        return p.OnCurve;
-    };
-    auto delta = [](int64_t v) {
-        if (v < -32768 || v > 32767) throw Exception(Format(QStringLiteral("Can't store this value %d"), {v}));
-        return static_cast<int32_t>(v);
-    };
-    int32_t i = 0;
-    while (i < count) {
-        int64_t x, y;
-        if (point(i, x, y)) {
-            if (i == 0) SaveMoveTo(aBytes, delta(x - aCurrentX), delta(y - aCurrentY));
-            else SaveLineTo(aBytes, delta(x - aCurrentX), delta(y - aCurrentY));
-            aCurrentX = x;
-            aCurrentY = y;
-            i += 1;
-        } else {
-            int64_t x2, y2, x3, y3;
-            point(i + 1, x2, y2);
-            point(i + 2, x3, y3);
-            const int32_t d[6] = {delta(x - aCurrentX), delta(y - aCurrentY), delta(x2 - x),
-                                  delta(y2 - y),        delta(x3 - x2),       delta(y3 - y2)};
-            SaveCurveTo(aBytes, d);
-            aCurrentX = x3;
-            aCurrentY = y3;
-            i += 3;
-        }
-    }
-}
-
-void TCFFCharString::SaveMoveTo(TBytes& aBytes, int32_t dx, int32_t dy)
-{
-    if (dx == 0) SaveOperator(aBytes, tt2vmoveto, {dy});
-    else if (dy != 0) SaveOperator(aBytes, tt2rmoveto, {dx, dy});
-    else SaveOperator(aBytes, tt2hmoveto, {dx});
-}
-
-void TCFFCharString::SaveLineTo(TBytes& aBytes, int32_t dx, int32_t dy)
-{
-    if (dx == 0 && dy == 0) return;
-    if (dx == 0) SaveOperator(aBytes, tt2vlineto, {dy});
-    else if (dy != 0) SaveOperator(aBytes, tt2rlineto, {dx, dy});
-    else SaveOperator(aBytes, tt2hlineto, {dx});
-}
-
-void TCFFCharString::SaveCurveTo(TBytes& aBytes, const int32_t (&d)[6])
-{
-    SaveOperator(aBytes, tt2rrcurveto, {d[0], d[1], d[2], d[3], d[4], d[5]});
-}
-
-void TCFFCharString::SaveEndChar(TBytes& aBytes)
-{
-    SaveOperator(aBytes, tt2endchar, {});
-    WriteOperatorCode(aBytes, fCurrentOperator);
-}
-
-void TCFFCharString::SaveOperator(TBytes& aBytes, TType2Operator aOperator, std::initializer_list<int32_t> aArguments)
-{
-    BeginSaveOperator(aBytes, aOperator, static_cast<int32_t>(aArguments.size()));
-    for (const int32_t argument : aArguments) WriteArgument(aBytes, argument);
-    EndSaveOperator();
-}
-
 namespace {
+
+// RoundValue, without the call for the whole numbers outlines mostly hold.
+inline int64_t RoundedCoordinate(double aValue)
+{
+    if (aValue > -2147483648.0 && aValue < 2147483648.0) {
+        const int64_t whole = static_cast<int64_t>(aValue);
+        if (static_cast<double>(whole) == aValue) return whole;
+    }
+    return RoundValue(aValue);
+}
+
+// A delta between two rounded coordinates, as a charstring can store it.
+inline int32_t StorableDelta(int64_t aValue)
+{
+    if (aValue < -32768 || aValue > 32767) throw Exception(Format(QStringLiteral("Can't store this value %d"), {aValue}));
+    return static_cast<int32_t>(aValue);
+}
 
 bool CanAppend(TType2Operator aPending, TType2Operator aOperator, int32_t aCount)
 {
@@ -151,27 +92,91 @@ bool CanAppend(TType2Operator aPending, TType2Operator aOperator, int32_t aCount
 
 } // namespace
 
-void TCFFCharString::BeginSaveOperator(TBytes& aBytes, TType2Operator aOperator, int32_t aArgumentCount)
+void TCFFCharString::SaveContour(TBytes& aBytes, const TContour& aContour, int64_t& aCurrentX, int64_t& aCurrentY)
 {
-    if (fSaveCount != 0) RaiseFontException(QStringLiteral("BeginSaveOperator not expected!"));
-    fSaveCount = 1;
+    const auto& points = aContour.Points();
+    const int32_t count = aContour.Count();
+    // The contour is read from its first on-curve point on, without changing it.
+    int32_t start = -1;
+    for (int32_t i = 0; i < count && start < 0; ++i)
+        if (points[static_cast<size_t>(i)].OnCurve) start = i;
+    if (start < 0) return;  // no on-curve point: nothing a charstring can start from
+    auto point = [&](int32_t i, int64_t& x, int64_t& y) {
+        const TTrueTypePoint& p = points[static_cast<size_t>((start + i) % count)];
+        x = RoundedCoordinate(p.Coordinate.X);
+        y = RoundedCoordinate(p.Coordinate.Y);
+        return p.OnCurve;
+    };
+    int32_t i = 0;
+    while (i < count) {
+        int64_t x, y;
+        if (point(i, x, y)) {
+            const int32_t dx = StorableDelta(x - aCurrentX), dy = StorableDelta(y - aCurrentY);
+            if (i == 0) SaveMoveTo(aBytes, dx, dy);
+            else SaveLineTo(aBytes, dx, dy);
+            aCurrentX = x;
+            aCurrentY = y;
+            i += 1;
+        } else {
+            int64_t x2, y2, x3, y3;
+            point(i + 1, x2, y2);
+            point(i + 2, x3, y3);
+            const int32_t d[6] = {StorableDelta(x - aCurrentX), StorableDelta(y - aCurrentY), StorableDelta(x2 - x),
+                                  StorableDelta(y2 - y),        StorableDelta(x3 - x2),       StorableDelta(y3 - y2)};
+            SaveOperator(aBytes, tt2rrcurveto, d, 6);
+            aCurrentX = x3;
+            aCurrentY = y3;
+            i += 3;
+        }
+    }
+}
+
+void TCFFCharString::SaveMoveTo(TBytes& aBytes, int32_t dx, int32_t dy)
+{
+    const int32_t d[2] = {dx, dy};
+    if (dx == 0) SaveOperator(aBytes, tt2vmoveto, d + 1, 1);
+    else if (dy != 0) SaveOperator(aBytes, tt2rmoveto, d, 2);
+    else SaveOperator(aBytes, tt2hmoveto, d, 1);
+}
+
+void TCFFCharString::SaveLineTo(TBytes& aBytes, int32_t dx, int32_t dy)
+{
+    if (dx == 0 && dy == 0) return;
+    const int32_t d[2] = {dx, dy};
+    if (dx == 0) SaveOperator(aBytes, tt2vlineto, d + 1, 1);
+    else if (dy != 0) SaveOperator(aBytes, tt2rlineto, d, 2);
+    else SaveOperator(aBytes, tt2hlineto, d, 1);
+}
+
+void TCFFCharString::SaveEndChar(TBytes& aBytes)
+{
+    SaveOperator(aBytes, tt2endchar, nullptr, 0);
+    WriteOperatorCode(aBytes, fCurrentOperator);
+}
+
+void TCFFCharString::SaveOperator(TBytes& aBytes, TType2Operator aOperator, const int32_t* aArguments,
+                                  int32_t aCount)
+{
+    // The arguments join the pending operator's when the format allows; otherwise the
+    // pending operator's code is written and this one becomes the pending one.
     if (fNumberOfProcessedOperators == 0) {
         fCurrentOperator = aOperator;
-        fArgumentCount = aArgumentCount;
+        fArgumentCount = aCount;
         fNumberOfProcessedOperators = 1;
     } else if (CanAppend(fCurrentOperator, aOperator, fArgumentCount) &&
-               fArgumentCount + aArgumentCount <= TCFFOperandStack::MaxCount) {
-        fArgumentCount += aArgumentCount;
+               fArgumentCount + aCount <= TCFFOperandStack::MaxCount) {
+        fArgumentCount += aCount;
     } else {
         WriteOperatorCode(aBytes, fCurrentOperator);
         fCurrentOperator = aOperator;
-        fArgumentCount = aArgumentCount;
+        fArgumentCount = aCount;
         ++fNumberOfProcessedOperators;
     }
     if (fNeedToStoreWidth && IsStackClearingOperator(aOperator)) {
         fNeedToStoreWidth = false;
         SaveWidth(aBytes);
     }
+    for (int32_t i = 0; i < aCount; ++i) WriteArgument(aBytes, aArguments[i]);
 }
 
 void TCFFCharString::SaveWidth(TBytes& aBytes)
@@ -184,25 +189,17 @@ void TCFFCharString::SaveWidth(TBytes& aBytes)
     WriteArgument(aBytes, static_cast<int64_t>(width) - nominalWidth);
 }
 
-void TCFFCharString::EndSaveOperator()
-{
-    const bool expected = fSaveCount == 1;
-    fSaveCount = 0;
-    if (!expected) RaiseFontException(QStringLiteral("EndSaveOperator not expected!"));
-    if (fArgumentCount != fActualArgumentCount) RaiseFontException(QStringLiteral("ArgumentCount out of sync!"));
-}
-
 void TCFFCharString::WriteArgument(TBytes& aBytes, int64_t aValue)
 {
-    uint8_t bytes[3];
+    uint8_t bytes[3] = {};
     const int count = CharStringNumberBytes(aValue, bytes);
-    for (int i = 0; i < count; ++i) aBytes.push_back(bytes[i]);
-    ++fActualArgumentCount;
+    aBytes.push_back(bytes[0]);
+    if (count > 1) aBytes.push_back(bytes[1]);
+    if (count > 2) aBytes.push_back(bytes[2]);
 }
 
 void TCFFCharString::WriteOperatorCode(TBytes& aBytes, TType2Operator aOperator)
 {
-    fActualArgumentCount = 0;
     const TCFFOperatorCode code = Type2OperatorCode(aOperator);
     if (!code.Valid) return;
     if (code.Escaped) aBytes.push_back(12);

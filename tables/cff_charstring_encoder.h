@@ -43,11 +43,8 @@ private:
     void SaveContour(TBytes& aBytes, const TContour& aContour, int64_t& aCurrentX, int64_t& aCurrentY);
     void SaveMoveTo(TBytes& aBytes, int32_t dx, int32_t dy);
     void SaveLineTo(TBytes& aBytes, int32_t dx, int32_t dy);
-    void SaveCurveTo(TBytes& aBytes, const int32_t (&d)[6]);
     void SaveEndChar(TBytes& aBytes);
-    void SaveOperator(TBytes& aBytes, TType2Operator aOperator, std::initializer_list<int32_t> aArguments);
-    void BeginSaveOperator(TBytes& aBytes, TType2Operator aOperator, int32_t aArgumentCount);
-    void EndSaveOperator();
+    void SaveOperator(TBytes& aBytes, TType2Operator aOperator, const int32_t* aArguments, int32_t aCount);
     void WriteArgument(TBytes& aBytes, int64_t aValue);
     void WriteOperatorCode(TBytes& aBytes, TType2Operator aOperator);
     void SaveWidth(TBytes& aBytes);
@@ -56,8 +53,6 @@ private:
     int32_t fAdvanceWidth;
     TType2Operator fCurrentOperator = tt2NoOperator;
     int32_t fArgumentCount = 0;
-    int32_t fActualArgumentCount = 0;
-    int32_t fSaveCount = 0;
     int32_t fNumberOfProcessedOperators = 0;
     bool fNeedToStoreWidth = true;
 };

@@ -19,6 +19,9 @@ TEST(FontDataText, PostScriptAndFileNames) {
     EXPECT_EQ(MakePostScriptName("My-Font", "Bold Italic"), "MyFont-BoldItalic");
     EXPECT_EQ(MakePostScriptName("My Font", ""), "MyFont");
     EXPECT_EQ(FilterPostScriptName(QStringLiteral("a%(b)/<c>[d]{e}\u00E9 f~")), "abcdef~");
+    EXPECT_EQ(FilterPostScriptName(QStringLiteral("uni00C1.sc")), "uni00C1.sc");
+    EXPECT_EQ(FilterPostScriptName(QStringLiteral("ab c")), "abc");
+    EXPECT_EQ(FilterPostScriptName(QString()), "");
     EXPECT_EQ(RemoveHyphens("a-b--c"), "abc");
     EXPECT_EQ(MakeValidFileName("a:b?.txt"), "ab.txt");
     EXPECT_EQ(MakeValidFileName("  "), "file");

@@ -164,4 +164,7 @@ TEST(Measurement, Counts) {
     EXPECT_TRUE(MakeContour(bcQuadraticTTF, {{32767.6, 0}})->OutOfBounds());
     EXPECT_FALSE(MakeContour(bcQuadraticTTF, {{32767.4, 0}})->OutOfBounds());
     EXPECT_TRUE(MakeContour(bcQuadraticTTF, {{0, -32768.6}})->OutOfBounds());
+    // Halves round to even: 32767.5 leaves the range, -32768.5 stays in it.
+    EXPECT_TRUE(MakeContour(bcQuadraticTTF, {{0, 0}, {32767.5, 0}})->OutOfBounds());
+    EXPECT_FALSE(MakeContour(bcQuadraticTTF, {{-32768.5, 32767}, {-32768, 0}})->OutOfBounds());
 }
