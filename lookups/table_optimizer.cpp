@@ -203,7 +203,10 @@ struct TPlainPlacerTables {
     std::vector<int32_t> Slots;  // bucket index, -1: an empty slot
     std::vector<TPlainBucket> Buckets;
     std::vector<int32_t> Members;
-    std::vector<uint64_t> Tail;  // prefix hashes of the tail
+    // The later ones of equal tables, each with the first one's place in the node list.
+    std::vector<std::pair<TTableOptimizerBase*, int32_t>> Copies;
+    // A bit per pair of first bytes of the nodes of two bytes or more.
+    std::array<uint64_t, 1024> Starts;
 };
 
 TPlainPlacerTables& PlainPlacerTables() {
@@ -213,25 +216,32 @@ TPlainPlacerTables& PlainPlacerTables() {
 
 class TPlainPlacer {
 public:
-    explicit TPlainPlacer(std::vector<TTableOptimizerBase*> aNodes)
-        : fNodes(std::move(aNodes)), fTables(PlainPlacerTables()), fSlots(fTables.Slots), fBuckets(fTables.Buckets),
-          fMembers(fTables.Members), fTail(fTables.Tail) {
-        size_t longest = 0;
-        for (const TTableOptimizerBase* node : fNodes) longest = std::max<size_t>(longest, node->fStream.size());
-        fPowers.resize(longest + 1);
-        fPowers[0] = 1;
-        for (size_t i = 1; i < fPowers.size(); ++i) fPowers[i] = fPowers[i - 1] * kBase;
+    explicit TPlainPlacer(const std::vector<TTableOptimizerBase*>& aNodes)
+        : fTables(PlainPlacerTables()), fSlots(fTables.Slots), fBuckets(fTables.Buckets), fMembers(fTables.Members),
+          fCopies(fTables.Copies), fStarts(fTables.Starts) {
+        TakeCopiesApart(aNodes);
+        fStarts.fill(0);
         fRanked.resize(fNodes.size());
         for (size_t i = 0; i < fNodes.size(); ++i) fRanked[i] = static_cast<int32_t>(i);
         std::stable_sort(fRanked.begin(), fRanked.end(), [this](int32_t a, int32_t b) { return Size(a) > Size(b); });
+        size_t prefixes = 0;
         for (int32_t i : fRanked) {
             const int64_t n = Size(i);
             if (n == 0) fEmpty.push_back(i);
             if (n > 0 && n <= kPrefix) ++fShortLengths[n];
+            prefixes += static_cast<size_t>(std::min(n, kPrefix));
+            if (n >= 2) {
+                const uint32_t pair = uint32_t(Bytes(i)[0]) << 8 | Bytes(i)[1];
+                fStarts[pair >> 6] |= uint64_t(1) << (pair & 63);
+            }
         }
-        // The first pass counts the members of every bucket, the second fills them.
+        // The first pass counts the members of every bucket, the second fills them. The
+        // slots are as many as the table can ever need (at most half full), so that it
+        // never grows meanwhile.
         fBuckets.clear();
+        fBuckets.reserve(prefixes);
         fSlotMask = 63;
+        while (fSlotMask + 1 < 2 * prefixes) fSlotMask = 2 * fSlotMask + 1;
         fSlots.assign(fSlotMask + 1, -1);
         ForEachPrefix([this](uint64_t aKey, bool aLonger, int32_t) {
             TPlainBucket& bucket = fBuckets[static_cast<size_t>(Intern(aKey))];
@@ -260,7 +270,7 @@ public:
             int64_t overlap = 0;
             if (last >= 0) FindInTail(last, size, best, overlap);
             if (best < 0) best = Largest();
-            if (best < 0) return;
+            if (best < 0) break;
             TTableOptimizerBase* node = fNodes[best];
             node->fOffset = size - overlap;
             aDest.SetPosition(node->fOffset);
@@ -268,10 +278,44 @@ public:
             Take(best);
             last = best;
         }
+        PlaceCopies();
+    }
+
+    // A copy takes the place its first equal was given.
+    void PlaceCopies() {
+        for (const auto& [copy, first] : fCopies) {
+            copy->fOffset = fNodes[first]->fOffset;
+            copy->fRegularCandidate = false;
+        }
     }
 
 private:
     static constexpr int64_t kPrefix = 16;
+
+    // Equal tables are placed as one: every later equal table (a copy) takes the first
+    // one's place. The first one of equal tables is also the first of them by rank, so
+    // it is found and placed as it would be among its copies, and they with it.
+    void TakeCopiesApart(const std::vector<TTableOptimizerBase*>& aNodes) {
+        fCopies.clear();
+        size_t mask = 15;
+        while (mask + 1 < 2 * aNodes.size()) mask = 2 * mask + 1;
+        fSlots.assign(mask + 1, -1);
+        fNodes.reserve(aNodes.size());
+        for (TTableOptimizerBase* node : aNodes) {
+            const QByteArray& bytes = node->fStream;
+            uint64_t h = static_cast<uint64_t>(bytes.size());
+            for (const char c : bytes) h = h * kBase + static_cast<uint8_t>(c);
+            size_t slot = static_cast<size_t>(h ^ (h >> 29)) & mask;
+            for (; fSlots[slot] >= 0; slot = (slot + 1) & mask)
+                if (fNodes[static_cast<size_t>(fSlots[slot])]->fStream == bytes) break;
+            if (fSlots[slot] >= 0) {
+                fCopies.emplace_back(node, fSlots[slot]);
+                continue;
+            }
+            fSlots[slot] = static_cast<int32_t>(fNodes.size());
+            fNodes.push_back(node);
+        }
+    }
     static constexpr uint64_t kBase = 0x100000001B3ull;
 
     static uint64_t Key(int64_t aLength, uint64_t aHash) { return aHash * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(aLength); }
@@ -316,11 +360,15 @@ private:
         fBuckets.emplace_back().Key = aKey;
         return fSlots[slot];
     }
-    // The hash of aLength tail bytes from aAt.
-    uint64_t TailHash(int64_t aAt, int64_t aLength) const { return fTail[aAt + aLength] - fTail[aAt] * fPowers[aLength]; }
     TPlainBucket* Find(int64_t aLength, uint64_t aHash) {
         const int32_t bucket = fSlots[Slot(Key(aLength, aHash))];
         return bucket < 0 ? nullptr : &fBuckets[static_cast<size_t>(bucket)];
+    }
+
+    // Some node of two bytes or more starts with aFirst, aSecond.
+    bool StartsSome(uint8_t aFirst, uint8_t aSecond) const {
+        const uint32_t pair = uint32_t(aFirst) << 8 | aSecond;
+        return fStarts[pair >> 6] >> (pair & 63) & 1;
     }
 
     int32_t Largest() {
@@ -334,8 +382,6 @@ private:
         const uint8_t* tail = Bytes(aLast);
         const int64_t w = Size(aLast);
         const int64_t start = aSize - w;
-        fTail.assign(static_cast<size_t>(w) + 1, 0);
-        for (int64_t i = 0; i < w; ++i) fTail[i + 1] = fTail[i] * kBase + tail[i];
         for (int32_t i : fEmpty)
             if (Waiting(i) && w > 0) {
                 fNodes[i]->fOffset = start;
@@ -347,16 +393,27 @@ private:
         };
         for (int64_t p = 0; p < w; ++p) {
             const int64_t rest = w - p;
-            // Short nodes whole at p.
+            if (rest >= 2 && !StartsSome(tail[p], tail[p + 1])) {
+                // No node of two bytes or more starts there: only a one-byte node may lie at p.
+                if (fShortLengths[1] == 0) continue;
+                if (TPlainBucket* bucket = Find(1, tail[p]))
+                    for (uint32_t k = bucket->Exact; k < bucket->ExactEnd; ++k)
+                        if (const int32_t i = fMembers[k]; Waiting(i)) inside(i, p);
+                continue;
+            }
+            // Short nodes whole at p; h ends as the hash of the first min(rest, kPrefix)
+            // bytes from p.
+            uint64_t h = 0;
             for (int64_t n = 1; n <= std::min(rest, kPrefix); ++n) {
+                h = h * kBase + tail[p + n - 1];
                 if (fShortLengths[n] == 0) continue;
-                if (TPlainBucket* bucket = Find(n, TailHash(p, n)))
+                if (TPlainBucket* bucket = Find(n, h))
                     for (uint32_t k = bucket->Exact; k < bucket->ExactEnd; ++k)
                         if (const int32_t i = fMembers[k]; Waiting(i) && std::memcmp(Bytes(i), tail + p, n) == 0) inside(i, p);
             }
             if (rest > kPrefix) {
                 // Longer nodes: whole at p, or overlapping the rest of the tail.
-                TPlainBucket* bucket = Find(kPrefix, TailHash(p, kPrefix));
+                TPlainBucket* bucket = Find(kPrefix, h);
                 if (!bucket) continue;
                 for (uint32_t k = bucket->First; k < bucket->LongerEnd; ++k) {
                     const int32_t i = fMembers[k];
@@ -371,7 +428,7 @@ private:
                 }
             } else if (aBest < 0) {
                 // The best node whose head is the rest of the tail.
-                TPlainBucket* bucket = Find(rest, TailHash(p, rest));
+                TPlainBucket* bucket = Find(rest, h);
                 if (!bucket) continue;
                 while (bucket->First < bucket->LongerEnd && !Waiting(fMembers[bucket->First])) ++bucket->First;
                 for (uint32_t k = bucket->First; k < bucket->LongerEnd; ++k) {
@@ -386,18 +443,18 @@ private:
         }
     }
 
-    std::vector<TTableOptimizerBase*> fNodes;  // in queue order
+    std::vector<TTableOptimizerBase*> fNodes;  // the first of equal tables, in queue order
     std::vector<int32_t> fRanked;              // by rank
     size_t fNextLargest = 0;
     std::vector<int32_t> fEmpty;
     std::array<int32_t, kPrefix + 1> fShortLengths{};
-    std::vector<uint64_t> fPowers;
     size_t fSlotMask = 0;
     TPlainPlacerTables& fTables;
     std::vector<int32_t>& fSlots;
     std::vector<TPlainBucket>& fBuckets;
     std::vector<int32_t>& fMembers;
-    std::vector<uint64_t>& fTail;
+    std::vector<std::pair<TTableOptimizerBase*, int32_t>>& fCopies;
+    std::array<uint64_t, 1024>& fStarts;
 };
 
 } // namespace
@@ -406,7 +463,7 @@ void TTableOptimizer::PlacePlainNodes(TStream& aDest) {
     std::vector<TTableOptimizerBase*> nodes;
     for (const auto& entry : fQueue)
         if (entry && entry->fRegularCandidate && !entry->IsRecursive()) nodes.push_back(entry.get());
-    if (!nodes.empty()) TPlainPlacer(std::move(nodes)).Run(aDest);
+    if (!nodes.empty()) TPlainPlacer(nodes).Run(aDest);
 }
 
 void TTableOptimizer::ProcessAll(TStream& aStreamDest) {
