@@ -214,6 +214,20 @@ TPlainPlacerTables& PlainPlacerTables() {
     return tables;
 }
 
+// Tables grown for a large placement are given back rather than kept to the end of the
+// thread: what comes after (the rest of the writing) uses that memory again.
+void ReleaseLargePlainPlacerTables() {
+    constexpr size_t kKept = 16384;
+    TPlainPlacerTables& tables = PlainPlacerTables();
+    if (tables.Slots.capacity() > kKept || tables.Members.capacity() > kKept || tables.Buckets.capacity() > kKept ||
+        tables.Copies.capacity() > kKept) {
+        std::vector<int32_t>().swap(tables.Slots);
+        std::vector<TPlainBucket>().swap(tables.Buckets);
+        std::vector<int32_t>().swap(tables.Members);
+        std::vector<std::pair<TTableOptimizerBase*, int32_t>>().swap(tables.Copies);
+    }
+}
+
 class TPlainPlacer {
 public:
     explicit TPlainPlacer(const std::vector<TTableOptimizerBase*>& aNodes)
@@ -236,12 +250,10 @@ public:
             }
         }
         // The first pass counts the members of every bucket, the second fills them. The
-        // slots are as many as the table can ever need (at most half full), so that it
-        // never grows meanwhile.
+        // slots start at about as many as the distinct prefixes of a font's tables take.
         fBuckets.clear();
-        fBuckets.reserve(prefixes);
         fSlotMask = 63;
-        while (fSlotMask + 1 < 2 * prefixes) fSlotMask = 2 * fSlotMask + 1;
+        while (fSlotMask + 1 < prefixes / 2) fSlotMask = 2 * fSlotMask + 1;
         fSlots.assign(fSlotMask + 1, -1);
         ForEachPrefix([this](uint64_t aKey, bool aLonger, int32_t) {
             TPlainBucket& bucket = fBuckets[static_cast<size_t>(Intern(aKey))];
@@ -463,7 +475,9 @@ void TTableOptimizer::PlacePlainNodes(TStream& aDest) {
     std::vector<TTableOptimizerBase*> nodes;
     for (const auto& entry : fQueue)
         if (entry && entry->fRegularCandidate && !entry->IsRecursive()) nodes.push_back(entry.get());
-    if (!nodes.empty()) TPlainPlacer(nodes).Run(aDest);
+    if (nodes.empty()) return;
+    TPlainPlacer(nodes).Run(aDest);
+    ReleaseLargePlainPlacerTables();
 }
 
 void TTableOptimizer::ProcessAll(TStream& aStreamDest) {
