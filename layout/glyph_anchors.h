@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "designspace/font_masters.h"
 #include "fontdata/anchor_class_list.h"
@@ -363,8 +363,20 @@ private:
     TAnchorClassList* fClasses;
     TPairKerning fPairKerning;
     // Each glyph's container by its place in the list (the first one for the glyph),
-    // made again when a container was inserted or removed elsewhere than at the end.
-    mutable std::unordered_map<const TGlyphContainer*, int32_t> fPlaces;
+    // made again when a container was inserted or removed elsewhere than at the end: an
+    // open-addressing table (a power of two of slots, at most half full; Index -1 marks
+    // an empty slot), looked up for every anchor read or written.
+    struct TPlace {
+        const TGlyphContainer* Glyph = nullptr;
+        int32_t Index = -1;
+    };
+    // The slot holding aGlyph, or the empty slot where it would go (the table has slots).
+    size_t PlaceSlot(const TGlyphContainer* aGlyph) const;
+    // Enters aGlyph at aIndex unless it is there already.
+    void EnterPlace(const TGlyphContainer* aGlyph, int32_t aIndex) const;
+    void ClearPlaces() const;
+    mutable std::vector<TPlace> fPlaces;
+    mutable int32_t fPlaceCount = 0;
     mutable bool fPlacesValid = true;
 };
 
