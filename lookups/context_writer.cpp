@@ -1,6 +1,7 @@
 // Writing contextual subtables in the chained form (GSUB 6, GPOS 8), formats 1 to 3,
 // with the rule-set tables queued on the table optimizer.
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -66,8 +67,12 @@ uint32_t OptStoreRuleSet(TTableOptimizer& aOptimizer, TStream& aStream, int64_t 
 // The Coverage of a class's glyphs, each once, ascending.
 void BuildCoverageTable(const TGlyphClass& aClass, TOpenTypeCoverageTable& aCoverage)
 {
-    for (const TGlyphContainer* g : aClass.Glyphs()) aCoverage.AddUnique(static_cast<uint16_t>(g->GlyphIndex()));
-    aCoverage.SortByGlyphIndex();
+    std::vector<uint16_t> ids;
+    ids.reserve(static_cast<size_t>(aClass.Count()));
+    for (const TGlyphContainer* g : aClass.Glyphs()) ids.push_back(static_cast<uint16_t>(g->GlyphIndex()));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const uint16_t id : ids) aCoverage.Add(id);
 }
 
 bool EverySequenceClassIsOneGlyph(const TContextRuleList& aRules)

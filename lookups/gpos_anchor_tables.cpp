@@ -161,6 +161,14 @@ bool TTableOptimizerAnchorFmt3::SameEx(const TTableOptimizerBase& aEntry) const
            other.fBytesY == fBytesY;
 }
 
+uint64_t TTableOptimizerAnchorFmt3::SameKey() const
+{
+    uint64_t key = SameKeyMix(typeid(*this).hash_code(), static_cast<uint16_t>(fXCoord));
+    key = SameKeyMix(key, static_cast<uint16_t>(fYCoord));
+    key = SameKeyMix(key, SameKeyOfBytes(fBytesX));
+    return SameKeyMix(key, SameKeyOfBytes(fBytesY));
+}
+
 void ReadAnchorTable(TByteCursor aAnchor, TOpenTypeFeatureSet& aSet, TGlyphContainer* aGlyph, TAnchorClass* aClass,
                      bool aMark, int32_t aComponentIndex, TWorkBudget& aBudget)
 {

@@ -42,6 +42,8 @@ public:
     void WriteTable(TStream& aStream) override;
     // Equal coordinates, and each VariationIndex table absent on both or equal bytes.
     bool SameEx(const TTableOptimizerBase& aEntry) const override;
+    bool HasSameKey() const override { return true; }
+    uint64_t SameKey() const override;
 
     int16_t fXCoord = 0;
     int16_t fYCoord = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <typeinfo>
 
 #include "fontdata/byte_writer.h"
@@ -22,6 +24,10 @@ void WriteValue(TStream& aStream, uint64_t aValue, int aBytes) {
 }
 
 } // namespace
+
+uint64_t SameKeyOfBytes(const QByteArray& aBytes) {
+    return std::hash<std::string_view>()(std::string_view(aBytes.constData(), static_cast<size_t>(aBytes.size())));
+}
 
 void TTableOptimizerBase::StoreOffset(TStream& aStream, int64_t aOffset, bool aDummyMode) const {
     const TTableOptimizerBase* placed = this;
@@ -71,6 +77,13 @@ bool TTableOptimizerRefs::SameEx(const TTableOptimizerBase& aEntry) const {
     return true;
 }
 
+uint64_t TTableOptimizerRefs::SameKey() const {
+    uint64_t key = SameKeyMix(typeid(*this).hash_code(), fBaseRefs.size());
+    for (const TTableOptimizerBase* child : fBaseRefs)
+        key = SameKeyMix(key, child ? SameKeyOfBytes(child->fStream) + 1 : 0);
+    return key;
+}
+
 int32_t TTableOptimizer::PendingCount() const {
     return static_cast<int32_t>(std::count_if(fQueue.begin(), fQueue.end(), [](const auto& n) {
         return n && n->fRegularCandidate;
@@ -95,7 +108,11 @@ TTableOptimizerBase* TTableOptimizer::QueueChild(std::unique_ptr<TTableOptimizer
     aNode->fRegularCandidate = true;
     aNode->fQueueIndex = fQueue.size();
     TTableOptimizerBase* node = fQueue.emplace_back(std::move(aNode)).get();
-    if (node->IsRecursive()) fRecursiveRefs.push_back(static_cast<TTableOptimizerRecursive*>(node));
+    if (node->IsRecursive()) {
+        auto* recursive = static_cast<TTableOptimizerRecursive*>(node);
+        fRecursiveRefs.push_back(recursive);
+        if (recursive->HasSameKey()) fUnkeyed.push_back(recursive);
+    }
     return node;
 }
 
@@ -137,15 +154,42 @@ void TTableOptimizer::OptStoreInstantClassDefinition(TStream& aStream, TOTClassD
     WriteValue(aStream, OptStoreClassDefinition(aStream, aStream.Position(), ofuint16, aClassDef), 2);
 }
 
-TTableOptimizerRecursive* TTableOptimizer::FindSame(const TTableOptimizerRecursive& aEntry) const {
-    for (TTableOptimizerRecursive* node : fRecursiveRefs)
-        if (node != &aEntry && node && aEntry.SameEx(*node)) return node;
-    return nullptr;
+TTableOptimizerRecursive* TTableOptimizer::FindSame(TTableOptimizerRecursive& aEntry) {
+    if (!aEntry.HasSameKey()) {
+        for (TTableOptimizerRecursive* node : fRecursiveRefs)
+            if (node != &aEntry && node && aEntry.SameEx(*node)) return node;
+        return nullptr;
+    }
+    // The same nodes in creation order, as the plain search would find them: a node
+    // that shares another's table is left out, which changes nothing placed, since its
+    // table is the one shared, queued before it.
+    TTableOptimizerRecursive* first = nullptr;
+    auto consider = [&](TTableOptimizerRecursive* aNode) {
+        if (aNode != &aEntry && (!first || aNode->fQueueIndex < first->fQueueIndex) && aEntry.SameEx(*aNode))
+            first = aNode;
+    };
+    const uint64_t key = aEntry.SameKey();
+    auto bucket = fKeyed.find(key);
+    if (bucket != fKeyed.end())
+        for (TTableOptimizerRecursive* node : bucket->second) consider(node);
+    for (TTableOptimizerRecursive* node : fUnkeyed) consider(node);
+    for (size_t i = fUnkeyed.size(); i-- > 0;)
+        if (fUnkeyed[i] == &aEntry) {
+            fUnkeyed.erase(fUnkeyed.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!first) fKeyed[key].push_back(&aEntry);
+            break;
+        }
+    return first;
 }
 
 void TTableOptimizer::Remove(TTableOptimizerBase* aNode) {
     if (!aNode || aNode->fQueueIndex >= fQueue.size() || fQueue[aNode->fQueueIndex].get() != aNode) return;
-    if (aNode->IsRecursive()) std::erase(fRecursiveRefs, static_cast<TTableOptimizerRecursive*>(aNode));
+    if (aNode->IsRecursive()) {
+        auto* recursive = static_cast<TTableOptimizerRecursive*>(aNode);
+        std::erase(fRecursiveRefs, recursive);
+        std::erase(fUnkeyed, recursive);
+        for (auto& [key, nodes] : fKeyed) std::erase(nodes, recursive);
+    }
     fQueue[aNode->fQueueIndex].reset();
 }
 
@@ -171,6 +215,8 @@ void TTableOptimizer::Adopt(std::unique_ptr<TTableOptimizerBase> aNode, int64_t 
 
 void TTableOptimizer::ClearFull() {
     fRecursiveRefs.clear();
+    fKeyed.clear();
+    fUnkeyed.clear();
     fQueue.clear();
 }
 

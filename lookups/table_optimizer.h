@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "fontdata/font_data_types.h"
@@ -37,6 +38,13 @@ VELLUMITE_DECLARE_EXCEPTION(TableOptimizerOffsetException, FontException);
 // The width of the offset field that points at a node: TOffsetFormat (ofuint16, ofuint32).
 constexpr uint16_t kOffsetPlaceholder16 = 0x7337;
 constexpr uint32_t kOffsetPlaceholder32 = 0x19730810;
+
+// Helpers for SameKey: a key of bytes, and a key joined with a further value.
+inline uint64_t SameKeyMix(uint64_t aKey, uint64_t aValue) {
+    aKey ^= aValue + 0x9E3779B97F4A7C15ull + (aKey << 6) + (aKey >> 2);
+    return aKey * 0xFF51AFD7ED558CCDull;
+}
+uint64_t SameKeyOfBytes(const QByteArray& aBytes);
 
 // One pending table.
 class TTableOptimizerBase : public TObjectEx {
@@ -89,6 +97,11 @@ public:
     virtual void WriteTable(TStream& aStream) = 0;
     // True when aEntry would give the same table.
     virtual bool SameEx(const TTableOptimizerBase& aEntry) const = 0;
+    // A kind that answers true here gives every node a key of what SameEx compares
+    // (SameKey), so that FindSame looks only at nodes of the same key: SameEx must be
+    // false for a node of another kind or another key.
+    virtual bool HasSameKey() const { return false; }
+    virtual uint64_t SameKey() const { return 0; }
     // fOffset := the position, then WriteTable.
     void SaveToStream(TStream& aStream);
 
@@ -108,6 +121,8 @@ public:
     void WriteTable(TStream& aStream) override;
     // The same kind, as many children, and child i matching child i.
     bool SameEx(const TTableOptimizerBase& aEntry) const override;
+    bool HasSameKey() const override { return true; }
+    uint64_t SameKey() const override;
 
     // Not owned (the optimizer's queue owns them); a missing child is allowed.
     std::vector<TTableOptimizerBase*> fBaseRefs;
@@ -153,7 +168,10 @@ public:
     // parent is written.
     TTableOptimizerBase* QueueChild(std::unique_ptr<TTableOptimizerBase> aNode, TOffsetFormat aOffsetFormat);
     // The first other recursive node, in creation order, that aEntry is the same as.
-    TTableOptimizerRecursive* FindSame(const TTableOptimizerRecursive& aEntry) const;
+    // A node of a kind with keys is compared with the nodes of its key; once asked about,
+    // it is taken to be complete (its key no longer changes) and, when it is the same as
+    // none, joins its key's nodes.
+    TTableOptimizerRecursive* FindSame(TTableOptimizerRecursive& aEntry);
     // Destroys a queued node (a child given up for a shared node).
     void Remove(TTableOptimizerBase* aNode);
     // How many nodes have been queued (removed ones included).
@@ -188,6 +206,10 @@ private:
     // The queue, in creation order; a removed node leaves an empty place.
     std::vector<std::unique_ptr<TTableOptimizerBase>> fQueue;
     std::vector<TTableOptimizerRecursive*> fRecursiveRefs;
+    // Nodes of kinds with keys: those FindSame has answered for and found no same for, by
+    // key, and those it has not been asked about yet.
+    std::unordered_map<uint64_t, std::vector<TTableOptimizerRecursive*>> fKeyed;
+    std::vector<TTableOptimizerRecursive*> fUnkeyed;
     bool fDummyMode = false;
 };
 

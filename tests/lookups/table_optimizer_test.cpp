@@ -7,6 +7,7 @@
 
 #include "designspace/variation_metrics.h"
 #include "layout/class_definitions.h"
+#include "lookups/gpos_anchor_tables.h"
 #include "lookups/table_optimizer.h"
 #include "lookups/coverage_table.h"
 #include "support/python_reference.h"
@@ -357,4 +358,64 @@ TEST(TableOptimizer, PlainQueueHandedOverPlacesAsQueuedThere) {
     refs.Queue(withRefs, 0, ofuint16, std::move(node));
     EXPECT_FALSE(refs.TakePlainQueue(nodes));
     EXPECT_EQ(refs.QueueSize(), 2);
+}
+
+TEST(TableOptimizer, SearchByKeyFindsWhatTheSearchInCreationOrderFinds) {
+    // Pair nodes (with a missing child now and then) and format-3 anchors, from a few
+    // values each so that most are equal to some earlier node. A quarter is never asked
+    // about; one in eight is asked about before it is queued.
+    std::mt19937 random(7);
+    TMemoryStream dest;
+    TTableOptimizer optimizer(&dest, 0);
+    std::vector<TTableOptimizerRecursive*> queued;
+    const char* children[] = {"0001 00aa", "0002 00bb", "0003"};
+    const char* variations[] = {"", "0000 0001 8000", "0000 0002 8000"};
+    auto placed = [](const TTableOptimizerBase* aNode) {
+        while (aNode && aNode->fUse) aNode = aNode->fUse;
+        return aNode;
+    };
+    int shared = 0;
+    for (int i = 0; i < 600; ++i) {
+        std::unique_ptr<TTableOptimizerRecursive> node;
+        if (random() % 2) {
+            auto pair = std::make_unique<TPairNode>();
+            for (int k = 0; k < 2; ++k) {
+                const unsigned pick = random() % 4;
+                pair->fBaseRefs.push_back(pick == 3 ? nullptr
+                                                    : optimizer.QueueChild(std::make_unique<TTableOptimizerBase>(), ofuint16));
+                if (pick < 3) pair->fBaseRefs.back()->fStream = QByteArray::fromHex(children[pick]);
+            }
+            node = std::move(pair);
+        } else {
+            auto anchor = std::make_unique<TTableOptimizerAnchorFmt3>();
+            anchor->fXCoord = static_cast<int16_t>(random() % 3 - 1);
+            anchor->fYCoord = static_cast<int16_t>(random() % 2 * 300);
+            anchor->fBytesX = QByteArray::fromHex(variations[random() % 3]);
+            anchor->fBytesY = QByteArray::fromHex(variations[random() % 3]);
+            node = std::move(anchor);
+        }
+        const unsigned ask = random() % 8;
+        TTableOptimizerRecursive* before = ask == 0 ? optimizer.FindSame(*node) : nullptr;
+        auto* entry = static_cast<TTableOptimizerRecursive*>(optimizer.Queue(dest, dest.Position(), ofuint16, std::move(node)));
+        U16(dest, TTableOptimizer::Placeholder(ofuint16));
+        const TTableOptimizerRecursive* expected = nullptr;
+        for (const TTableOptimizerRecursive* earlier : queued)
+            if (entry->SameEx(*earlier)) {
+                expected = earlier;
+                break;
+            }
+        queued.push_back(entry);
+        if (ask == 0) EXPECT_EQ(placed(before), placed(expected)) << i;
+        if (ask < 2) continue;
+        TTableOptimizerRecursive* same = optimizer.FindSame(*entry);
+        EXPECT_EQ(placed(same), placed(expected)) << i;
+        // Asked again, it answers alike.
+        if (ask == 7) EXPECT_EQ(placed(optimizer.FindSame(*entry)), placed(expected)) << i;
+        if (same) {
+            entry->SetUse(same);
+            ++shared;
+        }
+    }
+    EXPECT_GT(shared, 300);
+    optimizer.ProcessAll(dest);
 }
