@@ -119,11 +119,72 @@ bool TTupleVariationHeader::SpanInferable(const TContourSpanValues& aValues, int
     return true;
 }
 
+namespace {
+
+// The whole numbers of one coordinate's deltas inside a span, the zeros apart.
+struct TInsideRange {
+    double Low = HUGE_VAL, High = -HUGE_VAL;               // every delta
+    double LowNonZero = HUGE_VAL, HighNonZero = -HUGE_VAL;  // those not 0
+    void Add(double aDelta) {
+        Low = std::min(Low, aDelta);
+        High = std::max(High, aDelta);
+        if (aDelta != 0) {
+            LowNonZero = std::min(LowNonZero, aDelta);
+            HighNonZero = std::max(HighNonZero, aDelta);
+        }
+    }
+    // Whether ends with deltas d1 and d2 (at the same coordinate or not) can give every
+    // delta inside. A delta inferred between two ends is one of theirs, lies between
+    // them, or is 0 when the ends share the coordinate: a whole number outside that is
+    // at least 1 away from anything the reader infers.
+    bool Covered(double d1, double d2, bool aSameCoordinate) const {
+        const double low = aSameCoordinate ? LowNonZero : Low, high = aSameCoordinate ? HighNonZero : High;
+        return low > high || (std::min(d1, d2) <= low && std::max(d1, d2) >= high);
+    }
+    // No later end can do with a first end strictly inside the non-zero deltas.
+    bool Encloses(double d1) const { return LowNonZero < d1 && d1 < HighNonZero; }
+};
+
+} // namespace
+
 bool TTupleVariationHeader::FindLongestSpan(const TContourSpanValues& aValues, int32_t aCount, int32_t& aStart,
                                             int32_t& aEnd)
 {
-    for (int32_t n = std::min(aCount - 1, 64); n >= 3; --n)
+    constexpr int32_t kMaxSpan = 64;
+    const int32_t top = std::min(aCount - 1, kMaxSpan);
+    if (top < 3)
+        return false;
+    // Bit n - 1 of maybe[i]: the span of n points from i passes the delta-range test, a
+    // necessary condition of SpanInferable cheap enough to work out for every span.
+    static thread_local std::vector<uint64_t> maybe;
+    maybe.assign(static_cast<size_t>(aCount), 0);
+    int32_t longest = 0;
+    for (int32_t i = 0; i < aCount; ++i) {
+        const TCoordinatePoint& di = aValues.Written[static_cast<size_t>(i)];
+        const TCoordinatePoint& pi = aValues.Rounded[static_cast<size_t>(i)];
+        TInsideRange x, y;
+        uint64_t bits = 0;
+        // The span of n points from i ends at e; the one of n - 1 points ended inside it.
+        for (int32_t n = 3, e = i + 1 == aCount ? 0 : i + 1; n <= top; ++n) {
+            const TCoordinatePoint& inside = aValues.Written[static_cast<size_t>(e)];
+            e = e + 1 == aCount ? 0 : e + 1;
+            x.Add(inside.X);
+            y.Add(inside.Y);
+            if (x.Encloses(di.X) || y.Encloses(di.Y))
+                break;
+            const TCoordinatePoint& de = aValues.Written[static_cast<size_t>(e)];
+            const TCoordinatePoint& pe = aValues.Rounded[static_cast<size_t>(e)];
+            if (x.Covered(di.X, de.X, SameValueE7(pi.X, pe.X)) && y.Covered(di.Y, de.Y, SameValueE7(pi.Y, pe.Y))) {
+                bits |= uint64_t(1) << (n - 1);
+                longest = std::max(longest, n);
+            }
+        }
+        maybe[static_cast<size_t>(i)] = bits;
+    }
+    for (int32_t n = longest; n >= 3; --n)
         for (int32_t i = 0; i < aCount; ++i) {
+            if (!(maybe[static_cast<size_t>(i)] >> (n - 1) & 1))
+                continue;
             const int32_t e = RealIndex(i + n - 1, aCount);
             if (SpanInferable(aValues, aCount, i, e)) {
                 aStart = i;

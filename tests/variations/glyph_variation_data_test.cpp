@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cmath>
+#include <random>
 
 #include "glyf_outlines.h"
 #include "support/python_reference.h"
@@ -169,6 +171,44 @@ TEST(PointChoice, AContourMovedAsAWholeListsItsFirstPoint)
     ASSERT_EQ(back.Count(), 1);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(back[0]->Deltas()[i].delta, (TCoordinatePoint{5, 0})) << i;
+}
+
+TEST(PointChoice, PointsLeftOutAreInferredAsWrittenOnRandomContours)
+{
+    // Contours of 3 to 90 points on a coarse grid (shared coordinates are common) whose
+    // whole-number deltas come from a few values (so that many runs can be inferred),
+    // in stretches that move alike and with zeros. The points a reader is not given
+    // infer exactly the written deltas, and thinning leaves some out.
+    std::mt19937 random(11);
+    int32_t leftOut = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int n = 3 + static_cast<int>(random() % 88);
+        std::vector<TCoordinatePoint> pts, deltas;
+        TCoordinatePoint d{0, 0};
+        for (int i = 0; i < n; ++i) {
+            pts.push_back({double(random() % 8 * 25), double(random() % 8 * 25)});
+            if (random() % 4 == 0)
+                d = {double(static_cast<int>(random() % 5) - 2), double(static_cast<int>(random() % 3) - 1)};
+            deltas.push_back(random() % 16 == 0 ? TCoordinatePoint{d.X + 0.4, d.Y} : d);
+        }
+        const TVarGlyphOutline o = Contours({pts});
+        auto h = MakeHeader(o, deltas);
+        TPackedPointNumbers thinned;
+        h->BuildPointNumbers(thinned, true);
+        const std::vector<int32_t> listed = PointList(thinned);
+        Header back(&o);
+        back.Deltas().Init(o.DeltaCount());
+        for (int32_t i : listed)
+            back.Deltas()[i].ProcessDelta(std::round(deltas[static_cast<size_t>(i)].X),
+                                          std::round(deltas[static_cast<size_t>(i)].Y));
+        back.InferUntouchedDeltas();
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(back.Deltas()[i].delta.X, std::round(deltas[static_cast<size_t>(i)].X), 1e-7) << round << " " << i;
+            EXPECT_NEAR(back.Deltas()[i].delta.Y, std::round(deltas[static_cast<size_t>(i)].Y), 1e-7) << round << " " << i;
+        }
+        leftOut += n - static_cast<int32_t>(listed.size());
+    }
+    EXPECT_GT(leftOut, 1000);
 }
 
 TEST(PointChoice, PhantomPointsUpToTheLastActiveOne)
