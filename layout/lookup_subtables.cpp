@@ -7,6 +7,7 @@
 #include "fontdata/stream_helper.h"
 #include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
+#include "layout/glyph_table.h"
 #include "layout/lookup_base.h"
 #include "layout/shaping_segment.h"
 #include "platform/format.h"
@@ -196,11 +197,11 @@ public:
         std::vector<TShapingReach> reaches(count);
         std::vector<TSubTableTried> tried(count);
         fRules.resize(count);
-        size_t glyphs = 0;
+        size_t glyphs = 0, keyed = 0;
         for (size_t i = 0; i < count; ++i) {
             const TAbstractFeatureSetLookupSub* sub = aItems[i].get();
             tried[i] = {sub, nullptr, 0};
-            if (!sub->GetShapingReach(reaches[i])) {
+            if (!sub->GetShapingReach(aScriptSegment, reaches[i])) {
                 fAnywhere |= uint64_t(1) << i;
                 continue;
             }
@@ -208,50 +209,63 @@ public:
             fRules[i] = std::move(reaches[i].RulesTried);
             tried[i].Rules = fRules[i].data();
             tried[i].RuleCount = static_cast<int32_t>(fRules[i].size());
-            glyphs += reaches[i].Glyphs.size();
+            if (reaches[i].Keys) {
+                keyed += reaches[i].Keys->Count();
+                fKeyed.push_back({reaches[i].Keys, uint64_t(1) << i});
+                if (reaches[i].Keep) fKeep.push_back(std::move(reaches[i].Keep));
+            } else {
+                glyphs += reaches[i].Glyphs.size();
+            }
         }
         if (!fIndexed) return;
         fTried = std::move(tried);
         fKept = aScriptSegment.KeepSubTablesTried(fTried.data(), static_cast<int32_t>(count));
-        size_t capacity = 16;
-        while (capacity < glyphs * 2) capacity *= 2;
-        fShift = 64;
-        for (size_t c = capacity; c > 1; c /= 2) --fShift;
-        fKeys.assign(capacity, nullptr);
-        fMasks.assign(capacity, 0);
+        // Small tables are asked together with the glyph lists.
+        const bool merge = fKeyed.size() > 1 || glyphs > 0 ? keyed <= kMergedGlyphs : false;
+        if (glyphs > 0 || merge) fMasks = TGlyphTable<uint64_t>(glyphs + (merge ? keyed : 0));
         for (size_t i = 0; i < count; ++i)
-            for (const TGlyphContainer* glyph : reaches[i].Glyphs) {
-                if (!glyph) continue;
-                size_t at = Slot(glyph);
-                while (fKeys[at] && fKeys[at] != glyph) at = (at + 1) & (capacity - 1);
-                fKeys[at] = glyph;
-                fMasks[at] |= uint64_t(1) << i;
-            }
+            for (const TGlyphContainer* glyph : reaches[i].Glyphs)
+                if (uint64_t* mask = fMasks.Insert(glyph, 0)) *mask |= uint64_t(1) << i;
+        if (merge) {
+            for (const TKeyed& k : fKeyed)
+                k.Keys->ForEachGlyph([&](const TGlyphContainer* aGlyph) { *fMasks.Insert(aGlyph, 0) |= k.Bit; });
+            fKeyed.clear();
+        }
+        if (fKeyed.size() == 1 && fMasks.Count() == 0) {
+            fOnly = fKeyed.front();
+            fKeyed.clear();
+        }
     }
     // Some subtable can be passed by at some glyph.
     bool Indexed() const { return fIndexed; }
     // The subtables that can act at a glyph showing aGlyph, a bit each.
     uint64_t Acting(const TGlyphContainer* aGlyph) const
     {
-        for (size_t at = Slot(aGlyph);; at = (at + 1) & (fKeys.size() - 1)) {
-            if (fKeys[at] == aGlyph) return fMasks[at] | fAnywhere;
-            if (!fKeys[at]) return fAnywhere;
-        }
+        if (fOnly.Keys) return fOnly.Keys->Contains(aGlyph) ? fAnywhere | fOnly.Bit : fAnywhere;
+        uint64_t acting = fAnywhere;
+        if (const uint64_t* mask = fMasks.Find(aGlyph)) acting |= *mask;
+        for (const TKeyed& keyed : fKeyed)
+            if (keyed.Keys->Contains(aGlyph)) acting |= keyed.Bit;
+        return acting;
     }
     // What passing subtables by from aIndex on leaves in the trace.
     const TSubTableTried* Tried(int32_t aIndex) const { return fKept + aIndex; }
 
 private:
-    size_t Slot(const TGlyphContainer* aGlyph) const
-    {
-        return static_cast<size_t>((reinterpret_cast<uintptr_t>(aGlyph) * uint64_t(0x9E3779B97F4A7C15)) >> fShift);
-    }
+    struct TKeyed {
+        const TGlyphKeys* Keys = nullptr;
+        uint64_t Bit = 0;
+    };
+    // Up to this many glyphs in all the tables of several subtables are merged.
+    static constexpr size_t kMergedGlyphs = 512;
 
     bool fIndexed = false;
     uint64_t fAnywhere = 0;
-    std::vector<const TGlyphContainer*> fKeys;
-    std::vector<uint64_t> fMasks;
-    int fShift = 60;
+    TGlyphTable<uint64_t> fMasks;
+    std::vector<TKeyed> fKeyed;
+    // The one table asked, when there is one.
+    TKeyed fOnly;
+    std::vector<std::shared_ptr<const void>> fKeep;
     std::vector<TSubTableTried> fTried;
     const TSubTableTried* fKept = nullptr;
     std::vector<std::vector<TContextRule*>> fRules;

@@ -27,6 +27,7 @@ class TCustomScriptSegment;
 class TFontMaster;
 class TGlyphClass;
 class TGlyphContainer;
+class TGlyphKeys;
 class TGlyphNameData;
 class TLookupList;
 class TOTLFExplorerGroup;
@@ -38,10 +39,14 @@ constexpr TInternalLookupSubFlags kSubFlagExtraData = 1;
 constexpr TInternalLookupSubFlags kSubFlagPairFormat1 = 2;
 
 // Where a subtable can act when shaping: only at first glyphs in Glyphs (a glyph may
-// appear more than once); at any other glyph applying it changes nothing and traces only
-// RulesTried (its rules, in order, each tried and failing at once).
+// appear more than once), or, when Keys is given, at the glyphs of Keys (a table the
+// subtable keeps, which Keep holds while the reach is used); at any other glyph
+// applying it changes nothing and traces only RulesTried (its rules, in order, each tried
+// and failing at once).
 struct TShapingReach {
     std::vector<const TGlyphContainer*> Glyphs;
+    const TGlyphKeys* Keys = nullptr;
+    std::shared_ptr<const void> Keep;
     std::vector<TContextRule*> RulesTried;
 };
 
@@ -132,8 +137,9 @@ public:
     // for every item that uses aGlyphClass (either may be nullptr); the base adds none.
     virtual void BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContainer* aGlyph, TGlyphClass* aGlyphClass) {}
     // Fills aReach and answers true when the subtable can act only at some first glyphs;
-    // false (the base) when it may act at any glyph.
-    virtual bool GetShapingReach(TShapingReach& aReach) const { return false; }
+    // false (the base) when it may act at any glyph. Asked once per application of the
+    // lookup to aScriptSegment.
+    virtual bool GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const { return false; }
 
 protected:
     // Matches for subtable classes that keep their items in one list: aOther is another

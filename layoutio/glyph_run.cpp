@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <sanitizer/asan_interface.h>
+
 #include "designspace/base_layer.h"
 #include "font/font_container.h"
 #include "font/glyph_container.h"
@@ -59,20 +61,8 @@ QString CodepointText(int32_t aCodepoint)
 }
 
 // The memory of freed records, per thread, for the next ones: a list threaded through the
-// freed blocks themselves. Not under the address sanitizer, which should see every record
-// come and go.
-#if defined(__SANITIZE_ADDRESS__)
-#define VELLUMITE_KEEP_RECORDS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELLUMITE_KEEP_RECORDS 0
-#endif
-#endif
-#ifndef VELLUMITE_KEEP_RECORDS
-#define VELLUMITE_KEEP_RECORDS 1
-#endif
-
-#if VELLUMITE_KEEP_RECORDS
+// freed blocks themselves. Under the address sanitizer a kept block is poisoned until it
+// is handed out again, so a record used after it was freed is still caught.
 struct TFreeRecords {
     void* Head = nullptr;
     size_t Count = 0;
@@ -81,12 +71,19 @@ struct TFreeRecords {
 constexpr size_t kKeptRecords = 8192;
 thread_local TFreeRecords tFreeRecords;
 
+// The next kept block behind aBlock, which leaves the list (and is no longer poisoned).
+void* TakeKeptRecord(void* aBlock)
+{
+    ASAN_UNPOISON_MEMORY_REGION(aBlock, sizeof(TGlyphPositioning));
+    return *static_cast<void**>(aBlock);
+}
+
 // Gives the kept blocks back when the thread ends.
 struct TFreeRecordsOwner {
     ~TFreeRecordsOwner()
     {
         while (void* block = tFreeRecords.Head) {
-            tFreeRecords.Head = *static_cast<void**>(block);
+            tFreeRecords.Head = TakeKeptRecord(block);
             ::operator delete(block);
         }
         tFreeRecords.Count = 0;
@@ -94,7 +91,6 @@ struct TFreeRecordsOwner {
     }
 };
 thread_local TFreeRecordsOwner tFreeRecordsOwner;
-#endif
 
 } // namespace
 
@@ -102,28 +98,25 @@ thread_local TFreeRecordsOwner tFreeRecordsOwner;
 
 void* TGlyphPositioning::operator new(size_t aSize)
 {
-#if VELLUMITE_KEEP_RECORDS
     if (aSize == sizeof(TGlyphPositioning) && tFreeRecords.Head) {
         void* block = tFreeRecords.Head;
-        tFreeRecords.Head = *static_cast<void**>(block);
+        tFreeRecords.Head = TakeKeptRecord(block);
         --tFreeRecords.Count;
         return block;
     }
-#endif
     return ::operator new(aSize);
 }
 
 void TGlyphPositioning::operator delete(void* aRecord, size_t aSize)
 {
-#if VELLUMITE_KEEP_RECORDS
     if (aRecord && aSize == sizeof(TGlyphPositioning) && !tFreeRecords.Closed && tFreeRecords.Count < kKeptRecords) {
         (void)&tFreeRecordsOwner;
         *static_cast<void**>(aRecord) = tFreeRecords.Head;
         tFreeRecords.Head = aRecord;
         ++tFreeRecords.Count;
+        ASAN_POISON_MEMORY_REGION(aRecord, sizeof(TGlyphPositioning));
         return;
     }
-#endif
     ::operator delete(aRecord);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "font/font_container.h"
@@ -13,6 +12,7 @@
 #include "layout/feature_set_records.h"
 #include "layout/glyph_class.h"
 #include "layout/glyph_class_list.h"
+#include "layout/glyph_table.h"
 #include "layout/shaping_segment.h"
 #include "lookups/coverage_table.h"
 #include "lookups/explorer_lookup_nodes.h"
@@ -208,7 +208,7 @@ const TGlyphClass* FirstClassOf(const TContextRule& aRule, bool& aNever)
 }
 
 struct TRulesByFirstGlyph {
-    std::unordered_map<const TGlyphContainer*, std::vector<int32_t>> ByGlyph;
+    TGlyphTable<std::vector<int32_t>> ByGlyph;
     // Per rule the first rule from it on that is tried at every glyph; the rule count for
     // none.
     std::vector<int32_t> NextAlways;
@@ -226,8 +226,8 @@ struct TRulesByFirstGlyph {
                 continue;
             }
             for (const TGlyphContainer* glyph : first->Glyphs()) {
-                std::vector<int32_t>& rules = ByGlyph[glyph];
-                if (rules.empty() || rules.back() != i) rules.push_back(i);
+                std::vector<int32_t>* rules = ByGlyph.Insert(glyph, {});
+                if (rules && (rules->empty() || rules->back() != i)) rules->push_back(i);
             }
         }
         NextAlways.assign(static_cast<size_t>(count) + 1, count);
@@ -236,20 +236,25 @@ struct TRulesByFirstGlyph {
     }
 };
 
+const TRulesByFirstGlyph& RulesOf(const TContextRuleList& aRules, const void* aOwner,
+                                  TCustomScriptSegment& aScriptSegment)
+{
+    return aScriptSegment.ShapingTableOf<TRulesByFirstGlyph>(
+        aOwner, [&] { return std::make_shared<TRulesByFirstGlyph>(aRules); });
+}
+
 } // namespace
 
 bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex,
                                                int32_t aAlternateIndex)
 {
     if (aScriptSegment.AtBreakPoint()) return false;
-    const TRulesByFirstGlyph* byFirst = &aScriptSegment.ShapingTableOf<TRulesByFirstGlyph>(
-        this, [&] { return std::make_shared<TRulesByFirstGlyph>(*fRules); });
+    const TRulesByFirstGlyph* byFirst = &RulesOf(*fRules, this, aScriptSegment);
     static const std::vector<int32_t> kNone;
     const std::vector<int32_t>* candidates = &kNone;
-    if (aIndex >= 0 && aIndex < aScriptSegment.GlyphCount()) {
-        const auto found = byFirst->ByGlyph.find(aScriptSegment.GetGlyph(aIndex));
-        if (found != byFirst->ByGlyph.end()) candidates = &found->second;
-    }
+    if (aIndex >= 0 && aIndex < aScriptSegment.GlyphCount())
+        if (const std::vector<int32_t>* found = byFirst->ByGlyph.Find(aScriptSegment.GetGlyph(aIndex)))
+            candidates = found;
     size_t next = 0;
     const int32_t count = fRules->Count();
     for (int32_t i = 0; i < count; ++i) {
@@ -278,7 +283,7 @@ bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegm
     return false;
 }
 
-bool TAbstractContextBaseLookupSub::GetShapingReach(TShapingReach& aReach) const
+bool TAbstractContextBaseLookupSub::GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const
 {
     aReach.RulesTried.assign(fRules->begin(), fRules->end());
     for (const TContextRule* rule : *fRules) {

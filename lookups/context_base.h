@@ -104,7 +104,7 @@ public:
     bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) override;
     int32_t GetMaxContext() const override { return fRules->GetMaxContext(); }
     // Only at the glyphs of its rules' first classes, unless a rule starts with "class0".
-    bool GetShapingReach(TShapingReach& aReach) const override;
+    bool GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const override;
     bool Matches(const TAbstractFeatureSetLookupSub& aOther) const override;
     void CalculateDeletionFlags() override;
     void DeleteMarkedGlyphs() override;

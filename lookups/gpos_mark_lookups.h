@@ -170,7 +170,7 @@ public:
     // base, mark to mark, mark to ligature: the component the run gave the mark).
     bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) override;
     // Only at the glyphs of its mark classes.
-    bool GetShapingReach(TShapingReach& aReach) const override;
+    bool GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const override;
 
 protected:
     // The base side's array at aOffset of the subtable (a BaseArray here), its glyphs

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "designspace/font_masters.h"
@@ -13,6 +12,7 @@
 #include "layout/feature_set_records.h"
 #include "layout/glyph_class.h"
 #include "layout/glyph_class_list.h"
+#include "layout/glyph_table.h"
 #include "layout/shaping_segment.h"
 #include "lookups/explorer_lookup_nodes.h"
 #include "lookups/kern_converters.h"
@@ -706,17 +706,20 @@ struct TGPOSPairLookupSub::TPairIndex {
         bool LeftSingle, RightSingle;
         bool operator==(const TEntry&) const = default;
     };
+    // The pairs of a first glyph: Candidates[Begin, End).
+    struct TRange {
+        uint32_t Begin = 0, End = 0;
+    };
     std::vector<TEntry> Entries;
     // The classes in order of first use, their glyphs one after the other.
     std::vector<const TGlyphClass*> Classes;
     std::vector<const TGlyphContainer*> ClassGlyphs;
-    std::unordered_map<const TGlyphContainer*, std::vector<uint32_t>> ByFirst;
-    // The keys of ByFirst.
-    std::vector<const TGlyphContainer*> FirstGlyphs;
+    TGlyphTable<TRange> ByFirst;
+    std::vector<uint32_t> Candidates;
     // Per entry: the glyphs of a long second class as a set (an index into SecondSets),
     // -1 where the class is searched.
     std::vector<int32_t> SecondSet;
-    std::vector<std::unordered_set<const TGlyphContainer*>> SecondSets;
+    std::vector<TGlyphTable<uint8_t>> SecondSets;
     // Some pair (of two classes) has a class that is not a single glyph's.
     bool AnyClassPair = false;
 
@@ -726,12 +729,17 @@ struct TGPOSPairLookupSub::TPairIndex {
         const TGlyphClass* right = aPair.ClassSecond();
         return {&aPair, left, right, left && left->IsSingleClass(), right && right->IsSingleClass()};
     }
-    bool Describes(const TGPOSPairList& aPairs) const
+    // Whether the index still describes aPairs; aAnyValueFormatRight tells on the way
+    // whether some pair's second value has a format.
+    bool Describes(const TGPOSPairList& aPairs, bool& aAnyValueFormatRight) const
     {
+        aAnyValueFormatRight = false;
         if (static_cast<size_t>(aPairs.Count()) != Entries.size()) return false;
         size_t k = 0;
-        for (const auto& pair : aPairs)
+        for (const auto& pair : aPairs) {
             if (!(EntryOf(*pair) == Entries[k++])) return false;
+            if (!aAnyValueFormatRight && pair->LayersSecond().AnyValueFormat()) aAnyValueFormatRight = true;
+        }
         size_t g = 0;
         for (const TGlyphClass* c : Classes) {
             if (ClassGlyphs.size() - g < static_cast<size_t>(c->Count())) return false;
@@ -744,14 +752,15 @@ struct TGPOSPairLookupSub::TPairIndex {
     {
         const int32_t set = SecondSet[aEntry];
         if (set < 0) return Entries[aEntry].Right->Glyphs().IndexOf(aGlyph) >= 0;
-        return SecondSets[static_cast<size_t>(set)].count(aGlyph) > 0;
+        return SecondSets[static_cast<size_t>(set)].Contains(aGlyph);
     }
 };
 
-std::shared_ptr<const TGPOSPairLookupSub::TPairIndex> TGPOSPairLookupSub::CurrentPairIndex()
+std::shared_ptr<const TGPOSPairLookupSub::TPairIndex> TGPOSPairLookupSub::CurrentPairIndex(bool& aAnyValueFormatRight)
 {
     const std::lock_guard<std::mutex> lock(fPairIndexLock);
-    if (fPairIndex && fPairIndex->Describes(*fItems)) return fPairIndex;
+    if (fPairIndex && fPairIndex->Describes(*fItems, aAnyValueFormatRight)) return fPairIndex;
+    aAnyValueFormatRight = fItems->AnyValueFormatRight();
     // Second classes up to this length are searched.
     constexpr int32_t kSetFrom = 8;
     auto index = std::make_shared<TPairIndex>();
@@ -763,6 +772,9 @@ std::shared_ptr<const TGPOSPairLookupSub::TPairIndex> TGPOSPairLookupSub::Curren
         index->Classes.push_back(aClass);
         for (const TGlyphContainer* g : aClass->Glyphs()) index->ClassGlyphs.push_back(g);
     };
+    // The pairs of each first glyph, in list order, the glyphs in order of first use.
+    std::vector<const TGlyphContainer*> firsts;
+    std::unordered_map<const TGlyphContainer*, std::vector<uint32_t>> byFirst;
     for (const auto& pair : *fItems) {
         const TPairIndex::TEntry entry = TPairIndex::EntryOf(*pair);
         const uint32_t at = static_cast<uint32_t>(index->Entries.size());
@@ -772,27 +784,55 @@ std::shared_ptr<const TGPOSPairLookupSub::TPairIndex> TGPOSPairLookupSub::Curren
         int32_t set = -1;
         if (entry.Right && entry.Right->Count() > kSetFrom) {
             const auto [it, made] = sets.emplace(entry.Right, static_cast<int32_t>(index->SecondSets.size()));
-            if (made) index->SecondSets.emplace_back(entry.Right->Glyphs().begin(), entry.Right->Glyphs().end());
+            if (made) {
+                TGlyphTable<uint8_t>& glyphs = index->SecondSets.emplace_back(static_cast<size_t>(entry.Right->Count()));
+                for (const TGlyphContainer* g : entry.Right->Glyphs()) glyphs.Insert(g, 1);
+            }
             set = it->second;
         }
         index->SecondSet.push_back(set);
         if (!entry.Left || !entry.Right) continue;
         if (!entry.LeftSingle || !entry.RightSingle) index->AnyClassPair = true;
         for (const TGlyphContainer* g : entry.Left->Glyphs()) {
-            std::vector<uint32_t>& pairs = index->ByFirst[g];
-            if (pairs.empty()) index->FirstGlyphs.push_back(g);
+            if (!g) continue;
+            std::vector<uint32_t>& pairs = byFirst[g];
+            if (pairs.empty()) firsts.push_back(g);
             if (pairs.empty() || pairs.back() != at) pairs.push_back(at);
         }
+    }
+    index->ByFirst = TGlyphTable<TPairIndex::TRange>(firsts.size());
+    for (const TGlyphContainer* g : firsts) {
+        const std::vector<uint32_t>& pairs = byFirst[g];
+        const uint32_t begin = static_cast<uint32_t>(index->Candidates.size());
+        index->Candidates.insert(index->Candidates.end(), pairs.begin(), pairs.end());
+        index->ByFirst.Insert(g, {begin, static_cast<uint32_t>(index->Candidates.size())});
     }
     fPairIndex = std::move(index);
     return fPairIndex;
 }
 
-bool TGPOSPairLookupSub::GetShapingReach(TShapingReach& aReach) const
+// What holds while the lookup is applied to a segment: the index, and whether a pair's
+// second glyph has a value format (the walk then goes on behind it).
+struct TGPOSPairLookupSub::TApplication {
+    std::shared_ptr<const TPairIndex> Index;
+    bool SecondFormatPresent = false;
+};
+
+const TGPOSPairLookupSub::TApplication& TGPOSPairLookupSub::ApplicationTo(TCustomScriptSegment& aScriptSegment) const
+{
+    return aScriptSegment.ShapingTableOf<TApplication>(this, [&] {
+        auto application = std::make_shared<TApplication>();
+        application->Index = const_cast<TGPOSPairLookupSub*>(this)->CurrentPairIndex(application->SecondFormatPresent);
+        return application;
+    });
+}
+
+bool TGPOSPairLookupSub::GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const
 {
     // Nothing is done, and nothing traced, at a glyph that starts no pair.
-    const std::shared_ptr<const TPairIndex> index = const_cast<TGPOSPairLookupSub*>(this)->CurrentPairIndex();
-    aReach.Glyphs = index->FirstGlyphs;
+    const TApplication& application = ApplicationTo(aScriptSegment);
+    aReach.Keys = &application.Index->ByFirst;
+    aReach.Keep = application.Index;
     return true;
 }
 
@@ -808,20 +848,13 @@ bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_
     if (next < 0) return false;
     TGlyphContainer* first = aScriptSegment.GetGlyph(aIndex);
     TGlyphContainer* second = aScriptSegment.GetGlyph(next);
-    // What holds while the lookup is applied: the index, and whether a pair's second
-    // glyph has a value format (the walk then goes on behind it).
-    struct TApplication {
-        std::shared_ptr<const TPairIndex> Index;
-        bool SecondFormatPresent;
-    };
-    const TApplication* application = &aScriptSegment.ShapingTableOf<TApplication>(this, [&] {
-        return std::make_shared<TApplication>(TApplication{CurrentPairIndex(), fItems->AnyValueFormatRight()});
-    });
-    const TPairIndex* index = application->Index.get();
+    const TApplication& application = ApplicationTo(aScriptSegment);
+    const TPairIndex* index = application.Index.get();
     // The first pair, in list order, whose classes hold the two glyphs applies.
-    const auto candidates = index->ByFirst.find(first);
-    if (candidates == index->ByFirst.end()) return false;
-    for (const uint32_t k : candidates->second) {
+    const TPairIndex::TRange* candidates = index->ByFirst.Find(first);
+    if (!candidates) return false;
+    for (uint32_t c = candidates->Begin; c < candidates->End; ++c) {
+        const uint32_t k = index->Candidates[c];
         if (!index->SecondHolds(k, second)) continue;
         const TPairIndex::TEntry& entry = index->Entries[k];
         TGPOSPair* pair = entry.Pair;
@@ -834,13 +867,13 @@ bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_
             if (const auto* d = pair->LayersFirst().DefaultMaster()) v1 = d->Value();
             if (const auto* d = pair->LayersSecond().DefaultMaster()) v2 = d->Value();
         }
-        aScriptSegment.StorePair(aIndex, next, pair, first, second, v1, v2, application->SecondFormatPresent);
+        aScriptSegment.StorePair(aIndex, next, pair, first, second, v1, v2, application.SecondFormatPresent);
         return true;
     }
     // A first glyph of a class pair keeps its place in this subtable: later subtables are
     // not asked (the class table covers it).
     if (!fPairPosFormat1 && index->AnyClassPair) {
-        const TGlyphClass* lastFirstMatch = index->Entries[candidates->second.back()].Left;
+        const TGlyphClass* lastFirstMatch = index->Entries[index->Candidates[candidates->End - 1]].Left;
         aScriptSegment.StoreFirstClassMatch(lastFirstMatch, aIndex, first);
         return true;
     }

@@ -242,7 +242,7 @@ public:
     int32_t GetFullItemCount() const override;
     bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) override;
     // The first glyphs of the pairs.
-    bool GetShapingReach(TShapingReach& aReach) const override;
+    bool GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const override;
     int32_t GetMaxContext() const override { return 2; }
     bool Matches(const TAbstractFeatureSetLookupSub& aOther) const override;
     void AutoClass() override;
@@ -277,8 +277,13 @@ private:
 
     // The pairs by first glyph, for shaping; checked against the pairs once per
     // application of the lookup and made again when they changed.
+    // aAnyValueFormatRight: whether some pair's second value has a format.
     struct TPairIndex;
-    std::shared_ptr<const TPairIndex> CurrentPairIndex();
+    std::shared_ptr<const TPairIndex> CurrentPairIndex(bool& aAnyValueFormatRight);
+    // The index and what else holds while the lookup is applied to aScriptSegment,
+    // made at the first question of the application.
+    struct TApplication;
+    const TApplication& ApplicationTo(TCustomScriptSegment& aScriptSegment) const;
 
     std::unique_ptr<TGPOSPairList> fItems;
     std::mutex fPairIndexLock;

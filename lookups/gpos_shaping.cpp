@@ -4,7 +4,6 @@
 // StoreSingle and StoreMark, which change the glyph records and trace the action.
 
 #include <memory>
-#include <unordered_map>
 
 #include "designspace/base_layer.h"
 #include "font/glyph_container.h"
@@ -12,6 +11,7 @@
 #include "layout/feature_set.h"
 #include "layout/glyph_anchors.h"
 #include "layout/glyph_class.h"
+#include "layout/glyph_table.h"
 #include "layout/shaping_segment.h"
 #include "lookups/gpos_cursive_lookup.h"
 #include "lookups/gpos_mark_lookups.h"
@@ -65,18 +65,33 @@ public:
     {
         for (int32_t i = 0; i < aList.Count(); ++i)
             if (const TGlyphClass* c = aClassOf(aList.Items(i)))
-                for (const TGlyphContainer* glyph : c->Glyphs()) fByGlyph.emplace(glyph, i);
+                for (const TGlyphContainer* glyph : c->Glyphs()) fByGlyph.Insert(glyph, i);
     }
     // -1 when no class holds the glyph.
     int32_t Find(const TGlyphContainer* aGlyph) const
     {
-        const auto found = fByGlyph.find(aGlyph);
-        return found == fByGlyph.end() ? -1 : found->second;
+        const int32_t* found = fByGlyph.Find(aGlyph);
+        return found ? *found : -1;
     }
 
 private:
-    std::unordered_map<const TGlyphContainer*, int32_t> fByGlyph;
+    TGlyphTable<int32_t> fByGlyph;
 };
+
+const TFirstClassByGlyph& SinglesOf(const TGPOSSingleLookupSub& aSub, TCustomScriptSegment& aScriptSegment)
+{
+    return aScriptSegment.ShapingTableOf<TFirstClassByGlyph>(&aSub, [&] {
+        return std::make_shared<TFirstClassByGlyph>(aSub.Items(), [](const TGPOSSingle* aItem) { return aItem->GlyphClass(); });
+    });
+}
+
+const TFirstClassByGlyph& MarksOf(const TGPOSMarkToXXXLookupSub& aSub, TCustomScriptSegment& aScriptSegment)
+{
+    return aScriptSegment.ShapingTableOf<TFirstClassByGlyph>(&aSub, [&] {
+        return std::make_shared<TFirstClassByGlyph>(
+            aSub.Pairs(), [](const TMarkBaseSetAnchorPair* aPair) { return aPair->MarkClass(); });
+    });
+}
 
 } // namespace
 
@@ -85,9 +100,7 @@ bool TGPOSSingleLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int3
     if (aScriptSegment.AtBreakPoint() || aIndex >= aScriptSegment.GlyphCount()) return false;
     TGlyphContainer* glyph = aScriptSegment.GetGlyph(aIndex);
     // The first item whose class holds the glyph.
-    const auto& items = aScriptSegment.ShapingTableOf<TFirstClassByGlyph>(this, [&] {
-        return std::make_shared<TFirstClassByGlyph>(Items(), [](const TGPOSSingle* aItem) { return aItem->GlyphClass(); });
-    });
+    const TFirstClassByGlyph& items = SinglesOf(*this, aScriptSegment);
     const int32_t i = items.Find(glyph);
     if (i < 0) return false;
     TGPOSSingle* item = Items().Items(i);
@@ -100,14 +113,14 @@ bool TGPOSSingleLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int3
     return true;
 }
 
-bool TGPOSSingleLookupSub::GetShapingReach(TShapingReach& aReach) const
+bool TGPOSSingleLookupSub::GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const
 {
     for (const auto& item : Items())
         if (const TGlyphClass* c = item->GlyphClass()) aReach.Glyphs.insert(aReach.Glyphs.end(), c->Glyphs().begin(), c->Glyphs().end());
     return true;
 }
 
-bool TGPOSMarkToXXXLookupSub::GetShapingReach(TShapingReach& aReach) const
+bool TGPOSMarkToXXXLookupSub::GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const
 {
     for (const auto& pair : Pairs())
         if (const TGlyphClass* c = pair->MarkClass()) aReach.Glyphs.insert(aReach.Glyphs.end(), c->Glyphs().begin(), c->Glyphs().end());
@@ -123,10 +136,7 @@ bool TGPOSMarkToXXXLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, i
     // The first pair whose mark class holds the glyph (the pairs do not depend on the
     // base class; looking at the mark first spares the base search for other glyphs).
     TGlyphContainer* markGlyph = aScriptSegment.GetGlyph(aIndex);
-    const auto& marks = aScriptSegment.ShapingTableOf<TFirstClassByGlyph>(this, [&] {
-        return std::make_shared<TFirstClassByGlyph>(
-            Pairs(), [](const TMarkBaseSetAnchorPair* aPair) { return aPair->MarkClass(); });
-    });
+    const TFirstClassByGlyph& marks = MarksOf(*this, aScriptSegment);
     const int32_t markPair = marks.Find(markGlyph);
     if (markPair < 0 || aScriptSegment.IgnoreGlyph(aIndex, flags, filter)) return false;
     const TMarkBaseSetAnchorPair* pair = Pairs().Items(markPair);

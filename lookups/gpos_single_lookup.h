@@ -121,7 +121,7 @@ public:
     // The value of the first item holding the glyph at aIndex, at the segment's location.
     bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) override;
     // Only at the glyphs of its items' classes.
-    bool GetShapingReach(TShapingReach& aReach) const override;
+    bool GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const override;
     bool Matches(const TAbstractFeatureSetLookupSub& aOther) const override;
     void AutoClass() override;
     void ClearValues() override;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "font/glyph_renaming.h"
 #include "fontdata/byte_writer.h"
 #include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
+#include "layout/glyph_table.h"
 #include "layout/shaping_segment.h"
 
 namespace vellumite {
@@ -145,7 +145,7 @@ namespace {
 // Per glyph the rules whose first input class holds it, in list order. Made once per
 // application of the lookup.
 struct TLigaturesByFirstGlyph {
-    std::unordered_map<const TGlyphContainer*, std::vector<int32_t>> ByGlyph;
+    TGlyphTable<std::vector<int32_t>> ByGlyph;
 
     explicit TLigaturesByFirstGlyph(const TGSUBSimpleList& aItems)
     {
@@ -154,12 +154,18 @@ struct TLigaturesByFirstGlyph {
             const TGlyphClass* start = item.Input().Count() > 0 ? item.Input().Items(0) : nullptr;
             if (!start) continue;
             for (const TGlyphContainer* glyph : start->Glyphs()) {
-                std::vector<int32_t>& rules = ByGlyph[glyph];
-                if (rules.empty() || rules.back() != r) rules.push_back(r);
+                std::vector<int32_t>* rules = ByGlyph.Insert(glyph, {});
+                if (rules && (rules->empty() || rules->back() != r)) rules->push_back(r);
             }
         }
     }
 };
+
+const TLigaturesByFirstGlyph& LigaturesOf(const TGSUBLigatureLookupSub& aSub, TCustomScriptSegment& aScriptSegment)
+{
+    return aScriptSegment.ShapingTableOf<TLigaturesByFirstGlyph>(
+        &aSub, [&] { return std::make_shared<TLigaturesByFirstGlyph>(aSub.Items()); });
+}
 
 } // namespace
 
@@ -172,12 +178,11 @@ bool TGSUBLigatureLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, in
     const int32_t firstLigature = aScriptSegment.LigatureIndex(aIndex);
     const int32_t firstComponent = aScriptSegment.ComponentIndex(aIndex);
     const bool firstInLigature = firstLigature >= 1 && firstComponent >= 1;
-    const TLigaturesByFirstGlyph* byFirst = &aScriptSegment.ShapingTableOf<TLigaturesByFirstGlyph>(
-        this, [&] { return std::make_shared<TLigaturesByFirstGlyph>(Items()); });
+    const TLigaturesByFirstGlyph& byFirst = LigaturesOf(*this, aScriptSegment);
     // Only rules whose first class holds the glyph here can match.
-    const auto found = byFirst->ByGlyph.find(aScriptSegment.GetGlyph(aIndex));
-    if (found == byFirst->ByGlyph.end()) return false;
-    for (const int32_t r : found->second) {
+    const std::vector<int32_t>* found = byFirst.ByGlyph.Find(aScriptSegment.GetGlyph(aIndex));
+    if (!found) return false;
+    for (const int32_t r : *found) {
         const TGSUBSimpleItem& item = *Items().Items(r);
         const int32_t c = item.Input().Count();
         if (item.HasMissingClass() || !aScriptSegment.ValidInputCount(c) || aIndex + c > aScriptSegment.GlyphCount())
@@ -223,7 +228,7 @@ bool TGSUBLigatureLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, in
     return false;
 }
 
-bool TGSUBLigatureLookupSub::GetShapingReach(TShapingReach& aReach) const
+bool TGSUBLigatureLookupSub::GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const
 {
     for (const TGSUBSimpleItem* item : Items()) {
         const TGlyphClass* start = item->Input().Count() > 0 ? item->Input().Items(0) : nullptr;

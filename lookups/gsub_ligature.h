@@ -33,7 +33,7 @@ public:
     // and filter class and the ligature-component rules.
     bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) override;
     // Only at the glyphs of its items' first input classes.
-    bool GetShapingReach(TShapingReach& aReach) const override;
+    bool GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const override;
     // The most components of a rule.
     int32_t GetMaxContext() const override;
     bool GetSuggestedGlyphNameInfo(TGlyphNameData& aGlyphNameData) override;

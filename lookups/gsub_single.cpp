@@ -1,13 +1,13 @@
 #include "lookups/gsub_single.h"
 
 #include <memory>
-#include <unordered_map>
 
 #include "font/font_container.h"
 #include "font/glyph_renaming.h"
 #include "fontdata/integer_list.h"
 #include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
+#include "layout/glyph_table.h"
 #include "layout/shaping_segment.h"
 
 namespace vellumite {
@@ -151,7 +151,7 @@ struct TSinglesByGlyph {
         int32_t Rule;
         int32_t Position;
     };
-    std::unordered_map<const TGlyphContainer*, TPlace> ByGlyph;
+    TGlyphTable<TPlace> ByGlyph;
 
     explicit TSinglesByGlyph(const TGSUBSimpleList& aItems)
     {
@@ -159,32 +159,37 @@ struct TSinglesByGlyph {
             const TGlyphClass* in = nullptr;
             const TGlyphClass* out = nullptr;
             if (!FirstClasses(*aItems.Items(r), in, out) || out->Count() == 0) continue;
-            for (int32_t p = 0; p < in->Count(); ++p) ByGlyph.emplace(in->Glyphs().Items(p), TPlace{r, p});
+            for (int32_t p = 0; p < in->Count(); ++p) ByGlyph.Insert(in->Glyphs().Items(p), TPlace{r, p});
         }
     }
 };
+
+const TSinglesByGlyph& SinglesOf(const TGSUBSingleLookupSub& aSub, TCustomScriptSegment& aScriptSegment)
+{
+    return aScriptSegment.ShapingTableOf<TSinglesByGlyph>(
+        &aSub, [&] { return std::make_shared<TSinglesByGlyph>(aSub.Items()); });
+}
 
 } // namespace
 
 bool TGSUBSingleLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t)
 {
     if (aScriptSegment.AtBreakPoint() || !aScriptSegment.IncludeGSUB(aIndex)) return false;
-    const TSinglesByGlyph* singles = &aScriptSegment.ShapingTableOf<TSinglesByGlyph>(
-        this, [&] { return std::make_shared<TSinglesByGlyph>(Items()); });
+    const TSinglesByGlyph& singles = SinglesOf(*this, aScriptSegment);
     TGlyphContainer* glyph = aScriptSegment.GetGlyph(aIndex);
-    const auto found = singles->ByGlyph.find(glyph);
-    if (found == singles->ByGlyph.end()) return false;
-    const TGSUBSimpleItem& item = *Items().Items(found->second.Rule);
+    const TSinglesByGlyph::TPlace* found = singles.ByGlyph.Find(glyph);
+    if (!found) return false;
+    const TGSUBSimpleItem& item = *Items().Items(found->Rule);
     const TGlyphClass* in = nullptr;
     const TGlyphClass* out = nullptr;
     FirstClasses(item, in, out);
-    const int32_t p = found->second.Position;
+    const int32_t p = found->Position;
     TGlyphContainer* output = out->Glyphs().Items(out->Count() > 1 && p < out->Count() ? p : 0);
     aScriptSegment.StoreSubstitutionSingle(aIndex, item, glyph, output);
     return true;
 }
 
-bool TGSUBSingleLookupSub::GetShapingReach(TShapingReach& aReach) const
+bool TGSUBSingleLookupSub::GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const
 {
     for (const TGSUBSimpleItem* item : Items()) {
         const TGlyphClass* in = nullptr;

@@ -29,7 +29,7 @@ public:
     int32_t GetFullItemCount() const override;
     bool ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) override;
     // Only at the glyphs of its items' first input classes.
-    bool GetShapingReach(TShapingReach& aReach) const override;
+    bool GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const override;
     bool GetSuggestedGlyphNameInfo(TGlyphNameData& aGlyphNameData) override;
     int32_t MarkGlyphFlags() override;
     // Replaced glyphs hand their code points to their replacements.

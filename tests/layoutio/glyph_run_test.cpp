@@ -7,6 +7,11 @@
 
 #include <QThread>
 #include <functional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <sanitizer/asan_interface.h>
 
 #include "font/glyph_container.h"
 #include "fontdata/gpos_anchors.h"
@@ -150,6 +155,43 @@ TEST(GlyphRun, RecordsAndSegmentsFromText)
     run.ClearAndInit(false);
     EXPECT_EQ(run.Count(), 0);
     EXPECT_EQ(run.DebugRoot().Count(), 0);
+}
+
+// The memory of freed records serves the next ones on the same thread and goes back to
+// the heap when the thread ends; under the address sanitizer it is off limits while it
+// waits, so a stale record is still caught. (A thread of its own: nothing kept before.)
+TEST(GlyphRun, FreedRecordsServeTheNextOnes)
+{
+    TRunFont font;
+    const std::vector<const char*> names{"i", "f", "b", "a", "grave"};
+    std::set<const void*> freed;
+    std::vector<const void*> reused;
+    std::vector<TGlyphContainer*> glyphs;
+    bool poisoned = true, unchanged = true;
+    std::thread([&] {
+        TGlyphRun run(&font.Font());
+        TScriptSegment* first = font.Segment(run, {"a", "b", "f", "i", "acute"});
+        for (int32_t i = 0; i < first->Count(); ++i) freed.insert(first->Items(i));
+        first->Items(0)->fLigatureIndex = 3;
+        run.ClearAndInit(false);
+#if defined(__SANITIZE_ADDRESS__)
+        for (const void* record : freed) poisoned = poisoned && __asan_address_is_poisoned(record);
+#endif
+        TScriptSegment* second = font.Segment(run, {"i", "f", "b", "a", "grave"});
+        for (int32_t i = 0; i < second->Count(); ++i) {
+            const TGlyphPositioning& record = *second->Items(i);
+            reused.push_back(&record);
+            glyphs.push_back(record.fGlyph);
+            unchanged = unchanged && record.fActions.size() == 0 && record.fLigatureIndex == 0;
+        }
+    }).join();
+    EXPECT_TRUE(poisoned);
+    EXPECT_TRUE(unchanged);
+    ASSERT_EQ(reused.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_TRUE(freed.count(reused[i])) << i;
+        EXPECT_EQ(glyphs[i], font.Glyph(names[i])) << i;
+    }
 }
 
 TEST(GlyphRun, NavigationUnderLookupFlagsAndFilterClasses)
