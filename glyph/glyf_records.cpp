@@ -164,8 +164,8 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
         std::vector<uint8_t> bytes;
         bytes.reserve(64);
         TByteWriter w(bytes);
-        WriteHeader(w, -1, WrittenCompositeBox(fElements->OutlineComponents(), BaseLayer(), BoundingBox()));
-        WriteComponents(w, fElements->OutlineComponents(), hasInstructions, aHasOverlap);
+        WriteHeader(w, -1, WrittenCompositeBox(fElements.OutlineComponents(), BaseLayer(), BoundingBox()));
+        WriteComponents(w, fElements.OutlineComponents(), hasInstructions, aHasOverlap);
         if (hasInstructions) WriteInstructions(w, fInstructionStream);
         WriteRecord(StreamData, bytes);
         return;
@@ -177,7 +177,7 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
     // Simple record: everything is checked before the first byte is written.
     // Contours without points hold nothing to draw, and one at the start would need the
     // end point index -1: they are left out.
-    TOutlineContours& all = fElements->OutlineContours();
+    TOutlineContours& all = fElements.OutlineContours();
     std::vector<const TContour*> contours;
     contours.reserve(static_cast<size_t>(all.Count()));
     int64_t pointCount = 0;
@@ -262,7 +262,7 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
 void TOutlineBase::SaveToStreamWoffComposite(TStream& StreamData) {
     std::vector<uint8_t> bytes;
     TByteWriter w(bytes);
-    WriteComponents(w, fElements->OutlineComponents(), !fInstructionStream.isEmpty(), false);
+    WriteComponents(w, fElements.OutlineComponents(), !fInstructionStream.isEmpty(), false);
     WriteRecord(StreamData, bytes);
 }
 
@@ -292,7 +292,7 @@ void TOutlineBase::LoadFromGlyfStream(TStream& StreamData, int32_t aGlyphId, int
     const int16_t numberOfContours = r.I16();
     const auto leave = [&] { StreamData.SetPosition(start + r.Position()); };
     const auto exceeded = [&] {
-        fElements->Clear();
+        fElements.Clear();
         leave();
         TWarningCollector::AddFmt(QStringLiteral("Invalid outline data, as it exceeds boundary %d, %d"),
                                   {static_cast<int64_t>(start + r.Needed()), static_cast<int64_t>(EndPos)});
@@ -377,7 +377,7 @@ void TOutlineBase::LoadFromGlyfStream(TStream& StreamData, int32_t aGlyphId, int
             exceeded();
             return;
         }
-        for (const TCompositeMember& m : members) fElements->AddComponent()->Component() = m;
+        for (const TCompositeMember& m : members) fElements.AddComponent()->Component() = m;
         leave();
         return;
     }
@@ -433,7 +433,7 @@ void TOutlineBase::LoadFromGlyfStream(TStream& StreamData, int32_t aGlyphId, int
 
     size_t p = 0;
     for (int32_t c = 0; c < contourCount; ++c) {
-        TContour& contour = fElements->AddPath(bcQuadraticTTF)->Contour();
+        TContour& contour = fElements.AddPath(bcQuadraticTTF)->Contour();
         const int32_t count = contourSizes[static_cast<size_t>(c)];
         contour.Reserve(count);
         for (int32_t k = 0; k < count; ++k, ++p)

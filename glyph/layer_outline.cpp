@@ -123,13 +123,13 @@ constexpr int64_t kOldMemberSize = 62;
 // --- life cycle -------------------------------------------------------------
 
 TOutlineBase::TOutlineBase(TCustomGlyphLayer* aParent)
-    : fParent(aParent), fElements(std::make_unique<TOutlineElements>(this)) {
-    WireElements(*fElements);
+    : fParent(aParent), fElements(this) {
+    WireElements(fElements);
 }
 
 TOutlineBase::~TOutlineBase() {
     OnChange = nullptr;
-    fElements->OnChange = nullptr;
+    fElements.OnChange = nullptr;
 }
 
 void TOutlineBase::WireElements(TOutlineElements& aElements) {
@@ -149,22 +149,22 @@ void TOutlineBase::Changed() {
 
 void TOutlineBase::Clear() {
     fInstructionStream.clear();
-    fElements->Clear();
+    fElements.Clear();
 }
 
 void TOutlineBase::Assign(const TOutlineBase& aSource) {
     if (&aSource == this) return;
-    fElements->AssignUniversal(*aSource.fElements);
+    fElements.AssignUniversal(aSource.fElements);
     fInstructionStream = aSource.fInstructionStream;
 }
 
 void TOutlineBase::CopyFromEx(const TOutlineBase& aSource) {
     if (&aSource == this) return;
-    fElements->Assign(*aSource.fElements);
+    fElements.Assign(aSource.fElements);
     fInstructionStream = aSource.fInstructionStream;
 }
 
-TGlyphType TOutlineBase::GlyphType() const { return fElements->GlyphType(); }
+TGlyphType TOutlineBase::GlyphType() const { return fElements.GlyphType(); }
 
 bool TOutlineBase::HasContours() const {
     const TGlyphType t = GlyphType();
@@ -178,12 +178,12 @@ bool TOutlineBase::HasComposites() const {
 
 // --- counts -------------------------------------------------------------------
 
-int32_t TOutlineBase::NumberOfPoints() const { return PointsOf(*fElements); }
-int32_t TOutlineBase::NumberOfContours() const { return fElements->OutlineContours().Count(); }
-int32_t TOutlineBase::NumberOfComponentsElements() const { return fElements->OutlineComponents().Count(); }
-int32_t TOutlineBase::NumberOfCompositePoints() const { return CompositeCountsOf(*fElements).Points; }
-int32_t TOutlineBase::NumberOfCompositeContours() const { return CompositeCountsOf(*fElements).Contours; }
-int32_t TOutlineBase::NumberOfComponentDepth() const { return CompositeCountsOf(*fElements).Depth; }
+int32_t TOutlineBase::NumberOfPoints() const { return PointsOf(fElements); }
+int32_t TOutlineBase::NumberOfContours() const { return fElements.OutlineContours().Count(); }
+int32_t TOutlineBase::NumberOfComponentsElements() const { return fElements.OutlineComponents().Count(); }
+int32_t TOutlineBase::NumberOfCompositePoints() const { return CompositeCountsOf(fElements).Points; }
+int32_t TOutlineBase::NumberOfCompositeContours() const { return CompositeCountsOf(fElements).Contours; }
+int32_t TOutlineBase::NumberOfComponentDepth() const { return CompositeCountsOf(fElements).Depth; }
 
 // --- boxes --------------------------------------------------------------------
 
@@ -221,7 +221,7 @@ TDoubleRect TOutlineBase::BoundingBoxRevSlanted() {
 
 void TOutlineBase::CalculateBoundingBoxes() {
     const double angle = fParent ? fParent->ItalicAngle() : 0;
-    const TBoundingRects rects = fElements->CalcBoundings(angle);
+    const TBoundingRects rects = fElements.CalcBoundings(angle);
     fBoundingBoxPoint = rects.BoundingBoxPoint;
     fBoundingBoxInk = rects.BoundingBoxInk;
     fBoundingBoxOn = rects.BoundingBoxOn;
@@ -236,7 +236,7 @@ void TOutlineBase::WOFF2ForceBoundingBox(int32_t axMin, int32_t ayMin, int32_t a
     fBoundingBoxesOutdated = false;
 }
 
-bool TOutlineBase::HasOutlines() const { return ElementsHaveOutlines(*fElements, BaseLayer()); }
+bool TOutlineBase::HasOutlines() const { return ElementsHaveOutlines(fElements, BaseLayer()); }
 
 TDoubleRect TOutlineBase::VisualBoundingBoxSkewed(double aAngleX) const {
     TOutlineContours contours;
@@ -248,11 +248,11 @@ TDoubleRect TOutlineBase::VisualBoundingBoxSkewed(double aAngleX) const {
 
 bool TOutlineBase::VisualBoundingBoxRangeSkewed(TDoubleRect& aBoundingBox, int32_t aIndex, int32_t aCount,
                                                 double aAngleX) const {
-    return fElements->OutlineContours().VisualBoundingBoxRangeSkewed(aBoundingBox, aIndex, aCount, aAngleX);
+    return fElements.OutlineContours().VisualBoundingBoxRangeSkewed(aBoundingBox, aIndex, aCount, aAngleX);
 }
 
 void TOutlineBase::ComponentContours(int32_t aIndex, TOutlineContours& aContours) const {
-    const TCompositeMember* member = fElements->OutlineComponents().Items(aIndex);
+    const TCompositeMember* member = fElements.OutlineComponents().Items(aIndex);
     member->ConvertCompositeIndexToSimpleEx(aContours, BaseLayer());
 }
 
@@ -285,7 +285,7 @@ TDoubleRect TOutlineBase::GlyphVisualBoundingBox(int32_t aIndex) const {
 }
 
 TDoubleRect TOutlineBase::ElementVisualBoundingBox(int32_t aIndex) const {
-    return fElements->Items(aIndex)->VisualBoundingBox();
+    return fElements.Items(aIndex)->VisualBoundingBox();
 }
 
 // --- probes -------------------------------------------------------------------
@@ -334,20 +334,20 @@ bool TOutlineBase::HasPointOnOutlineVertTopBot(double aXPos, TCoordinatePoint& a
 // --- conversions ----------------------------------------------------------------
 
 void TOutlineBase::ConvertToSimple(TOutlineContours& aOutlineContours) const {
-    for (int32_t i = 0; i < fElements->Count(); ++i) fElements->Items(i)->CopyDecomposed(aOutlineContours);
+    for (int32_t i = 0; i < fElements.Count(); ++i) fElements.Items(i)->CopyDecomposed(aOutlineContours);
 }
 
 void TOutlineBase::ConvertToSimple(TOutlineContours& aOutlineContours, const TCM& aMatrix,
                                    bool aOppositeDirection) const {
-    fElements->ConvertToSimple(aOutlineContours, aMatrix, aOppositeDirection);
+    fElements.ConvertToSimple(aOutlineContours, aMatrix, aOppositeDirection);
 }
 
 void TOutlineBase::ConvertToSimple(TOutlineElements& aElements, const TElementSelection& aSelectionIn,
                                    TElementSelection& aSelectionOut) {
     aSelectionOut.Clear();
-    fElements->ForceValidIndexes();
-    for (int32_t i = 0; i < fElements->Count(); ++i) {
-        const TOutlineElement* element = fElements->Items(i);
+    fElements.ForceValidIndexes();
+    for (int32_t i = 0; i < fElements.Count(); ++i) {
+        const TOutlineElement* element = fElements.Items(i);
         if (!aSelectionIn.SelectionExists(element->ElementIndex())) {
             aElements.AddElement(*element);
             continue;
@@ -363,30 +363,30 @@ void TOutlineBase::Decompose(const TElementSelection& aSelectionIn, TElementSele
     TOutlineElements temporary(this);
     ConvertToSimple(temporary, aSelectionIn, aSelectionOut);
     Clear();
-    fElements->Assign(temporary);
+    fElements.Assign(temporary);
 }
 
 void TOutlineBase::Decompose() {
-    if (fElements->OutlineComponents().Count() == 0) {
+    if (fElements.OutlineComponents().Count() == 0) {
         // Only paths: a rebuild would copy them as they are. What it would leave
         // behind is cleared in place: the instructions and the element marks.
         fInstructionStream.clear();
-        fElements->ClearMarks();
-        fElements->NotifyChange();
+        fElements.ClearMarks();
+        fElements.NotifyChange();
         Changed();
         return;
     }
     TOutlineContours contours;
     ConvertToSimple(contours);
     Clear();
-    fElements->AddContours(contours);
+    fElements.AddContours(contours);
     Changed();
 }
 
 void TOutlineBase::DecomposeComponentsMarkedForDeletion() {
     TElementSelection selection;
-    for (int32_t i = 0; i < fElements->Count(); ++i) {
-        const TOutlineComponent* component = fElements->Items(i)->AsComponent();
+    for (int32_t i = 0; i < fElements.Count(); ++i) {
+        const TOutlineComponent* component = fElements.Items(i)->AsComponent();
         if (!component) continue;
         const TCustomGlyphContainer* glyph = component->Component().fGlyph;
         if (glyph && glyph->GetStates().Contains(gsDeletePending)) selection.AddSelection(i);
@@ -396,7 +396,7 @@ void TOutlineBase::DecomposeComponentsMarkedForDeletion() {
 }
 
 bool TOutlineBase::HasComponentsMarkedForDeletion() const {
-    TOutlineComponents& components = fElements->OutlineComponents();
+    TOutlineComponents& components = fElements.OutlineComponents();
     for (int32_t i = 0; i < components.Count(); ++i) {
         const TCustomGlyphContainer* glyph = components[i]->fGlyph;
         if (glyph && glyph->GetStates().Contains(gsDeletePending)) return true;
@@ -406,7 +406,7 @@ bool TOutlineBase::HasComponentsMarkedForDeletion() const {
 
 bool TOutlineBase::NeedsSimplification(TFontMasterReferenceList& aMasters, bool aAllMembers) const {
     bool result = false;
-    TOutlineComponents& components = fElements->OutlineComponents();
+    TOutlineComponents& components = fElements.OutlineComponents();
     for (int32_t i = 0; i < components.Count(); ++i) {
         const TCustomGlyphContainer* glyph = components[i]->fGlyph;
         if (!glyph || !(aAllMembers || glyph->GetStates().Contains(gsDeletePending))) continue;
@@ -417,14 +417,14 @@ bool TOutlineBase::NeedsSimplification(TFontMasterReferenceList& aMasters, bool 
 }
 
 void TOutlineBase::CollectMasters(TFontMasterReferenceList& aFontMasters) const {
-    TOutlineComponents& components = fElements->OutlineComponents();
+    TOutlineComponents& components = fElements.OutlineComponents();
     for (int32_t i = 0; i < components.Count(); ++i)
         if (const TCustomGlyphContainer* glyph = components[i]->fGlyph) glyph->CollectMasters(aFontMasters);
 }
 
 void TOutlineBase::DrawOnBitmap(TDrawingCanvas& aCanvas, const TOutlineDrawOptions& aOptions,
                                 const TOutlinePositionScaleTransformData& aPlacement) const {
-    DrawOutlineElements(aCanvas, *fElements, aOptions, aPlacement);
+    DrawOutlineElements(aCanvas, fElements, aOptions, aPlacement);
 }
 
 void TOutlineBase::DecomposeHybrids() {
@@ -432,17 +432,16 @@ void TOutlineBase::DecomposeHybrids() {
 }
 
 void TOutlineBase::ForceSupportedComponents() {
-    if (fElements->ForceSupportedComponents()) RemoveHintingData();
+    if (fElements.ForceSupportedComponents()) RemoveHintingData();
 }
 
 void TOutlineBase::FlattenComponents() {
     if (NumberOfComponentDepth() < 2) return;
-    auto flattened = std::make_unique<TOutlineElements>(this);
-    WireElements(*flattened);
-    std::unique_ptr<TOutlineElements> old = std::move(fElements);
-    old->OnChange = nullptr;
-    fElements = std::move(flattened);
-    old->AddFlattened(*fElements, TCM::Identity());
+    // The nested elements move to a list of their own, which adds its flattened
+    // elements back to the emptied list.
+    TOutlineElements nested(this);
+    nested.TakeItemsFrom(fElements);
+    nested.AddFlattened(fElements, TCM::Identity());
     // An outline whose nested components were all empty still changed its structure.
     Changed();
 }
@@ -468,13 +467,13 @@ void TOutlineBase::ScaleOutline(double aScale) {
 }
 
 void TOutlineBase::TransMatrix(const TCM& aMatrix) {
-    fElements->TransMatrix(aMatrix);
+    fElements.TransMatrix(aMatrix);
     if (fParent) fParent->TransformAnchors(aMatrix);
     Changed();
 }
 
 void TOutlineBase::DoTransformScale(double aScaleX, double aScaleY, const TCoordinatePoint& aPoint) {
-    fElements->TransMatrix(ScaleAtMatrix(aScaleX, aScaleY, aPoint));
+    fElements.TransMatrix(ScaleAtMatrix(aScaleX, aScaleY, aPoint));
     Changed();
 }
 
@@ -482,12 +481,12 @@ void TOutlineBase::DoTransformScalePerContour(double aScaleX, double aScaleY, TC
     // Each element is scaled about its own reference corner.
     TCM m = TCM::Identity();
     MatrixScale(m, aScaleX, aScaleY);
-    fElements->TransMatrixSolo(m, aCornerKind);
+    fElements.TransMatrixSolo(m, aCornerKind);
     Changed();
 }
 
 void TOutlineBase::ChangeThickness(int32_t SizeX, int32_t SizeY) {
-    fElements->ChangeThickness(SizeX, SizeY);
+    fElements.ChangeThickness(SizeX, SizeY);
     Changed();
 }
 
@@ -502,7 +501,7 @@ bool TOutlineBase::AddGlyphMember(TCustomGlyphContainer* aGlyph) {
         // Deeper uses through glyphs without a layer here are caught at the default outline.
         if (GlyphUsesGlyph(aGlyph, own->GetGlyphIndex())) return false;
     }
-    fElements->AddComponent()->Component().SetGlyph(aGlyph);
+    fElements.AddComponent()->Component().SetGlyph(aGlyph);
     Changed();
     return true;
 }
@@ -511,12 +510,12 @@ void TOutlineBase::AddMissingGlyphOutlines(int32_t TheWidth, int32_t TheHeight, 
     Clear();
     const double l = 256;
     const double r = 256.0 + TheWidth;
-    TContour& outer = fElements->AddPath(bcQuadraticTTF)->Contour();
+    TContour& outer = fElements.AddPath(bcQuadraticTTF)->Contour();
     outer.AddNewPointDouble(l, 0, true);
     outer.AddNewPointDouble(l, TheHeight, true);
     outer.AddNewPointDouble(r, TheHeight, true);
     outer.AddNewPointDouble(r, 0, true);
-    TContour& inner = fElements->AddPath(bcQuadraticTTF)->Contour();
+    TContour& inner = fElements.AddPath(bcQuadraticTTF)->Contour();
     inner.AddNewPointDouble(l + Thickness, Thickness, true);
     inner.AddNewPointDouble(r - Thickness, Thickness, true);
     inner.AddNewPointDouble(r - Thickness, double(TheHeight) - Thickness, true);
@@ -528,26 +527,26 @@ void TOutlineBase::AddMissingGlyphOutlines(int32_t TheWidth, int32_t TheHeight, 
 
 bool TOutlineBase::AddOnCurveExtremes(bool Local) {
     bool added = false;
-    TOutlineContours& contours = fElements->OutlineContours();
+    TOutlineContours& contours = fElements.OutlineContours();
     for (int32_t i = 0; i < contours.Count(); ++i) {
         const TDoubleRect box = Local ? TDoubleRect{} : BoundingBoxOn();
-        if (fElements->OutlineContours()[i]->InsertOnCurveExtremePoints(true, nullptr, Local, true, box)) added = true;
+        if (fElements.OutlineContours()[i]->InsertOnCurveExtremePoints(true, nullptr, Local, true, box)) added = true;
     }
     if (added) Changed();
     return added;
 }
 
 bool TOutlineBase::NeedsAddOnCurveExtremes(TCoordinateList& aOffCurveExtremePoints, bool aLocal) {
-    return fElements->InsertOnCurveExtremePoints(false, &aOffCurveExtremePoints, aLocal, true, BoundingBoxOn());
+    return fElements.InsertOnCurveExtremePoints(false, &aOffCurveExtremePoints, aLocal, true, BoundingBoxOn());
 }
 
 bool TOutlineBase::RemoveDuplicateElements() {
-    if (fElements->RemoveDuplicateContours()) return true;
-    return fElements->RemoveDuplicateComponents();
+    if (fElements.RemoveDuplicateContours()) return true;
+    return fElements.RemoveDuplicateComponents();
 }
 
 bool TOutlineBase::HasMemberChanges() {
-    if (!fElements->HasMemberChanges()) return false;
+    if (!fElements.HasMemberChanges()) return false;
     Changed();
     return true;
 }
@@ -557,7 +556,7 @@ bool TOutlineBase::UsesGlyph(int32_t aGlyphIndex) {
     fState |= 1;
     bool result = false;
     try {
-        result = fElements->UsesGlyph(aGlyphIndex);
+        result = fElements.UsesGlyph(aGlyphIndex);
     } catch (...) {
         fState &= ~1;
         throw;
@@ -598,14 +597,14 @@ void TOutlineBase::LoadHintingDataFromStream(TStream& StreamData) {
 // --- project and exchange records -------------------------------------------------------
 
 void TOutlineBase::PreciseSaveToStreamEx(TStream& aStream) const {
-    fElements->SaveToStreamEx(aStream);
+    fElements.SaveToStreamEx(aStream);
     SaveHintingDataToStream(aStream);
 }
 
 void TOutlineBase::PreciseLoadFromStreamEx(TStream& aStream, int32_t aVersion) {
     Clear();
     if (aVersion > 8) {
-        fElements->LoadFromStreamEx(aStream);
+        fElements.LoadFromStreamEx(aStream);
         LoadHintingDataFromStream(aStream);
         return;
     }
@@ -619,7 +618,7 @@ void TOutlineBase::PreciseLoadFromStreamEx(TStream& aStream, int32_t aVersion) {
 void TOutlineBase::CopyRecordFrom(const TOutlineBase* aSource) {
     if (aSource == this) return;
     Clear();
-    if (aSource) fElements->CopyRecordsFrom(*aSource->fElements);
+    if (aSource) fElements.CopyRecordsFrom(aSource->fElements);
     fInstructionStream = aSource ? aSource->fInstructionStream : QByteArray();
     Changed();
 }
@@ -642,15 +641,15 @@ void TOutlineBase::LoadTypedSimple(TStream& aStream, int32_t aVersion) {
         count = h.ReadInt16BE();
         if (count <= 0) RaiseFontExceptionFmt("Simple Glyph with %d number of contours", {count});
         CheckRecordCount(h, count, kCompactContourSize);
-        for (int32_t i = 0; i < count; ++i) fElements->AddPath(bcQuadraticTTF)->Contour().LoadFromStream(aStream);
-        fElements->DeleteInvalidElements();
+        for (int32_t i = 0; i < count; ++i) fElements.AddPath(bcQuadraticTTF)->Contour().LoadFromStream(aStream);
+        fElements.DeleteInvalidElements();
         fInstructionStream = ReadInstructionBlock(aStream);
         // The stored boxes stand for what they were saved with.
         fBoundingBoxesOutdated = outdated;
         return;
     }
     CheckRecordCount(h, count, kCompactContourSize);
-    for (int32_t i = 0; i < count; ++i) fElements->AddPath(bcQuadraticTTF)->Contour().LoadFromStream(aStream);
+    for (int32_t i = 0; i < count; ++i) fElements.AddPath(bcQuadraticTTF)->Contour().LoadFromStream(aStream);
     fInstructionStream = ReadShortInstructionBlock(aStream);
 }
 
@@ -661,7 +660,7 @@ void TOutlineBase::LoadTypedComposite(TStream& aStream) {
     fBoundingBoxPoint = ReadBox(h);
     const uint16_t components = h.ReadUInt16BE();
     CheckRecordCount(h, components, kOldMemberSize);
-    for (int32_t i = 0; i < components; ++i) fElements->AddComponent()->Component().LoadFromStream(aStream);
+    for (int32_t i = 0; i < components; ++i) fElements.AddComponent()->Component().LoadFromStream(aStream);
     fInstructionStream = ReadShortInstructionBlock(aStream);
     InitCompositeConnections();
 }
@@ -676,26 +675,26 @@ void TOutlineBase::LoadFromProjectStream(TStream& aStream, int32_t aVersion) {
         if (count <= 0) RaiseFontExceptionFmt("Simple Glyph with %d number of contours", {count});
         CheckRecordCount(h, count, kProjectContourSize);
         for (int32_t i = 0; i < count; ++i)
-            fElements->AddPath(bcQuadraticTTF)->Contour().LoadFromProjectStream(aStream, aVersion);
+            fElements.AddPath(bcQuadraticTTF)->Contour().LoadFromProjectStream(aStream, aVersion);
         fInstructionStream = ReadInstructionBlock(aStream);
         if (aVersion > 3) h.ReadByte();
     } else if (type == 2) {
         fBoundingBoxPoint = ReadBox(h);
         const int32_t count = h.ReadInt32BE();
         CheckRecordCount(h, count, kOldMemberSize);
-        for (int32_t i = 0; i < count; ++i) fElements->AddComponent()->Component().LoadFromStream(aStream);
+        for (int32_t i = 0; i < count; ++i) fElements.AddComponent()->Component().LoadFromStream(aStream);
         fInstructionStream = ReadInstructionBlock(aStream);
     }
 }
 
 void TOutlineBase::SaveToUniversalStream(TStream& aStream) const {
-    fElements->SaveToStreamUniversal(aStream);
+    fElements.SaveToStreamUniversal(aStream);
     SaveHintingDataToStream(aStream);
 }
 
 void TOutlineBase::LoadFromUniversalStream(TStream& aStream, double aScale) {
     Clear();
-    fElements->LoadFromStreamUniversal(aStream);
+    fElements.LoadFromStreamUniversal(aStream);
     if (!SameValueE4(aScale, 1)) ScaleOutline(aScale);
     fInstructionStream = ReadInstructionBlock(aStream);
 }

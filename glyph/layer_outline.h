@@ -43,7 +43,7 @@ public:
     TCustomFontContainer* OwningFont() const override;
 
     // --- content ---
-    TOutlineElements& Elements() const { return *fElements; }
+    TOutlineElements& Elements() const { return fElements; }
     // The glyph's TrueType instruction bytes; empty when it has none.
     const QByteArray& InstructionStream() const { return fInstructionStream; }
     void SetInstructionStream(const QByteArray& aBytes) { fInstructionStream = aBytes; }
@@ -63,7 +63,7 @@ public:
     bool IsEmpty() const { return GlyphType() == gtEmpty; }
     bool HasContours() const;
     bool HasComposites() const;
-    void InitCompositeConnections() { fElements->InitCompositeConnections(); }
+    void InitCompositeConnections() { fElements.InitCompositeConnections(); }
 
     // --- the maxp counts ---
     virtual int32_t NumberOfPoints() const;
@@ -99,20 +99,20 @@ public:
 
     // --- hit tests ---
     bool PointOnOutline(const TCoordinatePoint& aPos, double aMargin) const {
-        return fElements->PointOnOutline(aPos, aMargin);
+        return fElements.PointOnOutline(aPos, aMargin);
     }
     bool PointsInRectangle(const TDoubleRect& aRect, TPointSelection& aSelection) {
-        return fElements->PointsInRectangle(aRect, aSelection);
+        return fElements.PointsInRectangle(aRect, aSelection);
     }
     bool PointsInContour(const TContour& aContour, TPointSelection& aSelection) {
-        return fElements->PointsInContour(aContour, aSelection);
+        return fElements.PointsInContour(aContour, aSelection);
     }
     bool ElementsInContour(const TContour& aContour, TElementSelection* aSelection) {
-        return fElements->ElementsInContour(aContour, aSelection, false);
+        return fElements.ElementsInContour(aContour, aSelection, false);
     }
-    bool GlyphInContour(const TContour& aContour) { return fElements->ElementsInContour(aContour, nullptr, true); }
+    bool GlyphInContour(const TContour& aContour) { return fElements.ElementsInContour(aContour, nullptr, true); }
     virtual bool IntersectsWithContour(const TContour& aContour, TCoordinateList* aIntersectingPoints) {
-        return fElements->IntersectsWithContour(aContour, aIntersectingPoints);
+        return fElements.IntersectsWithContour(aContour, aIntersectingPoints);
     }
     // Probes along the horizontal line y = aYPos.
     bool HasPointOnCenterLeftStem(double aYPos, TCoordinatePoint& aPoint);
@@ -136,13 +136,13 @@ public:
     void DecomposeComponentsMarkedForDeletion();
     void DecomposeHybrids();
     void ForceSupportedComponents();
-    void FixAllNotAreXYValues() { fElements->FixAllNotAreXYValues(); }
+    void FixAllNotAreXYValues() { fElements.FixAllNotAreXYValues(); }
     // Nested components become components of this level.
     void FlattenComponents();
     QString ToPath(bool aSingleLine, const QString& aFill) const;
     void MoveOutline(double aDiffX, double aDiffY);
     void MoveGlyph(const TCustomGlyphContainer* aGlyph, double aDiffX, double aDiffY) {
-        fElements->MoveGlyph(aGlyph, aDiffX, aDiffY);
+        fElements.MoveGlyph(aGlyph, aDiffX, aDiffY);
     }
     void ScaleOutline(double aScale);
     // Elements and the glyph's anchors at this layer's location.
@@ -158,62 +158,62 @@ public:
 
     // --- repairs and checks of the element list ---
     bool AddOnCurveExtremes(bool Local);
-    bool FixDuplicateKnots() { return fElements->FixDuplicateKnots(); }
+    bool FixDuplicateKnots() { return fElements.FixDuplicateKnots(); }
     bool RemoveRedundantPoints(bool AllowOnCurveDiagonals, bool AllowOffCurveDiagonals,
                                double TheMaximumRedundantOnCurvePointDistance,
                                double TheMaximumRedundantOffCurvePointDistance) {
-        return fElements->RemoveRedundantPoints(AllowOnCurveDiagonals, AllowOffCurveDiagonals,
+        return fElements.RemoveRedundantPoints(AllowOnCurveDiagonals, AllowOffCurveDiagonals,
                                                 TheMaximumRedundantOnCurvePointDistance,
                                                 TheMaximumRedundantOffCurvePointDistance);
     }
-    bool RemoveDuplicateContours() { return fElements->RemoveDuplicateContours(); }
-    bool RemoveDuplicateComponents() { return fElements->RemoveDuplicateComponents(); }
+    bool RemoveDuplicateContours() { return fElements.RemoveDuplicateContours(); }
+    bool RemoveDuplicateComponents() { return fElements.RemoveDuplicateComponents(); }
     // Duplicate contours, and only when none went, duplicate components.
     bool RemoveDuplicateElements();
-    bool RemoveEmptyComponents() { return fElements->RemoveEmptyComponents(); }
-    bool CorrectContourDirections() { return fElements->CorrectContourDirections(0); }
-    bool RemoveContoursWithOneAndTwoPoints() { return fElements->RemoveContoursWithOneAndTwoPoints(); }
-    void ProcessElementsOutOfBounds() { fElements->ProcessElementsOutOfBounds(); }
-    void OptimizeContours(double aTolerance) { fElements->OptimizeContours(aTolerance); }
+    bool RemoveEmptyComponents() { return fElements.RemoveEmptyComponents(); }
+    bool CorrectContourDirections() { return fElements.CorrectContourDirections(0); }
+    bool RemoveContoursWithOneAndTwoPoints() { return fElements.RemoveContoursWithOneAndTwoPoints(); }
+    void ProcessElementsOutOfBounds() { fElements.ProcessElementsOutOfBounds(); }
+    void OptimizeContours(double aTolerance) { fElements.OptimizeContours(aTolerance); }
     bool CheckContourDirection(TElementSelection& aContoursWrongDirection, TElementSelection* aContoursOverlapping) {
-        return fElements->CheckContourDirection(aContoursWrongDirection, aContoursOverlapping);
+        return fElements.CheckContourDirection(aContoursWrongDirection, aContoursOverlapping);
     }
-    bool CheckDuplicateKnots(TPointSelection& aSelection) const { return fElements->CheckDuplicateKnots(aSelection); }
+    bool CheckDuplicateKnots(TPointSelection& aSelection) const { return fElements.CheckDuplicateKnots(aSelection); }
     bool CheckIntersectingElements(TElementSelection& aIntersectingElements, TElementSelection& aIntersectingComponents,
                                    TCoordinateList* aContoursPoints, TCoordinateList* aComponentsPoints) {
-        return fElements->CheckIntersectingElements(aIntersectingElements, aIntersectingComponents, aContoursPoints,
+        return fElements.CheckIntersectingElements(aIntersectingElements, aIntersectingComponents, aContoursPoints,
                                                     aComponentsPoints);
     }
     bool CheckRedundantPoints(TPointSelection& aRedundantPoints, TPointSelection& aSuspiciousPoints,
                               bool aAllowOnCurveDiagonals, bool aAllowOffCurveDiagonals,
                               double aMaximumRedundantOnCurvePointDistance,
                               double aMaximumRedundantOffCurvePointDistance) const {
-        return fElements->CheckRedundantPoints(aRedundantPoints, aSuspiciousPoints, aAllowOnCurveDiagonals,
+        return fElements.CheckRedundantPoints(aRedundantPoints, aSuspiciousPoints, aAllowOnCurveDiagonals,
                                                aAllowOffCurveDiagonals, aMaximumRedundantOnCurvePointDistance,
                                                aMaximumRedundantOffCurvePointDistance);
     }
     bool CheckDuplicateContours(TElementSelection& aSelection) const {
-        return fElements->CheckDuplicateContours(aSelection);
+        return fElements.CheckDuplicateContours(aSelection);
     }
     bool CheckDuplicateCompositeGlyphs(TElementSelection& aSelection) const {
-        return fElements->CheckDuplicateComponents(aSelection);
+        return fElements.CheckDuplicateComponents(aSelection);
     }
-    bool CheckEmptyComposites(TElementSelection& aSelection) const { return fElements->CheckEmptyComposites(aSelection); }
+    bool CheckEmptyComposites(TElementSelection& aSelection) const { return fElements.CheckEmptyComposites(aSelection); }
     bool CheckScaledComponents(TElementSelection& aSelection) const {
-        return fElements->CheckScaledComponents(&aSelection);
+        return fElements.CheckScaledComponents(&aSelection);
     }
     bool NeedsRemoveContoursWithOneAndTwoPoints(TElementSelection& aOneAndTwoPointsContours) const {
-        return fElements->NeedsRemoveContoursWithOneAndTwoPoints(aOneAndTwoPointsContours);
+        return fElements.NeedsRemoveContoursWithOneAndTwoPoints(aOneAndTwoPointsContours);
     }
     // Curve extremes that lack an on-curve point (a dry run of the insertion).
     bool NeedsAddOnCurveExtremes(TCoordinateList& aOffCurveExtremePoints, bool aLocal);
-    TInterpolationIssues Compatible(TOutlineBase& aOutline) { return fElements->Compatible(*aOutline.fElements); }
+    TInterpolationIssues Compatible(TOutlineBase& aOutline) { return fElements.Compatible(aOutline.fElements); }
     TInterpolationIssuesExtended CompatibleEx(TOutlineBase& aOutline) {
-        return fElements->CompatibleEx(*aOutline.fElements);
+        return fElements.CompatibleEx(aOutline.fElements);
     }
-    bool ContainsScaledComponent() const { return fElements->ContainsScaledComponent(); }
-    TGlyphContainerStates HasChangingDependancy() const { return fElements->HasChangingDependancy(); }
-    bool HasChangedDependancy() const { return fElements->HasChangedDependancy(); }
+    bool ContainsScaledComponent() const { return fElements.ContainsScaledComponent(); }
+    TGlyphContainerStates HasChangingDependancy() const { return fElements.HasChangingDependancy(); }
+    bool HasChangedDependancy() const { return fElements.HasChangedDependancy(); }
     // Asks the element list; a reported change is passed on through Changed.
     bool HasMemberChanges();
 
@@ -283,7 +283,8 @@ private:
 
     TCustomGlyphLayer* fParent;
     QByteArray fInstructionStream;
-    std::unique_ptr<TOutlineElements> fElements;
+    // Held in place: every outline has its list.
+    mutable TOutlineElements fElements;
     TDoubleRect fBoundingBoxPoint{};
     TDoubleRect fBoundingBoxInk{};
     TDoubleRect fBoundingBoxOn{};

@@ -4,7 +4,7 @@ namespace vellumite {
 
 TOutlineData::TOutlineData(TCustomGlyphLayer* aOwner, TCustomMetricsLayer* aMetricsOwner)
     : fOwner(aOwner), fOutline(std::make_unique<TOutlineBase>(aOwner)) {
-    if (aMetricsOwner) fMetrics = std::make_unique<TOutlineMetrics>(aMetricsOwner);
+    if (aMetricsOwner) fMetrics.emplace(aMetricsOwner);
     if (!fOwner) return;
     fOutline->OnChange = [this](TObjectEx* aSender) { fOwner->OutlineChanged(aSender); };
     if (fMetrics) fMetrics->SetOnChange([this](TOutlineMetrics* aSender) { fOwner->MetricsChanged(aSender); });

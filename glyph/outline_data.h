@@ -4,6 +4,7 @@
 // outline's exchange record (the layer writes the metrics after it).
 
 #include <memory>
+#include <optional>
 
 #include "glyph/glyph_metrics.h"
 #include "glyph/layer_outline.h"
@@ -24,7 +25,7 @@ public:
     // nullptr only after FreeOutline.
     TOutlineBase* Outline() const { return fOutline.get(); }
     // nullptr when made without a metrics owner.
-    TOutlineMetrics* Metrics() const { return fMetrics.get(); }
+    TOutlineMetrics* Metrics() const { return fMetrics ? &*fMetrics : nullptr; }
     // Unhooks and frees the outline.
     void FreeOutline();
     // The two outline objects change places; each side keeps its metrics. Both sides
@@ -42,7 +43,8 @@ public:
 private:
     TCustomGlyphLayer* fOwner;  // not owned
     std::unique_ptr<TOutlineBase> fOutline;
-    std::unique_ptr<TOutlineMetrics> fMetrics;
+    // Held in place: every glyph layer has them.
+    mutable std::optional<TOutlineMetrics> fMetrics;
 };
 
 } // namespace vellumite

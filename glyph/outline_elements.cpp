@@ -177,6 +177,18 @@ std::unique_ptr<TOutlineElement> TOutlineElements::Extract(int32_t aIndex) {
     return element;
 }
 
+void TOutlineElements::TakeItemsFrom(TOutlineElements& aSource) {
+    if (&aSource == this) return;
+    fItems.reserve(fItems.size() + aSource.fItems.size());
+    for (auto& e : aSource.fItems) {
+        e->fParent = this;
+        fItems.push_back(std::move(e));
+    }
+    aSource.fItems.clear();
+    fListsValid = false;
+    aSource.fListsValid = false;
+}
+
 void TOutlineElements::Clear() {
     while (Count() > 0) Delete(Count() - 1);
 }

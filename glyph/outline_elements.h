@@ -266,6 +266,9 @@ public:
     void Delete(int32_t aIndex);
     // Takes the element out without freeing it.
     std::unique_ptr<TOutlineElement> Extract(int32_t aIndex);
+    // Moves every element of aSource behind this list's own, leaving aSource empty;
+    // neither list hears of it.
+    void TakeItemsFrom(TOutlineElements& aSource);
     void Clear();
     void DeleteElementsOfType(TElementType aElementType);
     void ClearPaths() { DeleteElementsOfType(etPath); }

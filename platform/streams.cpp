@@ -4,6 +4,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <unistd.h>
@@ -132,20 +133,20 @@ TMemoryStream::TMemoryStream(const QByteArray& bytes) {
     fPosition = 0;
 }
 
+void TMemoryStream::TFreeBuffer::operator()(uint8_t* aBuffer) const noexcept { std::free(aBuffer); }
+
 void TMemoryStream::Reserve(int64_t capacity) {
     if (capacity <= fCapacity) return;
     // Sized to what the stream holds: many streams hold a few bytes each (a charstring,
     // a subtable), so a first write takes what it needs and growth goes by half again.
     constexpr int64_t kSmallest = 64;
     const int64_t grown = std::max({capacity, fCapacity * 3 / 2, kSmallest});
-    std::unique_ptr<uint8_t[]> buffer;
-    try {
-        buffer.reset(new uint8_t[static_cast<size_t>(grown)]);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory(QStringLiteral("Out of memory while expanding memory stream"));
-    }
-    if (fSize > 0) std::memcpy(buffer.get(), fBuffer.get(), static_cast<size_t>(fSize));
-    fBuffer = std::move(buffer);
+    // realloc keeps the first fSize bytes (and the capacity beyond them, never read);
+    // on failure the old buffer stays the stream's.
+    void* buffer = std::realloc(fBuffer.get(), static_cast<size_t>(grown));
+    if (!buffer) throw EOutOfMemory(QStringLiteral("Out of memory while expanding memory stream"));
+    (void)fBuffer.release();
+    fBuffer.reset(static_cast<uint8_t*>(buffer));
     fCapacity = grown;
     fMemory = fBuffer.get();
 }

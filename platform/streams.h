@@ -94,9 +94,13 @@ public:
 
 private:
     void Reserve(int64_t capacity);
+    struct TFreeBuffer {
+        void operator()(uint8_t* aBuffer) const noexcept;
+    };
     // The bytes past fSize are never read, so growth leaves them as the allocator gives
-    // them: no page is touched before the stream writes to it.
-    std::unique_ptr<uint8_t[]> fBuffer;
+    // them: no page is touched before the stream writes to it. The buffer grows by
+    // realloc, which moves a large buffer's pages instead of copying them.
+    std::unique_ptr<uint8_t, TFreeBuffer> fBuffer;
     int64_t fCapacity = 0;
 };
 

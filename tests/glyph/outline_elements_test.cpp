@@ -90,6 +90,38 @@ TEST(OutlineElementsTest, DerivedListsFollowInsertions) {
     EXPECT_EQ(list.GlyphType(), gtEmpty);
 }
 
+TEST(OutlineElementsTest, TakeItemsFromMovesElementsBehindOwnSilently) {
+    TTestFont font;
+    auto* a = font.Add("A");
+    TOutlineElements list(nullptr);
+    TOutlineElements source(nullptr);
+    AddRectCW(list, 0, 0, 1, 1);
+    TOutlinePath* moved = AddRectCW(source, 10, 0, 11, 1);
+    AddComponentOf(source, a);
+    AddRectCW(source, 20, 0, 21, 1);
+    // Both lists' derived lists are read before the move, so they must be rebuilt after it.
+    EXPECT_EQ(list.OutlineContours().Count(), 1);
+    EXPECT_EQ(source.OutlineContours().Count(), 2);
+    EXPECT_EQ(source.OutlineComponents().Count(), 1);
+    int changes = 0;
+    list.OnChange = [&](TOutlineElements*) { ++changes; };
+    source.OnChange = [&](TOutlineElements*) { ++changes; };
+
+    list.TakeItemsFrom(source);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(FirstX(list), (QList<double>{0.0, 10.0, -1.0, 20.0}));
+    for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list[i]->fParent, &list);
+    ASSERT_EQ(list.OutlineContours().Count(), 3);
+    EXPECT_EQ(list.OutlineContours()[1], &moved->Contour());
+    EXPECT_EQ(list.OutlineComponents().Count(), 1);
+    EXPECT_EQ(source.Count(), 0);
+    EXPECT_EQ(source.OutlineContours().Count(), 0);
+    EXPECT_EQ(source.OutlineComponents().Count(), 0);
+    EXPECT_EQ(source.GlyphType(), gtEmpty);
+    list.TakeItemsFrom(list);
+    EXPECT_EQ(list.Count(), 4);
+}
+
 TEST(OutlineElementsTest, AddElementRefusesMissingSelfAndUsers) {
     TTestFont font;
     auto* a = font.Add("A");

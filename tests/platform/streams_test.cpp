@@ -31,6 +31,31 @@ TEST(MemoryStream, ReadWriteSeekAndGaps) {
     EXPECT_EQ(s.Seek(-1, soEnd), 1);
 }
 
+TEST(MemoryStream, GrowthKeepsEveryByteWrittenFromSmallToLargeBuffers) {
+    // Small writes grow the buffer from its first bytes to several megabytes (past the
+    // size where the allocator maps large blocks of their own); every growth keeps what
+    // was written, and a shrink followed by growth zero-fills what comes back.
+    TMemoryStream s;
+    QByteArray expected;
+    uint32_t value = 12345;
+    for (int i = 0; i < 600000; ++i) {
+        value = value * 1103515245u + 12345u;
+        const char bytes[7] = {char(value), char(value >> 8), char(value >> 16), char(value >> 24), 'a', 'b', 'c'};
+        const int n = 1 + int(value % 7);
+        s.WriteBuffer(bytes, n);
+        expected.append(bytes, n);
+    }
+    ASSERT_EQ(s.Size(), expected.size());
+    EXPECT_EQ(s.Bytes(), expected);
+    s.SetSize(10);
+    s.SetSize(20);
+    EXPECT_EQ(s.Bytes(), expected.left(10) + QByteArray(10, '\0'));
+    s.Clear();
+    EXPECT_EQ(s.Size(), 0);
+    s.WriteBuffer("x", 1);
+    EXPECT_EQ(s.Bytes(), QByteArray("x"));
+}
+
 TEST(MemoryStream, CopyFromZeroCopiesTheWholeSource) {
     TMemoryStream src(QByteArray("hello world"));
     src.SetPosition(6);
