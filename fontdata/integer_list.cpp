@@ -196,8 +196,9 @@ void TSingleList::Assign(const TSingleList& aSrc) {
 
 void TVarTuple::Assign(const TVarTuple& aVarTuple) {
     if (&aVarTuple == this) return;
-    Clear();
-    for (double v : aVarTuple) Add(v);
+    // No item notice to send (a tuple watches none): the values are copied into the
+    // room the tuple has.
+    Raw().assign(aVarTuple.begin(), aVarTuple.end());
 }
 
 double TVarTuple::Distance(const TVarTuple& aVarTuple) const {

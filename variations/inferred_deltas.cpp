@@ -235,7 +235,10 @@ void TTupleVariationHeader::AddContourPoints(TPackedPointNumbers& aPointNumbers,
         return;
     }
     int32_t a = 0, b = 0;
-    TContourSpanValues values;
+    // Kept from contour to contour for its room; what the range search remembers is
+    // the one contour's.
+    static thread_local TContourSpanValues values;
+    values.Known.clear();
     if (aUseInference) GatherSpanValues(aOffset, aCount, values);
     if (!aUseInference || !FindLongestSpan(values, aCount, a, b)) {
         for (int32_t i = 0; i < aCount; ++i)

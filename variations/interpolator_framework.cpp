@@ -50,6 +50,12 @@ struct TBracketingMemo {
     }
 };
 
+TBracketingMemo& BracketingMemo()
+{
+    thread_local TBracketingMemo memo;
+    return memo;
+}
+
 } // namespace
 
 int32_t DifferingAxis(const TVariationRegion& aP, const TVariationRegion& aQ)
@@ -89,16 +95,41 @@ void TInterpolatorBase::BuildDeltas()
         if (m != d)
             work.Add(m);
     SortByOrigin(work, *d);
+    // The memo's list of these masters is looked up once for all of them; a master it
+    // does not hold yet goes the whole way (and joins it).
+    // Local: a master's processing may prepare other interpolators.
+    std::vector<uint64_t> masters, master;
+    const size_t keySize = 1 + static_cast<size_t>(d->Tuple().Count());
+    masters.reserve(keySize * static_cast<size_t>(fMasters.Count()));
+    master.reserve(keySize);
+    for (const TFontMaster* p : fMasters)
+        AppendKey(masters, p->Tuple());
+    TVarTuple start, end;
     for (TFontMaster* m : work) {
-        TVarTuple start, end;
-        if (FindBracketingMasters(*m, start, end))
+        master.clear();
+        AppendKey(master, m->Tuple());
+        const TBracketingMemo::TEntry* known = nullptr;
+        for (const TBracketingMemo::TEntry& e : BracketingMemo().ListOf(masters).Entries)
+            if (e.Master == master) {
+                known = &e;
+                break;
+            }
+        bool found;
+        if (known) {
+            start.Assign(known->Start);
+            end.Assign(known->End);
+            found = known->Found;
+        } else {
+            found = FindBracketingMasters(*m, start, end);
+        }
+        if (found)
             ProcessMaster(*m, start, end);
     }
 }
 
 bool TInterpolatorBase::FindBracketingMasters(const TFontMaster& aMaster, TVarTuple& aStart, TVarTuple& aEnd) const
 {
-    thread_local TBracketingMemo memo;
+    TBracketingMemo& memo = BracketingMemo();
     thread_local std::vector<uint64_t> masters, master;
     masters.clear();
     for (const TFontMaster* p : fMasters)
