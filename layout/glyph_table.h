@@ -16,8 +16,20 @@ class TGlyphKeys {
 public:
     explicit TGlyphKeys(size_t aCount = 0) { Reset(aCount); }
 
+    static constexpr size_t kNone = ~size_t(0);
+
     size_t Count() const { return fCount; }
     bool Contains(const TGlyphContainer* aGlyph) const { return Find(aGlyph) != kNone; }
+    // The slot of aGlyph in a table that holds some glyph (Count() > 0), kNone when
+    // aGlyph is not there: the look-up made at every glyph of a text.
+    size_t SlotOf(const TGlyphContainer* aGlyph) const
+    {
+        const size_t mask = fKeys.size() - 1;
+        for (size_t at = Slot(aGlyph);; at = (at + 1) & mask) {
+            if (fKeys[at] == aGlyph) return at;
+            if (!fKeys[at]) return kNone;
+        }
+    }
     // Every glyph, in no particular order.
     template <typename TVisit> void ForEachGlyph(TVisit aVisit) const
     {
@@ -26,8 +38,6 @@ public:
     }
 
 protected:
-    static constexpr size_t kNone = ~size_t(0);
-
     // Empty, with room for aCount glyphs (at most half the slots are used); no slots at
     // all for none.
     void Reset(size_t aCount)
@@ -46,12 +56,7 @@ protected:
     // The slot holding aGlyph, kNone when it is not there.
     size_t Find(const TGlyphContainer* aGlyph) const
     {
-        if (fCount == 0 || !aGlyph) return kNone;
-        const size_t mask = fKeys.size() - 1;
-        for (size_t at = Slot(aGlyph);; at = (at + 1) & mask) {
-            if (fKeys[at] == aGlyph) return at;
-            if (!fKeys[at]) return kNone;
-        }
+        return fCount == 0 || !aGlyph ? kNone : SlotOf(aGlyph);
     }
     // The slot of aGlyph, taken when it was free (aAdded); room is made beforehand.
     size_t Place(const TGlyphContainer* aGlyph, bool& aAdded)
@@ -93,6 +98,8 @@ public:
         const size_t at = TGlyphKeys::Find(aGlyph);
         return at == kNone ? nullptr : &fValues[at];
     }
+    // The value in a slot SlotOf answered.
+    const TValue& ValueAt(size_t aSlot) const { return fValues[aSlot]; }
     // The value of aGlyph, aInitial when it was not there yet (then added); nullptr for
     // a null glyph.
     TValue* Insert(const TGlyphContainer* aGlyph, const TValue& aInitial)

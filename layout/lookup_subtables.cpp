@@ -235,18 +235,26 @@ public:
             fOnly = fKeyed.front();
             fKeyed.clear();
         }
+        if (fOnly.Keys && fOnly.Keys->Count() == 0) fOnly = TKeyed();
+        fAsk = fOnly.Keys ? fOnly.Keys : fMasks.Count() > 0 ? &fMasks : nullptr;
     }
     // Some subtable can be passed by at some glyph.
     bool Indexed() const { return fIndexed; }
     // The subtables that can act at a glyph showing aGlyph, a bit each.
     uint64_t Acting(const TGlyphContainer* aGlyph) const
     {
-        if (fOnly.Keys) return fOnly.Keys->Contains(aGlyph) ? fAnywhere | fOnly.Bit : fAnywhere;
         uint64_t acting = fAnywhere;
-        if (const uint64_t* mask = fMasks.Find(aGlyph)) acting |= *mask;
+        if (fAsk) {
+            const size_t at = fAsk->SlotOf(aGlyph);
+            if (at != TGlyphKeys::kNone) acting |= fOnly.Keys ? fOnly.Bit : fMasks.ValueAt(at);
+        }
         for (const TKeyed& keyed : fKeyed)
             if (keyed.Keys->Contains(aGlyph)) acting |= keyed.Bit;
         return acting;
+    }
+    static bool NoneActs(const void* aTable, const TGlyphContainer* aGlyph)
+    {
+        return static_cast<const TSubTablesByFirstGlyph*>(aTable)->Acting(aGlyph) == 0;
     }
     // What passing subtables by from aIndex on leaves in the trace.
     const TSubTableTried* Tried(int32_t aIndex) const { return fKept + aIndex; }
@@ -263,8 +271,10 @@ private:
     uint64_t fAnywhere = 0;
     TGlyphTable<uint64_t> fMasks;
     std::vector<TKeyed> fKeyed;
-    // The one table asked, when there is one.
+    // The one table of a subtable asked, when there is one and nothing is merged.
     TKeyed fOnly;
+    // fOnly's table or fMasks, when it holds a glyph.
+    const TGlyphKeys* fAsk = nullptr;
     std::vector<std::shared_ptr<const void>> fKeep;
     std::vector<TSubTableTried> fTried;
     const TSubTableTried* fKept = nullptr;
@@ -345,7 +355,14 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
         if (passed > 0) aScriptSegment.StoreLookupSubsTried(table->Tried(0), Count(), passed);
         passed = 0;
     };
+    const bool passing = everywhere && table && table->Indexed();
     while (aScriptSegment.Running()) {
+        // Where every glyph is processed, the glyphs where no subtable can act are walked
+        // over at once.
+        if (passing) {
+            passed += aScriptSegment.PassGlyphs(&TSubTablesByFirstGlyph::NoneActs, table);
+            if (!aScriptSegment.Running()) break;
+        }
         const int32_t index = aScriptSegment.RunIndex();
         if (!everywhere) {
             tracePassed();

@@ -46,6 +46,19 @@ public:
     virtual int32_t RunIndex() const = 0;
     // One glyph on in the walking direction.
     virtual void NextRunIndex() = 0;
+    // Walks on over the glyphs for which aPass(aContext, glyph) answers true, from the
+    // run index in the walking direction while it lies inside the segment; how many were
+    // passed. The walk stops at the first other glyph.
+    using TGlyphPassTest = bool (*)(const void* aContext, const TGlyphContainer* aGlyph);
+    virtual int32_t PassGlyphs(TGlyphPassTest aPass, const void* aContext)
+    {
+        int32_t passed = 0;
+        for (; Running(); NextRunIndex(), ++passed) {
+            const int32_t index = RunIndex();
+            if (index < 0 || index >= GlyphCount() || !aPass(aContext, GetGlyph(index))) break;
+        }
+        return passed;
+    }
     // Whether a lookup of the feature applies at the index (the positional features
     // 'init', 'medi', 'fina' and 'isol' only where the glyph has that form).
     virtual bool DoProcess(const TTag& aFeatureTag, int32_t aIndex) = 0;

@@ -518,6 +518,16 @@ const TSubTableTried* TScriptSegment::KeepSubTablesTried(const TSubTableTried* a
     return fDebugData->KeepSubTables(aSubTables, aCount);
 }
 
+int32_t TScriptSegment::PassGlyphs(TGlyphPassTest aPass, const void* aContext)
+{
+    const int32_t count = Count();
+    const int32_t step = fRunModeIsReverse ? -1 : 1;
+    int32_t passed = 0;
+    for (; fRunIndex >= 0 && fRunIndex < count; fRunIndex += step, ++passed)
+        if (!aPass(aContext, fItems[static_cast<size_t>(fRunIndex)]->fGlyph)) break;
+    return passed;
+}
+
 bool TScriptSegment::IgnoreGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const
 {
     const TGlyphContainer* glyph = Items(aIndex)->fGlyph;
