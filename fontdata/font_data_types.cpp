@@ -290,10 +290,6 @@ TPoint TransformIntPoint(const TCM& M, const TPoint& P) {
 // ---------------------------------------------------------------------------
 // Points and angles
 
-TCoordinatePoint MidPoint(const TCoordinatePoint& P1, const TCoordinatePoint& P2) {
-    return {(P1.X + P2.X) / 2, (P1.Y + P2.Y) / 2};
-}
-
 TCoordinatePoint ScalePoint(const TCoordinatePoint& P, double f) { return {P.X * f, P.Y * f}; }
 
 TCoordinatePoint ClampPoint(const TCoordinatePoint& P) {

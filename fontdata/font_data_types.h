@@ -506,10 +506,17 @@ TPoint TransformIntPoint(const TCM& M, const TPoint& P);
 
 inline TCoordinatePoint CoordinatePoint(double X, double Y) { return {X, Y}; }
 inline TCoordinatePoint PointToCoordinate(const TPoint& P) { return {double(P.X), double(P.Y)}; }
-TCoordinatePoint MidPoint(const TCoordinatePoint& P1, const TCoordinatePoint& P2);
+inline TCoordinatePoint MidPoint(const TCoordinatePoint& P1, const TCoordinatePoint& P2) {
+    return {(P1.X + P2.X) / 2, (P1.Y + P2.Y) / 2};
+}
 inline double PointDistance(const TCoordinatePoint& P1, const TCoordinatePoint& P2) {
     const double dx = P1.X - P2.X, dy = P1.Y - P2.Y;
     return std::sqrt(dx * dx + dy * dy);
+}
+// The same distance as std::hypot computes it; the two may differ in the last bit, so code whose
+// results are stored or compared keeps to the one it was written with.
+inline double PointHypot(const TCoordinatePoint& P1, const TCoordinatePoint& P2) {
+    return std::hypot(P1.X - P2.X, P1.Y - P2.Y);
 }
 TCoordinatePoint ScalePoint(const TCoordinatePoint& P, double f);
 TCoordinatePoint ClampPoint(const TCoordinatePoint& P);

@@ -8,8 +8,6 @@ namespace vellumite {
 
 namespace {
 
-inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
-
 // Halves t from 0.5 until the curve point lies within 0.02 of `start` or t falls below
 // 1e-4; the last point evaluated.
 template <typename Eval>
@@ -19,7 +17,7 @@ TCoordinatePoint PointNearStart(const TCoordinatePoint& start, Eval eval) {
     for (;;) {
         p = eval(t);
         if (t < 1e-4) break;
-        const double d = Dist(start, p);
+        const double d = PointHypot(start, p);
         t /= 2;
         if (d < 0.02) break;
     }
@@ -28,7 +26,7 @@ TCoordinatePoint PointNearStart(const TCoordinatePoint& start, Eval eval) {
 
 } // namespace
 
-double TBezierQuadratic::Length() const { return Dist(PointA, PointB) + Dist(PointB, PointC); }
+double TBezierQuadratic::Length() const { return PointHypot(PointA, PointB) + PointHypot(PointB, PointC); }
 
 void TBezierQuadratic::Swap() { std::swap(PointA, PointC); }
 

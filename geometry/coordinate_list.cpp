@@ -17,8 +17,6 @@ bool Near(const TCoordinatePoint& a, const TCoordinatePoint& b) {
     return std::fabs(a.X - b.X) <= 0.1 && std::fabs(a.Y - b.Y) <= 0.1;
 }
 
-double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
-
 void CheckIndex(int32_t aIndex, int32_t aCount) {
     if (aIndex < 0 || aIndex >= aCount) throw EArgumentOutOfRangeException("Argument out of range");
 }
@@ -114,8 +112,8 @@ TCoordinatePoint TCoordinateList::PointCenterLeft() {
 double TCoordinateList::PointLength() const {
     if (fItems.size() < 2) return 0;
     double length = 0;
-    for (size_t i = 1; i < fItems.size(); ++i) length += Dist(fItems[i - 1], fItems[i]);
-    return length + Dist(fItems.back(), fItems.front());
+    for (size_t i = 1; i < fItems.size(); ++i) length += PointHypot(fItems[i - 1], fItems[i]);
+    return length + PointHypot(fItems.back(), fItems.front());
 }
 
 void TCoordinateList::RemoveLastIfEqualToFirst() {

@@ -11,11 +11,9 @@ namespace vellumite {
 
 namespace {
 
-double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
-
-// Dist as an object, so that the measuring templates below inline it.
+// PointHypot as an object, so that the measuring templates below inline it.
 struct TDistance {
-    double operator()(const TCoordinatePoint& a, const TCoordinatePoint& b) const { return Dist(a, b); }
+    double operator()(const TCoordinatePoint& a, const TCoordinatePoint& b) const { return PointHypot(a, b); }
 };
 
 // The most pieces one cubic is cut into.
@@ -106,7 +104,7 @@ double PolynomialArcLength(double ax, double bx, double cx, double dx, double ay
     TCoordinatePoint previous{dx, dy};
     for (double t = 0; t <= 1; t += 0.001) {
         const TCoordinatePoint p{((ax * t + bx) * t + cx) * t + dx, ((ay * t + by) * t + cy) * t + dy};
-        length += Dist(previous, p);
+        length += PointHypot(previous, p);
         previous = p;
     }
     return length;
@@ -286,9 +284,9 @@ double DistanceToCubic(const TBezierCubic& k, TCubicSamples& samples, const TCoo
     const double near = NewtonDistance(k, p, t, TDistance{});
     if (near < aEnough) return near;
     int best = 0;
-    double bestD = Dist(samples[0], p);
+    double bestD = PointHypot(samples[0], p);
     for (int i = 1; i <= TCubicSamples::kSteps; ++i) {
-        const double d = Dist(samples[i], p);
+        const double d = PointHypot(samples[i], p);
         if (d < bestD) {
             bestD = d;
             best = i;
@@ -313,7 +311,7 @@ double SquaredDistanceToCubic(const TBezierCubic& k, TCubicSamples& samples, con
     for (int i = 1; i <= TCubicSamples::kSteps; ++i) {
         const double d = Dist2(samples[i], p);
         int closer = CompareSquares(d, bestD);
-        if (closer == 0) closer = Dist(samples[i], p) < Dist(samples[best], p) ? -1 : 1;
+        if (closer == 0) closer = PointHypot(samples[i], p) < PointHypot(samples[best], p) ? -1 : 1;
         if (closer < 0) {
             bestD = d;
             best = i;
@@ -447,7 +445,7 @@ double ApproximationError(const TBezierQuadratic& aQuadratic, const TBezierCubic
 
 TQuadraticFit FitQuadraticToCubic(const TBezierCubic& k, double aTolerance) {
     // A fit is accepted only within the tolerance, measured both ways.
-    const double length = Dist(k.PointA, k.PointB) + Dist(k.PointB, k.PointC) + Dist(k.PointC, k.PointD);
+    const double length = PointHypot(k.PointA, k.PointB) + PointHypot(k.PointB, k.PointC) + PointHypot(k.PointC, k.PointD);
     TCoordinatePoint x;
     if (TangentIntersection(k, x)) {
         const double e = MeasureApproximation({k.PointA, x, k.PointD}, k, aTolerance, true);
@@ -520,7 +518,7 @@ void AppendCubicAsQuadraticsRange(TContour& aContour, const TBezierCubic& aCubic
         aContour.AddNewCoordinatePoint(controls[i], false);
         if (i + 1 >= controls.size() || i >= boundaries.size()) continue;
         const TCoordinatePoint implied{(controls[i].X + controls[i + 1].X) / 2, (controls[i].Y + controls[i + 1].Y) / 2};
-        if (Dist(implied, boundaries[i]) > aTolerance / 10) aContour.AddNewCoordinatePoint(boundaries[i], true);
+        if (PointHypot(implied, boundaries[i]) > aTolerance / 10) aContour.AddNewCoordinatePoint(boundaries[i], true);
     }
 }
 

@@ -10,10 +10,6 @@ namespace vellumite {
 
 namespace {
 
-// Font-unit distances: the plain square root is exact enough and several times faster
-// than hypot, which guards against overflow that coordinates of this size never reach.
-inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) { return PointDistance(a, b); }
-
 // The runtime's default comparison of doubles: equal within max(1e-12, 1e-12 x the
 // smaller magnitude).
 inline bool SameValueDefault(double a, double b) {
@@ -65,7 +61,7 @@ void OfferCircleMatch(TIntersectingData& data, double t, double d, const TCoordi
     bool absorbed = false;
     for (int32_t i = 0; i < data.NumberOfMatches; ++i) {
         auto& m = data.Match[i];
-        if (Dist(m.Point, p) < 5) {
+        if (PointDistance(m.Point, p) < 5) {
             absorbed = true;
             if (d < m.Deviation) m = {t, d, p};
         }
@@ -78,8 +74,8 @@ template <typename Curve, typename Split>
 void CircleSearch(TIntersectingData& data, const Curve& piece, const TCoordinatePoint& start,
                   const TCoordinatePoint& end, double t0, double t1, const TCoordinatePoint& mid, double radius,
                   Split split) {
-    const double d0 = std::fabs(Dist(mid, start) - radius);
-    const double d1 = std::fabs(Dist(mid, end) - radius);
+    const double d0 = std::fabs(PointDistance(mid, start) - radius);
+    const double d1 = std::fabs(PointDistance(mid, end) - radius);
     if (d0 < d1 && d0 < 3) OfferCircleMatch(data, t0, d0, start);
     else if (d0 > d1 && d1 < 3) OfferCircleMatch(data, t1, d1, end);
     const double h = (t1 - t0) / 2;
@@ -150,7 +146,7 @@ TCoordinatePoint TIntersecting::RoundPoint(const TCoordinatePoint& aPoint) {
 }
 
 double TIntersecting::DistanceBetweenPoints(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2) {
-    return Dist(aPoint1, aPoint2);
+    return PointDistance(aPoint1, aPoint2);
 }
 
 double TIntersecting::DistanceBetweenPoints(const TPoint& aPoint1, const TPoint& aPoint2) {
@@ -163,7 +159,7 @@ double TIntersecting::MaxHorVerDistanceBetweenPoints(const TCoordinatePoint& aPo
 }
 
 TCoordinatePoint TIntersecting::PointBetween(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2) {
-    return {(aPoint1.X + aPoint2.X) / 2, (aPoint1.Y + aPoint2.Y) / 2};
+    return MidPoint(aPoint1, aPoint2);
 }
 
 TCoordinatePoint TIntersecting::PointBetweenEx(const TCoordinatePoint& aPoint1, const TCoordinatePoint& aPoint2,
@@ -175,7 +171,7 @@ TCoordinatePoint TIntersecting::PointExtended(const TCoordinatePoint& aPoint1, c
     return {2 * aPoint2.X - aPoint1.X, 2 * aPoint2.Y - aPoint1.Y};
 }
 
-double TIntersecting::LineLength(const TLineDouble& TheLine) { return Dist(TheLine.Point1, TheLine.Point2); }
+double TIntersecting::LineLength(const TLineDouble& TheLine) { return PointDistance(TheLine.Point1, TheLine.Point2); }
 
 double TIntersecting::DistancePointToLine(const TCoordinatePoint& ThePoint, const TLineDouble& TheLine) {
     const TCoordinatePoint& a = TheLine.Point1;
@@ -193,7 +189,7 @@ double TIntersecting::DistancePointToLine(const TCoordinatePoint& ThePoint, cons
 
 double TIntersecting::DistancePointToLine(const TCoordinatePoint& aLinePoint, double aLineAngle,
                                           const TCoordinatePoint& aPoint) {
-    return Dist(aPoint, ClosestPointOnLine(aLinePoint, aLineAngle, aPoint));
+    return PointDistance(aPoint, ClosestPointOnLine(aLinePoint, aLineAngle, aPoint));
 }
 
 TCoordinatePoint TIntersecting::ClosestPointOnLine(const TCoordinatePoint& aLinePoint, double aLineAngle,
@@ -337,9 +333,9 @@ bool TIntersecting::IsRedundantOnBetweenOffs(const TTrueTypePoint& aPoint1, cons
     if (!(DistancePointToLine(p3, TLineDouble{p2, p4}) < 1)) return false;
     const TCoordinatePoint m = PointBetween(p2, p4);
     const TCoordinatePoint s = aPoint1.OnCurve ? p1 : PointBetween(p1, p2);
-    const double d1 = Dist(QuadraticPointAt(s, p2, p3, 0.5), QuadraticPointAt(s, p2, m, 0.5));
+    const double d1 = PointDistance(QuadraticPointAt(s, p2, p3, 0.5), QuadraticPointAt(s, p2, m, 0.5));
     const TCoordinatePoint e = aPoint5.OnCurve ? p5 : PointBetween(p4, p5);
-    const double d2 = Dist(QuadraticPointAt(e, p4, p3, 0.5), QuadraticPointAt(e, p4, m, 0.5));
+    const double d2 = PointDistance(QuadraticPointAt(e, p4, p3, 0.5), QuadraticPointAt(e, p4, m, 0.5));
     return d1 < 0.5 && d2 < 0.5;
 }
 
@@ -396,7 +392,7 @@ TNearestPointOnLineResult TIntersecting::FindNearestPointOnLine(const TLineDoubl
     TCoordinatePoint foot;
     if (!IntersectingFullLines(perpendicular, TheLineDouble, foot)) return aStart;
     if (aMargin >= 0 && !PointInRectMargin(MakeBoundingBox(a, b), aPoint, aMargin)) return aStart;
-    const double d = Dist(aPoint, foot);
+    const double d = PointDistance(aPoint, foot);
     if (d <= aMargin || aMargin < 0) return {true, foot, d};
     return aStart;
 }
@@ -407,7 +403,7 @@ TNearestPointOnBezierQuadraticResult TIntersecting::FindNearestPointOnBezierMarg
     TNearestPointOnBezierQuadraticResult result = aStart;
     result.Distance = 9999;
     auto offer = [&](const TCoordinatePoint& p, double t) {
-        const double d = Dist(p, aPoint);
+        const double d = PointDistance(p, aPoint);
         if (d <= aMargin && d < result.Distance) result = {true, p, t, d};
     };
     const TLineDouble chord{TheBezier.PointA, TheBezier.PointC};
@@ -453,7 +449,7 @@ TNearestPointOnBezierCubicResult TIntersecting::FindNearestPointOnBezierCubicMar
     // an empty or reversed interval from looping.
     for (int i = 0; i <= 40 && t <= TEnd; ++i, t += step) {
         const TCoordinatePoint p = CubicPointAt(TheBezier, t);
-        const double d = Dist(p, aPoint);
+        const double d = PointDistance(p, aPoint);
         if (!haveLocal || d < local.Distance) {
             local = {true, p, t, d};
             haveLocal = true;
@@ -533,7 +529,7 @@ void TIntersectingLineBezier::AddMatch(double aCrossT, const TCoordinatePoint& a
     // larger in its second).
     if (Match.size() >= 2) {
         for (TIntersectingMatchLineBezier& m : Match) {
-            if (!(std::fabs(m.CrossT - aCrossT) <= 0.01 && Dist(m.CrossPoint, aCrossPoint) < 0.5)) continue;
+            if (!(std::fabs(m.CrossT - aCrossT) <= 0.01 && PointDistance(m.CrossPoint, aCrossPoint) < 0.5)) continue;
             const bool keepLower = std::min(m.CrossT, aCrossT) < 0.5;
             if (keepLower ? aCrossT < m.CrossT : aCrossT > m.CrossT) m = n;
             std::stable_sort(Match.begin(), Match.end(),
@@ -593,7 +589,7 @@ void TIntersectingLineBezier::Consolidate(bool aOnlyHeadOrTail) {
     std::stable_sort(Match.begin(), Match.end(),
                      [](const auto& a, const auto& b) { return a.CrossT < b.CrossT; });
     for (int32_t i = static_cast<int32_t>(Match.size()) - 2; i >= 0; --i) {
-        if (Dist(Match[i].CrossPoint, Match[i + 1].CrossPoint) >= 0.5) continue;
+        if (PointDistance(Match[i].CrossPoint, Match[i + 1].CrossPoint) >= 0.5) continue;
         if (Match[i].CrossT < 0.5) Match.erase(Match.begin() + i + 1);
         else Match.erase(Match.begin() + i);
     }
@@ -625,7 +621,7 @@ void TIntersectingBeziers::Consolidate(bool aOnlyHeadOrTail) {
     if (Match.size() <= 1) return;
     std::stable_sort(Match.begin(), Match.end(), [](const auto& a, const auto& b) { return a.Score < b.Score; });
     for (int32_t i = static_cast<int32_t>(Match.size()) - 2; i >= 0; --i) {
-        if (Dist(Match[i].CrossPoint, Match[i + 1].CrossPoint) >= 0.5) continue;
+        if (PointDistance(Match[i].CrossPoint, Match[i + 1].CrossPoint) >= 0.5) continue;
         if (Match[i].Score < 0.25) Match.erase(Match.begin() + i + 1);
         else Match.erase(Match.begin() + i);
     }

@@ -16,18 +16,11 @@ namespace vellumite {
 
 namespace {
 
-inline TCoordinatePoint Mid(const TCoordinatePoint& a, const TCoordinatePoint& b) {
-    return {(a.X + b.X) / 2, (a.Y + b.Y) / 2};
-}
-
-inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
-
 inline TCoordinatePoint RoundedPoint(const TCoordinatePoint& p) {
     return {double(RoundValue(p.X)), double(RoundValue(p.Y))};
 }
 
 const TTrueTypePointFlags kVirtualOnly{ttpfVirtual};
-
 
 TBezierCurve CurveKindFromStream(uint16_t aValue) {
     // Only the low byte carries the kind.
@@ -136,14 +129,14 @@ TCoordinatePoint ReflectPoint(const TCoordinatePoint& A, const TCoordinatePoint&
 
 TCoordinatePoint CollinearCounterpart(const TCoordinatePoint& A, const TCoordinatePoint& B,
                                       const TCoordinatePoint& C) {
-    const double ab = Dist(A, B), bc = Dist(B, C);
+    const double ab = PointHypot(A, B), bc = PointHypot(B, C);
     if (ab <= 0.5 || bc <= 0.5) return A;
     const double f = ab / bc;
     return {B.X - (C.X - B.X) * f, B.Y - (C.Y - B.Y) * f};
 }
 
 int32_t PointSmoothness(const TCoordinatePoint& A, const TCoordinatePoint& B, const TCoordinatePoint& C) {
-    const double margin = Dist(A, B) / 40;
+    const double margin = PointHypot(A, B) / 40;
     const bool g1 = TIntersecting::SamePoint(CollinearCounterpart(A, B, C), A, margin);
     const bool c1 = TIntersecting::SamePoint(ReflectPoint(C, B), A, margin);
     return c1 ? 2 : (g1 ? 1 : 0);
@@ -489,7 +482,7 @@ void TContour::DeleteVirtualsEx() {
         const TTrueTypePoint& prev = RealPoint(i - 1);
         const TTrueTypePoint& next = RealPoint(i + 1);
         if (point.OnCurve && !prev.OnCurve && !next.OnCurve &&
-            point.Coordinate.IsEqual(Mid(prev.Coordinate, next.Coordinate)))
+            point.Coordinate.IsEqual(MidPoint(prev.Coordinate, next.Coordinate)))
             Delete(i);
     }
 }
@@ -500,7 +493,7 @@ void TContour::InsertVirtuals() {
         const TTrueTypePoint& point = fItems[i];
         const TTrueTypePoint& next = RealPoint(i + 1);
         if (!point.OnCurve && !next.OnCurve) {
-            InsertPoint(i + 1, Mid(point.Coordinate, next.Coordinate), true).MarkVirtual();
+            InsertPoint(i + 1, MidPoint(point.Coordinate, next.Coordinate), true).MarkVirtual();
         }
     }
 }
@@ -523,8 +516,8 @@ void TContour::RemoveCloseOnOffOn() {
         TTrueTypePoint& p = fItems[i];
         const TTrueTypePoint& r = RealPoint(i + 1);
         const TTrueTypePoint& s = RealPoint(i + 2);
-        const bool bump = p.OnCurve && !r.OnCurve && s.OnCurve && Dist(p.Coordinate, r.Coordinate) < 6 &&
-                          Dist(r.Coordinate, s.Coordinate) < 6 &&
+        const bool bump = p.OnCurve && !r.OnCurve && s.OnCurve && PointHypot(p.Coordinate, r.Coordinate) < 6 &&
+                          PointHypot(r.Coordinate, s.Coordinate) < 6 &&
                           TIntersecting::DistancePointToLine(r.Coordinate, TLineDouble{p.Coordinate, s.Coordinate}) < 1;
         if (!bump) {
             ++i;
@@ -541,7 +534,7 @@ void TContour::RemoveCloseOnOffOn() {
             ++i;
             continue;
         }
-        p.Coordinate = Mid(p.Coordinate, s.Coordinate);
+        p.Coordinate = MidPoint(p.Coordinate, s.Coordinate);
         const int32_t ri = RealIndex(i + 1), si = RealIndex(i + 2);
         Delete(std::max(ri, si));
         Delete(std::min(ri, si));
@@ -579,7 +572,7 @@ bool TContour::GetPointNotInList(const TCoordinateList& aPoints, TCoordinatePoin
             const TTrueTypePoint& a = fItems[i];
             const TTrueTypePoint& b = RealPoint(i + 1);
             if (a.OnCurve != onCurve || b.OnCurve != onCurve) continue;
-            const TCoordinatePoint mid = Mid(a.Coordinate, b.Coordinate);
+            const TCoordinatePoint mid = MidPoint(a.Coordinate, b.Coordinate);
             if (!aPoints.HasEqual(mid)) {
                 aPoint = mid;
                 return true;
@@ -641,7 +634,7 @@ TDoubleRect TContour::CalculateBoundingBoxOn() const {
         } else if (fBezierCurve == bcQuadraticTTF && n >= 2) {
             // The implied on-curve point between two consecutive off-curve points.
             const TTrueTypePoint& next = RealPoint(i + 1);
-            if (!next.OnCurve) include(Mid(point.Coordinate, next.Coordinate));
+            if (!next.OnCurve) include(MidPoint(point.Coordinate, next.Coordinate));
         }
     }
     return box;
@@ -700,7 +693,7 @@ double TContour::CalcContourLength() const {
     TContourIterationContourLength state;
     IterateSegments([&](const TContourSegment& s, bool&) {
         switch (s.SegmentType) {
-        case stLine: state.ContourLength += Dist(s.fPoint1, s.fPoint2); break;
+        case stLine: state.ContourLength += PointHypot(s.fPoint1, s.fPoint2); break;
         case stQuadratic: state.ContourLength += QuadraticArcLength(s.ToBezierRecQuadratic()); break;
         case stCubic: state.ContourLength += CubicArcLength(s.ToBezierRecCubic()); break;
         default: break;
@@ -937,7 +930,7 @@ void CheckSuspiciousSegment(const TContourSegment& aSegment, TContourIterationCh
     for (int k = 0; k < controls; ++k) {
         const TCoordinatePoint control = k == 0 ? s.fPoint2 : s.fPoint3;
         if (TIntersecting::DistancePointToLine(control, TLineDouble{p1, pEnd}) < 0.5 &&
-            Dist(p1, pEnd) + 0.5 < std::max(Dist(p1, control), Dist(control, pEnd))) {
+            PointHypot(p1, pEnd) + 0.5 < std::max(PointHypot(p1, control), PointHypot(control, pEnd))) {
             state.SetSuspiciousPoint(s.OffsetFromFirstIndex(k + 1));
             marked = true;
         }
@@ -961,7 +954,7 @@ void CheckSuspiciousSegment(const TContourSegment& aSegment, TContourIterationCh
             if (TIntersecting::DistancePointToLine(f, TLineDouble{p1, s.fPoint2}) < 0.2 &&
                 TIntersecting::PointInRectMargin(TIntersecting::MakeBoundingBox(p1, s.fPoint2), f, 0.5) &&
                 nearestOnCurve(f, x) && TIntersecting::DistancePointToLine(x, TLineDouble{p1, s.fPoint2}) > 0.001 &&
-                Dist(x, p1) > 0.001) {
+                PointHypot(x, p1) > 0.001) {
                 state.SetSuspiciousPoint(s.FirstIndex);
                 if (!cubic) marked = true;
             }
@@ -977,7 +970,7 @@ void CheckSuspiciousSegment(const TContourSegment& aSegment, TContourIterationCh
                 TIntersecting::PointInRectMargin(TIntersecting::MakeBoundingBox(lastControl, pEnd), f, 0.5) &&
                 nearestOnCurve(f, x) &&
                 TIntersecting::DistancePointToLine(x, TLineDouble{lastControl, pEnd}) > 0.001 &&
-                Dist(x, pEnd) > 0.001) {
+                PointHypot(x, pEnd) > 0.001) {
                 state.SetSuspiciousPoint(s.OffsetFromFirstIndex(cubic ? 3 : 2));
             }
         }
@@ -1092,7 +1085,7 @@ bool TContour::FixDuplicateKnots() {
             InsertPoint(position, b.Coordinate, true);
             if (position <= bIndex) ++bIndex;
         };
-        const TCoordinatePoint middle = Mid(a.Coordinate, c.Coordinate);
+        const TCoordinatePoint middle = MidPoint(a.Coordinate, c.Coordinate);
         TCoordinatePoint newB = b.Coordinate;
         if (!b.OnCurve && !c.OnCurve && same(b, c)) {
             if (!a.OnCurve) {

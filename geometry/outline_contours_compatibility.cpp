@@ -10,10 +10,6 @@ namespace vellumite {
 
 namespace {
 
-inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) {
-    return TIntersecting::DistanceBetweenPoints(a, b);
-}
-
 // The position of p inside the box, each axis 0 .. 1 (y from the bottom); 0 on an axis
 // of zero extent.
 TCoordinatePoint Normalised(const TDoubleRect& b, const TCoordinatePoint& p) {
@@ -81,7 +77,7 @@ TComparedContours TContour::CompareEx(const TContour& aContour) const {
                 r.Valid = false;
                 return r;
             }
-            const double m = Dist(Normalised(b1, a.Coordinate), Normalised(b2, b.Coordinate));
+            const double m = PointDistance(Normalised(b1, a.Coordinate), Normalised(b2, b.Coordinate));
             r.Score += relative(TIntersecting::PointBetween(previousA->Coordinate, a.Coordinate),
                                 TIntersecting::PointBetween(previousB->Coordinate, b.Coordinate)) +
                        (m + 1) * relative(a.Coordinate, b.Coordinate);

@@ -10,12 +10,6 @@ namespace vellumite {
 
 namespace {
 
-inline TCoordinatePoint Mid(const TCoordinatePoint& a, const TCoordinatePoint& b) {
-    return TIntersecting::PointBetween(a, b);
-}
-inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) {
-    return TIntersecting::DistanceBetweenPoints(a, b);
-}
 inline TCoordinatePoint Lin(double a, const TCoordinatePoint& p, double b, const TCoordinatePoint& q) {
     return {a * p.X + b * q.X, a * p.Y + b * q.Y};
 }
@@ -25,7 +19,7 @@ inline TCoordinatePoint Lin(double a, const TCoordinatePoint& p, double b, const
 bool ImpliedControls(const TCoordinatePoint& P0, const TCoordinatePoint& P1, const TCoordinatePoint& P2,
                      const TCoordinatePoint& P3, const TCoordinatePoint& P4, TCoordinatePoint& X1,
                      TCoordinatePoint& X2) {
-    const double d1 = Dist(P1, P2), d2 = Dist(P2, P3);
+    const double d1 = PointDistance(P1, P2), d2 = PointDistance(P2, P3);
     if (!(d1 > 0) || !(d2 > 0)) return false;
     const double k = d2 / d1;
     X1 = Lin(k + 1, P1, -k, P0);
@@ -50,7 +44,7 @@ TJoinedQuadratic CheckJoinControl(const TCoordinatePoint& P0, const TCoordinateP
                                   const TCoordinatePoint& P3, const TCoordinatePoint& P4, const TCoordinatePoint& K) {
     TJoinedQuadratic result;
     if (!TIntersecting::PointInRectMargin(TIntersecting::MakeBoundingBox(P0, P4), K, 0.1)) return result;
-    const TCoordinatePoint m = Mid(Mid(P0, P4), K);
+    const TCoordinatePoint m = MidPoint(MidPoint(P0, P4), K);
     double error = 0;
     if (!NearestToOldQuadratics(P0, P1, P2, P3, P4, m, error)) return result;
     return {true, error, K};
@@ -77,15 +71,15 @@ TJoinedQuadratic EstimateJoinedQuadratic(const TCoordinatePoint& P0, const TCoor
                                          const TCoordinatePoint& P4) {
     TCoordinatePoint x1, x2;
     if (!ImpliedControls(P0, P1, P2, P3, P4, x1, x2)) return {};
-    return {true, 100, Mid(x1, x2)};
+    return {true, 100, MidPoint(x1, x2)};
 }
 
 TJoinedQuadratic JoinQuadratics(const TCoordinatePoint& P0, const TCoordinatePoint& P1, const TCoordinatePoint& P2,
                                 const TCoordinatePoint& P3, const TCoordinatePoint& P4, bool aFallback) {
     TJoinedQuadratic result;
     TCoordinatePoint x1, x2;
-    if (ImpliedControls(P0, P1, P2, P3, P4, x1, x2) && Dist(x1, x2) < 1)
-        result = CheckJoinControl(P0, P1, P2, P3, P4, Mid(x1, x2));
+    if (ImpliedControls(P0, P1, P2, P3, P4, x1, x2) && PointDistance(x1, x2) < 1)
+        result = CheckJoinControl(P0, P1, P2, P3, P4, MidPoint(x1, x2));
     if (!result.Valid && aFallback) result = JoinQuadraticsByTangents(P0, P1, P2, P3, P4);
     return result;
 }
@@ -130,7 +124,7 @@ TJoinedCubic GetJoinBezierCubicErrorInfo(const TCoordinatePoint& P0, const TCoor
 TJoinedCubic JoinBezierCubics(const TCoordinatePoint& P0, const TCoordinatePoint& P1, const TCoordinatePoint& P2,
                               const TCoordinatePoint& P3, const TCoordinatePoint& P4, const TCoordinatePoint& P5,
                               const TCoordinatePoint& P6, bool aAllowExtremes, double aMargin) {
-    const double d1 = Dist(P2, P3), d2 = Dist(P3, P4);
+    const double d1 = PointDistance(P2, P3), d2 = PointDistance(P3, P4);
     if (!(d1 > 0) || !(d2 > 0)) return {};
     const double k = d2 / d1;
     TCoordinatePoint c1 = Lin(k + 1, P1, -k, P0);
@@ -212,7 +206,7 @@ void TContour::DeleteSelectedPointsPerform(bool aSmart, double aMargin) {
             } else if (on(i) && !marked(i) && on(i + 1) && marked(i + 1) && !on(i + 2) && !marked(i + 2) &&
                        !on(i + 3) && !marked(i + 3) && on(i + 4) && !marked(i + 4)) {
                 // A line followed by a cubic, the joint deleted.
-                const TCoordinatePoint m = Mid(at(i), at(i + 1));
+                const TCoordinatePoint m = MidPoint(at(i), at(i + 1));
                 const TJoinedCubic j =
                     JoinBezierCubics(at(i), m, m, at(i + 1), at(i + 2), at(i + 3), at(i + 4), true, aMargin);
                 if (j.Valid) {
@@ -222,7 +216,7 @@ void TContour::DeleteSelectedPointsPerform(bool aSmart, double aMargin) {
             } else if (on(i) && !marked(i) && !on(i + 1) && !marked(i + 1) && !on(i + 2) && !marked(i + 2) &&
                        on(i + 3) && marked(i + 3) && on(i + 4) && !marked(i + 4)) {
                 // A cubic followed by a line, the joint deleted.
-                const TCoordinatePoint m = Mid(at(i + 3), at(i + 4));
+                const TCoordinatePoint m = MidPoint(at(i + 3), at(i + 4));
                 const TJoinedCubic j =
                     JoinBezierCubics(at(i), at(i + 1), at(i + 2), at(i + 3), m, m, at(i + 4), true, aMargin);
                 if (j.Valid) {
@@ -256,12 +250,12 @@ void TContour::DeleteSelectedPointsPerform(bool aSmart, double aMargin) {
             } else if (on(i) && on(i + 1) && marked(i + 1) && !on(i + 2)) {
                 // A line followed by a quadratic, the joint deleted.
                 const TJoinedQuadratic j =
-                    EstimateJoinedQuadratic(at(i), Mid(at(i), at(i + 1)), at(i + 1), at(i + 2), at(i + 3));
+                    EstimateJoinedQuadratic(at(i), MidPoint(at(i), at(i + 1)), at(i + 1), at(i + 2), at(i + 3));
                 if (j.Valid) pt(i + 2).Coordinate = j.Control;
             } else if (!on(i + 1) && on(i + 2) && marked(i + 2) && on(i + 3)) {
                 // A quadratic followed by a line, the joint deleted.
                 const TJoinedQuadratic j =
-                    EstimateJoinedQuadratic(at(i), at(i + 1), at(i + 2), Mid(at(i + 2), at(i + 3)), at(i + 3));
+                    EstimateJoinedQuadratic(at(i), at(i + 1), at(i + 2), MidPoint(at(i + 2), at(i + 3)), at(i + 3));
                 if (j.Valid) pt(i + 1).Coordinate = j.Control;
             }
             ++i;

@@ -7,21 +7,13 @@
 
 namespace vellumite {
 
-namespace {
-
-inline TCoordinatePoint Mid(const TCoordinatePoint& a, const TCoordinatePoint& b) {
-    return TIntersecting::PointBetween(a, b);
-}
-
-} // namespace
-
 void TContour::FixOffOff() {
     if (fBezierCurve != bcQuadraticTTF || Count() < 2) return;
     for (int32_t i = Count() - 1; i >= 0; --i) {
         const TTrueTypePoint& p = fItems[i];
         const TTrueTypePoint& next = RealPoint(i + 1);
         if (p.OnCurve || next.OnCurve) continue;
-        InsertNewCoordinatePoint(i + 1, Mid(p.Coordinate, next.Coordinate), true)
+        InsertNewCoordinatePoint(i + 1, MidPoint(p.Coordinate, next.Coordinate), true)
             .Flags = TTrueTypePointFlags{ttpfMarkForDeletion, ttpfVirtual};
     }
 }
@@ -44,7 +36,7 @@ void TContour::AddOffCurvesBetweenOnCurves() {
         if (!fItems[i].OnCurve || !next.OnCurve) continue;
         const TCoordinatePoint b = next.Coordinate;
         if (fBezierCurve == bcQuadraticTTF) {
-            InsertNewCoordinatePoint(i + 1, Mid(a, b), false);
+            InsertNewCoordinatePoint(i + 1, MidPoint(a, b), false);
         } else {
             InsertNewCoordinatePoint(i + 1, TIntersecting::PointBetweenEx(a, b, 1.0 / 3), false).MarkVirtual();
             InsertNewCoordinatePoint(i + 2, TIntersecting::PointBetweenEx(a, b, 2.0 / 3), false).MarkVirtual();
@@ -97,7 +89,7 @@ void TContour::ExtendCorners() {
         // Inserts the on-curve middle of the points at aFrom and aTo before aTo and returns
         // its position; the positions held in copy, self and aFrom follow the points.
         auto insertMiddle = [&](int32_t& aFrom, int32_t aTo) {
-            InsertPoint(aTo, Mid(at(aFrom).Coordinate, at(aTo).Coordinate), true);
+            InsertPoint(aTo, MidPoint(at(aFrom).Coordinate, at(aTo).Coordinate), true);
             for (int32_t* index : {&copy, &self, &aFrom})
                 if (*index >= aTo) ++*index;
             return aTo;

@@ -11,10 +11,6 @@ namespace vellumite {
 
 namespace {
 
-inline TCoordinatePoint Mid(const TCoordinatePoint& a, const TCoordinatePoint& b) {
-    return TIntersecting::PointBetween(a, b);
-}
-
 // p lies beyond both neighbours in X or in Y.
 bool LocalExtreme(const TCoordinatePoint& p, const TCoordinatePoint& a, const TCoordinatePoint& b) {
     return (p.X > a.X && p.X > b.X) || (p.X < a.X && p.X < b.X) || (p.Y > a.Y && p.Y > b.Y) ||
@@ -79,7 +75,7 @@ void CleanUpQuadraticRun(TContour& run) {
         const TTrueTypePoint& b = run[n];
         const TTrueTypePoint& c = run[n + 1];
         if (a.OnCurve && !b.OnCurve && c.OnCurve &&
-            TIntersecting::DistanceBetweenPoints(b.Coordinate, Mid(a.Coordinate, c.Coordinate)) < 0.75)
+            TIntersecting::DistanceBetweenPoints(b.Coordinate, MidPoint(a.Coordinate, c.Coordinate)) < 0.75)
             run.Delete(n);
     }
     if (run.Count() < 3) return;

@@ -10,8 +10,6 @@ namespace vellumite {
 
 namespace {
 
-inline double Dist(const TCoordinatePoint& a, const TCoordinatePoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
-
 inline double Direction(const TCoordinatePoint& a, const TCoordinatePoint& b) {
     return std::atan2(b.Y - a.Y, b.X - a.X);
 }
@@ -79,7 +77,7 @@ void TPolyPolyGon::QuadTo(const TCoordinatePoint& c, const TCoordinatePoint& e) 
     const TCoordinatePoint S = DevicePoint(PreviousPoint), C = DevicePoint(c), E = DevicePoint(e);
     AddDevicePoint(S);
     const double s = fBounding ? 1.0 : std::max(fFlatScale, MinScale);
-    if (s * Dist(S, E) > 1) Subdivide(S, C, E, S, E, 0.5, 0.25);
+    if (s * PointHypot(S, E) > 1) Subdivide(S, C, E, S, E, 0.5, 0.25);
     PreviousPoint = e;
 }
 
@@ -87,17 +85,17 @@ void TPolyPolyGon::Subdivide(const TCoordinatePoint& S, const TCoordinatePoint& 
                              const TCoordinatePoint& U, const TCoordinatePoint& V, double t, double h) {
     const TCoordinatePoint m = QuadraticPointAt(S, C, E, t);
     if (fBounding) {
-        if (Dist(U, m) > 1 && h > 1e-4) Subdivide(S, C, E, U, m, t - h, h / 2);
+        if (PointHypot(U, m) > 1 && h > 1e-4) Subdivide(S, C, E, U, m, t - h, h / 2);
         AddDevicePoint(m);
-        if (Dist(m, V) > 1 && h > 1e-4) Subdivide(S, C, E, m, V, t + h, h / 2);
+        if (PointHypot(m, V) > 1 && h > 1e-4) Subdivide(S, C, E, m, V, t + h, h / 2);
         return;
     }
     if (std::fabs(Direction(U, m) - Direction(m, V)) < 0.003) return;
     const double s = std::max(fFlatScale, MinScale);
     // The half step bound only matters for degenerate input (NaN or vast scales).
-    if (s * Dist(U, m) > 1 && h > 1e-12) Subdivide(S, C, E, U, m, t - h, h / 2);
+    if (s * PointHypot(U, m) > 1 && h > 1e-12) Subdivide(S, C, E, U, m, t - h, h / 2);
     AddDevicePoint(m);
-    if (s * Dist(m, V) > 1 && h > 1e-12) Subdivide(S, C, E, m, V, t + h, h / 2);
+    if (s * PointHypot(m, V) > 1 && h > 1e-12) Subdivide(S, C, E, m, V, t + h, h / 2);
 }
 
 void TPolyPolyGon::Walk(const TContour& TheContour) {
