@@ -43,6 +43,7 @@
 using namespace vellumite;
 using bench::FileBytes;
 using bench::ImportExport;
+using bench::LoadCharacterData;
 
 namespace {
 
@@ -353,6 +354,7 @@ int main(int argc, char** argv)
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    LoadCharacterData();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,8 @@
 // The import benchmark's whole-process side (bench/bench_import.cpp), a program of its
-// own so that it loads only what the road needs: reads IN, imports it into a font
-// document and exports it as the font it came from (bench/import_export_road.h), writes
-// OUT, and prints the memory the import and export added at their peak in kB.
+// own so that it loads only what the road needs: reads IN, loads the character data the
+// program holds from its start, imports IN into a font document and exports it as the
+// font it came from (bench/import_export_road.h), writes OUT, and prints the memory the
+// import and export added at their peak in kB.
 //
 //   bench_import_child IN OUT
 #include <QByteArray>
@@ -42,6 +43,9 @@ int main(int argc, char** argv)
         QFile in(QString::fromLocal8Bit(argv[1]));
         if (!in.open(QIODevice::ReadOnly)) return 1;
         const QByteArray bytes = in.readAll();
+        // The program holds its character data before it saves anything: loaded first, and
+        // its memory not counted as the import's and export's.
+        bench::LoadCharacterData();
         const long before = StatusKiB("VmRSS");
         QByteArray out;
         bench::ImportExport(bytes, &out);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "font/font_container.h"
+#include "fontdata/global_data_module.h"
 #include "io/opentype_exporter.h"
 #include "io/opentype_importer.h"
 
@@ -22,6 +23,16 @@ inline QByteArray FileBytes(const QString& aPath)
 {
     QFile f(aPath);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The character data the program loads at start-up (production glyph names among it):
+// without it the export names glyphs otherwise and writes other bytes than the program.
+// Loaded once; call it before timing.
+inline void LoadCharacterData()
+{
+    if (dmGlobalNon) return;
+    dmGlobalNon = new TdmGlobalNon;
+    dmGlobalNon->InitFontData();
 }
 
 // Imports aBytes, then writes the document as the font it came from; the size written.
