@@ -405,12 +405,16 @@ TEST(TableOptimizer, SearchByKeyFindsWhatTheSearchInCreationOrderFinds) {
                 break;
             }
         queued.push_back(entry);
-        if (ask == 0) EXPECT_EQ(placed(before), placed(expected)) << i;
+        if (ask == 0) {
+            EXPECT_EQ(placed(before), placed(expected)) << i;
+        }
         if (ask < 2) continue;
         TTableOptimizerRecursive* same = optimizer.FindSame(*entry);
         EXPECT_EQ(placed(same), placed(expected)) << i;
         // Asked again, it answers alike.
-        if (ask == 7) EXPECT_EQ(placed(optimizer.FindSame(*entry)), placed(expected)) << i;
+        if (ask == 7) {
+            EXPECT_EQ(placed(optimizer.FindSame(*entry)), placed(expected)) << i;
+        }
         if (same) {
             entry->SetUse(same);
             ++shared;
