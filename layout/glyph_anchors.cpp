@@ -248,40 +248,11 @@ const TBaseLayer* TGlyphAnchors::LayerOrDefault(const TBaseLayer* aLayer) const
     return aLayer ? aLayer : FontMasters().DefaultMaster();
 }
 
-size_t TGlyphAnchors::PlaceSlot(const TGlyphContainer* aGlyph) const
-{
-    const size_t mask = fPlaces.size() - 1;
-    const auto key = reinterpret_cast<uintptr_t>(aGlyph);
-    size_t slot = static_cast<size_t>((key >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
-    while (fPlaces[slot].Index >= 0 && fPlaces[slot].Glyph != aGlyph) slot = (slot + 1) & mask;
-    return slot;
-}
-
-void TGlyphAnchors::EnterPlace(const TGlyphContainer* aGlyph, int32_t aIndex) const
-{
-    if (2 * (size_t(fPlaceCount) + 1) > fPlaces.size()) {
-        std::vector<TPlace> old(std::max<size_t>(64, 2 * fPlaces.size()));
-        old.swap(fPlaces);
-        for (const TPlace& place : old)
-            if (place.Index >= 0) fPlaces[PlaceSlot(place.Glyph)] = place;
-    }
-    TPlace& place = fPlaces[PlaceSlot(aGlyph)];
-    if (place.Index >= 0) return;
-    place = {aGlyph, aIndex};
-    ++fPlaceCount;
-}
-
-void TGlyphAnchors::ClearPlaces() const
-{
-    std::fill(fPlaces.begin(), fPlaces.end(), TPlace());
-    fPlaceCount = 0;
-}
-
 int32_t TGlyphAnchors::Add(std::unique_ptr<TAnchorContainer> aContainer)
 {
     const TGlyphContainer* glyph = aContainer->Glyph();
     const int32_t index = TObjectList<TAnchorContainer>::Add(std::move(aContainer));
-    if (fPlacesValid) EnterPlace(glyph, index);
+    if (fPlacesValid) fPlaces.Insert(glyph, index);
     return index;
 }
 
@@ -306,21 +277,20 @@ std::unique_ptr<TAnchorContainer> TGlyphAnchors::Extract(int32_t aIndex)
 void TGlyphAnchors::Clear()
 {
     TObjectList<TAnchorContainer>::Clear();
-    ClearPlaces();
+    fPlaces = TGlyphTable<int32_t>();
     fPlacesValid = true;
 }
 
 TAnchorContainer* TGlyphAnchors::ByGlyph(const TGlyphContainer* aGlyph) const
 {
     if (!fPlacesValid) {
-        ClearPlaces();
+        fPlaces = TGlyphTable<int32_t>(static_cast<size_t>(Count()));
         for (int32_t i = 0; i < Count(); ++i)
-            EnterPlace(Items(i)->Glyph(), i);
+            fPlaces.Insert(Items(i)->Glyph(), i);
         fPlacesValid = true;
     }
-    if (fPlaceCount == 0) return nullptr;
-    const TPlace& place = fPlaces[PlaceSlot(aGlyph)];
-    return place.Index < 0 ? nullptr : Items(place.Index);
+    const int32_t* index = fPlaces.Find(aGlyph);
+    return index ? Items(*index) : nullptr;
 }
 
 bool TGlyphAnchors::FindByGlyph(const TGlyphContainer* aGlyph, TVarAnchorSetList*& aSetList) const

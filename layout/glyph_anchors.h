@@ -24,6 +24,7 @@
 #include "font/font_feature_set.h"
 #include "glyph/glyph_anchor_store.h"
 #include "layout/anchor_layers.h"
+#include "layout/glyph_table.h"
 #include "platform/genericlist.h"
 
 namespace vellumite {
@@ -363,20 +364,9 @@ private:
     TAnchorClassList* fClasses;
     TPairKerning fPairKerning;
     // Each glyph's container by its place in the list (the first one for the glyph),
-    // made again when a container was inserted or removed elsewhere than at the end: an
-    // open-addressing table (a power of two of slots, at most half full; Index -1 marks
-    // an empty slot), looked up for every anchor read or written.
-    struct TPlace {
-        const TGlyphContainer* Glyph = nullptr;
-        int32_t Index = -1;
-    };
-    // The slot holding aGlyph, or the empty slot where it would go (the table has slots).
-    size_t PlaceSlot(const TGlyphContainer* aGlyph) const;
-    // Enters aGlyph at aIndex unless it is there already.
-    void EnterPlace(const TGlyphContainer* aGlyph, int32_t aIndex) const;
-    void ClearPlaces() const;
-    mutable std::vector<TPlace> fPlaces;
-    mutable int32_t fPlaceCount = 0;
+    // made again when a container was inserted or removed elsewhere than at the end;
+    // looked up for every anchor read or written.
+    mutable TGlyphTable<int32_t> fPlaces;
     mutable bool fPlacesValid = true;
 };
 
