@@ -5,11 +5,45 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vellumite {
 
 class TGlyphContainer;
+
+// A set of glyphs in 256 bits, one bit per glyph from its address: a glyph whose bit is
+// clear is not in the set; a set bit tells nothing. Asked before a table is, where most
+// glyphs of a text are in no table.
+class TGlyphDigest {
+public:
+    void Add(const TGlyphContainer* aGlyph)
+    {
+        const unsigned at = Hash(aGlyph);
+        fWords[at >> 6] |= uint64_t(1) << (at & 63);
+    }
+    void Add(const TGlyphDigest& aOther)
+    {
+        for (size_t w = 0; w < 4; ++w) fWords[w] |= aOther.fWords[w];
+    }
+    // Every glyph may be in the set.
+    void AddAll()
+    {
+        for (uint64_t& word : fWords) word = ~uint64_t(0);
+    }
+    bool MayHold(const TGlyphContainer* aGlyph) const
+    {
+        const unsigned at = Hash(aGlyph);
+        return (fWords[at >> 6] >> (at & 63)) & 1;
+    }
+
+private:
+    static unsigned Hash(const TGlyphContainer* aGlyph)
+    {
+        return static_cast<unsigned>((reinterpret_cast<uintptr_t>(aGlyph) * uint64_t(0x9E3779B97F4A7C15)) >> 56);
+    }
+    uint64_t fWords[4] = {0, 0, 0, 0};
+};
 
 // The glyphs of a table, without their values: enough to ask whether one is there.
 class TGlyphKeys {
@@ -30,6 +64,8 @@ public:
             if (!fKeys[at]) return kNone;
         }
     }
+    // Every glyph of the table is in the digest.
+    const TGlyphDigest& Digest() const { return fDigest; }
     // Every glyph, in no particular order.
     template <typename TVisit> void ForEachGlyph(TVisit aVisit) const
     {
@@ -43,6 +79,7 @@ protected:
     void Reset(size_t aCount)
     {
         fCount = 0;
+        fDigest = TGlyphDigest();
         if (aCount == 0) {
             fKeys.clear();
             return;
@@ -67,6 +104,7 @@ protected:
         aAdded = !fKeys[at];
         if (aAdded) {
             fKeys[at] = aGlyph;
+            fDigest.Add(aGlyph);
             ++fCount;
         }
         return at;
@@ -78,6 +116,7 @@ protected:
     }
 
     std::vector<const TGlyphContainer*> fKeys;
+    TGlyphDigest fDigest;
     size_t fCount = 0;
     int fShift = 63;
 };
@@ -117,6 +156,12 @@ public:
         for (size_t at = 0; at < fKeys.size(); ++at)
             if (fKeys[at]) aVisit(fKeys[at], fValues[at]);
     }
+    // Every value, to be changed in place, in no particular order.
+    template <typename TVisit> void ForEachValue(TVisit aVisit)
+    {
+        for (size_t at = 0; at < fKeys.size(); ++at)
+            if (fKeys[at]) aVisit(fValues[at]);
+    }
 
 private:
     void Grow()
@@ -133,6 +178,56 @@ private:
     }
 
     std::vector<TValue> fValues;
+};
+
+// Per glyph a list of numbers (the rules a glyph can start, in their order), all lists in
+// one array: made from every (glyph, number) given, in order, a number repeated right
+// after itself for the same glyph kept once.
+class TGlyphNumberLists {
+public:
+    struct TSpan {
+        const int32_t* Begin = nullptr;
+        const int32_t* End = nullptr;
+        bool Empty() const { return Begin == End; }
+        const int32_t* begin() const { return Begin; }
+        const int32_t* end() const { return End; }
+    };
+
+    // aEntries: the glyphs with their numbers, in the order the lists keep; null glyphs
+    // are left out.
+    explicit TGlyphNumberLists(const std::vector<std::pair<const TGlyphContainer*, int32_t>>& aEntries)
+        : fRanges(aEntries.size())
+    {
+        // Each glyph's count first, then its place in the array, then the numbers.
+        for (const auto& [glyph, number] : aEntries)
+            if (TRange* range = fRanges.Insert(glyph, TRange())) ++range->End;
+        uint32_t at = 0;
+        fRanges.ForEachValue([&](TRange& aRange) {
+            const uint32_t count = aRange.End;
+            aRange.Begin = aRange.End = at;
+            at += count;
+        });
+        fNumbers.resize(at);
+        for (const auto& [glyph, number] : aEntries) {
+            TRange* range = fRanges.Find(glyph);
+            if (!range || (range->End > range->Begin && fNumbers[range->End - 1] == number)) continue;
+            fNumbers[range->End++] = number;
+        }
+    }
+    // The numbers of aGlyph; empty when it has none.
+    TSpan Find(const TGlyphContainer* aGlyph) const
+    {
+        const TRange* range = fRanges.Find(aGlyph);
+        if (!range) return {};
+        return {fNumbers.data() + range->Begin, fNumbers.data() + range->End};
+    }
+
+private:
+    struct TRange {
+        uint32_t Begin = 0, End = 0;
+    };
+    TGlyphTable<TRange> fRanges;
+    std::vector<int32_t> fNumbers;
 };
 
 } // namespace vellumite

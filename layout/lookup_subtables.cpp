@@ -237,12 +237,18 @@ public:
         }
         if (fOnly.Keys && fOnly.Keys->Count() == 0) fOnly = TKeyed();
         fAsk = fOnly.Keys ? fOnly.Keys : fMasks.Count() > 0 ? &fMasks : nullptr;
+        // A record without a glyph is asked as before.
+        fMayAct.Add(nullptr);
+        if (fAnywhere) fMayAct.AddAll();
+        if (fAsk) fMayAct.Add(fAsk->Digest());
+        for (const TKeyed& keyed : fKeyed) fMayAct.Add(keyed.Keys->Digest());
     }
     // Some subtable can be passed by at some glyph.
     bool Indexed() const { return fIndexed; }
     // The subtables that can act at a glyph showing aGlyph, a bit each.
     uint64_t Acting(const TGlyphContainer* aGlyph) const
     {
+        if (!fMayAct.MayHold(aGlyph)) return 0;
         uint64_t acting = fAnywhere;
         if (fAsk) {
             const size_t at = fAsk->SlotOf(aGlyph);
@@ -256,6 +262,8 @@ public:
     {
         return static_cast<const TSubTablesByFirstGlyph*>(aTable)->Acting(aGlyph) == 0;
     }
+    // The glyphs where some subtable may act are among these.
+    const TGlyphDigest& MayAct() const { return fMayAct; }
     // What passing subtables by from aIndex on leaves in the trace.
     const TSubTableTried* Tried(int32_t aIndex) const { return fKept + aIndex; }
 
@@ -275,6 +283,7 @@ private:
     TKeyed fOnly;
     // fOnly's table or fMasks, when it holds a glyph.
     const TGlyphKeys* fAsk = nullptr;
+    TGlyphDigest fMayAct;
     std::vector<std::shared_ptr<const void>> fKeep;
     std::vector<TSubTableTried> fTried;
     const TSubTableTried* fKept = nullptr;
@@ -360,7 +369,7 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
         // Where every glyph is processed, the glyphs where no subtable can act are walked
         // over at once.
         if (passing) {
-            passed += aScriptSegment.PassGlyphs(&TSubTablesByFirstGlyph::NoneActs, table);
+            passed += aScriptSegment.PassGlyphs(table->MayAct(), &TSubTablesByFirstGlyph::NoneActs, table);
             if (!aScriptSegment.Running()) break;
         }
         const int32_t index = aScriptSegment.RunIndex();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fontdata/opentype_tag.h"
+#include "layout/glyph_table.h"
 
 namespace vellumite {
 
@@ -46,16 +47,19 @@ public:
     virtual int32_t RunIndex() const = 0;
     // One glyph on in the walking direction.
     virtual void NextRunIndex() = 0;
-    // Walks on over the glyphs for which aPass(aContext, glyph) answers true, from the
-    // run index in the walking direction while it lies inside the segment; how many were
-    // passed. The walk stops at the first other glyph.
+    // Walks on over the glyphs that aActing does not hold and those for which
+    // aPass(aContext, glyph) answers true, from the run index in the walking direction
+    // while it lies inside the segment; how many were passed. The walk stops at the first
+    // other glyph.
     using TGlyphPassTest = bool (*)(const void* aContext, const TGlyphContainer* aGlyph);
-    virtual int32_t PassGlyphs(TGlyphPassTest aPass, const void* aContext)
+    virtual int32_t PassGlyphs(const TGlyphDigest& aActing, TGlyphPassTest aPass, const void* aContext)
     {
         int32_t passed = 0;
         for (; Running(); NextRunIndex(), ++passed) {
             const int32_t index = RunIndex();
-            if (index < 0 || index >= GlyphCount() || !aPass(aContext, GetGlyph(index))) break;
+            if (index < 0 || index >= GlyphCount()) break;
+            const TGlyphContainer* glyph = GetGlyph(index);
+            if (aActing.MayHold(glyph) && !aPass(aContext, glyph)) break;
         }
         return passed;
     }

@@ -518,13 +518,15 @@ const TSubTableTried* TScriptSegment::KeepSubTablesTried(const TSubTableTried* a
     return fDebugData->KeepSubTables(aSubTables, aCount);
 }
 
-int32_t TScriptSegment::PassGlyphs(TGlyphPassTest aPass, const void* aContext)
+int32_t TScriptSegment::PassGlyphs(const TGlyphDigest& aActing, TGlyphPassTest aPass, const void* aContext)
 {
     const int32_t count = Count();
     const int32_t step = fRunModeIsReverse ? -1 : 1;
     int32_t passed = 0;
-    for (; fRunIndex >= 0 && fRunIndex < count; fRunIndex += step, ++passed)
-        if (!aPass(aContext, fItems[static_cast<size_t>(fRunIndex)]->fGlyph)) break;
+    for (; fRunIndex >= 0 && fRunIndex < count; fRunIndex += step, ++passed) {
+        const TGlyphContainer* glyph = fItems[static_cast<size_t>(fRunIndex)]->fGlyph;
+        if (aActing.MayHold(glyph) && !aPass(aContext, glyph)) break;
+    }
     return passed;
 }
 

@@ -217,7 +217,7 @@ public:
     bool Running() const override { return fRunModeIsReverse ? fRunIndex >= 0 : fRunIndex < Count(); }
     int32_t RunIndex() const override { return fRunIndex; }
     void NextRunIndex() override { fRunIndex += fRunModeIsReverse ? -1 : 1; }
-    int32_t PassGlyphs(TGlyphPassTest aPass, const void* aContext) override;
+    int32_t PassGlyphs(const TGlyphDigest& aActing, TGlyphPassTest aPass, const void* aContext) override;
     // After a change at aIndex the walk goes on behind it; an index before the run index
     // is traced as "Illegal run index update!" and changes nothing.
     void UpdateRunIndex(int32_t aIndex);

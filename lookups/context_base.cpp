@@ -207,32 +207,36 @@ const TGlyphClass* FirstClassOf(const TContextRule& aRule, bool& aNever)
     return first;
 }
 
+// The rules of each glyph and, per rule, the first rule from it on that is tried at every
+// glyph (the rule count for none).
+std::pair<std::vector<std::pair<const TGlyphContainer*, int32_t>>, std::vector<int32_t>>
+FirstGlyphsOf(const TContextRuleList& aRules)
+{
+    const int32_t count = aRules.Count();
+    std::vector<std::pair<const TGlyphContainer*, int32_t>> firsts;
+    std::vector<int32_t> nextAlways(static_cast<size_t>(count) + 1, count);
+    for (int32_t i = 0; i < count; ++i) {
+        bool never = false;
+        const TGlyphClass* first = FirstClassOf(*aRules.Items(i), never);
+        if (never) continue;
+        if (!first) {
+            nextAlways[static_cast<size_t>(i)] = i;
+            continue;
+        }
+        for (const TGlyphContainer* glyph : first->Glyphs()) firsts.emplace_back(glyph, i);
+    }
+    for (int32_t i = count; i-- > 0;)
+        if (nextAlways[static_cast<size_t>(i)] != i) nextAlways[static_cast<size_t>(i)] = nextAlways[static_cast<size_t>(i) + 1];
+    return {std::move(firsts), std::move(nextAlways)};
+}
+
 struct TRulesByFirstGlyph {
-    TGlyphTable<std::vector<int32_t>> ByGlyph;
-    // Per rule the first rule from it on that is tried at every glyph; the rule count for
-    // none.
+    TGlyphNumberLists ByGlyph;
     std::vector<int32_t> NextAlways;
 
-    explicit TRulesByFirstGlyph(const TContextRuleList& aRules)
+    TRulesByFirstGlyph(std::pair<std::vector<std::pair<const TGlyphContainer*, int32_t>>, std::vector<int32_t>> aFirsts)
+        : ByGlyph(aFirsts.first), NextAlways(std::move(aFirsts.second))
     {
-        const int32_t count = aRules.Count();
-        std::vector<bool> always(static_cast<size_t>(count), false);
-        for (int32_t i = 0; i < count; ++i) {
-            bool never = false;
-            const TGlyphClass* first = FirstClassOf(*aRules.Items(i), never);
-            if (never) continue;
-            if (!first) {
-                always[static_cast<size_t>(i)] = true;
-                continue;
-            }
-            for (const TGlyphContainer* glyph : first->Glyphs()) {
-                std::vector<int32_t>* rules = ByGlyph.Insert(glyph, {});
-                if (rules && (rules->empty() || rules->back() != i)) rules->push_back(i);
-            }
-        }
-        NextAlways.assign(static_cast<size_t>(count) + 1, count);
-        for (int32_t i = count; i-- > 0;)
-            NextAlways[static_cast<size_t>(i)] = always[static_cast<size_t>(i)] ? i : NextAlways[static_cast<size_t>(i) + 1];
     }
 };
 
@@ -240,7 +244,7 @@ const TRulesByFirstGlyph& RulesOf(const TContextRuleList& aRules, const void* aO
                                   TCustomScriptSegment& aScriptSegment)
 {
     return aScriptSegment.ShapingTableOf<TRulesByFirstGlyph>(
-        aOwner, [&] { return std::make_shared<TRulesByFirstGlyph>(aRules); });
+        aOwner, [&] { return std::make_shared<TRulesByFirstGlyph>(FirstGlyphsOf(aRules)); });
 }
 
 } // namespace
@@ -250,24 +254,22 @@ bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegm
 {
     if (aScriptSegment.AtBreakPoint()) return false;
     const TRulesByFirstGlyph* byFirst = &RulesOf(*fRules, this, aScriptSegment);
-    static const std::vector<int32_t> kNone;
-    const std::vector<int32_t>* candidates = &kNone;
+    TGlyphNumberLists::TSpan candidates;
     if (aIndex >= 0 && aIndex < aScriptSegment.GlyphCount())
-        if (const std::vector<int32_t>* found = byFirst->ByGlyph.Find(aScriptSegment.GetGlyph(aIndex)))
-            candidates = found;
-    size_t next = 0;
+        candidates = byFirst->ByGlyph.Find(aScriptSegment.GetGlyph(aIndex));
+    const int32_t* next = candidates.Begin;
     const int32_t count = fRules->Count();
     for (int32_t i = 0; i < count; ++i) {
         // Every rule tried keeps its node in the trace, also those that cannot match here:
         // the run of them up to the next candidate is stored at once.
-        const int32_t listed = next < candidates->size() ? (*candidates)[next] : count;
+        const int32_t listed = next != candidates.End ? *next : count;
         const int32_t candidate = std::min(listed, byFirst->NextAlways[static_cast<size_t>(i)]);
         if (candidate > i) {
             aScriptSegment.StoreContextRulesTried(&*(fRules->begin() + i), candidate - i);
             i = candidate;
             if (i >= count) break;
         }
-        if (next < candidates->size() && (*candidates)[next] == i) ++next;
+        if (next != candidates.End && *next == i) ++next;
         TContextRule* rule = fRules->Items(i);
         aScriptSegment.StoreBeginContextRule(*rule);
         bool matched = false;

@@ -144,27 +144,22 @@ namespace {
 
 // Per glyph the rules whose first input class holds it, in list order. Made once per
 // application of the lookup.
-struct TLigaturesByFirstGlyph {
-    TGlyphTable<std::vector<int32_t>> ByGlyph;
-
-    explicit TLigaturesByFirstGlyph(const TGSUBSimpleList& aItems)
-    {
-        for (int32_t r = 0; r < aItems.Count(); ++r) {
-            const TGSUBSimpleItem& item = *aItems.Items(r);
-            const TGlyphClass* start = item.Input().Count() > 0 ? item.Input().Items(0) : nullptr;
-            if (!start) continue;
-            for (const TGlyphContainer* glyph : start->Glyphs()) {
-                std::vector<int32_t>* rules = ByGlyph.Insert(glyph, {});
-                if (rules && (rules->empty() || rules->back() != r)) rules->push_back(r);
-            }
-        }
-    }
-};
-
-const TLigaturesByFirstGlyph& LigaturesOf(const TGSUBLigatureLookupSub& aSub, TCustomScriptSegment& aScriptSegment)
+std::vector<std::pair<const TGlyphContainer*, int32_t>> FirstGlyphsOf(const TGSUBSimpleList& aItems)
 {
-    return aScriptSegment.ShapingTableOf<TLigaturesByFirstGlyph>(
-        &aSub, [&] { return std::make_shared<TLigaturesByFirstGlyph>(aSub.Items()); });
+    std::vector<std::pair<const TGlyphContainer*, int32_t>> firsts;
+    for (int32_t r = 0; r < aItems.Count(); ++r) {
+        const TGSUBSimpleItem& item = *aItems.Items(r);
+        const TGlyphClass* start = item.Input().Count() > 0 ? item.Input().Items(0) : nullptr;
+        if (!start) continue;
+        for (const TGlyphContainer* glyph : start->Glyphs()) firsts.emplace_back(glyph, r);
+    }
+    return firsts;
+}
+
+const TGlyphNumberLists& LigaturesOf(const TGSUBLigatureLookupSub& aSub, TCustomScriptSegment& aScriptSegment)
+{
+    return aScriptSegment.ShapingTableOf<TGlyphNumberLists>(
+        &aSub, [&] { return std::make_shared<TGlyphNumberLists>(FirstGlyphsOf(aSub.Items())); });
 }
 
 } // namespace
@@ -178,16 +173,17 @@ bool TGSUBLigatureLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, in
     const int32_t firstLigature = aScriptSegment.LigatureIndex(aIndex);
     const int32_t firstComponent = aScriptSegment.ComponentIndex(aIndex);
     const bool firstInLigature = firstLigature >= 1 && firstComponent >= 1;
-    const TLigaturesByFirstGlyph& byFirst = LigaturesOf(*this, aScriptSegment);
     // Only rules whose first class holds the glyph here can match.
-    const std::vector<int32_t>* found = byFirst.ByGlyph.Find(aScriptSegment.GetGlyph(aIndex));
-    if (!found) return false;
-    for (const int32_t r : *found) {
+    const TGlyphNumberLists::TSpan found = LigaturesOf(*this, aScriptSegment).Find(aScriptSegment.GetGlyph(aIndex));
+    // The glyphs a rule takes in; the one array serves every call (nothing here shapes
+    // again before it is read).
+    thread_local std::vector<int32_t> components;
+    for (const int32_t r : found) {
         const TGSUBSimpleItem& item = *Items().Items(r);
         const int32_t c = item.Input().Count();
         if (item.HasMissingClass() || !aScriptSegment.ValidInputCount(c) || aIndex + c > aScriptSegment.GlyphCount())
             continue;
-        std::vector<int32_t> components{aIndex};
+        components.assign(1, aIndex);
         bool conflict = false;
         while (static_cast<int32_t>(components.size()) < c) {
             const int32_t next = aScriptSegment.GetNextCompGlyph(components.back(), flags, filter);

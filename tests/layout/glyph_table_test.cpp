@@ -66,3 +66,42 @@ TEST(GlyphTable, GrowsAndKeepsEveryGlyph)
     EXPECT_EQ(seen.size(), g.size());
     for (const auto& [glyph, times] : seen) EXPECT_EQ(times, 2);
 }
+
+TEST(GlyphNumberLists, ListsInOrderWithRepeatsKeptOnce)
+{
+    std::vector<uint64_t> storage;
+    const std::vector<const TGlyphContainer*> g = Glyphs(4, storage);
+    // Glyph 0 twice for number 1 in a row (kept once), then 3 and 1 again (kept: not right
+    // after the other 1); glyph 1 once; a null glyph left out; glyph 3 never given.
+    const TGlyphNumberLists lists({{g[0], 1}, {g[1], 2}, {g[0], 1}, {nullptr, 5}, {g[0], 3}, {g[2], 0}, {g[0], 1}});
+    const std::vector<std::pair<const TGlyphContainer*, std::vector<int32_t>>> cases = {
+        {g[0], {1, 3, 1}}, {g[1], {2}}, {g[2], {0}}, {g[3], {}}, {nullptr, {}}};
+    for (const auto& [glyph, numbers] : cases) {
+        const TGlyphNumberLists::TSpan span = lists.Find(glyph);
+        EXPECT_EQ(std::vector<int32_t>(span.begin(), span.end()), numbers);
+        EXPECT_EQ(span.Empty(), numbers.empty());
+    }
+    EXPECT_TRUE(TGlyphNumberLists({}).Find(g[0]).Empty());
+}
+
+TEST(GlyphDigest, HoldsEveryGlyphAddedAndTellsMostOthersApart)
+{
+    std::vector<uint64_t> storage;
+    const std::vector<const TGlyphContainer*> g = Glyphs(1000, storage);
+    TGlyphTable<int32_t> table;
+    for (size_t i = 0; i < 10; ++i) table.Insert(g[i * 7], 0);
+    TGlyphDigest merged;
+    merged.Add(table.Digest());
+    for (size_t i = 0; i < 10; ++i) {
+        EXPECT_TRUE(table.Digest().MayHold(g[i * 7])) << i;
+        EXPECT_TRUE(merged.MayHold(g[i * 7])) << i;
+    }
+    // Ten glyphs set at most ten bits of 256: most other glyphs are told apart.
+    size_t told = 0;
+    for (const TGlyphContainer* glyph : g) told += table.Digest().MayHold(glyph) ? 0 : 1;
+    EXPECT_GT(told, 800u);
+    TGlyphDigest all;
+    all.AddAll();
+    EXPECT_TRUE(all.MayHold(g[1]));
+    EXPECT_FALSE(TGlyphDigest().MayHold(g[1]));
+}
