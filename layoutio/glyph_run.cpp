@@ -522,12 +522,14 @@ int32_t TScriptSegment::PassGlyphs(const TGlyphDigest& aActing, TGlyphPassTest a
 {
     const int32_t count = Count();
     const int32_t step = fRunModeIsReverse ? -1 : 1;
-    int32_t passed = 0;
-    for (; fRunIndex >= 0 && fRunIndex < count; fRunIndex += step, ++passed) {
-        const TGlyphContainer* glyph = fItems[static_cast<size_t>(fRunIndex)]->fGlyph;
+    const int32_t from = fRunIndex;
+    int32_t at = from;
+    for (; at >= 0 && at < count; at += step) {
+        const TGlyphContainer* glyph = fItems[static_cast<size_t>(at)]->fGlyph;
         if (aActing.MayHold(glyph) && !aPass(aContext, glyph)) break;
     }
-    return passed;
+    fRunIndex = at;
+    return (at - from) * step;
 }
 
 bool TScriptSegment::IgnoreGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const

@@ -434,16 +434,12 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
     for (int32_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = rtl ? n - 1 - i : i;
     std::vector<int64_t> pen(static_cast<size_t>(n)), absX(static_cast<size_t>(n)), absY(static_cast<size_t>(n));
     std::vector<TShapedGlyph> out(static_cast<size_t>(n));
-    // The records by address, for the glyphs others hang on (made when first needed).
-    std::vector<std::pair<const TGlyphPositioning*, int32_t>> positions;
-    auto indexOf = [&](const TGlyphPositioning* aRecord) {
-        if (positions.empty()) {
-            positions.resize(static_cast<size_t>(n));
-            for (int32_t i = 0; i < n; ++i) positions[static_cast<size_t>(i)] = {segment->Items(i), i};
-            std::sort(positions.begin(), positions.end());
-        }
-        const auto it = std::lower_bound(positions.begin(), positions.end(), std::make_pair(aRecord, int32_t(-1)));
-        return it != positions.end() && it->first == aRecord ? it->second : -1;
+    // The index before aBefore of the record a glyph hangs on (most often a few glyphs
+    // back); -1 when that record is not there.
+    auto indexBefore = [&](const TGlyphPositioning* aRecord, int32_t aBefore) {
+        for (int32_t a = aBefore - 1; a >= 0; --a)
+            if (segment->Items(a) == aRecord) return a;
+        return int32_t(-1);
     };
     int64_t x = 0;
     for (int32_t v = 0; v < n; ++v) {
@@ -468,8 +464,8 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
     for (int32_t i = 0; i < n; ++i) {
         const TGlyphPositioning& r = *segment->Items(i);
         const TGlyphPositioning* anchor = r.fPlacementGlyphMarkPos ? r.fPlacementGlyphMarkPos : r.fConnectGlyphCursPrev;
-        const int32_t a = anchor ? indexOf(anchor) : -1;
-        if (a >= 0 && a < i) {
+        const int32_t a = anchor ? indexBefore(anchor, i) : -1;
+        if (a >= 0) {
             absX[static_cast<size_t>(i)] = absX[static_cast<size_t>(a)] + r.fXPlacementMrk;
             absY[static_cast<size_t>(i)] = absY[static_cast<size_t>(a)] + r.fYPlacement;
         } else {
