@@ -14,6 +14,7 @@
 
 #include "data/accent_outlines.h"
 #include "font/font_container.h"
+#include "fontdata/carried_data.h"
 #include "fontdata/font_global_metrics.h"
 #include "fontdata/named_instance.h"
 #include "fontdata/resource_group_inline.h"
@@ -115,8 +116,9 @@ QByteArray CarryingUnit(const QByteArray& aValue)
     }
     src += "\n};\n\n";
     src += "const TCarriedValue kAccentsValues[] = {\n";
-    src += "    {\"qzkResourceGroupInline1\", kAccentsGroup, " + QByteArray::number(aValue.size()) + "},\n";
-    src += "    {nullptr, nullptr, 0},\n};\n\n";
+    src += "    {\"qzkResourceGroupInline1\", kAccentsGroup, " + QByteArray::number(aValue.size()) + ", " +
+           QByteArray::number(CarriedCrc(aValue)) + "u},\n";
+    src += "    {nullptr, nullptr, 0, 0},\n};\n\n";
     src += "const TCarriedValuesRegistration kAccentsRegistration(kAccentsValues);\n\n";
     src += "} // namespace\n} // namespace vellumite\n";
     return src;

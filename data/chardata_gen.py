@@ -3,8 +3,11 @@
 
 Writes the stored "Data" values of the carried components into one C++ source:
 single files behind the banner of the inline resource, and the code-page tables as
-one group (banner, little-endian decompressed size, zlib stream at the fastest
-level). The code-page tables are made with glibc iconv, one line "%.4X;%.4X" (code,
+one group (banner, little-endian decompressed size, zlib stream). The group's stream
+holds stored blocks only: start-up inflates it every time the program starts, and
+stored blocks make that a copy (the tables are about 870 KB as text, 380 KB
+compressed). Each value's CRC-32 goes beside it, so that a table made from the
+values can be checked against them without reading them through. The code-page tables are made with glibc iconv, one line "%.4X;%.4X" (code,
 Unicode value) for every code that converts to exactly one Unicode character.
 
 Usage: chardata_gen.py OUT.cpp NAME=FILE... [--codepages NAME]
@@ -108,7 +111,7 @@ def group_value(entries):
         body += data
     group = head + body
     return banner("QzkResourceGroupInline") + struct.pack("<i", len(group)) + \
-        zlib.compress(group, 1)
+        zlib.compress(group, 0)
 
 
 def cpp_literal(data):
@@ -170,8 +173,8 @@ def carried_values_cpp(generator, table, values):
     src.append("extern const TCarriedValue %s[];" % table)
     src.append("const TCarriedValue %s[] = {" % table)
     for idx, (name, data) in enumerate(values):
-        src.append('    {"%s", kValue%d, %d},' % (name, idx, len(data)))
-    src.append("    {nullptr, nullptr, 0},")
+        src.append('    {"%s", kValue%d, %d, 0x%08xu},' % (name, idx, len(data), zlib.crc32(data)))
+    src.append("    {nullptr, nullptr, 0, 0},")
     src.append("};")
     src.append("")
     src.append("} // namespace vellumite")

@@ -1,6 +1,6 @@
-// Build tool: parses the carried Unicode character table and makes the production glyph
-// names from it, as start-up would, and emits the unit that carries the result as the
-// prepared table "riCharacterTables" (fontdata/character_tables.h).
+// Build tool: parses every carried character-data file and makes the production glyph
+// names, as start-up would, and emits the unit that carries the result as the prepared
+// table "riCharacterTables" (fontdata/character_tables.h).
 //
 //   chardata_tables_builder <output folder>
 //     -> <folder>/chardata_tables.cpp
@@ -11,9 +11,13 @@
 #include <cstdio>
 
 #include "fontdata/adobe_glyph_list.h"
+#include "fontdata/carried_data.h"
 #include "fontdata/character_tables.h"
+#include "fontdata/font_vendors.h"
 #include "fontdata/global_data_module.h"
 #include "fontdata/production_glyph_names.h"
+#include "fontdata/unicode_blocks.h"
+#include "fontdata/unicode_mirroring_joining.h"
 #include "fontdata/unicode_names.h"
 #include "fontdata/unicode_scripts.h"
 
@@ -26,18 +30,34 @@ TStream& Carried(TqzkResourceInline& aComponent)
     return aComponent.Resource().MemoryStream;
 }
 
-// The lists that the production names read, filled from the carried copies alone (the
-// data folder of whoever builds plays no part), then the table.
+// The lists, filled from the carried copies alone (the data folder of whoever builds
+// plays no part) as start-up fills them, then the table.
 QByteArray BuildTable()
 {
     TdmGlobalNon module;
+    GlobalUnicodeOMPL->LoadFromStream(Carried(module.riOmpl));
+    GlobalArabicShaping->LoadFromStream(Carried(module.riArabicShaping));
     GlobalUnicodeScripts->LoadFromStream(Carried(module.riScripts));
     GlobalUnicodeNames->LoadFromStream(Carried(module.riUnicode));
+    GlobalUnicodeBlocks->LoadFromStream(Carried(module.riBlocks));
+    GlobalUnicodeBlocks->CalculateBlockSizes(*GlobalUnicodeNames);
+    GlobalFontVendors->LoadFromStream(Carried(module.riVendors));
     GlobalAdobeGlyphList->LoadFromStream(Carried(module.qzkRIAGLFN));
     GlobalAdobeGlyphList->SortByCodepoint();
+    GlobalLegacyGlyphNames->LoadFromStream(Carried(module.riLegacyGlyphNames));
     TGlyphNames production;
     AddProductionGlyphNames(*GlobalUnicodeNames, production);
-    return BuildCharacterTables(*GlobalUnicodeNames, production, CharacterTableSources());
+    TCharacterLists lists;
+    lists.Names = GlobalUnicodeNames;
+    lists.ProductionNames = &production;
+    lists.Scripts = GlobalUnicodeScripts;
+    lists.Blocks = GlobalUnicodeBlocks;
+    lists.ArabicShaping = GlobalArabicShaping;
+    lists.Mirroring = GlobalUnicodeOMPL;
+    lists.GlyphList = GlobalAdobeGlyphList;
+    lists.LegacyGlyphNames = GlobalLegacyGlyphNames;
+    lists.Vendors = GlobalFontVendors;
+    return BuildCharacterTables(lists, CharacterTableSources());
 }
 
 // The bytes as one string literal: printable characters as they are, the others as
@@ -76,8 +96,9 @@ QByteArray CarryingUnit(const QByteArray& aTable)
     src += "alignas(8) const char kCharacterTables[] =\n";
     src += Literal(aTable);
     src += ";\n\nconst TCarriedValue kCharacterTableValues[] = {\n";
-    src += "    {\"riCharacterTables\", kCharacterTables, " + QByteArray::number(aTable.size()) + "},\n";
-    src += "    {nullptr, nullptr, 0},\n};\n\n";
+    src += "    {\"riCharacterTables\", kCharacterTables, " + QByteArray::number(aTable.size()) + ", " +
+           QByteArray::number(CarriedCrc(aTable)) + "u},\n";
+    src += "    {nullptr, nullptr, 0, 0},\n};\n\n";
     src += "const TCarriedValuesRegistration kCharacterTablesRegistration(kCharacterTableValues);\n\n";
     src += "} // namespace\n} // namespace vellumite\n";
     return src;

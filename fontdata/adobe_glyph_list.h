@@ -100,6 +100,7 @@ public:
     void LoadFromFile(const QString& aFilename);
     void LoadFromStream(TStream& aStreamData);
     void LoadFromStrings(const QStringList& aLines);
+    void Assign(std::vector<std::unique_ptr<TLegacyGlyphName>> aItems) { fItems = std::move(aItems); }
 
     TLegacyGlyphName* FindByOldName(const QString& aOldGlyphName) const;
     QString GetNewGlyphName(const QString& aOldGlyphName) const;

@@ -1,6 +1,8 @@
 #include "fontdata/carried_data.h"
 
+#include <algorithm>
 #include <vector>
+#include <zlib.h>
 
 namespace vellumite {
 
@@ -16,10 +18,18 @@ std::vector<const TCarriedValue*>& RegisteredTables() {
     return tables;
 }
 
-QByteArray FindIn(const TCarriedValue* table, const char* component) {
+const TCarriedValue* FindIn(const TCarriedValue* table, const char* component) {
     for (const TCarriedValue* v = table; v->Name; ++v)
-        if (qstrcmp(v->Name, component) == 0) return QByteArray::fromRawData(v->Data, v->Size);
-    return {};
+        if (qstrcmp(v->Name, component) == 0) return v;
+    return nullptr;
+}
+
+const TCarriedValue* Find(const char* component) {
+    for (const TCarriedValue* table : {kCharDataValues, kGlyphNameValues})
+        if (const TCarriedValue* value = FindIn(table, component)) return value;
+    for (const TCarriedValue* table : RegisteredTables())
+        if (const TCarriedValue* value = FindIn(table, component)) return value;
+    return nullptr;
 }
 
 } // namespace
@@ -29,15 +39,25 @@ TCarriedValuesRegistration::TCarriedValuesRegistration(const TCarriedValue* aTab
 }
 
 QByteArray CarriedValue(const char* component) {
-    for (const TCarriedValue* table : {kCharDataValues, kGlyphNameValues}) {
-        QByteArray value = FindIn(table, component);
-        if (!value.isNull()) return value;
+    const TCarriedValue* value = Find(component);
+    return value ? QByteArray::fromRawData(value->Data, value->Size) : QByteArray();
+}
+
+uint32_t CarriedValueCrc(const char* component) {
+    const TCarriedValue* value = Find(component);
+    return value ? value->Crc : 0;
+}
+
+uint32_t CarriedCrc(const QByteArray& aBytes) {
+    uLong crc = crc32(0L, nullptr, 0);
+    const auto* p = reinterpret_cast<const Bytef*>(aBytes.constData());
+    for (qsizetype left = aBytes.size(); left > 0;) {
+        const uInt n = static_cast<uInt>(std::min<qsizetype>(left, 1 << 30));
+        crc = crc32(crc, p, n);
+        p += n;
+        left -= n;
     }
-    for (const TCarriedValue* table : RegisteredTables()) {
-        QByteArray value = FindIn(table, component);
-        if (!value.isNull()) return value;
-    }
-    return {};
+    return static_cast<uint32_t>(crc);
 }
 
 } // namespace vellumite

@@ -10,6 +10,7 @@
 //   carries "accents.ttf".
 
 #include <QByteArray>
+#include <cstdint>
 
 namespace vellumite {
 
@@ -18,10 +19,15 @@ struct TCarriedValue {
     const char* Name;
     const char* Data;
     qsizetype Size;
+    uint32_t Crc;  // CRC-32 (zlib's) of the Size bytes, written by the generator
 };
 
 // The stored value of a component (shares the program's bytes), empty when unknown.
 QByteArray CarriedValue(const char* component);
+// The CRC-32 the build recorded for that value (0 when unknown), without reading it.
+uint32_t CarriedValueCrc(const char* component);
+// The CRC-32 of any bytes, as the generators record it.
+uint32_t CarriedCrc(const QByteArray& aBytes);
 
 // Data built by the program's own build tools (the accents font, data/accents.cmake)
 // lives outside the engine, which those tools link: its table is registered from a

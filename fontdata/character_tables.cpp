@@ -3,12 +3,16 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <cstring>
-#include <zlib.h>
 
 #include "fontdata/adobe_glyph_list.h"
 #include "fontdata/carried_data.h"
+#include "fontdata/font_vendors.h"
+#include "fontdata/unicode_blocks.h"
+#include "fontdata/unicode_mirroring_joining.h"
 #include "fontdata/unicode_names.h"
+#include "fontdata/unicode_scripts.h"
 
 namespace vellumite {
 
@@ -17,9 +21,33 @@ namespace {
 // The table is made and read by the same build on the same machine, so its records are
 // in the machine's own byte order; the header's order mark refuses any other.
 constexpr uint32_t kMagic = 0x54434C56;  // "VLCT"
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr uint32_t kByteOrderMark = 0x01020304;
-constexpr int kMaxSources = 8;
+constexpr int kMaxSources = 12;
+
+// The stored values the table is made from, in the order of its marks.
+const char* const kSourceComponents[] = {"riUnicode",       "riScripts", "qzkRIAGLFN", "riBlocks",
+                                         "riArabicShaping", "riOmpl",    "riVendors",  "riLegacyGlyphNames"};
+
+// The sections of the table, each an array of one record type.
+enum TSectionKind {
+    skMappings,          // TMappingRecord
+    skProductionNames,   // TNameRecord
+    skScripts,           // TScriptRecord, sorted by start
+    skScriptTags,        // TTagRecord, in the order a load first meets them
+    skBlocks,            // TBlockRecord
+    skArabicShaping,     // TCodeValueRecord (code point, joining type), sorted
+    skMirroring,         // TCodeValueRecord (code point, mirror), sorted
+    skGlyphList,         // TNameRecord, sorted by code point
+    skLegacyGlyphNames,  // TTextPairRecord (new name, old name)
+    skVendors,           // TTextPairRecord (ID, name), as a load leaves the list
+    skSectionCount
+};
+
+struct TSectionRecord {
+    uint32_t Offset;
+    uint32_t Count;
+};
 
 struct TTableHeader {
     uint32_t Magic;
@@ -28,20 +56,22 @@ struct TTableHeader {
     uint32_t SourceCount;
     uint32_t SourceSize[kMaxSources];
     uint32_t SourceCrc[kMaxSources];
-    uint32_t MappingCount;
-    uint32_t MappingsOffset;
-    uint32_t NameCount;
-    uint32_t NamesOffset;
+    TSectionRecord Sections[skSectionCount];
     uint32_t TextOffset;
     uint32_t TextLength;  // UTF-16 units
     uint32_t TotalSize;
 };
 
+// A text of the table: UTF-16 units into its text.
+struct TTextRef {
+    uint32_t Offset;
+    uint32_t Length;
+};
+
 // One entry of the Unicode character table.
 struct TMappingRecord {
     int32_t UnicodeValue;
-    uint32_t NameOffset;  // UTF-16 units into the text
-    uint32_t NameLength;
+    TTextRef Name;
     int32_t CanonicalCombiningClass;
     uint8_t GeneralCategory;
     uint8_t BidiClass;
@@ -52,72 +82,153 @@ struct TMappingRecord {
     int32_t LowercaseMapping;
 };
 
-// One production glyph name.
+// One glyph name.
 struct TNameRecord {
     int32_t Codepoint;
-    uint32_t NameOffset;
-    uint32_t NameLength;
+    TTextRef Name;
 };
 
-static_assert(sizeof(TTableHeader) % 4 == 0 && sizeof(TMappingRecord) % 4 == 0 && sizeof(TNameRecord) % 4 == 0);
+struct TTagRecord {
+    uint8_t Length;
+    uint8_t Chars[4];
+    uint8_t Reserved[3];
+};
 
-uint32_t Crc(const QByteArray& aBytes) {
-    uLong crc = crc32(0L, nullptr, 0);
-    const auto* p = reinterpret_cast<const Bytef*>(aBytes.constData());
-    for (qsizetype left = aBytes.size(); left > 0;) {
-        const uInt n = static_cast<uInt>(std::min<qsizetype>(left, 1 << 30));
-        crc = crc32(crc, p, n);
-        p += n;
-        left -= n;
-    }
-    return static_cast<uint32_t>(crc);
-}
+// One script range.
+struct TScriptRecord {
+    int32_t StartCode;
+    int32_t EndCode;
+    TTextRef Name;
+    TTagRecord Script;
+};
 
-// Collects the text of the names, each name once.
-class TTextPool {
+// One block with what the character table tells of it.
+struct TBlockRecord {
+    int32_t StartCode;
+    int32_t EndCode;
+    int32_t LastChar;
+    int32_t Size;
+    int32_t CharCount;
+    uint32_t HasKnownUnicodeNames;
+    TTextRef BlockName;
+    TTextRef CharNameFirst;
+    TTextRef CharNameLast;
+};
+
+struct TCodeValueRecord {
+    uint32_t Code;
+    uint32_t Value;
+};
+
+struct TTextPairRecord {
+    TTextRef First;
+    TTextRef Second;
+};
+
+constexpr uint32_t kRecordSize[skSectionCount] = {
+    sizeof(TMappingRecord),   sizeof(TNameRecord),      sizeof(TScriptRecord),   sizeof(TTagRecord),
+    sizeof(TBlockRecord),     sizeof(TCodeValueRecord), sizeof(TCodeValueRecord), sizeof(TNameRecord),
+    sizeof(TTextPairRecord),  sizeof(TTextPairRecord)};
+
+static_assert(sizeof(TTableHeader) % 4 == 0 && sizeof(TMappingRecord) % 4 == 0 && sizeof(TNameRecord) % 4 == 0 &&
+              sizeof(TScriptRecord) % 4 == 0 && sizeof(TBlockRecord) % 4 == 0 && sizeof(TTagRecord) % 4 == 0);
+
+// Collects the texts, each once, and the records of each section.
+class TTableWriter {
 public:
-    uint32_t Add(const QString& aText) {
+    TTextRef Add(const QString& aText) {
+        const uint32_t length = static_cast<uint32_t>(aText.size());
+        if (length == 0) return {0, 0};
         const auto found = fOffsets.constFind(aText);
-        if (found != fOffsets.constEnd()) return *found;
+        if (found != fOffsets.constEnd()) return {*found, length};
         const uint32_t offset = static_cast<uint32_t>(fText.size());
         fText += aText;
         fOffsets.insert(aText, offset);
-        return offset;
+        return {offset, length};
     }
-    const QString& Text() const { return fText; }
+    template <typename T> void Append(TSectionKind aSection, const T& aRecord) {
+        fSections[aSection].append(reinterpret_cast<const char*>(&aRecord), sizeof(T));
+        ++fCounts[aSection];
+    }
+    QByteArray Table(const QList<TTableSource>& aSources) const {
+        TTableHeader h{};
+        h.Magic = kMagic;
+        h.Version = kVersion;
+        h.ByteOrder = kByteOrderMark;
+        h.SourceCount = static_cast<uint32_t>(aSources.size());
+        for (qsizetype i = 0; i < aSources.size(); ++i) {
+            h.SourceSize[i] = aSources[i].Size;
+            h.SourceCrc[i] = aSources[i].Crc;
+        }
+        uint32_t offset = sizeof(TTableHeader);
+        for (int s = 0; s < skSectionCount; ++s) {
+            h.Sections[s] = {offset, fCounts[s]};
+            offset += static_cast<uint32_t>(fSections[s].size());
+        }
+        h.TextOffset = offset;
+        h.TextLength = static_cast<uint32_t>(fText.size());
+        h.TotalSize = h.TextOffset + h.TextLength * 2;
+        QByteArray table;
+        table.reserve(h.TotalSize);
+        table.append(reinterpret_cast<const char*>(&h), sizeof h);
+        for (const QByteArray& section : fSections) table += section;
+        table.append(reinterpret_cast<const char*>(fText.utf16()), fText.size() * 2);
+        return table;
+    }
 
 private:
     QString fText;
     QHash<QString, uint32_t> fOffsets;
+    QByteArray fSections[skSectionCount];
+    uint32_t fCounts[skSectionCount] = {};
 };
 
-template <typename T> void Append(QByteArray& aOut, const T& aValue) {
-    aOut.append(reinterpret_cast<const char*>(&aValue), sizeof(T));
+TTagRecord TagRecord(const TTag& aTag) {
+    TTagRecord r{};
+    r.Length = aTag.Length;
+    std::memcpy(r.Chars, aTag.Chars, 4);
+    return r;
 }
 
-template <typename T> T At(const char* aData, size_t aOffset) {
-    T value;
-    std::memcpy(&value, aData + aOffset, sizeof(T));
-    return value;
+TTag TagOf(const TTagRecord& aRecord) {
+    TTag tag;
+    tag.Length = aRecord.Length > 4 ? 4 : aRecord.Length;
+    std::memcpy(tag.Chars, aRecord.Chars, 4);
+    return tag;
+}
+
+void AddNames(TTableWriter& aWriter, TSectionKind aSection, const TGlyphNames& aList) {
+    for (int i = 0; i < aList.Count(); ++i) {
+        const TGlyphName& n = *aList.Items(i);
+        aWriter.Append(aSection, TNameRecord{n.Codepoint, aWriter.Add(n.GlyphName)});
+    }
 }
 
 } // namespace
 
-QList<QByteArray> CharacterTableSources() {
-    return {CarriedValue("riUnicode"), CarriedValue("riScripts"), CarriedValue("qzkRIAGLFN")};
+TTableSource TableSourceOf(const QByteArray& aValue) {
+    return {static_cast<uint32_t>(aValue.size()), CarriedCrc(aValue)};
 }
 
-QByteArray BuildCharacterTables(const TUnicodeNames& aNames, const TGlyphNames& aProductionNames,
-                                const QList<QByteArray>& aSources) {
-    if (aSources.size() > kMaxSources) return {};
-    TTextPool pool;
-    QByteArray mappings;
-    for (int i = 0; i < aNames.Count(); ++i) {
-        const TUnicodeMapping& m = *aNames.Items(i);
+QList<TTableSource> CharacterTableSources() {
+    QList<TTableSource> sources;
+    for (const char* component : kSourceComponents)
+        sources.append({static_cast<uint32_t>(CarriedValue(component).size()), CarriedValueCrc(component)});
+    return sources;
+}
+
+QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTableSource>& aSources) {
+    if (aSources.size() > kMaxSources || !aLists.Names || !aLists.ProductionNames || !aLists.Scripts ||
+        !aLists.Blocks || !aLists.ArabicShaping || !aLists.Mirroring || !aLists.GlyphList ||
+        !aLists.LegacyGlyphNames || !aLists.Vendors)
+        return {};
+    TTableWriter w;
+    const TUnicodeNames& names = *aLists.Names;
+    for (int i = 0; i < names.Count(); ++i) {
+        const TUnicodeMapping& m = *names.Items(i);
         TMappingRecord r{};
         r.UnicodeValue = m.UnicodeValue;
-        r.NameOffset = pool.Add(m.UnicodeName);
-        r.NameLength = static_cast<uint32_t>(m.UnicodeName.size());
+        r.Name = w.Add(m.UnicodeName);
         r.CanonicalCombiningClass = m.CanonicalCombiningClass;
         r.GeneralCategory = m.GeneralCategory;
         r.BidiClass = m.BidiClass;
@@ -128,86 +239,91 @@ QByteArray BuildCharacterTables(const TUnicodeNames& aNames, const TGlyphNames& 
         r.Decomposition[3] = m.DecompositionMapping4;
         r.UppercaseMapping = m.UppercaseMapping;
         r.LowercaseMapping = m.LowercaseMapping;
-        Append(mappings, r);
+        w.Append(skMappings, r);
     }
-    QByteArray names;
-    for (int i = 0; i < aProductionNames.Count(); ++i) {
-        const TGlyphName& n = *aProductionNames.Items(i);
-        const TNameRecord r{n.Codepoint, pool.Add(n.GlyphName), static_cast<uint32_t>(n.GlyphName.size())};
-        Append(names, r);
+    AddNames(w, skProductionNames, *aLists.ProductionNames);
+    const TUnicodeScripts& scripts = *aLists.Scripts;
+    for (int i = 0; i < scripts.Count(); ++i) {
+        const TUnicodeScript& s = *scripts.Items(i);
+        w.Append(skScripts, TScriptRecord{s.StartCode, s.EndCode, w.Add(s.Name), TagRecord(s.Script)});
     }
-
-    TTableHeader h{};
-    h.Magic = kMagic;
-    h.Version = kVersion;
-    h.ByteOrder = kByteOrderMark;
-    h.SourceCount = static_cast<uint32_t>(aSources.size());
-    for (qsizetype i = 0; i < aSources.size(); ++i) {
-        h.SourceSize[i] = static_cast<uint32_t>(aSources[i].size());
-        h.SourceCrc[i] = Crc(aSources[i]);
+    for (int i = 0; i < scripts.Scripts().Count(); ++i)
+        w.Append(skScriptTags, TagRecord(scripts.Scripts().Items(i)->Script));
+    const TUnicodeBlocks& blocks = *aLists.Blocks;
+    for (int i = 0; i < blocks.Count(); ++i) {
+        const TUnicodeBlock& b = *blocks.Items(i);
+        w.Append(skBlocks, TBlockRecord{b.StartCode, b.EndCode, b.LastChar, b.Size, b.CharCount,
+                                        b.HasKnownUnicodeNames ? 1u : 0u, w.Add(b.BlockName), w.Add(b.CharNameFirst),
+                                        w.Add(b.CharNameLast)});
     }
-    h.MappingCount = static_cast<uint32_t>(aNames.Count());
-    h.MappingsOffset = sizeof(TTableHeader);
-    h.NameCount = static_cast<uint32_t>(aProductionNames.Count());
-    h.NamesOffset = h.MappingsOffset + static_cast<uint32_t>(mappings.size());
-    h.TextOffset = h.NamesOffset + static_cast<uint32_t>(names.size());
-    h.TextLength = static_cast<uint32_t>(pool.Text().size());
-    h.TotalSize = h.TextOffset + h.TextLength * 2;
-
-    QByteArray table;
-    table.reserve(h.TotalSize);
-    Append(table, h);
-    table += mappings;
-    table += names;
-    table.append(reinterpret_cast<const char*>(pool.Text().utf16()), pool.Text().size() * 2);
-    return table;
+    for (int i = 0; i < aLists.ArabicShaping->Count(); ++i) {
+        const TQZUnicodeArabicShapingEntry& e = *aLists.ArabicShaping->Items(i);
+        w.Append(skArabicShaping, TCodeValueRecord{e.CodePoint, static_cast<uint32_t>(e.JoiningType)});
+    }
+    for (int i = 0; i < aLists.Mirroring->Count(); ++i) {
+        const TOMPLPair& p = *aLists.Mirroring->Items(i);
+        w.Append(skMirroring, TCodeValueRecord{p.UnicodeValue, p.Mirror});
+    }
+    AddNames(w, skGlyphList, *aLists.GlyphList);
+    for (int i = 0; i < aLists.LegacyGlyphNames->Count(); ++i) {
+        const TLegacyGlyphName& n = *aLists.LegacyGlyphNames->Items(i);
+        w.Append(skLegacyGlyphNames, TTextPairRecord{w.Add(n.GlyphNameNew), w.Add(n.GlyphNameOld)});
+    }
+    for (int i = 0; i < aLists.Vendors->Count(); ++i) {
+        const TFontVendor& v = *aLists.Vendors->Items(i);
+        w.Append(skVendors, TTextPairRecord{w.Add(v.Id), w.Add(v.Name)});
+    }
+    return w.Table(aSources);
 }
 
-TCharacterTables::TCharacterTables(const QByteArray& aTable, const QList<QByteArray>& aSources) {
+TCharacterTables::TCharacterTables(const QByteArray& aTable, const QList<TTableSource>& aSources) {
+    static_assert(kSectionCount == skSectionCount);
     if (static_cast<size_t>(aTable.size()) < sizeof(TTableHeader) || aSources.size() > kMaxSources) return;
     // The records are read in place: the text must sit on UTF-16 boundaries.
     if (reinterpret_cast<uintptr_t>(aTable.constData()) % alignof(char16_t) != 0) return;
-    const auto h = At<TTableHeader>(aTable.constData(), 0);
+    TTableHeader h;
+    std::memcpy(&h, aTable.constData(), sizeof h);
     if (h.Magic != kMagic || h.Version != kVersion || h.ByteOrder != kByteOrderMark ||
         h.SourceCount != static_cast<uint32_t>(aSources.size()) || h.TotalSize != static_cast<uint64_t>(aTable.size()))
         return;
-    const uint64_t mappingsEnd = h.MappingsOffset + uint64_t{h.MappingCount} * sizeof(TMappingRecord);
-    const uint64_t namesEnd = h.NamesOffset + uint64_t{h.NameCount} * sizeof(TNameRecord);
-    if (h.MappingsOffset < sizeof(TTableHeader) || mappingsEnd > h.NamesOffset || namesEnd > h.TextOffset ||
-        h.TextOffset % 2 != 0 || h.TextOffset + uint64_t{h.TextLength} * 2 != h.TotalSize)
-        return;
+    if (h.TextOffset % 2 != 0 || h.TextOffset + uint64_t{h.TextLength} * 2 != h.TotalSize) return;
+    for (int s = 0; s < skSectionCount; ++s) {
+        const uint64_t end = h.Sections[s].Offset + uint64_t{h.Sections[s].Count} * kRecordSize[s];
+        if (h.Sections[s].Offset < sizeof(TTableHeader) || end > h.TextOffset) return;
+    }
     for (qsizetype i = 0; i < aSources.size(); ++i)
-        if (h.SourceSize[i] != static_cast<uint32_t>(aSources[i].size()) || h.SourceCrc[i] != Crc(aSources[i]))
-            return;
+        if (h.SourceSize[i] != aSources[i].Size || h.SourceCrc[i] != aSources[i].Crc) return;
     fData = aTable.constData();
-    fMappingCount = h.MappingCount;
-    fMappingsOffset = h.MappingsOffset;
-    fNameCount = h.NameCount;
-    fNamesOffset = h.NamesOffset;
+    for (int s = 0; s < skSectionCount; ++s) fSections[s] = {h.Sections[s].Offset, h.Sections[s].Count};
     fTextOffset = h.TextOffset;
     fTextLength = h.TextLength;
     fValid = true;
 }
 
-namespace {
-
-// The text of a record, sharing the table's bytes; empty when the range is outside it.
-QString TextAt(const char* aData, uint32_t aTextOffset, uint32_t aTextLength, uint32_t aOffset, uint32_t aLength) {
-    if (aLength == 0 || uint64_t{aOffset} + aLength > aTextLength) return {};
-    return QString::fromRawData(reinterpret_cast<const QChar*>(aData + aTextOffset) + aOffset, aLength);
+template <typename TItem, typename TRecord, typename F>
+std::vector<std::unique_ptr<TItem>> TCharacterTables::Items(int aSection, F&& aMake) const {
+    std::vector<std::unique_ptr<TItem>> items;
+    items.reserve(fSections[aSection].Count);
+    const char* p = fData + fSections[aSection].Offset;
+    for (uint32_t i = 0; i < fSections[aSection].Count; ++i, p += sizeof(TRecord)) {
+        TRecord r;
+        std::memcpy(&r, p, sizeof r);
+        items.push_back(aMake(r));
+    }
+    return items;
 }
 
-} // namespace
+template <typename TRef> QString TCharacterTables::Text(const TRef& aRef) const {
+    if (aRef.Length == 0 || uint64_t{aRef.Offset} + aRef.Length > fTextLength) return {};
+    return QString::fromRawData(reinterpret_cast<const QChar*>(fData + fTextOffset) + aRef.Offset, aRef.Length);
+}
 
 void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
     if (!fValid) return;
-    std::vector<std::unique_ptr<TUnicodeMapping>> items;
-    items.reserve(fMappingCount);
-    for (uint32_t i = 0; i < fMappingCount; ++i) {
-        const auto r = At<TMappingRecord>(fData, fMappingsOffset + size_t{i} * sizeof(TMappingRecord));
+    aNames.Assign(Items<TUnicodeMapping, TMappingRecord>(skMappings, [&](const TMappingRecord& r) {
         auto m = std::make_unique<TUnicodeMapping>();
         m->UnicodeValue = r.UnicodeValue;
-        m->UnicodeName = TextAt(fData, fTextOffset, fTextLength, r.NameOffset, r.NameLength);
+        m->UnicodeName = Text(r.Name);
         m->CanonicalCombiningClass = r.CanonicalCombiningClass;
         m->GeneralCategory = static_cast<TGeneralCategory>(r.GeneralCategory);
         m->BidiClass = static_cast<TBidiClass>(r.BidiClass);
@@ -218,24 +334,106 @@ void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
         m->DecompositionMapping4 = r.Decomposition[3];
         m->UppercaseMapping = r.UppercaseMapping;
         m->LowercaseMapping = r.LowercaseMapping;
-        items.push_back(std::move(m));
+        return m;
+    }));
+}
+
+void TCharacterTables::FillScripts(TUnicodeScripts& aScripts) const {
+    if (!fValid) return;
+    auto items = Items<TUnicodeScript, TScriptRecord>(skScripts, [&](const TScriptRecord& r) {
+        auto s = std::make_unique<TUnicodeScript>();
+        s->StartCode = r.StartCode;
+        s->EndCode = r.EndCode;
+        s->Name = Text(r.Name);
+        s->Script = TagOf(r.Script);
+        return s;
+    });
+    std::vector<TTag> tags;
+    const char* p = fData + fSections[skScriptTags].Offset;
+    for (uint32_t i = 0; i < fSections[skScriptTags].Count; ++i, p += sizeof(TTagRecord)) {
+        TTagRecord r;
+        std::memcpy(&r, p, sizeof r);
+        tags.push_back(TagOf(r));
     }
-    aNames.Assign(std::move(items));
+    aScripts.Assign(std::move(items), tags);
+}
+
+void TCharacterTables::FillBlocks(TUnicodeBlocks& aBlocks, bool aCounts) const {
+    if (!fValid) return;
+    aBlocks.Assign(Items<TUnicodeBlock, TBlockRecord>(skBlocks, [&](const TBlockRecord& r) {
+        auto b = std::make_unique<TUnicodeBlock>();
+        b->StartCode = r.StartCode;
+        b->EndCode = r.EndCode;
+        b->BlockName = Text(r.BlockName);
+        if (aCounts) {
+            b->LastChar = r.LastChar;
+            b->Size = r.Size;
+            b->CharCount = r.CharCount;
+            b->HasKnownUnicodeNames = r.HasKnownUnicodeNames != 0;
+            b->CharNameFirst = Text(r.CharNameFirst);
+            b->CharNameLast = Text(r.CharNameLast);
+        }
+        return b;
+    }));
+}
+
+void TCharacterTables::FillArabicShaping(TUnicodeArabicShapingEntries& aEntries) const {
+    if (!fValid) return;
+    aEntries.Assign(Items<TQZUnicodeArabicShapingEntry, TCodeValueRecord>(skArabicShaping, [](const TCodeValueRecord& r) {
+        auto e = std::make_unique<TQZUnicodeArabicShapingEntry>();
+        e->CodePoint = r.Code;
+        e->JoiningType = r.Value <= OTJTTransparent ? static_cast<TOpenTypeJoiningTypes>(r.Value) : OTJTUndefined;
+        return e;
+    }));
+}
+
+void TCharacterTables::FillMirroring(TUnicodeOMPL& aPairs) const {
+    if (!fValid) return;
+    aPairs.Assign(Items<TOMPLPair, TCodeValueRecord>(skMirroring, [](const TCodeValueRecord& r) {
+        auto p = std::make_unique<TOMPLPair>();
+        p->UnicodeValue = r.Code;
+        p->Mirror = r.Value;
+        return p;
+    }));
+}
+
+void TCharacterTables::FillGlyphList(TGlyphNames& aList) const {
+    if (!fValid) return;
+    aList.Clear();
+    aList.AddNames(Items<TGlyphName, TNameRecord>(skGlyphList, [&](const TNameRecord& r) {
+        return std::make_unique<TGlyphName>(r.Codepoint, Text(r.Name));
+    }));
+    aList.SortByCodepoint();
+}
+
+void TCharacterTables::FillLegacyGlyphNames(TLegacyGlyphNameList& aList) const {
+    if (!fValid) return;
+    aList.Assign(Items<TLegacyGlyphName, TTextPairRecord>(skLegacyGlyphNames, [&](const TTextPairRecord& r) {
+        return std::make_unique<TLegacyGlyphName>(Text(r.First), Text(r.Second));
+    }));
+}
+
+void TCharacterTables::FillVendors(TFontVendors& aVendors) const {
+    if (!fValid) return;
+    aVendors.Assign(Items<TFontVendor, TTextPairRecord>(skVendors, [&](const TTextPairRecord& r) {
+        auto v = std::make_unique<TFontVendor>();
+        v->Id = Text(r.First);
+        v->Name = Text(r.Second);
+        return v;
+    }));
 }
 
 void TCharacterTables::AddProductionNames(TGlyphNames& aList) const {
     if (!fValid) return;
     QSet<QString> given;
     for (int i = 0; i < aList.Count(); ++i) given.insert(aList.Items(i)->GlyphName);
-    TGlyphNameList items;
-    items.reserve(fNameCount);
-    for (uint32_t i = 0; i < fNameCount; ++i) {
-        const auto r = At<TNameRecord>(fData, fNamesOffset + size_t{i} * sizeof(TNameRecord));
-        QString name = TextAt(fData, fTextOffset, fTextLength, r.NameOffset, r.NameLength);
-        // The table holds each name once; only names the list held before can repeat.
-        if (name.isEmpty() || (!given.isEmpty() && given.contains(name))) continue;
-        items.push_back(std::make_unique<TGlyphName>(r.Codepoint, name));
-    }
+    auto items = Items<TGlyphName, TNameRecord>(skProductionNames, [&](const TNameRecord& r) {
+        return std::make_unique<TGlyphName>(r.Codepoint, Text(r.Name));
+    });
+    // The table holds each name once; only names the list held before can repeat.
+    std::erase_if(items, [&](const auto& n) {
+        return n->GlyphName.isEmpty() || (!given.isEmpty() && given.contains(n->GlyphName));
+    });
     aList.AddNames(std::move(items));
 }
 

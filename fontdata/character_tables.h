@@ -1,50 +1,101 @@
 #pragma once
 // The character data that start-up would otherwise parse from text, prepared at build
-// time (data/chardata_tables.cmake): every entry of the carried Unicode character table
-// and the production glyph names made from it, as fixed records and UTF-16 text that
-// start-up takes as they stand. The names the lists get share the table's bytes.
+// time (data/chardata_tables.cmake): every list the carried files fill (the Unicode
+// character table, scripts, blocks with their character counts, joining types,
+// mirrored pairs, the Adobe glyph list, the legacy glyph names, the vendors) and the
+// production glyph names made from them, as fixed records and UTF-16 text that start-up
+// takes as they stand. The texts the lists get share the table's bytes.
 
 #include <QByteArray>
 #include <QList>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace vellumite {
 
+class TFontVendors;
 class TGlyphNames;
+class TLegacyGlyphNameList;
+class TUnicodeArabicShapingEntries;
+class TUnicodeBlocks;
 class TUnicodeNames;
+class TUnicodeOMPL;
+class TUnicodeScripts;
 
 // The component that carries the prepared table (fontdata/carried_data.h).
 inline constexpr const char* kCharacterTablesComponent = "riCharacterTables";
 
-// The stored values the prepared table is made from: the carried Unicode character
-// table, script list and Adobe glyph list.
-QList<QByteArray> CharacterTableSources();
+// A stored value a prepared table is made from, by its size and CRC-32.
+struct TTableSource {
+    uint32_t Size = 0;
+    uint32_t Crc = 0;
+};
 
-// The table of aNames and of aProductionNames (the list AddProductionGlyphNames made
-// from aNames), marked with the stored values it was made from.
-QByteArray BuildCharacterTables(const TUnicodeNames& aNames, const TGlyphNames& aProductionNames,
-                                const QList<QByteArray>& aSources);
+// The mark of any bytes (reads them through).
+TTableSource TableSourceOf(const QByteArray& aValue);
+// The marks of the stored values the prepared table is made from, as the build recorded
+// them: the carried Unicode character table, script list, Adobe glyph list, blocks,
+// joining types, mirrored pairs, vendors and legacy glyph names.
+QList<TTableSource> CharacterTableSources();
+
+// The lists a table is made of, each filled from its carried file (the blocks with
+// their character counts from the character table).
+struct TCharacterLists {
+    const TUnicodeNames* Names = nullptr;
+    const TGlyphNames* ProductionNames = nullptr;  // AddProductionGlyphNames of Names
+    const TUnicodeScripts* Scripts = nullptr;
+    const TUnicodeBlocks* Blocks = nullptr;
+    const TUnicodeArabicShapingEntries* ArabicShaping = nullptr;
+    const TUnicodeOMPL* Mirroring = nullptr;
+    const TGlyphNames* GlyphList = nullptr;  // sorted by code point
+    const TLegacyGlyphNameList* LegacyGlyphNames = nullptr;
+    const TFontVendors* Vendors = nullptr;
+};
+
+// The table of aLists, marked with the stored values it was made from. Empty when a
+// list is missing.
+QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTableSource>& aSources);
 
 class TCharacterTables {
 public:
     // Takes a prepared table when it is whole and was made from exactly aSources;
-    // otherwise Valid() is false. The table's bytes must outlive every list filled
-    // from it (the carried table lives as long as the program).
-    TCharacterTables(const QByteArray& aTable, const QList<QByteArray>& aSources);
+    // otherwise Valid() is false and every fill leaves its list alone. The table's bytes
+    // must outlive every list filled from it (the carried table lives as long as the
+    // program).
+    TCharacterTables(const QByteArray& aTable, const QList<TTableSource>& aSources);
 
     bool Valid() const { return fValid; }
-    // Replaces the entries of aNames, as LoadFromStream of the source text does.
+    // Each replaces the entries of its list as loading the source text does.
     void FillUnicodeNames(TUnicodeNames& aNames) const;
+    void FillScripts(TUnicodeScripts& aScripts) const;
+    // With aCounts the blocks come with the character counts of the carried character
+    // table, as CalculateBlockSizes gives them; without, as the file alone gives them.
+    void FillBlocks(TUnicodeBlocks& aBlocks, bool aCounts) const;
+    void FillArabicShaping(TUnicodeArabicShapingEntries& aEntries) const;
+    void FillMirroring(TUnicodeOMPL& aPairs) const;
+    // The glyph list sorted by code point, as SortByCodepoint leaves it.
+    void FillGlyphList(TGlyphNames& aList) const;
+    void FillLegacyGlyphNames(TLegacyGlyphNameList& aList) const;
+    void FillVendors(TFontVendors& aVendors) const;
     // Adds the production names as AddProductionGlyphNames does: a name that aList
     // already holds is not given again.
     void AddProductionNames(TGlyphNames& aList) const;
 
 private:
+    static constexpr int kSectionCount = 10;
+    struct TSection {
+        uint32_t Offset = 0;
+        uint32_t Count = 0;
+    };
+    // The records of a section, each made into a list item by aMake.
+    template <typename TItem, typename TRecord, typename F>
+    std::vector<std::unique_ptr<TItem>> Items(int aSection, F&& aMake) const;
+    // A text of the table (shares its bytes); empty when outside it.
+    template <typename TRef> QString Text(const TRef& aRef) const;
+
     const char* fData = nullptr;
-    uint32_t fMappingCount = 0;
-    uint32_t fMappingsOffset = 0;
-    uint32_t fNameCount = 0;
-    uint32_t fNamesOffset = 0;
+    TSection fSections[kSectionCount];
     uint32_t fTextOffset = 0;
     uint32_t fTextLength = 0;  // in UTF-16 units
     bool fValid = false;

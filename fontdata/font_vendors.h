@@ -29,6 +29,8 @@ public:
     // Raises EFOpenError for a file that cannot be opened.
     void LoadFromFile(const QString& Filename);
     void LoadFromStream(TStream& aStream);
+    // Takes a list as a load leaves it: built-in rows added, sorted by ID.
+    void Assign(std::vector<std::unique_ptr<TFontVendor>> aItems) { TheFontVendorList = std::move(aItems); }
     // Exact, case-sensitive comparison, blanks included; -1 when absent.
     int IndexOf(const QString& Id) const;
     QString GetVendor(const QString& Id) const;

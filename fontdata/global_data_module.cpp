@@ -99,61 +99,81 @@ TdmGlobalNon::~TdmGlobalNon() {
 
 void TdmGlobalNon::InitFontData(bool aPrepared) {
     QString path;
-    // The character table and the production names made from the carried files come
-    // prepared from the build when it carries them; files of the data folder are parsed.
+    // Every list made from the carried files, and the production names made from them,
+    // come prepared from the build when it carries them; files of the data folder are
+    // parsed.
     const TCharacterTables prepared(aPrepared ? CarriedValue(kCharacterTablesComponent) : QByteArray(),
                                     CharacterTableSources());
-    bool carriedNames = false, carriedScripts = false, carriedGlyphList = false;
     auto found = [&path](const QString& folder, const char* name) {
         return TSystemUtils::GetBestDataPath(folder, QString::fromLatin1(name), path);
     };
-    Guarded([&] {
-        if (found(kUnicodeFolder, "BidiMirroring.txt")) fUnicodeOMPL->LoadFromFile(path);
-        else fUnicodeOMPL->LoadFromStream(Carried(riOmpl));
-    });
-    Guarded([&] {
-        if (found(kUnicodeFolder, "ArabicShaping.txt")) fArabicShaping->LoadFromFile(path);
-        else fArabicShaping->LoadFromStream(Carried(riArabicShaping));
-    });
-    Guarded([&] {
-        if (found(kUnicodeFolder, "Scripts.txt")) fUnicodeScripts->LoadFromFile(path);
-        else {
-            fUnicodeScripts->LoadFromStream(Carried(riScripts));
-            carriedScripts = true;
+    // One list: from the data folder's file, else from the prepared table, else parsed
+    // from the carried copy. True when the carried data filled it.
+    auto load = [&](const QString& folder, const char* name, auto&& fromFile, auto&& fromTable,
+                    auto&& fromCarried) {
+        if (found(folder, name)) {
+            fromFile(path);
+            return false;
         }
+        if (prepared.Valid()) fromTable();
+        else fromCarried();
+        return true;
+    };
+    bool carriedNames = false, carriedScripts = false, carriedGlyphList = false;
+    Guarded([&] {
+        load(kUnicodeFolder, "BidiMirroring.txt", [&](const QString& file) { fUnicodeOMPL->LoadFromFile(file); },
+             [&] { prepared.FillMirroring(*fUnicodeOMPL); },
+             [&] { fUnicodeOMPL->LoadFromStream(Carried(riOmpl)); });
     });
     Guarded([&] {
-        if (found(kUnicodeFolder, "UnicodeData.txt")) fUnicodeNames->LoadFromFile(path);
-        else {
-            if (prepared.Valid()) prepared.FillUnicodeNames(*fUnicodeNames);
-            else fUnicodeNames->LoadFromStream(Carried(riUnicode));
-            carriedNames = true;
-        }
+        load(kUnicodeFolder, "ArabicShaping.txt", [&](const QString& file) { fArabicShaping->LoadFromFile(file); },
+             [&] { prepared.FillArabicShaping(*fArabicShaping); },
+             [&] { fArabicShaping->LoadFromStream(Carried(riArabicShaping)); });
     });
     Guarded([&] {
-        if (found(kUnicodeFolder, "Blocks.txt")) fUnicodeBlocks->LoadFromFile(path);
-        else fUnicodeBlocks->LoadFromStream(Carried(riBlocks));
+        carriedScripts = load(
+            kUnicodeFolder, "Scripts.txt", [&](const QString& file) { fUnicodeScripts->LoadFromFile(file); },
+            [&] { prepared.FillScripts(*fUnicodeScripts); },
+            [&] { fUnicodeScripts->LoadFromStream(Carried(riScripts)); });
+    });
+    Guarded([&] {
+        carriedNames = load(
+            kUnicodeFolder, "UnicodeData.txt", [&](const QString& file) { fUnicodeNames->LoadFromFile(file); },
+            [&] { prepared.FillUnicodeNames(*fUnicodeNames); },
+            [&] { fUnicodeNames->LoadFromStream(Carried(riUnicode)); });
+    });
+    Guarded([&] {
+        // The prepared blocks come counted over the carried character table.
+        bool counted = false;
+        load(kUnicodeFolder, "Blocks.txt", [&](const QString& file) { fUnicodeBlocks->LoadFromFile(file); },
+             [&] {
+                 prepared.FillBlocks(*fUnicodeBlocks, carriedNames);
+                 counted = carriedNames;
+             },
+             [&] { fUnicodeBlocks->LoadFromStream(Carried(riBlocks)); });
         Guarded([&] {
-            fUnicodeBlocks->CalculateBlockSizes(*fUnicodeNames);
+            if (!counted) fUnicodeBlocks->CalculateBlockSizes(*fUnicodeNames);
             fUnicodePlanes->FromBlocks(*fUnicodeBlocks);
         });
     });
     Guarded([&] {
-        if (found(QString(), "vendor.dat")) fFontVendors->LoadFromFile(path);
-        else fFontVendors->LoadFromStream(Carried(riVendors));
+        load(QString(), "vendor.dat", [&](const QString& file) { fFontVendors->LoadFromFile(file); },
+             [&] { prepared.FillVendors(*fFontVendors); },
+             [&] { fFontVendors->LoadFromStream(Carried(riVendors)); });
     });
     Guarded([&] {
-        if (found(QString(), "glyphlist.dat")) fAdobeGlyphList->LoadFromFile(path);
-        else {
-            fAdobeGlyphList->LoadFromStream(Carried(qzkRIAGLFN));
-            carriedGlyphList = true;
-        }
+        carriedGlyphList = load(
+            QString(), "glyphlist.dat", [&](const QString& file) { fAdobeGlyphList->LoadFromFile(file); },
+            [&] { prepared.FillGlyphList(*fAdobeGlyphList); },
+            [&] { fAdobeGlyphList->LoadFromStream(Carried(qzkRIAGLFN)); });
         // Sorted now, while only this thread sees it: lookups by code point then search.
         fAdobeGlyphList->SortByCodepoint();
     });
     Guarded([&] {
-        if (found(QString(), "glyphnameslegacy.dat")) fLegacyGlyphNames->LoadFromFile(path);
-        else fLegacyGlyphNames->LoadFromStream(Carried(riLegacyGlyphNames));
+        load(QString(), "glyphnameslegacy.dat",
+             [&](const QString& file) { fLegacyGlyphNames->LoadFromFile(file); },
+             [&] { prepared.FillLegacyGlyphNames(*fLegacyGlyphNames); },
+             [&] { fLegacyGlyphNames->LoadFromStream(Carried(riLegacyGlyphNames)); });
     });
     // The made production names: an error here ends the loading.
     if (prepared.Valid() && carriedNames && carriedScripts && carriedGlyphList)

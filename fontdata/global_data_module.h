@@ -34,9 +34,9 @@ public:
 
     // Fills the globals: each file from the data folder when it is there, else from
     // the copy the program carries. A failing step leaves its list as far as it got.
-    // The carried character table and the production names made from it come from the
-    // table the build prepared (fontdata/character_tables.h) unless aPrepared is false,
-    // when they are parsed and made as the data folder's files are.
+    // The lists filled from the carried copies and the production names made from them
+    // come from the table the build prepared (fontdata/character_tables.h) unless
+    // aPrepared is false, when they are parsed and made as the data folder's files are.
     void InitFontData(bool aPrepared = true);
 
     TApplicationProgress& ApplicationProgress() const { return *fAppProgress; }

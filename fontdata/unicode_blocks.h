@@ -42,6 +42,8 @@ public:
     int Count() const { return static_cast<int>(fItems.size()); }
     TUnicodeBlock* Items(int index) const { return fItems.at(static_cast<size_t>(index)).get(); }
     void Clear() { fItems.clear(); }
+    // Takes blocks in the order of the file (the character data the build prepared).
+    void Assign(std::vector<std::unique_ptr<TUnicodeBlock>> aItems) { fItems = std::move(aItems); }
 
     // A missing file gives an empty list.
     void LoadFromFile(const QString& aFilename);

@@ -19,7 +19,7 @@ void TUnicodeOMPL::LoadFromFile(const QString& Filename) {
 }
 
 void TUnicodeOMPL::LoadFromStream(TStream& fsData) {
-    fItems.clear();
+    std::vector<std::unique_ptr<TOMPLPair>> items;
     const QString semicolon = QStringLiteral(";");
     const QString hash = QStringLiteral("#");
     for (QString line : ReadTextLines(fsData, TTextDefaultEncoding::Utf8)) {
@@ -31,8 +31,13 @@ void TUnicodeOMPL::LoadFromStream(TStream& fsData) {
         auto pair = std::make_unique<TOMPLPair>();
         pair->UnicodeValue = static_cast<uint32_t>(code);
         pair->Mirror = static_cast<uint32_t>(mirror);
-        fItems.push_back(std::move(pair));
+        items.push_back(std::move(pair));
     }
+    Assign(std::move(items));
+}
+
+void TUnicodeOMPL::Assign(std::vector<std::unique_ptr<TOMPLPair>> aItems) {
+    fItems = std::move(aItems);
     // Sorted here, while only the loading thread sees the list: readers on worker
     // threads never change it.
     std::stable_sort(fItems.begin(), fItems.end(),
@@ -61,9 +66,7 @@ void TUnicodeArabicShapingEntries::LoadFromStream(TStream& fsData) {
 }
 
 void TUnicodeArabicShapingEntries::LoadFromLines(const QStringList& lines) {
-    fItems.clear();
-    fTypes.Clear();
-    fSortedByCodepoint = false;
+    std::vector<std::unique_ptr<TQZUnicodeArabicShapingEntry>> items;
     const QString semicolon = QStringLiteral(";");
     for (QString line : lines) {
         const QString first = ExtractField(line, semicolon);
@@ -81,8 +84,14 @@ void TUnicodeArabicShapingEntries::LoadFromLines(const QStringList& lines) {
         else if (type == u"U") entry->JoiningType = OTJTNonJoining;
         else if (type == u"T") entry->JoiningType = OTJTTransparent;
         else entry->JoiningType = OTJTUndefined;
-        fItems.push_back(std::move(entry));
+        items.push_back(std::move(entry));
     }
+    Assign(std::move(items));
+}
+
+void TUnicodeArabicShapingEntries::Assign(std::vector<std::unique_ptr<TQZUnicodeArabicShapingEntry>> aItems) {
+    fItems = std::move(aItems);
+    fTypes.Clear();
     std::stable_sort(fItems.begin(), fItems.end(),
                      [](const auto& a, const auto& b) { return a->CodePoint < b->CodePoint; });
     fSortedByCodepoint = true;

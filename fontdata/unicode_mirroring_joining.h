@@ -33,6 +33,8 @@ public:
     // Raises EFOpenError for a file that cannot be opened.
     void LoadFromFile(const QString& Filename);
     void LoadFromStream(TStream& fsData);
+    // Takes the pairs and sorts them by code point.
+    void Assign(std::vector<std::unique_ptr<TOMPLPair>> aItems);
     // True with the partner in `vMirror` when the code point has a pair.
     bool Exists(int32_t aCharMapping, uint64_t& vMirror) const;
 
@@ -62,6 +64,8 @@ public:
     // A missing file gives an empty list.
     void LoadFromFile(const QString& TheFilename);
     void LoadFromStream(TStream& fsData);
+    // Takes the entries and sorts them by code point.
+    void Assign(std::vector<std::unique_ptr<TQZUnicodeArabicShapingEntry>> aItems);
     TOpenTypeJoiningTypes GetArabicShapingEntry(int64_t aCharMapping) const;
 
 private:

@@ -25,6 +25,12 @@ void TUnicodeScripts::LoadFromFile(const QString& FileName) {
 
 void TUnicodeScripts::LoadFromStream(TStream& Stream) { LoadFromStrings(ReadTextLines(Stream)); }
 
+void TUnicodeScripts::Assign(std::vector<std::unique_ptr<TUnicodeScript>> aItems, const std::vector<TTag>& aScripts) {
+    fItems = std::move(aItems);
+    fScripts = std::make_unique<TScriptList>();
+    for (const TTag& tag : aScripts) AddScriptTag(tag);
+}
+
 void TUnicodeScripts::LoadFromStrings(const QStringList& Lines) {
     fItems.clear();
     // The file names a few hundred scripts over thousands of ranges: each name's tag is

@@ -56,6 +56,9 @@ public:
     void LoadFromFile(const QString& FileName);
     void LoadFromStream(TStream& Stream);
     void LoadFromStrings(const QStringList& Lines);
+    // Takes ranges sorted by start and the distinct script values in the order a load
+    // first met them (the character data the build prepared).
+    void Assign(std::vector<std::unique_ptr<TUnicodeScript>> aItems, const std::vector<TTag>& aScripts);
 
     TUnicodeScript* GetScriptBlock(int32_t CodePoint) const;
     TTag GetScript(int32_t CodePoint) const;

@@ -1,12 +1,17 @@
-// The character table and production glyph names that the build prepares: start-up
-// takes them instead of parsing the carried text, with the same answers.
+// The character data that the build prepares: start-up takes it instead of parsing the
+// carried text, with the same answers in every list.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <algorithm>
 
 #include "foundation/sandbox.h"
+#include "foundation/system_utils.h"
 #include "fontdata/character_tables.h"
+#include "fontdata/font_vendors.h"
 #include "fontdata/global_data_module.h"
+#include "fontdata/unicode_mirroring_joining.h"
 #include "support/character_data.h"
 
 using namespace vellumite;
@@ -51,16 +56,80 @@ void ExpectSameGlyphNames(const TGlyphNames& aActual, const TGlyphNames& aExpect
     }
 }
 
-std::vector<std::unique_ptr<TUnicodeMapping>> Copies(const TUnicodeNames& aNames) {
-    std::vector<std::unique_ptr<TUnicodeMapping>> items;
-    for (int i = 0; i < aNames.Count(); ++i) items.push_back(std::make_unique<TUnicodeMapping>(*aNames.Items(i)));
-    return items;
+void ExpectSameScripts(const TUnicodeScripts& aActual, const TUnicodeScripts& aExpected) {
+    ASSERT_EQ(aActual.Count(), aExpected.Count());
+    for (int i = 0; i < aExpected.Count(); ++i) {
+        const TUnicodeScript& a = *aActual.Items(i);
+        const TUnicodeScript& e = *aExpected.Items(i);
+        EXPECT_TRUE(a.StartCode == e.StartCode && a.EndCode == e.EndCode && a.Name == e.Name && a.Script == e.Script)
+            << i << " " << e.Name.toStdString();
+    }
+    ASSERT_EQ(aActual.Scripts().Count(), aExpected.Scripts().Count());
+    for (int i = 0; i < aExpected.Scripts().Count(); ++i)
+        EXPECT_EQ(aActual.Scripts().Items(i)->Script, aExpected.Scripts().Items(i)->Script) << i;
 }
 
-TGlyphNameList Copies(const TGlyphNames& aList) {
-    TGlyphNameList items;
-    for (int i = 0; i < aList.Count(); ++i) items.push_back(std::make_unique<TGlyphName>(*aList.Items(i)));
-    return items;
+void ExpectSameBlocks(const TUnicodeBlocks& aActual, const TUnicodeBlocks& aExpected) {
+    ASSERT_EQ(aActual.Count(), aExpected.Count());
+    for (int i = 0; i < aExpected.Count(); ++i) {
+        const TUnicodeBlock& a = *aActual.Items(i);
+        const TUnicodeBlock& e = *aExpected.Items(i);
+        SCOPED_TRACE(e.BlockName.toStdString());
+        EXPECT_EQ(a.StartCode, e.StartCode);
+        EXPECT_EQ(a.EndCode, e.EndCode);
+        EXPECT_EQ(a.BlockName, e.BlockName);
+        EXPECT_EQ(a.LastChar, e.LastChar);
+        EXPECT_EQ(a.Size, e.Size);
+        EXPECT_EQ(a.CharCount, e.CharCount);
+        EXPECT_EQ(a.HasKnownUnicodeNames, e.HasKnownUnicodeNames);
+        EXPECT_EQ(a.CharNameFirst, e.CharNameFirst);
+        EXPECT_EQ(a.CharNameLast, e.CharNameLast);
+    }
+}
+
+// Lists of records with public fields, compared field by field through aFields.
+template <typename L, typename F> void ExpectSameItems(const L& aActual, const L& aExpected, F&& aFields) {
+    ASSERT_EQ(aActual.Count(), aExpected.Count());
+    for (int i = 0; i < aExpected.Count(); ++i) EXPECT_EQ(aFields(*aActual.Items(i)), aFields(*aExpected.Items(i))) << i;
+}
+
+// The global lists a module filled, while it is the last one created.
+struct TGlobalLists {
+    TUnicodeNames* Names = GlobalUnicodeNames;
+    TGlyphNames* Production = GlobalNewGlyphNames;
+    TUnicodeScripts* Scripts = GlobalUnicodeScripts;
+    TUnicodeBlocks* Blocks = GlobalUnicodeBlocks;
+    TUnicodeArabicShapingEntries* ArabicShaping = GlobalArabicShaping;
+    TUnicodeOMPL* Mirroring = GlobalUnicodeOMPL;
+    TGlyphNames* GlyphList = GlobalAdobeGlyphList;
+    TLegacyGlyphNameList* LegacyNames = GlobalLegacyGlyphNames;
+    TFontVendors* Vendors = GlobalFontVendors;
+};
+
+void ExpectSameLists(const TGlobalLists& aActual, const TGlobalLists& aExpected) {
+    ExpectSameNames(*aActual.Names, *aExpected.Names);
+    ExpectSameGlyphNames(*aActual.Production, *aExpected.Production);
+    ExpectSameScripts(*aActual.Scripts, *aExpected.Scripts);
+    ExpectSameBlocks(*aActual.Blocks, *aExpected.Blocks);
+    ExpectSameItems(*aActual.ArabicShaping, *aExpected.ArabicShaping, [](const TQZUnicodeArabicShapingEntry& e) {
+        return std::pair(e.CodePoint, e.JoiningType);
+    });
+    ExpectSameItems(*aActual.Mirroring, *aExpected.Mirroring,
+                    [](const TOMPLPair& p) { return std::pair(p.UnicodeValue, p.Mirror); });
+    ExpectSameGlyphNames(*aActual.GlyphList, *aExpected.GlyphList);
+    ExpectSameItems(*aActual.LegacyNames, *aExpected.LegacyNames,
+                    [](const TLegacyGlyphName& n) { return std::pair(n.GlyphNameNew, n.GlyphNameOld); });
+    ExpectSameItems(*aActual.Vendors, *aExpected.Vendors,
+                    [](const TFontVendor& v) { return std::pair(v.Id, v.Name); });
+    // What lookups answer from the lists beside their entries.
+    EXPECT_EQ(aActual.Production->SortedByCodepoint(), aExpected.Production->SortedByCodepoint());
+    EXPECT_EQ(aActual.GlyphList->SortedByCodepoint(), aExpected.GlyphList->SortedByCodepoint());
+    EXPECT_TRUE(aActual.ArabicShaping->SortedByCodepoint() && aActual.Mirroring->SortedByCodepoint());
+    for (const int32_t cp : {0x0628, 0x0644, 0x200D, 0x0300, 0x10AC0, 0x1E900, 0x0041})
+        EXPECT_EQ(aActual.ArabicShaping->GetArabicShapingEntry(cp), aExpected.ArabicShaping->GetArabicShapingEntry(cp))
+            << cp;
+    EXPECT_EQ(aActual.GlyphList->GetUnicodeValue("Aacute"), aExpected.GlyphList->GetUnicodeValue("Aacute"));
+    EXPECT_EQ(aActual.Production->GetUnicodeValue("beh-arab.init"), aExpected.Production->GetUnicodeValue("beh-arab.init"));
 }
 
 } // namespace
@@ -70,37 +139,74 @@ TEST(CharacterTables, TheProgramCarriesTheTableOfItsCarriedFiles) {
     EXPECT_TRUE(prepared.Valid());
 }
 
-// Loading takes the prepared table and answers as parsing the same files does.
+// Loading takes the prepared table and answers as parsing the same files does, in every
+// list.
 TEST(CharacterTables, LoadingAnswersAsParsing) {
     TFolderSandbox sandbox;
-    TUnicodeNames parsedNames;
-    TGlyphNames parsedProduction;
-    {
-        TdmGlobalNon parsing;
-        parsing.InitFontData(false);
-        parsedNames.Assign(Copies(*GlobalUnicodeNames));
-        parsedProduction.AddNames(Copies(*GlobalNewGlyphNames));
-    }
+    TdmGlobalNon parsing;
+    parsing.InitFontData(false);
+    const TGlobalLists parsed;
     TdmGlobalNon module;
     module.InitFontData();
-    ExpectSameNames(*GlobalUnicodeNames, parsedNames);
-    ExpectSameGlyphNames(*GlobalNewGlyphNames, parsedProduction);
+    const TGlobalLists prepared;
+    ASSERT_NE(prepared.Names, parsed.Names);
+    ExpectSameLists(prepared, parsed);
     // The files the program carries are Debian's, which the tests read too.
-    ExpectSameNames(*GlobalUnicodeNames, vellumite::testing::TCharacterData::Get().names);
-    ExpectSameGlyphNames(*GlobalNewGlyphNames, vellumite::testing::TCharacterData::Get().production);
+    const vellumite::testing::TCharacterData& files = vellumite::testing::TCharacterData::Get();
+    ExpectSameNames(*GlobalUnicodeNames, files.names);
+    ExpectSameGlyphNames(*GlobalNewGlyphNames, files.production);
+    ExpectSameScripts(*GlobalUnicodeScripts, files.scripts);
+    ExpectSameBlocks(*GlobalUnicodeBlocks, files.blocks);
     EXPECT_TRUE(GlobalNewGlyphNames->SortedByCodepoint());
     EXPECT_EQ(GlobalNewGlyphNames->GetUnicodeValue("Aacute"), 0xC1);
+}
+
+// A data folder's character table with the carried blocks: the blocks are counted over
+// the folder's table, not taken counted from the prepared one.
+TEST(CharacterTables, BlocksCountTheDataFoldersCharacterTable) {
+    TFolderSandbox sandbox;
+    const QString path = TSystemUtils::GetSettingsFolder() + "/Unicode/UnicodeData.txt";
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0041;LATIN CAPITAL LETTER A;Lu;0;L;;;;;N;;;;0061;\n"
+               "0042;LATIN CAPITAL LETTER B;Lu;0;L;;;;;N;;;;0062;\n");
+    file.close();
+    TdmGlobalNon parsing;
+    parsing.InitFontData(false);
+    const TGlobalLists parsed;
+    TdmGlobalNon module;
+    module.InitFontData();
+    ExpectSameBlocks(*GlobalUnicodeBlocks, *parsed.Blocks);
+    EXPECT_EQ(GlobalUnicodeBlocks->Items(0)->CharNameLast, "LATIN CAPITAL LETTER B");
+    EXPECT_EQ(GlobalUnicodeNames->Count(), 2);
+    ExpectSameGlyphNames(*GlobalNewGlyphNames, *parsed.Production);
+}
+
+// Every value the build records a CRC for has that CRC.
+TEST(CharacterTables, RecordedMarksAreTheValuesOwn) {
+    for (const char* component : {"riUnicode", "riScripts", "qzkRIAGLFN", "riBlocks", "riArabicShaping", "riOmpl",
+                                  "riVendors", "riLegacyGlyphNames", "qzkrgiCodepages", kCharacterTablesComponent}) {
+        const QByteArray value = CarriedValue(component);
+        ASSERT_FALSE(value.isEmpty()) << component;
+        EXPECT_EQ(CarriedValueCrc(component), CarriedCrc(value)) << component;
+    }
+    EXPECT_EQ(CarriedCrc("123456789"), 0xCBF43926u);  // the check value of CRC-32
+    EXPECT_EQ(CarriedValueCrc("unknown"), 0u);
 }
 
 // A table made from other bytes than the program carries, or cut short, is not taken.
 TEST(CharacterTables, OtherSourcesOrDamageRefuseTheTable) {
     const QByteArray table = CarriedValue(kCharacterTablesComponent);
-    QList<QByteArray> sources = CharacterTableSources();
+    const QList<TTableSource> sources = CharacterTableSources();
     ASSERT_TRUE(TCharacterTables(table, sources).Valid());
 
-    QList<QByteArray> changed = sources;
-    changed[0].detach();
-    changed[0][100] = changed[0][100] == 'A' ? 'B' : 'A';
+    QByteArray changedBytes = CarriedValue("riScripts");
+    changedBytes.detach();
+    changedBytes[100] = changedBytes[100] == 'A' ? 'B' : 'A';
+    QList<TTableSource> changed = sources;
+    changed[1] = TableSourceOf(changedBytes);
+    EXPECT_EQ(changed[1].Size, sources[1].Size);
     EXPECT_FALSE(TCharacterTables(table, changed).Valid());
     EXPECT_FALSE(TCharacterTables(table, sources.mid(0, 2)).Valid());
     EXPECT_FALSE(TCharacterTables(table.left(table.size() - 2), sources).Valid());
