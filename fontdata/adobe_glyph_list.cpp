@@ -76,17 +76,85 @@ static QStringList FileLines(const QString& aFilename, TTextDefaultEncoding aEnc
 void TGlyphNames::Clear()
 {
     fGlyphNames.clear();
-    fNameIndex.clear();
+    fNameSlots.clear();
+    fNamesIndexed = 0;
     fNameIndexValid = true;
 }
 
-void TGlyphNames::RebuildNameIndex()
+// FNV-1a over the UTF-16 units of a name, its bits mixed (MurmurHash3's finaliser) so
+// that the low bits a slot is chosen by depend on every unit.
+uint32_t TGlyphNames::NameHash(const QString& aName)
 {
-    fNameIndex.clear();
-    fNameIndex.reserve(static_cast<qsizetype>(fGlyphNames.size()));
-    for (size_t i = fGlyphNames.size(); i-- > 0;)
-        fNameIndex.insert(fGlyphNames[i]->GlyphName, static_cast<int>(i));  // walking back, the first one wins
+    uint32_t h = 2166136261u;
+    for (const QChar c : aName)
+        h = (h ^ c.unicode()) * 16777619u;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+namespace {
+
+// A power of two that holds aCount entries at most half full.
+size_t SlotCount(size_t aCount)
+{
+    size_t n = 16;
+    while (n < aCount * 2)
+        n *= 2;
+    return n;
+}
+
+} // namespace
+
+void TGlyphNames::RebuildNameIndex(const std::vector<uint32_t>* aHashes)
+{
+    fNameSlots.assign(SlotCount(fGlyphNames.size()), TNameSlot{});
+    fNamesIndexed = 0;
+    const bool hashed = aHashes && aHashes->size() == fGlyphNames.size();
+    for (size_t i = 0; i < fGlyphNames.size(); ++i)  // walking forward, the first one wins
+        IndexName(static_cast<int>(i), hashed ? (*aHashes)[i] : NameHash(fGlyphNames[i]->GlyphName));
     fNameIndexValid = true;
+}
+
+void TGlyphNames::IndexName(int aIndex, uint32_t aHash)
+{
+    if ((fNamesIndexed + 1) * 2 > fNameSlots.size()) {
+        std::vector<TNameSlot> slots(SlotCount(fNamesIndexed + 1));
+        const size_t mask = slots.size() - 1;
+        for (const TNameSlot& s : fNameSlots) {
+            if (s.Index < 0)
+                continue;
+            size_t at = s.Hash & mask;
+            while (slots[at].Index >= 0)
+                at = (at + 1) & mask;
+            slots[at] = s;
+        }
+        fNameSlots = std::move(slots);
+    }
+    const QString& name = fGlyphNames[static_cast<size_t>(aIndex)]->GlyphName;
+    const uint32_t hash = aHash;
+    const size_t mask = fNameSlots.size() - 1;
+    size_t at = hash & mask;
+    for (; fNameSlots[at].Index >= 0; at = (at + 1) & mask)
+        if (fNameSlots[at].Hash == hash && fGlyphNames[static_cast<size_t>(fNameSlots[at].Index)]->GlyphName == name)
+            return;
+    fNameSlots[at] = {hash, aIndex};
+    ++fNamesIndexed;
+}
+
+int TGlyphNames::FindName(const QString& aName) const
+{
+    if (fNameSlots.empty())
+        return -1;
+    const uint32_t hash = NameHash(aName);
+    const size_t mask = fNameSlots.size() - 1;
+    for (size_t at = hash & mask; fNameSlots[at].Index >= 0; at = (at + 1) & mask)
+        if (fNameSlots[at].Hash == hash && fGlyphNames[static_cast<size_t>(fNameSlots[at].Index)]->GlyphName == aName)
+            return fNameSlots[at].Index;
+    return -1;
 }
 
 void TGlyphNames::AddName(int32_t aCodepoint, const QString& aName, bool aOverride)
@@ -100,15 +168,16 @@ void TGlyphNames::AddName(int32_t aCodepoint, const QString& aName, bool aOverri
     }
     fGlyphNames.push_back(std::make_unique<TGlyphName>(aCodepoint, aName));
     fSortedByCodepoint = false;
-    if (fNameIndexValid && !fNameIndex.contains(aName))
-        fNameIndex.insert(aName, static_cast<int>(fGlyphNames.size()) - 1);
+    if (fNameIndexValid)
+        IndexName(static_cast<int>(fGlyphNames.size()) - 1, NameHash(aName));
 }
 
-void TGlyphNames::AddNames(TGlyphNameList aItems)
+void TGlyphNames::AddNames(TGlyphNameList aItems, const std::vector<uint32_t>* aHashes)
 {
     if (aItems.empty())
         return;
-    const bool wasSorted = fGlyphNames.empty() || fSortedByCodepoint;
+    const bool wasEmpty = fGlyphNames.empty();
+    const bool wasSorted = wasEmpty || fSortedByCodepoint;
     const size_t first = fGlyphNames.size();
     if (fGlyphNames.empty())
         fGlyphNames = std::move(aItems);
@@ -120,7 +189,7 @@ void TGlyphNames::AddNames(TGlyphNameList aItems)
     const auto byCodepoint = [](const auto& a, const auto& b) { return a->Codepoint < b->Codepoint; };
     fSortedByCodepoint = wasSorted && (first == 0 || fGlyphNames[first - 1]->Codepoint <= fGlyphNames[first]->Codepoint) &&
                          std::is_sorted(fGlyphNames.begin() + static_cast<std::ptrdiff_t>(first), fGlyphNames.end(), byCodepoint);
-    RebuildNameIndex();
+    RebuildNameIndex(wasEmpty ? aHashes : nullptr);
 }
 
 TGlyphName* TGlyphNames::GetItem(int aIndex) const
@@ -176,8 +245,8 @@ QString TGlyphNames::GetGlyphNameEx(int32_t TheCharacterMapping) const
 int32_t TGlyphNames::GetUnicodeValueBasic(const QString& GlyphName) const
 {
     if (fNameIndexValid) {
-        const auto it = fNameIndex.constFind(GlyphName);
-        return it == fNameIndex.constEnd() ? -1 : fGlyphNames[static_cast<size_t>(*it)]->Codepoint;
+        const int i = FindName(GlyphName);
+        return i < 0 ? -1 : fGlyphNames[static_cast<size_t>(i)]->Codepoint;
     }
     for (const auto& item : fGlyphNames)
         if (item->GlyphName == GlyphName)

@@ -2,7 +2,6 @@
 // Lists of (code point, glyph name) entries: the Adobe Glyph List For New Fonts,
 // the production names made for every Unicode character, and the list that maps
 // glyph names of an older naming generation to their new names.
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -34,7 +33,11 @@ public:
     // or when there is no such entry, a new entry is appended.
     void AddName(int32_t aCodepoint, const QString& aName, bool aOverride = false);
     // Appends entries as AddName without override does, with the name index built once.
-    void AddNames(TGlyphNameList aItems);
+    // aHashes, when given, holds NameHash of every item's name, in order (a table
+    // prepared at build time); it serves only when the list was empty.
+    void AddNames(TGlyphNameList aItems, const std::vector<uint32_t>* aHashes = nullptr);
+    // The hash the name index keeps of a name.
+    static uint32_t NameHash(const QString& aName);
 
     // Raises EArgumentException for an index outside the list.
     TGlyphName* GetItem(int aIndex) const;
@@ -70,11 +73,23 @@ private:
     // list of every Unicode character is not a scan. It is kept in step by the
     // operations that change the list (never by a lookup, as readers share lists
     // across threads); while it is invalid, lookups scan.
-    void RebuildNameIndex();
+    void RebuildNameIndex(const std::vector<uint32_t>* aHashes = nullptr);
+    // Adds entry aIndex, whose name has aHash, to the index unless an entry before it
+    // has the same name.
+    void IndexName(int aIndex, uint32_t aHash);
+    // The first entry named aName, -1 when none.
+    int FindName(const QString& aName) const;
 
     TGlyphNameList fGlyphNames;
     bool fSortedByCodepoint = false;
-    QHash<QString, int> fNameIndex;
+    // Open addressing over a power-of-two table at most half full, probed linearly:
+    // an entry's index beside the hash of its name, -1 in an empty slot.
+    struct TNameSlot {
+        uint32_t Hash = 0;
+        int32_t Index = -1;
+    };
+    std::vector<TNameSlot> fNameSlots;
+    size_t fNamesIndexed = 0;
     bool fNameIndexValid = true;
 };
 

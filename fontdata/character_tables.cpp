@@ -41,6 +41,8 @@ enum TSectionKind {
     skGlyphList,         // TNameRecord, sorted by code point
     skLegacyGlyphNames,  // TTextPairRecord (new name, old name)
     skVendors,           // TTextPairRecord (ID, name), as a load leaves the list
+    skCanonicals,        // TCanonicalRecord, in the order of the character table's list
+    skCanonicalMappings, // int32_t, the canonicals' code points one after the other
     skSectionCount
 };
 
@@ -82,10 +84,11 @@ struct TMappingRecord {
     int32_t LowercaseMapping;
 };
 
-// One glyph name.
+// One glyph name, with the hash the list's name index keeps of it.
 struct TNameRecord {
     int32_t Codepoint;
     TTextRef Name;
+    uint32_t Hash;
 };
 
 struct TTagRecord {
@@ -125,10 +128,17 @@ struct TTextPairRecord {
     TTextRef Second;
 };
 
+// One canonical decomposition: its code points in skCanonicalMappings.
+struct TCanonicalRecord {
+    int32_t UnicodeValue;
+    uint32_t First;
+    uint32_t Count;
+};
+
 constexpr uint32_t kRecordSize[skSectionCount] = {
     sizeof(TMappingRecord),   sizeof(TNameRecord),      sizeof(TScriptRecord),   sizeof(TTagRecord),
     sizeof(TBlockRecord),     sizeof(TCodeValueRecord), sizeof(TCodeValueRecord), sizeof(TNameRecord),
-    sizeof(TTextPairRecord),  sizeof(TTextPairRecord)};
+    sizeof(TTextPairRecord),  sizeof(TTextPairRecord),  sizeof(TCanonicalRecord), sizeof(int32_t)};
 
 static_assert(sizeof(TTableHeader) % 4 == 0 && sizeof(TMappingRecord) % 4 == 0 && sizeof(TNameRecord) % 4 == 0 &&
               sizeof(TScriptRecord) % 4 == 0 && sizeof(TBlockRecord) % 4 == 0 && sizeof(TTagRecord) % 4 == 0);
@@ -200,7 +210,7 @@ TTag TagOf(const TTagRecord& aRecord) {
 void AddNames(TTableWriter& aWriter, TSectionKind aSection, const TGlyphNames& aList) {
     for (int i = 0; i < aList.Count(); ++i) {
         const TGlyphName& n = *aList.Items(i);
-        aWriter.Append(aSection, TNameRecord{n.Codepoint, aWriter.Add(n.GlyphName)});
+        aWriter.Append(aSection, TNameRecord{n.Codepoint, aWriter.Add(n.GlyphName), TGlyphNames::NameHash(n.GlyphName)});
     }
 }
 
@@ -240,6 +250,14 @@ QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTabl
         r.UppercaseMapping = m.UppercaseMapping;
         r.LowercaseMapping = m.LowercaseMapping;
         w.Append(skMappings, r);
+    }
+    uint32_t mappingCount = 0;
+    for (int i = 0; i < names.Canonicals().Count(); ++i) {
+        const TCanonical& c = *names.Canonicals().Items(i);
+        const uint32_t count = static_cast<uint32_t>(c.Mappings().Count());
+        w.Append(skCanonicals, TCanonicalRecord{c.UnicodeValue(), mappingCount, count});
+        for (const int32_t cp : c.Mappings()) w.Append(skCanonicalMappings, cp);
+        mappingCount += count;
     }
     AddNames(w, skProductionNames, *aLists.ProductionNames);
     const TUnicodeScripts& scripts = *aLists.Scripts;
@@ -320,6 +338,19 @@ template <typename TRef> QString TCharacterTables::Text(const TRef& aRef) const 
 
 void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
     if (!fValid) return;
+    // The canonical decompositions as the build made them from the same entries.
+    auto canonicals = std::make_unique<TCanonicals>();
+    const TSection& mappings = fSections[skCanonicalMappings];
+    auto items = Items<TCanonical, TCanonicalRecord>(skCanonicals, [&](const TCanonicalRecord& r) {
+        auto canonical = std::make_unique<TCanonical>(r.UnicodeValue);
+        for (uint64_t i = r.First; i < uint64_t{r.First} + r.Count && i < mappings.Count; ++i) {
+            int32_t cp;
+            std::memcpy(&cp, fData + mappings.Offset + i * sizeof cp, sizeof cp);
+            canonical->Mappings().Add(cp);
+        }
+        return canonical;
+    });
+    for (auto& canonical : items) canonicals->Add(std::move(canonical));
     aNames.Assign(Items<TUnicodeMapping, TMappingRecord>(skMappings, [&](const TMappingRecord& r) {
         auto m = std::make_unique<TUnicodeMapping>();
         m->UnicodeValue = r.UnicodeValue;
@@ -335,7 +366,7 @@ void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
         m->UppercaseMapping = r.UppercaseMapping;
         m->LowercaseMapping = r.LowercaseMapping;
         return m;
-    }));
+    }), std::move(canonicals));
 }
 
 void TCharacterTables::FillScripts(TUnicodeScripts& aScripts) const {
@@ -397,12 +428,20 @@ void TCharacterTables::FillMirroring(TUnicodeOMPL& aPairs) const {
     }));
 }
 
+TGlyphNameList TCharacterTables::GlyphNames(int aSection, std::vector<uint32_t>& aHashes) const {
+    aHashes.reserve(fSections[aSection].Count);
+    return Items<TGlyphName, TNameRecord>(aSection, [&](const TNameRecord& r) {
+        aHashes.push_back(r.Hash);
+        return std::make_unique<TGlyphName>(r.Codepoint, Text(r.Name));
+    });
+}
+
 void TCharacterTables::FillGlyphList(TGlyphNames& aList) const {
     if (!fValid) return;
+    std::vector<uint32_t> hashes;
+    TGlyphNameList items = GlyphNames(skGlyphList, hashes);
     aList.Clear();
-    aList.AddNames(Items<TGlyphName, TNameRecord>(skGlyphList, [&](const TNameRecord& r) {
-        return std::make_unique<TGlyphName>(r.Codepoint, Text(r.Name));
-    }));
+    aList.AddNames(std::move(items), &hashes);
     aList.SortByCodepoint();
 }
 
@@ -427,14 +466,13 @@ void TCharacterTables::AddProductionNames(TGlyphNames& aList) const {
     if (!fValid) return;
     QSet<QString> given;
     for (int i = 0; i < aList.Count(); ++i) given.insert(aList.Items(i)->GlyphName);
-    auto items = Items<TGlyphName, TNameRecord>(skProductionNames, [&](const TNameRecord& r) {
-        return std::make_unique<TGlyphName>(r.Codepoint, Text(r.Name));
-    });
+    std::vector<uint32_t> hashes;
+    TGlyphNameList items = GlyphNames(skProductionNames, hashes);
     // The table holds each name once; only names the list held before can repeat.
-    std::erase_if(items, [&](const auto& n) {
+    const bool whole = std::erase_if(items, [&](const auto& n) {
         return n->GlyphName.isEmpty() || (!given.isEmpty() && given.contains(n->GlyphName));
-    });
-    aList.AddNames(std::move(items));
+    }) == 0;
+    aList.AddNames(std::move(items), whole ? &hashes : nullptr);
 }
 
 } // namespace vellumite

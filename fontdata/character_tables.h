@@ -15,6 +15,7 @@
 namespace vellumite {
 
 class TFontVendors;
+class TGlyphName;
 class TGlyphNames;
 class TLegacyGlyphNameList;
 class TUnicodeArabicShapingEntries;
@@ -83,7 +84,7 @@ public:
     void AddProductionNames(TGlyphNames& aList) const;
 
 private:
-    static constexpr int kSectionCount = 10;
+    static constexpr int kSectionCount = 12;
     struct TSection {
         uint32_t Offset = 0;
         uint32_t Count = 0;
@@ -91,6 +92,8 @@ private:
     // The records of a section, each made into a list item by aMake.
     template <typename TItem, typename TRecord, typename F>
     std::vector<std::unique_ptr<TItem>> Items(int aSection, F&& aMake) const;
+    // The glyph names of a section, and in aHashes the hash of each.
+    std::vector<std::unique_ptr<TGlyphName>> GlyphNames(int aSection, std::vector<uint32_t>& aHashes) const;
     // A text of the table (shares its bytes); empty when outside it.
     template <typename TRef> QString Text(const TRef& aRef) const;
 

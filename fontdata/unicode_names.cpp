@@ -138,6 +138,13 @@ void TUnicodeNames::Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems)
     BuildCanonicals();
 }
 
+void TUnicodeNames::Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems,
+                           std::unique_ptr<TCanonicals> aCanonicals) {
+    ForgetIndex();
+    fItems = std::move(aItems);
+    fCanonicals = std::move(aCanonicals);
+}
+
 void TUnicodeNames::LoadFromLines(const QStringList& lines) {
     ForgetIndex();
     fItems.clear();

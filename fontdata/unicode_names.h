@@ -95,6 +95,8 @@ public:
     // Takes entries already in code-point order (a table prepared at build time) and
     // builds the canonical decompositions from them, as a load does.
     void Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems);
+    // The same with the canonical decompositions as a load builds them from the entries.
+    void Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems, std::unique_ptr<TCanonicals> aCanonicals);
 
     TUnicodeMapping* GetUnicodeCodePointInfo(int32_t Index) const;
     TUnicodeMapping* UnicodeCodePointInfo(int32_t Index) const { return GetUnicodeCodePointInfo(Index); }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <algorithm>
 
 #include "foundation/sandbox.h"
@@ -159,6 +160,38 @@ TEST(CharacterTables, LoadingAnswersAsParsing) {
     ExpectSameBlocks(*GlobalUnicodeBlocks, files.blocks);
     EXPECT_TRUE(GlobalNewGlyphNames->SortedByCodepoint());
     EXPECT_EQ(GlobalNewGlyphNames->GetUnicodeValue("Aacute"), 0xC1);
+}
+
+// The name index answers as a scan does (the first entry of a name wins), built from the
+// prepared hashes, from a whole list, and grown one name at a time.
+TEST(CharacterTables, NameIndexAnswersAsAScan) {
+    TFolderSandbox sandbox;
+    TdmGlobalNon module;
+    module.InitFontData();
+    const TGlyphNames& prepared = *GlobalNewGlyphNames;
+    TGlyphNames whole;
+    TGlyphNames grown;
+    TGlyphNameList items;
+    for (int i = 0; i < prepared.Count(); ++i) {
+        // Every name twice, at two code points: the first must win.
+        const TGlyphName& n = *prepared.Items(i);
+        items.push_back(std::make_unique<TGlyphName>(n.Codepoint, n.GlyphName));
+        grown.AddName(n.Codepoint, n.GlyphName);
+        grown.AddName(n.Codepoint + 0x110000, n.GlyphName);
+    }
+    whole.AddNames(std::move(items));
+    QHash<QString, int32_t> first;
+    for (int i = 0; i < prepared.Count(); ++i) first.insert(prepared.Items(i)->GlyphName, prepared.Items(i)->Codepoint);
+    ASSERT_EQ(first.size(), prepared.Count());
+    for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
+        EXPECT_EQ(prepared.GetUnicodeValueBasic(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(whole.GetUnicodeValueBasic(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(grown.GetUnicodeValueBasic(it.key()), it.value()) << it.key().toStdString();
+    }
+    for (const char* absent : {"", "Aacute.sc", "uni0041", "zzz"}) {
+        EXPECT_EQ(prepared.GetUnicodeValueBasic(absent), -1) << absent;
+        EXPECT_EQ(grown.GetUnicodeValueBasic(absent), -1) << absent;
+    }
 }
 
 // A data folder's character table with the carried blocks: the blocks are counted over
