@@ -52,7 +52,11 @@ TNewName* TNewNames::Items(int aIndex) const
 TNewName* TNewNames::AddFromGlyph(TGlyphContainer* aGlyph)
 {
     fItems.push_back(std::make_unique<TNewName>(this, aGlyph));
-    return fItems.back().get();
+    TNewName* entry = fItems.back().get();
+    const TGlyphNameBaseSuffix& original = entry->Original();
+    if (!original.Suffix.isEmpty())
+        fSuffixedByBase[{original.Base, original.Script}].push_back(static_cast<int32_t>(fItems.size() - 1));
+    return entry;
 }
 
 void TNewNames::SetNewNameIfUnnamed(int aIndex, const QString& aGlyphName, bool aSmart)
@@ -86,12 +90,14 @@ void TNewNames::SetBase(const QString& aOld, const QString& aNew)
     newName.FromGlyphName(aNew);
     if (!oldName.Suffix.isEmpty() || !newName.Suffix.isEmpty())
         return;
-    for (const auto& entry : fItems) {
-        const TGlyphNameBaseSuffix& original = entry->Original();
-        if (!entry->Glyph()->Name().isEmpty() || original.Suffix.isEmpty() || original.Base != oldName.Base ||
-            original.Script != oldName.Script)
+    const auto found = fSuffixedByBase.constFind({oldName.Base, oldName.Script});
+    if (found == fSuffixedByBase.constEnd())
+        return;
+    for (const int32_t i : *found) {
+        TNewName* entry = fItems[static_cast<size_t>(i)].get();
+        if (!entry->Glyph()->Name().isEmpty())
             continue;
-        entry->SetNewName(TGlyphNameBaseSuffix::ToGlyphName(newName.Base, newName.Script, original.Suffix));
+        entry->SetNewName(TGlyphNameBaseSuffix::ToGlyphName(newName.Base, newName.Script, entry->Original().Suffix));
     }
 }
 

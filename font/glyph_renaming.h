@@ -2,6 +2,7 @@
 // Automatic renaming of a font's glyphs: the rename set that remembers each glyph's
 // original name and keeps every new name unique, and the names that follow for an
 // unnamed glyph from the substitutions that produce it (a.smcp, f_i).
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -65,6 +66,9 @@ public:
 private:
     std::vector<std::unique_ptr<TNewName>> fItems;
     std::unique_ptr<TUniqueNameList> fUniqueNames;
+    // The entries whose original name has a suffix, by its base and script, in the
+    // order they were added: SetBase renames among them only.
+    QHash<std::pair<QString, QString>, std::vector<int32_t>> fSuffixedByBase;
 };
 
 struct TGlyphNameInfo {
