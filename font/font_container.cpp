@@ -13,6 +13,8 @@
 #include "variations/glyph_interpolators.h"
 #include "variations/metrics_interpolators.h"
 
+#include <optional>
+
 namespace vellumite {
 
 namespace {
@@ -364,6 +366,9 @@ void TFontContainer::InvalidateValidationIssues()
 
 void TFontContainer::InitOTTypeCalc(bool aRecalcOTType)
 {
+    // A suffixed name takes its base's class: names are looked up, and none changes here.
+    std::optional<TFastGlyphNameSearchScope> window;
+    if (aRecalcOTType) window.emplace(GlyphNames());
     ForEachGlyph([&](TGlyphContainer& g) { g.InitOTTypeCalc(aRecalcOTType); });
 }
 
