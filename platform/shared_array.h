@@ -118,6 +118,12 @@ public:
     template <typename... Args>
     T& emplace_back(Args&&... aArgs) {
         const T value(std::forward<Args>(aArgs)...);
+        // An own buffer with room: the value goes straight behind the last one.
+        if (fBuffer && fBuffer->Size < fBuffer->Capacity && !IsShared()) {
+            T* slot = fBuffer->Values() + fBuffer->Size++;
+            *slot = value;
+            return *slot;
+        }
         T* slot = Open(size(), 1);
         *slot = value;
         return *slot;
