@@ -112,50 +112,63 @@ private:
 namespace vellumite {
 
 // A list that owns its objects: deleting an item or clearing the list frees them.
+// The first item's slot is held in place, so a list of one item (the common case of
+// many small lists a font holds) needs no storage of its own.
 template <typename T>
 class TObjectList {
 public:
     TObjectList() = default;
-    virtual ~TObjectList() = default;
+    virtual ~TObjectList() {
+        for (uint32_t i = 0; i < fCount; ++i) fData[i].reset();
+        if (fData != &fInline) delete[] fData;
+    }
     TObjectList(const TObjectList&) = delete;
     TObjectList& operator=(const TObjectList&) = delete;
 
-    int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
-    bool IsEmpty() const { return fItems.empty(); }
+    int32_t Count() const { return static_cast<int32_t>(fCount); }
+    bool IsEmpty() const { return fCount == 0; }
     T* Items(int32_t index) const {
         if (index < 0 || index >= Count()) RangeError();
-        return fItems[static_cast<size_t>(index)].get();
+        return fData[index].get();
     }
     T* operator[](int32_t index) const { return Items(index); }
     // Takes ownership; returns the index.
     int32_t Add(std::unique_ptr<T> item) {
-        fItems.push_back(std::move(item));
+        if (fCount == fCapacity) Grow(fCount + 1);
+        fData[fCount++] = std::move(item);
         return Count() - 1;
     }
     void Insert(int32_t index, std::unique_ptr<T> item) {
         if (index < 0 || index > Count()) RangeError();
-        fItems.insert(fItems.begin() + index, std::move(item));
+        if (fCount == fCapacity) Grow(fCount + 1);
+        std::move_backward(fData + index, fData + fCount, fData + fCount + 1);
+        fData[index] = std::move(item);
+        ++fCount;
     }
     void Delete(int32_t index) {
         Items(index);
-        fItems.erase(fItems.begin() + index);
+        std::unique_ptr<T> item = std::move(fData[index]);
+        Close(index);
     }
     // Removes the item without freeing it and hands it to the caller.
     std::unique_ptr<T> Extract(int32_t index) {
         Items(index);
-        std::unique_ptr<T> item = std::move(fItems[static_cast<size_t>(index)]);
-        fItems.erase(fItems.begin() + index);
+        std::unique_ptr<T> item = std::move(fData[index]);
+        Close(index);
         return item;
     }
-    void Clear() { fItems.clear(); }
+    void Clear() {
+        for (uint32_t i = 0; i < fCount; ++i) fData[i].reset();
+        fCount = 0;
+    }
     int32_t IndexOf(const T* item) const {
-        for (size_t i = 0; i < fItems.size(); ++i)
-            if (fItems[i].get() == item) return static_cast<int32_t>(i);
+        for (uint32_t i = 0; i < fCount; ++i)
+            if (fData[i].get() == item) return static_cast<int32_t>(i);
         return -1;
     }
 
-    auto begin() const { return fItems.begin(); }
-    auto end() const { return fItems.end(); }
+    const std::unique_ptr<T>* begin() const { return fData; }
+    const std::unique_ptr<T>* end() const { return fData + fCount; }
 
 protected:
     [[noreturn]] static void RangeError() {
@@ -163,7 +176,25 @@ protected:
     }
 
 private:
-    std::vector<std::unique_ptr<T>> fItems;
+    // Room for at least aNeeded slots: twice the room there was, or what is needed.
+    void Grow(uint32_t aNeeded) {
+        const uint32_t capacity = std::max(aNeeded, fCapacity * 2);
+        auto* data = new std::unique_ptr<T>[capacity];
+        std::move(fData, fData + fCount, data);
+        if (fData != &fInline) delete[] fData;
+        fData = data;
+        fCapacity = capacity;
+    }
+    // Moves the slots after aIndex down over it (its item already taken out).
+    void Close(int32_t aIndex) {
+        std::move(fData + aIndex + 1, fData + fCount, fData + aIndex);
+        --fCount;
+    }
+
+    std::unique_ptr<T>* fData = &fInline;
+    uint32_t fCount = 0;
+    uint32_t fCapacity = 1;
+    std::unique_ptr<T> fInline;
 };
 
 } // namespace vellumite

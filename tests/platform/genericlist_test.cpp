@@ -68,6 +68,30 @@ TEST(GenericList, ObjectListOwnsItsItems) {
     EXPECT_EQ(*alive, 0);
 }
 
+TEST(GenericList, ObjectListKeepsOrderAsItGrowsAndShrinks) {
+    TObjectList<int> list;
+    const auto values = [&list] {
+        QString s;
+        for (const auto& item : list) s += QString::number(*item);
+        return s;
+    };
+    list.Add(std::make_unique<int>(2));
+    list.Insert(0, std::make_unique<int>(0));  // beyond the slot held in place
+    list.Insert(1, std::make_unique<int>(1));
+    list.Add(std::make_unique<int>(3));
+    list.Insert(4, std::make_unique<int>(4));
+    EXPECT_EQ(values(), QStringLiteral("01234"));
+    list.Delete(0);
+    EXPECT_EQ(*list.Extract(3), 4);
+    EXPECT_EQ(values(), QStringLiteral("123"));
+    EXPECT_EQ(list.IndexOf(list[2]), 2);
+    EXPECT_THROW(list.Insert(4, std::make_unique<int>(9)), EArgumentOutOfRangeException);
+    list.Clear();
+    EXPECT_TRUE(list.IsEmpty());
+    list.Add(std::make_unique<int>(7));
+    EXPECT_EQ(values(), QStringLiteral("7"));
+}
+
 TEST(EnumSet, BitsByOrdinal) {
     using TKinds = TEnumSet<TColorKind, uint16_t>;
     TKinds s{ckRed, ckBlue};
