@@ -1402,8 +1402,13 @@ TDoubleRect TOutlineContours::CalculateContourRevSlantedBoundings(double aAngle)
 }
 
 TBoundingRects TOutlineContours::CalcBoundings(double aAngle) const {
-    TBoundingRects rects;
+    TBoundingRects rects = CalcShapeBoundings(aAngle);
     rects.BoundingBoxPoint = CalculateContourGlyfBoundings();
+    return rects;
+}
+
+TBoundingRects TOutlineContours::CalcShapeBoundings(double aAngle) const {
+    TBoundingRects rects;
     rects.BoundingBoxInk = CalculateContourVisualBoundings();
     rects.BoundingBoxOn = CalculateContourOnBoundings();
     rects.BoundingBoxRevSlanted = SameValueE4(aAngle, 0) ? rects.BoundingBoxInk

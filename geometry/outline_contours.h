@@ -903,6 +903,8 @@ public:
     TDoubleRect CalculateContourVisualBoundings() const;
     TDoubleRect CalculateContourRevSlantedBoundings(double aAngle) const;  // radians
     TBoundingRects CalcBoundings(double aAngle) const;                     // degrees
+    // The ink, on-curve and reverse-slanted boxes of CalcBoundings; the point box left empty.
+    TBoundingRects CalcShapeBoundings(double aAngle) const;                // degrees
     bool VisualBoundingBoxRange(TDoubleRect& aBoundingBox, int32_t aIndex, int32_t aCount) const;
     bool VisualBoundingBoxRangeSkewed(TDoubleRect& aBoundingBox, int32_t aIndex, int32_t aCount,
                                       double aAngleX) const;

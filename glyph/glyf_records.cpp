@@ -200,7 +200,7 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
     // else the box of the points as they are written (rounded), measured on the way:
     // what a reader measures.
     const auto whole = [](double v) { return v == std::floor(v); };
-    const bool measure = BoundingBoxesRefreshDue() || !whole(fBoundingBoxPoint.Left) ||
+    const bool measure = BoundingBoxesRefreshDue(fBoundingBoxesOutdated) || !whole(fBoundingBoxPoint.Left) ||
                          !whole(fBoundingBoxPoint.Top) || !whole(fBoundingBoxPoint.Right) ||
                          !whole(fBoundingBoxPoint.Bottom);
     TDoubleRect box = measure ? TDoubleRect{} : fBoundingBoxPoint;

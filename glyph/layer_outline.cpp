@@ -144,6 +144,7 @@ TCustomFontContainer* TOutlineBase::OwningFont() const { return fParent ? fParen
 
 void TOutlineBase::Changed() {
     fBoundingBoxesOutdated = true;
+    fShapeBoxesOutdated = true;
     if (OnChange) OnChange(this);
 }
 
@@ -187,45 +188,45 @@ int32_t TOutlineBase::NumberOfComponentDepth() const { return CompositeCountsOf(
 
 // --- boxes --------------------------------------------------------------------
 
-bool TOutlineBase::BoundingBoxesRefreshDue() const {
-    if (!fBoundingBoxesOutdated) return false;
+bool TOutlineBase::BoundingBoxesRefreshDue(bool aOutdated) const {
+    if (!aOutdated) return false;
     const TCustomGlyphContainer* glyph = OwningGlyph();
     return !glyph || !glyph->GetStates().Contains(gsLoading);
 }
 
-void TOutlineBase::RefreshBoundingBoxes() {
-    if (!BoundingBoxesRefreshDue()) return;
-    CalculateBoundingBoxes();
+void TOutlineBase::RefreshBoundingBox() {
+    if (!BoundingBoxesRefreshDue(fBoundingBoxesOutdated)) return;
+    fBoundingBoxPoint = fElements.CalcPointBounding();
     fBoundingBoxesOutdated = false;
 }
 
+void TOutlineBase::RefreshShapeBoxes() {
+    if (!BoundingBoxesRefreshDue(fShapeBoxesOutdated)) return;
+    const TBoundingRects rects = fElements.CalcShapeBoundings(fParent ? fParent->ItalicAngle() : 0);
+    fBoundingBoxInk = rects.BoundingBoxInk;
+    fBoundingBoxOn = rects.BoundingBoxOn;
+    fBoundingBoxRevSlanted = rects.BoundingBoxRevSlanted;
+    fShapeBoxesOutdated = false;
+}
+
 TDoubleRect TOutlineBase::BoundingBox() {
-    RefreshBoundingBoxes();
+    RefreshBoundingBox();
     return fBoundingBoxPoint;
 }
 
 TDoubleRect TOutlineBase::BoundingBoxInk() {
-    RefreshBoundingBoxes();
+    RefreshShapeBoxes();
     return fBoundingBoxInk;
 }
 
 TDoubleRect TOutlineBase::BoundingBoxOn() {
-    RefreshBoundingBoxes();
+    RefreshShapeBoxes();
     return fBoundingBoxOn;
 }
 
 TDoubleRect TOutlineBase::BoundingBoxRevSlanted() {
-    RefreshBoundingBoxes();
+    RefreshShapeBoxes();
     return fBoundingBoxRevSlanted;
-}
-
-void TOutlineBase::CalculateBoundingBoxes() {
-    const double angle = fParent ? fParent->ItalicAngle() : 0;
-    const TBoundingRects rects = fElements.CalcBoundings(angle);
-    fBoundingBoxPoint = rects.BoundingBoxPoint;
-    fBoundingBoxInk = rects.BoundingBoxInk;
-    fBoundingBoxOn = rects.BoundingBoxOn;
-    fBoundingBoxRevSlanted = rects.BoundingBoxRevSlanted;
 }
 
 void TOutlineBase::WOFF2ForceBoundingBox(int32_t axMin, int32_t ayMin, int32_t axMax, int32_t ayMax) {
@@ -234,6 +235,7 @@ void TOutlineBase::WOFF2ForceBoundingBox(int32_t axMin, int32_t ayMin, int32_t a
     fBoundingBoxPoint.Right = axMax;
     fBoundingBoxPoint.Bottom = ayMax;
     fBoundingBoxesOutdated = false;
+    fShapeBoxesOutdated = false;
 }
 
 bool TOutlineBase::HasOutlines() const { return ElementsHaveOutlines(fElements, BaseLayer()); }
@@ -646,6 +648,7 @@ void TOutlineBase::LoadTypedSimple(TStream& aStream, int32_t aVersion) {
         fInstructionStream = ReadInstructionBlock(aStream);
         // The stored boxes stand for what they were saved with.
         fBoundingBoxesOutdated = outdated;
+        fShapeBoxesOutdated = outdated;
         return;
     }
     CheckRecordCount(h, count, kCompactContourSize);

@@ -78,12 +78,14 @@ public:
 
     // --- boxes ---
     // The cached boxes, recomputed first when outdated, unless the glyph is loading.
+    // The point box is measured apart from the other three, which follow the curves and
+    // are asked for far less often: each is measured when first asked for.
     TDoubleRect BoundingBox();
     TDoubleRect BoundingBoxInk();
     TDoubleRect BoundingBoxOn();
     TDoubleRect BoundingBoxRevSlanted();
+    // The point box is outdated.
     bool BoundingBoxesOutdated() const { return fBoundingBoxesOutdated; }
-    virtual void CalculateBoundingBoxes();
     // Some path, or some component whose glyph has outlines at this location.
     virtual bool HasOutlines() const;
     virtual TDoubleRect VisualBoundingBoxSkewed(double aAngleX) const;
@@ -269,9 +271,11 @@ public:
 private:
     void ElementsChanged(TOutlineElements*);
     void WireElements(TOutlineElements& aElements);
-    // The boxes are outdated and may be measured now (the glyph is not loading).
-    bool BoundingBoxesRefreshDue() const;
-    void RefreshBoundingBoxes();
+    // aOutdated and the boxes may be measured now (the glyph is not loading).
+    bool BoundingBoxesRefreshDue(bool aOutdated) const;
+    // The point box; the ink, on-curve and reverse-slanted boxes.
+    void RefreshBoundingBox();
+    void RefreshShapeBoxes();
     // Crosses the outline with a line (y = aPos when aHorizontal, else x = aPos) and
     // picks one of the crossings; false when there is none.
     bool ProbeLine(bool aHorizontal, double aPos, TCoordinatePoint& aPoint,
@@ -290,7 +294,8 @@ private:
     TDoubleRect fBoundingBoxOn{};
     TDoubleRect fBoundingBoxRevSlanted{};
     THasOverlap fHasOverlap2 = hoUnknown;
-    bool fBoundingBoxesOutdated = false;
+    bool fBoundingBoxesOutdated = false;  // the point box
+    bool fShapeBoxesOutdated = false;      // the other three
     uint8_t fState = 0;  // bit 0: a UsesGlyph query is running
 };
 

@@ -359,6 +359,9 @@ public:
     void DecomposeSelectedComponents(const TElementSelection& aSelection);
     void AddFlattened(TOutlineElements& aDest, const TCM& aMatrix) const;
     TBoundingRects CalcBoundings(double aAngle);
+    // The point box of CalcBoundings alone, and the other three alone.
+    TDoubleRect CalcPointBounding();
+    TBoundingRects CalcShapeBoundings(double aAngle);
     void TransMatrix(const TCM& aMatrix);
     void TransMatrixSolo(const TCM& aMatrix, TCornerKind aCornerKind);
     void MoveGlyph(const TCustomGlyphContainer* aGlyph, double aDiffX, double aDiffY);

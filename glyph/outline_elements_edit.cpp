@@ -70,11 +70,26 @@ void TOutlineElements::AddFlattened(TOutlineElements& aDest, const TCM& aMatrix)
     for (int32_t i = 0; i < Count(); ++i) Items(i)->AddFlattened(aDest, aMatrix);
 }
 
-TBoundingRects TOutlineElements::CalcBoundings(double aAngle) {
-    if (OutlineComponents().Count() == 0) return OutlineContours().CalcBoundings(aAngle);
+namespace {
+// aMeasure applied to the contours, the components' decomposed among them.
+template <class TMeasure> auto MeasuredDecomposed(TOutlineElements& aElements, TMeasure aMeasure) {
+    if (aElements.OutlineComponents().Count() == 0) return aMeasure(aElements.OutlineContours());
     TOutlineContours contours;
-    for (int32_t i = 0; i < Count(); ++i) Items(i)->CopyDecomposed(contours);
-    return contours.CalcBoundings(aAngle);
+    for (int32_t i = 0; i < aElements.Count(); ++i) aElements.Items(i)->CopyDecomposed(contours);
+    return aMeasure(contours);
+}
+} // namespace
+
+TBoundingRects TOutlineElements::CalcBoundings(double aAngle) {
+    return MeasuredDecomposed(*this, [&](const TOutlineContours& c) { return c.CalcBoundings(aAngle); });
+}
+
+TDoubleRect TOutlineElements::CalcPointBounding() {
+    return MeasuredDecomposed(*this, [](const TOutlineContours& c) { return c.CalculateContourGlyfBoundings(); });
+}
+
+TBoundingRects TOutlineElements::CalcShapeBoundings(double aAngle) {
+    return MeasuredDecomposed(*this, [&](const TOutlineContours& c) { return c.CalcShapeBoundings(aAngle); });
 }
 
 // --- transformation and conversion -----------------------------------------

@@ -150,6 +150,9 @@ TEST(LayerOutline, BoxesAfterAChangeButNotWhileLoading) {
     f.l->fStates.Exclude(gsLoading);
     EXPECT_EQ(BoxOf(f.Outline().BoundingBox()), QStringLiteral("10 0 110 80"));
     EXPECT_FALSE(f.Outline().BoundingBoxesOutdated());
+    // The curve boxes are measured apart, when first asked for after the change.
+    EXPECT_EQ(BoxOf(f.Outline().BoundingBoxInk()), QStringLiteral("10 0 110 65"));
+    EXPECT_EQ(BoxOf(f.Outline().BoundingBoxOn()), QStringLiteral("10 0 110 50"));
 
     // A slanted font measures the reverse-slanted box with the angle of the layer.
     f.layer->fItalicAngle = 10;
