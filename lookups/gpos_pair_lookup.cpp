@@ -225,17 +225,25 @@ void TGPOSPairList::RebuildIds()
 
 void TGPOSPairList::SortByGlyphIndex()
 {
-    std::vector<std::unique_ptr<TGPOSPair>> pairs;
-    pairs.reserve(static_cast<size_t>(Count()));
-    while (Count() > 0) pairs.push_back(Extract(Count() - 1));
-    std::reverse(pairs.begin(), pairs.end());
     struct TKey {
         int32_t First, Second;
         TGPOSPair* Pair;
     };
     std::vector<TKey> keys;
-    keys.reserve(pairs.size());
-    for (auto& p : pairs) keys.push_back({PrimaryIndex(p->ClassFirst()), PrimaryIndex(p->ClassSecond()), p.get()});
+    keys.reserve(static_cast<size_t>(Count()));
+    for (const auto& p : *this) keys.push_back({PrimaryIndex(p->ClassFirst()), PrimaryIndex(p->ClassSecond()), p.get()});
+    // Pairs in order already, no two of the same glyphs (as a font's pairs are read):
+    // the sort would keep them as they are and mark none.
+    const auto before = [](const TKey& a, const TKey& b) {
+        return a.First < b.First || (a.First == b.First && a.Second < b.Second);
+    };
+    if (std::adjacent_find(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) { return !before(a, b); }) ==
+        keys.end())
+        return;
+    std::vector<std::unique_ptr<TGPOSPair>> pairs;
+    pairs.reserve(keys.size());
+    while (Count() > 0) pairs.push_back(Extract(Count() - 1));
+    std::reverse(pairs.begin(), pairs.end());
     std::vector<size_t> order(pairs.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
