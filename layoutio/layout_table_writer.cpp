@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "fontdata/byte_writer.h"
@@ -16,6 +17,7 @@
 #include "layout/lookup_lists.h"
 #include "layout/scripts.h"
 #include "lookups/table_optimizer.h"
+#include "variations/variation_source_memo.h"
 
 namespace vellumite {
 
@@ -206,6 +208,10 @@ void TOpenTypeFeatureSetWriter::SaveToStream(TStream& aStream)
 {
     PrepareForSave(*fFeatureSet);
     const TFontContainer* font = fFeatureSet->FontContainer();
+    // The sizing pass and the writing ask for the same value records' and anchors'
+    // variations: each distinct one is worked out once for the table.
+    std::optional<TVariationSourceMemoScope> memo;
+    if (font) memo.emplace(font->ItemVariationStore());
     const bool withVariations =
         font && font->VariationAxes().Used() > 0 && !fFeatureSet->Variations().IsEmpty();
     TMemoryStream variations, lookupList, featureList, scriptList;

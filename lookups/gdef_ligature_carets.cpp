@@ -74,7 +74,7 @@ TTableOptimizerBase* QueueCaret(TTableOptimizer& aOptimizer, TFontContainer& aFo
     if (TOTGPOSAnchor::IsValid(aAnchor) && aFont.IsVariable()) {
         TAnchorLayerInterpolator interpolator(&aFont.VariationAxes(), aSet.AnchorsLayers());
         interpolator.Prepare();
-        variation = StoreCoordinateVariation(interpolator, aIndex, false, aFont.ItemVariationStore());
+        variation = StoreCoordinateVariation(interpolator.AnchorVariationHeaders(), aIndex, false, aFont.ItemVariationStore());
     }
     if (variation.isEmpty()) {
         auto node = std::make_unique<TTableOptimizerBase>();

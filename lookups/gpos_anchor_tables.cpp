@@ -11,6 +11,7 @@
 #include "platform/read_error.h"
 #include "variations/anchor_layer_interpolator.h"
 #include "variations/item_variation_store.h"
+#include "variations/variation_source_memo.h"
 
 namespace vellumite {
 
@@ -39,10 +40,12 @@ std::unique_ptr<TTableOptimizerBase> MakeAnchorNode(TOpenTypeFeatureSet& aSet, c
     TFontContainer& font = *aSet.FontContainer();
     QByteArray varX, varY;
     if (font.IsVariable()) {
-        TAnchorLayerInterpolator interpolator(&font.VariationAxes(), layers);
-        interpolator.Prepare();
-        varX = StoreCoordinateVariation(interpolator, aIndex, false, font.ItemVariationStore());
-        varY = StoreCoordinateVariation(interpolator, aIndex, true, font.ItemVariationStore());
+        TItemVariationStore& store = font.ItemVariationStore();
+        TVariationSourceMemo own;
+        TVariationSourceMemo& memo = store.SourceMemo() ? *store.SourceMemo() : own;
+        const TAnchorVariationHeadersEx& headers = memo.AnchorHeaders(&font.VariationAxes(), layers);
+        varX = StoreCoordinateVariation(headers, aIndex, false, store);
+        varY = StoreCoordinateVariation(headers, aIndex, true, store);
     }
     if (varX.isEmpty() && varY.isEmpty()) {
         // Format 1, XCoordinate, YCoordinate: made at once (fonts have thousands).
@@ -84,12 +87,12 @@ void SettleFormat3(TTableOptimizer& aOptimizer, TTableOptimizerBase* aNode)
 
 } // namespace
 
-QByteArray StoreCoordinateVariation(const TAnchorLayerInterpolator& aInterpolator, int32_t aIndex, bool aY,
+QByteArray StoreCoordinateVariation(const TAnchorVariationHeadersEx& aHeaders, int32_t aIndex, bool aY,
                                     TItemVariationStore& aStore)
 {
     TItemVariationDataSubtable scratch;
     TDeltaSet* deltas = scratch.AddDeltaSet();
-    for (const auto& header : aInterpolator.AnchorVariationHeaders()) {
+    for (const auto& header : aHeaders) {
         const TCoordinatePoint delta = header->GetSingleDelta(aIndex);
         const int32_t value = static_cast<int32_t>(std::nearbyint(aY ? delta.Y : delta.X));
         if (value == 0) continue;

@@ -5,6 +5,7 @@
 #include "layout/gpos_value_layers.h"
 #include "variations/gpos_value_interpolator.h"
 #include "variations/item_variation_store.h"
+#include "variations/variation_source_memo.h"
 
 namespace vellumite {
 
@@ -28,11 +29,11 @@ void WriteEmptyValueRecord(TStream& aStream, uint16_t aFormat) {
     w.Zeros(ValueRecordSize(aFormat));
 }
 
-uint32_t StoreFieldVariation(TStream& aStream, otspec::TValueFormat aDevice, const TGPOSValueInterpolator& aInterpolator,
+uint32_t StoreFieldVariation(TStream& aStream, otspec::TValueFormat aDevice, const TGPOSValueHeaders& aHeaders,
                              TItemVariationStore& aStore, TTableOptimizer& aOptimizer) {
     TItemVariationDataSubtable scratch;
     TDeltaSet* deltas = scratch.AddDeltaSet();
-    for (const auto& header : aInterpolator.GPOSValueHeaders()) {
+    for (const auto& header : aHeaders) {
         const int32_t delta = header->GetSingleValue(aDevice);
         if (delta == 0) continue;
         scratch.RegionIndexes.Add(aStore.ForceRegion(*header));
@@ -49,13 +50,14 @@ void WriteValueRecord(TStream& aStream, uint16_t aFormat, TGPOSValueLayers& aLay
     WriteValueFields(aStream, aFormat, defaultLayer ? defaultLayer->Value() : TOTGPOSValue());
     if ((aFormat & kDeviceBits) == 0) return;
     TFontContainer& font = aLayers.FontContainer();
-    TGPOSValueInterpolator interpolator(&font.VariationAxes(), aLayers);
-    interpolator.Prepare();
+    TItemVariationStore& store = font.ItemVariationStore();
+    TVariationSourceMemo own;
+    TVariationSourceMemo& memo = store.SourceMemo() ? *store.SourceMemo() : own;
+    const TGPOSValueHeaders& headers = memo.ValueHeaders(&font.VariationAxes(), aLayers);
     TStreamByteWriter w(aStream);
     for (otspec::TValueFormat device : kDeviceFields)
         if (aFormat & ValueFormatBit(device))
-            w.U16(StoreFieldVariation(aStream, device, interpolator, font.ItemVariationStore(), aOptimizer),
-                  "deviceOffset");
+            w.U16(StoreFieldVariation(aStream, device, headers, store, aOptimizer), "deviceOffset");
 }
 
 } // namespace vellumite

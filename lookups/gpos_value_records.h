@@ -19,13 +19,14 @@
 
 namespace vellumite {
 
-class TGPOSValueInterpolator;
+class TGPOSValueHeaders;
 class TGPOSValueLayers;
 class TItemVariationStore;
 
 // One value record of aLayers in aFormat at the stream's position; device offsets are
-// queued in aOptimizer (placeholders until its ProcessAll). An interpolator is built
-// only when aFormat has a device bit, once for the whole record.
+// queued in aOptimizer (placeholders until its ProcessAll). The layers' delta headers are
+// asked for only when aFormat has a device bit, once for the whole record, from the memo
+// a writer opened on the font's item variation store (else worked out here).
 void WriteValueRecord(TStream& aStream, uint16_t aFormat, TGPOSValueLayers& aLayers, TTableOptimizer& aOptimizer);
 // The plain fields of aFormat (bits 0x0001 ... 0x0008) of aValue.
 void WriteValueFields(TStream& aStream, uint16_t aFormat, const TOTGPOSValue& aValue);
@@ -33,10 +34,10 @@ void WriteValueFields(TStream& aStream, uint16_t aFormat, const TOTGPOSValue& aV
 // included).
 void WriteEmptyValueRecord(TStream& aStream, uint16_t aFormat);
 // The offset to write for the device member aDevice (vfXPlaDevice ... vfYAdvDevice):
-// the deltas of its field in every region of the prepared interpolator that moves it
+// the deltas of its field in every region of a prepared interpolator's headers that moves it
 // go into one row of aStore, and a VariationIndex table naming that row is queued at the
 // stream's position; 0 when the field moves in no region.
-uint32_t StoreFieldVariation(TStream& aStream, otspec::TValueFormat aDevice, const TGPOSValueInterpolator& aInterpolator,
+uint32_t StoreFieldVariation(TStream& aStream, otspec::TValueFormat aDevice, const TGPOSValueHeaders& aHeaders,
                              TItemVariationStore& aStore, TTableOptimizer& aOptimizer);
 
 } // namespace vellumite

@@ -26,6 +26,7 @@
 namespace vellumite {
 
 class TByteCursor;
+class TVariationSourceMemo;
 
 // A value record of an MVAR table: a metric tag and where its deltas are.
 class TMVValueRecord : public TVarValueRecord {
@@ -173,6 +174,11 @@ public:
     // What the last read found damaged and left out.
     const QStringList& Warnings() const { return fWarnings; }
 
+    // The memo of delta headers a writer opened on the store for one table, or none
+    // (variations/variation_source_memo.h). Not owned.
+    TVariationSourceMemo* SourceMemo() const { return fSourceMemo; }
+    void SetSourceMemo(TVariationSourceMemo* aMemo) { fSourceMemo = aMemo; }
+
 private:
     void PrepareEntries();
     void PlaceEntry(TItemVariationOptimizeEntry& aEntry);
@@ -182,6 +188,7 @@ private:
     std::unique_ptr<TItemVariationDataSubtables> fItemVariationDataSubtables;
     std::unique_ptr<TItemVariationOptimizeEntries> fItemVariationOptimizeEntries;
     QStringList fWarnings;
+    TVariationSourceMemo* fSourceMemo = nullptr;
 };
 
 // Distinct serialized subtables, each written once.

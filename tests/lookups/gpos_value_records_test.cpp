@@ -4,12 +4,16 @@
 // items, read back to the same values at every master.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "designspace/axis_fixture.h"
 #include "fontdata/byte_cursor.h"
 #include "font/font_container.h"
 #include "layout/gpos_value_layers.h"
 #include "lookups/gpos_value_records.h"
 #include "variations/item_variation_store.h"
+#include "variations/variation_source_memo.h"
 
 namespace vellumite {
 namespace {
@@ -128,6 +132,49 @@ TEST(GPOSValueRecords, VariableFieldsGetRowsOverTheirRegionsSharedAndReadBack)
         EXPECT_TRUE(valueAt(readSecond, f.Master(m)).Matches(valueAt(*second, f.Master(m))));
     }
     EXPECT_EQ(readSecond.FindByLayer(f.Master(1)), nullptr);  // light: the second item does not move
+}
+
+// A writer's memo hands equal sources one set of headers, the ones an interpolator of its
+// own would hold, and writes the same bytes into the same store as the road without it.
+TEST(GPOSValueRecords, MemoSharesEqualSourcesAndWritesTheSameBytes)
+{
+    const auto write = [](bool aMemo) {
+        TValueFont f({-1, 1});
+        std::vector<std::unique_ptr<TGPOSValueLayers>> items;
+        items.push_back(f.Layers({TOTGPOSValue(0, 0, 10, 0), TOTGPOSValue(-20, 0, 10, 0), TOTGPOSValue(0, 0, 110, 0)}));
+        items.push_back(f.Layers({TOTGPOSValue(0, 0, 10, 0), TOTGPOSValue(-20, 0, 10, 0), TOTGPOSValue(0, 0, 110, 0)}));
+        items.push_back(f.Layers({TOTGPOSValue(0, 0, 10, 0), TOTGPOSValue(-20, 0, 10, 0), TOTGPOSValue(0, 0, 111, 0)}));
+        items.push_back(f.Layers({TOTGPOSValue(0, 0, 10, 0), TOTGPOSValue(-20, 0, 10, 0), TOTGPOSValue(0, 0, 110, 0)}));
+        items.back()->Items(2)->SetIgnore(true);
+        TItemVariationStore& store = f.font.ItemVariationStore();
+        std::optional<TVariationSourceMemoScope> scope;
+        if (aMemo) {
+            scope.emplace(store);
+            TVariationSourceMemo& memo = *store.SourceMemo();
+            const TVariationAxes* axes = &f.font.VariationAxes();
+            const TGPOSValueHeaders& shared = memo.ValueHeaders(axes, *items[0]);
+            EXPECT_EQ(&memo.ValueHeaders(axes, *items[1]), &shared);
+            EXPECT_NE(&memo.ValueHeaders(axes, *items[2]), &shared);  // a value at a master differs
+            EXPECT_NE(&memo.ValueHeaders(axes, *items[3]), &shared);  // a layer takes no part
+            TGPOSValueInterpolator own(axes, *items[0]);
+            own.Prepare();
+            EXPECT_EQ(shared.Count(), 2);
+            ASSERT_EQ(shared.Count(), own.GPOSValueHeaders().Count());
+            for (int32_t i = 0; i < shared.Count(); ++i) {
+                EXPECT_TRUE(shared.Items(i)->EqualsEx(*own.GPOSValueHeaders().Items(i)));
+                EXPECT_TRUE(shared.Items(i)->Deltas().Matches(own.GPOSValueHeaders().Items(i)->Deltas()));
+            }
+        }
+        TMemoryStream stream;
+        TTableOptimizer optimizer(&stream, 0);
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto& item : items) WriteValueRecord(stream, 0x00FF, *item, optimizer);
+        optimizer.ProcessAll(stream);
+        TMemoryStream storeBytes;
+        store.SaveToStream(storeBytes, &f.font.VariationAxes());
+        return Hex(stream) + " | " + Hex(storeBytes);
+    };
+    EXPECT_EQ(write(true), write(false));
 }
 
 } // namespace
