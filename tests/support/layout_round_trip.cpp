@@ -3,6 +3,9 @@
 // every other table as it was. Exit code 0 on success; 1 with a message on standard error
 // when the font cannot be read or written; 2 for a wrong command line. The tests and the
 // benchmark run it; its command line stays as it is.
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <memory>
 
 #include "font/font_container.h"
+#include "fontdata/byte_cursor.h"
 #include "io/simple_sfnt_container.h"
 #include "io/var_importer.h"
 #include "layout/feature_set.h"
@@ -21,6 +25,7 @@
 #include "layoutio/layout_table_writer.h"
 #include "lookups/lookup_classes.h"
 #include "platform/exception.h"
+#include "platform/streams.h"
 
 using namespace vellumite;
 
@@ -39,38 +44,82 @@ uint32_t Checksum(const TMemoryStream& aBytes)
     return sum;
 }
 
+// The bytes of the first table tagged aTag in the font file aFile, read in place (they
+// stay the file's); empty when the font has none. Only the directory is read here: the
+// whole font is loaded, and checked, when it is written.
+QByteArray TableBytes(const QByteArray& aFile, const char* aTag)
+{
+    static const TNamedShortReadReport kDirectory("The font's table directory");
+    TByteCursor c(aFile, kDirectory);
+    c.Skip(4);
+    const uint16_t count = c.U16();
+    c.Skip(6);
+    c.CheckRange(count, 16);
+    for (uint16_t i = 0; i < count; ++i) {
+        const TTag tag = c.Tag();
+        c.Skip(4);
+        const uint32_t offset = c.U32();
+        const uint32_t length = c.U32();
+        if (tag != TTag(aTag)) continue;
+        c.CheckRangeAt(offset, length);
+        return QByteArray::fromRawData(aFile.constData() + offset, length);
+    }
+    return {};
+}
+
 void RoundTrip(const QString& aIn, const QString& aOut)
 {
     // Every lookup kind is modelled; none is carried along as an unknown lookup.
     RegisterLookupClasses();
-    auto sfntOwner = std::make_unique<TSimpleTrueTypeFont>();
-    TSimpleTrueTypeFont& sfnt = *sfntOwner;
-    sfnt.LoadFromFile(aIn);
-    TTrueTypeTableInfoList& tables = sfnt.Tables();
-    TTrueTypeTableInfo* maxp = tables.GetTableByTag(TTag("maxp"));
-    if (!maxp || maxp->Stream().Size() < 6) throw Exception(QStringLiteral("The font has no maxp table"));
-    const uint8_t* m = maxp->Stream().Memory();
+    // The file is mapped, not read: the model is built from the layout tables where they
+    // lie, and the other tables are copied once, when the font is written, into memory the
+    // writing of the layout tables has given back.
+    QFile file(aIn);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(aIn, file.errorString()));
+    const qint64 size = file.size();
+    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (size > 0 && !mapped)
+        throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(aIn, file.errorString()));
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
+
+    const QByteArray maxp = TableBytes(bytes, "maxp");
+    if (maxp.size() < 6) throw Exception(QStringLiteral("The font has no maxp table"));
     auto fontOwner = std::make_unique<TFontContainer>();
     TFontContainer& font = *fontOwner;
-    font.SetGlyphCount(m[4] << 8 | m[5]);
+    font.SetGlyphCount(uint8_t(maxp[4]) << 8 | uint8_t(maxp[5]));
     // The axes, so that the variation store of GDEF keeps its regions.
-    if (TTrueTypeTableInfo* fvar = tables.GetTableByTag(TTag("fvar"))) {
-        fvar->Stream().SetPosition(0);
-        TVarImporter(&font).LoadFromStreamFvar(fvar->Stream());
+    if (const QByteArray fvar = TableBytes(bytes, "fvar"); !fvar.isEmpty()) {
+        TPointerStream stream(fvar.constData(), fvar.size());
+        TVarImporter(&font).LoadFromStreamFvar(stream);
     }
     TOpenTypeFeatureSet& model = FeatureSetOf(font);
 
-    auto bytesOf = [&](const char* aTag) -> QByteArray {
-        TTrueTypeTableInfo* table = tables.GetTableByTag(TTag(aTag));
-        return table ? table->Stream().Bytes() : QByteArray();
-    };
-    const QByteArray gdef = bytesOf("GDEF");
+    const QByteArray gdef = TableBytes(bytes, "GDEF");
     if (!gdef.isEmpty()) TGDEFOpenTypeFeatureSetReader(&model).Load(gdef);
-    const QByteArray gsub = bytesOf("GSUB");
+    const QByteArray gsub = TableBytes(bytes, "GSUB");
     if (!gsub.isEmpty()) TGSUBOpenTypeFeatureSetReader(&model).Load(gsub);
-    const QByteArray gpos = bytesOf("GPOS");
+    const QByteArray gpos = TableBytes(bytes, "GPOS");
     if (!gpos.isEmpty()) TGPOSOpenTypeFeatureSetReader(&model).Load(gpos);
 
+    // As an export does: reverse chaining lookups take in their substitutions, duplicate
+    // features are merged and what nothing uses is dropped.
+    model.PrepareBeforeSplit();
+    auto splitterOwner = std::make_unique<TOpenTypeFeatureSplitter>(&model);
+    TOpenTypeFeatureSplitter& splitter = *splitterOwner;
+    splitter.Split();
+    TMemoryStream gsubOut, gposOut, gdefOut;
+    const bool hasGSUB = !splitter.GSUBSet().Scripts().IsEmpty();
+    const bool hasGPOS = !splitter.GPOSSet().Scripts().IsEmpty();
+    if (hasGSUB) TOpenTypeFeatureSetWriter(&splitter.GSUBSet()).SaveToStream(gsubOut);
+    if (hasGPOS) TOpenTypeFeatureSetWriter(&splitter.GPOSSet()).SaveToStream(gposOut);
+    const bool hasGDEF = hasGSUB || hasGPOS || !gdef.isEmpty();
+    if (hasGDEF) TGDEFOpenTypeFeatureSetWriter(&model).SaveToStream(gdefOut);
+    auto sfntOwner = std::make_unique<TSimpleTrueTypeFont>();
+    TSimpleTrueTypeFont& sfnt = *sfntOwner;
+    TPointerStream fontBytes(bytes.constData(), bytes.size());
+    sfnt.LoadFromStream(fontBytes);
+    TTrueTypeTableInfoList& tables = sfnt.Tables();
     // The tables written from the model take the place of the font's (or are added).
     auto put = [&](const char* aTag, const TMemoryStream* aBytes) {
         TTrueTypeTableInfo* table = tables.GetTableByTag(TTag(aTag));
@@ -88,25 +137,22 @@ void RoundTrip(const QString& aIn, const QString& aOut)
         table->Entry.Length = static_cast<uint32_t>(table->Stream().Size());
         table->Entry.CheckSum = Checksum(table->Stream());
     };
-    // As an export does: reverse chaining lookups take in their substitutions, duplicate
-    // features are merged and what nothing uses is dropped.
-    model.PrepareBeforeSplit();
-    auto splitterOwner = std::make_unique<TOpenTypeFeatureSplitter>(&model);
-    TOpenTypeFeatureSplitter& splitter = *splitterOwner;
-    splitter.Split();
-    TMemoryStream gsubOut, gposOut, gdefOut;
-    const bool hasGSUB = !splitter.GSUBSet().Scripts().IsEmpty();
-    const bool hasGPOS = !splitter.GPOSSet().Scripts().IsEmpty();
-    if (hasGSUB) TOpenTypeFeatureSetWriter(&splitter.GSUBSet()).SaveToStream(gsubOut);
-    if (hasGPOS) TOpenTypeFeatureSetWriter(&splitter.GPOSSet()).SaveToStream(gposOut);
-    const bool hasGDEF = hasGSUB || hasGPOS || !gdef.isEmpty();
-    if (hasGDEF) TGDEFOpenTypeFeatureSetWriter(&model).SaveToStream(gdefOut);
     put("GSUB", hasGSUB ? &gsubOut : nullptr);
     put("GPOS", hasGPOS ? &gposOut : nullptr);
     put("GDEF", hasGDEF ? &gdefOut : nullptr);
     tables.SortByWOFF2Order();
     sfnt.SetHeaderFields(sfnt.Header().SFNTVersion, static_cast<uint16_t>(tables.Count()));
-    sfnt.SaveToFile(aOut);
+    // Written straight into the file: a buffer of the whole font would be the one block of
+    // memory touched for the first time at the end. A write the disk refused shows at the
+    // latest when the file is closed, as a file shorter than the font.
+    int64_t written = 0;
+    {
+        TFileStream out(aOut, fmCreate);
+        sfnt.SaveToStream(out);
+        written = out.Position();
+    }
+    if (QFileInfo(aOut).size() != written)
+        throw Exception(QStringLiteral("Cannot write file \"%1\"").arg(aOut));
     // Written: the process ends now (main), and the operating system takes back the
     // model at once; freeing its tens of thousands of objects one by one would cost about
     // a tenth of the run.
