@@ -106,7 +106,7 @@ TTableOptimizerBase* TTableOptimizer::QueueChild(std::unique_ptr<TTableOptimizer
     aNode->fOffsetFormat = aOffsetFormat;
     aNode->fSubOffset = fSubOffset;
     aNode->fRegularCandidate = true;
-    aNode->fQueueIndex = fQueue.size();
+    aNode->fQueueIndex = static_cast<uint32_t>(fQueue.size());
     TTableOptimizerBase* node = fQueue.emplace_back(std::move(aNode)).get();
     if (node->IsRecursive()) {
         auto* recursive = static_cast<TTableOptimizerRecursive*>(node);
@@ -209,7 +209,7 @@ bool TTableOptimizer::TakePlainQueue(std::vector<std::unique_ptr<TTableOptimizer
 void TTableOptimizer::Adopt(std::unique_ptr<TTableOptimizerBase> aNode, int64_t aShift) {
     aNode->fPosition += aShift;
     aNode->fSubOffset += aShift;
-    aNode->fQueueIndex = fQueue.size();
+    aNode->fQueueIndex = static_cast<uint32_t>(fQueue.size());
     fQueue.push_back(std::move(aNode));
 }
 
@@ -237,12 +237,15 @@ namespace {
 // (a font's tables place thousands of node lists): an open-addressing table from key to
 // bucket, and the buckets' members one after the other, each bucket's in rank order.
 
-// A bucket's members are Members[Longer, LongerEnd) and Members[Exact, ExactEnd).
+// A bucket's members are the nodes longer than its prefix, by rank, then the nodes of
+// exactly its length: Members[First, LongerEnd) (those before First are all taken) and
+// Members[LongerEnd, ExactEnd). Three numbers and the key: a placement of a font's
+// anchors makes thousands of buckets.
 struct TPlainBucket {
     uint64_t Key = 0;
-    uint32_t Longer = 0, LongerEnd = 0;  // by rank
-    uint32_t First = 0;                  // Longer members before it are all taken
-    uint32_t Exact = 0, ExactEnd = 0;
+    uint32_t First = 0;
+    uint32_t LongerEnd = 0;
+    uint32_t ExactEnd = 0;
 };
 
 struct TPlainPlacerTables {
@@ -308,12 +311,13 @@ public:
         uint32_t at = 0;
         for (TPlainBucket& bucket : fBuckets) {
             const uint32_t longer = bucket.LongerEnd, exact = bucket.ExactEnd;
-            bucket.Longer = bucket.First = bucket.LongerEnd = at;
+            bucket.First = bucket.LongerEnd = at;
             at += longer;
-            bucket.Exact = bucket.ExactEnd = at;
+            bucket.ExactEnd = at;
             at += exact;
         }
         fMembers.resize(at);
+        // Filled, each bucket's LongerEnd ends where its exact nodes begin.
         ForEachPrefix([this](uint64_t aKey, bool aLonger, int32_t aNode) {
             TPlainBucket& bucket = fBuckets[static_cast<size_t>(fSlots[Slot(aKey)])];
             fMembers[(aLonger ? bucket.LongerEnd : bucket.ExactEnd)++] = aNode;
@@ -455,7 +459,7 @@ private:
                 // No node of two bytes or more starts there: only a one-byte node may lie at p.
                 if (fShortLengths[1] == 0) continue;
                 if (TPlainBucket* bucket = Find(1, tail[p]))
-                    for (uint32_t k = bucket->Exact; k < bucket->ExactEnd; ++k)
+                    for (uint32_t k = bucket->LongerEnd; k < bucket->ExactEnd; ++k)
                         if (const int32_t i = fMembers[k]; Waiting(i)) inside(i, p);
                 continue;
             }
@@ -466,7 +470,7 @@ private:
                 h = h * kBase + tail[p + n - 1];
                 if (fShortLengths[n] == 0) continue;
                 if (TPlainBucket* bucket = Find(n, h))
-                    for (uint32_t k = bucket->Exact; k < bucket->ExactEnd; ++k)
+                    for (uint32_t k = bucket->LongerEnd; k < bucket->ExactEnd; ++k)
                         if (const int32_t i = fMembers[k]; Waiting(i) && std::memcmp(Bytes(i), tail + p, n) == 0) inside(i, p);
             }
             if (rest > kPrefix) {

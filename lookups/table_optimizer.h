@@ -70,7 +70,6 @@ public:
 
     // The serialised table (recursive nodes write themselves and keep it empty).
     QByteArray fStream;
-    TOffsetFormat fOffsetFormat = ofuint16;
     // Where the offset field lies in the destination, and where the offset counts from
     // (0: the optimizer's base offset).
     int64_t fPosition = 0;
@@ -79,11 +78,14 @@ public:
     int64_t fOffset = 0;
     // The node whose placed bytes this one reuses; none when it is placed itself.
     TTableOptimizerBase* fUse = nullptr;
+    // The small fields sit together at the end: a writer queues a node for every anchor
+    // and coverage of a font, and they all wait at once.
+    TOffsetFormat fOffsetFormat = ofuint16;
     bool fRegularCandidate = true;
 
 private:
     friend class TTableOptimizer;
-    size_t fQueueIndex = 0;
+    uint32_t fQueueIndex = 0;
 };
 
 // A node whose table holds offsets to further nodes, its children.
