@@ -191,7 +191,7 @@ void TVarAnchorSetList::Merge(const TVarAnchorSetList& aSource)
 // TAnchorContainer, TVarAnchorSetRefList
 
 TAnchorContainer::TAnchorContainer(TGlyphAnchors* aStore, TGlyphContainer* aGlyph)
-    : fStore(aStore), fGlyph(aGlyph), fVarAnchorSetList(std::make_unique<TVarAnchorSetList>(this))
+    : fStore(aStore), fGlyph(aGlyph), fVarAnchorSetList(this)
 {
 }
 

@@ -111,12 +111,13 @@ public:
     TGlyphAnchors* Store() const { return fStore; }
     TCustomFontFeatureSet* FeatureSet() const;
     TGlyphContainer* Glyph() const { return fGlyph; }
-    TVarAnchorSetList& VarAnchorSetList() const { return *fVarAnchorSetList; }
+    TVarAnchorSetList& VarAnchorSetList() const { return fVarAnchorSetList; }
 
 private:
     TGlyphAnchors* fStore;
     TGlyphContainer* fGlyph;
-    std::unique_ptr<TVarAnchorSetList> fVarAnchorSetList;
+    // Held in place: a container is made for every glyph with anchors.
+    mutable TVarAnchorSetList fVarAnchorSetList;
 };
 
 // Sets gathered for comparison (not owned; items may be none).
