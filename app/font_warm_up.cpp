@@ -2,12 +2,42 @@
 
 #include <QByteArray>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
+#include <algorithm>
+#include <cstdlib>
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
+#include <unistd.h>
 
 namespace vellumite {
 
 namespace {
+
+// What the main window's widgets and its first frame's drawing take from the
+// allocator, and the image the frame is drawn in (a window of about 800 x 640 pixels).
+constexpr size_t kWindowMemory = 1280 * 1024;
+constexpr size_t kFrameMemory = 2304 * 1024;
+// Pages touched between two looks at whether to stop.
+constexpr size_t kPagesAtOnce = 16;
+
+// Blocks this large come from the heap, and memory given back stays the process's,
+// so the warm blocks serve the allocations that follow them (the same thresholds as
+// glibc sets for itself once it has given back a block of this size).
+void KeepLargeBlocksInTheHeap() {
+#ifdef __GLIBC__
+    constexpr int kLargest = 4 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargest);
+    mallopt(M_TRIM_THRESHOLD, 2 * kLargest);
+#endif
+}
+
+// Whether the platform draws a window's frame in an image of the process's own
+// memory; X11 and Wayland draw it in memory shared with the display server.
+bool FrameInProcessMemory() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland"));
+}
 
 // The warm-up that answers FamilySubstitute (one at a time: the program's).
 std::mutex gCurrentLock;
@@ -65,8 +95,29 @@ QString StandIn(const QString& aFamily, const QString& aBest, const QStringList&
 
 } // namespace
 
-TFontWarmUp::TFontWarmUp(std::vector<TStandInQuery> aQueries)
-    : fQueries(std::move(aQueries)), fThread([this] { Run(); }) {
+void TFontWarmUp::TWarmBlock::Hold(size_t aSize) {
+    Bytes = static_cast<char*>(std::malloc(aSize));
+    Size = Bytes ? aSize : 0;
+    Touched = 0;
+}
+
+bool TFontWarmUp::TWarmBlock::TouchSome() {
+    static const size_t page = size_t(std::max(4096L, sysconf(_SC_PAGESIZE)));
+    const size_t end = std::min(Size, Touched + kPagesAtOnce * page);
+    for (; Touched < end; Touched += page) Bytes[Touched] = 0;
+    return Touched < Size;
+}
+
+void TFontWarmUp::TWarmBlock::Release() {
+    std::free(Bytes);
+    Bytes = nullptr;
+    Size = Touched = 0;
+}
+
+TFontWarmUp::TFontWarmUp(std::vector<TStandInQuery> aQueries) : fQueries(std::move(aQueries)) {
+    KeepLargeBlocksInTheHeap();
+    fWindowMemory.Hold(kWindowMemory);
+    fThread = std::thread([this] { Run(); });
     std::lock_guard<std::mutex> guard(gCurrentLock);
     gCurrent = this;
 }
@@ -94,6 +145,17 @@ void TFontWarmUp::Run() {
         QFontDatabase::families();
         guard.lock();
         fPopulated = true;
+        fChanged.notify_all();
+        // Idle until the window shows: the memory of its first frame.
+        while (!fFrameMemoryWanted && !fStop && fFrameMemory.Bytes) {
+            fTouchingFrameMemory = true;
+            guard.unlock();
+            const bool more = fFrameMemory.TouchSome();
+            guard.lock();
+            fTouchingFrameMemory = false;
+            fChanged.notify_all();
+            if (!more) break;
+        }
     }
     fEnded = true;
     fChanged.notify_all();
@@ -101,6 +163,7 @@ void TFontWarmUp::Run() {
 
 void TFontWarmUp::ApplicationReady(const QString& aApplicationFamily) {
     std::lock_guard<std::mutex> guard(fLock);
+    if (!fApplicationReady && !fStop && FrameInProcessMemory()) fFrameMemory.Hold(kFrameMemory);
     fApplicationFamily = aApplicationFamily;
     fApplicationReady = true;
     fChanged.notify_all();
@@ -127,6 +190,14 @@ QString TFontWarmUp::FindStandIns() {
             best.emplace_back(query.Family, BestMatchFamily(query.Family));
     {
         std::unique_lock<std::mutex> guard(fLock);
+        // While the database fills, the window's memory.
+        while (!fPopulated && !fEnded && fWindowMemory.Bytes) {
+            guard.unlock();
+            const bool more = fWindowMemory.TouchSome();
+            guard.lock();
+            if (!more) break;
+        }
+        fWindowMemory.Release();
         fChanged.wait(guard, [this] { return fPopulated || fEnded; });
         if (!fPopulated) return QString();
     }
@@ -139,6 +210,13 @@ QString TFontWarmUp::FindStandIns() {
     return applicationFamily.isEmpty() ? QString() : found.front().second;
 }
 
+void TFontWarmUp::ReleaseFrameMemory() {
+    std::unique_lock<std::mutex> guard(fLock);
+    fFrameMemoryWanted = true;
+    fChanged.wait(guard, [this] { return !fTouchingFrameMemory; });
+    fFrameMemory.Release();
+}
+
 void TFontWarmUp::Finish() {
     {
         std::lock_guard<std::mutex> guard(fLock);
@@ -146,6 +224,8 @@ void TFontWarmUp::Finish() {
         fChanged.notify_all();
     }
     if (fThread.joinable()) fThread.join();
+    fWindowMemory.Release();
+    fFrameMemory.Release();
 }
 
 void TFontWarmUp::ForgetStandIn() {

@@ -13,9 +13,21 @@
 // (FamilySubstitute): a font asked for by such a family's own name makes Qt search
 // every installed font for a stand-in on the thread that asks, while the stand-in
 // asked for by name is found at once.
+//
+// It readies memory too. Where the first touch of a page costs far more than the
+// work done on it (on a virtual machine that traps each one, tens of microseconds a
+// page), the main window and its first frame spend much of their time on new pages.
+// So the warm-up holds two blocks back from the allocator from the start: the main
+// thread touches the first while it waits for the font database and gives it back
+// before it makes the window, whose widgets then live in it; the thread touches the
+// second once the database is filled, while the main thread makes the window, and
+// ReleaseFrameMemory() gives it back before the window shows, for its first frame's
+// image. The second is held only on platforms that draw the frame in the process's
+// own memory (not X11's or Wayland's shared memory).
 
 #include <QString>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -63,8 +75,22 @@ public:
     // The fonts changed (an application font came or went): the stand-ins found may no
     // longer be Qt's pick, so families are asked for by their own names from now on.
     void ForgetStandIn();
+    // The main window is made and about to show: the block held for its first frame
+    // goes back to the allocator, as far as it is touched by then.
+    void ReleaseFrameMemory();
 
 private:
+    // A block held back from the allocator while its pages are touched.
+    struct TWarmBlock {
+        char* Bytes = nullptr;
+        size_t Size = 0;
+        size_t Touched = 0;
+        void Hold(size_t aSize);
+        // Touches the next pages; false once every page is touched.
+        bool TouchSome();
+        void Release();
+    };
+
     void Run();
 
     const std::vector<TStandInQuery> fQueries;
@@ -79,6 +105,12 @@ private:
     // Each family asked about with its stand-in (empty for none).
     std::vector<std::pair<QString, QString>> fStandIns;
     bool fStandInForgotten = false;
+    // Touched by the main thread while it waits for the database.
+    TWarmBlock fWindowMemory;
+    // Touched by the thread once the database is filled, until fFrameMemoryWanted.
+    TWarmBlock fFrameMemory;
+    bool fFrameMemoryWanted = false;
+    bool fTouchingFrameMemory = false;
     std::thread fThread;
 };
 
