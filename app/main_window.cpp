@@ -156,28 +156,39 @@ QToolButton* ToolButton(QToolBar* aBar, const QString& aText, const QString& aHi
 
 // ---- the step buttons ----------------------------------------------------------
 
-namespace {
-
 // The hint's font: bold, half as large again as the window's. Where the system lacks
 // the family, the family standing in for it (once start-up has found it) is asked for
 // by name: the same font, without searching every installed font on this thread.
-QFont HintFont(const QWidget& aButton) {
+const QFont& TStepButton::HintFont() const {
     const QString standIn = TFontWarmUp::FamilySubstitute(StepHintFamily());
-    QFont font(standIn.isEmpty() ? StepHintFamily() : standIn);
-    font.setBold(true);
-    font.setPointSizeF(RoundValue(aButton.window()->font().pointSizeF() * 1.5));
-    return font;
+    const qreal from = window()->font().pointSizeF();
+    if (fHintBand == 0 || from != fHintFontFrom || standIn != fHintStandIn) {
+        fHintFont = QFont(standIn.isEmpty() ? StepHintFamily() : standIn);
+        fHintFont.setBold(true);
+        fHintFont.setPointSizeF(RoundValue(from * 1.5));
+        fHintBand = QFontMetrics(fHintFont).height();
+        fHintFontFrom = from;
+        fHintStandIn = standIn;
+    }
+    return fHintFont;
 }
-
-} // namespace
 
 TStepButton::TStepButton(int aStep, const bool& aShowHints, QWidget* aParent)
     : QToolButton(aParent), fStep(aStep), fShowHints(aShowHints) {}
 
 QSize TStepButton::sizeHint() const {
     QSize size = QToolButton::sizeHint();
-    if (fShowHints) size.rheight() += QFontMetrics(HintFont(*this)).height();
+    if (fShowHints) {
+        HintFont();
+        size.rheight() += fHintBand;
+    }
     return size;
+}
+
+// The fonts themselves changed (one added or removed): the hint's is looked up again.
+bool TStepButton::event(QEvent* aEvent) {
+    if (aEvent->type() == QEvent::ApplicationFontChange) fHintBand = 0;
+    return QToolButton::event(aEvent);
 }
 
 // The button with its icon and caption below the hint band, then the red step hint
@@ -194,8 +205,8 @@ void TStepButton::paintEvent(QPaintEvent* aEvent) {
     panel.text.clear();
     panel.icon = QIcon();
     painter.drawComplexControl(QStyle::CC_ToolButton, panel);
-    const QFont font = HintFont(*this);
-    const int band = QFontMetrics(font).height();
+    const QFont& font = HintFont();
+    const int band = fHintBand;
     QStyleOptionToolButton label = option;
     label.rect.adjust(0, band, 0, 0);
     painter.drawControl(QStyle::CE_ToolButtonLabel, label);

@@ -70,11 +70,20 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* aEvent) override;
     void paintEvent(QPaintEvent* aEvent) override;
 
 private:
+    // The hint's font, made again when the window's font or the family standing in
+    // for the hint's changes.
+    const QFont& HintFont() const;
+
     int fStep;
     const bool& fShowHints;
+    mutable QFont fHintFont;
+    mutable int fHintBand = 0;
+    mutable qreal fHintFontFrom = 0;
+    mutable QString fHintStandIn;
 };
 
 class TMainFormVellumite : public QMainWindow {
