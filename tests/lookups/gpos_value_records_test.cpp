@@ -4,6 +4,7 @@
 // items, read back to the same values at every master.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -159,8 +160,8 @@ TEST(GPOSValueRecords, MemoSharesEqualSourcesAndWritesTheSameBytes)
             TGPOSValueInterpolator own(axes, *items[0]);
             own.Prepare();
             EXPECT_EQ(shared.Count(), 2);
-            ASSERT_EQ(shared.Count(), own.GPOSValueHeaders().Count());
-            for (int32_t i = 0; i < shared.Count(); ++i) {
+            EXPECT_EQ(shared.Count(), own.GPOSValueHeaders().Count());
+            for (int32_t i = 0; i < std::min(shared.Count(), own.GPOSValueHeaders().Count()); ++i) {
                 EXPECT_TRUE(shared.Items(i)->EqualsEx(*own.GPOSValueHeaders().Items(i)));
                 EXPECT_TRUE(shared.Items(i)->Deltas().Matches(own.GPOSValueHeaders().Items(i)->Deltas()));
             }
