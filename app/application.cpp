@@ -144,8 +144,6 @@ int RunApplication(int argc, char** argv) {
             // Calls handed to the main thread before the loop existed run now.
             TMainThreadQueue::ProcessPending();
         };
-        // Its first frame is drawn in the memory readied for it.
-        fontWarmUp.ReleaseFrameMemory();
         mainForm.show();
         exitCode = app.exec();
     }

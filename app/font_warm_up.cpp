@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
@@ -14,10 +13,8 @@ namespace vellumite {
 
 namespace {
 
-// What the main window's widgets and its first frame's drawing take from the
-// allocator, and the image the frame is drawn in (a window of about 800 x 640 pixels).
+// What the main window's widgets and its first frame's drawing take from the allocator.
 constexpr size_t kWindowMemory = 1280 * 1024;
-constexpr size_t kFrameMemory = 2304 * 1024;
 // Pages touched between two looks at whether to stop.
 constexpr size_t kPagesAtOnce = 16;
 
@@ -30,13 +27,6 @@ void KeepLargeBlocksInTheHeap() {
     mallopt(M_MMAP_THRESHOLD, kLargest);
     mallopt(M_TRIM_THRESHOLD, 2 * kLargest);
 #endif
-}
-
-// Whether the platform draws a window's frame in an image of the process's own
-// memory; X11 and Wayland draw it in memory shared with the display server.
-bool FrameInProcessMemory() {
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland"));
 }
 
 // The warm-up that answers FamilySubstitute (one at a time: the program's).
@@ -145,17 +135,6 @@ void TFontWarmUp::Run() {
         QFontDatabase::families();
         guard.lock();
         fPopulated = true;
-        fChanged.notify_all();
-        // Idle until the window shows: the memory of its first frame.
-        while (!fFrameMemoryWanted && !fStop && fFrameMemory.Bytes) {
-            fTouchingFrameMemory = true;
-            guard.unlock();
-            const bool more = fFrameMemory.TouchSome();
-            guard.lock();
-            fTouchingFrameMemory = false;
-            fChanged.notify_all();
-            if (!more) break;
-        }
     }
     fEnded = true;
     fChanged.notify_all();
@@ -163,7 +142,6 @@ void TFontWarmUp::Run() {
 
 void TFontWarmUp::ApplicationReady(const QString& aApplicationFamily) {
     std::lock_guard<std::mutex> guard(fLock);
-    if (!fApplicationReady && !fStop && FrameInProcessMemory()) fFrameMemory.Hold(kFrameMemory);
     fApplicationFamily = aApplicationFamily;
     fApplicationReady = true;
     fChanged.notify_all();
@@ -210,13 +188,6 @@ QString TFontWarmUp::FindStandIns() {
     return applicationFamily.isEmpty() ? QString() : found.front().second;
 }
 
-void TFontWarmUp::ReleaseFrameMemory() {
-    std::unique_lock<std::mutex> guard(fLock);
-    fFrameMemoryWanted = true;
-    fChanged.wait(guard, [this] { return !fTouchingFrameMemory; });
-    fFrameMemory.Release();
-}
-
 void TFontWarmUp::Finish() {
     {
         std::lock_guard<std::mutex> guard(fLock);
@@ -225,7 +196,6 @@ void TFontWarmUp::Finish() {
     }
     if (fThread.joinable()) fThread.join();
     fWindowMemory.Release();
-    fFrameMemory.Release();
 }
 
 void TFontWarmUp::ForgetStandIn() {

@@ -16,14 +16,10 @@
 //
 // It readies memory too. Where the first touch of a page costs far more than the
 // work done on it (on a virtual machine that traps each one, tens of microseconds a
-// page), the main window and its first frame spend much of their time on new pages.
-// So the warm-up holds two blocks back from the allocator from the start: the main
-// thread touches the first while it waits for the font database and gives it back
-// before it makes the window, whose widgets then live in it; the thread touches the
-// second once the database is filled, while the main thread makes the window, and
-// ReleaseFrameMemory() gives it back before the window shows, for its first frame's
-// image. The second is held only on platforms that draw the frame in the process's
-// own memory (not X11's or Wayland's shared memory).
+// page), the main window spends much of its making on new pages. So the warm-up
+// holds a block back from the allocator from the start: the main thread touches it
+// while it waits for the font database and gives it back before it makes the window,
+// whose widgets then live in it.
 
 #include <QString>
 #include <condition_variable>
@@ -75,9 +71,6 @@ public:
     // The fonts changed (an application font came or went): the stand-ins found may no
     // longer be Qt's pick, so families are asked for by their own names from now on.
     void ForgetStandIn();
-    // The main window is made and about to show: the block held for its first frame
-    // goes back to the allocator, as far as it is touched by then.
-    void ReleaseFrameMemory();
 
 private:
     // A block held back from the allocator while its pages are touched.
@@ -107,10 +100,6 @@ private:
     bool fStandInForgotten = false;
     // Touched by the main thread while it waits for the database.
     TWarmBlock fWindowMemory;
-    // Touched by the thread once the database is filled, until fFrameMemoryWanted.
-    TWarmBlock fFrameMemory;
-    bool fFrameMemoryWanted = false;
-    bool fTouchingFrameMemory = false;
     std::thread fThread;
 };
 

@@ -28,10 +28,8 @@ TEST_F(WidgetTest, FontWarmUpEndsWhetherOrNotTheApplicationWasReady) {
     TFontWarmUp warmUp;
     warmUp.ApplicationReady();
     warmUp.WaitForConfiguration();
-    warmUp.ReleaseFrameMemory();
     warmUp.Finish();
     warmUp.Finish();
-    warmUp.ReleaseFrameMemory();
     EXPECT_FALSE(QFontDatabase::families().isEmpty());
 }
 
