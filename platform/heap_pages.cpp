@@ -12,30 +12,43 @@
 
 namespace vellumite {
 
+#ifdef __GLIBC__
+namespace {
+// Held to the end: the heap below the first large page (volatile, so that the block is
+// not optimised away).
+void* volatile gBelowLargePages = nullptr;
+} // namespace
+#endif
+
 void BackHeapWithLargePages(size_t aReserve)
 {
 #ifdef __GLIBC__
     constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-    // More than the heap's free top holds after start-up, less than the reserve.
-    constexpr size_t kProbe = size_t(1) << 20;
-    if (aReserve < 2 * kProbe || aReserve > size_t(INT_MAX) / 2) return;
+    // glibc serves blocks from the heap up to 32 MiB at most.
+    if (aReserve < 4 * kLargePage || aReserve > (size_t(32) << 20)) return;
     // Blocks up to the reserve come from the heap, and memory given back stays there.
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(aReserve));
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * aReserve));
-    // The next growth of the heap takes the reserve with it: a block larger than its
-    // free top makes it grow, and given back, the block joins that top again.
-    mallopt(M_TOP_PAD, static_cast<int>(aReserve));
-    const auto before = reinterpret_cast<uintptr_t>(sbrk(0));
+    // The heap grows to hold a block of nearly the reserve; given back, the block joins
+    // the heap's free top again. Behind the block glibc writes a header, which touches
+    // a page: it lies in the last large page of the growth, the one used last.
     // Volatile: the block is asked for only for the growth, and must not be optimised away.
-    void* volatile probe = std::malloc(kProbe);
+    const auto before = reinterpret_cast<uintptr_t>(sbrk(0));
+    void* volatile probe = std::malloc(aReserve - kLargePage);
     const auto after = reinterpret_cast<uintptr_t>(sbrk(0));
     std::free(probe);
     // Only whole large pages inside the growth; a heap that did not grow (another
     // allocator, or a break that cannot move) is left as it is.
     const uintptr_t first = (before + kLargePage - 1) & ~(kLargePage - 1);
     const uintptr_t end = after & ~(kLargePage - 1);
-    if (after > before && end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    if (!probe || after <= before || end <= first) return;
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    // The heap's free top now starts where the block began. A block held from there up
+    // to the first large page (only its header is written) leaves the small pages below
+    // untouched, and the blocks asked for next come from the large pages: for a block of
+    // n bytes glibc takes n plus one size field, in steps of 16, behind a header of two.
+    const uintptr_t top = reinterpret_cast<uintptr_t>(static_cast<void*>(probe)) - 2 * sizeof(size_t);
+    if (first > top + 64) gBelowLargePages = std::malloc(first - top - sizeof(size_t));
 #else
     (void)aReserve;
 #endif
