@@ -1,12 +1,12 @@
 #include "platform/bitmap32.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "platform/large_pages.h"
 
 namespace vellumite {
 
@@ -14,7 +14,6 @@ namespace {
 
 // Storage of this many bytes or more is aligned to, and advised as, large pages.
 constexpr size_t kLargePageThreshold = size_t(4) << 20;
-constexpr size_t kLargePage = size_t(2) << 20;
 
 } // namespace
 
@@ -26,15 +25,7 @@ void TBitmap32::TFreePixels::operator()(TColor32* p) const
 std::unique_ptr<TColor32[], TBitmap32::TFreePixels> TBitmap32::AllocatePixels(size_t aCount)
 {
     const size_t bytes = aCount * sizeof(TColor32);
-    void* p = nullptr;
-    if (bytes >= kLargePageThreshold) {
-        const size_t rounded = (bytes + kLargePage - 1) & ~(kLargePage - 1);
-        p = std::aligned_alloc(kLargePage, rounded);
-        // Only advice: where large pages are not offered, small ones serve as before.
-        if (p) madvise(p, rounded, MADV_HUGEPAGE);
-    } else {
-        p = std::malloc(bytes);
-    }
+    void* p = bytes >= kLargePageThreshold ? AllocateOnLargePages(bytes) : std::malloc(bytes);
     if (!p) throw std::bad_alloc();
     return std::unique_ptr<TColor32[], TFreePixels>(static_cast<TColor32*>(p));
 }
