@@ -73,6 +73,13 @@ const int TMainFormVellumite::WM_APPREFRESH = QEvent::User + 4096;
 
 namespace {
 
+// Asks the clipboard whether it holds a picture.
+bool ClipboardHoldsImage() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasImage();
+}
+
 std::function<void(QWidget*)>& FirstPaintHook() {
     static std::function<void(QWidget*)> hook;
     return hook;
@@ -223,6 +230,7 @@ TMainFormVellumite::TMainFormVellumite(QWidget* aParent, TStepPages aStepPages) 
     setObjectName(QStringLiteral("MainFormVellumite"));
     setWindowTitle(QStringLiteral("Vellumite"));
     FPreviewFrame = nullptr;
+    fClipboardAfterFirstPaint = aStepPages == TStepPages::spAfterFirstPaint;
     imCustomLogo = std::make_unique<TTemplatePicture>();
     CreateMenus();
     CreateStepBar();
@@ -568,7 +576,7 @@ void TMainFormVellumite::ConnectCommands() {
         btnCompletedTemplateLoadClick();
     });
     connect(actPasteFromClipBoard, &QAction::triggered, this, [this] {
-        if (ClipboardHasImage()) actPasteFromClipBoardExecute();
+        if (ClipboardHoldsImage()) actPasteFromClipBoardExecute();
     });
 }
 
@@ -865,6 +873,8 @@ void TMainFormVellumite::paintEvent(QPaintEvent* aEvent) {
 void TMainFormVellumite::StartupContinues() {
     if (fStartupContinued) return;
     fStartupContinued = true;
+    // The pages built now show whether pasting is on: the clipboard is asked from here.
+    fClipboardAfterFirstPaint = false;
     BuildStepPages();
     if (fLogoPending) {
         LoadPendingLogo();
@@ -943,9 +953,14 @@ int TMainFormVellumite::CurrentStep() const {
 bool TMainFormVellumite::IsSinglePage() const { return !ActiveFontTemplate || ActiveFontTemplate->NumPages() == 1; }
 
 bool TMainFormVellumite::ClipboardHasImage() const {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    return data && data->hasImage();
+    if (fClipboardAfterFirstPaint) return false;
+    // The answer is kept only while the clipboard viewer reports every change.
+    if (!qzkClipboardViewer1 || !qzkClipboardViewer1->Active()) return ClipboardHoldsImage();
+    if (!fClipboardImageKnown) {
+        fClipboardHasImage = ClipboardHoldsImage();
+        fClipboardImageKnown = true;
+    }
+    return fClipboardHasImage;
 }
 
 TMainWindowState TMainFormVellumite::State() const {
@@ -1011,6 +1026,7 @@ void TMainFormVellumite::CenterSamplesInfo() {
 }
 
 void TMainFormVellumite::qzkClipboardViewer1ClipboardChanged() {
+    fClipboardImageKnown = false;
     if (!fCreating) UpdateGUI();
 }
 

@@ -334,7 +334,7 @@ public:
     QPlainTextEdit* mmFontPreview;
 
     QLabel* sbpInfo;
-    TqzkClipboardViewer* qzkClipboardViewer1;
+    TqzkClipboardViewer* qzkClipboardViewer1 = nullptr;
 
 protected:
     bool event(QEvent* aEvent) override;
@@ -364,7 +364,16 @@ private:
     QFont fHeadingFont;
     bool fHeadingFontKnown = false;
     void CenterSamplesInfo();
+    // Whether the clipboard holds a picture: asked of the clipboard once, then again
+    // only after it changes (on X11 each question is a round of requests to the
+    // clipboard's owner, and the enabling rule asks at every update). A window whose
+    // step pages follow its first paint asks only then: until that paint no page that
+    // pastes is there, and the first question (which loads Qt's image formats on X11)
+    // waits until the window shows.
     bool ClipboardHasImage() const;
+    mutable bool fClipboardHasImage = false;
+    mutable bool fClipboardImageKnown = false;
+    bool fClipboardAfterFirstPaint = false;
 
     // Handlers.
     void cbTemplateEmptyChange();
