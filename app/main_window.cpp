@@ -599,6 +599,8 @@ void TMainFormVellumite::BuildStepPages() {
     pcMain->addWidget(tsCompletedTemplateMP);
     pcMain->addWidget(tsFont);
     ConnectStepPages();
+    // The pages that paste are there: the clipboard is asked from now on.
+    fClipboardAfterFirstPaint = false;
     // Made with the window, they are filled as the window's start goes on; made later,
     // they take now what the start gave the rest of the window.
     if (fCreating) return;
@@ -873,8 +875,6 @@ void TMainFormVellumite::paintEvent(QPaintEvent* aEvent) {
 void TMainFormVellumite::StartupContinues() {
     if (fStartupContinued) return;
     fStartupContinued = true;
-    // The pages built now show whether pasting is on: the clipboard is asked from here.
-    fClipboardAfterFirstPaint = false;
     BuildStepPages();
     if (fLogoPending) {
         LoadPendingLogo();

@@ -367,9 +367,9 @@ private:
     // Whether the clipboard holds a picture: asked of the clipboard once, then again
     // only after it changes (on X11 each question is a round of requests to the
     // clipboard's owner, and the enabling rule asks at every update). A window whose
-    // step pages follow its first paint asks only then: until that paint no page that
-    // pastes is there, and the first question (which loads Qt's image formats on X11)
-    // waits until the window shows.
+    // step pages follow its first paint asks once they are made: until then no page
+    // that pastes is there, and the first question (which loads Qt's image formats on
+    // X11) waits until the window shows.
     bool ClipboardHasImage() const;
     mutable bool fClipboardHasImage = false;
     mutable bool fClipboardImageKnown = false;

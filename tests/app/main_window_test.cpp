@@ -416,6 +416,27 @@ TEST_F(MainWindowTest, PasteFollowsTheClipboardWithoutAnyAction) {
     window.close();
 }
 
+// A window whose pages follow its first paint asks the clipboard once they are made:
+// a picture that was there before the window turns pasting on, whether the pages come
+// after the paint or a command needs them before it.
+TEST_F(MainWindowTest, PasteFollowsAPictureOnTheClipboardBeforeTheWindow) {
+    QImage picture(20, 20, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QGuiApplication::clipboard()->setImage(picture);
+    for (const bool pagesBeforePaint : {false, true}) {
+        SCOPED_TRACE(pagesBeforePaint);
+        TMainFormVellumite window(nullptr, TMainFormVellumite::TStepPages::spAfterFirstPaint);
+        if (pagesBeforePaint) window.ShowStepCompletedTemplate();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.StepPagesBuilt());
+        QApplication::processEvents();
+        EXPECT_TRUE(window.actPasteFromClipBoard->isEnabled());
+        EXPECT_TRUE(window.btnCompletedTemplatePaste->isEnabled());
+        window.close();
+    }
+}
+
 TEST_F(MainWindowTest, StepHintsForTheFirstTenRuns) {
     // The count after loading decides: 10 shows the hints, 11 no more.
     for (const int before : {9, 10}) {
