@@ -16,5 +16,6 @@ add_custom_command(
 add_custom_target(vellumite_glyphnames DEPENDS ${VELLUMITE_GLYPHNAMES_OUT})
 add_dependencies(vellumite_engine vellumite_glyphnames)
 target_sources(vellumite_engine PRIVATE "${VELLUMITE_DATA_OUT}/glyphnames_data.cpp")
-target_compile_definitions(vellumite_engine PUBLIC
-  VELLUMITE_GLYPHLIST_DAT="${VELLUMITE_DATA_OUT}/glyphlist.dat")
+# The list test compares the carried file with the one generated here; only it is told where
+# that lies, so the engine's command lines stay alike in every checkout.
+set(VELLUMITE_GLYPHLIST_DAT "${VELLUMITE_DATA_OUT}/glyphlist.dat" PARENT_SCOPE)
