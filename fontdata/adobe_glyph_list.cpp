@@ -76,6 +76,8 @@ static QStringList FileLines(const QString& aFilename, TTextDefaultEncoding aEnc
 void TGlyphNames::Clear()
 {
     fGlyphNames.clear();
+    fOwned.clear();
+    fBlocks.clear();
     fNameSlots.clear();
     fNamesIndexed = 0;
     fNameIndexValid = true;
@@ -166,7 +168,8 @@ void TGlyphNames::AddName(int32_t aCodepoint, const QString& aName, bool aOverri
             return;
         }
     }
-    fGlyphNames.push_back(std::make_unique<TGlyphName>(aCodepoint, aName));
+    fOwned.push_back(std::make_unique<TGlyphName>(aCodepoint, aName));
+    fGlyphNames.push_back(fOwned.back().get());
     fSortedByCodepoint = false;
     if (fNameIndexValid)
         IndexName(static_cast<int>(fGlyphNames.size()) - 1, NameHash(aName));
@@ -177,26 +180,44 @@ void TGlyphNames::AddNames(TGlyphNameList aItems, const std::vector<uint32_t>* a
     if (aItems.empty())
         return;
     const bool wasEmpty = fGlyphNames.empty();
-    const bool wasSorted = wasEmpty || fSortedByCodepoint;
     const size_t first = fGlyphNames.size();
-    if (fGlyphNames.empty())
-        fGlyphNames = std::move(aItems);
-    else
-        for (auto& item : aItems)
-            fGlyphNames.push_back(std::move(item));
+    fGlyphNames.reserve(first + aItems.size());
+    for (auto& item : aItems) {
+        fGlyphNames.push_back(item.get());
+        fOwned.push_back(std::move(item));
+    }
+    AddedNames(first, wasEmpty, aHashes);
+}
+
+void TGlyphNames::AddNames(std::vector<TGlyphName> aItems, const std::vector<uint32_t>* aHashes)
+{
+    if (aItems.empty())
+        return;
+    const bool wasEmpty = fGlyphNames.empty();
+    const size_t first = fGlyphNames.size();
+    fBlocks.push_back(std::move(aItems));
+    fGlyphNames.reserve(first + fBlocks.back().size());
+    for (TGlyphName& item : fBlocks.back())
+        fGlyphNames.push_back(&item);
+    AddedNames(first, wasEmpty, aHashes);
+}
+
+void TGlyphNames::AddedNames(size_t aFirst, bool aWasEmpty, const std::vector<uint32_t>* aHashes)
+{
     // Entries that arrive in code-point order after a sorted list leave it sorted, and a
     // later sort has nothing to do.
     const auto byCodepoint = [](const auto& a, const auto& b) { return a->Codepoint < b->Codepoint; };
-    fSortedByCodepoint = wasSorted && (first == 0 || fGlyphNames[first - 1]->Codepoint <= fGlyphNames[first]->Codepoint) &&
-                         std::is_sorted(fGlyphNames.begin() + static_cast<std::ptrdiff_t>(first), fGlyphNames.end(), byCodepoint);
-    RebuildNameIndex(wasEmpty ? aHashes : nullptr);
+    fSortedByCodepoint = (aWasEmpty || fSortedByCodepoint) &&
+                         (aFirst == 0 || fGlyphNames[aFirst - 1]->Codepoint <= fGlyphNames[aFirst]->Codepoint) &&
+                         std::is_sorted(fGlyphNames.begin() + static_cast<std::ptrdiff_t>(aFirst), fGlyphNames.end(), byCodepoint);
+    RebuildNameIndex(aWasEmpty ? aHashes : nullptr);
 }
 
 TGlyphName* TGlyphNames::GetItem(int aIndex) const
 {
     if (aIndex < 0 || aIndex >= GetCount())
         throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
-    return fGlyphNames[static_cast<size_t>(aIndex)].get();
+    return fGlyphNames[static_cast<size_t>(aIndex)];
 }
 
 int TGlyphNames::FindCodepoint(int32_t aCodepoint) const
@@ -220,11 +241,11 @@ TGlyphName* TGlyphNames::GetItemByCodepoint(int32_t aCodepoint) const
 {
     if (fSortedByCodepoint) {
         const int i = FindCodepoint(aCodepoint);
-        return i >= 0 ? fGlyphNames[static_cast<size_t>(i)].get() : nullptr;
+        return i >= 0 ? fGlyphNames[static_cast<size_t>(i)] : nullptr;
     }
-    for (const auto& item : fGlyphNames)
+    for (TGlyphName* item : fGlyphNames)
         if (item->Codepoint == aCodepoint)
-            return item.get();
+            return item;
     return nullptr;
 }
 

@@ -36,6 +36,8 @@ public:
     // aHashes, when given, holds NameHash of every item's name, in order (a table
     // prepared at build time); it serves only when the list was empty.
     void AddNames(TGlyphNameList aItems, const std::vector<uint32_t>* aHashes = nullptr);
+    // The same with entries held in one block.
+    void AddNames(std::vector<TGlyphName> aItems, const std::vector<uint32_t>* aHashes = nullptr);
     // The hash the name index keeps of a name.
     static uint32_t NameHash(const QString& aName);
 
@@ -77,10 +79,15 @@ private:
     // Adds entry aIndex, whose name has aHash, to the index unless an entry before it
     // has the same name.
     void IndexName(int aIndex, uint32_t aHash);
+    // Appends the entries aFirst.. of fGlyphNames that the caller just added.
+    void AddedNames(size_t aFirst, bool aWasEmpty, const std::vector<uint32_t>* aHashes);
     // The first entry named aName, -1 when none.
     int FindName(const QString& aName) const;
 
-    TGlyphNameList fGlyphNames;
+    // The entries, each in fOwned or in one of fBlocks (a block never changes size).
+    std::vector<TGlyphName*> fGlyphNames;
+    TGlyphNameList fOwned;
+    std::vector<std::vector<TGlyphName>> fBlocks;
     bool fSortedByCodepoint = false;
     // Open addressing over a power-of-two table at most half full, probed linearly:
     // an entry's index beside the hash of its name, -1 in an empty slot.

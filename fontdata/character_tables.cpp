@@ -318,16 +318,20 @@ TCharacterTables::TCharacterTables(const QByteArray& aTable, const QList<TTableS
     fValid = true;
 }
 
-template <typename TItem, typename TRecord, typename F>
-std::vector<std::unique_ptr<TItem>> TCharacterTables::Items(int aSection, F&& aMake) const {
-    std::vector<std::unique_ptr<TItem>> items;
-    items.reserve(fSections[aSection].Count);
+template <typename TRecord, typename F> void TCharacterTables::ForEach(int aSection, F&& aTake) const {
     const char* p = fData + fSections[aSection].Offset;
     for (uint32_t i = 0; i < fSections[aSection].Count; ++i, p += sizeof(TRecord)) {
         TRecord r;
         std::memcpy(&r, p, sizeof r);
-        items.push_back(aMake(r));
+        aTake(r);
     }
+}
+
+template <typename TItem, typename TRecord, typename F>
+std::vector<std::unique_ptr<TItem>> TCharacterTables::Items(int aSection, F&& aMake) const {
+    std::vector<std::unique_ptr<TItem>> items;
+    items.reserve(fSections[aSection].Count);
+    ForEach<TRecord>(aSection, [&](const TRecord& r) { items.push_back(aMake(r)); });
     return items;
 }
 
@@ -351,8 +355,9 @@ void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
         return canonical;
     });
     for (auto& canonical : items) canonicals->Add(std::move(canonical));
-    aNames.Assign(Items<TUnicodeMapping, TMappingRecord>(skMappings, [&](const TMappingRecord& r) {
-        auto m = std::make_unique<TUnicodeMapping>();
+    std::vector<TUnicodeMapping> entries(fSections[skMappings].Count);
+    auto m = entries.begin();
+    ForEach<TMappingRecord>(skMappings, [&](const TMappingRecord& r) {
         m->UnicodeValue = r.UnicodeValue;
         m->UnicodeName = Text(r.Name);
         m->CanonicalCombiningClass = r.CanonicalCombiningClass;
@@ -365,8 +370,9 @@ void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
         m->DecompositionMapping4 = r.Decomposition[3];
         m->UppercaseMapping = r.UppercaseMapping;
         m->LowercaseMapping = r.LowercaseMapping;
-        return m;
-    }), std::move(canonicals));
+        ++m;
+    });
+    aNames.Assign(std::move(entries), std::move(canonicals));
 }
 
 void TCharacterTables::FillScripts(TUnicodeScripts& aScripts) const {
@@ -380,12 +386,7 @@ void TCharacterTables::FillScripts(TUnicodeScripts& aScripts) const {
         return s;
     });
     std::vector<TTag> tags;
-    const char* p = fData + fSections[skScriptTags].Offset;
-    for (uint32_t i = 0; i < fSections[skScriptTags].Count; ++i, p += sizeof(TTagRecord)) {
-        TTagRecord r;
-        std::memcpy(&r, p, sizeof r);
-        tags.push_back(TagOf(r));
-    }
+    ForEach<TTagRecord>(skScriptTags, [&](const TTagRecord& r) { tags.push_back(TagOf(r)); });
     aScripts.Assign(std::move(items), tags);
 }
 
@@ -428,18 +429,21 @@ void TCharacterTables::FillMirroring(TUnicodeOMPL& aPairs) const {
     }));
 }
 
-TGlyphNameList TCharacterTables::GlyphNames(int aSection, std::vector<uint32_t>& aHashes) const {
+std::vector<TGlyphName> TCharacterTables::GlyphNames(int aSection, std::vector<uint32_t>& aHashes) const {
+    std::vector<TGlyphName> names;
+    names.reserve(fSections[aSection].Count);
     aHashes.reserve(fSections[aSection].Count);
-    return Items<TGlyphName, TNameRecord>(aSection, [&](const TNameRecord& r) {
+    ForEach<TNameRecord>(aSection, [&](const TNameRecord& r) {
         aHashes.push_back(r.Hash);
-        return std::make_unique<TGlyphName>(r.Codepoint, Text(r.Name));
+        names.emplace_back(r.Codepoint, Text(r.Name));
     });
+    return names;
 }
 
 void TCharacterTables::FillGlyphList(TGlyphNames& aList) const {
     if (!fValid) return;
     std::vector<uint32_t> hashes;
-    TGlyphNameList items = GlyphNames(skGlyphList, hashes);
+    std::vector<TGlyphName> items = GlyphNames(skGlyphList, hashes);
     aList.Clear();
     aList.AddNames(std::move(items), &hashes);
     aList.SortByCodepoint();
@@ -467,10 +471,10 @@ void TCharacterTables::AddProductionNames(TGlyphNames& aList) const {
     QSet<QString> given;
     for (int i = 0; i < aList.Count(); ++i) given.insert(aList.Items(i)->GlyphName);
     std::vector<uint32_t> hashes;
-    TGlyphNameList items = GlyphNames(skProductionNames, hashes);
+    std::vector<TGlyphName> items = GlyphNames(skProductionNames, hashes);
     // The table holds each name once; only names the list held before can repeat.
-    const bool whole = std::erase_if(items, [&](const auto& n) {
-        return n->GlyphName.isEmpty() || (!given.isEmpty() && given.contains(n->GlyphName));
+    const bool whole = std::erase_if(items, [&](const TGlyphName& n) {
+        return n.GlyphName.isEmpty() || (!given.isEmpty() && given.contains(n.GlyphName));
     }) == 0;
     aList.AddNames(std::move(items), whole ? &hashes : nullptr);
 }

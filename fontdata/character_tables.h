@@ -92,8 +92,10 @@ private:
     // The records of a section, each made into a list item by aMake.
     template <typename TItem, typename TRecord, typename F>
     std::vector<std::unique_ptr<TItem>> Items(int aSection, F&& aMake) const;
+    // The records of a section, each passed to aTake.
+    template <typename TRecord, typename F> void ForEach(int aSection, F&& aTake) const;
     // The glyph names of a section, and in aHashes the hash of each.
-    std::vector<std::unique_ptr<TGlyphName>> GlyphNames(int aSection, std::vector<uint32_t>& aHashes) const;
+    std::vector<TGlyphName> GlyphNames(int aSection, std::vector<uint32_t>& aHashes) const;
     // A text of the table (shares its bytes); empty when outside it.
     template <typename TRef> QString Text(const TRef& aRef) const;
 

@@ -132,22 +132,33 @@ void TUnicodeNames::LoadFromStream(TStream& fsData) {
     LoadFromLines(ReadTextLines(fsData, TTextDefaultEncoding::Ansi));
 }
 
+void TUnicodeNames::Own(std::vector<std::unique_ptr<TUnicodeMapping>> aItems) {
+    fOwned = std::move(aItems);
+    fBlock.clear();
+    fItems.clear();
+    fItems.reserve(fOwned.size());
+    for (const auto& m : fOwned) fItems.push_back(m.get());
+}
+
 void TUnicodeNames::Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems) {
     ForgetIndex();
-    fItems = std::move(aItems);
+    Own(std::move(aItems));
     BuildCanonicals();
 }
 
-void TUnicodeNames::Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems,
-                           std::unique_ptr<TCanonicals> aCanonicals) {
+void TUnicodeNames::Assign(std::vector<TUnicodeMapping> aItems, std::unique_ptr<TCanonicals> aCanonicals) {
     ForgetIndex();
-    fItems = std::move(aItems);
+    fOwned.clear();
+    fBlock = std::move(aItems);
+    fItems.clear();
+    fItems.reserve(fBlock.size());
+    for (TUnicodeMapping& m : fBlock) fItems.push_back(&m);
     fCanonicals = std::move(aCanonicals);
 }
 
 void TUnicodeNames::LoadFromLines(const QStringList& lines) {
     ForgetIndex();
-    fItems.clear();
+    std::vector<std::unique_ptr<TUnicodeMapping>> items;
     const QString semicolon = QStringLiteral(";");
     const QString blank = QStringLiteral(" ");
     for (QString line : lines) {
@@ -200,8 +211,9 @@ void TUnicodeNames::LoadFromLines(const QStringList& lines) {
         entry->BidiClass = bcUnknown;
         for (int k = 0; k < 23; ++k)
             if (bidi == QLatin1String(kBidiClasses[k])) entry->BidiClass = TBidiClass(bcLeftToRight + k);
-        fItems.push_back(std::move(entry));
+        items.push_back(std::move(entry));
     }
+    Own(std::move(items));
     SortByUnicodeCodePoint();
     BuildCanonicals();
 }
@@ -251,12 +263,12 @@ TUnicodeMapping* TUnicodeNames::GetUnicodeCodePointInfo(int32_t Index) const {
     if (!fIndexed.load(std::memory_order_acquire)) MakeIndex();
     if (!fIndex.Empty() && Index >= 0 && Index <= TCodePointPages<uint16_t>::kLast) {
         const uint16_t at = fIndex.Get(Index);
-        return at ? fItems[at - 1u].get() : nullptr;
+        return at ? fItems[at - 1u] : nullptr;
     }
     auto it = std::lower_bound(fItems.begin(), fItems.end(), Index,
                                [](const auto& m, int32_t v) { return m->UnicodeValue < v; });
     if (it == fItems.end() || (*it)->UnicodeValue != Index) return nullptr;
-    return it->get();
+    return *it;
 }
 
 QString TUnicodeNames::GetUnicode(int32_t Index) const {

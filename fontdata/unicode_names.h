@@ -86,7 +86,7 @@ public:
     TUnicodeNames& operator=(const TUnicodeNames&) = delete;
 
     int Count() const { return static_cast<int>(fItems.size()); }
-    TUnicodeMapping* Items(int index) const { return fItems.at(static_cast<size_t>(index)).get(); }
+    TUnicodeMapping* Items(int index) const { return fItems.at(static_cast<size_t>(index)); }
     TCanonicals& Canonicals() const { return *fCanonicals; }
 
     // Raises EFOpenError for a file that cannot be opened.
@@ -95,8 +95,9 @@ public:
     // Takes entries already in code-point order (a table prepared at build time) and
     // builds the canonical decompositions from them, as a load does.
     void Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems);
-    // The same with the canonical decompositions as a load builds them from the entries.
-    void Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems, std::unique_ptr<TCanonicals> aCanonicals);
+    // The same, held in one block, with the canonical decompositions as a load builds
+    // them from the entries.
+    void Assign(std::vector<TUnicodeMapping> aItems, std::unique_ptr<TCanonicals> aCanonicals);
 
     TUnicodeMapping* GetUnicodeCodePointInfo(int32_t Index) const;
     TUnicodeMapping* UnicodeCodePointInfo(int32_t Index) const { return GetUnicodeCodePointInfo(Index); }
@@ -118,7 +119,13 @@ private:
     void ForgetIndex();
     void MakeIndex() const;
 
-    std::vector<std::unique_ptr<TUnicodeMapping>> fItems;
+    // Takes entries, each of its own.
+    void Own(std::vector<std::unique_ptr<TUnicodeMapping>> aItems);
+
+    // The entries, in fOwned or in fBlock.
+    std::vector<TUnicodeMapping*> fItems;
+    std::vector<std::unique_ptr<TUnicodeMapping>> fOwned;
+    std::vector<TUnicodeMapping> fBlock;
     std::unique_ptr<TCanonicals> fCanonicals;
     // Per code point the first entry's index + 1 (0: none), made on first use.
     mutable std::mutex fIndexLock;
