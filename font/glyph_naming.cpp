@@ -30,12 +30,8 @@ bool TFontGlyphNames::GlyphByNameEx(const QString& aName, const TGlyphContainer*
         return false;
     fFont.UpdateIndexes();
     if (fFastGlyphNameSearchCount > 0) {
-        const auto it = std::lower_bound(fGlyphNameSearcher.begin(), fGlyphNameSearcher.end(), name,
-                                         [](const auto& entry, const QString& n) { return entry.first < n; });
-        if (it == fGlyphNameSearcher.end() || it->first != name)
-            return false;
-        aGlyph = it->second;
-        return true;
+        aGlyph = fGlyphNameSearcher.value(name, nullptr);
+        return aGlyph != nullptr;
     }
     for (TGlyphContainer* glyph : fFont) {
         if (glyph != aCurrentGlyph && glyph->Name() == name) {
@@ -56,12 +52,12 @@ void TFontGlyphNames::BeginFastGlyphNameSearch()
 {
     if (fFastGlyphNameSearchCount == 0) {
         fGlyphNameSearcher.clear();
-        fGlyphNameSearcher.reserve(static_cast<size_t>(fFont.Count()));
-        for (TGlyphContainer* glyph : fFont)
-            fGlyphNameSearcher.emplace_back(glyph->Name(), glyph);
-        // Equal names keep glyph order, so the first glyph of a name is found.
-        std::stable_sort(fGlyphNameSearcher.begin(), fGlyphNameSearcher.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        fGlyphNameSearcher.reserve(fFont.Count());
+        // From the last glyph to the first, so the first glyph of a name is the one kept.
+        for (int32_t i = fFont.Count() - 1; i >= 0; --i) {
+            TGlyphContainer* glyph = fFont.Items(i);
+            fGlyphNameSearcher.insert(glyph->Name(), glyph);
+        }
     }
     ++fFastGlyphNameSearchCount;
 }

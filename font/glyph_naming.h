@@ -6,6 +6,7 @@
 // as a code point and name pairs file. Names are compared exactly and
 // case-sensitively.
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -89,8 +90,8 @@ private:
 
     TFontContainer& fFont;
     uint32_t fFastGlyphNameSearchCount = 0;
-    // The names at the window's opening, sorted; equal names in glyph order.
-    std::vector<std::pair<QString, TGlyphContainer*>> fGlyphNameSearcher;
+    // The names at the window's opening, each with the first glyph of that name.
+    QHash<QString, TGlyphContainer*> fGlyphNameSearcher;
 };
 
 // Keeps a fast-search window of a font's names open for its lifetime.
