@@ -333,21 +333,39 @@ void TOutlineMetrics::SaveToStreamZX14(TStream& aStream) const
 void TOutlineMetrics::LoadFromStreamZX14(TStream& aStream, int32_t aVersion)
 {
     TStreamHelper s(aStream);
-    const double horizontalOffset = CheckedNumber(s.ReadSingle());
-    const double advanceWidth = CheckedNumber(s.ReadSingle());
-    const double verticalOffset = CheckedNumber(s.ReadSingle());
-    const double advanceHeight = CheckedNumber(s.ReadSingle());
+    std::array<double, 4> values{};
+    for (double& v : values) v = CheckedNumber(s.ReadSingle());
     // The whole record is read before anything changes, so a short one changes nothing.
     TExpressionsBlock block;
     const bool hasExpressions = aVersion > 5;
     if (hasExpressions) block = LoadExpressionsBlock(aStream);
-    ApplyHorizontalOffset(horizontalOffset);
-    fAdvanceWidth = advanceWidth;
-    fVerticalOffset = verticalOffset;
-    fAdvanceHeight = advanceHeight;
-    if (hasExpressions) {
-        TakeExpressions(block.Expressions);
-        fTargets = block.Targets;
+    ApplyRecord(values, hasExpressions ? &block : nullptr);
+}
+
+void TOutlineMetrics::CopyRecordFrom(const TOutlineMetrics& aSource)
+{
+    const auto single = [](double v) { return CheckedNumber(static_cast<float>(v)); };
+    TExpressionsBlock block;
+    for (int32_t i = 0; i < MetricCount; ++i) {
+        // A record holds no difference between an empty and a missing expression.
+        const QString& e = aSource.Expression(static_cast<TExpressionDestination>(i));
+        if (!e.isEmpty()) block.Expressions[static_cast<size_t>(i)] = e;
+    }
+    block.Targets = aSource.fTargets;
+    ApplyRecord({single(aSource.fHorizontalOffset), single(aSource.fAdvanceWidth), single(aSource.fVerticalOffset),
+                 single(aSource.fAdvanceHeight)},
+                &block);
+}
+
+void TOutlineMetrics::ApplyRecord(const std::array<double, 4>& aValues, const TExpressionsBlock* aBlock)
+{
+    ApplyHorizontalOffset(aValues[0]);
+    fAdvanceWidth = aValues[1];
+    fVerticalOffset = aValues[2];
+    fAdvanceHeight = aValues[3];
+    if (aBlock) {
+        TakeExpressions(aBlock->Expressions);
+        fTargets = aBlock->Targets;
     }
 }
 

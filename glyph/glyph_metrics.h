@@ -176,6 +176,9 @@ public:
     // and always written.
     void SaveToStreamZX14(TStream& aStream) const;
     void LoadFromStreamZX14(TStream& aStream, int32_t aVersion);
+    // What LoadFromStreamZX14 makes of aSource's SaveToStreamZX14 record, without the
+    // bytes: the values pass through single precision.
+    void CopyRecordFrom(const TOutlineMetrics& aSource);
     // The six values as little-endian float64, then the expressions block.
     void SaveToUniversalStream(TStream& aStream) const;
     void LoadFromUniversalStream(TStream& aStream, double aScale, TGlyphPropertyFlags aGlyphPropertyFlags,
@@ -191,6 +194,8 @@ private:
     void TakeExpressions(const TExpressions& aExpressions);
     void SaveExpressionsBlock(TStream& aStream) const;
     static TExpressionsBlock LoadExpressionsBlock(TStream& aStream);
+    // The offsets and advances of a record, then its expressions block when given.
+    void ApplyRecord(const std::array<double, 4>& aValues, const TExpressionsBlock* aBlock);
     // Moves the glyph's users in the default master by aDiffX.
     void MoveCompositeMembers(double aDiffX);
     // Without a layer there is no outline: every box is empty.

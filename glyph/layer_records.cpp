@@ -100,7 +100,6 @@ bool HasEmptyRecord(const TOutlineBase& aOutline) {
 void TGlyphLayerNew::CopyRecordFrom(const TGlyphLayerNew& aSource, TMemoryStream& aScratch) {
     aScratch.SetSize(0);  // keeps the buffer
     aSource.Tag().SaveToStream(aScratch);
-    aSource.fMain.Metrics()->SaveToStreamZX14(aScratch);
     aScratch.SetPosition(0);
     LoadTagFromStream(aScratch);
     Outline()->CopyRecordFrom(aSource.Outline());
@@ -108,7 +107,7 @@ void TGlyphLayerNew::CopyRecordFrom(const TGlyphLayerNew& aSource, TMemoryStream
     const TOutlineBase* mask = aSource.fMask ? aSource.fMask->Outline() : nullptr;
     const bool emptyMask = !mask || HasEmptyRecord(*mask);
     if (fMask || !emptyMask) MaskOutline().CopyRecordFrom(emptyMask ? nullptr : mask);
-    Metrics().LoadFromStreamZX14(aScratch, 10);
+    Metrics().CopyRecordFrom(*aSource.fMain.Metrics());
 }
 
 void TGlyphLayerNew::SaveMaskToStream(TStream& aStream) const {
