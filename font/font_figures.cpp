@@ -54,9 +54,8 @@ int64_t RoundedSpan(double aValue) { return Round(Bounded(aValue, -0x1p33, 0x1p3
 // A glyph's layer at one location
 
 TGlyphLayerAt::TGlyphLayerAt(TGlyphContainer& aGlyph, TBaseLayer* aLayer)
-    : fInstance(aGlyph.Layers().InstanceNeededEx(aLayer))
+    : fInstance(aGlyph.Layers(), aLayer), fLayer(dynamic_cast<TBaseGlyphLayer*>(fInstance.Layer()))
 {
-    if (fInstance) fLayer = dynamic_cast<TBaseGlyphLayer*>(fInstance->Layer());
 }
 
 bool TGlyphLayerAt::HasOutlines() const

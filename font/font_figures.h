@@ -43,7 +43,8 @@ public:
     TDoubleRect BoundingBoxInk() const;
 
 private:
-    std::unique_ptr<TLayerInstance> fInstance;
+    // Held in place: a figure asks for one glyph layer after another.
+    TLayerInstance fInstance;
     TBaseGlyphLayer* fLayer = nullptr;
 };
 
