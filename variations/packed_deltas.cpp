@@ -30,6 +30,45 @@ bool TPackedPointNumbers::MatchesEx(const TPackedPointNumbers& aOther) const
     return Matches(aOther);
 }
 
+namespace {
+
+// Raises unless the n numbers ascend within 0..65535: checked before the first run is cut.
+void CheckPointNumbers(const int32_t* aNumbers, int32_t n)
+{
+    if (n > TPackedPointNumbers::kMaxCount)
+        throw EWriteError(QStringLiteral("Too many point numbers (%1) for one tuple variation").arg(n));
+    int32_t last = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t v = aNumbers[i];
+        if (v < last || v > 65535 || (i > 0 && v == last))
+            throw EWriteError(QStringLiteral("Point numbers must ascend within 0..65535 (%1 after %2)").arg(v).arg(last));
+        last = v;
+    }
+}
+
+// The step of number i from the one before (the first from 0).
+uint32_t PointStep(const int32_t* aNumbers, int32_t i)
+{
+    return static_cast<uint32_t>(aNumbers[i] - (i > 0 ? aNumbers[i - 1] : 0));
+}
+
+// The runs of checked numbers as they are packed: aRun(words, first, end) for each run of
+// at most 128 steps that all take a word (steps above 128) or all a byte.
+template <typename TRun> void ForEachPointRun(const int32_t* aNumbers, int32_t n, TRun aRun)
+{
+    int32_t i = 0;
+    while (i < n) {
+        const bool words = PointStep(aNumbers, i) > 128;
+        int32_t j = i + 1;
+        while (j < n && j - i < 128 && (PointStep(aNumbers, j) > 128) == words)
+            ++j;
+        aRun(words, i, j);
+        i = j;
+    }
+}
+
+} // namespace
+
 void TPackedPointNumbers::Encode(std::vector<uint8_t>& aBytes) const
 {
     TByteWriter w(aBytes);
@@ -38,38 +77,22 @@ void TPackedPointNumbers::Encode(std::vector<uint8_t>& aBytes) const
         w.U8(uint8_t{0});
         return;
     }
-    if (n > kMaxCount)
-        throw EWriteError(QStringLiteral("Too many point numbers (%1) for one tuple variation").arg(n));
+    const int32_t* numbers = &Items(0);
+    CheckPointNumbers(numbers, n);
     // One byte below 128, else a word with its top bit set.
     if (n < 128)
         w.U8(n, "point count");
     else
         w.U16(n | 0x8000, "point count");
-    // The differences from the value before, checked before the first run is cut.
-    std::vector<uint32_t> diffs(static_cast<size_t>(n));
-    int32_t last = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t v = Items(i);
-        if (v < last || v > 65535 || (i > 0 && v == last))
-            throw EWriteError(QStringLiteral("Point numbers must ascend within 0..65535 (%1 after %2)").arg(v).arg(last));
-        diffs[static_cast<size_t>(i)] = static_cast<uint32_t>(v - last);
-        last = v;
-    }
-    int32_t i = 0;
-    while (i < n) {
-        const bool words = diffs[static_cast<size_t>(i)] > 128;
-        int32_t j = i + 1;
-        while (j < n && j - i < 128 && (diffs[static_cast<size_t>(j)] > 128) == words)
-            ++j;
-        w.U8((j - i - 1) + (words ? 0x80 : 0), "point run control");
-        for (int32_t k = i; k < j; ++k) {
-            if (words)
-                w.U16(diffs[static_cast<size_t>(k)], "point number step");
+    ForEachPointRun(numbers, n, [&](bool aWords, int32_t aFirst, int32_t aEnd) {
+        w.U8((aEnd - aFirst - 1) + (aWords ? 0x80 : 0), "point run control");
+        for (int32_t k = aFirst; k < aEnd; ++k) {
+            if (aWords)
+                w.U16(PointStep(numbers, k), "point number step");
             else
-                w.U8(diffs[static_cast<size_t>(k)], "point number step");
+                w.U8(PointStep(numbers, k), "point number step");
         }
-        i = j;
-    }
+    });
 }
 
 void TPackedPointNumbers::SaveToFontStream(TStream& aStream) const
@@ -81,9 +104,16 @@ void TPackedPointNumbers::SaveToFontStream(TStream& aStream) const
 
 int32_t TPackedPointNumbers::CalcDataSize() const
 {
-    std::vector<uint8_t> bytes;
-    Encode(bytes);
-    return static_cast<int32_t>(bytes.size());
+    const int32_t n = Count();
+    if (fUseAll || n == 0)
+        return 1;
+    const int32_t* numbers = &Items(0);
+    CheckPointNumbers(numbers, n);
+    int32_t size = n < 128 ? 1 : 2;
+    ForEachPointRun(numbers, n, [&](bool aWords, int32_t aFirst, int32_t aEnd) {
+        size += 1 + (aEnd - aFirst) * (aWords ? 2 : 1);
+    });
+    return size;
 }
 
 void TPackedPointNumbers::LoadFromFontStream(TStream& aStream)
