@@ -13,7 +13,8 @@
 #include "lookups/gpos_anchor_tables.h"
 #include "lookups/table_optimizer.h"
 #include "platform/read_error.h"
-#include "variations/anchor_layer_interpolator.h"
+#include "variations/item_variation_store.h"
+#include "variations/variation_source_memo.h"
 
 namespace vellumite {
 
@@ -72,9 +73,11 @@ TTableOptimizerBase* QueueCaret(TTableOptimizer& aOptimizer, TFontContainer& aFo
     const int16_t x = TOTGPOSAnchor::IsValid(aAnchor) ? aAnchor->XCoord() : 0;
     QByteArray variation;
     if (TOTGPOSAnchor::IsValid(aAnchor) && aFont.IsVariable()) {
-        TAnchorLayerInterpolator interpolator(&aFont.VariationAxes(), aSet.AnchorsLayers());
-        interpolator.Prepare();
-        variation = StoreCoordinateVariation(interpolator.AnchorVariationHeaders(), aIndex, false, aFont.ItemVariationStore());
+        TVariationSourceMemo own;
+        TItemVariationStore& store = aFont.ItemVariationStore();
+        const TAnchorSetDeltas& deltas =
+            TVariationSourceMemo::OpenOr(store, own).AnchorDeltas(&aFont.VariationAxes(), aSet.AnchorsLayers());
+        variation = StoreCoordinateVariation(deltas, aIndex, false, store);
     }
     if (variation.isEmpty()) {
         auto node = std::make_unique<TTableOptimizerBase>();

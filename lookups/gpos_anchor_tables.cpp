@@ -42,10 +42,9 @@ std::unique_ptr<TTableOptimizerBase> MakeAnchorNode(TOpenTypeFeatureSet& aSet, c
     if (font.IsVariable()) {
         TItemVariationStore& store = font.ItemVariationStore();
         TVariationSourceMemo own;
-        TVariationSourceMemo& memo = store.SourceMemo() ? *store.SourceMemo() : own;
-        const TAnchorVariationHeadersEx& headers = memo.AnchorHeaders(&font.VariationAxes(), layers);
-        varX = StoreCoordinateVariation(headers, aIndex, false, store);
-        varY = StoreCoordinateVariation(headers, aIndex, true, store);
+        const TAnchorSetDeltas& deltas = TVariationSourceMemo::OpenOr(store, own).AnchorDeltas(&font.VariationAxes(), layers);
+        varX = StoreCoordinateVariation(deltas, aIndex, false, store);
+        varY = StoreCoordinateVariation(deltas, aIndex, true, store);
     }
     if (varX.isEmpty() && varY.isEmpty()) {
         // Format 1, XCoordinate, YCoordinate: made at once (fonts have thousands).
@@ -87,21 +86,20 @@ void SettleFormat3(TTableOptimizer& aOptimizer, TTableOptimizerBase* aNode)
 
 } // namespace
 
-QByteArray StoreCoordinateVariation(const TAnchorVariationHeadersEx& aHeaders, int32_t aIndex, bool aY,
+QByteArray StoreCoordinateVariation(const TAnchorSetDeltas& aDeltas, int32_t aIndex, bool aY,
                                     TItemVariationStore& aStore)
 {
     TItemVariationDataSubtable scratch;
     TDeltaSet* deltas = scratch.AddDeltaSet();
-    for (const auto& header : aHeaders) {
-        const TCoordinatePoint delta = header->GetSingleDelta(aIndex);
-        const int32_t value = static_cast<int32_t>(std::nearbyint(aY ? delta.Y : delta.X));
+    for (size_t h = 0; h < aDeltas.Regions.size(); ++h) {
+        const int32_t value = aDeltas.Delta(h, aIndex, aY);
         if (value == 0) continue;
-        scratch.RegionIndexes.Add(aStore.ForceRegion(*header));
+        scratch.RegionIndexes.Add(aStore.ForceRegion(*aDeltas.Regions[h]));
         deltas->Add(value);
     }
     if (scratch.RegionIndexes.Count() == 0) return {};
     TVarValueRecord record;
-    aStore.MergeVariation(scratch, record);
+    MergeVariationOnce(aStore, scratch, record);
     QByteArray bytes;
     TByteArrayWriter w(bytes);
     w.U16(record.deltaSetOuterIndex);

@@ -24,7 +24,7 @@
 namespace vellumite {
 
 class TAnchorClass;
-class TAnchorVariationHeadersEx;
+struct TAnchorSetDeltas;
 class TOTGPOSAnchorList;
 class TVarAnchorSet;
 class TVarValueRecord;
@@ -55,9 +55,9 @@ public:
 };
 
 // The VariationIndex table (outer index, inner index, 0x8000) of the deltas of the
-// anchors' x (or y) at aIndex over the regions of a prepared interpolator's headers in
-// which it moves, the row stored in aStore (equal rows shared); empty when it moves nowhere.
-QByteArray StoreCoordinateVariation(const TAnchorVariationHeadersEx& aHeaders, int32_t aIndex, bool aY,
+// anchors' x (or y) at aIndex over the regions of an anchor set's headers in which it
+// moves, the row stored in aStore (equal rows shared); empty when it moves nowhere.
+QByteArray StoreCoordinateVariation(const TAnchorSetDeltas& aDeltas, int32_t aIndex, bool aY,
                                     TItemVariationStore& aStore);
 
 // A device table's VariationIndex (outer, inner); false for another device format.

@@ -41,7 +41,7 @@ uint32_t StoreFieldVariation(TStream& aStream, otspec::TValueFormat aDevice, con
     }
     if (scratch.RegionIndexes.Count() == 0) return 0;
     TVarValueRecord record;
-    aStore.MergeVariation(scratch, record);
+    MergeVariationOnce(aStore, scratch, record);
     return aOptimizer.OptStoreVariationIndex(aStream, aStream.Position(), ofuint16, record);
 }
 
@@ -52,8 +52,7 @@ void WriteValueRecord(TStream& aStream, uint16_t aFormat, TGPOSValueLayers& aLay
     TFontContainer& font = aLayers.FontContainer();
     TItemVariationStore& store = font.ItemVariationStore();
     TVariationSourceMemo own;
-    TVariationSourceMemo& memo = store.SourceMemo() ? *store.SourceMemo() : own;
-    const TGPOSValueHeaders& headers = memo.ValueHeaders(&font.VariationAxes(), aLayers);
+    const TGPOSValueHeaders& headers = TVariationSourceMemo::OpenOr(store, own).ValueHeaders(&font.VariationAxes(), aLayers);
     TStreamByteWriter w(aStream);
     for (otspec::TValueFormat device : kDeviceFields)
         if (aFormat & ValueFormatBit(device))

@@ -1,5 +1,9 @@
 #include "variations/variation_source_memo.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
 #include "variations/item_variation_store.h"
 
 namespace vellumite {
@@ -42,20 +46,6 @@ size_t TVariationSourceMemo::TKeyHash::operator()(const TKey& aKey) const
     return static_cast<size_t>(h ^ (h >> 31));
 }
 
-template <typename TInterpolator, typename THeaders, typename TLayers>
-const THeaders& TVariationSourceMemo::Find(TMap<THeaders>& aMap, const TVariationAxes* aAxes, TLayers& aLayers)
-{
-    if (const auto it = aMap.find(fKey); it != aMap.end())
-        return *it->second;
-    TInterpolator interpolator(aAxes, aLayers);
-    interpolator.Prepare();
-    auto headers = std::make_unique<THeaders>(nullptr);
-    THeaders& prepared = interpolator.Headers();
-    while (prepared.Count() > 0)
-        headers->Add(prepared.Extract(0));
-    return *aMap.emplace(fKey, std::move(headers)).first->second;
-}
-
 const TGPOSValueHeaders& TVariationSourceMemo::ValueHeaders(const TVariationAxes* aAxes, TGPOSValueLayersBase& aLayers)
 {
     StartKey(fKey, aAxes, aLayers);
@@ -64,11 +54,18 @@ const TGPOSValueHeaders& TVariationSourceMemo::ValueHeaders(const TVariationAxes
         const TOTGPOSValue& v = layer->Value();
         fKey.push_back(Pack16(v.XPlacement(), v.YPlacement(), v.XAdvance(), v.YAdvance()));
     }
-    return Find<TGPOSValueInterpolator>(fValues, aAxes, aLayers);
+    if (const auto it = fValues.find(fKey); it != fValues.end())
+        return *it->second;
+    TGPOSValueInterpolator interpolator(aAxes, aLayers);
+    interpolator.Prepare();
+    auto headers = std::make_unique<TGPOSValueHeaders>(nullptr);
+    TGPOSValueHeaders& prepared = interpolator.Headers();
+    while (prepared.Count() > 0)
+        headers->Add(prepared.Extract(0));
+    return *fValues.emplace(fKey, std::move(headers)).first->second;
 }
 
-const TAnchorVariationHeadersEx& TVariationSourceMemo::AnchorHeaders(const TVariationAxes* aAxes,
-                                                                     TVarAnchorLayersBase& aLayers)
+const TAnchorSetDeltas& TVariationSourceMemo::AnchorDeltas(const TVariationAxes* aAxes, TVarAnchorLayersBase& aLayers)
 {
     StartKey(fKey, aAxes, aLayers);
     for (const auto& layer : aLayers) {
@@ -82,7 +79,73 @@ const TAnchorVariationHeadersEx& TVariationSourceMemo::AnchorHeaders(const TVari
                                            anchor->Flags().Raw()) | uint64_t(1) << 63
                                   : 0);
     }
-    return Find<TAnchorLayerInterpolator>(fAnchors, aAxes, aLayers);
+    if (const auto it = fAnchors.find(fKey); it != fAnchors.end())
+        return *it->second;
+    TAnchorLayerInterpolator interpolator(aAxes, aLayers);
+    interpolator.Prepare();
+    auto deltas = std::make_unique<TAnchorSetDeltas>();
+    const TAnchorVariationHeadersEx& headers = interpolator.AnchorVariationHeaders();
+    for (const auto& header : headers)
+        deltas->Anchors = std::max(deltas->Anchors, header->Deltas().Count());
+    for (const auto& header : headers) {
+        deltas->Regions.push_back(Region(*header));
+        for (int32_t i = 0; i < deltas->Anchors; ++i) {
+            const TCoordinatePoint d = header->GetSingleDelta(i);
+            deltas->Deltas.push_back(static_cast<int32_t>(std::nearbyint(d.X)));
+            deltas->Deltas.push_back(static_cast<int32_t>(std::nearbyint(d.Y)));
+        }
+    }
+    return *fAnchors.emplace(fKey, std::move(deltas)).first->second;
+}
+
+const TVariationRegion* TVariationSourceMemo::Region(const TVariationRegion& aRegion)
+{
+    // Equal bit for bit: the store is handed the very values the interpolator made.
+    const auto same = [](const TVarTuple& a, const TVarTuple& b) {
+        return std::ranges::equal(a, b, [](double x, double y) { return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y); });
+    };
+    for (const auto& region : fRegions)
+        if (region->VariationAxes() == aRegion.VariationAxes() && same(region->StartTuple(), aRegion.StartTuple()) &&
+            same(region->PeakTuple(), aRegion.PeakTuple()) && same(region->EndTuple(), aRegion.EndTuple()))
+            return region.get();
+    fRegions.push_back(std::make_unique<TVariationRegion>());
+    fRegions.back()->Assign(aRegion);
+    return fRegions.back().get();
+}
+
+void TVariationSourceMemo::MergeVariation(TItemVariationStore& aStore, const TItemVariationDataSubtable& aRow,
+                                          TVarValueRecord& aRecord)
+{
+    fKey.clear();
+    fKey.push_back(Word(&aStore));
+    fKey.push_back(static_cast<uint64_t>(aRow.RegionIndexes.Count()));
+    for (int32_t r : aRow.RegionIndexes)
+        fKey.push_back(static_cast<uint32_t>(r));
+    for (const auto& row : aRow.DeltaSets) {
+        fKey.push_back(static_cast<uint64_t>(row->Count()) | uint64_t(1) << 32);
+        for (int32_t d : *row)
+            fKey.push_back(static_cast<uint32_t>(d));
+    }
+    if (const auto it = fMerged.find(fKey); it != fMerged.end()) {
+        aRecord.deltaSetOuterIndex = it->second.first;
+        aRecord.deltaSetInnerIndex = it->second.second;
+        return;
+    }
+    aStore.MergeVariation(aRow, aRecord);
+    fMerged.emplace(fKey, std::make_pair(aRecord.deltaSetOuterIndex, aRecord.deltaSetInnerIndex));
+}
+
+void MergeVariationOnce(TItemVariationStore& aStore, const TItemVariationDataSubtable& aRow, TVarValueRecord& aRecord)
+{
+    if (TVariationSourceMemo* memo = aStore.SourceMemo())
+        memo->MergeVariation(aStore, aRow, aRecord);
+    else
+        aStore.MergeVariation(aRow, aRecord);
+}
+
+TVariationSourceMemo& TVariationSourceMemo::OpenOr(const TItemVariationStore& aStore, TVariationSourceMemo& aOwn)
+{
+    return aStore.SourceMemo() ? *aStore.SourceMemo() : aOwn;
 }
 
 TVariationSourceMemoScope::TVariationSourceMemoScope(TItemVariationStore& aStore)
