@@ -470,8 +470,6 @@ void TGPOSPairLookupSub::ChooseSaveFormat()
         return;
     }
     fSaveFormat = plsfClasses;
-    const std::vector<TGlyphClass*> firsts = DistinctClasses(*fItems, true);
-    const std::vector<TGlyphClass*> seconds = DistinctClasses(*fItems, false);
     bool allSingle = true;
     for (const auto& pair : *fItems)
         if ((pair->ClassFirst() && pair->ClassFirst()->Count() > 1) ||
@@ -482,7 +480,7 @@ void TGPOSPairLookupSub::ChooseSaveFormat()
         return;
     }
     TGlyphClass *a = nullptr, *b = nullptr;
-    if (FirstOverlap(firsts, a, b) || FirstOverlap(seconds, a, b)) {
+    if (FirstOverlap(DistinctClasses(*fItems, true), a, b) || FirstOverlap(DistinctClasses(*fItems, false), a, b)) {
         BreakReferencedClasses();
         fSaveFormat = plsfSingle;
     }
