@@ -51,7 +51,7 @@ void Summary(benchmark::State& aState, const QString& aFont)
         aState.SkipWithError("woff2_compress not installed (Debian package woff2)");
         return;
     }
-    constexpr int kRounds = 9;
+    constexpr int kRounds = 15;
     QTemporaryDir dir;
     // woff2_compress writes beside its input: it works on a copy.
     const QString copy = dir.filePath(QStringLiteral("theirs.ttf"));
