@@ -608,13 +608,17 @@ void TGPOSMarkToXXXLookupSub::RemoveInvalidItems()
 void TGPOSMarkToXXXLookupSub::ReferenceAnchors()
 {
     TGlyphAnchors& store = FeatureSet()->Anchors();
-    for (const auto& pair : *fPairs) {
-        for (const TGlyphClass* c : Bases())
-            for (const TGlyphContainer* g : c->Glyphs()) store.ReferenceAnchor(g, pair->AnchorClass(), false, 0);
+    // Each base glyph's sets are found once, not once for every class of the subtable.
+    for (const TGlyphClass* c : Bases())
+        for (const TGlyphContainer* g : c->Glyphs())
+            if (const TAnchorContainer* container = store.ByGlyph(g))
+                for (const auto& pair : *fPairs)
+                    if (TVarAnchorSet* set = container->VarAnchorSetList().FindAnchorSet(pair->AnchorClass(), false))
+                        set->AnchorsLayers().ReferenceAnchor(0);
+    for (const auto& pair : *fPairs)
         if (pair->MarkClass())
             for (const TGlyphContainer* g : pair->MarkClass()->Glyphs())
                 store.ReferenceAnchor(g, pair->AnchorClass(), true, 0);
-    }
 }
 
 void TGPOSMarkToXXXLookupSub::RemoveAnchorClass(TAnchorClass* aAnchorClass)
