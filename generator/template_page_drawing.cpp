@@ -158,11 +158,11 @@ void DrawTemplatePage(TCanvas& canvas, const TFontTemplate& aTemplate, int32_t p
     if (position == cpTop || position == cpBottom) {
         const double target = rowH * ratio / 100;
         const int32_t start = captionSize;
-        int32_t size = captionSize;
-        do {
-            ++size;
-            canvas.SetFont(captionFamily, size, true, dotsPerInch);
-        } while (canvas.TextHeight(QStringLiteral("GFS!yYW4gv_@")) <= 0.9 * target && size < kMaxCaptionPoints);
+        int32_t size = captionSize + 1;
+        // The larger sizes are measured on this face resized, not each made as a font of its own.
+        canvas.SetFont(captionFamily, size, true, dotsPerInch);
+        double height = canvas.TextHeight(QStringLiteral("GFS!yYW4gv_@"));
+        while (height <= 0.9 * target && size < kMaxCaptionPoints) height = canvas.LineHeightAtSize(++size, dotsPerInch);
         captionSize = std::max(start, size - 1);
     }
     canvas.SetFont(captionFamily, captionSize, true, dotsPerInch);

@@ -23,9 +23,22 @@ struct TCanvas::TPainter {
     QFont font;
     QRawFont raw;
     bool rawReady = false;
+
+    // The current font as one face, made when first asked for.
+    const QRawFont& Raw()
+    {
+        if (!rawReady) {
+            raw = QRawFont::fromFont(font);
+            rawReady = true;
+        }
+        return raw;
+    }
 };
 
 namespace {
+
+// A font size in points as whole pixels, where a point is dotsPerInch / 72 pixels.
+int PixelSize(double points, double dotsPerInch) { return std::max(1, int(points * dotsPerInch / 72.0 + 0.5)); }
 
 void PrepareFor(QPainter& p)
 {
@@ -143,8 +156,8 @@ void TCanvas::SetFont(const QString& family, double points, bool bold, double do
     const TFamilyStandIn standInOf = gFamilyStandIn.load();
     const QString standIn = standInOf ? standInOf(family) : QString();
     QFont font(standIn.isEmpty() ? family : standIn);
-    // The painter's scale maps user units to pixels; a point is dotsPerInch / 72 pixels.
-    font.setPixelSize(std::max(1, int(points * dotsPerInch / 72.0 + 0.5)));
+    // The painter's scale maps user units to pixels.
+    font.setPixelSize(PixelSize(points, dotsPerInch));
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferNoHinting);
     fPainter->font = font;
@@ -158,6 +171,13 @@ double TCanvas::TextHeight(const QString& text) const
     return metrics.height() / fScale;
 }
 
+double TCanvas::LineHeightAtSize(double points, double dotsPerInch) const
+{
+    QRawFont raw = fPainter->Raw();
+    raw.setPixelSize(PixelSize(points, dotsPerInch));
+    return (raw.ascent() + raw.descent()) / fScale;
+}
+
 double TCanvas::TextWidth(const QString& text) const
 {
     const QFontMetricsF metrics(fPainter->font);
@@ -167,11 +187,7 @@ double TCanvas::TextWidth(const QString& text) const
 bool TCanvas::HasGlyph(const QString& text) const
 {
     if (text.isEmpty()) return false;
-    if (!fPainter->rawReady) {
-        fPainter->raw = QRawFont::fromFont(fPainter->font);
-        fPainter->rawReady = true;
-    }
-    const QRawFont& raw = fPainter->raw;
+    const QRawFont& raw = fPainter->Raw();
     const uint ucs = text.at(0).isHighSurrogate() && text.size() > 1 ? QChar::surrogateToUcs4(text[0], text[1])
                                                                      : text.at(0).unicode();
     return raw.isValid() && raw.supportsCharacter(ucs);

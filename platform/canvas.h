@@ -59,6 +59,9 @@ public:
     // Height of a line of text and width of a text, in user units.
     double TextHeight(const QString& text) const;
     double TextWidth(const QString& text) const;
+    // Height of a line of text in the current font's face at another size (as SetFont
+    // takes it), in user units: the face is resized, without Qt matching the font again.
+    double LineHeightAtSize(double points, double dotsPerInch) const;
     // True when the font has a glyph for the first character of the text.
     bool HasGlyph(const QString& text) const;
     // One line of text in the rectangle, horizontally aligned and vertically centred
