@@ -10,17 +10,6 @@ namespace vellumite {
 
 using otspec::TValueFormat;
 
-TValueFormat DeviceOf(TValueFormat aField)
-{
-    return aField <= vfYAdvance ? static_cast<TValueFormat>(aField + vfXPlaDevice) : vfReserved;
-}
-
-TValueFormat FieldOfDevice(TValueFormat aDevice)
-{
-    return aDevice >= vfXPlaDevice && aDevice <= vfYAdvDevice ? static_cast<TValueFormat>(aDevice - vfXPlaDevice)
-                                                              : vfReserved;
-}
-
 QString ValueFormatToString(uint16_t aFormat)
 {
     static const char* const kNames[8] = {"XPlacement", "YPlacement", "XAdvance",   "YAdvance",
@@ -59,15 +48,6 @@ bool TOTGPOSValue::HasEqualValues(const TOTGPOSValue& aValue, int32_t aMaxDiffer
         if (std::abs(int32_t(ValueByFormat(f)) - aValue.ValueByFormat(f)) > aMaxDifference)
             return false;
     return true;
-}
-
-uint16_t TOTGPOSValue::ValueFormats() const
-{
-    uint16_t bits = 0;
-    for (TValueFormat f : {vfXPlacement, vfYPlacement, vfXAdvance, vfYAdvance})
-        if (ValueByFormat(f) != 0)
-            bits |= ValueFormatBit(f);
-    return bits;
 }
 
 int16_t TOTGPOSValue::ValueByFormat(TValueFormat aField) const

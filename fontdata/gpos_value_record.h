@@ -32,10 +32,17 @@ using enum otspec::TValueFormat;
 constexpr uint16_t ValueFormatBit(otspec::TValueFormat aMember) { return otspec::TValueFormats::Bit(aMember); }
 // The device member that varies a value field (vfXPlacement -> vfXPlaDevice ...);
 // vfReserved for anything that is no value field.
-otspec::TValueFormat DeviceOf(otspec::TValueFormat aField);
+constexpr otspec::TValueFormat DeviceOf(otspec::TValueFormat aField)
+{
+    return aField <= vfYAdvance ? static_cast<otspec::TValueFormat>(aField + vfXPlaDevice) : vfReserved;
+}
 // The value field a device member varies (vfXPlaDevice -> vfXPlacement ...); vfReserved
 // for anything that is no device member.
-otspec::TValueFormat FieldOfDevice(otspec::TValueFormat aDevice);
+constexpr otspec::TValueFormat FieldOfDevice(otspec::TValueFormat aDevice)
+{
+    return aDevice >= vfXPlaDevice && aDevice <= vfYAdvDevice ? static_cast<otspec::TValueFormat>(aDevice - vfXPlaDevice)
+                                                              : vfReserved;
+}
 
 // "[" the names of the eight low bits that are set, in bit order and separated by
 // commas, "]": 5 gives "[XPlacement,XAdvance]", 0 gives "[]".
@@ -72,7 +79,13 @@ public:
     // Each of the four values differs by at most aMaxDifference.
     bool HasEqualValues(const TOTGPOSValue& aValue, int32_t aMaxDifference) const;
     // The ValueFormat bits of the fields that are not 0 (0x0001 ... 0x0008).
-    uint16_t ValueFormats() const;
+    uint16_t ValueFormats() const
+    {
+        return static_cast<uint16_t>((fXPlacement != 0 ? ValueFormatBit(vfXPlacement) : 0) |
+                                     (fYPlacement != 0 ? ValueFormatBit(vfYPlacement) : 0) |
+                                     (fXAdvance != 0 ? ValueFormatBit(vfXAdvance) : 0) |
+                                     (fYAdvance != 0 ? ValueFormatBit(vfYAdvance) : 0));
+    }
     // The field's value; 0 for a device member.
     int16_t ValueByFormat(otspec::TValueFormat aField) const;
     // Sets the field; a device member is ignored.

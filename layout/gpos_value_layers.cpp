@@ -22,7 +22,19 @@ TGPOSValueLayers::TGPOSValueLayers(TCustomFontFeatureSet* aFeatureSet)
 {
 }
 
-TGPOSValueLayers::~TGPOSValueLayers() = default;
+TGPOSValueLayers::~TGPOSValueLayers()
+{
+    // The layer in place goes while its storage is still a member.
+    Clear();
+}
+
+std::unique_ptr<TGPOSValueLayerMasterPrimary> TGPOSValueLayers::NewLayer(TFontMaster* aMaster)
+{
+    if (fInPlaceTaken)
+        return std::make_unique<TGPOSValueLayerMasterPrimary>(aMaster);
+    return std::unique_ptr<TGPOSValueLayerMasterPrimary>(
+        TGPOSValueLayerMasterPrimary::MakeIn(fInPlace, fInPlaceTaken, aMaster));
+}
 
 TFontContainer& TGPOSValueLayers::FontContainer() const { return *fFeatureSet->Owner(); }
 
@@ -68,11 +80,18 @@ uint16_t TGPOSValueLayers::GetValueFormats() const
     const TGPOSValueLayerMasterPrimary* d = DefaultMaster();
     if (!d)
         return 0;
-    uint16_t bits = d->Value().ValueFormats();
-    for (const auto& layer : *this)
-        for (otspec::TValueFormat f : kFields)
-            if (layer->Value().ValueByFormat(f) != d->Value().ValueByFormat(f))
-                bits |= ValueFormatBit(DeviceOf(f));
+    const TOTGPOSValue& v = d->Value();
+    uint16_t bits = v.ValueFormats();
+    // A static font's item holds the default layer alone.
+    for (const auto& layer : *this) {
+        if (layer.get() == d)
+            continue;
+        const TOTGPOSValue& l = layer->Value();
+        if (l.XPlacement() != v.XPlacement()) bits |= ValueFormatBit(vfXPlaDevice);
+        if (l.YPlacement() != v.YPlacement()) bits |= ValueFormatBit(vfYPlaDevice);
+        if (l.XAdvance() != v.XAdvance()) bits |= ValueFormatBit(vfXAdvDevice);
+        if (l.YAdvance() != v.YAdvance()) bits |= ValueFormatBit(vfYAdvDevice);
+    }
     return bits;
 }
 

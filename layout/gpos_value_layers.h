@@ -90,11 +90,18 @@ public:
     void LoadFromStreamZX14(TStream& aStream);
     void SaveToStreamZX14(TStream& aStream) const;
 
+protected:
+    // The first layer made while the storage below is free goes there: a static font's
+    // item needs no memory of its own for its one layer.
+    std::unique_ptr<TGPOSValueLayerMasterPrimary> NewLayer(TFontMaster* aMaster) override;
+
 private:
     // The font's default master, made when the font has none yet.
     TFontMaster* DefaultFontMaster();
 
     TCustomFontFeatureSet* fFeatureSet;
+    bool fInPlaceTaken = false;
+    alignas(TGPOSValueLayerMasterPrimary) unsigned char fInPlace[sizeof(TGPOSValueLayerMasterPrimary)];
 };
 
 } // namespace vellumite

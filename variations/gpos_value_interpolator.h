@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "fontdata/gpos_value_record.h"
 #include "variations/interpolator_framework.h"
@@ -23,17 +24,53 @@ public:
     TOTGPOSValue& Value() const { return fValue; }
 };
 
-// The stored value record of one font master.
+// The stored value record of one font master. A layer list may make one in storage of
+// its own (every item of a static font holds one layer): such a layer carries the flag
+// that tells its list the storage is taken, and freeing it clears the flag instead of
+// returning memory.
 class TGPOSValueLayerMasterPrimary : public TVarLayerPrimary<TGPOSValueLayerMaster> {
 public:
     using TVarLayerPrimary::TVarLayerPrimary;
+    // Made in aStorage (room and alignment for this class), whose owner's aTaken is set.
+    static TGPOSValueLayerMasterPrimary* MakeIn(void* aStorage, bool& aTaken, TFontMaster* aMaster)
+    {
+        auto* layer = new (aStorage) TGPOSValueLayerMasterPrimary(aMaster);
+        layer->fTaken = &aTaken;
+        aTaken = true;
+        return layer;
+    }
+    // Destroys the layer and frees its memory, or gives its owner's storage back.
+    static void Free(TGPOSValueLayerMasterPrimary* aLayer)
+    {
+        if (bool* taken = aLayer->fTaken) {
+            aLayer->~TGPOSValueLayerMasterPrimary();
+            *taken = false;
+        } else {
+            delete aLayer;
+        }
+    }
     // Copies master and value.
     void Assign(const TGPOSValueLayerMasterPrimary& aSource)
     {
         fMaster = aSource.fMaster;
         Value().Assign(aSource.Value());
     }
+
+private:
+    bool* fTaken = nullptr;
 };
+
+} // namespace vellumite
+
+// Every owner of such a layer frees it through Free.
+template <> struct std::default_delete<vellumite::TGPOSValueLayerMasterPrimary> {
+    void operator()(vellumite::TGPOSValueLayerMasterPrimary* aLayer) const
+    {
+        vellumite::TGPOSValueLayerMasterPrimary::Free(aLayer);
+    }
+};
+
+namespace vellumite {
 
 class TGPOSValueLayerIntermediate : public TVarLayerIntermediate<TGPOSValueLayerMaster> {
 public:

@@ -128,14 +128,14 @@ public:
         return this->IsEmpty() ? nullptr : this->Items(0);
     }
     // Appends a new layer for aMaster (it does not look for one first).
-    TPrimary* AddMaster(TFontMaster* aMaster) { return Append(std::make_unique<TPrimary>(aMaster)); }
+    TPrimary* AddMaster(TFontMaster* aMaster) { return Append(NewLayer(aMaster)); }
     // The master's layer; when missing a new one, filled with the interpolation at the
     // master when aInterpolate is set and the list holds layers, then appended.
     TPrimary* ForceMaster(TFontMaster* aMaster, bool aInterpolate)
     {
         if (TPrimary* layer = FindByLayer(aMaster))
             return layer;
-        auto layer = std::make_unique<TPrimary>(aMaster);
+        auto layer = NewLayer(aMaster);
         if (aInterpolate && !this->IsEmpty())
             layer->Content().Assign(InstanceNeededEx(aMaster)->Layer()->Content());
         return Append(std::move(layer));
@@ -145,7 +145,7 @@ public:
     {
         if (FindByLayer(aMaster))
             return;
-        auto layer = std::make_unique<TPrimary>(aMaster);
+        auto layer = NewLayer(aMaster);
         PreparedInterpolator()->Generate(*layer);
         Append(std::move(layer));
     }
@@ -156,7 +156,7 @@ public:
         const auto interpolator = PreparedInterpolator();
         for (const auto& master : *fFontMasters)
             if (!FindByLayer(master.get())) {
-                auto layer = std::make_unique<TPrimary>(master.get());
+                auto layer = NewLayer(master.get());
                 interpolator->Generate(*layer);
                 Append(std::move(layer));
             }
@@ -186,7 +186,7 @@ public:
             layer->Content().Assign(InstanceNeededEx(aMaster)->Layer()->Content());
             return layer;
         }
-        auto layer = std::make_unique<TPrimary>(aMaster);
+        auto layer = NewLayer(aMaster);
         layer->Content().Assign(InstanceNeededEx(aMaster)->Layer()->Content());
         return Append(std::move(layer));
     }
@@ -216,6 +216,8 @@ public:
     }
 
 protected:
+    // A new layer for aMaster, not yet in the list; a list may keep one in storage of its own.
+    virtual std::unique_ptr<TPrimary> NewLayer(TFontMaster* aMaster) { return std::make_unique<TPrimary>(aMaster); }
     TPrimary* Append(std::unique_ptr<TPrimary> aLayer)
     {
         TPrimary* layer = aLayer.get();

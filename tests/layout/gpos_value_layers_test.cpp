@@ -84,6 +84,30 @@ TEST(GPOSValueLayers, EmptyValuesAndWholeListEdits)
     EXPECT_EQ(f.layers.Items(0)->Master(), f.Masters().DefaultMaster());
 }
 
+TEST(GPOSValueLayers, LayersComeAndGoInAnyOrder)
+{
+    // The first layer is held in the list's own storage, the others on the heap; a
+    // layer made after the first has gone takes its place.
+    TValueFont f({0, 1, 0.5});
+    for (int round = 0; round < 2; ++round) {
+        f.Set(0, XAdvance(10));
+        f.Set(1, XAdvance(20));
+        f.layers.DeleteMaster(f.Master(0));
+        f.Set(2, XAdvance(30));
+        f.Set(0, XAdvance(40));
+        ASSERT_EQ(f.layers.Count(), 3);
+        const int16_t expected[] = {20, 30, 40};
+        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(f.layers.Items(i)->Value().XAdvance(), expected[i]);
+        EXPECT_EQ(f.layers.DefaultMaster()->Value().XAdvance(), 40);
+        f.layers.DeleteMaster(f.Master(1));
+        if (round == 0) f.layers.Clear();
+    }
+    ASSERT_EQ(f.layers.Count(), 2);
+    TGPOSValueLayers copy{&f.font.GetFeatureSet()};
+    copy.Assign(f.layers);
+    EXPECT_TRUE(copy.Matches(f.layers));
+}
+
 TEST(GPOSValueLayers, AFontWithoutMastersGetsItsDefaultMaster)
 {
     TFontContainer font;
