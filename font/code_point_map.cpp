@@ -202,6 +202,15 @@ void TCharacterList::Clear()
     fSortedByCodepoint = true;
 }
 
+void TCharacterList::DiscardAll()
+{
+    // Taken out of the map first: a mapping's destructor then leaves its glyph alone.
+    for (auto& c : fCharacterList)
+        if (c) c->fCodepoint = -1;
+    fCharacterList.clear();
+    fSortedByCodepoint = true;
+}
+
 void TCharacterList::Assign(const TCharacterList& aSource)
 {
     if (&aSource == this) return;

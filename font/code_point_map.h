@@ -95,6 +95,9 @@ public:
 
     // Frees every mapping; the empty map counts as sorted.
     void Clear();
+    // Frees every mapping without taking its code point off its glyph's list: for a
+    // document that frees its glyphs next.
+    void DiscardAll();
     // The same code points mapped to this font's glyphs at the source glyphs' indexes.
     void Assign(const TCharacterList& aSource);
     void DeleteMarkedForDeletion();

@@ -66,6 +66,8 @@ TFontContainer::~TFontContainer()
     fGlyphNames.reset();
     fFeatureSet.reset();
     fDeletedCharacters.reset();
+    // The glyphs go below: their code point lists need not follow the mappings out.
+    if (fCharacters) fCharacters->DiscardAll();
     fCharacters.reset();
     fUniVarSequences.reset();
     fDeletedGlyphList.reset();
