@@ -2,7 +2,10 @@
 // Mac OS Roman through the standard Macintosh glyph set, and the Adobe Standard
 // Encoding.
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "fontdata/font_data_types.h"
 #include "platform/codepages.h"
@@ -274,10 +277,15 @@ namespace {
 
 struct TMacRomanIndex {
     std::array<int32_t, 256> unicodeOfCode;
+    // (code point, Mac code of the table's first entry with that code point), by code point.
+    std::vector<std::pair<int32_t, int32_t>> codeOfUnicode;
     TMacRomanIndex() {
         unicodeOfCode.fill(-1);
         for (const TMacGlyphEntry& e : MacGlyphTable)
             if (e.MacCode >= 0 && unicodeOfCode[e.MacCode] < 0) unicodeOfCode[e.MacCode] = e.Unicode;
+        for (const TMacGlyphEntry& e : MacGlyphTable) codeOfUnicode.emplace_back(e.Unicode, e.MacCode);
+        std::stable_sort(codeOfUnicode.begin(), codeOfUnicode.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 };
 
@@ -329,12 +337,11 @@ int32_t UnicodeToMacRoman(int32_t aChar) {
     if (aChar == 0) result = 0;
     else if (aChar == 0x0D) result = 13;
     else if (aChar == 0x20AC) result = 219;  // the euro takes the code of the currency sign
-    for (const TMacGlyphEntry& e : MacGlyphTable) {
-        if (e.Unicode == aChar) {
-            result = e.MacCode;
-            break;
-        }
-    }
+    // The table's first entry of the code point decides.
+    const auto& index = MacRomanIndex().codeOfUnicode;
+    const auto it = std::lower_bound(index.begin(), index.end(), aChar,
+                                     [](const std::pair<int32_t, int32_t>& e, int32_t c) { return e.first < c; });
+    if (it != index.end() && it->first == aChar) result = it->second;
     return result;
 }
 
