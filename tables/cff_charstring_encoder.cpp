@@ -50,14 +50,27 @@ void TCFFCharString::AppendTo(TBytes& aBytes)
     fNumberOfProcessedOperators = 0;
     fArgumentCount = 0;
     fNeedToStoreWidth = true;
+    fUsed = aBytes.size();
+    // The bytes are written behind fUsed into room made beforehand, and the block is cut
+    // to them at the end.
     TOutlineContours* contours = fLayer ? &fLayer->OutlineContours() : nullptr;
-    if (!contours || contours->Count() == 0) {
-        SaveEndChar(aBytes);
-        return;
+    if (contours) {
+        int64_t currentX = 0, currentY = 0;
+        for (int32_t c = 0; c < contours->Count(); ++c) {
+            const TContour& contour = *contours->Items(c);
+            MakeRoom(aBytes, static_cast<size_t>(contour.Count()) * kMostBytesPerPoint);
+            SaveContour(aBytes, contour, currentX, currentY);
+        }
     }
-    int64_t currentX = 0, currentY = 0;
-    for (int32_t c = 0; c < contours->Count(); ++c) SaveContour(aBytes, *contours->Items(c), currentX, currentY);
+    MakeRoom(aBytes, 0);
     SaveEndChar(aBytes);
+    aBytes.resize(fUsed);
+}
+
+void TCFFCharString::MakeRoom(TBytes& aBytes, size_t aBytesNeeded)
+{
+    const size_t end = fUsed + aBytesNeeded + kMostBytesBesidePoints;
+    if (end > aBytes.size()) aBytes.resize(end);
 }
 
 namespace {
@@ -193,17 +206,17 @@ void TCFFCharString::WriteArgument(TBytes& aBytes, int64_t aValue)
 {
     uint8_t bytes[3] = {};
     const int count = CharStringNumberBytes(aValue, bytes);
-    aBytes.push_back(bytes[0]);
-    if (count > 1) aBytes.push_back(bytes[1]);
-    if (count > 2) aBytes.push_back(bytes[2]);
+    // Room for all three was made; only count of them stay.
+    std::copy(bytes, bytes + 3, aBytes.begin() + static_cast<std::ptrdiff_t>(fUsed));
+    fUsed += static_cast<size_t>(count);
 }
 
 void TCFFCharString::WriteOperatorCode(TBytes& aBytes, TType2Operator aOperator)
 {
     const TCFFOperatorCode code = Type2OperatorCode(aOperator);
     if (!code.Valid) return;
-    if (code.Escaped) aBytes.push_back(12);
-    aBytes.push_back(code.Code);
+    if (code.Escaped) aBytes[fUsed++] = 12;
+    aBytes[fUsed++] = code.Code;
 }
 
 } // namespace vellumite

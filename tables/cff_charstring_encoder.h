@@ -6,6 +6,7 @@
 // hints, no subroutines. Component elements are not encoded: the exporter decomposes
 // what it needs to beforehand.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,17 @@ private:
     void WriteArgument(TBytes& aBytes, int64_t aValue);
     void WriteOperatorCode(TBytes& aBytes, TType2Operator aOperator);
     void SaveWidth(TBytes& aBytes);
+    // aBytes reaches at least aBytesNeeded bytes past fUsed, and the bytes written
+    // besides the points' past that.
+    void MakeRoom(TBytes& aBytes, size_t aBytesNeeded);
+
+    // A contour's points add at most 8 bytes each and 16 more: a lineto takes one point
+    // and at most two arguments of three bytes and an operator code of two; an rrcurveto
+    // at most 20 bytes for three points, of which the last may wrap round to the
+    // contour's first two. The width, a pending operator code and endchar add at most 6;
+    // the last argument's bytes may be written 2 past its end before they are cut.
+    static constexpr size_t kMostBytesPerPoint = 8;
+    static constexpr size_t kMostBytesBesidePoints = 16 + 6 + 2;
 
     TOutlineElements* fLayer;
     int32_t fAdvanceWidth;
@@ -55,6 +67,8 @@ private:
     int32_t fArgumentCount = 0;
     int32_t fNumberOfProcessedOperators = 0;
     bool fNeedToStoreWidth = true;
+    // The bytes written so far, those AppendTo found included.
+    size_t fUsed = 0;
 };
 
 } // namespace vellumite

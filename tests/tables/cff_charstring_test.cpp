@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "fontdata/stream_helper.h"
 #include "geometry/outline_contours.h"
@@ -444,6 +445,23 @@ TEST(CFFCharStringEncoder, CurvesAndContours)
     font.AddContour({{50, 50, true}, {60, 50, true}});
     // vmoveto 0; rrcurveto (10 0 10 10 0 10) and (-10 10 -10 -20 0 -10); rmoveto 50 50; hlineto 10; endchar
     EXPECT_EQ(Bytes(font.Encode(0)), "139 4 149 139 149 149 139 149 129 149 129 119 139 129 8 189 189 21 149 6 14");
+}
+
+TEST(CFFCharStringEncoder, ThreeByteArgumentsAndCurvesThatWrapRound)
+{
+    // The most bytes a point can give: every argument in three bytes, and each contour's
+    // last curve taking its end from the contour's first points; appended behind bytes
+    // already there.
+    TEncoderFont font;
+    font.AddContour({{3000, -3000, true}, {-3000, 3000, false}});
+    font.AddContour({{3000, -3000, true}, {-3000, 3000, false}});
+    const QString curve = "28 232 144 28 23 112 28 23 112 28 232 144 28 232 144 28 23 112";
+    const QString expected = "28 19 136 28 11 184 28 244 72 21 " + curve + " 8 28 23 112 28 232 144 21 " + curve + " 8 14";
+    EXPECT_EQ(Bytes(font.Encode(5000)), expected);
+    std::vector<uint8_t> bytes = {1, 2, 3};
+    TCFFCharString(&font.Font, font.Entry, &font.Layer, 5000).AppendTo(bytes);
+    EXPECT_EQ(Bytes(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))),
+              "1 2 3 " + expected);
 }
 
 TEST(CFFCharStringEncoder, DeltasBeyondSixteenBitsAreRefused)
