@@ -184,47 +184,64 @@ bool TFeatureSetLookupSubList::Matches(const TFeatureSetLookupSubList& aOther) c
 
 namespace {
 
-// Which subtables of a lookup (64 at the most) can act at a glyph, by the glyph, made once
-// per application of the lookup (the model does not change meanwhile). The others are
-// only traced.
+// What each subtable of a lookup reaches (nothing is asked of more than 64 subtables).
+struct TSubTableReaches {
+    std::vector<TShapingReach> Reach;
+    // The subtables without a reach: they may act anywhere.
+    uint64_t Anywhere = 0;
+};
+
+TSubTableReaches ReachesOf(const std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>>& aItems,
+                           TCustomScriptSegment& aScriptSegment)
+{
+    TSubTableReaches reaches;
+    const size_t count = aItems.size();
+    if (count > 64) return reaches;
+    reaches.Reach.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        if (!aItems[i]->GetShapingReach(aScriptSegment, reaches.Reach[i])) {
+            reaches.Reach[i] = TShapingReach();
+            reaches.Anywhere |= uint64_t(1) << i;
+        }
+    return reaches;
+}
+
+// Which subtables of a lookup (64 at the most) can act at a glyph, by the glyph, made from
+// the subtables and what they reach and nothing else: the list keeps it for the next
+// applications while the subtables and their reach stay the same. The others are only
+// traced.
 class TSubTablesByFirstGlyph {
 public:
     TSubTablesByFirstGlyph(const std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>>& aItems,
-                           TCustomScriptSegment& aScriptSegment)
+                           TSubTableReaches aReaches)
+        : fReach(std::move(aReaches.Reach)), fAnywhere(aReaches.Anywhere)
     {
         const size_t count = aItems.size();
+        fSubTables.reserve(count);
+        for (const auto& sub : aItems) fSubTables.push_back(sub.get());
         if (count > 64) return;
-        std::vector<TShapingReach> reaches(count);
-        std::vector<TSubTableTried> tried(count);
-        fRules.resize(count);
+        fTried.resize(count);
         size_t glyphs = 0, keyed = 0;
         for (size_t i = 0; i < count; ++i) {
-            const TAbstractFeatureSetLookupSub* sub = aItems[i].get();
-            tried[i] = {sub, nullptr, 0};
-            if (!sub->GetShapingReach(aScriptSegment, reaches[i])) {
-                fAnywhere |= uint64_t(1) << i;
-                continue;
-            }
+            fTried[i] = {fSubTables[i], nullptr, 0};
+            if (fAnywhere & (uint64_t(1) << i)) continue;
             fIndexed = true;
-            fRules[i] = std::move(reaches[i].RulesTried);
-            tried[i].Rules = fRules[i].data();
-            tried[i].RuleCount = static_cast<int32_t>(fRules[i].size());
-            if (reaches[i].Keys) {
-                keyed += reaches[i].Keys->Count();
-                fKeyed.push_back({reaches[i].Keys, uint64_t(1) << i});
-                if (reaches[i].Keep) fKeep.push_back(std::move(reaches[i].Keep));
+            const TShapingReach& reach = fReach[i];
+            fTried[i].Rules = reach.RulesTried.data();
+            fTried[i].RuleCount = static_cast<int32_t>(reach.RulesTried.size());
+            if (reach.Keys) {
+                keyed += reach.Keys->Count();
+                fKeyed.push_back({reach.Keys, uint64_t(1) << i});
             } else {
-                glyphs += reaches[i].Glyphs.size();
+                glyphs += reach.Glyphs.size();
             }
         }
         if (!fIndexed) return;
-        fTried = std::move(tried);
-        fKept = aScriptSegment.KeepSubTablesTried(fTried.data(), static_cast<int32_t>(count));
         // Small tables are asked together with the glyph lists.
         const bool merge = fKeyed.size() > 1 || glyphs > 0 ? keyed <= kMergedGlyphs : false;
         if (glyphs > 0 || merge) fMasks = TGlyphTable<uint64_t>(glyphs + (merge ? keyed : 0));
         for (size_t i = 0; i < count; ++i)
-            for (const TGlyphContainer* glyph : reaches[i].Glyphs)
+            for (const TGlyphContainer* glyph : fReach[i].Glyphs)
                 if (uint64_t* mask = fMasks.Insert(glyph, 0)) *mask |= uint64_t(1) << i;
         if (merge) {
             for (const TKeyed& k : fKeyed)
@@ -241,7 +258,26 @@ public:
         fMayAct.Add(nullptr);
         if (fAnywhere) fMayAct.AddAll();
         if (fAsk) fMayAct.Add(fAsk->Digest());
-        for (const TKeyed& keyed : fKeyed) fMayAct.Add(keyed.Keys->Digest());
+        for (const TKeyed& k : fKeyed) fMayAct.Add(k.Keys->Digest());
+    }
+    // The table was made from aItems reaching aReaches. A subtable's table of glyphs is
+    // the same when it is the same object, which the table keeps alive.
+    bool MadeFrom(const std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>>& aItems,
+                  const TSubTableReaches& aReaches) const
+    {
+        if (aItems.size() != fSubTables.size() || aReaches.Anywhere != fAnywhere ||
+            aReaches.Reach.size() != fReach.size())
+            return false;
+        for (size_t i = 0; i < fSubTables.size(); ++i)
+            if (aItems[i].get() != fSubTables[i]) return false;
+        for (size_t i = 0; i < fReach.size(); ++i) {
+            const TShapingReach& now = aReaches.Reach[i];
+            const TShapingReach& then = fReach[i];
+            if (now.Keys != then.Keys || now.Keep != then.Keep || (now.Keys && !now.Keep) ||
+                now.Glyphs != then.Glyphs || now.RulesTried != then.RulesTried)
+                return false;
+        }
+        return true;
     }
     // Some subtable can be passed by at some glyph.
     bool Indexed() const { return fIndexed; }
@@ -264,8 +300,8 @@ public:
     }
     // The glyphs where some subtable may act are among these.
     const TGlyphDigest& MayAct() const { return fMayAct; }
-    // What passing subtables by from aIndex on leaves in the trace.
-    const TSubTableTried* Tried(int32_t aIndex) const { return fKept + aIndex; }
+    // What passing every subtable by leaves in the trace, in their order.
+    const std::vector<TSubTableTried>& Tried() const { return fTried; }
 
 private:
     struct TKeyed {
@@ -275,8 +311,11 @@ private:
     // Up to this many glyphs in all the tables of several subtables are merged.
     static constexpr size_t kMergedGlyphs = 512;
 
-    bool fIndexed = false;
+    // What the table was made from (each reach's Keep holds its table of glyphs).
+    std::vector<const TAbstractFeatureSetLookupSub*> fSubTables;
+    std::vector<TShapingReach> fReach;
     uint64_t fAnywhere = 0;
+    bool fIndexed = false;
     TGlyphTable<uint64_t> fMasks;
     std::vector<TKeyed> fKeyed;
     // The one table of a subtable asked, when there is one and nothing is merged.
@@ -284,43 +323,70 @@ private:
     // fOnly's table or fMasks, when it holds a glyph.
     const TGlyphKeys* fAsk = nullptr;
     TGlyphDigest fMayAct;
-    std::vector<std::shared_ptr<const void>> fKeep;
     std::vector<TSubTableTried> fTried;
-    const TSubTableTried* fKept = nullptr;
-    std::vector<std::vector<TContextRule*>> fRules;
+};
+
+// The table in one application of the lookup to a segment, and the subtables tried as the
+// segment's trace keeps them.
+struct TSubTablesApplied {
+    std::shared_ptr<const TSubTablesByFirstGlyph> Table;
+    const TSubTableTried* Kept = nullptr;
+    // What passing subtables by from aIndex on leaves in the trace.
+    const TSubTableTried* Tried(int32_t aIndex) const { return Kept + aIndex; }
 };
 
 const TTag kRandomFeature("rand");
 
-const TSubTablesByFirstGlyph& SubTablesByFirstGlyph(
+// The table of aItems for this application: the one kept in aKept while the subtables
+// reach the same glyphs, else a new one, which is kept.
+const TSubTablesApplied& SubTablesByFirstGlyph(
     const void* aOwner, const std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>>& aItems,
-    TCustomScriptSegment& aScriptSegment)
+    TCustomScriptSegment& aScriptSegment, std::shared_ptr<const void>& aKept, std::mutex& aLock)
 {
-    return aScriptSegment.ShapingTableOf<TSubTablesByFirstGlyph>(
-        aOwner, [&] { return std::make_shared<TSubTablesByFirstGlyph>(aItems, aScriptSegment); });
+    return aScriptSegment.ShapingTableOf<TSubTablesApplied>(aOwner, [&] {
+        TSubTableReaches reaches = ReachesOf(aItems, aScriptSegment);
+        auto applied = std::make_shared<TSubTablesApplied>();
+        {
+            const std::lock_guard<std::mutex> lock(aLock);
+            auto kept = std::static_pointer_cast<const TSubTablesByFirstGlyph>(aKept);
+            if (kept && kept->MadeFrom(aItems, reaches)) applied->Table = std::move(kept);
+        }
+        if (!applied->Table) {
+            auto made = std::make_shared<const TSubTablesByFirstGlyph>(aItems, std::move(reaches));
+            const std::lock_guard<std::mutex> lock(aLock);
+            aKept = made;
+            applied->Table = std::move(made);
+        }
+        const TSubTablesByFirstGlyph& table = *applied->Table;
+        if (table.Indexed())
+            applied->Kept =
+                aScriptSegment.KeepSubTablesTried(table.Tried().data(), static_cast<int32_t>(table.Tried().size()));
+        return applied;
+    });
 }
 
 // The subtables in order at aIndex until one applies; those that cannot act there (by
-// aTable, when it is indexed) are only traced.
+// aApplied's table, when it is indexed) are only traced.
 bool ApplySubTablesAt(const std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>>& aItems,
-                      const TSubTablesByFirstGlyph& aTable, TCustomScriptSegment& aScriptSegment, int32_t aIndex,
+                      const TSubTablesApplied& aApplied, TCustomScriptSegment& aScriptSegment, int32_t aIndex,
                       int32_t aAlternateIndex)
 {
-    if (aTable.Indexed()) {
+    const TSubTablesByFirstGlyph& table = *aApplied.Table;
+    if (table.Indexed()) {
         // The subtables that cannot act here are traced as tried, in their order.
-        uint64_t acting = aTable.Acting(aScriptSegment.GetGlyph(aIndex));
+        uint64_t acting = table.Acting(aScriptSegment.GetGlyph(aIndex));
         const int32_t count = static_cast<int32_t>(aItems.size());
         int32_t from = 0;
         while (acting) {
             const int32_t i = std::countr_zero(acting);
             acting &= acting - 1;
-            if (i > from) aScriptSegment.StoreLookupSubsTried(aTable.Tried(from), i - from, 1);
+            if (i > from) aScriptSegment.StoreLookupSubsTried(aApplied.Tried(from), i - from, 1);
             from = i + 1;
             TAbstractFeatureSetLookupSub& sub = *aItems[static_cast<size_t>(i)];
             aScriptSegment.StoreLookupSub(sub);
             if (sub.ApplyToRun(aScriptSegment, aIndex, aAlternateIndex)) return true;
         }
-        if (count > from) aScriptSegment.StoreLookupSubsTried(aTable.Tried(from), count - from, 1);
+        if (count > from) aScriptSegment.StoreLookupSubsTried(aApplied.Tried(from), count - from, 1);
         return false;
     }
     for (const auto& sub : aItems) {
@@ -337,8 +403,9 @@ bool TFeatureSetLookupSubList::ApplyToRun(TCustomScriptSegment& aScriptSegment, 
 {
     const int32_t alternate = aScriptSegment.GetCurrentFeatureTag() == kRandomFeature ? -1 : aAlternateIndex;
     if (!fItems.empty() && aIndex >= 0 && aIndex < aScriptSegment.GlyphCount())
-        return ApplySubTablesAt(fItems, SubTablesByFirstGlyph(this, fItems, aScriptSegment), aScriptSegment, aIndex,
-                                alternate);
+        return ApplySubTablesAt(fItems,
+                                SubTablesByFirstGlyph(this, fItems, aScriptSegment, fShapingReach, fShapingReachLock),
+                                aScriptSegment, aIndex, alternate);
     for (const auto& sub : fItems) {
         aScriptSegment.StoreLookupSub(*sub);
         if (sub->ApplyToRun(aScriptSegment, aIndex, alternate)) return true;
@@ -355,13 +422,15 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
     const TTag feature = aScriptSegment.GetCurrentFeatureTag();
     const int32_t alternate = feature == kRandomFeature ? -1 : aAlternateIndex;
     const bool everywhere = aScriptSegment.ProcessesEveryIndex(feature);
-    const TSubTablesByFirstGlyph* table =
-        fItems.empty() ? nullptr : &SubTablesByFirstGlyph(this, fItems, aScriptSegment);
+    const TSubTablesApplied* applied =
+        fItems.empty() ? nullptr
+                       : &SubTablesByFirstGlyph(this, fItems, aScriptSegment, fShapingReach, fShapingReachLock);
+    const TSubTablesByFirstGlyph* table = applied ? applied->Table.get() : nullptr;
     // Glyphs in a row where no subtable can act are traced together, before anything else
     // is stored.
     int32_t passed = 0;
     auto tracePassed = [&] {
-        if (passed > 0) aScriptSegment.StoreLookupSubsTried(table->Tried(0), Count(), passed);
+        if (passed > 0) aScriptSegment.StoreLookupSubsTried(applied->Tried(0), Count(), passed);
         passed = 0;
     };
     const bool passing = everywhere && table && table->Indexed();
@@ -385,7 +454,7 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
                 ++passed;
             } else {
                 tracePassed();
-                ApplySubTablesAt(fItems, *table, aScriptSegment, index, alternate);
+                ApplySubTablesAt(fItems, *applied, aScriptSegment, index, alternate);
             }
         } else {
             tracePassed();

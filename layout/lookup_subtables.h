@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "layout/feature_set_objects.h"
@@ -263,6 +264,10 @@ private:
     TOpenTypeFeatureSet* fFeatureSet;  // not owned
     TAbstractFeatureSetLookup* fParent;  // not owned
     std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>> fItems;
+    // What shaping last made of the subtables' reach (which of them can act at a glyph),
+    // made again only when some subtable reaches other glyphs.
+    mutable std::shared_ptr<const void> fShapingReach;
+    mutable std::mutex fShapingReachLock;
 };
 
 } // namespace vellumite

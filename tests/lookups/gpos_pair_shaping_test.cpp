@@ -137,6 +137,31 @@ TEST(GPOSPairShaping, RunIndexFollowsTheSecondValueFormat)
     }
 }
 
+// Shaped again after each change of the pairs, their classes or the subtables, the walk
+// of the whole lookup sees the change.
+TEST(GPOSPairShaping, ShapedAgainAfterEachChangeOfTheModel)
+{
+    TShapeFont f;
+    TGPOSPairLookupSub* sub = f.Sub();
+    f.Add(sub, {"a"}, {"b"}, -10);
+    auto shape = [&] {
+        TTestSegment seg = f.Segment({"a", "b", "c", "d"});
+        f.lookup->SubTables().ApplyToRunFull(seg, 0);
+        return Advances(seg);
+    };
+    EXPECT_EQ(shape(), "-10 0 0 0");
+    f.Add(sub, {"c"}, {"d"}, -30);
+    EXPECT_EQ(shape(), "-10 0 -30 0");
+    TGPOSPair* classes = f.Add(f.Sub(), {"b", "e"}, {"a", "e"}, -5);
+    EXPECT_EQ(shape(), "-10 0 -30 0");
+    classes->ClassSecond()->Glyphs().Add(f.Glyph("c"));
+    EXPECT_EQ(shape(), "-10 -5 -30 0");
+    sub->Items().Delete(0);
+    EXPECT_EQ(shape(), "0 -5 -30 0");
+    f.lookup->SubTables().Delete(0);
+    EXPECT_EQ(shape(), "0 -5 0 0");
+}
+
 // The test segment at a chosen design-space location.
 struct TLayerSegment : TTestSegment {
     using TTestSegment::TTestSegment;

@@ -54,6 +54,27 @@ TEST_F(GSUBLigature, ComponentsAndMarksBetweenThem) {
     EXPECT_EQ(Shape({"x", "f"}), "x f");
 }
 
+// What the lookup derives from its subtables to pass glyphs by is kept from one shaping
+// to the next: each change of the model between two shapings is seen by the second.
+TEST_F(GSUBLigature, ShapedAgainAfterEachChangeOfTheModel) {
+    TGlyphClass* first = C({"f", "x"});
+    TGlyphClass* second = C({"i", "a"});
+    Rule({first, second}, {C({"f_i"})});
+    const auto text = {"l", "i", "f", "i", "y", "z"};
+    EXPECT_EQ(Shape(text), "l i f_i y z");
+    first->AddUniqueByGlyph(font.Glyph("l"));
+    EXPECT_EQ(Shape(text), "f_i f_i y z");
+    second->Glyphs().Add(font.Glyph("y"));
+    EXPECT_EQ(Shape({"f", "y"}), "f_i");
+    auto& next = static_cast<TGSUBLigatureLookupSub&>(*sub.Parent()->AddSubTable());
+    TGSUBTestFont::Rule(next, {C({"y"}), C({"z"})}, {C({"f_l"})});
+    EXPECT_EQ(Shape(text), "f_i f_i f_l");
+    sub.Items().Delete(0);
+    EXPECT_EQ(Shape(text), "l i f i f_l");
+    sub.Parent()->SubTables().Delete(1);
+    EXPECT_EQ(Shape(text), "l i f i y z");
+}
+
 TEST_F(GSUBLigature, ClassRulesAndTheirOutputGlyphs) {
     Rule({C({"f"}), C({"i", "l"})}, {C({"f_i", "f_l"})});
     EXPECT_EQ(Shape({"f", "i", "f", "l"}), "f_i f_l");
