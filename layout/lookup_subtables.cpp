@@ -282,9 +282,10 @@ public:
     // Some subtable can be passed by at some glyph.
     bool Indexed() const { return fIndexed; }
     // The subtables that can act at a glyph showing aGlyph, a bit each.
-    uint64_t Acting(const TGlyphContainer* aGlyph) const
+    uint64_t Acting(const TGlyphContainer* aGlyph) const { return fMayAct.MayHold(aGlyph) ? ActingAmong(aGlyph) : 0; }
+    // The same for a glyph the digest MayAct may hold.
+    uint64_t ActingAmong(const TGlyphContainer* aGlyph) const
     {
-        if (!fMayAct.MayHold(aGlyph)) return 0;
         uint64_t acting = fAnywhere;
         if (fAsk) {
             const size_t at = fAsk->SlotOf(aGlyph);
@@ -296,7 +297,8 @@ public:
     }
     static bool NoneActs(const void* aTable, const TGlyphContainer* aGlyph)
     {
-        return static_cast<const TSubTablesByFirstGlyph*>(aTable)->Acting(aGlyph) == 0;
+        // The walk asks only glyphs the digest may hold.
+        return static_cast<const TSubTablesByFirstGlyph*>(aTable)->ActingAmong(aGlyph) == 0;
     }
     // The glyphs where some subtable may act are among these.
     const TGlyphDigest& MayAct() const { return fMayAct; }
@@ -366,15 +368,16 @@ const TSubTablesApplied& SubTablesByFirstGlyph(
 }
 
 // The subtables in order at aIndex until one applies; those that cannot act there (by
-// aApplied's table, when it is indexed) are only traced.
+// aApplied's table, when it is indexed: aActing, the table's answer for the glyph) are
+// only traced.
 bool ApplySubTablesAt(const std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>>& aItems,
                       const TSubTablesApplied& aApplied, TCustomScriptSegment& aScriptSegment, int32_t aIndex,
-                      int32_t aAlternateIndex)
+                      int32_t aAlternateIndex, uint64_t aActing)
 {
     const TSubTablesByFirstGlyph& table = *aApplied.Table;
     if (table.Indexed()) {
         // The subtables that cannot act here are traced as tried, in their order.
-        uint64_t acting = table.Acting(aScriptSegment.GetGlyph(aIndex));
+        uint64_t acting = aActing;
         const int32_t count = static_cast<int32_t>(aItems.size());
         int32_t from = 0;
         while (acting) {
@@ -402,10 +405,12 @@ bool TFeatureSetLookupSubList::ApplyToRun(TCustomScriptSegment& aScriptSegment, 
                                           int32_t aAlternateIndex)
 {
     const int32_t alternate = aScriptSegment.GetCurrentFeatureTag() == kRandomFeature ? -1 : aAlternateIndex;
-    if (!fItems.empty() && aIndex >= 0 && aIndex < aScriptSegment.GlyphCount())
-        return ApplySubTablesAt(fItems,
-                                SubTablesByFirstGlyph(this, fItems, aScriptSegment, fShapingReach, fShapingReachLock),
-                                aScriptSegment, aIndex, alternate);
+    if (!fItems.empty() && aIndex >= 0 && aIndex < aScriptSegment.GlyphCount()) {
+        const TSubTablesApplied& applied =
+            SubTablesByFirstGlyph(this, fItems, aScriptSegment, fShapingReach, fShapingReachLock);
+        return ApplySubTablesAt(fItems, applied, aScriptSegment, aIndex, alternate,
+                                applied.Table->Acting(aScriptSegment.GetGlyph(aIndex)));
+    }
     for (const auto& sub : fItems) {
         aScriptSegment.StoreLookupSub(*sub);
         if (sub->ApplyToRun(aScriptSegment, aIndex, alternate)) return true;
@@ -450,11 +455,12 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
             }
         }
         if (table && index >= 0 && index < aScriptSegment.GlyphCount()) {
-            if (table->Indexed() && !table->Acting(aScriptSegment.GetGlyph(index))) {
+            const uint64_t acting = table->Indexed() ? table->Acting(aScriptSegment.GetGlyph(index)) : 0;
+            if (table->Indexed() && !acting) {
                 ++passed;
             } else {
                 tracePassed();
-                ApplySubTablesAt(fItems, *applied, aScriptSegment, index, alternate);
+                ApplySubTablesAt(fItems, *applied, aScriptSegment, index, alternate, acting);
             }
         } else {
             tracePassed();

@@ -521,15 +521,22 @@ const TSubTableTried* TScriptSegment::KeepSubTablesTried(const TSubTableTried* a
 int32_t TScriptSegment::PassGlyphs(const TGlyphDigest& aActing, TGlyphPassTest aPass, const void* aContext)
 {
     const int32_t count = Count();
-    const int32_t step = fRunModeIsReverse ? -1 : 1;
     const int32_t from = fRunIndex;
+    if (from < 0 || from >= count) return 0;
+    const std::unique_ptr<TGlyphPositioning>* items = fItems.data();
+    auto passes = [&](int32_t aAt) {
+        const TGlyphContainer* glyph = items[aAt]->fGlyph;
+        return !aActing.MayHold(glyph) || aPass(aContext, glyph);
+    };
     int32_t at = from;
-    for (; at >= 0 && at < count; at += step) {
-        const TGlyphContainer* glyph = fItems[static_cast<size_t>(at)]->fGlyph;
-        if (aActing.MayHold(glyph) && !aPass(aContext, glyph)) break;
+    if (fRunModeIsReverse) {
+        while (at >= 0 && passes(at)) --at;
+        fRunIndex = at;
+        return from - at;
     }
+    while (at < count && passes(at)) ++at;
     fRunIndex = at;
-    return (at - from) * step;
+    return at - from;
 }
 
 bool TScriptSegment::IgnoreGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const

@@ -192,7 +192,7 @@ void TAbstractContextBaseLookupSub::RemoveClass(TGlyphClass* aClass)
 namespace {
 
 // Which rules of a context subtable can match at a glyph, by their first input class:
-// a rule whose first class lacks the glyph fails at once and changes nothing. Made once
+// a rule whose first class lacks the glyph fails at once and changes nothing. Asked once
 // per application of the lookup (the model does not change meanwhile).
 // The first class of a rule when it holds the only glyphs the rule can start at; nullptr
 // for a rule tried at every glyph (its first class is class 0: any glyph outside the
@@ -234,17 +234,20 @@ struct TRulesByFirstGlyph {
     TGlyphNumberLists ByGlyph;
     std::vector<int32_t> NextAlways;
 
-    TRulesByFirstGlyph(std::pair<std::vector<std::pair<const TGlyphContainer*, int32_t>>, std::vector<int32_t>> aFirsts)
-        : ByGlyph(aFirsts.first), NextAlways(std::move(aFirsts.second))
+    explicit TRulesByFirstGlyph(
+        const std::pair<std::vector<std::pair<const TGlyphContainer*, int32_t>>, std::vector<int32_t>>& aFirsts)
+        : ByGlyph(aFirsts.first), NextAlways(aFirsts.second)
     {
     }
 };
 
-const TRulesByFirstGlyph& RulesOf(const TContextRuleList& aRules, const void* aOwner,
+// Asked once per application of the lookup; made again only when the rules' first glyphs
+// changed since aMemo kept it.
+const TRulesByFirstGlyph& RulesOf(const TContextRuleList& aRules, const void* aOwner, TShapingMemo& aMemo,
                                   TCustomScriptSegment& aScriptSegment)
 {
-    return aScriptSegment.ShapingTableOf<TRulesByFirstGlyph>(
-        aOwner, [&] { return std::make_shared<TRulesByFirstGlyph>(FirstGlyphsOf(aRules)); });
+    return aScriptSegment.ShapingTableOf<const TRulesByFirstGlyph>(
+        aOwner, [&] { return aMemo.Get<TRulesByFirstGlyph>(FirstGlyphsOf(aRules)); });
 }
 
 } // namespace
@@ -253,7 +256,7 @@ bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegm
                                                int32_t aAlternateIndex)
 {
     if (aScriptSegment.AtBreakPoint()) return false;
-    const TRulesByFirstGlyph* byFirst = &RulesOf(*fRules, this, aScriptSegment);
+    const TRulesByFirstGlyph* byFirst = &RulesOf(*fRules, this, fRulesByFirstGlyph, aScriptSegment);
     TGlyphNumberLists::TSpan candidates;
     if (aIndex >= 0 && aIndex < aScriptSegment.GlyphCount())
         candidates = byFirst->ByGlyph.Find(aScriptSegment.GetGlyph(aIndex));

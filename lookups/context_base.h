@@ -27,6 +27,7 @@
 #include "fontdata/work_budget.h"
 #include "layout/lookup_base.h"
 #include "layout/lookup_subtables.h"
+#include "layout/shaping_memo.h"
 #include "lookups/context_rules.h"
 
 namespace vellumite {
@@ -185,6 +186,8 @@ protected:
 private:
     // The work the reading of this subtable may still do (only while it reads).
     TWorkBudget* fBudget = nullptr;
+    // The rules each glyph can start, kept while the rules' first glyphs stay the same.
+    TShapingMemo fRulesByFirstGlyph;
 };
 
 // The base of the contextual lookups.

@@ -710,15 +710,16 @@ struct TGPOSPairLookupSub::TPairIndex {
         const TGlyphClass* Left;
         const TGlyphClass* Right;
         bool LeftSingle, RightSingle;
-        bool operator==(const TEntry&) const = default;
     };
     // The pairs of a first glyph: Candidates[Begin, End).
     struct TRange {
         uint32_t Begin = 0, End = 0;
     };
     std::vector<TEntry> Entries;
-    // The classes in order of first use, their glyphs one after the other.
+    // The classes in order of first use, whether each was a single glyph's, their glyphs
+    // one after the other.
     std::vector<const TGlyphClass*> Classes;
+    std::vector<uint8_t> ClassSingle;
     std::vector<const TGlyphContainer*> ClassGlyphs;
     TGlyphTable<TRange> ByFirst;
     std::vector<uint32_t> Candidates;
@@ -736,18 +737,23 @@ struct TGPOSPairLookupSub::TPairIndex {
         return {&aPair, left, right, left && left->IsSingleClass(), right && right->IsSingleClass()};
     }
     // Whether the index still describes aPairs; aAnyValueFormatRight tells on the way
-    // whether some pair's second value has a format.
+    // whether some pair's second value has a format. Every class of a pair is among the
+    // classes, so whether it is a single glyph's is asked once per class.
     bool Describes(const TGPOSPairList& aPairs, bool& aAnyValueFormatRight) const
     {
         aAnyValueFormatRight = false;
         if (static_cast<size_t>(aPairs.Count()) != Entries.size()) return false;
-        size_t k = 0;
+        const TEntry* entry = Entries.data();
         for (const auto& pair : aPairs) {
-            if (!(EntryOf(*pair) == Entries[k++])) return false;
+            if (&*pair != entry->Pair || pair->ClassFirst() != entry->Left || pair->ClassSecond() != entry->Right)
+                return false;
+            ++entry;
             if (!aAnyValueFormatRight && pair->LayersSecond().AnyValueFormat()) aAnyValueFormatRight = true;
         }
         size_t g = 0;
-        for (const TGlyphClass* c : Classes) {
+        for (size_t k = 0; k < Classes.size(); ++k) {
+            const TGlyphClass* c = Classes[k];
+            if (c->IsSingleClass() != (ClassSingle[k] != 0)) return false;
             if (ClassGlyphs.size() - g < static_cast<size_t>(c->Count())) return false;
             for (const TGlyphContainer* glyph : c->Glyphs())
                 if (ClassGlyphs[g++] != glyph) return false;
@@ -776,6 +782,7 @@ std::shared_ptr<const TGPOSPairLookupSub::TPairIndex> TGPOSPairLookupSub::Curren
     auto note = [&](const TGlyphClass* aClass) {
         if (!aClass || !known.emplace(aClass, 0).second) return;
         index->Classes.push_back(aClass);
+        index->ClassSingle.push_back(aClass->IsSingleClass() ? 1 : 0);
         for (const TGlyphContainer* g : aClass->Glyphs()) index->ClassGlyphs.push_back(g);
     };
     // The pairs of each first glyph, in list order, the glyphs in order of first use.

@@ -142,8 +142,8 @@ int32_t TGSUBLigatureLookupSub::GetMaxContext() const
 
 namespace {
 
-// Per glyph the rules whose first input class holds it, in list order. Made once per
-// application of the lookup.
+// Per glyph the rules whose first input class holds it, in list order, as (glyph, rule)
+// entries: the key of the table of the rules each glyph can start.
 std::vector<std::pair<const TGlyphContainer*, int32_t>> FirstGlyphsOf(const TGSUBSimpleList& aItems)
 {
     std::vector<std::pair<const TGlyphContainer*, int32_t>> firsts;
@@ -156,10 +156,13 @@ std::vector<std::pair<const TGlyphContainer*, int32_t>> FirstGlyphsOf(const TGSU
     return firsts;
 }
 
-const TGlyphNumberLists& LigaturesOf(const TGSUBLigatureLookupSub& aSub, TCustomScriptSegment& aScriptSegment)
+// Asked once per application of the lookup; made again only when the rules' first glyphs
+// changed since aMemo kept it.
+const TGlyphNumberLists& LigaturesOf(const TGSUBLigatureLookupSub& aSub, TShapingMemo& aMemo,
+                                     TCustomScriptSegment& aScriptSegment)
 {
-    return aScriptSegment.ShapingTableOf<TGlyphNumberLists>(
-        &aSub, [&] { return std::make_shared<TGlyphNumberLists>(FirstGlyphsOf(aSub.Items())); });
+    return aScriptSegment.ShapingTableOf<const TGlyphNumberLists>(
+        &aSub, [&] { return aMemo.Get<TGlyphNumberLists>(FirstGlyphsOf(aSub.Items())); });
 }
 
 } // namespace
@@ -174,7 +177,7 @@ bool TGSUBLigatureLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, in
     const int32_t firstComponent = aScriptSegment.ComponentIndex(aIndex);
     const bool firstInLigature = firstLigature >= 1 && firstComponent >= 1;
     // Only rules whose first class holds the glyph here can match.
-    const TGlyphNumberLists::TSpan found = LigaturesOf(*this, aScriptSegment).Find(aScriptSegment.GetGlyph(aIndex));
+    const TGlyphNumberLists::TSpan found = LigaturesOf(*this, fRulesByFirstGlyph, aScriptSegment).Find(aScriptSegment.GetGlyph(aIndex));
     // The glyphs a rule takes in; the one array serves every call (nothing here shapes
     // again before it is read).
     thread_local std::vector<int32_t> components;

@@ -16,6 +16,7 @@
 // have become glyph 0; a Ligature of no components makes no rule. The rules are sorted
 // after reading. Missing bytes raise EReadError.
 
+#include "layout/shaping_memo.h"
 #include "lookups/gsub_simple_base.h"
 
 namespace vellumite {
@@ -42,6 +43,10 @@ public:
     void PrepareForFontSave() override;
     // One rule per combination (in reverse order until the next sort).
     void BreakItem(int32_t aIndex) override;
+
+private:
+    // The rules each glyph can start, kept while the rules' first glyphs stay the same.
+    TShapingMemo fRulesByFirstGlyph;
 };
 
 class TGSUBLigatureLookup : public TAbstractGSUBSimpleLookup {

@@ -354,17 +354,6 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
                                            const TShapeOptions& aOptions,
                                            const std::function<void(TGlyphRun&, bool aShaped)>& aWatch = {})
 {
-    // Clusters: a combining mark joins the character before it.
-    std::vector<int32_t> clusters(aText.size());
-    for (size_t i = 0; i < aText.size(); ++i) {
-        clusters[i] = static_cast<int32_t>(i);
-        if (i == 0 || !GlobalUnicodeNames) continue;
-        const TUnicodeMapping* m = GlobalUnicodeNames->GetUnicodeCodePointInfo(static_cast<int32_t>(aText[i]));
-        if (m && (m->GeneralCategory == gcNonspacingMark || m->GeneralCategory == gcSpacingMark ||
-                  m->GeneralCategory == gcEnclosingMark))
-            clusters[i] = clusters[i - 1];
-    }
-
     const TTag script = aOptions.Script == TTag() ? GuessScript(aText) : aOptions.Script;
     const bool rtl = aOptions.DirectionGiven ? aOptions.RightToLeft
                                              : (script == TTag("arab") || script == TTag("hebr"));
@@ -401,6 +390,24 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
             run.AddMissingChar(codepoint);
         }
         if (glyph) segment->AddGlyph(glyph, codepoint, &chars[i]);
+    }
+    // Clusters: a combining mark joins the character before it (the record made for a
+    // character knows the general category of its code point).
+    std::vector<int32_t> clusters(aText.size());
+    for (int32_t i = 0, r = 0; i < static_cast<int32_t>(aText.size()); ++i) {
+        clusters[static_cast<size_t>(i)] = i;
+        uint8_t category = gcUnassigned;
+        const TGlyphPositioning* record = r < segment->Count() ? segment->Items(r) : nullptr;
+        if (record && record->fSmartChar == &chars[static_cast<size_t>(i)]) {
+            category = record->fOriginalGeneralCategory;
+            ++r;
+        } else if (const TUnicodeMapping* m = GlobalUnicodeNames ? GlobalUnicodeNames->GetUnicodeCodePointInfo(
+                                                                       static_cast<int32_t>(aText[static_cast<size_t>(i)]))
+                                                                 : nullptr) {
+            category = m->GeneralCategory;
+        }
+        if (i > 0 && (category == gcNonspacingMark || category == gcSpacingMark || category == gcEnclosingMark))
+            clusters[static_cast<size_t>(i)] = clusters[static_cast<size_t>(i) - 1];
     }
     run.Prepare(0);
 
