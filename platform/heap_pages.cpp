@@ -1,5 +1,7 @@
 #include "platform/heap_pages.h"
 
+#include "platform/large_pages.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +25,7 @@ void* volatile gBelowLargePages = nullptr;
 void BackHeapWithLargePages(size_t aReserve)
 {
 #ifdef __GLIBC__
-    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    constexpr uintptr_t kLargePage = kLargePageSize;
     // glibc serves blocks from the heap up to 32 MiB at most.
     if (aReserve < 4 * kLargePage || aReserve > (size_t(32) << 20)) return;
     // Blocks up to the reserve come from the heap, and memory given back stays there.
