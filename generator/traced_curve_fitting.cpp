@@ -101,9 +101,10 @@ void MarkAlong(TTracedContour& P, bool aAlongX) {
     }
 }
 
-// The candidate search, once in the baseline code of the processor family and once
-// encoded for AVX (three-operand forms; no fused multiply-add, so every result is
-// the same bits), chosen at run time.
+// The candidate search, once in the baseline code of the processor family, once
+// encoded for AVX (three-operand forms) and once for AVX-512 (lanes of eight values),
+// chosen at run time. None contracts a multiplication and an addition into a fused
+// multiply-add, so every result is the same bits.
 namespace baseline {
 #include "generator/traced_segment_search.h"
 } // namespace baseline
@@ -118,27 +119,52 @@ namespace baseline {
 namespace wide {
 #include "generator/traced_segment_search.h"
 } // namespace wide
+#pragma GCC pop_options
+#pragma GCC push_options
+// AVX-512 has fused multiply-add, which the compiler would otherwise use.
+#pragma GCC target("avx512f")
+#pragma GCC optimize("fp-contract=off")
+#define VELLUMITE_EIGHT_LANE_SEARCH 1
+namespace wider {
+#include "generator/traced_segment_search.h"
+} // namespace wider
+#undef VELLUMITE_EIGHT_LANE_SEARCH
 #undef VELLUMITE_FOUR_LANE_SEARCH
 #pragma GCC pop_options
 #endif
 
-std::atomic<bool> gPlainCodeOnly{false};
+std::atomic<TTracedSearchCode> gSearchCode{TTracedSearchCode::Baseline};
+std::atomic<bool> gSearchCodeChosen{false};
 std::atomic<bool> gFullSearch{false};
 
-bool ProcessorHasWideCode() {
+// The widest encoding the processor runs.
+TTracedSearchCode WidestCode() {
 #if defined(VELLUMITE_WIDE_SEGMENT_SEARCH)
-    static const bool avx = __builtin_cpu_supports("avx");
-    return avx;
-#else
-    return false;
+    if (__builtin_cpu_supports("avx512f")) return TTracedSearchCode::Avx512;
+    if (__builtin_cpu_supports("avx")) return TTracedSearchCode::Avx;
 #endif
+    return TTracedSearchCode::Baseline;
+}
+
+TTracedSearchCode SearchCode() {
+    static const TTracedSearchCode widest = WidestCode();
+    return gSearchCodeChosen.load(std::memory_order_relaxed) ? gSearchCode.load(std::memory_order_relaxed) : widest;
 }
 
 } // namespace
 
-bool TracedFittingHasWideCode() { return ProcessorHasWideCode(); }
+std::vector<TTracedSearchCode> TracedSearchCodes() {
+    std::vector<TTracedSearchCode> codes{TTracedSearchCode::Baseline};
+    const TTracedSearchCode widest = WidestCode();
+    if (widest != TTracedSearchCode::Baseline) codes.push_back(TTracedSearchCode::Avx);
+    if (widest == TTracedSearchCode::Avx512) codes.push_back(TTracedSearchCode::Avx512);
+    return codes;
+}
 
-void SetTracedFittingPlainCode(bool aPlain) { gPlainCodeOnly.store(aPlain, std::memory_order_relaxed); }
+void SetTracedSearchCode(TTracedSearchCode aCode) {
+    gSearchCode.store(aCode, std::memory_order_relaxed);
+    gSearchCodeChosen.store(true, std::memory_order_relaxed);
+}
 
 void SetTracedFittingFullSearch(bool aFull) { gFullSearch.store(aFull, std::memory_order_relaxed); }
 
@@ -152,8 +178,11 @@ void MarkTracedAnchors(TTracedContours& aContours) {
 TTracedSegmentFit FitTracedSegment(const TTracedContour& P, int32_t aStart, int32_t aEnd, int32_t aSmoothFilter,
                                    bool aOnlyIfAcceptable) {
 #if defined(VELLUMITE_WIDE_SEGMENT_SEARCH)
-    if (ProcessorHasWideCode() && !gPlainCodeOnly.load(std::memory_order_relaxed))
-        return wide::FitSegment(P, aStart, aEnd, aSmoothFilter, aOnlyIfAcceptable);
+    switch (SearchCode()) {
+    case TTracedSearchCode::Avx512: return wider::FitSegment(P, aStart, aEnd, aSmoothFilter, aOnlyIfAcceptable);
+    case TTracedSearchCode::Avx: return wide::FitSegment(P, aStart, aEnd, aSmoothFilter, aOnlyIfAcceptable);
+    case TTracedSearchCode::Baseline: break;
+    }
 #endif
     return baseline::FitSegment(P, aStart, aEnd, aSmoothFilter, aOnlyIfAcceptable);
 }

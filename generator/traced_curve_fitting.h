@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "generator/bitmap_tracer.h"
 
@@ -37,12 +38,16 @@ void MarkTracedAnchors(TTracedContours& aContours);
 TTracedSegmentFit FitTracedSegment(const TTracedContour& aContour, int32_t aStart, int32_t aEnd,
                                    int32_t aSmoothFilter, bool aOnlyIfAcceptable = false);
 
-// Where the processor offers AVX, the candidate search of FitTracedSegment runs in
-// code encoded for it; otherwise, or once SetTracedFittingPlainCode(true) was called,
-// in the baseline code every x86-64 processor runs. Both give the same results bit
-// for bit; the switch is process-wide, so tests can run each.
-bool TracedFittingHasWideCode();
-void SetTracedFittingPlainCode(bool aPlain);
+// The encodings of the candidate search of FitTracedSegment: the baseline code every
+// x86-64 processor runs, code encoded for AVX, and code encoded for AVX-512 that
+// measures eight values at once. All give the same results bit for bit.
+enum class TTracedSearchCode { Baseline, Avx, Avx512 };
+
+// The encodings this processor runs, the baseline first; the search runs in the last
+// (the widest) unless SetTracedSearchCode chose another. The choice is process-wide,
+// so tests can run each.
+std::vector<TTracedSearchCode> TracedSearchCodes();
+void SetTracedSearchCode(TTracedSearchCode aCode);
 
 // FitTracedContours asks for fits only if acceptable, so a fit that cannot be stops
 // early; once SetTracedFittingFullSearch(true) was called, it asks every fit for the

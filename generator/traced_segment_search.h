@@ -1,8 +1,9 @@
 // The candidate search of one traced segment: the evaluator of candidate controls and
-// the search over them. Included twice by traced_curve_fitting.cpp, inside two
-// namespaces: once as the processor's baseline code and once encoded for AVX, chosen
-// at run time. Both are the same arithmetic (no fused multiply-add), so they answer
-// the same bits. Everything it needs is included before it; it includes nothing.
+// the search over them. Included three times by traced_curve_fitting.cpp, inside three
+// namespaces: as the processor's baseline code, encoded for AVX and encoded for
+// AVX-512, chosen at run time. All are the same arithmetic (no fused multiply-add), so
+// they answer the same bits. Everything it needs is included before it; it includes
+// nothing.
 
 double Dist2(const TCoordinatePoint& a, const TCoordinatePoint& b) {
     const double dx = a.X - b.X, dy = a.Y - b.Y;
@@ -18,8 +19,8 @@ constexpr int64_t kWindow = 16;
 static_assert(kWindow >= kMarchBlock && kWindow <= 32 && kWindow % 2 == 0);
 
 // Samples a curve may be asked for at N samples: t = i / N for i = 0..N, and up to
-// a window beyond N (measured, never reached), rounded up to a multiple of four.
-int64_t PaddedSamples(int64_t N) { return (N + 4 + kWindow) & ~int64_t(3); }
+// a window beyond N (measured, never reached), rounded up to a multiple of eight.
+int64_t PaddedSamples(int64_t N) { return (N + 8 + kWindow) & ~int64_t(7); }
 
 // The quadratic's weights (1-t)², 2t(1-t) and t² at t = i / N, computed exactly as a
 // curve point is: a point built from the table is the point the formula gives. Each
@@ -49,6 +50,167 @@ TQuadraticWeights QuadraticWeights(int64_t N) {
     return {table.data(), table.data() + M, table.data() + 2 * M};
 }
 
+// Doubles in the lanes of a vector type V (two, four or eight of them), with the few
+// operations the nearest-point march and the distance bound below need: each is the
+// scalar operation lane by lane, so every lane's result has the same bits. A plain
+// double serves where SSE2 is missing and for single points.
+#if defined(__SSE2__)
+typedef double TDoubles2 __attribute__((vector_size(16)));
+typedef double TDoubles4 __attribute__((vector_size(32)));
+typedef double TDoubles8 __attribute__((vector_size(64)));
+typedef int64_t TBits2 __attribute__((vector_size(16)));
+typedef int64_t TBits4 __attribute__((vector_size(32)));
+typedef int64_t TBits8 __attribute__((vector_size(64)));
+// The vector of kCount doubles and the one of as many 64-bit integers.
+template <size_t kCount>
+struct TLaneVectors;
+template <>
+struct TLaneVectors<2> {
+    using TVector = TDoubles2;
+    using TBits = TBits2;
+};
+template <>
+struct TLaneVectors<4> {
+    using TVector = TDoubles4;
+    using TBits = TBits4;
+};
+template <>
+struct TLaneVectors<8> {
+    using TVector = TDoubles8;
+    using TBits = TBits8;
+};
+template <size_t kCount>
+struct TDoubleLanes {
+    using TVector = typename TLaneVectors<kCount>::TVector;
+    using TBits = typename TLaneVectors<kCount>::TBits;
+    TVector Values;
+    TDoubleLanes() = default;
+    explicit TDoubleLanes(double a) : Values(TVector{} + a) {}
+    explicit TDoubleLanes(TVector a) : Values(a) {}
+    static TDoubleLanes Load(const double* p) {
+        TDoubleLanes a;
+        __builtin_memcpy(&a.Values, p, sizeof a.Values);
+        return a;
+    }
+    // The lower and the upper half of the lanes.
+    TDoubleLanes<kCount / 2> Low() const { return Half(0); }
+    TDoubleLanes<kCount / 2> High() const { return Half(kCount / 2); }
+
+private:
+    TDoubleLanes<kCount / 2> Half(size_t aFirst) const {
+        TDoubleLanes<kCount / 2> half;
+        __builtin_memcpy(&half.Values, reinterpret_cast<const double*>(&Values) + aFirst, sizeof half.Values);
+        return half;
+    }
+};
+template <size_t kCount>
+TDoubleLanes<kCount> operator+(TDoubleLanes<kCount> a, TDoubleLanes<kCount> b) {
+    return TDoubleLanes<kCount>(a.Values + b.Values);
+}
+template <size_t kCount>
+TDoubleLanes<kCount> operator-(TDoubleLanes<kCount> a, TDoubleLanes<kCount> b) {
+    return TDoubleLanes<kCount>(a.Values - b.Values);
+}
+template <size_t kCount>
+TDoubleLanes<kCount> operator*(TDoubleLanes<kCount> a, TDoubleLanes<kCount> b) {
+    return TDoubleLanes<kCount>(a.Values * b.Values);
+}
+template <size_t kCount>
+TDoubleLanes<kCount> operator/(TDoubleLanes<kCount> a, TDoubleLanes<kCount> b) {
+    return TDoubleLanes<kCount>(a.Values / b.Values);
+}
+// The sign bit cleared.
+template <size_t kCount>
+TDoubleLanes<kCount> Abs(TDoubleLanes<kCount> a) {
+    using TBits = typename TDoubleLanes<kCount>::TBits;
+    using TVector = typename TDoubleLanes<kCount>::TVector;
+    return TDoubleLanes<kCount>(TVector(TBits(a.Values) & std::numeric_limits<int64_t>::max()));
+}
+// a where a > b, else b (the processor's maximum).
+template <size_t kCount>
+TDoubleLanes<kCount> Max(TDoubleLanes<kCount> a, TDoubleLanes<kCount> b) {
+    return TDoubleLanes<kCount>(a.Values > b.Values ? a.Values : b.Values);
+}
+// aValue where aSign is negative, else 0.
+template <size_t kCount>
+TDoubleLanes<kCount> WhereNegative(TDoubleLanes<kCount> aSign, TDoubleLanes<kCount> aValue) {
+    return TDoubleLanes<kCount>(aSign.Values < 0.0 ? aValue.Values : typename TDoubleLanes<kCount>::TVector{});
+}
+template <size_t kCount>
+double First(TDoubleLanes<kCount> a) {
+    return a.Values[0];
+}
+template <size_t kCount>
+double Total(TDoubleLanes<kCount> a) {
+    if constexpr (kCount == 2) return a.Values[0] + a.Values[1];
+    else return Total(a.Low() + a.High());
+}
+template <size_t kCount>
+double Largest(TDoubleLanes<kCount> a) {
+    if constexpr (kCount == 2) return std::max(a.Values[0], a.Values[1]);
+    else return Largest(Max(a.Low(), a.High()));
+}
+// Stores lane i at aBase[aSlots[i]].
+template <size_t kCount>
+void Scatter(TDoubleLanes<kCount> a, double* aBase, const uint32_t* aSlots) {
+    for (size_t i = 0; i < kCount; ++i) aBase[aSlots[i]] = a.Values[i];
+}
+// Each lane's successor, the next group's first lane after the last: (a1, ..., b0).
+// Bit i of LessBits is set where lane i of a is below lane i of b.
+using TDoublePair = TDoubleLanes<2>;
+inline TDoublePair Successors(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_shuffle_pd(a.Values, b.Values, 1)); }
+inline uint32_t LessBits(TDoublePair a, TDoublePair b) { return uint32_t(_mm_movemask_pd(_mm_cmplt_pd(a.Values, b.Values))); }
+using TDoublePairOrDouble = TDoublePair;
+#else
+using TDoublePairOrDouble = double;
+#endif
+inline double Abs(double a) { return std::fabs(a); }
+inline double Max(double a, double b) { return a > b ? a : b; }
+inline double WhereNegative(double aSign, double aValue) { return aSign < 0 ? aValue : 0; }
+inline double First(double a) { return a; }
+inline double Total(double a) { return a; }
+inline double Largest(double a) { return a; }
+inline void Scatter(double a, double* aBase, const uint32_t* aSlots) { aBase[aSlots[0]] = a; }
+template <class T>
+T LoadLanes(const double* p) {
+    return T::Load(p);
+}
+template <>
+inline double LoadLanes<double>(const double* p) {
+    return *p;
+}
+
+// Four doubles at a time where the encoding has lanes that wide, eight where it has
+// those: the march measures that many samples at once and the sums of the distance
+// bounds take that many points at a time.
+#if defined(VELLUMITE_FOUR_LANE_SEARCH)
+using TDoubleQuad = TDoubleLanes<4>;
+// (a1, a2, a3, b0): a shuffled with its upper half and b's lower half.
+inline TDoubleQuad Successors(TDoubleQuad a, TDoubleQuad b) {
+    return TDoubleQuad(_mm256_shuffle_pd(a.Values, _mm256_permute2f128_pd(a.Values, b.Values, 0x21), 0b0101));
+}
+inline uint32_t LessBits(TDoubleQuad a, TDoubleQuad b) {
+    return uint32_t(_mm256_movemask_pd(_mm256_cmp_pd(a.Values, b.Values, _CMP_LT_OS)));
+}
+#if defined(VELLUMITE_EIGHT_LANE_SEARCH)
+using TDoubleOct = TDoubleLanes<8>;
+inline TDoubleOct Successors(TDoubleOct a, TDoubleOct b) {
+    return TDoubleOct(_mm512_permutex2var_pd(a.Values, _mm512_set_epi64(8, 7, 6, 5, 4, 3, 2, 1), b.Values));
+}
+inline uint32_t LessBits(TDoubleOct a, TDoubleOct b) {
+    return uint32_t(_mm512_cmp_pd_mask(a.Values, b.Values, _CMP_LT_OS));
+}
+using TBoundLanes = TDoubleOct;
+#else
+using TBoundLanes = TDoubleQuad;
+#endif
+#else
+using TBoundLanes = TDoublePairOrDouble;
+#endif
+// Doubles in one of the types above.
+template <class T>
+constexpr size_t kLanes = sizeof(T) / sizeof(double);
+
 // A curve from S through C to E, sampled at t = i / N. Every interior point's march
 // goes over the same curve points, so they are all computed at once, in one pass
 // without a branch; the march then only measures distances.
@@ -62,12 +224,17 @@ public:
         const double *W0 = weights.W0, *W1 = weights.W1, *W2 = weights.W2;
         const int64_t padded = PaddedSamples(N);
 #if defined(__GNUC__)
-        // Four at a time: one instruction each where the encoding has lanes that
-        // wide, else two; the same arithmetic per sample either way.
+        // Four at a time (eight where the encoding has lanes that wide): one
+        // instruction each where it has, else two; the same arithmetic per sample
+        // either way.
+#if defined(VELLUMITE_EIGHT_LANE_SEARCH)
+        using TFour = double __attribute__((vector_size(64)));
+#else
         using TFour = double __attribute__((vector_size(32)));
+#endif
         const TFour sx = TFour{} + S.X, sy = TFour{} + S.Y, cx = TFour{} + C.X, cy = TFour{} + C.Y,
                     ex = TFour{} + E.X, ey = TFour{} + E.Y;
-        for (int64_t i = 0; i < padded; i += 4) {
+        for (int64_t i = 0; i < padded; i += int64_t(sizeof(TFour) / sizeof(double))) {
             TFour w0, w1, w2;
             __builtin_memcpy(&w0, W0 + i, sizeof w0);
             __builtin_memcpy(&w1, W1 + i, sizeof w1);
@@ -139,47 +306,35 @@ private:
 #if defined(__SSE2__)
     // Bit b: sample aFrom + b + 1 is closer to (qx, qy) than sample aFrom + b, for
     // the kCount samples from aFrom (the last bit is never set). The samples are
-    // measured two at a time (four where the encoding has lanes that wide), without
-    // a branch per sample.
+    // measured two at a time (four or eight where the encoding has lanes that wide),
+    // without a branch per sample.
     template <int64_t kCount>
     uint32_t CloserBits(int64_t aFrom, double qx, double qy) const {
-#if defined(VELLUMITE_FOUR_LANE_SEARCH)
-        if constexpr (kCount % 4 == 0) {
-            const __m256d px = _mm256_set1_pd(qx), py = _mm256_set1_pd(qy);
-            __m256d d[kCount / 4];
-#pragma GCC unroll 8
-            for (int64_t q = 0; q < kCount / 4; ++q) {
-                const __m256d dx = _mm256_sub_pd(px, _mm256_loadu_pd(fX + aFrom + 4 * q));
-                const __m256d dy = _mm256_sub_pd(py, _mm256_loadu_pd(fY + aFrom + 4 * q));
-                d[q] = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-            }
-            const __m256d beyond = _mm256_set1_pd(std::numeric_limits<double>::infinity());
-            uint32_t closer = 0;
-#pragma GCC unroll 8
-            for (int64_t q = 0; q < kCount / 4; ++q) {
-                // The next sample's distance in each lane: (d1, d2, d3, the next quad's d0).
-                const __m256d after = _mm256_permute2f128_pd(d[q], q + 1 < kCount / 4 ? d[q + 1] : beyond, 0x21);
-                const __m256d next = _mm256_shuffle_pd(d[q], after, 0b0101);
-                closer |= uint32_t(_mm256_movemask_pd(_mm256_cmp_pd(next, d[q], _CMP_LT_OS))) << (4 * q);
-            }
-            return closer;
-        }
+#if defined(VELLUMITE_EIGHT_LANE_SEARCH)
+        if constexpr (kCount % 8 == 0) return CloserBitsIn<TDoubleOct, kCount>(aFrom, qx, qy);
 #endif
-        const __m128d px = _mm_set1_pd(qx), py = _mm_set1_pd(qy);
-        __m128d d[kCount / 2];
+#if defined(VELLUMITE_FOUR_LANE_SEARCH)
+        if constexpr (kCount % 4 == 0) return CloserBitsIn<TDoubleQuad, kCount>(aFrom, qx, qy);
+#endif
+        return CloserBitsIn<TDoublePair, kCount>(aFrom, qx, qy);
+    }
+
+    template <class T, int64_t kCount>
+    uint32_t CloserBitsIn(int64_t aFrom, double qx, double qy) const {
+        constexpr int64_t kGroup = int64_t(kLanes<T>);
+        const T px(qx), py(qy);
+        T d[kCount / kGroup];
 #pragma GCC unroll 16
-        for (int64_t p = 0; p < kCount / 2; ++p) {
-            const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(fX + aFrom + 2 * p));
-            const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(fY + aFrom + 2 * p));
-            d[p] = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        for (int64_t g = 0; g < kCount / kGroup; ++g) {
+            const T dx = px - LoadLanes<T>(fX + aFrom + kGroup * g);
+            const T dy = py - LoadLanes<T>(fY + aFrom + kGroup * g);
+            d[g] = dx * dx + dy * dy;
         }
-        const __m128d beyond = _mm_set1_pd(std::numeric_limits<double>::infinity());
+        const T beyond(std::numeric_limits<double>::infinity());
         uint32_t closer = 0;
 #pragma GCC unroll 16
-        for (int64_t p = 0; p < kCount / 2; ++p) {
-            const __m128d next = _mm_shuffle_pd(d[p], p + 1 < kCount / 2 ? d[p + 1] : beyond, 1);
-            closer |= uint32_t(_mm_movemask_pd(_mm_cmplt_pd(next, d[p]))) << (2 * p);
-        }
+        for (int64_t g = 0; g < kCount / kGroup; ++g)
+            closer |= LessBits(Successors(d[g], g + 1 < kCount / kGroup ? d[g + 1] : beyond), d[g]) << (kGroup * g);
         return closer;
     }
 #endif
@@ -193,90 +348,6 @@ private:
     double* fX;
     double* fY;
 };
-
-// Two doubles at a time, with the few operations the distance bound below needs; a
-// plain double serves where SSE2 is missing and for single points.
-#if defined(__SSE2__)
-struct TDoublePair {
-    __m128d V;
-    explicit TDoublePair(double a) : V(_mm_set1_pd(a)) {}
-    explicit TDoublePair(__m128d a) : V(a) {}
-};
-inline TDoublePair operator+(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_add_pd(a.V, b.V)); }
-inline TDoublePair operator-(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_sub_pd(a.V, b.V)); }
-inline TDoublePair operator*(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_mul_pd(a.V, b.V)); }
-inline TDoublePair operator/(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_div_pd(a.V, b.V)); }
-inline TDoublePair Abs(TDoublePair a) { return TDoublePair(_mm_andnot_pd(_mm_set1_pd(-0.0), a.V)); }
-inline TDoublePair Max(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_max_pd(a.V, b.V)); }
-// aValue where aSign is negative, else 0.
-inline TDoublePair WhereNegative(TDoublePair aSign, TDoublePair aValue) {
-    return TDoublePair(_mm_and_pd(_mm_cmplt_pd(aSign.V, _mm_setzero_pd()), aValue.V));
-}
-inline TDoublePair Load(const double* p) { return TDoublePair(_mm_loadu_pd(p)); }  // two values
-inline double First(TDoublePair a) { return _mm_cvtsd_f64(a.V); }
-inline double Total(TDoublePair a) { return _mm_cvtsd_f64(_mm_add_sd(a.V, _mm_unpackhi_pd(a.V, a.V))); }
-inline double Largest(TDoublePair a) { return std::max(First(a), _mm_cvtsd_f64(_mm_unpackhi_pd(a.V, a.V))); }
-// Stores the two values at aBase[aSlots[0]] and aBase[aSlots[1]].
-inline void Scatter(TDoublePair a, double* aBase, const uint32_t* aSlots) {
-    _mm_storel_pd(aBase + aSlots[0], a.V);
-    _mm_storeh_pd(aBase + aSlots[1], a.V);
-}
-using TDoublePairOrDouble = TDoublePair;
-constexpr bool kPairs = true;
-#else
-using TDoublePairOrDouble = double;
-constexpr bool kPairs = false;
-inline double Load(const double* p) { return *p; }
-#endif
-inline double Abs(double a) { return std::fabs(a); }
-inline double Max(double a, double b) { return a > b ? a : b; }
-inline double WhereNegative(double aSign, double aValue) { return aSign < 0 ? aValue : 0; }
-inline double First(double a) { return a; }
-inline double Total(double a) { return a; }
-inline double Largest(double a) { return a; }
-inline void Scatter(double a, double* aBase, const uint32_t* aSlots) { aBase[aSlots[0]] = a; }
-template <class T>
-T LoadLanes(const double* p) {
-    return Load(p);
-}
-
-// Four doubles at a time where the encoding has lanes that wide: the sums of the
-// distance bounds take them four points at a time.
-#if defined(VELLUMITE_FOUR_LANE_SEARCH)
-struct TDoubleQuad {
-    __m256d V;
-    explicit TDoubleQuad(double a) : V(_mm256_set1_pd(a)) {}
-    explicit TDoubleQuad(__m256d a) : V(a) {}
-};
-inline TDoubleQuad operator+(TDoubleQuad a, TDoubleQuad b) { return TDoubleQuad(_mm256_add_pd(a.V, b.V)); }
-inline TDoubleQuad operator-(TDoubleQuad a, TDoubleQuad b) { return TDoubleQuad(_mm256_sub_pd(a.V, b.V)); }
-inline TDoubleQuad operator*(TDoubleQuad a, TDoubleQuad b) { return TDoubleQuad(_mm256_mul_pd(a.V, b.V)); }
-inline TDoubleQuad operator/(TDoubleQuad a, TDoubleQuad b) { return TDoubleQuad(_mm256_div_pd(a.V, b.V)); }
-inline TDoubleQuad Abs(TDoubleQuad a) { return TDoubleQuad(_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.V)); }
-inline TDoubleQuad Max(TDoubleQuad a, TDoubleQuad b) { return TDoubleQuad(_mm256_max_pd(a.V, b.V)); }
-inline TDoubleQuad WhereNegative(TDoubleQuad aSign, TDoubleQuad aValue) {
-    return TDoubleQuad(_mm256_and_pd(_mm256_cmp_pd(aSign.V, _mm256_setzero_pd(), _CMP_LT_OS), aValue.V));
-}
-template <>
-inline TDoubleQuad LoadLanes<TDoubleQuad>(const double* p) {
-    return TDoubleQuad(_mm256_loadu_pd(p));
-}
-inline TDoublePair Low(TDoubleQuad a) { return TDoublePair(_mm256_castpd256_pd128(a.V)); }
-inline TDoublePair High(TDoubleQuad a) { return TDoublePair(_mm256_extractf128_pd(a.V, 1)); }
-inline double First(TDoubleQuad a) { return First(Low(a)); }
-inline double Total(TDoubleQuad a) { return Total(Low(a) + High(a)); }
-inline double Largest(TDoubleQuad a) { return Largest(Max(Low(a), High(a))); }
-inline void Scatter(TDoubleQuad a, double* aBase, const uint32_t* aSlots) {
-    Scatter(Low(a), aBase, aSlots);
-    Scatter(High(a), aBase, aSlots + 2);
-}
-using TBoundLanes = TDoubleQuad;
-#else
-using TBoundLanes = TDoublePairOrDouble;
-#endif
-// Doubles in one of the types above.
-template <class T>
-constexpr size_t kLanes = sizeof(T) / sizeof(double);
 
 // A lower bound of the squared distance from a point to a quadratic curve from S
 // through C to E, cheap enough to take for every interior point of a candidate
@@ -481,10 +552,10 @@ public:
         // The same points relative to S for the distance bounds, in an order that
         // spreads the first ones over the whole segment (every kStride-th point, then
         // the ones after those, ...), so a candidate that cannot win is usually seen to
-        // after a part of them. A count of whole quads: a padding point has weight 0 and
-        // writes to a spare slot.
+        // after a part of them. A count of whole groups of lanes: a padding point has
+        // weight 0 and writes to a spare slot.
         const size_t count = size_t(std::max(k, 0));
-        const size_t padded = (count + 3) & ~size_t(3);
+        const size_t padded = (count + kLanes<TBoundLanes> - 1) & ~(kLanes<TBoundLanes> - 1);
         fRelativeX.assign(padded, 0.0);
         fRelativeY.assign(padded, 0.0);
         fWeight.assign(padded, 0.0);

@@ -699,26 +699,31 @@ void ExpectFitsEqualThePlainSearch(const QImage& aImage, const std::string& aNam
 }
 
 // The encodings of the candidate search this processor runs: the baseline code, and
-// the AVX code where the processor has it. Each must give the same bits.
-std::vector<bool> SearchCodes() {
-    std::vector<bool> plain{true};
-    if (TracedFittingHasWideCode()) plain.push_back(false);
-    return plain;
+// the AVX and AVX-512 code where the processor has them. Each must give the same bits.
+std::vector<TTracedSearchCode> SearchCodes() { return TracedSearchCodes(); }
+
+const char* CodeName(TTracedSearchCode aCode) {
+    switch (aCode) {
+    case TTracedSearchCode::Baseline: return "baseline code";
+    case TTracedSearchCode::Avx: return "AVX code";
+    case TTracedSearchCode::Avx512: return "AVX-512 code";
+    }
+    return "";
 }
 
-// Selects one encoding for a test's lifetime, then restores the default.
+// Selects one encoding for a test's lifetime, then restores the default (the widest).
 class TSearchCode {
 public:
-    explicit TSearchCode(bool aPlain) { SetTracedFittingPlainCode(aPlain); }
-    ~TSearchCode() { SetTracedFittingPlainCode(false); }
+    explicit TSearchCode(TTracedSearchCode aCode) { SetTracedSearchCode(aCode); }
+    ~TSearchCode() { SetTracedSearchCode(TracedSearchCodes().back()); }
     TSearchCode(const TSearchCode&) = delete;
     TSearchCode& operator=(const TSearchCode&) = delete;
 };
 
 TEST(TracedCurveFitting, FitsEqualThePlainSearchBitForBit) {
-    for (const bool plain : SearchCodes()) {
-        const TSearchCode code(plain);
-        SCOPED_TRACE(plain ? "baseline code" : "AVX code");
+    for (const TTracedSearchCode searchCode : SearchCodes()) {
+        const TSearchCode code(searchCode);
+        SCOPED_TRACE(CodeName(searchCode));
         TFitCounts counts;
         for (const QChar ch : QStringLiteral("aS&8")) {
             for (int pixels : {60, 150, 320}) {
@@ -758,23 +763,26 @@ void ExpectSameOutlineBits(const TContourRecords& a, const TContourRecords& b, c
     }
 }
 
-// The whole tracer, fitting included, draws the same outline bits with either encoding
+// The whole tracer, fitting included, draws the same outline bits with every encoding
 // of the search (and the default is the widest the processor has).
-TEST(TracedCurveFitting, BothEncodingsTraceTheSameOutlines) {
-    if (!TracedFittingHasWideCode()) GTEST_SKIP() << "this processor runs the baseline code only";
+TEST(TracedCurveFitting, EveryEncodingTracesTheSameOutlines) {
+    if (SearchCodes().size() < 2) GTEST_SKIP() << "this processor runs the baseline code only";
     for (const QChar ch : QStringLiteral("g&")) {
         for (int pixels : {45, 230}) {
             const QImage image = RenderGlyph(ch, pixels);
             if (image.isNull()) GTEST_SKIP() << "DejaVu Sans is not installed";
             for (int smooth : {0, 2}) {
                 std::vector<TContourRecords> outlines;
-                for (const bool plain : {true, false}) {
-                    const TSearchCode code(plain);
+                for (const TTracedSearchCode searchCode : SearchCodes()) {
+                    const TSearchCode code(searchCode);
                     outlines.push_back(TracedOutline(image, smooth));
                 }
+                outlines.push_back(TracedOutline(image, smooth));  // the default
                 ASSERT_FALSE(outlines[0].empty());
-                ExpectSameOutlineBits(outlines[0], outlines[1], QString(ch).toStdString() + " " + std::to_string(pixels));
-                if (HasFatalFailure()) return;
+                for (size_t i = 1; i < outlines.size(); ++i) {
+                    ExpectSameOutlineBits(outlines[0], outlines[i], QString(ch).toStdString() + " " + std::to_string(pixels));
+                    if (HasFatalFailure()) return;
+                }
             }
         }
     }
@@ -828,9 +836,9 @@ TEST(TracedCurveFitting, EarlyStopsTraceTheSameOutlines) {
                 image.setPixel(x, y, int(random() % 100) < density ? 0xFF000000u : 0xFFFFFFFFu);
         images.emplace_back("noise " + std::to_string(round), image);
     }
-    for (const bool plain : SearchCodes()) {
-        const TSearchCode code(plain);
-        SCOPED_TRACE(plain ? "baseline code" : "AVX code");
+    for (const TTracedSearchCode searchCode : SearchCodes()) {
+        const TSearchCode code(searchCode);
+        SCOPED_TRACE(CodeName(searchCode));
         size_t contours = 0;
         for (const auto& [name, image] : images)
             for (int smooth : {0, 1, 2})
@@ -853,9 +861,9 @@ TEST(TracedCurveFitting, EarlyStopsTraceTheSameOutlines) {
 // Irregular outlines: overlapping anti-aliased ellipses of every aspect, and noise,
 // whose segments turn sharply, run nearly straight or come back on themselves.
 TEST(TracedCurveFitting, FitsOfIrregularOutlinesEqualThePlainSearch) {
-    for (const bool plain : SearchCodes()) {
-        const TSearchCode code(plain);
-        SCOPED_TRACE(plain ? "baseline code" : "AVX code");
+    for (const TTracedSearchCode searchCode : SearchCodes()) {
+        const TSearchCode code(searchCode);
+        SCOPED_TRACE(CodeName(searchCode));
         std::mt19937 random(29);
         TFitCounts counts;
         for (int round = 0; round < 6; ++round) {
@@ -890,15 +898,15 @@ TEST(TracedCurveFitting, NearlyCoincidentEndsFindTheSameFarthestPoint) {
         {0.5, 0.5},                 // the same point
         {0.5 + 2e-8, 0.5 + 1e-13},  // beyond 1e-8: measured across the line
     };
-    for (const bool plain : SearchCodes()) {
-        const TSearchCode code(plain);
+    for (const TTracedSearchCode searchCode : SearchCodes()) {
+        const TSearchCode code(searchCode);
         for (size_t i = 0; i < std::size(cases); ++i) {
             const TCase& c = cases[i];
             TTracedContour P;
             for (const auto& [x, y] : std::vector<std::pair<double, double>>{
                      {0.5, 0.5}, {5.5, 0.5005}, {0.5, 10.5}, {2.5, 3.5}, {c.EndX, c.EndY}, {-3, 5}})
                 P.push_back({{x, y}});
-            const std::string where = "case " + std::to_string(i) + (plain ? " baseline" : " AVX");
+            const std::string where = "case " + std::to_string(i) + " " + CodeName(searchCode);
             TFitCounts counts;
             ExpectFitEqualsThePlainSearch(P, 0, 4, 0, where, counts);
         }
