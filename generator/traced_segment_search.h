@@ -14,9 +14,33 @@ double Dist2(const TCoordinatePoint& a, const TCoordinatePoint& b) {
 constexpr int64_t kMarchBlock = 10;
 
 // A point's march is first measured over a window of kWindow samples (an even count,
-// at most 32) that starts where the previous point's march started.
+// at most 32) that starts where the march kBaseLag points back started: where lanes
+// are eight wide, a window twice as long reaches one point further back, so the
+// window's measuring waits for one march fewer.
+#if defined(VELLUMITE_EIGHT_LANE_SEARCH)
+constexpr int64_t kWindow = 32;
+constexpr int kBaseLag = 3;
+#else
 constexpr int64_t kWindow = 16;
-static_assert(kWindow >= kMarchBlock && kWindow <= 32 && kWindow % 2 == 0);
+constexpr int kBaseLag = 2;
+#endif
+static_assert(kWindow >= kMarchBlock && kWindow <= 32 && kWindow % 2 == 0 && kBaseLag >= 2);
+
+// Where the window of the next point's march starts: where the march kBaseLag - 1
+// points before it started. Each march starts where the one before ended, so that
+// is never past where the next one starts.
+class TWindowBases {
+public:
+    int64_t Next() const { return fStarts[0]; }
+    // The march just begun starts at aStep.
+    void Started(int64_t aStep) {
+        for (int i = 0; i + 1 < kBaseLag - 1; ++i) fStarts[i] = fStarts[i + 1];
+        fStarts[kBaseLag - 2] = aStep;
+    }
+
+private:
+    int64_t fStarts[kBaseLag - 1] = {};  // the oldest first
+};
 
 // Samples a curve may be asked for at N samples: t = i / N for i = 0..N, and up to
 // a window beyond N (measured, never reached), rounded up to a multiple of eight.
@@ -211,6 +235,18 @@ using TBoundLanes = TDoublePairOrDouble;
 template <class T>
 constexpr size_t kLanes = sizeof(T) / sizeof(double);
 
+// The largest of aCount values, none negative or NaN (0 for none): as many at a time as
+// the bounds' lanes hold, which gives the same value as one at a time.
+inline double LargestOf(const double* aValues, size_t aCount) {
+    constexpr size_t kGroup = kLanes<TBoundLanes>;
+    TBoundLanes largest(0.0);
+    size_t i = 0;
+    for (; i + kGroup <= aCount; i += kGroup) largest = Max(largest, LoadLanes<TBoundLanes>(aValues + i));
+    double result = Largest(largest);
+    for (; i < aCount; ++i) result = std::max(result, aValues[i]);
+    return result;
+}
+
 // A curve from S through C to E, sampled at t = i / N. Every interior point's march
 // goes over the same curve points, so they are all computed at once, in one pass
 // without a branch; the march then only measures distances.
@@ -280,9 +316,10 @@ public:
     }
 
     // The same search, measured first over the kWindow samples from aBase (at most
-    // aStep), where the previous point's march started: which samples there are closer
-    // than the one before does not depend on where that march ended, so measuring
-    // them need not wait for it. Only the samples from aStep on then decide.
+    // aStep), where an earlier point's march started: which samples there are closer
+    // than the one before does not depend on where the marches since ended, so
+    // measuring them need not wait for those. Only the samples from aStep on then
+    // decide.
     [[gnu::always_inline]] int64_t MarchFrom(int64_t aBase, int64_t aStep, double qx, double qy, double& aDistance) {
 #if defined(__SSE2__)
         const int64_t offset = aStep - aBase;
@@ -727,7 +764,7 @@ public:
         // its distances are kept for Complete.
         if (!(fit.MeanError < aGiveUpAt)) return fit;
         std::swap(fDistances, fWinnerDistances);
-        for (const double d : fWinnerDistances) fit.MaxDeviation = std::max(fit.MaxDeviation, d);
+        fit.MaxDeviation = LargestOf(fWinnerDistances.data(), fWinnerDistances.size());
         fit.Straight = (fS.X == C.X && C.X == fE.X) || (fS.Y == C.Y && C.Y == fE.Y);
         return fit;
     }
@@ -753,11 +790,11 @@ private:
         const TInteriorPoint* interior = fInterior.data();
         double* distances = fDistances.data();
         int64_t step = 0;  // the curve is sampled at t = step / samples
-        int64_t base = 0;
+        TWindowBases bases;
         for (int32_t j = 0; j < k; ++j) {
             const int64_t from = step;
-            step = aCurve.MarchFrom(base, step, interior[j].X, interior[j].Y, distances[j]);
-            base = from;
+            step = aCurve.MarchFrom(bases.Next(), step, interior[j].X, interior[j].Y, distances[j]);
+            bases.Started(from);
         }
     }
 
@@ -772,15 +809,15 @@ private:
         double* distances = fDistances.data();
         const double* lowerBounds = fLower.data();
         int64_t step = 0;
-        int64_t base = 0;
+        TWindowBases bases;
         double weighted = 0;
         double lowerSoFar = 0;
         for (int32_t j = 0; j < k; ++j) {
             const TInteriorPoint& q = interior[j];
             double d = 0;
             const int64_t from = step;
-            step = aCurve.MarchFrom(base, step, q.X, q.Y, d);
-            base = from;
+            step = aCurve.MarchFrom(bases.Next(), step, q.X, q.Y, d);
+            bases.Started(from);
             distances[j] = d;
             weighted += d * q.NextToEnd * q.TwoFromEnd;
             lowerSoFar += lowerBounds[j];
