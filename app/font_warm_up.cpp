@@ -21,11 +21,20 @@ constexpr size_t kPagesAtOnce = 16;
 // Blocks this large come from the heap, and memory given back stays the process's,
 // so the warm blocks serve the allocations that follow them (the same thresholds as
 // glibc sets for itself once it has given back a block of this size).
+//
+// And every thread allocates from that one heap. By default glibc gives each new
+// thread a heap of its own: the font thread's would keep what fontconfig and Qt free
+// after the font list is filled (about 600 KiB, in hundreds of pieces) where only
+// that thread could use it again, and the pool threads that help Qt fill large areas
+// would each add one. Shared, the window's widgets reuse that memory instead of
+// touching new pages. The program's workers run one at a time beside the main
+// thread, so they seldom wait for one another at the allocator.
 void KeepLargeBlocksInTheHeap() {
 #ifdef __GLIBC__
     constexpr int kLargest = 4 * 1024 * 1024;
     mallopt(M_MMAP_THRESHOLD, kLargest);
     mallopt(M_TRIM_THRESHOLD, 2 * kLargest);
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
