@@ -53,16 +53,17 @@ void Uninstall(std::unique_ptr<T>& owner, T*& global) {
 } // namespace
 
 TdmGlobalNon::TdmGlobalNon() {
-    // The stored values the program carries, handed to their components.
-    qzkrgiCodepages.LoadData(CarriedValue("qzkrgiCodepages"));
-    riVendors.LoadData(CarriedValue("riVendors"));
-    riOmpl.LoadData(CarriedValue("riOmpl"));
-    qzkRIAGLFN.LoadData(CarriedValue("qzkRIAGLFN"));
-    riLegacyGlyphNames.LoadData(CarriedValue("riLegacyGlyphNames"));
-    riUnicode.LoadData(CarriedValue("riUnicode"));
-    riScripts.LoadData(CarriedValue("riScripts"));
-    riBlocks.LoadData(CarriedValue("riBlocks"));
-    riArabicShaping.LoadData(CarriedValue("riArabicShaping"));
+    // The stored values the program carries, handed to their components, which read them
+    // when first used: with the prepared character table most are never read.
+    qzkrgiCodepages.LoadDataOnFirstUse(CarriedValue("qzkrgiCodepages"));
+    riVendors.LoadDataOnFirstUse(CarriedValue("riVendors"));
+    riOmpl.LoadDataOnFirstUse(CarriedValue("riOmpl"));
+    qzkRIAGLFN.LoadDataOnFirstUse(CarriedValue("qzkRIAGLFN"));
+    riLegacyGlyphNames.LoadDataOnFirstUse(CarriedValue("riLegacyGlyphNames"));
+    riUnicode.LoadDataOnFirstUse(CarriedValue("riUnicode"));
+    riScripts.LoadDataOnFirstUse(CarriedValue("riScripts"));
+    riBlocks.LoadDataOnFirstUse(CarriedValue("riBlocks"));
+    riArabicShaping.LoadDataOnFirstUse(CarriedValue("riArabicShaping"));
 
     fAppProgress = std::make_unique<TApplicationProgress>();
     fFeatureTags = std::make_unique<TOpenTypeFeatureTagRecList>();

@@ -36,11 +36,13 @@ TqzkResourceGroupInline::~TqzkResourceGroupInline() = default;
 
 void TqzkResourceGroupInline::SetResource(TqzkResourceGroup& value) {
     if (&value == FqzkResourceGroup.get()) return;
+    ReadDeferred();
     FqzkResourceGroup->MemoryStream.CopyFrom(value.MemoryStream, 0);
 }
 
 void TqzkResourceGroupInline::SaveResourceToStream(const QString& ResourceName,
                                                    TStream& ResourceStream) {
+    ReadDeferred();
     ResourceStream.SetSize(0);
     ResourceStream.SetPosition(0);
     TMemoryStream& group = FqzkResourceGroup->MemoryStream;
@@ -70,6 +72,11 @@ void TqzkResourceGroupInline::SaveResourceToStream(const QString& ResourceName,
 }
 
 void TqzkResourceGroupInline::ReadData(TStream& data) {
+    fDeferred.Drop();
+    ReadValue(data);
+}
+
+void TqzkResourceGroupInline::ReadValue(TStream& data) {
     TMemoryStream& holder = FqzkResourceGroup->MemoryStream;
     if (QzkReadBanner(data)) {
         holder.Clear();
@@ -86,6 +93,7 @@ void TqzkResourceGroupInline::ReadData(TStream& data) {
 
 void TqzkResourceGroupInline::WriteData(TStream& data) {
     QzkWriteBanner(data, "QzkResourceGroupInline");
+    ReadDeferred();
     TMemoryStream& holder = FqzkResourceGroup->MemoryStream;
     if (holder.Size() > 0) {
         TMemoryStream copy;
@@ -99,5 +107,7 @@ void TqzkResourceGroupInline::LoadData(const QByteArray& data) {
     TPointerStream stream(data.constData(), data.size());
     ReadData(stream);
 }
+
+void TqzkResourceGroupInline::LoadDataOnFirstUse(const QByteArray& data) { fDeferred.Set(data); }
 
 } // namespace vellumite

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "fontdata/resource_inline.h"
 #include "platform/streams.h"
 
 namespace vellumite {
@@ -29,7 +30,11 @@ public:
     TqzkResourceGroupInline(const TqzkResourceGroupInline&) = delete;
     TqzkResourceGroupInline& operator=(const TqzkResourceGroupInline&) = delete;
 
-    TqzkResourceGroup& Resource() { return *FqzkResourceGroup; }
+    TqzkResourceGroup& Resource()
+    {
+        ReadDeferred();
+        return *FqzkResourceGroup;
+    }
     void SetResource(TqzkResourceGroup& value);
 
     // Copies the entry named `ResourceName` (case-insensitive) into the stream, which
@@ -40,11 +45,22 @@ public:
     void ReadData(TStream& data);
     void WriteData(TStream& data);
     void LoadData(const QByteArray& data);
+    // The same, read (and decompressed) when the group is first used (Resource,
+    // SetResource, SaveResourceToStream, WriteData), where a damaged value raises; the
+    // bytes must stay until then (the values the build carries always do).
+    void LoadDataOnFirstUse(const QByteArray& data);
 
     virtual void Changed() {}
 
 private:
+    void ReadValue(TStream& data);
+    void ReadDeferred()
+    {
+        fDeferred.ReadOnce([this](TStream& data) { ReadValue(data); });
+    }
+
     std::unique_ptr<TqzkResourceGroup> FqzkResourceGroup;
+    TqzkDeferredValue fDeferred;
 };
 
 } // namespace vellumite

@@ -53,12 +53,30 @@ TqzkResourceInline::TqzkResourceInline() : FqzkResource(std::make_unique<TqzkRes
 
 TqzkResourceInline::~TqzkResourceInline() = default;
 
+void TqzkDeferredValue::Set(const QByteArray& aData) {
+    const std::lock_guard<std::mutex> lock(fLock);
+    fData = aData;
+    fWaiting.store(true, std::memory_order_release);
+}
+
+void TqzkDeferredValue::Drop() {
+    const std::lock_guard<std::mutex> lock(fLock);
+    fData.clear();
+    fWaiting.store(false, std::memory_order_release);
+}
+
 void TqzkResourceInline::SetResource(TqzkResource& value) {
     if (&value == FqzkResource.get()) return;
+    ReadDeferred();
     FqzkResource->MemoryStream.CopyFrom(value.MemoryStream, 0);
 }
 
 void TqzkResourceInline::ReadData(TStream& data) {
+    fDeferred.Drop();
+    ReadValue(data);
+}
+
+void TqzkResourceInline::ReadValue(TStream& data) {
     TMemoryStream& holder = FqzkResource->MemoryStream;
     if (QzkReadBanner(data)) {
         holder.Clear();
@@ -72,6 +90,7 @@ void TqzkResourceInline::ReadData(TStream& data) {
 
 void TqzkResourceInline::WriteData(TStream& data) {
     QzkWriteBanner(data, "QzkResourceInline");
+    ReadDeferred();
     TMemoryStream& holder = FqzkResource->MemoryStream;
     if (holder.Size() > 0) data.WriteBuffer(holder.Memory(), holder.Size());
 }
@@ -80,5 +99,7 @@ void TqzkResourceInline::LoadData(const QByteArray& data) {
     TPointerStream stream(data.constData(), data.size());
     ReadData(stream);
 }
+
+void TqzkResourceInline::LoadDataOnFirstUse(const QByteArray& data) { fDeferred.Set(data); }
 
 } // namespace vellumite

@@ -172,6 +172,33 @@ TEST(ResourceGroup, WriteAndReadBack) {
     EXPECT_EQ(Holder(back.Resource().MemoryStream), group);
 }
 
+TEST(ResourceGroup, ReadOnFirstUse) {
+    const QByteArray group = Group({{"OEM.dat", "OEM.dat", "0041;0041\n"}});
+    TMemoryStream target;
+    TqzkResourceGroupInline g;
+    g.LoadDataOnFirstUse(kBanner + I32(group.size()) + Zlib(group));
+    g.SaveResourceToStream("OEM.dat", target);
+    EXPECT_EQ(target.Bytes(), "0041;0041\n");
+    // A damaged value raises where the group is used, and again at the next use.
+    TqzkResourceGroupInline damaged;
+    damaged.LoadDataOnFirstUse(kBanner + I32(100) + QByteArray("not zlib data"));
+    EXPECT_THROW(damaged.SaveResourceToStream("OEM.dat", target), EZDecompressionError);
+    EXPECT_THROW(damaged.Resource(), EZDecompressionError);
+    // A value read at once replaces one that waits.
+    const QByteArray value = kBanner + I32(group.size()) + Zlib(group);
+    TPointerStream stream(value.constData(), value.size());
+    damaged.ReadData(stream);
+    EXPECT_EQ(Holder(damaged.Resource().MemoryStream), group);
+
+    TqzkResourceInline r;
+    r.LoadDataOnFirstUse(kBanner + "abc");
+    TMemoryStream written;
+    r.WriteData(written);
+    EXPECT_EQ(written.Bytes().mid(64), "abc");
+    r.LoadDataOnFirstUse(Banner("no maker") + "xyz");
+    EXPECT_EQ(Holder(r.Resource().MemoryStream), CorruptText());
+}
+
 TEST(CarriedData, InlineCopiesOfTheUnicodeFiles) {
     struct Case { const char* component; const char* file; };
     const Case cases[] = {{"riUnicode", "/usr/share/unicode/UnicodeData.txt"},
