@@ -342,19 +342,6 @@ template <typename TRef> QString TCharacterTables::Text(const TRef& aRef) const 
 
 void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
     if (!fValid) return;
-    // The canonical decompositions as the build made them from the same entries.
-    auto canonicals = std::make_unique<TCanonicals>();
-    const TSection& mappings = fSections[skCanonicalMappings];
-    auto items = Items<TCanonical, TCanonicalRecord>(skCanonicals, [&](const TCanonicalRecord& r) {
-        auto canonical = std::make_unique<TCanonical>(r.UnicodeValue);
-        for (uint64_t i = r.First; i < uint64_t{r.First} + r.Count && i < mappings.Count; ++i) {
-            int32_t cp;
-            std::memcpy(&cp, fData + mappings.Offset + i * sizeof cp, sizeof cp);
-            canonical->Mappings().Add(cp);
-        }
-        return canonical;
-    });
-    for (auto& canonical : items) canonicals->Add(std::move(canonical));
     std::vector<TUnicodeMapping> entries(fSections[skMappings].Count);
     auto m = entries.begin();
     ForEach<TMappingRecord>(skMappings, [&](const TMappingRecord& r) {
@@ -372,7 +359,25 @@ void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
         m->LowercaseMapping = r.LowercaseMapping;
         ++m;
     });
-    aNames.Assign(std::move(entries), std::move(canonicals));
+    // The canonical decompositions as the build made them from the same entries, made
+    // when first asked for (the table's bytes stay).
+    aNames.Assign(std::move(entries), [table = *this] { return table.Canonicals(); });
+}
+
+std::unique_ptr<TCanonicals> TCharacterTables::Canonicals() const {
+    auto canonicals = std::make_unique<TCanonicals>();
+    const TSection& mappings = fSections[skCanonicalMappings];
+    auto items = Items<TCanonical, TCanonicalRecord>(skCanonicals, [&](const TCanonicalRecord& r) {
+        auto canonical = std::make_unique<TCanonical>(r.UnicodeValue);
+        for (uint64_t i = r.First; i < uint64_t{r.First} + r.Count && i < mappings.Count; ++i) {
+            int32_t cp;
+            std::memcpy(&cp, fData + mappings.Offset + i * sizeof cp, sizeof cp);
+            canonical->Mappings().Add(cp);
+        }
+        return canonical;
+    });
+    for (auto& canonical : items) canonicals->Add(std::move(canonical));
+    return canonicals;
 }
 
 void TCharacterTables::FillScripts(TUnicodeScripts& aScripts) const {

@@ -14,6 +14,7 @@
 
 namespace vellumite {
 
+class TCanonicals;
 class TFontVendors;
 class TGlyphName;
 class TGlyphNames;
@@ -94,6 +95,8 @@ private:
     std::vector<std::unique_ptr<TItem>> Items(int aSection, F&& aMake) const;
     // The records of a section, each passed to aTake.
     template <typename TRecord, typename F> void ForEach(int aSection, F&& aTake) const;
+    // The canonical decompositions of the table.
+    std::unique_ptr<TCanonicals> Canonicals() const;
     // The glyph names of a section, and in aHashes the hash of each.
     std::vector<TGlyphName> GlyphNames(int aSection, std::vector<uint32_t>& aHashes) const;
     // A text of the table (shares its bytes); empty when outside it.

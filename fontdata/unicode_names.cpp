@@ -143,17 +143,18 @@ void TUnicodeNames::Own(std::vector<std::unique_ptr<TUnicodeMapping>> aItems) {
 void TUnicodeNames::Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems) {
     ForgetIndex();
     Own(std::move(aItems));
-    BuildCanonicals();
+    ForgetCanonicals();
 }
 
-void TUnicodeNames::Assign(std::vector<TUnicodeMapping> aItems, std::unique_ptr<TCanonicals> aCanonicals) {
+void TUnicodeNames::Assign(std::vector<TUnicodeMapping> aItems,
+                           std::function<std::unique_ptr<TCanonicals>()> aMakeCanonicals) {
     ForgetIndex();
     fOwned.clear();
     fBlock = std::move(aItems);
     fItems.clear();
     fItems.reserve(fBlock.size());
     for (TUnicodeMapping& m : fBlock) fItems.push_back(&m);
-    fCanonicals = std::move(aCanonicals);
+    ForgetCanonicals(std::move(aMakeCanonicals));
 }
 
 void TUnicodeNames::LoadFromLines(const QStringList& lines) {
@@ -215,7 +216,7 @@ void TUnicodeNames::LoadFromLines(const QStringList& lines) {
     }
     Own(std::move(items));
     SortByUnicodeCodePoint();
-    BuildCanonicals();
+    ForgetCanonicals();
 }
 
 void TUnicodeNames::Expand(int32_t codePoint, TIntegerList& out, int depth) const {
@@ -229,7 +230,27 @@ void TUnicodeNames::Expand(int32_t codePoint, TIntegerList& out, int depth) cons
     }
 }
 
-void TUnicodeNames::BuildCanonicals() {
+TCanonicals& TUnicodeNames::Canonicals() const {
+    if (!fCanonicalsMade.load(std::memory_order_acquire)) MakeCanonicals();
+    return *fCanonicals;
+}
+
+void TUnicodeNames::ForgetCanonicals(std::function<std::unique_ptr<TCanonicals>()> aMake) {
+    const std::lock_guard<std::mutex> lock(fCanonicalsLock);
+    fMakeCanonicals = std::move(aMake);
+    fCanonicalsMade.store(false, std::memory_order_release);
+}
+
+void TUnicodeNames::MakeCanonicals() const {
+    const std::lock_guard<std::mutex> lock(fCanonicalsLock);
+    if (fCanonicalsMade.load(std::memory_order_relaxed)) return;
+    std::unique_ptr<TCanonicals> made = fMakeCanonicals ? fMakeCanonicals() : nullptr;
+    if (made) fCanonicals = std::move(made);
+    else BuildCanonicals();
+    fCanonicalsMade.store(true, std::memory_order_release);
+}
+
+void TUnicodeNames::BuildCanonicals() const {
     // A second load replaces the decompositions of the first.
     fCanonicals->Clear();
     for (const auto& m : fItems) {

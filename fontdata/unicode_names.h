@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -87,7 +88,9 @@ public:
 
     int Count() const { return static_cast<int>(fItems.size()); }
     TUnicodeMapping* Items(int index) const { return fItems.at(static_cast<size_t>(index)); }
-    TCanonicals& Canonicals() const { return *fCanonicals; }
+    // Made when first asked for (only shaping asks), from the entries or as the last
+    // Assign was told to make them.
+    TCanonicals& Canonicals() const;
 
     // Raises EFOpenError for a file that cannot be opened.
     void LoadFromFile(const QString& Filename);
@@ -95,9 +98,9 @@ public:
     // Takes entries already in code-point order (a table prepared at build time) and
     // builds the canonical decompositions from them, as a load does.
     void Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems);
-    // The same, held in one block, with the canonical decompositions as a load builds
-    // them from the entries.
-    void Assign(std::vector<TUnicodeMapping> aItems, std::unique_ptr<TCanonicals> aCanonicals);
+    // The same, held in one block; aMakeCanonicals makes the canonical decompositions,
+    // as a load builds them from the entries, when they are first asked for.
+    void Assign(std::vector<TUnicodeMapping> aItems, std::function<std::unique_ptr<TCanonicals>()> aMakeCanonicals);
 
     TUnicodeMapping* GetUnicodeCodePointInfo(int32_t Index) const;
     TUnicodeMapping* UnicodeCodePointInfo(int32_t Index) const { return GetUnicodeCodePointInfo(Index); }
@@ -113,7 +116,11 @@ public:
 
 private:
     void LoadFromLines(const QStringList& lines);
-    void BuildCanonicals();
+    void BuildCanonicals() const;
+    // The entries changed: the decompositions are made again when next asked for, by
+    // aMake when given, else from the entries.
+    void ForgetCanonicals(std::function<std::unique_ptr<TCanonicals>()> aMake = {});
+    void MakeCanonicals() const;
     void Expand(int32_t codePoint, TIntegerList& out, int depth) const;
     // The entries changed: the index by code point is made again when next asked.
     void ForgetIndex();
@@ -126,7 +133,10 @@ private:
     std::vector<TUnicodeMapping*> fItems;
     std::vector<std::unique_ptr<TUnicodeMapping>> fOwned;
     std::vector<TUnicodeMapping> fBlock;
-    std::unique_ptr<TCanonicals> fCanonicals;
+    mutable std::unique_ptr<TCanonicals> fCanonicals;
+    std::function<std::unique_ptr<TCanonicals>()> fMakeCanonicals;
+    mutable std::mutex fCanonicalsLock;
+    mutable std::atomic<bool> fCanonicalsMade{false};
     // Per code point the first entry's index + 1 (0: none), made on first use.
     mutable std::mutex fIndexLock;
     mutable std::atomic<bool> fIndexed{false};
