@@ -373,19 +373,7 @@ void TOpenTypeFeatureSetWriter::WriteLookup(TLookup& aEntry, int64_t aPosition)
     w.U16(static_cast<uint16_t>(lookup.Flags() & 0x00FF));
     w.U16(lookup.SubTables().Count(), "subTableCount");
     if (aEntry.fExtended) {
-        const int64_t extensionSize = fExtensionStream->Size();
-        const int64_t lookupSize = fLookupStream->Size();
-        const int64_t subTableSize = fSubTableStream->Size();
-        try {
-            WriteExtended(aEntry, aPosition, true);
-        } catch (const TableOptimizerOffsetException&) {
-            fExtensionStream->SetSize(extensionSize);
-            fLookupStream->SetSize(lookupSize);
-            fLookupStream->SetPosition(lookupSize);
-            fSubTableStream->SetSize(subTableSize);
-            fSubTableStream->SetPosition(subTableSize);
-            WriteExtended(aEntry, aPosition, false);
-        }
+        WriteExtended(aEntry, aPosition);
     } else {
         for (const auto& sub : aEntry.fSubs) {
             const int64_t offset = fSubTableStream->Size() + fLookupListSize - aPosition;
@@ -421,11 +409,11 @@ void TOpenTypeFeatureSetWriter::WriteExtensionSubTable(TLookupSub& aSub, int64_t
     fSubTableStream->Seek(0, soEnd);
 }
 
-void TOpenTypeFeatureSetWriter::WriteExtended(TLookup& aEntry, int64_t aPosition, bool aShared)
+void TOpenTypeFeatureSetWriter::WriteExtended(TLookup& aEntry, int64_t aPosition)
 {
-    if (aShared && aEntry.fBlock) {
+    const int64_t base = fExtensionStream->Size();
+    if (aEntry.fBlock) {
         // The sizing pass wrote this lookup's Extension part already.
-        const int64_t base = fExtensionStream->Size();
         for (const auto& sub : aEntry.fSubs) {
             WriteExtensionSubTable(*sub, aPosition);
             sub->fExtensionOffset = static_cast<int32_t>(base + sub->fBlockStart);
@@ -434,7 +422,10 @@ void TOpenTypeFeatureSetWriter::WriteExtended(TLookup& aEntry, int64_t aPosition
         fExtensionStream->WriteBuffer(aEntry.fBlock->Memory(), aEntry.fBlock->Size());
         return;
     }
-    TTableOptimizer optimizer(fExtensionStream.get(), fExtensionStream->Size());
+    // An offset did not fit when the sizing pass placed the subtables' tables in one
+    // area; offsets count from each subtable, so they would not fit here either: each
+    // subtable is followed by its own tables.
+    TTableOptimizer optimizer(fExtensionStream.get(), base);
     for (const auto& sub : aEntry.fSubs) {
         WriteExtensionSubTable(*sub, aPosition);
         const int64_t start = fExtensionStream->Size();
@@ -442,12 +433,9 @@ void TOpenTypeFeatureSetWriter::WriteExtended(TLookup& aEntry, int64_t aPosition
         optimizer.SetSubOffset(start);
         sub->fExtensionOffset = static_cast<int32_t>(start);
         sub->fLookupSub->SaveToFontStream(*fExtensionStream, &optimizer);
-        if (!aShared) {
-            optimizer.ProcessAll(*fExtensionStream);
-            optimizer.ClearFull();
-        }
+        optimizer.ProcessAll(*fExtensionStream);
+        optimizer.ClearFull();
     }
-    if (aShared) optimizer.ProcessAll(*fExtensionStream);
 }
 
 } // namespace vellumite

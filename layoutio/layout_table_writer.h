@@ -56,7 +56,9 @@ private:
     void SaveLookupList(TStream& aStream);
     void SaveFeatureVariations(TStream& aStream);
     void WriteLookup(TLookup& aEntry, int64_t aPosition);
-    void WriteExtended(TLookup& aEntry, int64_t aPosition, bool aShared);
+    // An extended lookup's subtables and their tables into the extension part: the
+    // sizing pass's block when it has one, else each subtable with its own tables.
+    void WriteExtended(TLookup& aEntry, int64_t aPosition);
     // The Lookup table's offset to the subtable's 8-byte Extension subtable, whose place
     // in the subtable stream is kept (the writer fills it in at the end).
     void WriteExtensionSubTable(TLookupSub& aSub, int64_t aPosition);

@@ -59,7 +59,8 @@ public:
     // The lookup as the sizing pass wrote it: the subtables one after the other, then
     // their referenced tables placed by one optimizer, every offset filled in. Offsets
     // count from each subtable's start, so the block is the lookup's Extension part as
-    // it stands. Empty when an offset did not fit (the writer then writes it anew).
+    // it stands. Empty when an offset did not fit (the writer then writes each subtable
+    // followed by its own tables).
     std::unique_ptr<TOpenTypeFeatureFontStream> fBlock;
     // When its subtables queued plain tables only (no table of offsets): those tables,
     // waiting again, so that a lookup written in place takes its subtables' bytes from
