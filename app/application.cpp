@@ -22,6 +22,7 @@
 #include "platform/canvas.h"
 #include "platform/mainthread.h"
 #include "platform/namedmutex.h"
+#include "platform/systeminfo.h"
 
 namespace vellumite {
 
@@ -64,6 +65,14 @@ void InstallProcessHooks() { TExceptionHandler::Install(); }
 
 int RunApplication(int argc, char** argv) {
     InstallProcessHooks();
+    // Under X11, Qt's accessibility bridge asks for the session bus while the window's
+    // first controls are made, and the main thread waits for the answer. Where the
+    // process is given no bus and the D-Bus library's own start of one cannot succeed,
+    // it would still fork the whole process to look for dbus-launch, after which every
+    // page the process writes faults once more: the bus is marked as none instead, with
+    // the same answer at once. Set before any thread runs; programs started from here
+    // inherit it, and find no bus as they would have.
+    if (!SessionBusGiven() && SessionBusLaunchFails()) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     TMainThreadQueue::SetMainThread();
     // The fonts load beside the application object and the services. The families
     // standing in for those the system lacks are found before the main window: the

@@ -6,6 +6,7 @@
 #include <QStorageInfo>
 #include <execinfo.h>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace vellumite {
 
@@ -100,6 +101,25 @@ bool GlobalMemoryStatus(TMemoryStatus& status) {
     uint64_t vmSize = 0;
     ProcValue(ReadProc("/proc/self/status"), "VmSize", vmSize);
     status.AvailVirtual = vmSize < status.TotalVirtual ? status.TotalVirtual - vmSize : 0;
+    return true;
+}
+
+bool SessionBusGiven(const QByteArray& aAddress, const QString& aRuntimeFolder) {
+    return !aAddress.isEmpty() || (!aRuntimeFolder.isEmpty() && QFile::exists(aRuntimeFolder + QStringLiteral("/bus")));
+}
+
+bool SessionBusGiven() {
+    return SessionBusGiven(qgetenv("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+}
+
+bool SessionBusLaunchFails() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    // The library runs its own build's dbus-launch, else the first one on the PATH.
+    if (access("/usr/bin/dbus-launch", X_OK) == 0) return false;
+    const char* path = std::getenv("PATH");
+    for (const QByteArray& folder : QByteArray(path ? path : "").split(':'))
+        if (!folder.isEmpty() && access((folder + "/dbus-launch").constData(), X_OK) == 0) return false;
     return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Facts about the computer and the running process for error reports and the
 // system information: disk space, uptime, languages, monitors, debugger presence,
-// memory status, the command line and the call stack.
+// memory status, the session bus, the command line and the call stack.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -49,6 +50,18 @@ struct TMemoryStatus {
 };
 // False when the memory status cannot be read.
 bool GlobalMemoryStatus(TMemoryStatus& status);
+
+// Whether the process is given a session bus: an address in DBUS_SESSION_BUS_ADDRESS,
+// or the user's bus at $XDG_RUNTIME_DIR/bus. Without either, the D-Bus library asked
+// for the session bus tries to start one of its own (under X11 by running dbus-launch
+// from a fork of the process). The second form answers for the given address and
+// runtime folder.
+bool SessionBusGiven();
+bool SessionBusGiven(const QByteArray& aAddress, const QString& aRuntimeFolder);
+// Whether the D-Bus library's own start of a session bus can only fail after a fork of
+// the process: it starts one for the X display (DISPLAY is set) by running dbus-launch,
+// and no dbus-launch is installed.
+bool SessionBusLaunchFails();
 
 // The program's command-line arguments, without the program itself.
 QStringList CommandLineArguments();
