@@ -203,9 +203,8 @@ void TOutlineBase::RefreshBoundingBox() {
 void TOutlineBase::RefreshShapeBoxes() {
     if (!BoundingBoxesRefreshDue(fShapeBoxesOutdated)) return;
     const TBoundingRects rects = fElements.CalcShapeBoundings(fParent ? fParent->ItalicAngle() : 0);
-    fBoundingBoxInk = rects.BoundingBoxInk;
-    fBoundingBoxOn = rects.BoundingBoxOn;
-    fBoundingBoxRevSlanted = rects.BoundingBoxRevSlanted;
+    fShapeBoxes = std::make_unique<TShapeBoxes>(
+        TShapeBoxes{rects.BoundingBoxInk, rects.BoundingBoxOn, rects.BoundingBoxRevSlanted});
     fShapeBoxesOutdated = false;
 }
 
@@ -214,20 +213,14 @@ TDoubleRect TOutlineBase::BoundingBox() {
     return fBoundingBoxPoint;
 }
 
-TDoubleRect TOutlineBase::BoundingBoxInk() {
+TDoubleRect TOutlineBase::ShapeBox(TDoubleRect TShapeBoxes::*aBox) {
     RefreshShapeBoxes();
-    return fBoundingBoxInk;
+    return fShapeBoxes ? (*fShapeBoxes).*aBox : TDoubleRect{};
 }
 
-TDoubleRect TOutlineBase::BoundingBoxOn() {
-    RefreshShapeBoxes();
-    return fBoundingBoxOn;
-}
-
-TDoubleRect TOutlineBase::BoundingBoxRevSlanted() {
-    RefreshShapeBoxes();
-    return fBoundingBoxRevSlanted;
-}
+TDoubleRect TOutlineBase::BoundingBoxInk() { return ShapeBox(&TShapeBoxes::Ink); }
+TDoubleRect TOutlineBase::BoundingBoxOn() { return ShapeBox(&TShapeBoxes::On); }
+TDoubleRect TOutlineBase::BoundingBoxRevSlanted() { return ShapeBox(&TShapeBoxes::RevSlanted); }
 
 void TOutlineBase::WOFF2ForceBoundingBox(int32_t axMin, int32_t ayMin, int32_t axMax, int32_t ayMax) {
     fBoundingBoxPoint.Left = axMin;
@@ -634,9 +627,11 @@ void TOutlineBase::LoadTypedSimple(TStream& aStream, int32_t aVersion) {
         fBoundingBoxPoint = ReadBox(h);
     } else {
         fBoundingBoxPoint = ReadBox(h);
-        fBoundingBoxInk = ReadBox(h);
-        fBoundingBoxOn = ReadBox(h);
-        fBoundingBoxRevSlanted = ReadBox(h);
+        TShapeBoxes shape;
+        shape.Ink = ReadBox(h);
+        shape.On = ReadBox(h);
+        shape.RevSlanted = ReadBox(h);
+        fShapeBoxes = std::make_unique<TShapeBoxes>(shape);
         const uint8_t overlap = h.ReadByte();
         fHasOverlap2 = overlap <= hoNo ? static_cast<THasOverlap>(overlap) : hoUnknown;
         const bool outdated = h.ReadByte() != 0;

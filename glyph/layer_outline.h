@@ -290,9 +290,15 @@ private:
     // Held in place: every outline has its list.
     mutable TOutlineElements fElements;
     TDoubleRect fBoundingBoxPoint{};
-    TDoubleRect fBoundingBoxInk{};
-    TDoubleRect fBoundingBoxOn{};
-    TDoubleRect fBoundingBoxRevSlanted{};
+    // The ink, on-curve and reverse-slanted boxes, held once first measured or read:
+    // most outlines are never asked for them. Empty boxes while not held.
+    struct TShapeBoxes {
+        TDoubleRect Ink;
+        TDoubleRect On;
+        TDoubleRect RevSlanted;
+    };
+    std::unique_ptr<TShapeBoxes> fShapeBoxes;
+    TDoubleRect ShapeBox(TDoubleRect TShapeBoxes::*aBox);
     THasOverlap fHasOverlap2 = hoUnknown;
     bool fBoundingBoxesOutdated = false;  // the point box
     bool fShapeBoxesOutdated = false;      // the other three
