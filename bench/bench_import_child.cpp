@@ -47,11 +47,15 @@ int main(int argc, char** argv)
         // its memory not counted as the import's and export's.
         bench::LoadCharacterData();
         const long before = StatusKiB("VmRSS");
-        QByteArray out;
+        // The bytes are written from the export's own stream, not from a copy of them.
+        TMemoryStream out;
         bench::ImportExport(bytes, &out);
         std::printf("%ld\n", StatusKiB("VmHWM") - before);
         QFile file(QString::fromLocal8Bit(argv[2]));
-        return file.open(QIODevice::WriteOnly) && file.write(out) == out.size() ? 0 : 1;
+        return file.open(QIODevice::WriteOnly) &&
+                       file.write(reinterpret_cast<const char*>(out.Memory()), out.Size()) == out.Size()
+                   ? 0
+                   : 1;
     } catch (const Exception&) {
         return 1;
     }

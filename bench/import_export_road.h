@@ -36,8 +36,8 @@ inline void LoadCharacterData()
 }
 
 // Imports aBytes, then writes the document as the font it came from; the size written.
-// aOut, when given, gets the bytes.
-inline int64_t ImportExport(const QByteArray& aBytes, QByteArray* aOut = nullptr)
+// aOut, when given, is the stream written to (else one of its own, freed on return).
+inline int64_t ImportExport(const QByteArray& aBytes, TMemoryStream* aOut = nullptr)
 {
     TFontContainer font;
     TCustomTTFExportOptions options;
@@ -51,9 +51,9 @@ inline int64_t ImportExport(const QByteArray& aBytes, QByteArray* aOut = nullptr
     options.IncludeGlyphNames = gnsProduction;
     if (font.IsVariable()) options.ExportVar = evVariable;
     TOpenTypeExporter exporter(&font, &options, font.FontMasters()->DefaultMaster());
-    TMemoryStream out;
+    TMemoryStream own;
+    TMemoryStream& out = aOut ? *aOut : own;
     exporter.ExportToStream(out);
-    if (aOut) *aOut = QByteArray(reinterpret_cast<const char*>(out.Memory()), static_cast<qsizetype>(out.Size()));
     return out.Size();
 }
 
