@@ -55,6 +55,15 @@ int32_t TVarGlyphOutline::DeltaCount() const
     return static_cast<int32_t>(Points.size()) + 4;
 }
 
+std::vector<TCoordinatePoint> TVarGlyphOutline::RoundedPoints() const
+{
+    std::vector<TCoordinatePoint> result;
+    result.reserve(Points.size());
+    for (const TCoordinatePoint& p : Points)
+        result.push_back(p.Round());
+    return result;
+}
+
 // --- delta lists -------------------------------------------------------------------
 
 int32_t TDeltaList::Active(int32_t aIndex, int32_t aCount) const
@@ -244,7 +253,7 @@ int32_t TTupleVariationHeader::CandidateDeltaSize(int32_t aIndex) const
     return aIndex == 0 ? fVarSize0 : (aIndex == 1 ? fVarSize1 : fVarSize2);
 }
 
-void TTupleVariationHeader::PrepareForSave()
+void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* aRoundedPoints)
 {
     // The deltas as written, rounded once; each candidate's size is measured from them.
     const int32_t n = fDeltas.Count();
@@ -275,10 +284,17 @@ void TTupleVariationHeader::PrepareForSave()
     auto listTotal = [&](const TPackedPointNumbers& aList, int32_t aDeltaSize) {
         return aList.Count() > TPackedPointNumbers::kMaxCount ? INT32_MAX / 4 : aDeltaSize + aList.CalcDataSize();
     };
-    BuildPointNumbers(fPPN1, false);
+    // Every delta fits 16 bits now (measuring them raises otherwise): the whole numbers a
+    // reader sees are the rounded ones, for the search of the points it can infer.
+    std::vector<TCoordinatePoint> written(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        written[static_cast<size_t>(i)] = {double(xs[static_cast<size_t>(i)]), double(ys[static_cast<size_t>(i)])};
+    const std::vector<TCoordinatePoint> rounded = !aRoundedPoints && fOutline ? fOutline->RoundedPoints()
+                                                                               : std::vector<TCoordinatePoint>();
+    BuildPointNumbers(fPPN1, false, rounded, written);
     fVarSize1 = deltaDataSize(fPPN1);
     fTotalSize1 = listTotal(fPPN1, fVarSize1);
-    BuildPointNumbers(fPPN2, true);
+    BuildPointNumbers(fPPN2, true, aRoundedPoints ? *aRoundedPoints : rounded, written);
     fVarSize2 = deltaDataSize(fPPN2);
     fTotalSize2 = listTotal(fPPN2, fVarSize2);
     if (fTotalSize0 <= fTotalSize1 && fTotalSize0 <= fTotalSize2) {
@@ -501,9 +517,11 @@ void TTupleVariationHeaders::Save(std::vector<uint8_t>& aBytes, TVarTuples& aSha
         if (Items(i)->Deltas().Count() != deltaCount)
             throw EWriteError(QStringLiteral("Tuple variation %1 of glyph %2 holds %3 deltas, the glyph has %4 points")
                                   .arg(i).arg(aGlyphIndex).arg(Items(i)->Deltas().Count()).arg(deltaCount));
+    // The outline's points as a reader rounds them, once for every header of the glyph.
+    const std::vector<TCoordinatePoint> rounded = fOutline ? fOutline->RoundedPoints() : std::vector<TCoordinatePoint>();
     for (int32_t i = Count() - 1; i >= 0; --i) {
         TTupleVariationHeader* header = Items(i);
-        header->PrepareForSave();
+        header->PrepareForSave(header->Outline() == fOutline ? &rounded : nullptr);
         // A header kept only for a component's change of scale would write deltas
         // that all round to nothing.
         if (header->Empty() || (header->TransformChanged() && DeltasBelowHalf(header->Deltas())))

@@ -70,6 +70,8 @@ struct TVarGlyphOutline {
     int32_t ContourStart(int32_t aContour) const { return aContour == 0 ? 0 : ContourEnds[static_cast<size_t>(aContour - 1)] + 1; }
     // Components + 4 for a composite glyph, points + 4 for any other.
     int32_t DeltaCount() const;
+    // The contour points rounded to whole numbers, as a reader of the font sees them.
+    std::vector<TCoordinatePoint> RoundedPoints() const;
 };
 
 // A glyph placed at a location: the default outline moved by the deltas.
@@ -142,7 +144,9 @@ public:
     // Adds the scaled deltas at aLocation; False for an incompatible header that acts there.
     bool Apply(TVarGlyphInstance& aInstance, const TVarTuple& aLocation, bool aAllowExtrapolation) const;
 
-    void PrepareForSave();
+    // aRoundedPoints: this header's outline's points rounded to whole numbers, when the
+    // caller has them (the headers of one glyph share them).
+    void PrepareForSave(const std::vector<TCoordinatePoint>* aRoundedPoints = nullptr);
     // The header into aHeaders and its data into aData; the peak becomes a shared tuple.
     void SaveToStreams(std::vector<uint8_t>& aHeaders, std::vector<uint8_t>& aData, TVarTuples& aSharedTuples,
                        const TPackedPointNumbers& aSharedPointNumbers);
@@ -182,13 +186,20 @@ private:
         // 0 not asked, 1 inferable, 2 not.
         mutable std::vector<uint8_t> Known;
     };
-    void GatherSpanValues(int32_t aOffset, int32_t aCount, TContourSpanValues& aValues) const;
+    // aRounded: the outline's points rounded; aWritten: every delta as written.
+    void GatherSpanValues(int32_t aOffset, int32_t aCount, const std::vector<TCoordinatePoint>& aRounded,
+                          const std::vector<TCoordinatePoint>& aWritten, TContourSpanValues& aValues) const;
     static bool SpanInferable(const TContourSpanValues& aValues, int32_t aCount, int32_t i1, int32_t i2);
     static bool FindLongestSpan(const TContourSpanValues& aValues, int32_t aCount, int32_t& aStart, int32_t& aEnd);
     // aLongest: the points of the longest span FindLongestSpan found.
     static bool FindSpanInRange(const TContourSpanValues& aValues, int32_t aCount, int32_t aB0, int32_t aA,
                                 int32_t aLongest, int32_t& aStart, int32_t& aEnd);
-    void AddContourPoints(TPackedPointNumbers& aPointNumbers, int32_t aOffset, int32_t aCount, bool aUseInference) const;
+    void AddContourPoints(TPackedPointNumbers& aPointNumbers, int32_t aOffset, int32_t aCount, bool aUseInference,
+                          const std::vector<TCoordinatePoint>& aRounded, const std::vector<TCoordinatePoint>& aWritten) const;
+    // BuildPointNumbers with the rounded points and written deltas worked out already
+    // (only read when aUseInference is set).
+    void BuildPointNumbers(TPackedPointNumbers& aPointNumbers, bool aUseInference,
+                           const std::vector<TCoordinatePoint>& aRounded, const std::vector<TCoordinatePoint>& aWritten);
 
     bool fHasPrivatePointNumbers = false;
     TPackedPointNumbers fPrivatePointNumbers;

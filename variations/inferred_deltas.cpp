@@ -89,17 +89,13 @@ void TTupleVariationHeader::InferUntouchedDeltas()
     }
 }
 
-void TTupleVariationHeader::GatherSpanValues(int32_t aOffset, int32_t aCount, TContourSpanValues& aValues) const
+void TTupleVariationHeader::GatherSpanValues(int32_t aOffset, int32_t aCount, const std::vector<TCoordinatePoint>& aRounded,
+                                             const std::vector<TCoordinatePoint>& aWritten, TContourSpanValues& aValues) const
 {
     const std::vector<TCoordinatePoint>& points = fOutline->Points;
     aValues.Points.assign(points.begin() + aOffset, points.begin() + aOffset + aCount);
-    aValues.Rounded.resize(static_cast<size_t>(aCount));
-    aValues.Written.resize(static_cast<size_t>(aCount));
-    for (int32_t i = 0; i < aCount; ++i) {
-        aValues.Rounded[static_cast<size_t>(i)] = aValues.Points[static_cast<size_t>(i)].Round();
-        const TCoordinatePoint& d = fDeltas[aOffset + i].delta;
-        aValues.Written[static_cast<size_t>(i)] = {Written(d.X), Written(d.Y)};
-    }
+    aValues.Rounded.assign(aRounded.begin() + aOffset, aRounded.begin() + aOffset + aCount);
+    aValues.Written.assign(aWritten.begin() + aOffset, aWritten.begin() + aOffset + aCount);
 }
 
 bool TTupleVariationHeader::SpanInferable(const TContourSpanValues& aValues, int32_t aCount, int32_t i1, int32_t i2)
@@ -226,7 +222,8 @@ bool TTupleVariationHeader::FindSpanInRange(const TContourSpanValues& aValues, i
 }
 
 void TTupleVariationHeader::AddContourPoints(TPackedPointNumbers& aPointNumbers, int32_t aOffset, int32_t aCount,
-                                             bool aUseInference) const
+                                             bool aUseInference, const std::vector<TCoordinatePoint>& aRounded,
+                                             const std::vector<TCoordinatePoint>& aWritten) const
 {
     if (fDeltas.Active(aOffset, aCount) == 0)
         return;
@@ -239,7 +236,7 @@ void TTupleVariationHeader::AddContourPoints(TPackedPointNumbers& aPointNumbers,
     // the one contour's.
     static thread_local TContourSpanValues values;
     values.Known.clear();
-    if (aUseInference) GatherSpanValues(aOffset, aCount, values);
+    if (aUseInference) GatherSpanValues(aOffset, aCount, aRounded, aWritten, values);
     if (!aUseInference || !FindLongestSpan(values, aCount, a, b)) {
         for (int32_t i = 0; i < aCount; ++i)
             aPointNumbers.Add(aOffset + i);
@@ -264,6 +261,20 @@ void TTupleVariationHeader::AddContourPoints(TPackedPointNumbers& aPointNumbers,
 
 void TTupleVariationHeader::BuildPointNumbers(TPackedPointNumbers& aPointNumbers, bool aUseInference)
 {
+    std::vector<TCoordinatePoint> rounded, written;
+    if (aUseInference && fOutline) {
+        rounded = fOutline->RoundedPoints();
+        written.reserve(static_cast<size_t>(fDeltas.Count()));
+        for (const TVarDelta& d : fDeltas)
+            written.push_back({Written(d.delta.X), Written(d.delta.Y)});
+    }
+    BuildPointNumbers(aPointNumbers, aUseInference, rounded, written);
+}
+
+void TTupleVariationHeader::BuildPointNumbers(TPackedPointNumbers& aPointNumbers, bool aUseInference,
+                                              const std::vector<TCoordinatePoint>& aRounded,
+                                              const std::vector<TCoordinatePoint>& aWritten)
+{
     aPointNumbers.Reset();
     const int32_t n = fDeltas.Count();
     if (fOutline && fOutline->GlyphType == gtSimple) {
@@ -272,7 +283,7 @@ void TTupleVariationHeader::BuildPointNumbers(TPackedPointNumbers& aPointNumbers
             const int32_t start = fOutline->ContourStart(k);
             const int32_t end = fOutline->ContourEnds[static_cast<size_t>(k)];
             if (start <= end && end < pointCount && end < n)
-                AddContourPoints(aPointNumbers, start, end - start + 1, aUseInference);
+                AddContourPoints(aPointNumbers, start, end - start + 1, aUseInference, aRounded, aWritten);
         }
         aPointNumbers.Sort();
         int32_t last = -1;
