@@ -233,14 +233,18 @@ void TTupleVariationHeader::EncodeDeltas(const TPackedPointNumbers& aPoints, std
 {
     const bool all = aPoints.UseAll();
     const int32_t m = all ? fDeltas.Count() : aPoints.Count();
-    std::vector<int32_t> xs(static_cast<size_t>(m)), ys(static_cast<size_t>(m));
-    for (int32_t i = 0; i < m; ++i) {
-        const TVarDelta& d = fDeltas[all ? i : aPoints[i]];
-        xs[static_cast<size_t>(i)] = RoundVariationValue(d.delta.X);
-        ys[static_cast<size_t>(i)] = RoundVariationValue(d.delta.Y);
+    if (all) {
+        EncodePackedDeltas(fWrittenX.data(), m, aBytes);
+        EncodePackedDeltas(fWrittenY.data(), m, aBytes);
+        return;
     }
-    EncodePackedDeltas(xs.data(), m, aBytes);
-    EncodePackedDeltas(ys.data(), m, aBytes);
+    static thread_local std::vector<int32_t> picked;
+    picked.resize(static_cast<size_t>(m));
+    for (const std::vector<int32_t>* values : {&fWrittenX, &fWrittenY}) {
+        for (int32_t i = 0; i < m; ++i)
+            picked[static_cast<size_t>(i)] = values->at(static_cast<size_t>(aPoints[i]));
+        EncodePackedDeltas(picked.data(), m, aBytes);
+    }
 }
 
 const TPackedPointNumbers& TTupleVariationHeader::Candidate(int32_t aIndex) const
@@ -257,7 +261,11 @@ void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* 
 {
     // The deltas as written, rounded once; each candidate's size is measured from them.
     const int32_t n = fDeltas.Count();
-    std::vector<int32_t> xs(static_cast<size_t>(n)), ys(static_cast<size_t>(n)), picked;
+    std::vector<int32_t>& xs = fWrittenX;
+    std::vector<int32_t>& ys = fWrittenY;
+    std::vector<int32_t> picked;
+    xs.resize(static_cast<size_t>(n));
+    ys.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         xs[static_cast<size_t>(i)] = RoundVariationValue(fDeltas[i].delta.X);
         ys[static_cast<size_t>(i)] = RoundVariationValue(fDeltas[i].delta.Y);

@@ -148,6 +148,7 @@ public:
     // caller has them (the headers of one glyph share them).
     void PrepareForSave(const std::vector<TCoordinatePoint>* aRoundedPoints = nullptr);
     // The header into aHeaders and its data into aData; the peak becomes a shared tuple.
+    // After PrepareForSave: the deltas are written as it rounded them.
     void SaveToStreams(std::vector<uint8_t>& aHeaders, std::vector<uint8_t>& aData, TVarTuples& aSharedTuples,
                        const TPackedPointNumbers& aSharedPointNumbers);
     bool NeedsIntermediateRegion() const;
@@ -175,7 +176,7 @@ public:
     int32_t CandidateDeltaSize(int32_t aIndex) const;
 
 private:
-    // The rounded x values then the rounded y values of the points of the set.
+    // The rounded x values then the rounded y values of the points of the set (PrepareForSave's).
     void EncodeDeltas(const TPackedPointNumbers& aPoints, std::vector<uint8_t>& aBytes) const;
     void InferSpan(int32_t aContourStart, int32_t aCount, int32_t a, int32_t b);
     // One contour's values the span search compares, each worked out once: the points
@@ -212,6 +213,8 @@ private:
     int32_t fVarSize0 = 0, fVarSize1 = 0, fVarSize2 = 0;
     int32_t fTotalSize0 = 0, fTotalSize1 = 0, fTotalSize2 = 0;
     int32_t fTotalSizeMin = 0;
+    // The deltas as written (whole numbers), rounded by PrepareForSave.
+    std::vector<int32_t> fWrittenX, fWrittenY;
 };
 
 // The tuple variations of one glyph.
