@@ -135,6 +135,17 @@ void TFontWarmUp::Run() {
     std::unique_lock<std::mutex> guard(fLock);
     fConfigured = true;
     fChanged.notify_all();
+    // Until the application object is made (under X11 it connects to the display
+    // meanwhile), the queries' families are matched here rather than by the main thread
+    // later; once it is made, the font list comes first and the main thread matches
+    // those that are left.
+    while (!fApplicationReady && !fStop && fMatchedQueries.size() < fQueries.size()) {
+        const QString family = fQueries[fMatchedQueries.size()].Family;
+        guard.unlock();
+        const QString best = family.isEmpty() ? QString() : BestMatchFamily(family);
+        guard.lock();
+        fMatchedQueries.push_back(best);
+    }
     fChanged.wait(guard, [this] { return fApplicationReady || fStop; });
     // Once the application is ready the work is done to its end (Finish waits for it).
     if (fApplicationReady) {
@@ -164,17 +175,22 @@ void TFontWarmUp::WaitForConfiguration() {
 QString TFontWarmUp::FindStandIns() {
     WaitForConfiguration();
     QString applicationFamily;
+    std::vector<QString> matched;
     {
         std::lock_guard<std::mutex> guard(fLock);
         if (!fApplicationReady) return QString();
         applicationFamily = fApplicationFamily;
+        // The thread matches no more once the application is ready.
+        matched = fMatchedQueries;
     }
     // Fontconfig alone, outside Qt's lock, while the thread fills Qt's database.
     std::vector<std::pair<QString, QString>> best;
     if (!applicationFamily.isEmpty()) best.emplace_back(applicationFamily, BestMatchFamily(applicationFamily));
-    for (const TStandInQuery& query : fQueries)
+    for (size_t i = 0; i < fQueries.size(); ++i) {
+        const TStandInQuery& query = fQueries[i];
         if (!query.Family.isEmpty() && (!query.Wanted || query.Wanted()))
-            best.emplace_back(query.Family, BestMatchFamily(query.Family));
+            best.emplace_back(query.Family, i < matched.size() ? matched[i] : BestMatchFamily(query.Family));
+    }
     {
         std::unique_lock<std::mutex> guard(fLock);
         // While the database fills, the window's memory.

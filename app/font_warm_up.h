@@ -54,8 +54,9 @@ public:
     // Returns once the font configuration is loaded.
     void WaitForConfiguration();
     // After ApplicationReady: looks up, on the calling thread, fontconfig's best match
-    // for the application family and each query's family while the thread fills Qt's
-    // database, then, once it is filled, keeps those Qt takes for them (see
+    // for the application family and for each query's family that the thread did not
+    // match while the application object was being made, while the thread fills Qt's
+    // database; then, once it is filled, keeps those Qt takes for them (see
     // FamilySubstitute). Answers the application family's stand-in (empty for none).
     QString FindStandIns();
     // Returns once the thread has ended: after ApplicationReady, with Qt's database
@@ -95,6 +96,9 @@ private:
     bool fStop = false;
     bool fEnded = false;
     QString fApplicationFamily;
+    // Fontconfig's best match for the first queries' families, in order, found by the
+    // thread while the application object was being made.
+    std::vector<QString> fMatchedQueries;
     // Each family asked about with its stand-in (empty for none).
     std::vector<std::pair<QString, QString>> fStandIns;
     bool fStandInForgotten = false;
