@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fontdata/stream_helper.h"
+#include "geometry/curve_intersections.h"
 #include "glyph/outline_elements.h"
 #include "platform/numeric.h"
 
@@ -112,6 +113,51 @@ void TCompositeMember::AppendPlacedContours(TOutlineContours& aDest, TBaseLayer*
     std::unique_ptr<TCustomLayerInstance> instance = fGlyph->InstanceNeededEx(aBaseLayer);
     TOutlineElements* elements = instance ? instance->Elements() : nullptr;
     if (elements) elements->ConvertToSimple(aDest, GetMatrix(), aReverse);
+}
+
+void TCompositeMember::MergePlacedPointBoxes(TBaseLayer* aBaseLayer, const TCM& aMatrix,
+                                             TPointBoxUnion& aUnion) const {
+    TComponentExpansion expansion(fGlyph);
+    if (!expansion.Allowed()) return;
+    std::unique_ptr<TCustomLayerInstance> instance = fGlyph->InstanceNeededEx(aBaseLayer);
+    const TOutlineElements* elements = instance ? instance->Elements() : nullptr;
+    if (!elements) return;
+    for (int32_t e = 0; e < elements->Count(); ++e) {
+        const TOutlineElement& element = *elements->Items(e);
+        if (const TOutlinePath* path = element.AsPath()) {
+            aUnion.Add(path->Contour(), aMatrix);
+            continue;
+        }
+        TOutlineContours nested;
+        element.CopyDecomposed(nested);
+        for (int32_t c = 0; c < nested.Count(); ++c) aUnion.Add(*nested[c], aMatrix);
+    }
+}
+
+namespace {
+
+// The box of aContour's points, each mapped by aPlace, merged into aUnion.
+template <class TPlace> void MergeContourBox(TPointBoxUnion& aUnion, const TContour& aContour, TPlace aPlace) {
+    TDoubleRect box{};
+    bool first = true;
+    for (const TTrueTypePoint& point : aContour) {
+        const TCoordinatePoint p = aPlace(point.Coordinate);
+        box = first ? TIntersecting::MakeBoundingBoxFromSinglePoint(p) : TIntersecting::MergeBoundingBoxAndPoint(box, p);
+        first = false;
+    }
+    aUnion.Points = aUnion.Points || !first;
+    aUnion.Box = aUnion.Found ? TIntersecting::MergeBoundingBoxes(aUnion.Box, box) : box;
+    aUnion.Found = true;
+}
+
+} // namespace
+
+void TPointBoxUnion::Add(const TContour& aContour) {
+    MergeContourBox(*this, aContour, [](const TCoordinatePoint& p) { return p; });
+}
+
+void TPointBoxUnion::Add(const TContour& aContour, const TCM& aMatrix) {
+    MergeContourBox(*this, aContour, [&](const TCoordinatePoint& p) { return TransformPoint(aMatrix, p); });
 }
 
 // --- records ---------------------------------------------------------------

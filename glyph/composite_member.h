@@ -16,6 +16,18 @@
 
 namespace vellumite {
 
+// The point boxes of contours merged one contour at a time, as the union of the
+// contours' boxes has it: an empty contour counts as a box at the origin, and no contour
+// gives the empty box.
+struct TPointBoxUnion {
+    TDoubleRect Box{};
+    bool Found = false;   // some contour merged
+    bool Points = false;  // some contour with points merged
+    void Add(const TContour& aContour);
+    // The contour's points placed by aMatrix.
+    void Add(const TContour& aContour, const TCM& aMatrix);
+};
+
 class TCompositeMember {
 public:
     TCompositeMember() = default;
@@ -77,6 +89,10 @@ public:
     void ConvertCompositeIndexToSimpleEx(TOutlineContours& aOutlineContours, TBaseLayer* aBaseLayer) const;
     // The same with the reversal chosen by the caller (hit-test caches keep the direction).
     void AppendPlacedContours(TOutlineContours& aDest, TBaseLayer* aBaseLayer, bool aReverse) const;
+    // The point boxes of the contours AppendPlacedContours would append, placed by
+    // aMatrix instead of the member's own, merged into aUnion without copying the
+    // referenced glyph's contours (only its nested components are decomposed).
+    void MergePlacedPointBoxes(TBaseLayer* aBaseLayer, const TCM& aMatrix, TPointBoxUnion& aUnion) const;
 
     // Project record, 77 bytes: int32 index, nine doubles row by row, direction byte.
     void SaveToStreamEx(TStream& aStream) const;

@@ -10,7 +10,6 @@
 
 #include "fontdata/byte_cursor.h"
 #include "fontdata/byte_writer.h"
-#include "geometry/curve_intersections.h"
 #include "fontdata/warning_collector.h"
 #include "glyph/composite_member.h"
 #include "glyph/layer_outline.h"
@@ -129,49 +128,17 @@ void WriteComponents(TByteWriter& w, TOutlineComponents& aComponents, bool aHasI
 }
 
 // The point box a reader finds for a composite: its components placed at the offsets
-// the record holds (rounded), not at the fractions the document may keep. Measured on
-// the placed points themselves, without copying the contours; a nested component is
-// decomposed first, as the decomposition would place it. An empty contour counts as a
-// box at the origin, as in the union of contour boxes.
+// the record holds (rounded), not at the fractions the document may keep; measured on
+// the placed points themselves.
 TDoubleRect WrittenCompositeBox(TOutlineComponents& aComponents, TBaseLayer* aBaseLayer, const TDoubleRect& aFallback) {
-    TDoubleRect box{};
-    bool found = false;   // some contour placed
-    bool points = false;  // some contour with points placed
-    const auto place = [&](const TContour& aContour, const TCM& aMatrix) {
-        TDoubleRect b{};
-        bool first = true;
-        for (const TTrueTypePoint& point : aContour) {
-            const TCoordinatePoint p = TransformPoint(aMatrix, point.Coordinate);
-            b = first ? TIntersecting::MakeBoundingBoxFromSinglePoint(p) : TIntersecting::MergeBoundingBoxAndPoint(b, p);
-            first = false;
-        }
-        points = points || !first;
-        box = found ? TIntersecting::MergeBoundingBoxes(box, b) : b;
-        found = true;
-    };
+    TPointBoxUnion placed;
     for (int32_t i = 0; i < aComponents.Count(); ++i) {
-        const TCompositeMember& member = *aComponents[i];
         TCompositeMember written;
-        written.AssignEx(member);
+        written.AssignEx(*aComponents[i]);
         written.RoundOffset();
-        const TCM matrix = written.GetMatrix();
-        TComponentExpansion expansion(member.fGlyph);
-        if (!expansion.Allowed()) continue;
-        std::unique_ptr<TCustomLayerInstance> instance = member.fGlyph->InstanceNeededEx(aBaseLayer);
-        const TOutlineElements* elements = instance ? instance->Elements() : nullptr;
-        if (!elements) continue;
-        for (int32_t e = 0; e < elements->Count(); ++e) {
-            const TOutlineElement& element = *elements->Items(e);
-            if (const TOutlinePath* path = element.AsPath()) {
-                place(path->Contour(), matrix);
-                continue;
-            }
-            TOutlineContours nested;
-            element.CopyDecomposed(nested);
-            for (int32_t c = 0; c < nested.Count(); ++c) place(*nested[c], matrix);
-        }
+        aComponents[i]->MergePlacedPointBoxes(aBaseLayer, written.GetMatrix(), placed);
     }
-    return points ? box : aFallback;
+    return placed.Points ? placed.Box : aFallback;
 }
 
 void WriteRecord(TStream& aStream, const std::vector<uint8_t>& aBytes) {

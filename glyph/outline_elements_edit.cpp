@@ -85,7 +85,18 @@ TBoundingRects TOutlineElements::CalcBoundings(double aAngle) {
 }
 
 TDoubleRect TOutlineElements::CalcPointBounding() {
-    return MeasuredDecomposed(*this, [](const TOutlineContours& c) { return c.CalculateContourGlyfBoundings(); });
+    if (OutlineComponents().Count() == 0) return OutlineContours().CalculateContourGlyfBoundings();
+    // The components' points measured where they are placed, without copying contours.
+    TPointBoxUnion boxes;
+    for (int32_t i = 0; i < Count(); ++i) {
+        const TOutlineElement& e = *Items(i);
+        if (const TOutlinePath* path = e.AsPath())
+            boxes.Add(path->Contour());
+        else if (const TOutlineComponent* component = e.AsComponent())
+            component->Component().MergePlacedPointBoxes(component->GetLayer(), component->Component().GetMatrix(),
+                                                         boxes);
+    }
+    return boxes.Box;
 }
 
 TBoundingRects TOutlineElements::CalcShapeBoundings(double aAngle) {
