@@ -37,10 +37,10 @@
 //   pair record.
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <memory>
 #include <vector>
 
 #include "layout/glyph_class_reference_list.h"
@@ -73,6 +73,11 @@ public:
     // Both value lists start empty: callers add a layer for the default master.
     TGPOSPair(TOpenTypeFeatureSet* aFeatureSet, TGlyphClass* aLeft, TGlyphClass* aRight);
     ~TGPOSPair() override;
+
+    // A font has thousands of pairs, made and freed together: they come from a pool of
+    // blocks (platform/block_pool.h) instead of one heap chunk each.
+    static void* operator new(size_t aSize);
+    static void operator delete(void* aPair, size_t aSize);
 
     TGlyphClass* ClassFirst() const { return fClassFirst; }
     void SetClassFirst(TGlyphClass* aClass) { fClassFirst = aClass; }
