@@ -87,6 +87,11 @@ TType2Operator TCFFCharStrings::ReadOperator(TCFFCharStringReader& aBytes, TCFFO
 {
     while (!aBytes.AtEnd()) {
         const uint8_t b0 = aBytes.ReadUInt8();
+        // Most operands of an outline are small integers of one byte.
+        if (b0 >= 32 && b0 <= 246) {
+            aStack.Push(b0 - 139);
+            continue;
+        }
         if (b0 == 28 || b0 >= 32) {
             aStack.Push(b0 == 255 ? Fixed1616From(aBytes) : DictIntegerFrom(b0, aBytes));
             continue;

@@ -202,8 +202,13 @@ void TCFFCharString::SaveWidth(TBytes& aBytes)
     WriteArgument(aBytes, static_cast<int64_t>(width) - nominalWidth);
 }
 
-void TCFFCharString::WriteArgument(TBytes& aBytes, int64_t aValue)
+inline void TCFFCharString::WriteArgument(TBytes& aBytes, int64_t aValue)
 {
+    // Most deltas of an outline take one byte.
+    if (aValue >= -107 && aValue <= 107) {
+        aBytes[fUsed++] = static_cast<uint8_t>(aValue + 139);
+        return;
+    }
     uint8_t bytes[3] = {};
     const int count = CharStringNumberBytes(aValue, bytes);
     // Room for all three was made; only count of them stay.
