@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     for (TCFFStreamIndex* index : {static_cast<TCFFStreamIndex*>(&entry->CharStrings()),
                                    static_cast<TCFFStreamIndex*>(&entry->SubRoutines()),
                                    static_cast<TCFFStreamIndex*>(&font.SubrsGlobal())})
-        index->AddItem()->WriteBuffer(aData, static_cast<int64_t>(aSize));
+        index->AddItem(aData, static_cast<int64_t>(aSize));
     entry->SubRoutines().CalculateBias(2);
     font.SubrsGlobal().CalculateBias(2);
     TOutlineElements layer(nullptr);

@@ -124,10 +124,10 @@ void TCFFCharStrings::CallSubroutine(TCFFSubroutines* aCalled, TCFFSubroutines* 
     TWorkBudget::TLevel level(aStack.Nesting);
     if (!level)
         RaiseFontExceptionFmt(QStringLiteral("Subroutine stack limit exceeded %d"), {aStack.SubrDepth});
-    TMemoryStream* item = aCalled->Items(static_cast<int32_t>(index));
+    const TCFFIndexItem item = aCalled->Item(static_cast<int32_t>(index));
     // A reader of its own per call, so that a nested call of the same subroutine
     // does not move the caller's position.
-    TCFFCharStringReader subroutine(item->Memory(), item->Size());
+    TCFFCharStringReader subroutine(item.Data, item.Size);
     aStack.SubrDepth = aStack.Nesting.Depth();
     Decode(subroutine, aLocal, aStack);
     aStack.SubrDepth = aStack.Nesting.Depth() - 1;

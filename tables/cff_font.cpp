@@ -113,11 +113,11 @@ TCFFSubroutines* TCFFFontEntry::GetSubroutinesForGlyph(int32_t aIndex)
 void TCFFFontEntry::GetGlyphOutline(int32_t aIndex, const TStandardCodeToGlyphIndex& aStandardCodeToGlyph,
                                     TOutlineElements& aLayer)
 {
-    TMemoryStream* item = fCharStrings->Items(aIndex);
+    const TCFFIndexItem item = fCharStrings->Item(aIndex);
     fCharStrings->Clear();
     fCharStrings->SetLayer(&aLayer);
     TCFFSubroutines* subroutines = fIsCID ? GetSubroutinesForGlyph(aIndex) : fSubr.get();
-    fCharStrings->LoadGlyph(item->Memory(), item->Size(), subroutines);
+    fCharStrings->LoadGlyph(item.Data, item.Size, subroutines);
     fCharStrings->SetLayer(nullptr);
     if (!fCharStrings->IsComposite()) return;
     const int32_t codeA = fCharStrings->CompositeCharacterCodeA();
@@ -207,9 +207,9 @@ void TCFFFont::LoadFromStream(TStream& aStream)
     if (names.Count() > 0) {
         TCFFFontEntry* entry = AddEntry();
         entry->SetName(names.Strings(0));
-        TMemoryStream* dict = topDicts.Items(0);
-        dict->SetPosition(0);
-        entry->LoadFromStream(aStream, *dict);
+        const TCFFIndexItem item = topDicts.Item(0);
+        TPointerStream dict(item.Data, item.Size);
+        entry->LoadFromStream(aStream, dict);
     }
     if (Count() > 0) fSubrsGlobal->CalculateBias(fFonts[0]->CharStringType());
 }
@@ -261,9 +261,10 @@ void TCFFFont::SaveToStream(TStream& aStream)
     SaveSharedIndexes();
 
     TCFFTopDictIndex topDicts(this, nullptr);
-    TMemoryStream* dict = topDicts.AddItem();
+    TMemoryStream dict;
     const int64_t assumedOffset = aStream.Position();
-    entry.SaveDictToStream(*dict, static_cast<int32_t>(assumedOffset));
+    entry.SaveDictToStream(dict, static_cast<int32_t>(assumedOffset));
+    topDicts.AddItem(dict.Memory(), dict.Size());
     topDicts.SaveToStream(aStream);
 
     fSaveStreams->Rewind();

@@ -405,11 +405,16 @@ void TAbstractCFFIndex::LoadFromStream(TStream& aStream)
         if (offsets[i] < offsets[i - 1] || static_cast<int64_t>(offsets[i]) - 1 > available)
             RaiseFontExceptionFmt(QStringLiteral("CFF INDEX offset %d of item %d is wrong"),
                                   {static_cast<int64_t>(offsets[i]), i});
-    for (int32_t i = 0; i < count; ++i) {
-        aStream.SetPosition(dataStart + offsets[i] - 1);
-        ReadItem(i, aStream, static_cast<int32_t>(offsets[i + 1] - offsets[i]));
-    }
+    ReadItems(aStream, offsets, dataStart);
     aStream.SetPosition(dataStart + offsets[count] - 1);
+}
+
+void TAbstractCFFIndex::ReadItems(TStream& aStream, const std::vector<uint32_t>& aOffsets, int64_t aDataStart)
+{
+    for (size_t i = 0; i + 1 < aOffsets.size(); ++i) {
+        aStream.SetPosition(aDataStart + aOffsets[i] - 1);
+        ReadItem(static_cast<int32_t>(i), aStream, static_cast<int32_t>(aOffsets[i + 1] - aOffsets[i]));
+    }
 }
 
 int64_t TAbstractCFFIndex::MeasureIndex(TStream& aStream)
@@ -470,40 +475,62 @@ void TAbstractCFFIndex::SaveToStream(TStream& aStream)
 
 // ---------------------------------------------------------------------------
 
-TMemoryStream* TCFFStreamIndex::Items(int32_t aIndex) const
+TCFFIndexItem TCFFStreamIndex::Item(int32_t aIndex) const
 {
     if (aIndex < 0 || aIndex >= GetCount()) throw EListError(Format(QStringLiteral("List index out of bounds (%d)"), {aIndex}));
-    return fItems[static_cast<size_t>(aIndex)].get();
+    const uint32_t start = aIndex > 0 ? fEnds[static_cast<size_t>(aIndex) - 1] : 0;
+    return {fBytes.data() + start, fEnds[static_cast<size_t>(aIndex)] - start};
 }
 
-TMemoryStream* TCFFStreamIndex::AddItem()
+void TCFFStreamIndex::AddItem(const void* aData, int64_t aSize)
 {
-    fItems.push_back(std::make_unique<TMemoryStream>());
-    return fItems.back().get();
+    if (aSize > 0) {
+        const auto* bytes = static_cast<const uint8_t*>(aData);
+        fBytes.insert(fBytes.end(), bytes, bytes + aSize);
+    }
+    fEnds.push_back(static_cast<uint32_t>(fBytes.size()));
 }
 
 void TCFFStreamIndex::Clear()
 {
-    fItems.clear();
+    fBytes.clear();
+    fEnds.clear();
 }
 
 int32_t TCFFStreamIndex::GetItemSize(int32_t aIndex) const
 {
-    return static_cast<int32_t>(Items(aIndex)->Size());
+    return static_cast<int32_t>(Item(aIndex).Size);
 }
 
 void TCFFStreamIndex::ReadItem(int32_t, TStream& aStream, int32_t aSize)
 {
-    TMemoryStream* item = AddItem();
-    if (aSize > 0) item->CopyFrom(aStream, aSize);
-    item->SetPosition(0);
+    const size_t start = fBytes.size();
+    if (aSize > 0) {
+        fBytes.resize(start + static_cast<size_t>(aSize));
+        aStream.ReadBuffer(fBytes.data() + start, aSize);
+    }
+    fEnds.push_back(static_cast<uint32_t>(fBytes.size()));
+}
+
+// The items lie one after the other in the INDEX: their bytes are read in one copy, and
+// the offsets (checked to grow from 1) are their ends.
+void TCFFStreamIndex::ReadItems(TStream& aStream, const std::vector<uint32_t>& aOffsets, int64_t aDataStart)
+{
+    fEnds.reserve(fEnds.size() + aOffsets.size() - 1);
+    const size_t start = fBytes.size();
+    const int64_t size = aOffsets.back() - 1;
+    if (size > 0) {
+        fBytes.resize(start + static_cast<size_t>(size));
+        aStream.SetPosition(aDataStart);
+        aStream.ReadBuffer(fBytes.data() + start, size);
+    }
+    for (size_t i = 1; i < aOffsets.size(); ++i) fEnds.push_back(static_cast<uint32_t>(start + aOffsets[i] - 1));
 }
 
 void TCFFStreamIndex::WriteItem(int32_t aIndex, TStream& aStream)
 {
-    TMemoryStream* item = Items(aIndex);
-    item->SetPosition(0);
-    if (item->Size() > 0) aStream.CopyFrom(*item, item->Size());
+    const TCFFIndexItem item = Item(aIndex);
+    if (item.Size > 0) aStream.WriteBuffer(item.Data, item.Size);
 }
 
 void TCFFSubroutines::CalculateBias(int32_t aCharstringType)

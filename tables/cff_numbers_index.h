@@ -253,6 +253,9 @@ public:
     virtual int32_t GetItemSize(int32_t) const { return 0; }
     // Takes one item of aSize bytes from aStream's position.
     virtual void ReadItem(int32_t aIndex, TStream& aStream, int32_t aSize) = 0;
+    // Takes every item, whose offsets (checked, the first 1) count from the byte before
+    // aDataStart: by default item by item through ReadItem.
+    virtual void ReadItems(TStream& aStream, const std::vector<uint32_t>& aOffsets, int64_t aDataStart);
     virtual void WriteItem(int32_t aIndex, TStream& aStream) = 0;
 
     // FontException when the offsets decrease, do not start at 1 or reach beyond the
@@ -272,21 +275,35 @@ public:
     static void WriteIndexHead(TStream& aStream, const std::vector<uint32_t>& aEnds);
 };
 
-// Items are byte blocks.
+// One item's bytes, held by its INDEX until the INDEX changes.
+struct TCFFIndexItem {
+    const uint8_t* Data = nullptr;
+    int64_t Size = 0;
+    QByteArray Bytes() const { return QByteArray(reinterpret_cast<const char*>(Data), Size); }
+};
+
+// Items are byte blocks, held one after the other in one block: a charstring INDEX of a
+// few thousand glyphs is one allocation, read from the INDEX's data in one copy.
 class TCFFStreamIndex : public TAbstractCFFIndex {
 public:
     using TAbstractCFFIndex::TAbstractCFFIndex;
     // EListError for an index outside 0..Count-1.
-    TMemoryStream* Items(int32_t aIndex) const;
-    TMemoryStream* AddItem();
+    TCFFIndexItem Item(int32_t aIndex) const;
+    // Appends an item holding a copy of aSize bytes at aData.
+    void AddItem(const void* aData = nullptr, int64_t aSize = 0);
+    void AddItem(const QByteArray& aBytes) { AddItem(aBytes.constData(), aBytes.size()); }
     void Clear() override;
-    int32_t GetCount() const override { return static_cast<int32_t>(fItems.size()); }
+    int32_t GetCount() const override { return static_cast<int32_t>(fEnds.size()); }
     int32_t GetItemSize(int32_t aIndex) const override;
     void ReadItem(int32_t aIndex, TStream& aStream, int32_t aSize) override;
+    void ReadItems(TStream& aStream, const std::vector<uint32_t>& aOffsets, int64_t aDataStart) override;
     void WriteItem(int32_t aIndex, TStream& aStream) override;
 
-protected:
-    std::vector<std::unique_ptr<TMemoryStream>> fItems;
+private:
+    // The items' bytes; item i ends fEnds[i] bytes into them and starts where item i - 1
+    // ends.
+    std::vector<uint8_t> fBytes;
+    std::vector<uint32_t> fEnds;
 };
 
 class TCFFTopDictIndex : public TCFFStreamIndex {

@@ -81,9 +81,9 @@ struct TDecoderFont {
     TCFFFont Font;
     TCFFFontEntry* Entry = Font.AddEntry();
 
-    void AddGlyph(const QString& aText) { Entry->CharStrings().AddItem()->WriteBuffer(Assemble(aText)); }
-    void AddLocal(const QString& aText) { Entry->SubRoutines().AddItem()->WriteBuffer(Assemble(aText)); }
-    void AddGlobal(const QString& aText) { Font.SubrsGlobal().AddItem()->WriteBuffer(Assemble(aText)); }
+    void AddGlyph(const QString& aText) { Entry->CharStrings().AddItem(Assemble(aText)); }
+    void AddLocal(const QString& aText) { Entry->SubRoutines().AddItem(Assemble(aText)); }
+    void AddGlobal(const QString& aText) { Font.SubrsGlobal().AddItem(Assemble(aText)); }
     void Biases()
     {
         Entry->SubRoutines().CalculateBias(2);
@@ -104,7 +104,7 @@ struct TDecoderFont {
 
     QString DecodeText(const QString& aText)
     {
-        Entry->CharStrings().AddItem()->WriteBuffer(Assemble(aText));
+        Entry->CharStrings().AddItem(Assemble(aText));
         return Decode(Entry->CharStrings().Count() - 1);
     }
 };
@@ -207,7 +207,7 @@ TEST(CFFCharStringDecoder, MissingSubroutineIsAListIndexError)
     bare.Biases();
     EXPECT_EQ(bare.DecodeText("-107 callsubr endchar"), "error: List index out of bounds (0)");
     // The error is the platform's list-index error, which a reader of the table can tell apart.
-    font.Entry->CharStrings().AddItem()->WriteBuffer(Assemble("-105 callsubr endchar"));
+    font.Entry->CharStrings().AddItem(Assemble("-105 callsubr endchar"));
     TOutlineElements layer(nullptr);
     EXPECT_THROW(font.Entry->GetGlyphOutline(font.Entry->CharStrings().Count() - 1, {}, layer), EListError);
 }
@@ -304,8 +304,8 @@ TEST(CFFTable, DamagedCharStringFailsItsGlyphAlone)
     TCFFFontEntry* entry = table.CFFFont().AddEntry();
     entry->Matrix2.M[0][0] = 0.001;  // the usual FontMatrix
     entry->Matrix2.M[1][1] = 0.001;
-    entry->CharStrings().AddItem()->WriteBuffer(Assemble("10 10 rmoveto 20 hlineto 1 2 add endchar"));
-    entry->CharStrings().AddItem()->WriteBuffer(Assemble("10 10 rmoveto 20 hlineto endchar"));
+    entry->CharStrings().AddItem(Assemble("10 10 rmoveto 20 hlineto 1 2 add endchar"));
+    entry->CharStrings().AddItem(Assemble("10 10 rmoveto 20 hlineto endchar"));
     // The table answers for its first font after loading; here it is set by hand.
     TMemoryStream saved;
     table.CFFFont().Entries(0)->CharSet().Add(".notdef");
@@ -341,7 +341,7 @@ TEST(CFFTable, DecodesIntoTheOutlineOfAGlyphLayer)
     TCFFFontEntry* entry = table.CFFFont().AddEntry();
     entry->Matrix2.M[0][0] = entry->Matrix2.M[1][1] = 0.001;
     entry->CharSet().Add(".notdef");
-    entry->CharStrings().AddItem()->WriteBuffer(Assemble("10 10 rmoveto 20 hlineto endchar"));
+    entry->CharStrings().AddItem(Assemble("10 10 rmoveto 20 hlineto endchar"));
     TTableCFF read;
     read.LoadFromBytes(table.SavedBytes());
     TLooseLayer layer;
@@ -481,7 +481,7 @@ TEST(CFFCharStrings, EncodeThenDecodeGivesTheRoundedPoints)
     font.AddContour({{300, 300, true}, {300, 500, false}, {500, 500, false}, {500, 300, true}});
     const QByteArray bytes = font.Encode(777);
     TDecoderFont decoder;
-    decoder.Entry->CharStrings().AddItem()->WriteBuffer(bytes);
+    decoder.Entry->CharStrings().AddItem(bytes);
     EXPECT_EQ(decoder.Decode(0), "0,0 100,0 (120,30) (130,60) 100,100 -50,71 | 300,300 (300,500) (500,500) 500,300");
     // the width is the first operand: 777 - 321
     TMemoryStream in(bytes);

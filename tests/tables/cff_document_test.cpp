@@ -224,14 +224,14 @@ TEST(CFFDocument, ASecondMasterGivesItsOwnLayersAndUnderline)
     ASSERT_NE(read.FirstFont(), nullptr);
     EXPECT_EQ(read.FirstFont()->UnderlinePosition(), -100);
     // Each charstring carries the bold layer's width: 640 + 60 - 480 for A, 200 + 60 - 480 for bar.
-    EXPECT_EQ(read.FirstFont()->CharStrings().Items(2)->Bytes().left(2).toHex(), QByteArray("f7") + "70");
-    EXPECT_EQ(read.FirstFont()->CharStrings().Items(3)->Bytes().left(2).toHex(), QByteArray("fb") + "70");
+    EXPECT_EQ(read.FirstFont()->CharStrings().Item(2).Bytes().left(2).toHex(), QByteArray("f7") + "70");
+    EXPECT_EQ(read.FirstFont()->CharStrings().Item(3).Bytes().left(2).toHex(), QByteArray("fb") + "70");
     // The default master written instead: A without the extra width.
     TTableCFF regular;
     ConvertFontToCFF(doc.Font, nullptr, SampleFigures(), regular);
     TTableCFF readRegular;
     readRegular.LoadFromBytes(regular.SavedBytes());
-    EXPECT_EQ(readRegular.FirstFont()->CharStrings().Items(2)->Bytes().left(2).toHex(), QByteArray("f7") + "34");
+    EXPECT_EQ(readRegular.FirstFont()->CharStrings().Item(2).Bytes().left(2).toHex(), QByteArray("f7") + "34");
 }
 
 // ---------------------------------------------------------------------------

@@ -299,7 +299,7 @@ int64_t EndOfSharedIndexes(const QByteArray& aData, QByteArray* aTopDict = nullp
     names.LoadFromStream(in);
     TCFFTopDictIndex dicts(nullptr, nullptr);
     dicts.LoadFromStream(in);
-    if (aTopDict) *aTopDict = dicts.Items(0)->Bytes();
+    if (aTopDict) *aTopDict = dicts.Item(0).Bytes();
     TCFFStringIndex strings(nullptr, nullptr);
     strings.InitForLoading();
     strings.LoadFromStream(in);
@@ -404,9 +404,9 @@ TEST(CFFFontWriter, ReadsBackNamesAndWidths)
     ASSERT_TRUE(read.GetGlyphOutlines(2, {}, layer));
     ASSERT_EQ(layer.Count(), 1);
     // the width 200 equals defaultWidthX: no width operand (vmoveto-free start: rmoveto 10 10)
-    const QByteArray glyph = read.FirstFont()->CharStrings().Items(2)->Bytes();
+    const QByteArray glyph = read.FirstFont()->CharStrings().Item(2).Bytes();
     EXPECT_EQ(glyph.left(3).toHex(), QByteArray("959515"));
-    const QByteArray glyphA = read.FirstFont()->CharStrings().Items(1)->Bytes();
+    const QByteArray glyphA = read.FirstFont()->CharStrings().Item(1).Bytes();
     EXPECT_EQ(glyphA.left(2).toHex(), QByteArray("f734"));  // 640 - 480 = 160
 }
 
@@ -541,7 +541,7 @@ QByteArray CharString(const QList<int32_t>& aNumbers, const QByteArray& aOps)
 QByteArray IndexOf(const QList<QByteArray>& aItems)
 {
     TCFFTopDictIndex i(nullptr, nullptr);
-    for (const QByteArray& item : aItems) i.AddItem()->WriteBuffer(item);
+    for (const QByteArray& item : aItems) i.AddItem(item);
     TMemoryStream s;
     i.SaveToStream(s);
     return s.Bytes();

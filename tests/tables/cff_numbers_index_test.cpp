@@ -272,11 +272,7 @@ TEST(CFFIndex, OffSizeFollowsTheStrictRule)
     EXPECT_EQ(TAbstractCFFIndex::OffSizeFor(65534, 1), 3);
     EXPECT_EQ(TAbstractCFFIndex::OffSizeFor(16777216, 1), 4);
     TBytesIndex index;
-    for (int i = 0; i < 60; ++i) {
-        TMemoryStream* item = index.AddItem();
-        const QByteArray bytes(i < 20 ? 4 : 3, static_cast<char>(i));
-        item->WriteBuffer(bytes);
-    }
+    for (int i = 0; i < 60; ++i) index.AddItem(QByteArray(i < 20 ? 4 : 3, static_cast<char>(i)));
     const QByteArray written = Written([&](TStream& s) { index.SaveToStream(s); });
     EXPECT_EQ(written.left(3).toHex(), QByteArray("003c02"));
     EXPECT_EQ(written.size(), 3 + 61 * 2 + 200);
@@ -284,8 +280,8 @@ TEST(CFFIndex, OffSizeFollowsTheStrictRule)
     TMemoryStream in(written + Hex("aa"));
     back.LoadFromStream(in);
     ASSERT_EQ(back.Count(), 60);
-    EXPECT_EQ(back.Items(59)->Bytes(), QByteArray(3, char(59)));
-    EXPECT_EQ(back.Items(0)->Bytes(), QByteArray(4, char(0)));
+    EXPECT_EQ(back.Item(59).Bytes(), QByteArray(3, char(59)));
+    EXPECT_EQ(back.Item(0).Bytes(), QByteArray(4, char(0)));
     EXPECT_EQ(in.Position(), written.size());
 }
 
