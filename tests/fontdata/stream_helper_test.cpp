@@ -241,6 +241,22 @@ TEST(StreamHelper, TableTextsAndBlocks) {
     EXPECT_EQ(h.ReadAnsiChars(2), QStringLiteral("\u20ACe"));
     EXPECT_EQ(h.ReadAnsiChars(100), QString());  // only what is there
 
+    // The code page's text both ways: Latin-1 but for 0x80..0x9F.
+    const struct {
+        QString Text;
+        const char* Hex;
+    } ansi[] = {{QStringLiteral("Aring.sc"), "4172696e672e7363"},
+                {QStringLiteral("\u00E9\u00A0\u00FF"), "e9a0ff"},
+                {QStringLiteral("a\u0178\u2030"), "619f89"}};
+    for (const auto& c : ansi) {
+        TMemoryStream a;
+        TStreamHelper ah(a);
+        ah.WriteAnsiChars(c.Text);
+        EXPECT_EQ(a.Bytes().toHex(), c.Hex) << c.Text.toStdString();
+        a.SetPosition(0);
+        EXPECT_EQ(ah.ReadAnsiChars(static_cast<int32_t>(a.Size())), c.Text);
+    }
+
     // Odd byte lengths read whole code units only; missing units become U+0000.
     TMemoryStream u(QByteArray::fromHex("0041"));
     EXPECT_EQ(TStreamHelper(u).ReadUTF16BEChars(5), QString(QStringLiteral("A")) + QChar(0));
