@@ -162,7 +162,6 @@ TDeltaClass ClassOf(int32_t v)
         return TDeltaClass::Zero;
     return (v >= -128 && v <= 127) ? TDeltaClass::Byte : TDeltaClass::Word;
 }
-
 // The class at aPos and how many values from there share it, at most 64.
 int32_t MeasureRun(const int32_t* v, int32_t n, int32_t aPos, TDeltaClass& aClass)
 {
@@ -178,32 +177,41 @@ int32_t MeasureRun(const int32_t* v, int32_t n, int32_t aPos, TDeltaClass& aClas
 template <typename TRun> void ForEachPackedRun(const int32_t* v, int32_t n, TRun&& aRun)
 {
     for (int32_t i = 0; i < n; ++i)
-        if (v[i] < -32768 || v[i] > 32767)
+        if (static_cast<uint32_t>(v[i]) + 32768u > 65535u)
             throw EWriteError(QStringLiteral("The delta %1 does not fit 16 bits").arg(v[i]));
     constexpr int32_t kJoinedMax = 63;
     int32_t pos = 0;
+    // The run measured last beyond the one being joined, when it starts at pos: a run that
+    // is not joined is the next one written, and is not measured twice.
+    TDeltaClass nextClass = TDeltaClass::Zero;
+    int32_t nextLen = 0;
     while (pos < n) {
         TDeltaClass cls;
-        int32_t len = MeasureRun(v, n, pos, cls);
+        int32_t len;
+        if (nextLen > 0) {
+            cls = nextClass;
+            len = nextLen;
+            nextLen = 0;
+        } else {
+            len = MeasureRun(v, n, pos, cls);
+        }
         // Join the runs that follow while the joined run keeps one class of storage.
         while (cls != TDeltaClass::Zero && pos + len < n) {
-            TDeltaClass nextClass;
-            const int32_t nextLen = MeasureRun(v, n, pos + len, nextClass);
+            nextLen = MeasureRun(v, n, pos + len, nextClass);
             if (nextClass == cls) {
                 if (len + nextLen > kJoinedMax)
                     break;
                 len += nextLen;
+                nextLen = 0;
                 continue;
             }
             // A single value of the smaller class between two runs of this class.
             const TDeltaClass bridge = cls == TDeltaClass::Byte ? TDeltaClass::Zero : TDeltaClass::Byte;
-            if (nextClass != bridge || nextLen != 1 || pos + len + 1 >= n || len + 1 > kJoinedMax)
-                break;
-            TDeltaClass afterClass;
-            MeasureRun(v, n, pos + len + 1, afterClass);
-            if (afterClass != cls)
+            if (nextClass != bridge || nextLen != 1 || pos + len + 1 >= n || len + 1 > kJoinedMax ||
+                ClassOf(v[pos + len + 1]) != cls)
                 break;
             len += 1;
+            nextLen = 0;
         }
         aRun(cls, pos, len);
         pos += len;
