@@ -285,7 +285,7 @@ void TTupleVariationHeader::BuildPointNumbers(TPackedPointNumbers& aPointNumbers
             if (start <= end && end < pointCount && end < n)
                 AddContourPoints(aPointNumbers, start, end - start + 1, aUseInference, aRounded, aWritten);
         }
-        aPointNumbers.Sort();
+        aPointNumbers.SortNumbers();
         int32_t last = -1;
         for (int32_t i = pointCount; i < n; ++i)
             if (fDeltas[i].Active())

@@ -4,6 +4,7 @@
 // checks every count and run against the bytes of its stream (the stream's end is
 // the end of the data it may read) and raises EReadError where they do not fit.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     // The bytes SaveToFontStream writes.
     int32_t CalcDataSize() const;
     void Encode(std::vector<uint8_t>& aBytes) const;
+
+    // In ascending order. Equal numbers are alike, so an unstable sort gives what Sort
+    // does, without its buffer.
+    void SortNumbers() { std::sort(Raw().begin(), Raw().end()); }
 
     bool UseAll() const { return fUseAll; }
     void SetUseAll(bool v) { fUseAll = v; }
