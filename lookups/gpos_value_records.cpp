@@ -1,5 +1,7 @@
 #include "lookups/gpos_value_records.h"
 
+#include <algorithm>
+
 #include "font/font_container.h"
 #include "fontdata/byte_writer.h"
 #include "layout/gpos_value_layers.h"
@@ -31,6 +33,11 @@ void WriteEmptyValueRecord(TStream& aStream, uint16_t aFormat) {
 
 uint32_t StoreFieldVariation(TStream& aStream, otspec::TValueFormat aDevice, const TGPOSValueHeaders& aHeaders,
                              TItemVariationStore& aStore, TTableOptimizer& aOptimizer) {
+    // Most fields of a font's value records do not vary: they are answered before the
+    // scratch row is made.
+    if (std::none_of(aHeaders.begin(), aHeaders.end(),
+                     [&](const auto& aHeader) { return aHeader->GetSingleValue(aDevice) != 0; }))
+        return 0;
     TItemVariationDataSubtable scratch;
     TDeltaSet* deltas = scratch.AddDeltaSet();
     for (const auto& header : aHeaders) {
