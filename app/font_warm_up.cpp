@@ -9,6 +9,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "platform/installedfonts.h"
+
 namespace vellumite {
 
 namespace {
@@ -131,7 +133,7 @@ TFontWarmUp::~TFontWarmUp() {
 
 void TFontWarmUp::Run() {
     // The configuration is the process's own: loaded once, whichever thread asks.
-    FcInit();
+    InitFontConfiguration();
     std::unique_lock<std::mutex> guard(fLock);
     fConfigured = true;
     fChanged.notify_all();

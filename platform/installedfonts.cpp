@@ -1,16 +1,44 @@
 #include "platform/installedfonts.h"
 
 #include <QSet>
+#include <cstdlib>
 #include <fontconfig/fontconfig.h>
 
 namespace vellumite {
+
+FcConfig* LoadFontConfiguration() {
+    if (!std::getenv("FC_DEBUG")) {
+        if (FcConfig* config = FcConfigCreate()) {
+            bool ok = FcConfigParseAndLoad(config, nullptr, FcTrue);
+            if (ok) {
+                // Without a cache folder fontconfig's own loading adds its defaults.
+                FcStrList* caches = FcConfigGetCacheDirs(config);
+                ok = caches && FcStrListNext(caches);
+                if (caches) FcStrListDone(caches);
+            }
+            if (ok && FcConfigBuildFonts(config)) return config;
+            FcConfigDestroy(config);
+        }
+    }
+    return FcInitLoadConfigAndFonts();
+}
+
+void InitFontConfiguration() {
+    if (FcConfig* config = LoadFontConfiguration()) {
+        // Fontconfig takes its own reference.
+        FcConfigSetCurrent(config);
+        FcConfigDestroy(config);
+    } else {
+        FcInit();
+    }
+}
 
 namespace {
 
 // The file of every font matching aPattern, each once.
 bool ListFiles(FcPattern* aPattern, QStringList& aFiles) {
     aFiles.clear();
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = LoadFontConfiguration();
     if (!config) return false;
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
     FcFontSet* set = objects ? FcFontList(config, aPattern, objects) : nullptr;
@@ -38,7 +66,7 @@ bool ListFiles(FcPattern* aPattern, QStringList& aFiles) {
 QList<TInstalledFace> InstalledFacesOfFamily(const QString& familyName) {
     QList<TInstalledFace> faces;
     if (familyName.isEmpty()) return faces;
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = LoadFontConfiguration();
     if (!config) return faces;
     FcPattern* pattern = FcPatternCreate();
     const QByteArray family = familyName.toUtf8();

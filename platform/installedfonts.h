@@ -6,7 +6,25 @@
 #include <QStringList>
 #include <cstdint>
 
+typedef struct _FcConfig FcConfig;
+
 namespace vellumite {
+
+// The system's font configuration with its fonts, read afresh, as fontconfig's own
+// loading makes it: the configuration file and what it includes, then the fonts of
+// its folders from their caches. Fontconfig's own loading then reads every file of its
+// folder of configuration templates once more, enabled or not, only to record each
+// one's description for listing them; that adds no rule and no font, and is left out
+// here (it is about a third of the reading). Where the configuration cannot be read
+// so (no configuration file, or no cache folder named), or FC_DEBUG asks fontconfig
+// to trace its loading, fontconfig's own loading makes it. The caller owns the result
+// (FcConfigDestroy); null when fontconfig fails.
+FcConfig* LoadFontConfiguration();
+
+// Makes the system's font configuration, loaded as above, the process's current one,
+// as FcInit would. Called before anything else in the process asks fontconfig for it:
+// a configuration made current later would replace one already in use.
+void InitFontConfiguration();
 
 // One installed face of a family: its OS/2 weight class (400 regular, 700 bold)
 // and whether it slants (italic or oblique).
