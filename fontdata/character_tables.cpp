@@ -21,7 +21,7 @@ namespace {
 // The table is made and read by the same build on the same machine, so its records are
 // in the machine's own byte order; the header's order mark refuses any other.
 constexpr uint32_t kMagic = 0x54434C56;  // "VLCT"
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 constexpr uint32_t kByteOrderMark = 0x01020304;
 constexpr int kMaxSources = 12;
 
@@ -43,6 +43,7 @@ enum TSectionKind {
     skVendors,           // TTextPairRecord (ID, name), as a load leaves the list
     skCanonicals,        // TCanonicalRecord, in the order of the character table's list
     skCanonicalMappings, // int32_t, the canonicals' code points one after the other
+    skMappingCodePoints, // int32_t, the code point of each TMappingRecord, in its order
     skSectionCount
 };
 
@@ -138,7 +139,8 @@ struct TCanonicalRecord {
 constexpr uint32_t kRecordSize[skSectionCount] = {
     sizeof(TMappingRecord),   sizeof(TNameRecord),      sizeof(TScriptRecord),   sizeof(TTagRecord),
     sizeof(TBlockRecord),     sizeof(TCodeValueRecord), sizeof(TCodeValueRecord), sizeof(TNameRecord),
-    sizeof(TTextPairRecord),  sizeof(TTextPairRecord),  sizeof(TCanonicalRecord), sizeof(int32_t)};
+    sizeof(TTextPairRecord),  sizeof(TTextPairRecord),  sizeof(TCanonicalRecord), sizeof(int32_t),
+    sizeof(int32_t)};
 
 static_assert(sizeof(TTableHeader) % 4 == 0 && sizeof(TMappingRecord) % 4 == 0 && sizeof(TNameRecord) % 4 == 0 &&
               sizeof(TScriptRecord) % 4 == 0 && sizeof(TBlockRecord) % 4 == 0 && sizeof(TTagRecord) % 4 == 0);
@@ -250,6 +252,7 @@ QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTabl
         r.UppercaseMapping = m.UppercaseMapping;
         r.LowercaseMapping = m.LowercaseMapping;
         w.Append(skMappings, r);
+        w.Append(skMappingCodePoints, m.UnicodeValue);
     }
     uint32_t mappingCount = 0;
     for (int i = 0; i < names.Canonicals().Count(); ++i) {
@@ -309,6 +312,7 @@ TCharacterTables::TCharacterTables(const QByteArray& aTable, const QList<TTableS
         const uint64_t end = h.Sections[s].Offset + uint64_t{h.Sections[s].Count} * kRecordSize[s];
         if (h.Sections[s].Offset < sizeof(TTableHeader) || end > h.TextOffset) return;
     }
+    if (h.Sections[skMappingCodePoints].Count != h.Sections[skMappings].Count) return;
     for (qsizetype i = 0; i < aSources.size(); ++i)
         if (h.SourceSize[i] != aSources[i].Size || h.SourceCrc[i] != aSources[i].Crc) return;
     fData = aTable.constData();
@@ -342,9 +346,21 @@ template <typename TRef> QString TCharacterTables::Text(const TRef& aRef) const 
 
 void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
     if (!fValid) return;
-    std::vector<TUnicodeMapping> entries(fSections[skMappings].Count);
-    auto m = entries.begin();
-    ForEach<TMappingRecord>(skMappings, [&](const TMappingRecord& r) {
+    // The entries are made from their records a block at a time, when first asked for,
+    // and so are the canonical decompositions as the build made them from the same
+    // entries (the table's bytes stay).
+    aNames.Assign(
+        fSections[skMappings].Count,
+        [table = *this](size_t aFirst, size_t aCount, TUnicodeMapping* aOut) { table.FillMappings(aFirst, aCount, aOut); },
+        [table = *this](size_t aFirst, size_t aCount, int32_t* aOut) { table.MappingCodePoints(aFirst, aCount, aOut); },
+        [table = *this] { return table.Canonicals(); });
+}
+
+void TCharacterTables::FillMappings(size_t aFirst, size_t aCount, TUnicodeMapping* aOut) const {
+    const char* p = fData + fSections[skMappings].Offset + aFirst * sizeof(TMappingRecord);
+    for (TUnicodeMapping* m = aOut; m != aOut + aCount; ++m, p += sizeof(TMappingRecord)) {
+        TMappingRecord r;
+        std::memcpy(&r, p, sizeof r);
         m->UnicodeValue = r.UnicodeValue;
         m->UnicodeName = Text(r.Name);
         m->CanonicalCombiningClass = r.CanonicalCombiningClass;
@@ -357,11 +373,12 @@ void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
         m->DecompositionMapping4 = r.Decomposition[3];
         m->UppercaseMapping = r.UppercaseMapping;
         m->LowercaseMapping = r.LowercaseMapping;
-        ++m;
-    });
-    // The canonical decompositions as the build made them from the same entries, made
-    // when first asked for (the table's bytes stay).
-    aNames.Assign(std::move(entries), [table = *this] { return table.Canonicals(); });
+    }
+}
+
+// From the code points held apart, so that indexing them reads a tenth of the bytes.
+void TCharacterTables::MappingCodePoints(size_t aFirst, size_t aCount, int32_t* aOut) const {
+    std::memcpy(aOut, fData + fSections[skMappingCodePoints].Offset + aFirst * sizeof(int32_t), aCount * sizeof(int32_t));
 }
 
 std::unique_ptr<TCanonicals> TCharacterTables::Canonicals() const {

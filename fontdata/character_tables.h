@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,6 +22,7 @@ class TGlyphNames;
 class TLegacyGlyphNameList;
 class TUnicodeArabicShapingEntries;
 class TUnicodeBlocks;
+class TUnicodeMapping;
 class TUnicodeNames;
 class TUnicodeOMPL;
 class TUnicodeScripts;
@@ -85,7 +87,7 @@ public:
     void AddProductionNames(TGlyphNames& aList) const;
 
 private:
-    static constexpr int kSectionCount = 12;
+    static constexpr int kSectionCount = 13;
     struct TSection {
         uint32_t Offset = 0;
         uint32_t Count = 0;
@@ -95,6 +97,10 @@ private:
     std::vector<std::unique_ptr<TItem>> Items(int aSection, F&& aMake) const;
     // The records of a section, each passed to aTake.
     template <typename TRecord, typename F> void ForEach(int aSection, F&& aTake) const;
+    // The Unicode character table's entries aFirst.. aFirst + aCount - 1, into aOut.
+    void FillMappings(size_t aFirst, size_t aCount, TUnicodeMapping* aOut) const;
+    // The code points of the character table's entries aFirst.. aFirst + aCount - 1.
+    void MappingCodePoints(size_t aFirst, size_t aCount, int32_t* aOut) const;
     // The canonical decompositions of the table.
     std::unique_ptr<TCanonicals> Canonicals() const;
     // The glyph names of a section, and in aHashes the hash of each.

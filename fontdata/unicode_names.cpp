@@ -1,6 +1,7 @@
 #include "fontdata/unicode_names.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "fontdata/font_data_types.h"
 #include "platform/format.h"
@@ -121,7 +122,60 @@ void TCanonicals::SortByCount() {
 
 TUnicodeNames::TUnicodeNames() : fCanonicals(std::make_unique<TCanonicals>()) {}
 
-TUnicodeNames::~TUnicodeNames() = default;
+TUnicodeNames::~TUnicodeNames() { ForgetMadeOnDemand(); }
+
+TUnicodeMapping* TUnicodeNames::Items(int index) const {
+    if (index < 0 || index >= Count()) throw std::out_of_range("TUnicodeNames::Items");
+    return Entry(static_cast<size_t>(index));
+}
+
+TUnicodeMapping* TUnicodeNames::Entry(size_t aIndex) const {
+    if (!fFill) return fItems[aIndex];
+    TUnicodeMapping* block = fMadeBlocks[aIndex / kBlockSize].load(std::memory_order_acquire);
+    if (!block) block = MakeBlock(aIndex / kBlockSize);
+    return block + aIndex % kBlockSize;
+}
+
+TUnicodeMapping* TUnicodeNames::MakeBlock(size_t aBlock) const {
+    const std::lock_guard<std::mutex> lock(fBlocksLock);
+    if (TUnicodeMapping* made = fMadeBlocks[aBlock].load(std::memory_order_relaxed)) return made;
+    const size_t first = aBlock * kBlockSize;
+    auto block = std::make_unique<TUnicodeMapping[]>(std::min(kBlockSize, fCount - first));
+    fFill(first, std::min(kBlockSize, fCount - first), block.get());
+    fMadeBlocks[aBlock].store(block.get(), std::memory_order_release);
+    return block.release();
+}
+
+void TUnicodeNames::CodePoints(size_t aFirst, size_t aCount, int32_t* aOut) const {
+    if (fFill) fCodePoints(aFirst, aCount, aOut);
+    else
+        for (size_t i = 0; i < aCount; ++i) aOut[i] = fItems[aFirst + i]->UnicodeValue;
+}
+
+int32_t TUnicodeNames::CodePointAt(size_t aIndex) const {
+    int32_t cp;
+    CodePoints(aIndex, 1, &cp);
+    return cp;
+}
+
+void TUnicodeNames::MakeEveryEntry() {
+    if (!fFill) return;
+    std::vector<TUnicodeMapping> entries(fCount);
+    fFill(0, fCount, entries.data());
+    ForgetMadeOnDemand();
+    fBlock = std::move(entries);
+    fItems.reserve(fBlock.size());
+    for (TUnicodeMapping& m : fBlock) fItems.push_back(&m);
+}
+
+void TUnicodeNames::ForgetMadeOnDemand() {
+    if (fMadeBlocks)
+        for (size_t b = 0; b * kBlockSize < fCount; ++b) delete[] fMadeBlocks[b].load(std::memory_order_relaxed);
+    fMadeBlocks.reset();
+    fFill = nullptr;
+    fCodePoints = nullptr;
+    fCount = 0;
+}
 
 void TUnicodeNames::LoadFromFile(const QString& Filename) {
     TFileStream file(Filename, fmOpenRead | fmShareDenyNone);
@@ -133,6 +187,7 @@ void TUnicodeNames::LoadFromStream(TStream& fsData) {
 }
 
 void TUnicodeNames::Own(std::vector<std::unique_ptr<TUnicodeMapping>> aItems) {
+    ForgetMadeOnDemand();
     fOwned = std::move(aItems);
     fBlock.clear();
     fItems.clear();
@@ -149,11 +204,28 @@ void TUnicodeNames::Assign(std::vector<std::unique_ptr<TUnicodeMapping>> aItems)
 void TUnicodeNames::Assign(std::vector<TUnicodeMapping> aItems,
                            std::function<std::unique_ptr<TCanonicals>()> aMakeCanonicals) {
     ForgetIndex();
+    ForgetMadeOnDemand();
     fOwned.clear();
     fBlock = std::move(aItems);
     fItems.clear();
     fItems.reserve(fBlock.size());
     for (TUnicodeMapping& m : fBlock) fItems.push_back(&m);
+    ForgetCanonicals(std::move(aMakeCanonicals));
+}
+
+void TUnicodeNames::Assign(size_t aCount, TFillEntries aFill, TFillCodePoints aCodePoints,
+                           std::function<std::unique_ptr<TCanonicals>()> aMakeCanonicals) {
+    ForgetIndex();
+    ForgetMadeOnDemand();
+    fOwned.clear();
+    fBlock.clear();
+    fItems.clear();
+    if (aCount > 0) {
+        fCount = aCount;
+        fFill = std::move(aFill);
+        fCodePoints = std::move(aCodePoints);
+        fMadeBlocks = std::make_unique<std::atomic<TUnicodeMapping*>[]>((aCount + kBlockSize - 1) / kBlockSize);
+    }
     ForgetCanonicals(std::move(aMakeCanonicals));
 }
 
@@ -253,7 +325,8 @@ void TUnicodeNames::MakeCanonicals() const {
 void TUnicodeNames::BuildCanonicals() const {
     // A second load replaces the decompositions of the first.
     fCanonicals->Clear();
-    for (const auto& m : fItems) {
+    for (size_t i = 0; i < static_cast<size_t>(Count()); ++i) {
+        const TUnicodeMapping* m = Entry(i);
         if (m->DecompositionType != dtCanonical || m->DecompositionMapping1 <= 32) continue;
         auto canonical = std::make_unique<TCanonical>(m->UnicodeValue);
         Expand(m->DecompositionMapping1, canonical->Mappings(), 1);
@@ -274,9 +347,15 @@ void TUnicodeNames::MakeIndex() const {
     const std::lock_guard<std::mutex> lock(fIndexLock);
     if (fIndexed.load(std::memory_order_relaxed)) return;
     // Entries are in code-point order; of equal ones the first is found.
-    if (fItems.size() < 0xFFFF)
-        for (size_t i = fItems.size(); i-- > 0;)
-            fIndex.Set(fItems[i]->UnicodeValue, static_cast<uint16_t>(i + 1));
+    // Walking back a block of code points at a time.
+    int32_t cps[kBlockSize];
+    if (static_cast<size_t>(Count()) < 0xFFFF)
+        for (size_t end = static_cast<size_t>(Count()); end > 0;) {
+            const size_t first = end > kBlockSize ? end - kBlockSize : 0;
+            CodePoints(first, end - first, cps);
+            for (size_t i = end; i-- > first;) fIndex.Set(cps[i - first], static_cast<uint16_t>(i + 1));
+            end = first;
+        }
     fIndexed.store(true, std::memory_order_release);
 }
 
@@ -284,12 +363,16 @@ TUnicodeMapping* TUnicodeNames::GetUnicodeCodePointInfo(int32_t Index) const {
     if (!fIndexed.load(std::memory_order_acquire)) MakeIndex();
     if (!fIndex.Empty() && Index >= 0 && Index <= TCodePointPages<uint16_t>::kLast) {
         const uint16_t at = fIndex.Get(Index);
-        return at ? fItems[at - 1u] : nullptr;
+        return at ? Entry(at - 1u) : nullptr;
     }
-    auto it = std::lower_bound(fItems.begin(), fItems.end(), Index,
-                               [](const auto& m, int32_t v) { return m->UnicodeValue < v; });
-    if (it == fItems.end() || (*it)->UnicodeValue != Index) return nullptr;
-    return *it;
+    size_t lo = 0, hi = static_cast<size_t>(Count());
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (CodePointAt(mid) < Index) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo == static_cast<size_t>(Count()) || CodePointAt(lo) != Index) return nullptr;
+    return Entry(lo);
 }
 
 QString TUnicodeNames::GetUnicode(int32_t Index) const {
@@ -328,24 +411,26 @@ QString TUnicodeNames::GetCharacterGeneralCategory(int64_t aCharMapping, bool aI
 int32_t TUnicodeNames::SearchPartOfName(const QString& SearchString, int64_t PreviousUnicodeValue,
                                         bool MatchCase, bool FindWholeWordsOnly,
                                         bool SearchBackward) const {
-    if (fItems.empty()) return -1;
+    const size_t count = static_cast<size_t>(Count());
+    if (count == 0) return -1;
     const QString needle = MatchCase ? SearchString : SearchString.toUpper();
     auto matches = [&](const TUnicodeMapping& m) {
         const QString name = MatchCase ? m.UnicodeName : m.UnicodeName.toUpper();
         return FindWholeWordsOnly ? name == needle : name.contains(needle);
     };
     if (SearchBackward) {
-        for (auto it = fItems.rbegin(); it != fItems.rend(); ++it)
-            if ((*it)->UnicodeValue < PreviousUnicodeValue && matches(**it)) return (*it)->UnicodeValue;
+        for (size_t i = count; i-- > 0;)
+            if (CodePointAt(i) < PreviousUnicodeValue && matches(*Entry(i))) return CodePointAt(i);
     } else {
-        for (const auto& m : fItems)
-            if (m->UnicodeValue > PreviousUnicodeValue && matches(*m)) return m->UnicodeValue;
+        for (size_t i = 0; i < count; ++i)
+            if (CodePointAt(i) > PreviousUnicodeValue && matches(*Entry(i))) return CodePointAt(i);
     }
     return -1;
 }
 
 void TUnicodeNames::SortByUnicodeCodePoint() {
     ForgetIndex();
+    MakeEveryEntry();
     std::stable_sort(fItems.begin(), fItems.end(),
                      [](const auto& a, const auto& b) { return a->UnicodeValue < b->UnicodeValue; });
 }

@@ -86,8 +86,9 @@ public:
     TUnicodeNames(const TUnicodeNames&) = delete;
     TUnicodeNames& operator=(const TUnicodeNames&) = delete;
 
-    int Count() const { return static_cast<int>(fItems.size()); }
-    TUnicodeMapping* Items(int index) const { return fItems.at(static_cast<size_t>(index)); }
+    int Count() const { return static_cast<int>(fFill ? fCount : fItems.size()); }
+    // Raises std::out_of_range for an index outside 0..Count-1.
+    TUnicodeMapping* Items(int index) const;
     // Made when first asked for (only shaping asks), from the entries or as the last
     // Assign was told to make them.
     TCanonicals& Canonicals() const;
@@ -101,6 +102,14 @@ public:
     // The same, held in one block; aMakeCanonicals makes the canonical decompositions,
     // as a load builds them from the entries, when they are first asked for.
     void Assign(std::vector<TUnicodeMapping> aItems, std::function<std::unique_ptr<TCanonicals>()> aMakeCanonicals);
+    // aCount entries in code-point order (a table prepared at build time), made a block at a
+    // time when one of the block is first asked for: aFill fills the entries aFirst..
+    // aFirst + aCount - 1 into aOut, aCodePoints their code points without making them.
+    // Most entries are never asked for. aMakeCanonicals as above.
+    using TFillEntries = std::function<void(size_t aFirst, size_t aCount, TUnicodeMapping* aOut)>;
+    using TFillCodePoints = std::function<void(size_t aFirst, size_t aCount, int32_t* aOut)>;
+    void Assign(size_t aCount, TFillEntries aFill, TFillCodePoints aCodePoints,
+                std::function<std::unique_ptr<TCanonicals>()> aMakeCanonicals);
 
     TUnicodeMapping* GetUnicodeCodePointInfo(int32_t Index) const;
     TUnicodeMapping* UnicodeCodePointInfo(int32_t Index) const { return GetUnicodeCodePointInfo(Index); }
@@ -128,8 +137,18 @@ private:
 
     // Takes entries, each of its own.
     void Own(std::vector<std::unique_ptr<TUnicodeMapping>> aItems);
+    // Entry aIndex (in range), made with its block when the entries are made on demand.
+    TUnicodeMapping* Entry(size_t aIndex) const;
+    // The code points of the entries aFirst.. aFirst + aCount - 1 (in range), into aOut.
+    void CodePoints(size_t aFirst, size_t aCount, int32_t* aOut) const;
+    int32_t CodePointAt(size_t aIndex) const;
+    TUnicodeMapping* MakeBlock(size_t aBlock) const;
+    // Entries made on demand become entries of fBlock, every one made.
+    void MakeEveryEntry();
+    // Drops the entries made on demand and their means.
+    void ForgetMadeOnDemand();
 
-    // The entries, in fOwned or in fBlock.
+    // The entries, in fOwned or in fBlock; none while they are made on demand.
     std::vector<TUnicodeMapping*> fItems;
     std::vector<std::unique_ptr<TUnicodeMapping>> fOwned;
     std::vector<TUnicodeMapping> fBlock;
@@ -141,6 +160,13 @@ private:
     mutable std::mutex fIndexLock;
     mutable std::atomic<bool> fIndexed{false};
     mutable TCodePointPages<uint16_t> fIndex;
+    // Entries made on demand: fCount of them, kBlockSize to a block, made under fBlocksLock.
+    static constexpr size_t kBlockSize = 64;
+    size_t fCount = 0;
+    TFillEntries fFill;
+    TFillCodePoints fCodePoints;
+    std::unique_ptr<std::atomic<TUnicodeMapping*>[]> fMadeBlocks;
+    mutable std::mutex fBlocksLock;
 };
 
 // The process-wide character table, created and filled at start-up.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <stdexcept>
 
 #include "foundation/sandbox.h"
 #include "foundation/system_utils.h"
@@ -13,6 +14,7 @@
 #include "fontdata/font_vendors.h"
 #include "fontdata/global_data_module.h"
 #include "fontdata/unicode_mirroring_joining.h"
+#include "fontdata/unicode_names.h"
 #include "support/character_data.h"
 
 using namespace vellumite;
@@ -160,6 +162,31 @@ TEST(CharacterTables, LoadingAnswersAsParsing) {
     ExpectSameBlocks(*GlobalUnicodeBlocks, files.blocks);
     EXPECT_TRUE(GlobalNewGlyphNames->SortedByCodepoint());
     EXPECT_EQ(GlobalNewGlyphNames->GetUnicodeValue("Aacute"), 0xC1);
+}
+
+// The character table's entries are made a block at a time when first asked for: looked
+// up one by one in no order, searched and then read whole, they answer as parsing.
+TEST(CharacterTables, CharacterTableEntriesMadeWhenAskedForAnswerAsParsing) {
+    const TCharacterTables prepared(CarriedValue(kCharacterTablesComponent), CharacterTableSources());
+    const TUnicodeNames& parsed = vellumite::testing::TCharacterData::Get().names;
+    TUnicodeNames names;
+    prepared.FillUnicodeNames(names);
+    ASSERT_EQ(names.Count(), parsed.Count());
+    for (const int32_t cp : {0x10FFFD, 0x41, 0x378, 0x1F600, 0x3400, 0, 0xE9, -1, 0x110000}) {
+        SCOPED_TRACE(cp);
+        const TUnicodeMapping* a = names.GetUnicodeCodePointInfo(cp);
+        const TUnicodeMapping* e = parsed.GetUnicodeCodePointInfo(cp);
+        ASSERT_EQ(a == nullptr, e == nullptr);
+        if (!e) continue;
+        EXPECT_EQ(a->UnicodeName, e->UnicodeName);
+        EXPECT_EQ(a->GeneralCategory, e->GeneralCategory);
+        EXPECT_EQ(names.CombiningClassOf(cp), parsed.CombiningClassOf(cp));
+    }
+    for (const bool backward : {false, true})
+        EXPECT_EQ(names.SearchPartOfName("DIGIT FIVE", backward ? 0x10FFFF : 0, false, false, backward),
+                  parsed.SearchPartOfName("DIGIT FIVE", backward ? 0x10FFFF : 0, false, false, backward));
+    ExpectSameNames(names, parsed);
+    EXPECT_THROW(names.Items(names.Count()), std::out_of_range);
 }
 
 // The name index answers as a scan does (the first entry of a name wins), built from the
