@@ -3,7 +3,14 @@
 // where a reader infers exactly the delta that would have been written.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "variations/glyph_variation_data.h"
 
@@ -141,6 +148,107 @@ struct TInsideRange {
     bool Encloses(double d1) const { return LowNonZero < d1 && d1 < HighNonZero; }
 };
 
+// Bit n - 1 of aBits[i]: the span of n points from i (3 <= n <= aTop) passes the
+// delta-range test, a necessary condition of SpanInferable cheap enough to work out for
+// every span. aWritten: the deltas as written; aRounded: the points rounded.
+void SpanRangeBits(const std::vector<TCoordinatePoint>& aWritten, const std::vector<TCoordinatePoint>& aRounded,
+                   int32_t aCount, int32_t aTop, std::vector<uint64_t>& aBits)
+{
+    for (int32_t i = 0; i < aCount; ++i) {
+        const TCoordinatePoint& di = aWritten[static_cast<size_t>(i)];
+        const TCoordinatePoint& pi = aRounded[static_cast<size_t>(i)];
+        TInsideRange x, y;
+        uint64_t bits = 0;
+        // The span of n points from i ends at e; the one of n - 1 points ended inside it.
+        for (int32_t n = 3, e = i + 1 == aCount ? 0 : i + 1; n <= aTop; ++n) {
+            const TCoordinatePoint& inside = aWritten[static_cast<size_t>(e)];
+            e = e + 1 == aCount ? 0 : e + 1;
+            x.Add(inside.X);
+            y.Add(inside.Y);
+            if (x.Encloses(di.X) || y.Encloses(di.Y))
+                break;
+            const TCoordinatePoint& de = aWritten[static_cast<size_t>(e)];
+            const TCoordinatePoint& pe = aRounded[static_cast<size_t>(e)];
+            if (x.Covered(di.X, de.X, SameValueE7(pi.X, pe.X)) && y.Covered(di.Y, de.Y, SameValueE7(pi.Y, pe.Y)))
+                bits |= uint64_t(1) << (n - 1);
+        }
+        aBits[static_cast<size_t>(i)] = bits;
+    }
+}
+
+#if defined(__SSE2__)
+// SpanRangeBits with the deltas as 16-bit lanes and every range of a span in one
+// register, so that one minimum adds a point to all of them: lanes 0-3 hold the lowest
+// delta inside and the lowest one not 0 (x, y, x, y), lanes 4-7 the complements
+// (~v = -1 - v, which reverses the order) of the highest ones. Every lane starts at
+// 32767: no delta lies above it, and as a complement it stands for -32768, below or at
+// every delta, so a range with nothing in it passes no test. False, with nothing set,
+// when a delta is not a whole number within 16 bits.
+bool SpanRangeBits16(const std::vector<TCoordinatePoint>& aWritten, const std::vector<TCoordinatePoint>& aRounded,
+                     int32_t aCount, int32_t aTop, std::vector<uint64_t>& aBits)
+{
+    // Per point: its deltas as an end (x, y, x, y, ~x, ~y, ~x, ~y), as a point inside
+    // (the lanes of the deltas not 0 given 32767 for a 0), and which of them are not 0.
+    struct TLanes {
+        __m128i End, Inside;
+    };
+    static thread_local std::vector<TLanes> lanes;
+    static thread_local std::vector<uint8_t> nonZero;
+    lanes.resize(static_cast<size_t>(aCount));
+    nonZero.resize(static_cast<size_t>(aCount));
+    for (int32_t i = 0; i < aCount; ++i) {
+        const double x = aWritten[static_cast<size_t>(i)].X, y = aWritten[static_cast<size_t>(i)].Y;
+        if (!(x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767))
+            return false;
+        const int16_t a = static_cast<int16_t>(x), b = static_cast<int16_t>(y);
+        if (a != x || b != y)
+            return false;
+        const int16_t na = static_cast<int16_t>(~a), nb = static_cast<int16_t>(~b);
+        lanes[static_cast<size_t>(i)].End = _mm_setr_epi16(a, b, a, b, na, nb, na, nb);
+        lanes[static_cast<size_t>(i)].Inside = _mm_setr_epi16(a, b, a != 0 ? a : 32767, b != 0 ? b : 32767, na, nb,
+                                                         a != 0 ? na : 32767, b != 0 ? nb : 32767);
+        nonZero[static_cast<size_t>(i)] = static_cast<uint8_t>((a != 0 ? 1 : 0) | (b != 0 ? 2 : 0));
+    }
+    // _mm_movemask_epi8 gives two bits a lane: lane k is 3 << 2k.
+    constexpr int kLowX = 0x0003, kLowY = 0x000C, kLowNonZeroX = 0x0030, kLowNonZeroY = 0x00C0;
+    constexpr int kHighX = 0x0300, kHighY = 0x0C00, kHighNonZeroX = 0x3000, kHighNonZeroY = 0xC000;
+    const __m128i nothing = _mm_set1_epi16(32767);
+    for (int32_t i = 0; i < aCount; ++i) {
+        const __m128i di = lanes[static_cast<size_t>(i)].End;
+        const TCoordinatePoint& pi = aRounded[static_cast<size_t>(i)];
+        __m128i inside = nothing;
+        uint32_t seen = 0;  // bit 0: a delta not 0 in x inside; bit 1: in y
+        uint64_t bits = 0;
+        // The span of n points from i ends at e; the one of n - 1 points ended inside it.
+        for (int32_t n = 3, e = i + 1 == aCount ? 0 : i + 1; n <= aTop; ++n) {
+            inside = _mm_min_epi16(inside, lanes[static_cast<size_t>(e)].Inside);
+            seen |= nonZero[static_cast<size_t>(e)];
+            e = e + 1 == aCount ? 0 : e + 1;
+            // The first end strictly inside the deltas not 0 (lowest < d, ~highest < ~d),
+            // in x or in y: no later end can do.
+            const int enclosed = _mm_movemask_epi8(_mm_cmpgt_epi16(di, inside));
+            if (((enclosed & kLowNonZeroX) && (enclosed & kHighNonZeroX)) ||
+                ((enclosed & kLowNonZeroY) && (enclosed & kHighNonZeroY)))
+                break;
+            // Where the ends' lower delta is above the lowest inside, or (as complements)
+            // their higher one below the highest inside.
+            const int outside =
+                _mm_movemask_epi8(_mm_cmpgt_epi16(_mm_min_epi16(di, lanes[static_cast<size_t>(e)].End), inside));
+            const TCoordinatePoint& pe = aRounded[static_cast<size_t>(e)];
+            // Ends at the same coordinate infer 0 too: only the deltas not 0 count, and
+            // with none inside the test passes.
+            const bool coveredX = SameValueE7(pi.X, pe.X) ? !(seen & 1) || !(outside & (kLowNonZeroX | kHighNonZeroX))
+                                                          : !(outside & (kLowX | kHighX));
+            if (coveredX && (SameValueE7(pi.Y, pe.Y) ? !(seen & 2) || !(outside & (kLowNonZeroY | kHighNonZeroY))
+                                                     : !(outside & (kLowY | kHighY))))
+                bits |= uint64_t(1) << (n - 1);
+        }
+        aBits[static_cast<size_t>(i)] = bits;
+    }
+    return true;
+}
+#endif
+
 } // namespace
 
 bool TTupleVariationHeader::FindLongestSpan(const TContourSpanValues& aValues, int32_t aCount, int32_t& aStart,
@@ -150,36 +258,19 @@ bool TTupleVariationHeader::FindLongestSpan(const TContourSpanValues& aValues, i
     const int32_t top = std::min(aCount - 1, kMaxSpan);
     if (top < 3)
         return false;
-    // Bit n - 1 of maybe[i]: the span of n points from i passes the delta-range test, a
-    // necessary condition of SpanInferable cheap enough to work out for every span.
     static thread_local std::vector<uint64_t> maybe;
     maybe.assign(static_cast<size_t>(aCount), 0);
-    int32_t longest = 0;
-    for (int32_t i = 0; i < aCount; ++i) {
-        const TCoordinatePoint& di = aValues.Written[static_cast<size_t>(i)];
-        const TCoordinatePoint& pi = aValues.Rounded[static_cast<size_t>(i)];
-        TInsideRange x, y;
-        uint64_t bits = 0;
-        // The span of n points from i ends at e; the one of n - 1 points ended inside it.
-        for (int32_t n = 3, e = i + 1 == aCount ? 0 : i + 1; n <= top; ++n) {
-            const TCoordinatePoint& inside = aValues.Written[static_cast<size_t>(e)];
-            e = e + 1 == aCount ? 0 : e + 1;
-            x.Add(inside.X);
-            y.Add(inside.Y);
-            if (x.Encloses(di.X) || y.Encloses(di.Y))
-                break;
-            const TCoordinatePoint& de = aValues.Written[static_cast<size_t>(e)];
-            const TCoordinatePoint& pe = aValues.Rounded[static_cast<size_t>(e)];
-            if (x.Covered(di.X, de.X, SameValueE7(pi.X, pe.X)) && y.Covered(di.Y, de.Y, SameValueE7(pi.Y, pe.Y))) {
-                bits |= uint64_t(1) << (n - 1);
-                longest = std::max(longest, n);
-            }
-        }
-        maybe[static_cast<size_t>(i)] = bits;
-    }
-    for (int32_t n = longest; n >= 3; --n)
+#if defined(__SSE2__)
+    if (!SpanRangeBits16(aValues.Written, aValues.Rounded, aCount, top, maybe))
+#endif
+        SpanRangeBits(aValues.Written, aValues.Rounded, aCount, top, maybe);
+    uint64_t lengths = 0;
+    for (uint64_t bits : maybe)
+        lengths |= bits;
+    const uint64_t* spans = maybe.data();
+    for (int32_t n = 64 - std::countl_zero(lengths); n >= 3; --n)
         for (int32_t i = 0; i < aCount; ++i) {
-            if (!(maybe[static_cast<size_t>(i)] >> (n - 1) & 1))
+            if (!(spans[i] >> (n - 1) & 1))
                 continue;
             const int32_t e = RealIndex(i + n - 1, aCount);
             if (SpanInferable(aValues, aCount, i, e)) {

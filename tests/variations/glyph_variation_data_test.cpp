@@ -178,17 +178,20 @@ TEST(PointChoice, PointsLeftOutAreInferredAsWrittenOnRandomContours)
     // Contours of 3 to 90 points on a coarse grid (shared coordinates are common) whose
     // whole-number deltas come from a few values (so that many runs can be inferred),
     // in stretches that move alike and with zeros. The points a reader is not given
-    // infer exactly the written deltas, and thinning leaves some out.
+    // infer exactly the written deltas, and thinning leaves some out. Every eighth
+    // contour's deltas go beyond 16 bits, where the search takes its other road.
     std::mt19937 random(11);
     int32_t leftOut = 0;
     for (int round = 0; round < 300; ++round) {
         const int n = 3 + static_cast<int>(random() % 88);
+        const double scale = round % 8 == 7 ? 20000 : 1;
         std::vector<TCoordinatePoint> pts, deltas;
         TCoordinatePoint d{0, 0};
         for (int i = 0; i < n; ++i) {
             pts.push_back({double(random() % 8 * 25), double(random() % 8 * 25)});
             if (random() % 4 == 0)
-                d = {double(static_cast<int>(random() % 5) - 2), double(static_cast<int>(random() % 3) - 1)};
+                d = {double(static_cast<int>(random() % 5) - 2) * scale,
+                     double(static_cast<int>(random() % 3) - 1) * scale};
             deltas.push_back(random() % 16 == 0 ? TCoordinatePoint{d.X + 0.4, d.Y} : d);
         }
         const TVarGlyphOutline o = Contours({pts});
