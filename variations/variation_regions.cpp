@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "fontdata/font_data_types.h"
 #include "fontdata/stream_helper.h"
@@ -214,11 +216,21 @@ TFontMaster* FindByTuple(const TFontMasterReferenceList& aList, const TVarTuple&
 
 void SortByOrigin(TFontMasterReferenceList& aList, const TFontMaster& aOrigin)
 {
+    // Each master's distance is worked out once, not at every comparison; the few masters
+    // are sorted by insertion, which keeps equal distances in their order.
     const TVarTuple& origin = aOrigin.Tuple();
-    aList.Sort([&](TFontMaster* const& a, TFontMaster* const& b) {
-        const double d = a->Tuple().Distance(origin) - b->Tuple().Distance(origin);
-        return d < 0 ? -1 : (d > 0 ? 1 : 0);
-    });
+    thread_local std::vector<std::pair<double, TFontMaster*>> byDistance;
+    byDistance.clear();
+    for (TFontMaster* m : aList) {
+        const std::pair<double, TFontMaster*> item(m->Tuple().Distance(origin), m);
+        size_t k = byDistance.size();
+        byDistance.push_back(item);
+        for (; k > 0 && item.first - byDistance[k - 1].first < 0; --k)
+            byDistance[k] = byDistance[k - 1];
+        byDistance[k] = item;
+    }
+    for (int32_t i = 0; i < aList.Count(); ++i)
+        aList.SetItem(i, byDistance[static_cast<size_t>(i)].second);
 }
 
 } // namespace vellumite
