@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 #include "designspace/font_masters.h"
 #include "designspace/named_instances.h"
 #include "designspace/style_attributes.h"
@@ -280,16 +284,45 @@ void TVarImporter::InstantiateMasters()
             coordinates.SetItem(a, static_cast<float>(axes.Items(a)->UserToDesignSpace(coordinates[a])));
     }
 
+    // The glyphs' headers share a few tuples: each tuple's master is looked for once and
+    // remembered by the tuple's exact values. Masters are only appended here, so the
+    // master found first for a tuple stays the one ForceMaster would find.
+    struct TKnownTuple {
+        TVarTuple Tuple;
+        TFontMaster* Master;
+    };
+    std::vector<TKnownTuple> known;
+    size_t lastKnown = 0;
+    auto sameBits = [](const TVarTuple& a, const TVarTuple& b) {
+        if (a.Count() != b.Count()) return false;
+        for (int32_t k = 0; k < a.Count(); ++k)
+            if (std::bit_cast<uint64_t>(a[k]) != std::bit_cast<uint64_t>(b[k])) return false;
+        return true;
+    };
+    auto masterOf = [&](const TVarTuple& aTuple) {
+        // The tuple met last first: a glyph's headers mostly repeat the one before's.
+        for (size_t k = 0; k < known.size(); ++k) {
+            const size_t at = (lastKnown + k) % known.size();
+            if (sameBits(known[at].Tuple, aTuple)) {
+                lastKnown = at;
+                return known[at].Master;
+            }
+        }
+        TVarTuple copy;
+        copy.Assign(aTuple);
+        TFontMaster* master = masters.ForceMaster(copy, true);
+        known.push_back({TVarTuple(), master});
+        known.back().Tuple.Assign(aTuple);
+        lastKnown = known.size() - 1;
+        return master;
+    };
     auto forEachTuple = [&](auto&& aVisit) {
         for (int32_t g = 0; g < fGlyphVariations->Count(); ++g) {
             TTupleVariationHeaders& headers = *fGlyphVariations->Items(g);
             for (int32_t h = 0; h < headers.Count(); ++h) {
                 const TTupleVariationHeader& header = *headers.Items(h);
-                for (const TVarTuple* tuple : {&header.PeakTuple(), &header.StartTuple(), &header.EndTuple()}) {
-                    TVarTuple copy;
-                    copy.Assign(*tuple);
-                    aVisit(headers, masters.ForceMaster(copy, true));
-                }
+                for (const TVarTuple* tuple : {&header.PeakTuple(), &header.StartTuple(), &header.EndTuple()})
+                    aVisit(headers, masterOf(*tuple));
             }
         }
     };
