@@ -89,7 +89,7 @@ private:
     TGlyphNameList fOwned;
     std::vector<std::vector<TGlyphName>> fBlocks;
     bool fSortedByCodepoint = false;
-    // Open addressing over a power-of-two table at most half full, probed linearly:
+    // Open addressing over a power-of-two table at most three quarters full, probed linearly:
     // an entry's index beside the hash of its name, -1 in an empty slot.
     struct TNameSlot {
         uint32_t Hash = 0;
