@@ -18,6 +18,7 @@
 #include "designspace/variation_axes.h"
 #include "glyph/glyph_layer_instance.h"
 #include "glyph/layer_kinds.h"
+#include "platform/small_owner_list.h"
 
 namespace vellumite {
 
@@ -199,7 +200,7 @@ private:
         return false;
     }
 
-    std::vector<std::unique_ptr<TGlyphLayerMaster>> fItems;
+    TSmallOwnerList<TGlyphLayerMaster> fItems;
     TLayerStates fStates;
     bool fCalcCompatibleLayers = false;
     bool fCalcInterpolationIssues = false;

@@ -23,6 +23,7 @@
 #include "glyph/composite_member.h"
 #include "glyph/outline_owners.h"
 #include "glyph/path_data.h"
+#include "platform/small_owner_list.h"
 #include "platform/streams.h"
 
 namespace vellumite {
@@ -432,7 +433,7 @@ private:
     TOutlineContours fOutlineContours{false};
     TOutlineComponents fOutlineComponents;
     TCustomOutline* fParent;  // the owner, not owned; may be nullptr for a free list
-    std::vector<std::unique_ptr<TOutlineElement>> fItems;
+    TSmallOwnerList<TOutlineElement> fItems;
 };
 
 // Builds the decomposition caches of a list's components for one hit or crossing
