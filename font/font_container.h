@@ -225,6 +225,7 @@ public:
     // --- the outline model's and the metrics' view ---
     int32_t GlyphCount() const override { return Count(); }
     TCustomGlyphContainer* GetGlyph(int32_t aIndex) const override { return Items(aIndex); }
+    TCustomMetricsGlyph* MetricsGlyphAt(int32_t aIndex) const override { return Items(aIndex); }
     // The first glyph with the trimmed name (through the name index while a fast
     // search is open); nullptr for none.
     TCustomGlyphContainer* GlyphByName(const QString& aName) const override;

@@ -326,6 +326,11 @@ void TCustomMetricsGlyph::UpdateUseMyMetrics()
 
 // --- the font -------------------------------------------------------------------------
 
+TCustomMetricsGlyph* TCustomMetricsFont::MetricsGlyphAt(int32_t aIndex) const
+{
+    return AsMetricsGlyph(GetGlyph(aIndex));
+}
+
 int32_t TCustomMetricsFont::ProcessLinkedMetrics()
 {
     int32_t passes = 0;
@@ -333,7 +338,7 @@ int32_t TCustomMetricsFont::ProcessLinkedMetrics()
         ++passes;
         int32_t updated = 0;
         for (int32_t i = 0; i < GlyphCount(); ++i) {
-            TCustomMetricsGlyph* glyph = AsMetricsGlyph(GetGlyph(i));
+            TCustomMetricsGlyph* glyph = MetricsGlyphAt(i);
             if (!glyph || !glyph->GetStates().Contains(gsChanging)) continue;
             // A glyph waits until every glyph it is built from is done.
             if (glyph->LayersHasChangingDependancy().Contains(gsChanging)) continue;

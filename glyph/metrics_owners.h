@@ -103,6 +103,9 @@ public:
     // Moves, in the default-master layer of every glyph, each component that
     // refers to aMember by aDiffX.
     virtual void MoveCompositeMembers(TCustomGlyphContainer* aMember, double aDiffX) = 0;
+    // The glyph at aIndex as its metrics see it; nullptr when it has no metrics. A font
+    // whose glyphs all have them answers without a type check per glyph.
+    virtual TCustomMetricsGlyph* MetricsGlyphAt(int32_t aIndex) const;
 
     // Evaluates the linked metrics of every glyph that still carries gsChanging,
     // glyphs after the glyphs they are built from, in passes over the glyph list
