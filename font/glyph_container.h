@@ -26,6 +26,7 @@
 #include "glyph/layer_stack.h"
 #include "glyph/metrics_owners.h"
 #include "platform/enumset.h"
+#include "platform/pooled_object.h"
 #include "platform/streams.h"
 
 namespace vellumite {
@@ -36,7 +37,7 @@ class TFontMaster;
 
 using TGlyphExportOptions = TEnumSet<TGlyphExportOption, uint16_t>;
 
-class TGlyphContainer : public TCustomMetricsGlyph {
+class TGlyphContainer : public TCustomMetricsGlyph, public TPooledObject<TGlyphContainer> {
 public:
     // aFontContainerList: the font (not owned; nullptr for a glyph outside any font).
     // Unless aTemp the glyph starts in gsNew.

@@ -10,6 +10,7 @@
 #include "designspace/base_layer.h"
 #include "designspace/font_masters.h"
 #include "glyph/glyph_layer.h"
+#include "platform/pooled_object.h"
 
 namespace vellumite {
 
@@ -79,7 +80,7 @@ protected:
     bool fIgnore = false;
 };
 
-class TGlyphLayerMaster : public TGlyphLayerNew {
+class TGlyphLayerMaster : public TGlyphLayerNew, public TPooledObject<TGlyphLayerMaster> {
 public:
     TGlyphLayerMaster(TGlyphLayers* aOwner, TFontMaster* aMaster);
 

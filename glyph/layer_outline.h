@@ -18,6 +18,7 @@
 #include "geometry/selection_lists.h"
 #include "glyph/layer_owner.h"
 #include "glyph/outline_elements.h"
+#include "platform/pooled_object.h"
 #include "platform/streams.h"
 
 namespace vellumite {
@@ -25,7 +26,7 @@ namespace vellumite {
 class TDrawingCanvas;
 class TFontMasterReferenceList;
 
-class TOutlineBase : public TCustomOutline {
+class TOutlineBase : public TCustomOutline, public TPooledObject<TOutlineBase> {
 public:
     // A free-standing outline when aParent is nullptr.
     explicit TOutlineBase(TCustomGlyphLayer* aParent);
