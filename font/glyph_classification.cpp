@@ -217,7 +217,8 @@ void TGlyphContainer::InitOTTypeCalc(bool aRecalcOTType)
     fLigaCompCountCalc = 0;
     if (!aRecalcOTType) return;
     TGlyphOpenTypeType c = OTTypeOfCodePoint(FirstCodePoint());
-    if (c == gotUnassigned) {
+    // Only a name with a dot has a suffix: the others are not taken apart.
+    if (c == gotUnassigned && fName.contains(u'.')) {
         const TComplexGlyphName name(fName);
         if (!name.SuffixList().isEmpty())
             if (TGlyphContainer* base = GlyphNamed(name.GlyphNameWithoutSuffix())) c = base->fOTTypeCalc;
