@@ -368,6 +368,7 @@ void TTupleVariationHeader::BuildPointNumbers(TPackedPointNumbers& aPointNumbers
 {
     aPointNumbers.Reset();
     const int32_t n = fDeltas.Count();
+    aPointNumbers.Reserve(n);
     if (fOutline && fOutline->GlyphType == gtSimple) {
         const int32_t pointCount = static_cast<int32_t>(fOutline->Points.size());
         for (int32_t k = 0; k < fOutline->ContourCount(); ++k) {

@@ -41,6 +41,8 @@ public:
     // In ascending order. Equal numbers are alike, so an unstable sort gives what Sort
     // does, without its buffer.
     void SortNumbers() { std::sort(Raw().begin(), Raw().end()); }
+    // Room for aCount numbers, so that adding them one by one allocates once.
+    void Reserve(int32_t aCount) { Raw().reserve(static_cast<size_t>(std::max(aCount, 0))); }
 
     bool UseAll() const { return fUseAll; }
     void SetUseAll(bool v) { fUseAll = v; }
