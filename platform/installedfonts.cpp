@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <cstdlib>
+#include <mutex>
 #include <fontconfig/fontconfig.h>
 
 namespace vellumite {
@@ -24,13 +25,18 @@ FcConfig* LoadFontConfiguration() {
 }
 
 void InitFontConfiguration() {
-    if (FcConfig* config = LoadFontConfiguration()) {
-        // Fontconfig takes its own reference.
-        FcConfigSetCurrent(config);
-        FcConfigDestroy(config);
-    } else {
-        FcInit();
-    }
+    // Once per process, as FcInit loads it once: made current again, a configuration
+    // would replace the one in use.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (FcConfig* config = LoadFontConfiguration()) {
+            // Fontconfig takes its own reference.
+            FcConfigSetCurrent(config);
+            FcConfigDestroy(config);
+        } else {
+            FcInit();
+        }
+    });
 }
 
 namespace {

@@ -22,8 +22,9 @@ namespace vellumite {
 FcConfig* LoadFontConfiguration();
 
 // Makes the system's font configuration, loaded as above, the process's current one,
-// as FcInit would. Called before anything else in the process asks fontconfig for it:
-// a configuration made current later would replace one already in use.
+// as FcInit would; later calls do nothing. Called before anything else in the process
+// asks fontconfig for it: a configuration made current later would replace one already
+// in use.
 void InitFontConfiguration();
 
 // One installed face of a family: its OS/2 weight class (400 regular, 700 bold)

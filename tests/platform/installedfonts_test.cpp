@@ -80,3 +80,11 @@ TEST(FontConfiguration, AnswersAsFontconfigsOwnLoading) {
     FcConfigDestroy(ours);
     FcConfigDestroy(theirs);
 }
+
+// Made current once: a second call keeps the configuration in use.
+TEST(FontConfiguration, MadeCurrentOnce) {
+    InitFontConfiguration();
+    FcConfig* first = FcConfigGetCurrent();
+    InitFontConfiguration();
+    EXPECT_EQ(FcConfigGetCurrent(), first);
+}
