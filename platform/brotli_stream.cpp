@@ -2,7 +2,10 @@
 
 #include <brotli/encode.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "platform/large_pages.h"
 
@@ -10,22 +13,16 @@ namespace vellumite {
 
 namespace {
 
-// The encoder's own memory. At the highest qualities it fills working tables of
-// megabytes (matches, graph nodes, histograms) that it reaches all over, so that on
-// small pages nearly every step misses the address cache and each new page is a
-// fault: those blocks go on large pages (about a tenth less processor time at quality
-// 11 on a font of half a megabyte). The blocks sized by the window (the ring buffer and
-// the match finder's tree, 16 MiB and more at the window the WOFF2 writer asks for)
-// stay on small pages: a font touches only the part its length reaches. The
-// compressed bytes are the same either way.
+// Blocks of at least this size are kept when the encoder frees them and handed back to
+// its next request that fits: at quality 11 it makes and drops the same working blocks
+// (matches, graph nodes, histograms, megabytes each) for every part of its input, and
+// memory new to the process costs a page fault and a cleared page per page, where a
+// block used before costs nothing.
+constexpr size_t kKeptBlock = size_t(64) << 10;
+// The blocks sized by the window (the ring buffer and the match finder's tree, 16 MiB
+// and more at the window the WOFF2 writer asks for), of which an input reaches only the
+// start: the tree holds 8 bytes a position after a table of 512 KiB, the ring buffer one.
 constexpr size_t kWindowSizedBlock = size_t(16) << 20;
-
-void* AllocateEncoderBlock(void*, size_t aBytes)
-{
-    const bool filled = aBytes >= kLargePageSize && aBytes < kWindowSizedBlock;
-    return filled ? AllocateOnLargePages(aBytes) : std::malloc(aBytes);
-}
-void FreeEncoderBlock(void*, void* aBlock) { std::free(aBlock); }
 
 [[noreturn]] void RaiseCompressionError() {
     throw EBrotliCompressionError(QStringLiteral("Brotli compression error"));
@@ -47,6 +44,102 @@ uint32_t QualityOf(TBrotliCompressionLevel aLevel) {
 
 } // namespace
 
+// The encoder's own memory, one per stream. At the highest qualities it fills working
+// tables of megabytes that it reaches all over, so that on small pages nearly every step
+// misses the address cache and each new page is a fault: blocks of a large page or more
+// go on large pages, those sized by the window only as far as the input reaches (each
+// large page touched is cleared whole). Blocks it frees are kept for its next requests
+// (above) and given back when the encoder is destroyed. The compressed bytes are the
+// same either way.
+class TBrotliEncoderMemory {
+public:
+    TBrotliEncoderMemory() = default;
+    TBrotliEncoderMemory(const TBrotliEncoderMemory&) = delete;
+    TBrotliEncoderMemory& operator=(const TBrotliEncoderMemory&) = delete;
+    ~TBrotliEncoderMemory() { Release(); }
+
+    // The uncompressed bytes the stream expects, for the window-sized blocks' advice.
+    void Expect(size_t aBytes) { FExpected = aBytes; }
+
+    // Null when memory runs out, which the encoder reports as its error.
+    void* Allocate(size_t aBytes) noexcept
+    {
+        if (aBytes < kKeptBlock) return std::malloc(aBytes);
+        // The smallest kept block that holds the request.
+        auto best = FIdle.end();
+        for (auto it = FIdle.begin(); it != FIdle.end(); ++it)
+            if (it->Capacity >= aBytes && (best == FIdle.end() || it->Capacity < best->Capacity)) best = it;
+        TBlock block;
+        if (best != FIdle.end()) {
+            block = *best;
+            *best = FIdle.back();
+            FIdle.pop_back();
+        } else {
+            block = {NewBlock(aBytes), aBytes};
+            if (block.Address == nullptr) return nullptr;
+        }
+        try {
+            FInUse.push_back(block);
+        } catch (const std::bad_alloc&) {
+            std::free(block.Address);
+            return nullptr;
+        }
+        return block.Address;
+    }
+
+    void Free(void* aBlock) noexcept
+    {
+        if (aBlock == nullptr) return;
+        for (TBlock& b : FInUse)
+            if (b.Address == aBlock) {
+                try {
+                    FIdle.push_back(b);
+                } catch (const std::bad_alloc&) {
+                    std::free(aBlock);
+                }
+                b = FInUse.back();
+                FInUse.pop_back();
+                return;
+            }
+        std::free(aBlock);
+    }
+
+    // Gives the kept blocks back.
+    void Release()
+    {
+        for (const TBlock& b : FIdle) std::free(b.Address);
+        FIdle.clear();
+    }
+
+private:
+    struct TBlock {
+        void* Address = nullptr;
+        size_t Capacity = 0;
+    };
+
+    void* NewBlock(size_t aBytes) const
+    {
+        if (aBytes < kLargePageSize) return std::malloc(aBytes);
+        if (aBytes < kWindowSizedBlock) return AllocateOnLargePages(aBytes);
+        const size_t reached = std::min(aBytes, FExpected * 8 + (size_t(1) << 20));
+        return AllocateOnLargePages(aBytes, reached);
+    }
+
+    std::vector<TBlock> FIdle;
+    std::vector<TBlock> FInUse;
+    size_t FExpected = 0;
+};
+
+namespace {
+
+void* AllocateEncoderBlock(void* aMemory, size_t aBytes)
+{
+    return static_cast<TBrotliEncoderMemory*>(aMemory)->Allocate(aBytes);
+}
+void FreeEncoderBlock(void* aMemory, void* aBlock) { static_cast<TBrotliEncoderMemory*>(aMemory)->Free(aBlock); }
+
+} // namespace
+
 TCustomBrotliStream::TCustomBrotliStream(TStream& Dest) : FStream(Dest), FStreamPos(Dest.Position()) {}
 
 TBrotliCompressionStream::TBrotliCompressionStream(TStream& Dest) : TBrotliCompressionStream(Dest, bcGood, 22) {}
@@ -54,7 +147,8 @@ TBrotliCompressionStream::TBrotliCompressionStream(TStream& Dest) : TBrotliCompr
 TBrotliCompressionStream::TBrotliCompressionStream(TStream& Dest, TBrotliCompressionLevel CompressionLevel,
                                                    int32_t WindowBits, TBrotliContent Content)
     : TCustomBrotliStream(Dest) {
-    FState = BrotliEncoderCreateInstance(AllocateEncoderBlock, FreeEncoderBlock, nullptr);
+    FMemory = std::make_unique<TBrotliEncoderMemory>();
+    FState = BrotliEncoderCreateInstance(AllocateEncoderBlock, FreeEncoderBlock, FMemory.get());
     if (FState == nullptr) RaiseCompressionError();
     // The encoder keeps the window within its standard range when it starts; a
     // negative request is refused here rather than wrapped into a huge one.
@@ -79,6 +173,7 @@ TBrotliCompressionStream::~TBrotliCompressionStream() {
 void TBrotliCompressionStream::FreeEncoder() {
     if (FState != nullptr) BrotliEncoderDestroyInstance(FState);
     FState = nullptr;
+    if (FMemory) FMemory->Release();
 }
 
 void TBrotliCompressionStream::FlushOutput() {
@@ -97,6 +192,8 @@ int64_t TBrotliCompressionStream::Write(const void* Buffer, int64_t Count) {
     if (FState == nullptr || Count < 0) RaiseCompressionError();
     const uint8_t* next = static_cast<const uint8_t*>(Buffer);
     size_t available = static_cast<size_t>(Count);
+    // The encoder makes its window-sized blocks when it first takes input.
+    if (FTotalIn == 0) FMemory->Expect(available);
     while (available > 0 || BrotliEncoderHasMoreOutput(FState)) {
         size_t availableOut = 0;
         const size_t before = available;

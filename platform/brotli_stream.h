@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/exception.h"
 #include "platform/streams.h"
@@ -23,6 +24,7 @@ VELLUMITE_DECLARE_EXCEPTION(EBrotliError, Exception);
 VELLUMITE_DECLARE_EXCEPTION(EBrotliCompressionError, EBrotliError);
 
 class TCustomBrotliStream;
+class TBrotliEncoderMemory;
 // Called after each block of compressed output reaches the destination.
 using TBrotliProgressEvent = std::function<void(TCustomBrotliStream* Sender)>;
 
@@ -89,6 +91,8 @@ private:
     void FlushOutput();
     void FreeEncoder();
 
+    // The encoder's blocks; outlives FState, which frees into it.
+    std::unique_ptr<TBrotliEncoderMemory> FMemory;
     BrotliEncoderStateStruct* FState = nullptr;
     uint64_t FTotalIn = 0;
 };

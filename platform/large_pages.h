@@ -9,18 +9,24 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 namespace vellumite {
 
 constexpr size_t kLargePageSize = size_t(2) << 20;
 
-inline void* AllocateOnLargePages(size_t aBytes)
+inline size_t RoundedToLargePages(size_t aBytes) { return (aBytes + kLargePageSize - 1) & ~(kLargePageSize - 1); }
+
+// aAdvised: how much of the block, from its start, is advised (all of it by default),
+// for a big block of which only the start is filled.
+inline void* AllocateOnLargePages(size_t aBytes, size_t aAdvised = SIZE_MAX)
 {
-    const size_t rounded = (aBytes + kLargePageSize - 1) & ~(kLargePageSize - 1);
+    const size_t rounded = RoundedToLargePages(aBytes);
     void* p = std::aligned_alloc(kLargePageSize, rounded);
-    if (p) madvise(p, rounded, MADV_HUGEPAGE);
+    if (p) madvise(p, RoundedToLargePages(std::min(aAdvised, aBytes)), MADV_HUGEPAGE);
     return p;
 }
 
