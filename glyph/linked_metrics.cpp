@@ -256,6 +256,12 @@ void TOutlineMetrics::ExpressionCallback(TBasicExpression& Sender, TExpressionDe
         componentIndex = FindComponentOf(*elements, reference, aDestination == edRSB || aDestination == edBSB);
         if (componentIndex < 0) return;
     }
+    // The advances are the reference's own: no box is needed for them.
+    if (aDestination == edAW || aDestination == edAH) {
+        aValue = aDestination == edAW ? rm.ValueAW() : rm.ValueAH();
+        aValid = true;
+        return;
+    }
     const double angle = (font ? font->ItalicAngle(fParent->BaseLayer()) : 0) * std::numbers::pi / 180;
     const TDoubleRect s = fParent->GetSkewedBoundingBox(componentIndex, angle);
     const TDoubleRect own = RevSlantedBox();
@@ -267,10 +273,9 @@ void TOutlineMetrics::ExpressionCallback(TBasicExpression& Sender, TExpressionDe
     case edRSB:
         aValue = (scale >= 0 ? scale * rm.ValueRSBSlanted() : -scale * rm.ValueLSBSlanted()) - own.Right + s.Right;
         break;
-    case edAW: aValue = rm.ValueAW(); break;
-    case edAH: aValue = rm.ValueAH(); break;
     case edTSB: aValue = rm.ValueTSB() - ink.Bottom + s.Bottom; break;
     case edBSB: aValue = rm.ValueBSB() + ink.Top - s.Top; break;
+    default: break;
     }
     aValid = true;
 }
