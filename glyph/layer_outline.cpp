@@ -252,15 +252,13 @@ void TOutlineBase::ComponentContours(int32_t aIndex, TOutlineContours& aContours
 }
 
 TDoubleRect TOutlineBase::GetSkewedBoundingBox(int32_t aIndex, double aAngle) const {
-    TOutlineContours contours;
-    ComponentContours(aIndex, contours);
     TSkewRecord skew{};
     skew.AngleX = aAngle;
     TDoubleRect box{};
     bool found = false;
-    for (int32_t i = 0; i < contours.Count(); ++i) {
-        if (contours[i]->Count() <= 2) continue;
-        const TDoubleRect b = contours[i]->VisualBoundingBoxSkewed(skew);
+    const auto add = [&](const TContour& aContour) {
+        if (aContour.Count() <= 2) return;
+        const TDoubleRect b = aContour.VisualBoundingBoxSkewed(skew);
         if (!found) box = b;
         else {
             box.Left = std::min(box.Left, b.Left);
@@ -269,7 +267,25 @@ TDoubleRect TOutlineBase::GetSkewedBoundingBox(int32_t aIndex, double aAngle) co
             box.Bottom = std::max(box.Bottom, b.Bottom);
         }
         found = true;
+    };
+    const TCompositeMember& member = *fElements.OutlineComponents().Items(aIndex);
+    TComponentExpansion expansion(member.fGlyph);
+    if (!expansion.Allowed()) return box;
+    const std::unique_ptr<TCustomLayerInstance> instance = member.fGlyph->InstanceNeededEx(BaseLayer());
+    TOutlineElements* elements = instance ? instance->Elements() : nullptr;
+    if (!elements) return box;
+    if (member.xScale == 1 && member.yScale == 1 && member.scale01 == 0 && member.scale10 == 0 &&
+        member.offsetX == 0 && member.offsetY == 0 && !member.OppositeDirection &&
+        elements->OutlineComponents().Count() == 0) {
+        // Placed as it is, a glyph of paths only is measured where its contours lie,
+        // without copying them.
+        const TOutlineContours& contours = elements->OutlineContours();
+        for (int32_t i = 0; i < contours.Count(); ++i) add(*contours[i]);
+        return box;
     }
+    TOutlineContours contours;
+    elements->ConvertToSimple(contours, member.GetMatrix(), member.OppositeDirection);
+    for (int32_t i = 0; i < contours.Count(); ++i) add(*contours[i]);
     return box;
 }
 
