@@ -683,10 +683,14 @@ void TFontContainer::OpenTypeFeaturesChanged()
 void TFontContainer::ProcessAutoAttach()
 {
     fFeatureSet->ClearAnchorInternalFlags();
-    ForEachGlyph([](TGlyphContainer& g) {
+    bool attaching = false;
+    ForEachGlyph([&](TGlyphContainer& g) {
         g.DoStateChange({gsChanging}, {gsAutoAttachProcessed, gsProcessedLinkedMetrics});
+        attaching = attaching || g.AutoAttach();
     });
-    {
+    // The name index is built only when some glyph places its members: an imported
+    // font often has none, and the index then costs a pass over every name for nothing.
+    if (attaching) {
         const TFastGlyphNameSearchScope window(GlyphNames());
         ForEachGlyph([](TGlyphContainer& g) {
             if (g.AutoAttach()) g.DoPositionGlyphMembers();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "designspace/font_masters.h"
 #include "glyph/glyph_metrics.h"
@@ -85,7 +86,10 @@ void TOutlineMetrics::UpdateLinkedMetrics()
     std::array<int32_t, MetricCount> value{};
 
     const auto evaluate = [&](TExpressionDestination aMetric) {
-        const QString text = EffectiveExpression(aMetric).trimmed();
+        QString text = EffectiveExpression(aMetric);
+        // Most metrics have no expression: the empty text is not trimmed.
+        if (text.isEmpty()) return false;
+        text = std::move(text).trimmed();
         if (text.isEmpty()) return false;
         present[aMetric] = true;
         TBasicExpression expression(
