@@ -79,8 +79,15 @@ void TGlyphNames::Clear()
     fOwned.clear();
     fBlocks.clear();
     fNameSlots.clear();
+    UseOwnSlots();
     fNamesIndexed = 0;
     fNameIndexValid = true;
+}
+
+void TGlyphNames::UseOwnSlots()
+{
+    fSlots = fNameSlots.data();
+    fSlotCount = fNameSlots.size();
 }
 
 // FNV-1a over the UTF-16 units of a name, its bits mixed (MurmurHash3's finaliser) so
@@ -122,6 +129,7 @@ size_t SlotCount(size_t aCount)
 void TGlyphNames::RebuildNameIndex(const std::vector<uint32_t>* aHashes)
 {
     fNameSlots.assign(SlotCount(fGlyphNames.size()), TNameSlot{});
+    UseOwnSlots();
     fNamesIndexed = 0;
     const bool hashed = aHashes && aHashes->size() == fGlyphNames.size();
     for (size_t i = 0; i < fGlyphNames.size(); ++i)  // walking forward, the first one wins
@@ -129,8 +137,19 @@ void TGlyphNames::RebuildNameIndex(const std::vector<uint32_t>* aHashes)
     fNameIndexValid = true;
 }
 
+std::vector<TGlyphNames::TNameSlot> TGlyphNames::NameIndex() const
+{
+    if (!fNameIndexValid)
+        return {};
+    return std::vector<TNameSlot>(fSlots, fSlots + fSlotCount);
+}
+
 void TGlyphNames::IndexName(int aIndex, uint32_t aHash)
 {
+    if (fSlots != fNameSlots.data()) {  // a borrowed index is copied before it changes
+        fNameSlots.assign(fSlots, fSlots + fSlotCount);
+        UseOwnSlots();
+    }
     if (Crowded(fNamesIndexed + 1, fNameSlots.size())) {
         std::vector<TNameSlot> slots(SlotCount(fNamesIndexed + 1));
         const size_t mask = slots.size() - 1;
@@ -143,6 +162,7 @@ void TGlyphNames::IndexName(int aIndex, uint32_t aHash)
             slots[at] = s;
         }
         fNameSlots = std::move(slots);
+        UseOwnSlots();
     }
     const QString& name = fGlyphNames[static_cast<size_t>(aIndex)]->GlyphName;
     const uint32_t hash = aHash;
@@ -157,13 +177,19 @@ void TGlyphNames::IndexName(int aIndex, uint32_t aHash)
 
 int TGlyphNames::FindName(const QString& aName) const
 {
-    if (fNameSlots.empty())
+    if (fSlotCount == 0)
         return -1;
     const uint32_t hash = NameHash(aName);
-    const size_t mask = fNameSlots.size() - 1;
-    for (size_t at = hash & mask; fNameSlots[at].Index >= 0; at = (at + 1) & mask)
-        if (fNameSlots[at].Hash == hash && fGlyphNames[static_cast<size_t>(fNameSlots[at].Index)]->GlyphName == aName)
-            return fNameSlots[at].Index;
+    const size_t mask = fSlotCount - 1;
+    // A prepared index is read as it stands: an entry index outside the list ends the search.
+    for (size_t at = hash & mask, probes = 0; fSlots[at].Index >= 0 && probes < fSlotCount;
+         at = (at + 1) & mask, ++probes) {
+        const size_t index = static_cast<size_t>(fSlots[at].Index);
+        if (index >= fGlyphNames.size())
+            return -1;
+        if (fSlots[at].Hash == hash && fGlyphNames[index]->GlyphName == aName)
+            return fSlots[at].Index;
+    }
     return -1;
 }
 
@@ -202,15 +228,39 @@ void TGlyphNames::AddNames(std::vector<TGlyphName> aItems, const std::vector<uin
     if (aItems.empty())
         return;
     const bool wasEmpty = fGlyphNames.empty();
+    const size_t first = AppendBlock(std::move(aItems));
+    AddedNames(first, wasEmpty, aHashes);
+}
+
+void TGlyphNames::AddNames(std::vector<TGlyphName> aItems, const TNameSlot* aSlots, size_t aSlotCount)
+{
+    const size_t count = aItems.size();
+    const bool fits = fGlyphNames.empty() && count > 0 && aSlots && aSlotCount > 0 &&
+                      (aSlotCount & (aSlotCount - 1)) == 0 && !Crowded(count, aSlotCount);
+    if (!fits) {
+        AddNames(std::move(aItems));
+        return;
+    }
+    AppendBlock(std::move(aItems));
+    NoteOrder(0, true);
+    fNameSlots.clear();
+    fSlots = aSlots;
+    fSlotCount = aSlotCount;
+    fNamesIndexed = count;
+    fNameIndexValid = true;
+}
+
+size_t TGlyphNames::AppendBlock(std::vector<TGlyphName> aItems)
+{
     const size_t first = fGlyphNames.size();
     fBlocks.push_back(std::move(aItems));
     fGlyphNames.reserve(first + fBlocks.back().size());
     for (TGlyphName& item : fBlocks.back())
         fGlyphNames.push_back(&item);
-    AddedNames(first, wasEmpty, aHashes);
+    return first;
 }
 
-void TGlyphNames::AddedNames(size_t aFirst, bool aWasEmpty, const std::vector<uint32_t>* aHashes)
+void TGlyphNames::NoteOrder(size_t aFirst, bool aWasEmpty)
 {
     // Entries that arrive in code-point order after a sorted list leave it sorted, and a
     // later sort has nothing to do.
@@ -218,6 +268,11 @@ void TGlyphNames::AddedNames(size_t aFirst, bool aWasEmpty, const std::vector<ui
     fSortedByCodepoint = (aWasEmpty || fSortedByCodepoint) &&
                          (aFirst == 0 || fGlyphNames[aFirst - 1]->Codepoint <= fGlyphNames[aFirst]->Codepoint) &&
                          std::is_sorted(fGlyphNames.begin() + static_cast<std::ptrdiff_t>(aFirst), fGlyphNames.end(), byCodepoint);
+}
+
+void TGlyphNames::AddedNames(size_t aFirst, bool aWasEmpty, const std::vector<uint32_t>* aHashes)
+{
+    NoteOrder(aFirst, aWasEmpty);
     RebuildNameIndex(aWasEmpty ? aHashes : nullptr);
 }
 

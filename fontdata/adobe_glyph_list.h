@@ -41,6 +41,20 @@ public:
     // The hash the name index keeps of a name.
     static uint32_t NameHash(const QString& aName);
 
+    // One slot of the name index: an entry's index beside the hash of its name, -1 in an
+    // empty slot.
+    struct TNameSlot {
+        uint32_t Hash = 0;
+        int32_t Index = -1;
+    };
+    // Appends entries to an empty list with the name index made for exactly these entries
+    // at build time (NameIndex of a list of them), read in place: aSlots must outlive the
+    // list's use of it, which ends with the first change to the list. An index whose size is
+    // not a power of two that holds the entries is not taken, and the index is made anew.
+    void AddNames(std::vector<TGlyphName> aItems, const TNameSlot* aSlots, size_t aSlotCount);
+    // The name index's slots; empty while the index is out of step with the entries.
+    std::vector<TNameSlot> NameIndex() const;
+
     // Raises EArgumentException for an index outside the list.
     TGlyphName* GetItem(int aIndex) const;
     TGlyphName* Items(int aIndex) const { return GetItem(aIndex); }
@@ -79,6 +93,10 @@ private:
     // Adds entry aIndex, whose name has aHash, to the index unless an entry before it
     // has the same name.
     void IndexName(int aIndex, uint32_t aHash);
+    // Appends a block of entries; returns the index of its first.
+    size_t AppendBlock(std::vector<TGlyphName> aItems);
+    // Notes whether the list is still sorted by code point after entries aFirst.. arrived.
+    void NoteOrder(size_t aFirst, bool aWasEmpty);
     // Appends the entries aFirst.. of fGlyphNames that the caller just added.
     void AddedNames(size_t aFirst, bool aWasEmpty, const std::vector<uint32_t>* aHashes);
     // The first entry named aName, -1 when none.
@@ -89,13 +107,14 @@ private:
     TGlyphNameList fOwned;
     std::vector<std::vector<TGlyphName>> fBlocks;
     bool fSortedByCodepoint = false;
-    // Open addressing over a power-of-two table at most three quarters full, probed linearly:
-    // an entry's index beside the hash of its name, -1 in an empty slot.
-    struct TNameSlot {
-        uint32_t Hash = 0;
-        int32_t Index = -1;
-    };
+    // Makes fSlots the list's own slots (after they changed, or to change a borrowed index).
+    void UseOwnSlots();
+
+    // Open addressing over a power-of-two table at most three quarters full, probed
+    // linearly. fSlots is either fNameSlots or an index prepared at build time.
     std::vector<TNameSlot> fNameSlots;
+    const TNameSlot* fSlots = nullptr;
+    size_t fSlotCount = 0;
     size_t fNamesIndexed = 0;
     bool fNameIndexValid = true;
 };

@@ -21,7 +21,7 @@ namespace {
 // The table is made and read by the same build on the same machine, so its records are
 // in the machine's own byte order; the header's order mark refuses any other.
 constexpr uint32_t kMagic = 0x54434C56;  // "VLCT"
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 4;
 constexpr uint32_t kByteOrderMark = 0x01020304;
 constexpr int kMaxSources = 12;
 
@@ -44,6 +44,7 @@ enum TSectionKind {
     skCanonicals,        // TCanonicalRecord, in the order of the character table's list
     skCanonicalMappings, // int32_t, the canonicals' code points one after the other
     skMappingCodePoints, // int32_t, the code point of each TMappingRecord, in its order
+    skProductionNameIndex, // TGlyphNames::TNameSlot, the production names' name index
     skSectionCount
 };
 
@@ -140,8 +141,9 @@ constexpr uint32_t kRecordSize[skSectionCount] = {
     sizeof(TMappingRecord),   sizeof(TNameRecord),      sizeof(TScriptRecord),   sizeof(TTagRecord),
     sizeof(TBlockRecord),     sizeof(TCodeValueRecord), sizeof(TCodeValueRecord), sizeof(TNameRecord),
     sizeof(TTextPairRecord),  sizeof(TTextPairRecord),  sizeof(TCanonicalRecord), sizeof(int32_t),
-    sizeof(int32_t)};
+    sizeof(int32_t),          sizeof(TGlyphNames::TNameSlot)};
 
+static_assert(sizeof(TGlyphNames::TNameSlot) == 8 && alignof(TGlyphNames::TNameSlot) == 4);
 static_assert(sizeof(TTableHeader) % 4 == 0 && sizeof(TMappingRecord) % 4 == 0 && sizeof(TNameRecord) % 4 == 0 &&
               sizeof(TScriptRecord) % 4 == 0 && sizeof(TBlockRecord) % 4 == 0 && sizeof(TTagRecord) % 4 == 0);
 
@@ -263,6 +265,8 @@ QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTabl
         mappingCount += count;
     }
     AddNames(w, skProductionNames, *aLists.ProductionNames);
+    for (const TGlyphNames::TNameSlot& slot : aLists.ProductionNames->NameIndex())
+        w.Append(skProductionNameIndex, slot);
     const TUnicodeScripts& scripts = *aLists.Scripts;
     for (int i = 0; i < scripts.Count(); ++i) {
         const TUnicodeScript& s = *scripts.Items(i);
@@ -451,12 +455,12 @@ void TCharacterTables::FillMirroring(TUnicodeOMPL& aPairs) const {
     }));
 }
 
-std::vector<TGlyphName> TCharacterTables::GlyphNames(int aSection, std::vector<uint32_t>& aHashes) const {
+std::vector<TGlyphName> TCharacterTables::GlyphNames(int aSection, std::vector<uint32_t>* aHashes) const {
     std::vector<TGlyphName> names;
     names.reserve(fSections[aSection].Count);
-    aHashes.reserve(fSections[aSection].Count);
+    if (aHashes) aHashes->reserve(fSections[aSection].Count);
     ForEach<TNameRecord>(aSection, [&](const TNameRecord& r) {
-        aHashes.push_back(r.Hash);
+        if (aHashes) aHashes->push_back(r.Hash);
         names.emplace_back(r.Codepoint, Text(r.Name));
     });
     return names;
@@ -465,7 +469,7 @@ std::vector<TGlyphName> TCharacterTables::GlyphNames(int aSection, std::vector<u
 void TCharacterTables::FillGlyphList(TGlyphNames& aList) const {
     if (!fValid) return;
     std::vector<uint32_t> hashes;
-    std::vector<TGlyphName> items = GlyphNames(skGlyphList, hashes);
+    std::vector<TGlyphName> items = GlyphNames(skGlyphList, &hashes);
     aList.Clear();
     aList.AddNames(std::move(items), &hashes);
     aList.SortByCodepoint();
@@ -492,13 +496,23 @@ void TCharacterTables::AddProductionNames(TGlyphNames& aList) const {
     if (!fValid) return;
     QSet<QString> given;
     for (int i = 0; i < aList.Count(); ++i) given.insert(aList.Items(i)->GlyphName);
+    // The name index made at build time serves an empty list given exactly the table's names,
+    // read in place (AddNames checks that its size fits them); otherwise the index is made
+    // from the names' hashes.
+    const TSection& index = fSections[skProductionNameIndex];
+    const char* slots = fData + index.Offset;
+    const bool prepared = aList.Count() == 0 && index.Count > 0 &&
+                          reinterpret_cast<uintptr_t>(slots) % alignof(TGlyphNames::TNameSlot) == 0;
     std::vector<uint32_t> hashes;
-    std::vector<TGlyphName> items = GlyphNames(skProductionNames, hashes);
+    std::vector<TGlyphName> items = GlyphNames(skProductionNames, prepared ? nullptr : &hashes);
     // The table holds each name once; only names the list held before can repeat.
     const bool whole = std::erase_if(items, [&](const TGlyphName& n) {
         return n.GlyphName.isEmpty() || (!given.isEmpty() && given.contains(n.GlyphName));
     }) == 0;
-    aList.AddNames(std::move(items), whole ? &hashes : nullptr);
+    if (whole && prepared)
+        aList.AddNames(std::move(items), reinterpret_cast<const TGlyphNames::TNameSlot*>(slots), index.Count);
+    else
+        aList.AddNames(std::move(items), whole && !prepared ? &hashes : nullptr);
 }
 
 } // namespace vellumite

@@ -87,7 +87,7 @@ public:
     void AddProductionNames(TGlyphNames& aList) const;
 
 private:
-    static constexpr int kSectionCount = 13;
+    static constexpr int kSectionCount = 14;
     struct TSection {
         uint32_t Offset = 0;
         uint32_t Count = 0;
@@ -103,8 +103,8 @@ private:
     void MappingCodePoints(size_t aFirst, size_t aCount, int32_t* aOut) const;
     // The canonical decompositions of the table.
     std::unique_ptr<TCanonicals> Canonicals() const;
-    // The glyph names of a section, and in aHashes the hash of each.
-    std::vector<TGlyphName> GlyphNames(int aSection, std::vector<uint32_t>& aHashes) const;
+    // The glyph names of a section, and in aHashes, when given, the hash of each.
+    std::vector<TGlyphName> GlyphNames(int aSection, std::vector<uint32_t>* aHashes) const;
     // A text of the table (shares its bytes); empty when outside it.
     template <typename TRef> QString Text(const TRef& aRef) const;
 

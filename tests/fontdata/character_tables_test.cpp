@@ -189,8 +189,8 @@ TEST(CharacterTables, CharacterTableEntriesMadeWhenAskedForAnswerAsParsing) {
     EXPECT_THROW(names.Items(names.Count()), std::out_of_range);
 }
 
-// The name index answers as a scan does (the first entry of a name wins), built from the
-// prepared hashes, from a whole list, and grown one name at a time.
+// The name index answers as a scan does (the first entry of a name wins), made at build
+// time, from a whole list, and grown one name at a time.
 TEST(CharacterTables, NameIndexAnswersAsAScan) {
     TFolderSandbox sandbox;
     TdmGlobalNon module;
@@ -219,6 +219,15 @@ TEST(CharacterTables, NameIndexAnswersAsAScan) {
         EXPECT_EQ(prepared.GetUnicodeValueBasic(absent), -1) << absent;
         EXPECT_EQ(grown.GetUnicodeValueBasic(absent), -1) << absent;
     }
+    // The prepared list reads the index the build made in place; a name added afterwards
+    // goes into a copy of it, and the table's names are still found.
+    TGlyphNames changed;
+    TCharacterTables(CarriedValue(kCharacterTablesComponent), CharacterTableSources()).AddProductionNames(changed);
+    changed.AddName(0x10FFFD, "zzz");
+    changed.AddName(0x10FFFC, "Aacute");
+    EXPECT_EQ(changed.GetUnicodeValueBasic("zzz"), 0x10FFFD);
+    for (auto it = first.constBegin(); it != first.constEnd(); ++it)
+        EXPECT_EQ(changed.GetUnicodeValueBasic(it.key()), it.value()) << it.key().toStdString();
 }
 
 // A data folder's character table with the carried blocks: the blocks are counted over
