@@ -16,7 +16,6 @@
 #include "layout/shaping_segment.h"
 #include "lookups/explorer_lookup_nodes.h"
 #include "lookups/kern_converters.h"
-#include "platform/block_pool.h"
 
 namespace vellumite {
 
@@ -49,30 +48,9 @@ int32_t MarkedRange(const TGPOSValueLayers& aLayers)
     }
 }
 
-using TPairPool = TBlockPool<sizeof(TGPOSPair), alignof(TGPOSPair)>;
-
-// Made once and never freed: pairs of documents that outlive other static objects are
-// still given back to it at exit.
-TPairPool& PairPool()
-{
-    static TPairPool* const pool = new TPairPool;
-    return *pool;
-}
-
 } // namespace
 
 // --- TGPOSPair ----------------------------------------------------------------------
-
-void* TGPOSPair::operator new(size_t aSize)
-{
-    return aSize == sizeof(TGPOSPair) ? PairPool().Allocate() : ::operator new(aSize);
-}
-
-void TGPOSPair::operator delete(void* aPair, size_t aSize)
-{
-    if (aSize == sizeof(TGPOSPair)) PairPool().Free(aPair);
-    else ::operator delete(aPair);
-}
 
 TGPOSPair::TGPOSPair(TOpenTypeFeatureSet* aFeatureSet, TGlyphClass* aLeft, TGlyphClass* aRight)
     : TAbstractFeatureSetObject(aFeatureSet), fClassFirst(aLeft), fClassSecond(aRight),

@@ -37,7 +37,6 @@
 //   pair record.
 
 #include <QString>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -48,6 +47,7 @@
 #include "lookups/coverage_table.h"
 #include "lookups/gpos_lookup_base.h"
 #include "platform/genericlist.h"
+#include "platform/pooled_object.h"
 
 namespace vellumite {
 
@@ -65,7 +65,8 @@ struct TOverlappingClasses {
     QString Info;
 };
 
-class TGPOSPair : public TAbstractFeatureSetObject {
+// A font has thousands of pairs, made and freed together: they come from a pool of blocks.
+class TGPOSPair : public TAbstractFeatureSetObject, public TPooledObject<TGPOSPair> {
 public:
     VELLUMITE_FEATURE_SET_CLASS(TGPOSPair)
 
@@ -73,11 +74,6 @@ public:
     // Both value lists start empty: callers add a layer for the default master.
     TGPOSPair(TOpenTypeFeatureSet* aFeatureSet, TGlyphClass* aLeft, TGlyphClass* aRight);
     ~TGPOSPair() override;
-
-    // A font has thousands of pairs, made and freed together: they come from a pool of
-    // blocks (platform/block_pool.h) instead of one heap chunk each.
-    static void* operator new(size_t aSize);
-    static void operator delete(void* aPair, size_t aSize);
 
     TGlyphClass* ClassFirst() const { return fClassFirst; }
     void SetClassFirst(TGlyphClass* aClass) { fClassFirst = aClass; }
