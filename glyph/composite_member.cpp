@@ -108,30 +108,25 @@ void TCompositeMember::ConvertCompositeIndexToSimpleEx(TOutlineContours& aOutlin
 }
 
 void TCompositeMember::AppendPlacedContours(TOutlineContours& aDest, TBaseLayer* aBaseLayer, bool aReverse) const {
-    TComponentExpansion expansion(fGlyph);
-    if (!expansion.Allowed()) return;
-    std::unique_ptr<TCustomLayerInstance> instance = fGlyph->InstanceNeededEx(aBaseLayer);
-    TOutlineElements* elements = instance ? instance->Elements() : nullptr;
-    if (elements) elements->ConvertToSimple(aDest, GetMatrix(), aReverse);
+    UseReferencedElements(*this, aBaseLayer, [&](TOutlineElements& aElements) {
+        aElements.ConvertToSimple(aDest, GetMatrix(), aReverse);
+    });
 }
 
 void TCompositeMember::MergePlacedPointBoxes(TBaseLayer* aBaseLayer, const TCM& aMatrix,
                                              TPointBoxUnion& aUnion) const {
-    TComponentExpansion expansion(fGlyph);
-    if (!expansion.Allowed()) return;
-    std::unique_ptr<TCustomLayerInstance> instance = fGlyph->InstanceNeededEx(aBaseLayer);
-    const TOutlineElements* elements = instance ? instance->Elements() : nullptr;
-    if (!elements) return;
-    for (int32_t e = 0; e < elements->Count(); ++e) {
-        const TOutlineElement& element = *elements->Items(e);
-        if (const TOutlinePath* path = element.AsPath()) {
-            aUnion.Add(path->Contour(), aMatrix);
-            continue;
+    UseReferencedElements(*this, aBaseLayer, [&](const TOutlineElements& aElements) {
+        for (int32_t e = 0; e < aElements.Count(); ++e) {
+            const TOutlineElement& element = *aElements.Items(e);
+            if (const TOutlinePath* path = element.AsPath()) {
+                aUnion.Add(path->Contour(), aMatrix);
+                continue;
+            }
+            TOutlineContours nested;
+            element.CopyDecomposed(nested);
+            for (int32_t c = 0; c < nested.Count(); ++c) aUnion.Add(*nested[c], aMatrix);
         }
-        TOutlineContours nested;
-        element.CopyDecomposed(nested);
-        for (int32_t c = 0; c < nested.Count(); ++c) aUnion.Add(*nested[c], aMatrix);
-    }
+    });
 }
 
 namespace {

@@ -269,23 +269,20 @@ TDoubleRect TOutlineBase::GetSkewedBoundingBox(int32_t aIndex, double aAngle) co
         found = true;
     };
     const TCompositeMember& member = *fElements.OutlineComponents().Items(aIndex);
-    TComponentExpansion expansion(member.fGlyph);
-    if (!expansion.Allowed()) return box;
-    const std::unique_ptr<TCustomLayerInstance> instance = member.fGlyph->InstanceNeededEx(BaseLayer());
-    TOutlineElements* elements = instance ? instance->Elements() : nullptr;
-    if (!elements) return box;
-    if (member.xScale == 1 && member.yScale == 1 && member.scale01 == 0 && member.scale10 == 0 &&
-        member.offsetX == 0 && member.offsetY == 0 && !member.OppositeDirection &&
-        elements->OutlineComponents().Count() == 0) {
-        // Placed as it is, a glyph of paths only is measured where its contours lie,
-        // without copying them.
-        const TOutlineContours& contours = elements->OutlineContours();
+    UseReferencedElements(member, BaseLayer(), [&](TOutlineElements& aElements) {
+        if (member.xScale == 1 && member.yScale == 1 && member.scale01 == 0 && member.scale10 == 0 &&
+            member.offsetX == 0 && member.offsetY == 0 && !member.OppositeDirection &&
+            aElements.OutlineComponents().Count() == 0) {
+            // Placed as it is, a glyph of paths only is measured where its contours lie,
+            // without copying them.
+            const TOutlineContours& contours = aElements.OutlineContours();
+            for (int32_t i = 0; i < contours.Count(); ++i) add(*contours[i]);
+            return;
+        }
+        TOutlineContours contours;
+        aElements.ConvertToSimple(contours, member.GetMatrix(), member.OppositeDirection);
         for (int32_t i = 0; i < contours.Count(); ++i) add(*contours[i]);
-        return box;
-    }
-    TOutlineContours contours;
-    elements->ConvertToSimple(contours, member.GetMatrix(), member.OppositeDirection);
-    for (int32_t i = 0; i < contours.Count(); ++i) add(*contours[i]);
+    });
     return box;
 }
 

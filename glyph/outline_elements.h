@@ -57,6 +57,17 @@ private:
     TCustomGlyphContainer* fGlyph = nullptr;  // set only while this guard holds the mark
 };
 
+// Calls aUse with the element list aMember's glyph has at aBaseLayer's location, while a
+// TComponentExpansion guards that glyph; does nothing where the guard refuses or the
+// glyph has no list there.
+template <class TUse>
+void UseReferencedElements(const TCompositeMember& aMember, TBaseLayer* aBaseLayer, TUse&& aUse) {
+    TComponentExpansion expansion(aMember.fGlyph);
+    if (!expansion.Allowed()) return;
+    const std::unique_ptr<TCustomLayerInstance> instance = aMember.fGlyph->InstanceNeededEx(aBaseLayer);
+    if (TOutlineElements* elements = instance ? instance->Elements() : nullptr) aUse(*elements);
+}
+
 // One element of an outline.
 class TOutlineElement : public TObjectEx {
 public:
