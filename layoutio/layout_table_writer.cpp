@@ -382,14 +382,7 @@ void TOpenTypeFeatureSetWriter::WriteLookup(TLookup& aEntry, int64_t aPosition)
             const int64_t start = fSubTableStream->Size();
             fSubTableStream->SetPosition(start);
             fOptimizer->SetSubOffset(start);
-            if (aEntry.fPlain) {
-                // As the sizing pass wrote it: its bytes, and its tables queued here.
-                fSubTableStream->WriteBuffer(aEntry.fBlock->Memory() + sub->fBlockStart, sub->fSize);
-                for (int32_t i = sub->fFirstNode; i < sub->fNodeEnd; ++i)
-                    fOptimizer->Adopt(std::move(aEntry.fNodes[static_cast<size_t>(i)]), start - sub->fBlockStart);
-            } else {
-                sub->fLookupSub->SaveToFontStream(*fSubTableStream, fOptimizer.get());
-            }
+            WriteSubTable(aEntry, *sub, *fSubTableStream, *fOptimizer);
             if (fSubTableStream->Size() - start != sub->GetSize())
                 throw FontException(QStringLiteral("Lookup Size Mismatch!"));
         }
@@ -397,6 +390,20 @@ void TOpenTypeFeatureSetWriter::WriteLookup(TLookup& aEntry, int64_t aPosition)
     fLookupStream->Seek(0, soEnd);
     if (TGlyphClass* filter = lookup.FilterClass())
         w.U16(lookup.FeatureSet()->FilterClasses().AddUnique(filter), "markFilteringSet");
+}
+
+void TOpenTypeFeatureSetWriter::WriteSubTable(TLookup& aEntry, TLookupSub& aSub, TOpenTypeFeatureFontStream& aStream,
+                                              TTableOptimizer& aOptimizer)
+{
+    if (!aEntry.fPlain) {
+        aSub.fLookupSub->SaveToFontStream(aStream, &aOptimizer);
+        return;
+    }
+    // As the sizing pass wrote it: its bytes, and its tables queued here.
+    const int64_t start = aStream.Position();
+    aStream.WriteBuffer(aEntry.fBlock->Memory() + aSub.fBlockStart, aSub.fSize);
+    for (int32_t i = aSub.fFirstNode; i < aSub.fNodeEnd; ++i)
+        aOptimizer.Adopt(std::move(aEntry.fNodes[static_cast<size_t>(i)]), start - aSub.fBlockStart);
 }
 
 void TOpenTypeFeatureSetWriter::WriteExtensionSubTable(TLookupSub& aSub, int64_t aPosition)
@@ -412,7 +419,7 @@ void TOpenTypeFeatureSetWriter::WriteExtensionSubTable(TLookupSub& aSub, int64_t
 void TOpenTypeFeatureSetWriter::WriteExtended(TLookup& aEntry, int64_t aPosition)
 {
     const int64_t base = fExtensionStream->Size();
-    if (aEntry.fBlock) {
+    if (aEntry.fBlock && !aEntry.fApart) {
         // The sizing pass wrote this lookup's Extension part already.
         for (const auto& sub : aEntry.fSubs) {
             WriteExtensionSubTable(*sub, aPosition);
@@ -432,7 +439,7 @@ void TOpenTypeFeatureSetWriter::WriteExtended(TLookup& aEntry, int64_t aPosition
         fExtensionStream->SetPosition(start);
         optimizer.SetSubOffset(start);
         sub->fExtensionOffset = static_cast<int32_t>(start);
-        sub->fLookupSub->SaveToFontStream(*fExtensionStream, &optimizer);
+        WriteSubTable(aEntry, *sub, *fExtensionStream, optimizer);
         optimizer.ProcessAll(*fExtensionStream);
         optimizer.ClearFull();
     }

@@ -56,8 +56,13 @@ private:
     void SaveLookupList(TStream& aStream);
     void SaveFeatureVariations(TStream& aStream);
     void WriteLookup(TLookup& aEntry, int64_t aPosition);
+    // One subtable at aStream's position, its tables queued in aOptimizer: taken from
+    // the sizing pass when it kept them, else written anew.
+    void WriteSubTable(TLookup& aEntry, TLookupSub& aSub, TOpenTypeFeatureFontStream& aStream,
+                       TTableOptimizer& aOptimizer);
     // An extended lookup's subtables and their tables into the extension part: the
-    // sizing pass's block when it has one, else each subtable with its own tables.
+    // sizing pass's Extension part when its tables fitted one area, else each subtable
+    // with its own tables.
     void WriteExtended(TLookup& aEntry, int64_t aPosition);
     // The Lookup table's offset to the subtable's 8-byte Extension subtable, whose place
     // in the subtable stream is kept (the writer fills it in at the end).

@@ -60,16 +60,16 @@ void TLookupObjectList::Build(TOpenTypeFeatureSet& aFeatureSet)
             complete = false;
         }
         e.fOptiSize = static_cast<int32_t>(block.Size() - e.fSize);
-        if (!complete) continue;
-        e.fBlock = std::move(blockOwner);
+        e.fApart = !complete;
         e.fPlain = optimizer.TakePlainQueue(e.fNodes);
+        if (e.fPlain || complete) e.fBlock = std::move(blockOwner);
     }
     fOverrunPercentage = static_cast<int32_t>(Round((double(fLookupHeaderSize) / 65535.0 - 1.0) * 20.0) * 5);
     Promote(unique, fLookupHeaderSize);
-    // An Extension part is taken over as it stands; a lookup written in place needs its
-    // queued tables too.
+    // An Extension part is taken over as it stands; a lookup written in place or apart
+    // needs its queued tables too.
     for (TLookup* e : unique) {
-        if (e->fExtended || !e->fPlain) {
+        if ((e->fExtended && !e->fApart) || !e->fPlain) {
             e->fPlain = false;
             e->fNodes.clear();
         }

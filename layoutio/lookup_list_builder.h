@@ -59,12 +59,16 @@ public:
     // The lookup as the sizing pass wrote it: the subtables one after the other, then
     // their referenced tables placed by one optimizer, every offset filled in. Offsets
     // count from each subtable's start, so the block is the lookup's Extension part as
-    // it stands. Empty when an offset did not fit (the writer then writes each subtable
-    // followed by its own tables).
+    // it stands.
     std::unique_ptr<TOpenTypeFeatureFontStream> fBlock;
+    // An offset did not fit when the subtables' tables were placed in one area: the
+    // writer follows each subtable with its own tables, and only the subtables' bytes of
+    // the block (if kept) are of use.
+    bool fApart = false;
     // When its subtables queued plain tables only (no table of offsets): those tables,
-    // waiting again, so that a lookup written in place takes its subtables' bytes from
-    // the block and hands these to the writer's optimizer instead of being written anew.
+    // waiting again, so that a lookup written in place, or written apart, takes its
+    // subtables' bytes from the block and hands these to the writer's optimizer instead
+    // of being written anew.
     bool fPlain = false;
     std::vector<std::unique_ptr<TTableOptimizerBase>> fNodes;
     TAbstractFeatureSetLookup* fLookup;  // not owned

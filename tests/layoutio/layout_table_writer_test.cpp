@@ -168,6 +168,38 @@ TEST(LayoutTableWriter, ExtensionLookupsDecompileInFontTools) {
     EXPECT_EQ(seven, 2);
 }
 
+// A lookup whose subtables' tables do not fit one area behind them (the first coverage
+// would lie past 65535 bytes from its subtable) is written with each subtable followed by
+// its own tables, which fontTools reads as the same rules.
+TEST(LayoutTableWriter, SubtablesFollowedByTheirOwnTables) {
+    TBytesLookupClasses classes;
+    TLayoutTestFont font;
+    TOpenTypeFeatureSet& set = font.Set();
+    std::vector<uint16_t> glyphs;
+    for (uint16_t g = 2; g <= 10000; g += 2) glyphs.push_back(g);
+    TAbstractFeatureSetLookup* lookup = AddBytesLookup(set, 11, glyphs);
+    for (int16_t i = 1; i < 7; ++i) {  // 7 x 10006 bytes of subtables
+        auto* sub = static_cast<TBytesSubTable*>(lookup->AddSubTable());
+        sub->fGlyphs = glyphs;
+        sub->fDelta = static_cast<int16_t>(i + 1);
+    }
+    UseFeature(set, "latn", DEFAULT_LANGUAGE_TAG, NewFeature(set, "liga", {lookup}));
+    TOpenTypeFeatureSetWriter writer(&set);
+    TMemoryStream stream;
+    writer.SaveToStream(stream);
+    ASSERT_TRUE(writer.Helper().Items(0).fApart);
+    ASSERT_TRUE(writer.Helper().Items(0).fExtended);
+    const QStringList dump = FontToolsLayoutDump("GSUB", 10008, stream.Bytes());
+    ASSERT_EQ(dump.size(), 4) << dump.join('\n').left(400).toStdString();
+    const QStringList rules = dump[3].section(QLatin1Char('['), 1).chopped(1).split(QStringLiteral(" | "));
+    EXPECT_TRUE(dump[3].startsWith(QLatin1String("lookup 0 type=7 flag=0x0 ext=1 ["))) << dump[3].left(80).toStdString();
+    ASSERT_EQ(rules.size(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_TRUE(rules[i].startsWith(QStringLiteral("2>%1 4>%2 ").arg(3 + i).arg(5 + i))) << i;
+        EXPECT_TRUE(rules[i].endsWith(QStringLiteral(" 10000>%1").arg(10001 + i))) << i;
+    }
+}
+
 // When even Extension lookups cannot help, the save fails, naming the overrun of the Lookup
 // tables when it is 5 percent or more.
 TEST(LayoutTableWriter, TooManyFeatures) {
