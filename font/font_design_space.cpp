@@ -351,7 +351,8 @@ void TFontContainer::ImportMasterData(TFontMaster* aDstMaster, const TFontContai
         {
             std::unique_ptr<TLayerInstance> instance =
                 source->Layers().InstanceNeededEx(const_cast<TFontMaster*>(aSrcMaster));
-            if (auto* from = dynamic_cast<TBaseGlyphLayer*>(instance->Layer())) layer->CopyFrom(*from);
+            TCustomGlyphLayer* held = instance->Layer();
+            if (TBaseGlyphLayer* from = held ? held->AsGlyphLayer() : nullptr) layer->CopyFrom(*from);
         }
         const TTagObject& tag = source->TagObject();
         if (tag.GetAvailable() && !tag.EqualsEx(target->TagObject()))

@@ -54,7 +54,7 @@ int64_t RoundedSpan(double aValue) { return Round(Bounded(aValue, -0x1p33, 0x1p3
 // A glyph's layer at one location
 
 TGlyphLayerAt::TGlyphLayerAt(TGlyphContainer& aGlyph, TBaseLayer* aLayer)
-    : fInstance(aGlyph.Layers(), aLayer), fLayer(dynamic_cast<TBaseGlyphLayer*>(fInstance.Layer()))
+    : fInstance(aGlyph.Layers(), aLayer), fLayer(fInstance.Layer() ? fInstance.Layer()->AsGlyphLayer() : nullptr)
 {
 }
 

@@ -424,7 +424,8 @@ void TGlyphContainer::SaveInstanceToUniversalStream(TStream& aStream, TBaseLayer
     const int64_t layerOffset = aStream.Position() - start;
     {
         std::unique_ptr<TLayerInstance> instance = fLayers.InstanceNeededEx(aBaseLayer);
-        auto* layer = dynamic_cast<TBaseGlyphLayer*>(instance ? instance->Layer() : nullptr);
+        TCustomGlyphLayer* held = instance ? instance->Layer() : nullptr;
+        TBaseGlyphLayer* layer = held ? held->AsGlyphLayer() : nullptr;
         if (!layer) throw EArgumentException(QStringLiteral("The glyph has no layer to copy"));
         layer->SaveToUniversalStream(aStream);
     }

@@ -418,7 +418,8 @@ bool TBaseGlyphLayer::HasOutlineMetricsIssues() {
 bool TBaseGlyphLayer::HasColorMetricsIssues() {
     for (int32_t i = 0; i < ColorGlyphCountOf(OwningGlyph()); ++i) {
         const std::unique_ptr<TCustomLayerInstance> holder = ColorLayerInstance(i);
-        auto* layer = dynamic_cast<TBaseGlyphLayer*>(holder ? holder->Layer() : nullptr);
+        TCustomGlyphLayer* held = holder ? holder->Layer() : nullptr;
+        TBaseGlyphLayer* layer = held ? held->AsGlyphLayer() : nullptr;
         if (!layer) continue;
         if (std::fabs(layer->Metrics().HorizontalOffset() - Metrics().HorizontalOffset()) > 1e-4 ||
             layer->Metrics().IntValueAW() != Metrics().IntValueAW())

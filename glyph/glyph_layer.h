@@ -106,6 +106,7 @@ public:
 
     // --- what the kinds close ---
     virtual TBaseLayer* GetBaseLayer() const = 0;
+    TBaseGlyphLayer* AsGlyphLayer() final { return this; }
     void OutlineChanged(TObjectEx* aSender) override = 0;
     void MetricsChanged(TObjectEx* aSender) override = 0;
     virtual void SelectionChanged(TObjectEx* aSender) = 0;

@@ -12,6 +12,7 @@
 namespace vellumite {
 
 class TOutlineBase;
+class TBaseGlyphLayer;
 
 class TCustomGlyphLayer : public TObjectEx {
 public:
@@ -23,6 +24,10 @@ public:
     virtual TCustomFontContainer* OwningFont() const = 0;
     // The layer's own outline; nullptr while it has none.
     virtual TOutlineBase* Outline() const = 0;
+    // The layer as a glyph layer of the document; nullptr for any other kind. Asked for
+    // each layer a figure or an expression reads, where a cast would cost more than
+    // the reading.
+    virtual TBaseGlyphLayer* AsGlyphLayer() { return nullptr; }
     // The italic angle of the font at the layer's location, in degrees.
     virtual double ItalicAngle() const { return 0; }
     // Transforms the glyph's anchors at the layer's location by aMatrix.

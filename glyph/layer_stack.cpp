@@ -83,7 +83,13 @@ TGlyphLayerMaster* TGlyphLayers::FindByMaster(const TFontMaster* aMaster) const 
 
 TGlyphLayerMaster* TGlyphLayers::FindByLayer(TBaseLayer* aLayer) {
     if (!aLayer) return nullptr;
-    if (aLayer->IsMaster()) return FindByMaster(aLayer->AsMaster());
+    // A master is found by identity: the layers hold their masters, so the location
+    // needs no cast to one.
+    if (aLayer->IsMaster()) {
+        for (const auto& l : fItems)
+            if (l->Master() && static_cast<const TBaseLayer*>(l->Master()) == aLayer) return l.get();
+        return nullptr;
+    }
     for (const auto& l : fItems)
         if (l->GetBaseLayer() && l->GetBaseLayer()->GetTuple().Equals(aLayer->GetTuple())) return l.get();
     return nullptr;
@@ -165,7 +171,10 @@ namespace {
 class TMetricsLayerInstance : public TCustomMetricsLayerInstance {
 public:
     explicit TMetricsLayerInstance(std::unique_ptr<TLayerInstance> aInstance) : fInstance(std::move(aInstance)) {}
-    TCustomMetricsLayer* Layer() override { return dynamic_cast<TBaseGlyphLayer*>(fInstance->Layer()); }
+    TCustomMetricsLayer* Layer() override {
+        TCustomGlyphLayer* layer = fInstance->Layer();
+        return layer ? layer->AsGlyphLayer() : nullptr;
+    }
 
 private:
     std::unique_ptr<TLayerInstance> fInstance;

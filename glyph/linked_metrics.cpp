@@ -70,9 +70,9 @@ int32_t FindComponentOf(TOutlineElements& aElements, const TCustomGlyphContainer
     return found;
 }
 
-TCustomMetricsGlyph* AsMetricsGlyph(TCustomGlyphContainer* aGlyph)
+TCustomMetricsGlyph* MetricsGlyphOf(TCustomGlyphContainer* aGlyph)
 {
-    return dynamic_cast<TCustomMetricsGlyph*>(aGlyph);
+    return aGlyph ? aGlyph->AsMetricsGlyph() : nullptr;
 }
 
 } // namespace
@@ -207,11 +207,11 @@ void TOutlineMetrics::ExpressionCallback(TBasicExpression& Sender, TExpressionDe
     if (function == u"base") {
         TOutlineComponent* component = nullptr;
         if (!elements || !elements->ElementAsComponent(0, component)) return;
-        reference = AsMetricsGlyph(component->Component().fGlyph);
+        reference = MetricsGlyphOf(component->Component().fGlyph);
         scale = component->Component().xScale;
         componentIndex = 0;  // the first element is the first component
     } else if (!first.isEmpty()) {
-        reference = font ? AsMetricsGlyph(font->GlyphByName(first)) : nullptr;
+        reference = font ? MetricsGlyphOf(font->GlyphByName(first)) : nullptr;
     } else {
         reference = glyph;
     }
@@ -306,7 +306,7 @@ void TCustomMetricsGlyph::SetUseMetricsExpressions()
     if (!elements || !elements->FindFirstComponent(component)) return;
     const TCompositeMember& member = component->Component();
     if (!member.UseMetrics || !member.IdentityMatrix()) return;
-    TCustomMetricsGlyph* base = AsMetricsGlyph(member.fGlyph);
+    TCustomMetricsGlyph* base = MetricsGlyphOf(member.fGlyph);
     TCustomMetricsLayer* baseMain = base ? base->DefaultMasterLayer() : nullptr;
     if (!baseMain || main->Metrics().IntValueAW() != baseMain->Metrics().IntValueAW()) return;
     SetGlyphExpression(edLSB, QStringLiteral("base()"));
@@ -325,7 +325,7 @@ void TCustomMetricsGlyph::UpdateUseMyMetrics()
     const int32_t advance = main->Metrics().IntValueAW();
     for (int32_t i = 0; i < components.Count(); ++i) {
         TCompositeMember& member = *components.Items(i);
-        TCustomMetricsGlyph* g = AsMetricsGlyph(member.fGlyph);
+        TCustomMetricsGlyph* g = MetricsGlyphOf(member.fGlyph);
         TCustomMetricsLayer* gMain = g ? g->DefaultMasterLayer() : nullptr;
         if (!gMain || !member.IdentityMatrix() || gMain->Metrics().IntValueAW() != advance) continue;
         member.UseMetrics = true;
@@ -337,7 +337,7 @@ void TCustomMetricsGlyph::UpdateUseMyMetrics()
 
 TCustomMetricsGlyph* TCustomMetricsFont::MetricsGlyphAt(int32_t aIndex) const
 {
-    return AsMetricsGlyph(GetGlyph(aIndex));
+    return MetricsGlyphOf(GetGlyph(aIndex));
 }
 
 int32_t TCustomMetricsFont::ProcessLinkedMetrics()

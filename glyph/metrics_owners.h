@@ -65,6 +65,7 @@ public:
 // A glyph as linked metrics see it.
 class TCustomMetricsGlyph : public TCustomGlyphContainer {
 public:
+    TCustomMetricsGlyph* AsMetricsGlyph() final { return this; }
     // The expression the glyph holds for all its layers.
     virtual QString GlyphExpression(TExpressionDestination aDestination) const = 0;
     // Stores the expression as it is, without any state change.

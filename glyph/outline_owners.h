@@ -27,6 +27,7 @@ class TAnchorSelection;
 class TCustomGlyphAnchors;
 class TIntegerList;
 class TTagSettings;
+class TCustomMetricsGlyph;
 
 // How a glyph is used in its font, recomputed by the font document.
 enum TGlyphContainerFlag : uint8_t {
@@ -72,6 +73,9 @@ public:
     // The pending horizontal difference of the default master layer's metrics.
     virtual double DefaultMasterHorDiff() const = 0;
 
+    // The glyph as linked metrics see it; nullptr for a glyph without metrics. Asked
+    // for each component and glyph an expression or a metrics pass reaches.
+    virtual TCustomMetricsGlyph* AsMetricsGlyph() { return nullptr; }
     // The glyph's stack of master layers; nullptr for a glyph without one.
     virtual TGlyphLayers* GlyphLayers() const { return nullptr; }
     // Adds the master of every layer of the glyph to aFontMasters, each once.
