@@ -47,6 +47,7 @@ QByteArray BuildTable()
     GlobalLegacyGlyphNames->LoadFromStream(Carried(module.riLegacyGlyphNames));
     TGlyphNames production;
     AddProductionGlyphNames(*GlobalUnicodeNames, production);
+    production.SortByCodepoint();  // as start-up leaves the list
     TCharacterLists lists;
     lists.Names = GlobalUnicodeNames;
     lists.ProductionNames = &production;

@@ -73,8 +73,14 @@ static QStringList FileLines(const QString& aFilename, TTextDefaultEncoding aEnc
 
 // ---- TGlyphNames
 
+TGlyphNames::~TGlyphNames()
+{
+    ForgetMadeOnDemand();
+}
+
 void TGlyphNames::Clear()
 {
+    ForgetMadeOnDemand();
     fGlyphNames.clear();
     fOwned.clear();
     fBlocks.clear();
@@ -128,6 +134,7 @@ size_t SlotCount(size_t aCount)
 
 void TGlyphNames::RebuildNameIndex(const std::vector<uint32_t>* aHashes)
 {
+    MakeEveryEntry();
     fNameSlots.assign(SlotCount(fGlyphNames.size()), TNameSlot{});
     UseOwnSlots();
     fNamesIndexed = 0;
@@ -185,9 +192,9 @@ int TGlyphNames::FindName(const QString& aName) const
     for (size_t at = hash & mask, probes = 0; fSlots[at].Index >= 0 && probes < fSlotCount;
          at = (at + 1) & mask, ++probes) {
         const size_t index = static_cast<size_t>(fSlots[at].Index);
-        if (index >= fGlyphNames.size())
+        if (index >= static_cast<size_t>(GetCount()))
             return -1;
-        if (fSlots[at].Hash == hash && fGlyphNames[index]->GlyphName == aName)
+        if (fSlots[at].Hash == hash && Entry(index)->GlyphName == aName)
             return fSlots[at].Index;
     }
     return -1;
@@ -195,6 +202,7 @@ int TGlyphNames::FindName(const QString& aName) const
 
 void TGlyphNames::AddName(int32_t aCodepoint, const QString& aName, bool aOverride)
 {
+    MakeEveryEntry();
     if (aOverride) {
         if (TGlyphName* item = GetItemByCodepoint(aCodepoint)) {
             item->GlyphName = aName;
@@ -213,6 +221,7 @@ void TGlyphNames::AddNames(TGlyphNameList aItems, const std::vector<uint32_t>* a
 {
     if (aItems.empty())
         return;
+    MakeEveryEntry();
     const bool wasEmpty = fGlyphNames.empty();
     const size_t first = fGlyphNames.size();
     fGlyphNames.reserve(first + aItems.size());
@@ -227,27 +236,82 @@ void TGlyphNames::AddNames(std::vector<TGlyphName> aItems, const std::vector<uin
 {
     if (aItems.empty())
         return;
+    MakeEveryEntry();
     const bool wasEmpty = fGlyphNames.empty();
     const size_t first = AppendBlock(std::move(aItems));
     AddedNames(first, wasEmpty, aHashes);
 }
 
-void TGlyphNames::AddNames(std::vector<TGlyphName> aItems, const TNameSlot* aSlots, size_t aSlotCount)
+bool TGlyphNames::AssignPrepared(size_t aCount, TFillNames aFill, const char* aCodePoints, size_t aStride,
+                                 const TNameSlot* aSlots, size_t aSlotCount)
 {
-    const size_t count = aItems.size();
-    const bool fits = fGlyphNames.empty() && count > 0 && aSlots && aSlotCount > 0 &&
-                      (aSlotCount & (aSlotCount - 1)) == 0 && !Crowded(count, aSlotCount);
-    if (!fits) {
-        AddNames(std::move(aItems));
-        return;
-    }
-    AppendBlock(std::move(aItems));
-    NoteOrder(0, true);
-    fNameSlots.clear();
+    const bool fits = GetCount() == 0 && aCount > 0 && aFill && aCodePoints && aSlots && aSlotCount > 0 &&
+                      (aSlotCount & (aSlotCount - 1)) == 0 && !Crowded(aCount, aSlotCount);
+    if (!fits)
+        return false;
+    Clear();
+    const size_t blocks = (aCount + kBlockSize - 1) / kBlockSize;
+    fMadeBlocks = std::make_unique<std::atomic<TGlyphName*>[]>(blocks);
+    fMadeBlockCount = blocks;
+    for (size_t b = 0; b < blocks; ++b)
+        fMadeBlocks[b].store(nullptr, std::memory_order_relaxed);
+    fOnDemandCount = aCount;
+    fFill = std::move(aFill);
+    fCodePoints = aCodePoints;
+    fCodePointStride = aStride;
+    fSortedByCodepoint = true;
     fSlots = aSlots;
     fSlotCount = aSlotCount;
-    fNamesIndexed = count;
+    fNamesIndexed = aCount;
     fNameIndexValid = true;
+    return true;
+}
+
+TGlyphName* TGlyphNames::Entry(size_t aIndex) const
+{
+    if (!fFill)
+        return fGlyphNames[aIndex];
+    TGlyphName* block = fMadeBlocks[aIndex / kBlockSize].load(std::memory_order_acquire);
+    if (!block)
+        block = MakeBlock(aIndex / kBlockSize);
+    return block + aIndex % kBlockSize;
+}
+
+TGlyphName* TGlyphNames::MakeBlock(size_t aBlock) const
+{
+    const std::lock_guard<std::mutex> lock(fBlocksLock);
+    if (TGlyphName* made = fMadeBlocks[aBlock].load(std::memory_order_relaxed))
+        return made;
+    const size_t first = aBlock * kBlockSize;
+    const size_t count = std::min(kBlockSize, fOnDemandCount - first);
+    auto block = std::make_unique<TGlyphName[]>(count);
+    fFill(first, count, block.get());
+    fMadeBlocks[aBlock].store(block.get(), std::memory_order_release);
+    return block.release();
+}
+
+void TGlyphNames::MakeEveryEntry()
+{
+    if (!fFill)
+        return;
+    std::vector<TGlyphName*> entries(fOnDemandCount);
+    for (size_t i = 0; i < fOnDemandCount; ++i)
+        entries[i] = Entry(i);
+    fGlyphNames = std::move(entries);
+    fFill = nullptr;
+    fCodePoints = nullptr;
+    fOnDemandCount = 0;
+}
+
+void TGlyphNames::ForgetMadeOnDemand()
+{
+    for (size_t b = 0; b < fMadeBlockCount; ++b)
+        delete[] fMadeBlocks[b].load(std::memory_order_relaxed);
+    fMadeBlocks.reset();
+    fMadeBlockCount = 0;
+    fFill = nullptr;
+    fCodePoints = nullptr;
+    fOnDemandCount = 0;
 }
 
 size_t TGlyphNames::AppendBlock(std::vector<TGlyphName> aItems)
@@ -280,7 +344,7 @@ TGlyphName* TGlyphNames::GetItem(int aIndex) const
 {
     if (aIndex < 0 || aIndex >= GetCount())
         throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
-    return fGlyphNames[static_cast<size_t>(aIndex)];
+    return Entry(static_cast<size_t>(aIndex));
 }
 
 int TGlyphNames::FindCodepoint(int32_t aCodepoint) const
@@ -288,7 +352,7 @@ int TGlyphNames::FindCodepoint(int32_t aCodepoint) const
     int lo = 0, hi = GetCount() - 1, found = -1;
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;
-        const int32_t cp = fGlyphNames[static_cast<size_t>(mid)]->Codepoint;
+        const int32_t cp = CodepointAt(static_cast<size_t>(mid));
         if (cp < aCodepoint) {
             lo = mid + 1;
         } else {
@@ -304,11 +368,11 @@ TGlyphName* TGlyphNames::GetItemByCodepoint(int32_t aCodepoint) const
 {
     if (fSortedByCodepoint) {
         const int i = FindCodepoint(aCodepoint);
-        return i >= 0 ? fGlyphNames[static_cast<size_t>(i)] : nullptr;
+        return i >= 0 ? Entry(static_cast<size_t>(i)) : nullptr;
     }
-    for (TGlyphName* item : fGlyphNames)
-        if (item->Codepoint == aCodepoint)
-            return item;
+    for (size_t i = 0; i < static_cast<size_t>(GetCount()); ++i)
+        if (CodepointAt(i) == aCodepoint)
+            return Entry(i);
     return nullptr;
 }
 
@@ -330,11 +394,11 @@ int32_t TGlyphNames::GetUnicodeValueBasic(const QString& GlyphName) const
 {
     if (fNameIndexValid) {
         const int i = FindName(GlyphName);
-        return i < 0 ? -1 : fGlyphNames[static_cast<size_t>(i)]->Codepoint;
+        return i < 0 ? -1 : CodepointAt(static_cast<size_t>(i));
     }
-    for (const auto& item : fGlyphNames)
-        if (item->GlyphName == GlyphName)
-            return item->Codepoint;
+    for (size_t i = 0; i < static_cast<size_t>(GetCount()); ++i)
+        if (Entry(i)->GlyphName == GlyphName)
+            return Entry(i)->Codepoint;
     return -1;
 }
 
@@ -371,7 +435,8 @@ int32_t TGlyphNames::GetUnicodeValue(const QString& GlyphName) const
 int32_t TGlyphNames::SearchPartOfName(const QString& SearchString, int32_t PreviousUnicodeValue, bool MatchCase,
                                       bool FindWholeWordsOnly, bool SearchBackward) const
 {
-    if (fGlyphNames.empty())
+    const int count = GetCount();
+    if (count == 0)
         return -1;
     const QString needle = MatchCase ? SearchString : UpperAsciiLetters(SearchString);
     auto matches = [&](const TGlyphName& e) {
@@ -379,13 +444,13 @@ int32_t TGlyphNames::SearchPartOfName(const QString& SearchString, int32_t Previ
         return FindWholeWordsOnly ? name == needle : name.contains(needle);
     };
     if (!SearchBackward) {
-        for (const auto& e : fGlyphNames)
-            if (e->Codepoint > PreviousUnicodeValue && matches(*e))
-                return e->Codepoint;
+        for (int i = 0; i < count; ++i)
+            if (CodepointAt(static_cast<size_t>(i)) > PreviousUnicodeValue && matches(*Entry(static_cast<size_t>(i))))
+                return CodepointAt(static_cast<size_t>(i));
     } else {
-        for (auto it = fGlyphNames.rbegin(); it != fGlyphNames.rend(); ++it)
-            if ((*it)->Codepoint < PreviousUnicodeValue && matches(**it))
-                return (*it)->Codepoint;
+        for (int i = count - 1; i >= 0; --i)
+            if (CodepointAt(static_cast<size_t>(i)) < PreviousUnicodeValue && matches(*Entry(static_cast<size_t>(i))))
+                return CodepointAt(static_cast<size_t>(i));
     }
     return -1;
 }
@@ -427,6 +492,7 @@ void TGlyphNames::LoadFromStream(TStream& StreamData)
 
 void TGlyphNames::SaveToFile(const QString& TheFilename)
 {
+    MakeEveryEntry();
     SortByCodepoint();
     QStringList lines{QString::fromLatin1(kGlyphListHeader1), QString::fromLatin1(kGlyphListHeader2),
                       QString::fromLatin1(kGlyphListHeader3)};
@@ -441,6 +507,7 @@ void TGlyphNames::SaveToFile(const QString& TheFilename)
 
 void TGlyphNames::SaveDupesToFile(const QString& TheFilename)
 {
+    MakeEveryEntry();
     if (fGlyphNames.size() < 2)
         return;
     SortByGlyphName();
@@ -468,6 +535,7 @@ void TGlyphNames::SortByCodepoint()
 
 void TGlyphNames::SortByGlyphName()
 {
+    MakeEveryEntry();
     fSortedByCodepoint = false;
     std::stable_sort(fGlyphNames.begin(), fGlyphNames.end(),
                      [](const auto& a, const auto& b) { return a->GlyphName < b->GlyphName; });

@@ -4,8 +4,13 @@
 // glyph names of an older naming generation to their new names.
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include "platform/streams.h"
 
@@ -24,7 +29,7 @@ using TGlyphNameList = std::vector<std::unique_ptr<TGlyphName>>;
 class TGlyphNames {
 public:
     TGlyphNames() = default;
-    virtual ~TGlyphNames() = default;
+    virtual ~TGlyphNames();
     TGlyphNames(const TGlyphNames&) = delete;
     TGlyphNames& operator=(const TGlyphNames&) = delete;
 
@@ -47,18 +52,25 @@ public:
         uint32_t Hash = 0;
         int32_t Index = -1;
     };
-    // Appends entries to an empty list with the name index made for exactly these entries
-    // at build time (NameIndex of a list of them), read in place: aSlots must outlive the
-    // list's use of it, which ends with the first change to the list. An index whose size is
-    // not a power of two that holds the entries is not taken, and the index is made anew.
-    void AddNames(std::vector<TGlyphName> aItems, const TNameSlot* aSlots, size_t aSlotCount);
+    // Gives an empty list aCount entries in code-point order, each name once and none empty
+    // (a table prepared at build time), made a block at a time when one of the block is first
+    // asked for: aFill fills the entries aFirst.. aFirst + aCount - 1 into aOut, and entry i's
+    // code point is the int32_t at aCodePoints + i * aStride, read without making the entry.
+    // aSlots is the name index made at build time for exactly these entries (NameIndex of a
+    // list of them), read in place. What aFill reads, aCodePoints and aSlots must outlive the
+    // list's use of them, which ends with its first change (every entry is made then). Refused
+    // (false, nothing added) for a list that is not empty, no entries, or an index whose size
+    // is not a power of two that holds the entries.
+    using TFillNames = std::function<void(size_t aFirst, size_t aCount, TGlyphName* aOut)>;
+    bool AssignPrepared(size_t aCount, TFillNames aFill, const char* aCodePoints, size_t aStride,
+                        const TNameSlot* aSlots, size_t aSlotCount);
     // The name index's slots; empty while the index is out of step with the entries.
     std::vector<TNameSlot> NameIndex() const;
 
     // Raises EArgumentException for an index outside the list.
     TGlyphName* GetItem(int aIndex) const;
     TGlyphName* Items(int aIndex) const { return GetItem(aIndex); }
-    int GetCount() const { return static_cast<int>(fGlyphNames.size()); }
+    int GetCount() const { return static_cast<int>(fFill ? fOnDemandCount : fGlyphNames.size()); }
     int Count() const { return GetCount(); }
 
     TGlyphName* GetItemByCodepoint(int32_t aCodepoint) const;
@@ -101,11 +113,38 @@ private:
     void AddedNames(size_t aFirst, bool aWasEmpty, const std::vector<uint32_t>* aHashes);
     // The first entry named aName, -1 when none.
     int FindName(const QString& aName) const;
+    // Entry aIndex (in range), made with its block when the entries are made on demand.
+    TGlyphName* Entry(size_t aIndex) const;
+    int32_t CodepointAt(size_t aIndex) const
+    {
+        if (!fFill)
+            return fGlyphNames[aIndex]->Codepoint;
+        int32_t cp;
+        std::memcpy(&cp, fCodePoints + aIndex * fCodePointStride, sizeof cp);
+        return cp;
+    }
+    TGlyphName* MakeBlock(size_t aBlock) const;
+    // Entries made on demand are all made and listed in fGlyphNames (before any change).
+    void MakeEveryEntry();
+    // Drops the entries made on demand and their means.
+    void ForgetMadeOnDemand();
 
-    // The entries, each in fOwned or in one of fBlocks (a block never changes size).
+    // The entries, each in fOwned, in one of fBlocks (a block never changes size) or in one
+    // of fMadeBlocks; none while they are made on demand.
     std::vector<TGlyphName*> fGlyphNames;
     TGlyphNameList fOwned;
     std::vector<std::vector<TGlyphName>> fBlocks;
+    // Entries made on demand (AssignPrepared): fOnDemandCount of them while fFill is set,
+    // kBlockSize to a block, made under fBlocksLock (readers share lists across threads).
+    // The blocks stay with the list, their entries listed, once every entry is made.
+    static constexpr size_t kBlockSize = 64;
+    size_t fOnDemandCount = 0;
+    TFillNames fFill;
+    const char* fCodePoints = nullptr;
+    size_t fCodePointStride = 0;
+    std::unique_ptr<std::atomic<TGlyphName*>[]> fMadeBlocks;
+    size_t fMadeBlockCount = 0;
+    mutable std::mutex fBlocksLock;
     bool fSortedByCodepoint = false;
     // Makes fSlots the list's own slots (after they changed, or to change a borrowed index).
     void UseOwnSlots();

@@ -21,7 +21,7 @@ namespace {
 // The table is made and read by the same build on the same machine, so its records are
 // in the machine's own byte order; the header's order mark refuses any other.
 constexpr uint32_t kMagic = 0x54434C56;  // "VLCT"
-constexpr uint32_t kVersion = 4;
+constexpr uint32_t kVersion = 5;
 constexpr uint32_t kByteOrderMark = 0x01020304;
 constexpr int kMaxSources = 12;
 
@@ -32,7 +32,7 @@ const char* const kSourceComponents[] = {"riUnicode",       "riScripts", "qzkRIA
 // The sections of the table, each an array of one record type.
 enum TSectionKind {
     skMappings,          // TMappingRecord
-    skProductionNames,   // TNameRecord
+    skProductionNames,   // TNameRecord, sorted by code point
     skScripts,           // TScriptRecord, sorted by start
     skScriptTags,        // TTagRecord, in the order a load first meets them
     skBlocks,            // TBlockRecord
@@ -234,7 +234,7 @@ QList<TTableSource> CharacterTableSources() {
 QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTableSource>& aSources) {
     if (aSources.size() > kMaxSources || !aLists.Names || !aLists.ProductionNames || !aLists.Scripts ||
         !aLists.Blocks || !aLists.ArabicShaping || !aLists.Mirroring || !aLists.GlyphList ||
-        !aLists.LegacyGlyphNames || !aLists.Vendors)
+        !aLists.LegacyGlyphNames || !aLists.Vendors || !aLists.ProductionNames->SortedByCodepoint())
         return {};
     TTableWriter w;
     const TUnicodeNames& names = *aLists.Names;
@@ -326,13 +326,18 @@ TCharacterTables::TCharacterTables(const QByteArray& aTable, const QList<TTableS
     fValid = true;
 }
 
-template <typename TRecord, typename F> void TCharacterTables::ForEach(int aSection, F&& aTake) const {
-    const char* p = fData + fSections[aSection].Offset;
-    for (uint32_t i = 0; i < fSections[aSection].Count; ++i, p += sizeof(TRecord)) {
+template <typename TRecord, typename F>
+void TCharacterTables::ForRange(int aSection, size_t aFirst, size_t aCount, F&& aTake) const {
+    const char* p = fData + fSections[aSection].Offset + aFirst * sizeof(TRecord);
+    for (size_t i = 0; i < aCount; ++i, p += sizeof(TRecord)) {
         TRecord r;
         std::memcpy(&r, p, sizeof r);
         aTake(r);
     }
+}
+
+template <typename TRecord, typename F> void TCharacterTables::ForEach(int aSection, F&& aTake) const {
+    ForRange<TRecord>(aSection, 0, fSections[aSection].Count, aTake);
 }
 
 template <typename TItem, typename TRecord, typename F>
@@ -361,10 +366,8 @@ void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
 }
 
 void TCharacterTables::FillMappings(size_t aFirst, size_t aCount, TUnicodeMapping* aOut) const {
-    const char* p = fData + fSections[skMappings].Offset + aFirst * sizeof(TMappingRecord);
-    for (TUnicodeMapping* m = aOut; m != aOut + aCount; ++m, p += sizeof(TMappingRecord)) {
-        TMappingRecord r;
-        std::memcpy(&r, p, sizeof r);
+    TUnicodeMapping* m = aOut;
+    ForRange<TMappingRecord>(skMappings, aFirst, aCount, [&](const TMappingRecord& r) {
         m->UnicodeValue = r.UnicodeValue;
         m->UnicodeName = Text(r.Name);
         m->CanonicalCombiningClass = r.CanonicalCombiningClass;
@@ -377,7 +380,8 @@ void TCharacterTables::FillMappings(size_t aFirst, size_t aCount, TUnicodeMappin
         m->DecompositionMapping4 = r.Decomposition[3];
         m->UppercaseMapping = r.UppercaseMapping;
         m->LowercaseMapping = r.LowercaseMapping;
-    }
+        ++m;
+    });
 }
 
 // From the code points held apart, so that indexing them reads a tenth of the bytes.
@@ -455,14 +459,22 @@ void TCharacterTables::FillMirroring(TUnicodeOMPL& aPairs) const {
     }));
 }
 
-std::vector<TGlyphName> TCharacterTables::GlyphNames(int aSection, std::vector<uint32_t>* aHashes) const {
-    std::vector<TGlyphName> names;
-    names.reserve(fSections[aSection].Count);
-    if (aHashes) aHashes->reserve(fSections[aSection].Count);
-    ForEach<TNameRecord>(aSection, [&](const TNameRecord& r) {
-        if (aHashes) aHashes->push_back(r.Hash);
-        names.emplace_back(r.Codepoint, Text(r.Name));
+void TCharacterTables::FillGlyphNames(int aSection, size_t aFirst, size_t aCount, TGlyphName* aOut) const {
+    TGlyphName* n = aOut;
+    ForRange<TNameRecord>(aSection, aFirst, aCount, [&](const TNameRecord& r) {
+        n->Codepoint = r.Codepoint;
+        n->GlyphName = Text(r.Name);
+        ++n;
     });
+}
+
+std::vector<TGlyphName> TCharacterTables::GlyphNames(int aSection, std::vector<uint32_t>* aHashes) const {
+    std::vector<TGlyphName> names(fSections[aSection].Count);
+    FillGlyphNames(aSection, 0, names.size(), names.data());
+    if (aHashes) {
+        aHashes->reserve(names.size());
+        ForEach<TNameRecord>(aSection, [&](const TNameRecord& r) { aHashes->push_back(r.Hash); });
+    }
     return names;
 }
 
@@ -494,25 +506,30 @@ void TCharacterTables::FillVendors(TFontVendors& aVendors) const {
 
 void TCharacterTables::AddProductionNames(TGlyphNames& aList) const {
     if (!fValid) return;
-    QSet<QString> given;
-    for (int i = 0; i < aList.Count(); ++i) given.insert(aList.Items(i)->GlyphName);
-    // The name index made at build time serves an empty list given exactly the table's names,
-    // read in place (AddNames checks that its size fits them); otherwise the index is made
-    // from the names' hashes.
+    // An empty list takes the table's names as they stand: each once, in code-point order, made
+    // a block at a time when first asked for (a font's glyphs ask for a few of 40,000), with
+    // the name index the build made, read in place (AssignPrepared checks that its size fits).
+    const TSection& names = fSections[skProductionNames];
     const TSection& index = fSections[skProductionNameIndex];
     const char* slots = fData + index.Offset;
-    const bool prepared = aList.Count() == 0 && index.Count > 0 &&
-                          reinterpret_cast<uintptr_t>(slots) % alignof(TGlyphNames::TNameSlot) == 0;
+    if (aList.Count() == 0 && reinterpret_cast<uintptr_t>(slots) % alignof(TGlyphNames::TNameSlot) == 0 &&
+        aList.AssignPrepared(
+            names.Count,
+            [table = *this](size_t aFirst, size_t aCount, TGlyphName* aOut) {
+                table.FillGlyphNames(skProductionNames, aFirst, aCount, aOut);
+            },
+            fData + names.Offset + offsetof(TNameRecord, Codepoint), sizeof(TNameRecord),
+            reinterpret_cast<const TGlyphNames::TNameSlot*>(slots), index.Count))
+        return;
+    QSet<QString> given;
+    for (int i = 0; i < aList.Count(); ++i) given.insert(aList.Items(i)->GlyphName);
     std::vector<uint32_t> hashes;
-    std::vector<TGlyphName> items = GlyphNames(skProductionNames, prepared ? nullptr : &hashes);
+    std::vector<TGlyphName> items = GlyphNames(skProductionNames, &hashes);
     // The table holds each name once; only names the list held before can repeat.
     const bool whole = std::erase_if(items, [&](const TGlyphName& n) {
         return n.GlyphName.isEmpty() || (!given.isEmpty() && given.contains(n.GlyphName));
     }) == 0;
-    if (whole && prepared)
-        aList.AddNames(std::move(items), reinterpret_cast<const TGlyphNames::TNameSlot*>(slots), index.Count);
-    else
-        aList.AddNames(std::move(items), whole && !prepared ? &hashes : nullptr);
+    aList.AddNames(std::move(items), whole ? &hashes : nullptr);
 }
 
 } // namespace vellumite

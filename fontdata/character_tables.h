@@ -47,7 +47,7 @@ QList<TTableSource> CharacterTableSources();
 // their character counts from the character table).
 struct TCharacterLists {
     const TUnicodeNames* Names = nullptr;
-    const TGlyphNames* ProductionNames = nullptr;  // AddProductionGlyphNames of Names
+    const TGlyphNames* ProductionNames = nullptr;  // AddProductionGlyphNames of Names, sorted by code point
     const TUnicodeScripts* Scripts = nullptr;
     const TUnicodeBlocks* Blocks = nullptr;
     const TUnicodeArabicShapingEntries* ArabicShaping = nullptr;
@@ -97,12 +97,16 @@ private:
     std::vector<std::unique_ptr<TItem>> Items(int aSection, F&& aMake) const;
     // The records of a section, each passed to aTake.
     template <typename TRecord, typename F> void ForEach(int aSection, F&& aTake) const;
+    // The records aFirst.. aFirst + aCount - 1 of a section, each passed to aTake.
+    template <typename TRecord, typename F> void ForRange(int aSection, size_t aFirst, size_t aCount, F&& aTake) const;
     // The Unicode character table's entries aFirst.. aFirst + aCount - 1, into aOut.
     void FillMappings(size_t aFirst, size_t aCount, TUnicodeMapping* aOut) const;
     // The code points of the character table's entries aFirst.. aFirst + aCount - 1.
     void MappingCodePoints(size_t aFirst, size_t aCount, int32_t* aOut) const;
     // The canonical decompositions of the table.
     std::unique_ptr<TCanonicals> Canonicals() const;
+    // The glyph names aFirst.. aFirst + aCount - 1 of a section, into aOut.
+    void FillGlyphNames(int aSection, size_t aFirst, size_t aCount, TGlyphName* aOut) const;
     // The glyph names of a section, and in aHashes, when given, the hash of each.
     std::vector<TGlyphName> GlyphNames(int aSection, std::vector<uint32_t>* aHashes) const;
     // A text of the table (shares its bytes); empty when outside it.

@@ -189,6 +189,36 @@ TEST(CharacterTables, CharacterTableEntriesMadeWhenAskedForAnswerAsParsing) {
     EXPECT_THROW(names.Items(names.Count()), std::out_of_range);
 }
 
+// The production names are made a block at a time when first asked for: looked up by
+// code point and by name in no order and searched, they answer as parsing; a name added
+// afterwards makes every entry beside those made, and entries handed out stay.
+TEST(CharacterTables, ProductionNamesMadeWhenAskedForAnswerAsParsing) {
+    const TCharacterTables prepared(CarriedValue(kCharacterTablesComponent), CharacterTableSources());
+    const TGlyphNames& parsed = vellumite::testing::TCharacterData::Get().production;
+    TGlyphNames names;
+    prepared.AddProductionNames(names);
+    ASSERT_EQ(names.Count(), parsed.Count());
+    EXPECT_TRUE(names.SortedByCodepoint());
+    for (const int32_t cp : {0x10FFFD, 0x41, 0x378, 0x1F600, 0x3400, 0, 0xE9, 0x628, -1, 0x110000})
+        EXPECT_EQ(names.GetGlyphNameEx(cp), parsed.GetGlyphNameEx(cp)) << cp;
+    for (const char* name : {"zero", "beh-arab.init", "Aacute", "", "uni0041", "u1F600", "zzz"})
+        EXPECT_EQ(names.GetUnicodeValue(name), parsed.GetUnicodeValue(name)) << name;
+    for (const bool backward : {false, true})
+        EXPECT_EQ(names.SearchPartOfName("arab", backward ? 0x10FFFF : 0, false, false, backward),
+                  parsed.SearchPartOfName("arab", backward ? 0x10FFFF : 0, false, false, backward));
+    const TGlyphName* handedOut = names.GetItemByCodepoint(0xC1);
+    ASSERT_NE(handedOut, nullptr);
+    names.AddName(0x10FFFD, "zzz");
+    EXPECT_EQ(handedOut->GlyphName, "Aacute");
+    EXPECT_EQ(names.GetUnicodeValue("zzz"), 0x10FFFD);
+    EXPECT_EQ(names.GetUnicodeValue("Aacute"), 0xC1);
+    ASSERT_EQ(names.Count(), parsed.Count() + 1);
+    for (int i = 0; i < parsed.Count(); ++i)
+        EXPECT_TRUE(names.Items(i)->Codepoint == parsed.Items(i)->Codepoint &&
+                    names.Items(i)->GlyphName == parsed.Items(i)->GlyphName) << i;
+    EXPECT_THROW(names.Items(names.Count()), EArgumentOutOfRangeException);
+}
+
 // The name index answers as a scan does (the first entry of a name wins), made at build
 // time, from a whole list, and grown one name at a time.
 TEST(CharacterTables, NameIndexAnswersAsAScan) {
