@@ -23,11 +23,33 @@ void TTableCFF::LoadFromWindow(TTableWindow& aTable)
     fFirstFont = fCFFFont->Count() > 0 ? fCFFFont->Entries(0) : nullptr;
 }
 
+namespace {
+
+// aStream seen from its position when made: the CFF data's offsets count from its first
+// byte, and the data goes straight to the table's place instead of through a copy.
+class TStreamFromHere final : public TStream {
+public:
+    explicit TStreamFromHere(TStream& aStream) : fStream(aStream), fStart(aStream.Position()) {}
+    int64_t Read(void* aBuffer, int64_t aCount) override { return fStream.Read(aBuffer, aCount); }
+    int64_t Write(const void* aBuffer, int64_t aCount) override { return fStream.Write(aBuffer, aCount); }
+    int64_t Seek(int64_t aOffset, TSeekOrigin aOrigin) override
+    {
+        return fStream.Seek(aOrigin == soBeginning ? fStart + aOffset : aOffset, aOrigin) - fStart;
+    }
+    int64_t Size() override { return fStream.Size() - fStart; }
+    void SetSize(int64_t aSize) override { fStream.SetSize(fStart + aSize); }
+
+private:
+    TStream& fStream;
+    const int64_t fStart;
+};
+
+} // namespace
+
 void TTableCFF::SaveToStream(TStream& aStream) const
 {
-    TMemoryStream data;
+    TStreamFromHere data(aStream);
     fCFFFont->SaveToStream(data);
-    aStream.CopyFrom(data, 0);
 }
 
 int32_t TTableCFF::GetGlyphCount() const

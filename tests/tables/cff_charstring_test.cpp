@@ -322,6 +322,22 @@ TEST(CFFTable, DamagedCharStringFailsItsGlyphAlone)
     EXPECT_EQ(PointsOf(second), "10,10 30,10");
 }
 
+// The table is written where the font's stream stands, its offsets counted from its own
+// first byte: the same bytes behind a table written before it.
+TEST(CFFTable, WrittenAfterOtherBytesCountsFromItsStart)
+{
+    TTableCFF table;
+    TCFFFontEntry* entry = table.CFFFont().AddEntry();
+    entry->CharStrings().AddItem(Assemble("10 10 rmoveto 20 hlineto endchar"));
+    entry->CharSet().Add(".notdef");
+    TMemoryStream alone;
+    table.SaveToStream(alone);
+    TMemoryStream behind;
+    behind.WriteBuffer("head", 4);
+    table.SaveToStream(behind);
+    EXPECT_EQ(behind.Bytes(), "head" + alone.Bytes());
+}
+
 // A glyph layer outside any glyph, with an outline.
 class TLooseLayer : public TCustomGlyphLayer {
 public:
