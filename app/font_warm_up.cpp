@@ -1,7 +1,9 @@
 #include "app/font_warm_up.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
@@ -137,20 +139,20 @@ void TFontWarmUp::Run() {
     std::unique_lock<std::mutex> guard(fLock);
     fConfigured = true;
     fChanged.notify_all();
-    // Until the application object is made (under X11 it connects to the display
+    // Until the application's platform is made (under X11 it connects to the display
     // meanwhile), the queries' families are matched here rather than by the main thread
     // later; once it is made, the font list comes first and the main thread matches
     // those that are left.
-    while (!fApplicationReady && !fStop && fMatchedQueries.size() < fQueries.size()) {
+    while (!fPlatformReady && !fStop && fMatchedQueries.size() < fQueries.size()) {
         const QString family = fQueries[fMatchedQueries.size()].Family;
         guard.unlock();
         const QString best = family.isEmpty() ? QString() : BestMatchFamily(family);
         guard.lock();
         fMatchedQueries.push_back(best);
     }
-    fChanged.wait(guard, [this] { return fApplicationReady || fStop; });
-    // Once the application is ready the work is done to its end (Finish waits for it).
-    if (fApplicationReady) {
+    fChanged.wait(guard, [this] { return fPlatformReady || fStop; });
+    // Once the platform is ready the work is done to its end (Finish waits for it).
+    if (fPlatformReady) {
         guard.unlock();
         // Asking for the families fills the database (under Qt's own lock, so a main
         // thread that needs it meanwhile waits for this rather than doing it again).
@@ -166,8 +168,29 @@ void TFontWarmUp::ApplicationReady(const QString& aApplicationFamily) {
     std::lock_guard<std::mutex> guard(fLock);
     fApplicationFamily = aApplicationFamily;
     fApplicationReady = true;
+    fPlatformReady = true;
     fChanged.notify_all();
 }
+
+void TFontWarmUp::PlatformReady() {
+    // A QCoreApplication has no platform and no font database.
+    if (QGuiApplication::platformName().isEmpty()) return;
+    std::lock_guard<std::mutex> current(gCurrentLock);
+    if (!gCurrent) return;
+    std::lock_guard<std::mutex> guard(gCurrent->fLock);
+    gCurrent->fPlatformReady = true;
+    gCurrent->fChanged.notify_all();
+}
+
+namespace {
+
+// Qt runs its start-up functions while it makes the application object, after the
+// platform and before the rest (the style, the session, the widgets' globals), which
+// the font list need not wait for.
+void FillFontListOnceThePlatformIsMade() { TFontWarmUp::PlatformReady(); }
+Q_COREAPP_STARTUP_FUNCTION(FillFontListOnceThePlatformIsMade)
+
+} // namespace
 
 void TFontWarmUp::WaitForConfiguration() {
     std::unique_lock<std::mutex> guard(fLock);

@@ -4,10 +4,12 @@
 // loads both on a thread of its own while the main thread makes the application
 // object and the services; the main window's first text then finds them ready.
 //
-// Made before the QApplication; ApplicationReady() once it exists (the database
-// needs its platform), WaitForConfiguration() before the first text is measured (so
-// the two threads never load the configuration twice), and Finish() before the
-// QApplication is destroyed.
+// Made before the QApplication; ApplicationReady() once it exists, WaitForConfiguration()
+// before the first text is measured (so the two threads never load the configuration
+// twice), and Finish() before the QApplication is destroyed. The database needs only
+// the application's platform: Qt makes that first while it makes the application
+// object, and the running warm-up begins filling the database from there (see
+// PlatformReady), beside the rest of the object's making.
 //
 // FindStandIns() finds the families that stand in for families the system lacks
 // (FamilySubstitute): a font asked for by such a family's own name makes Qt search
@@ -47,7 +49,8 @@ public:
     TFontWarmUp(const TFontWarmUp&) = delete;
     TFontWarmUp& operator=(const TFontWarmUp&) = delete;
 
-    // The application object exists: the thread may fill Qt's font database.
+    // The application object exists: the thread may fill Qt's font database (if it has
+    // not begun already).
     // aApplicationFamily: the application font's family, whose stand-in FindStandIns
     // finds too (none when empty).
     void ApplicationReady(const QString& aApplicationFamily = QString());
@@ -55,13 +58,18 @@ public:
     void WaitForConfiguration();
     // After ApplicationReady: looks up, on the calling thread, fontconfig's best match
     // for the application family and for each query's family that the thread did not
-    // match while the application object was being made, while the thread fills Qt's
+    // match while the application's platform was being made, while the thread fills Qt's
     // database; then, once it is filled, keeps those Qt takes for them (see
     // FamilySubstitute). Answers the application family's stand-in (empty for none).
     QString FindStandIns();
-    // Returns once the thread has ended: after ApplicationReady, with Qt's database
-    // filled; without, it ends without touching Qt's database.
+    // Returns once the thread has ended: once the application's platform exists, with
+    // Qt's database filled; before, it ends without touching Qt's database.
     void Finish();
+
+    // Called by Qt while it makes a QGuiApplication, once the platform (whose font
+    // database Qt's font list is read from) exists and before the rest of the object
+    // is made: the running warm-up may fill Qt's font database from now on.
+    static void PlatformReady();
 
     // The family the running warm-up found in place of aFamily: the family fontconfig
     // matches best for that name when it is another family that Qt's database holds
@@ -91,13 +99,14 @@ private:
     std::mutex fLock;
     std::condition_variable fChanged;
     bool fConfigured = false;
+    bool fPlatformReady = false;
     bool fApplicationReady = false;
     bool fPopulated = false;
     bool fStop = false;
     bool fEnded = false;
     QString fApplicationFamily;
     // Fontconfig's best match for the first queries' families, in order, found by the
-    // thread while the application object was being made.
+    // thread while the application's platform was being made.
     std::vector<QString> fMatchedQueries;
     // Each family asked about with its stand-in (empty for none).
     std::vector<std::pair<QString, QString>> fStandIns;
