@@ -261,22 +261,35 @@ bool TOpenTypeFeatureSetOptimizer::MarkUsesClass(const std::vector<int32_t>& aCo
     return false;
 }
 
+std::vector<TOpenTypeFeatureSetOptimizer::TClassSet>
+TOpenTypeFeatureSetOptimizer::SetsOfClass(const TAnchorClass* aClass) const
+{
+    std::vector<TClassSet> result;
+    for (const auto& container : fFeatureSet->Anchors()) {
+        const TVarAnchorSetList& sets = container->VarAnchorSetList();
+        for (const bool mark : {false, true})
+            if (const TVarAnchorSet* set = sets.FindAnchorSet(aClass, mark)) result.push_back({&sets, set, mark});
+    }
+    return result;
+}
+
 bool TOpenTypeFeatureSetOptimizer::CanMergeAnchorClasses(TAnchorClass* aKept, TAnchorClass* aMerged)
+{
+    return CanMergeInto(SetsOfClass(aKept), aKept, aMerged);
+}
+
+bool TOpenTypeFeatureSetOptimizer::CanMergeInto(const std::vector<TClassSet>& aKeptSets, TAnchorClass* aKept,
+                                                TAnchorClass* aMerged)
 {
     const TAnchorClass* cursive = fFeatureSet->AnchorClasses().EntryExitClass();
     if (aKept == aMerged || aKept == cursive || aMerged == cursive) return false;
     int32_t basesKept = 0, basesMatching = 0, marksKept = 0, marksMatching = 0;
-    for (const auto& container : fFeatureSet->Anchors()) {
-        const TVarAnchorSetList& sets = container->VarAnchorSetList();
-        for (const bool mark : {false, true}) {
-            const TVarAnchorSet* kept = sets.FindAnchorSet(aKept, mark);
-            if (!kept) continue;
-            ++(mark ? marksKept : basesKept);
-            const TVarAnchorSet* merged = sets.FindAnchorSet(aMerged, mark);
-            if (!merged) continue;
-            if (!DefaultAnchorsMatch(*kept, *merged)) return false;
-            ++(mark ? marksMatching : basesMatching);
-        }
+    for (const TClassSet& kept : aKeptSets) {
+        ++(kept.Mark ? marksKept : basesKept);
+        const TVarAnchorSet* merged = kept.List->FindAnchorSet(aMerged, kept.Mark);
+        if (!merged) continue;
+        if (!DefaultAnchorsMatch(*kept.Set, *merged)) return false;
+        ++(kept.Mark ? marksMatching : basesMatching);
     }
     if (basesMatching == 0 && marksMatching == 0) return false;
     // A side without glyphs of aKept shares nothing: it must not let the other side's
@@ -296,9 +309,10 @@ void TOpenTypeFeatureSetOptimizer::MergeAnchorClasses()
     for (int32_t i = classes.Count() - 1; i >= 1; --i) {
         if (i >= classes.Count()) continue;
         TAnchorClass* kept = classes[i];
+        const std::vector<TClassSet> keptSets = SetsOfClass(kept);
         for (int32_t j = i - 1; j >= 0; --j) {
             TAnchorClass* merged = classes[j];
-            if (!CanMergeAnchorClasses(kept, merged)) continue;
+            if (!CanMergeInto(keptSets, kept, merged)) continue;
             fFeatureSet->ReplaceAnchorClass(merged, kept);
             if (MarkUsesClass({0x0301}, kept)) kept->SetName(QStringLiteral("top"));
             if (MarkUsesClass({0x0323}, kept)) kept->SetName(QStringLiteral("bottom"));

@@ -22,6 +22,8 @@ namespace vellumite {
 
 class TAnchorClass;
 class TOpenTypeFeatureSet;
+class TVarAnchorSet;
+class TVarAnchorSetList;
 
 // 'z', then a digit or 'z', then two digits ('z001', 'zz42'; not 'Z123' or 'z12a').
 bool IsNumberedZTag(const TTag& aTag);
@@ -75,6 +77,18 @@ public:
     bool CanMergeAnchorClasses(TAnchorClass* aKept, TAnchorClass* aMerged);
 
 private:
+    // One set of a class in the anchor store: the glyph's set list, the set, its side.
+    struct TClassSet {
+        const TVarAnchorSetList* List;
+        const TVarAnchorSet* Set;
+        bool Mark;
+    };
+    // The sets of aClass, in the store's order (glyphs, then bases before marks).
+    std::vector<TClassSet> SetsOfClass(const TAnchorClass* aClass) const;
+    // CanMergeAnchorClasses with aKept's sets found beforehand: the merging pass asks
+    // about one kept class against every earlier class, and nothing changes until one
+    // merges.
+    bool CanMergeInto(const std::vector<TClassSet>& aKeptSets, TAnchorClass* aKept, TAnchorClass* aMerged);
     // Whether the glyph mapped to one of the code points has a mark-side anchor of the
     // class (component 0, default master).
     bool MarkUsesClass(const std::vector<int32_t>& aCodePoints, const TAnchorClass* aClass) const;
