@@ -772,11 +772,15 @@ public:
     // Fills in MaxRunDeviation and Acceptable of aFit, the fit of the candidate that
     // won the last evaluation: the running sum of the distances restarts at 0 below 0.1.
     void Complete(TTracedSegmentFit& aFit) const {
-        double run = 0;
+        // Without a branch: whether a distance is below 0.1 follows no pattern the
+        // processor could predict. Clearing every bit of the sum gives the 0 it restarts at.
+        double run = 0, largest = aFit.MaxRunDeviation;
         for (const double d : fWinnerDistances) {
-            run = d < 0.1 ? 0 : run + d;
-            aFit.MaxRunDeviation = std::max(aFit.MaxRunDeviation, run);
+            const uint64_t keep = uint64_t(0) - uint64_t(!(d < 0.1));
+            run = std::bit_cast<double>(std::bit_cast<uint64_t>(run + d) & keep);
+            largest = std::max(largest, run);
         }
+        aFit.MaxRunDeviation = largest;
         aFit.Acceptable = aFit.MeanError <= 0.45 && aFit.MaxDeviation <= fSmoothFilter / 4.0 + 1.45 &&
                           aFit.MaxRunDeviation <= 500;
     }
@@ -922,7 +926,9 @@ private:
 // chord comes near the largest can be the farthest, so only those are measured.
 // aSides receives the least and the largest of those cross products (E - S) × (q - S),
 // both 0 where the ends coincide.
-int32_t FarthestFromChord(const TTracedContour& P, int32_t aStart, int32_t aSpan, TChordSides& aSides) {
+// Kept out of line: inlined into the search, its running least and largest cross
+// products were kept in memory, a store and a load on every point's path.
+[[gnu::noinline]] int32_t FarthestFromChord(const TTracedContour& P, int32_t aStart, int32_t aSpan, TChordSides& aSides) {
     const int32_t n = static_cast<int32_t>(P.size());
     const TCoordinatePoint S = P[aStart].Coordinate;
     const TCoordinatePoint E = P[Wrap(int64_t(aStart) + aSpan, n)].Coordinate;
@@ -943,13 +949,17 @@ int32_t FarthestFromChord(const TTracedContour& P, int32_t aStart, int32_t aSpan
     if (length > 0) {
         thread_local std::vector<double> crosses;
         crosses.resize(size_t(std::max(aSpan, 1)));
+        // Kept apart from aSides until the end: the stores to crosses might otherwise
+        // be taken to change them.
+        double least = 0, most = 0;
         for (int32_t j = 1; j < aSpan; ++j) {
             const TCoordinatePoint& q = P[Wrap(int64_t(aStart) + j, n)].Coordinate;
             const double cross = ex * (q.Y - S.Y) - ey * (q.X - S.X);
-            aSides.Least = std::min(aSides.Least, cross);
-            aSides.Largest = std::max(aSides.Largest, cross);
+            least = std::min(least, cross);
+            most = std::max(most, cross);
             crosses[size_t(j)] = Abs(cross);
         }
+        aSides = {least, most};
         const double largest = std::max(-aSides.Least, aSides.Largest);
         // Every point's cross product over the length is its distance to far within
         // this margin, and so is the measured one, so a point below it is nearer than
