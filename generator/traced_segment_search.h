@@ -577,14 +577,18 @@ public:
         fLow = double(Round(std::min(fS.Y, fE.Y)));
         fHigh = double(Round(std::max(fS.Y, fE.Y)));
         const int32_t k = Wrap(int64_t(aEnd) - aStart, n) - 1;
-        fInterior.clear();
+        fInterior.resize(size_t(std::max(k, 0)));
         fDistances.resize(size_t(std::max(k, 0)));
         fWinnerDistances.resize(fDistances.size());
+        TInteriorPoint* interior = fInterior.data();
+        // The points after aStart, round the contour at most once (k < n).
+        int32_t index = aStart;
         for (int32_t j = 1; j <= k; ++j) {
+            index = index + 1 == n ? 0 : index + 1;
             // Errors count three times next to S or E and twice two steps from them
             // (both when both hold).
-            const TCoordinatePoint& q = P[Wrap(int64_t(aStart) + j, n)].Coordinate;
-            fInterior.push_back({q.X, q.Y, j == 1 || j == k ? 3.0 : 1.0, j == 2 || j == k - 1 ? 2.0 : 1.0});
+            const TCoordinatePoint& q = P[size_t(index)].Coordinate;
+            interior[j - 1] = {q.X, q.Y, j == 1 || j == k ? 3.0 : 1.0, j == 2 || j == k - 1 ? 2.0 : 1.0};
         }
         // The same points relative to S for the distance bounds, in an order that
         // spreads the first ones over the whole segment (every kStride-th point, then
@@ -598,15 +602,21 @@ public:
         fWeight.assign(padded, 0.0);
         fSlot.assign(padded, uint32_t(count));
         fLower.assign(count + 1, 0.0);
+        double* relativeX = fRelativeX.data();
+        double* relativeY = fRelativeY.data();
+        double* weight = fWeight.data();
+        uint32_t* slot = fSlot.data();
+        double reach = 0;  // kept apart from fReach, which the stores above might be taken to change
         size_t m = 0;
         for (size_t first = 0; first < kStride; ++first)
             for (size_t i = first; i < count; i += kStride, ++m) {
-                fRelativeX[m] = fInterior[i].X - fS.X;
-                fRelativeY[m] = fInterior[i].Y - fS.Y;
-                fReach = std::max(fReach, Abs(fRelativeX[m]) + Abs(fRelativeY[m]));
-                fWeight[m] = fInterior[i].NextToEnd * fInterior[i].TwoFromEnd;
-                fSlot[m] = uint32_t(i);
+                relativeX[m] = interior[i].X - fS.X;
+                relativeY[m] = interior[i].Y - fS.Y;
+                reach = std::max(reach, Abs(relativeX[m]) + Abs(relativeY[m]));
+                weight[m] = interior[i].NextToEnd * interior[i].TwoFromEnd;
+                slot[m] = uint32_t(i);
             }
+        fReach = reach;
     }
 
     // The candidate clamped into the box spanned by S and E, its bounds rounded.
@@ -952,8 +962,10 @@ private:
         // Kept apart from aSides until the end: the stores to crosses might otherwise
         // be taken to change them.
         double least = 0, most = 0;
+        int32_t index = aStart;  // round the contour at most once (aSpan < n)
         for (int32_t j = 1; j < aSpan; ++j) {
-            const TCoordinatePoint& q = P[Wrap(int64_t(aStart) + j, n)].Coordinate;
+            index = index + 1 == n ? 0 : index + 1;
+            const TCoordinatePoint& q = P[size_t(index)].Coordinate;
             const double cross = ex * (q.Y - S.Y) - ey * (q.X - S.X);
             least = std::min(least, cross);
             most = std::max(most, cross);
