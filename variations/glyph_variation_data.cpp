@@ -303,8 +303,11 @@ void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* 
     fVarSize1 = deltaDataSize(fPPN1);
     fTotalSize1 = listTotal(fPPN1, fVarSize1);
     BuildPointNumbers(fPPN2, true, aRoundedPoints ? *aRoundedPoints : rounded, written);
-    fVarSize2 = deltaDataSize(fPPN2);
-    fTotalSize2 = listTotal(fPPN2, fVarSize2);
+    // Where no point can be left to the reader (two tuple variations in three of a
+    // large font) the list is the one just measured.
+    const bool sameAsFirst = fPPN2.MatchesEx(fPPN1);
+    fVarSize2 = sameAsFirst ? fVarSize1 : deltaDataSize(fPPN2);
+    fTotalSize2 = sameAsFirst ? fTotalSize1 : listTotal(fPPN2, fVarSize2);
     if (fTotalSize0 <= fTotalSize1 && fTotalSize0 <= fTotalSize2) {
         fPrivatePointNumbers.AssignEx(fPPN0);
         fTotalSizeMin = fTotalSize0;
