@@ -35,7 +35,7 @@ double InsideFactor(double v, double s, double p, double e)
 
 } // namespace
 
-int32_t RoundVariationValue(double v)
+int32_t RoundWideVariationValue(double v)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(RoundValue(v), INT32_MIN, INT32_MAX));
 }

@@ -4,6 +4,7 @@
 // headers of gvar and the regions of an item variation store hold them. Also the
 // shared tuples of a gvar table and the base of every delta header.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -23,9 +24,21 @@ namespace vellumite {
 double CalcRegionScalar(const TVarTuple& aLocation, const TVarTuple& aStart, const TVarTuple& aPeak,
                         const TVarTuple& aEnd);
 
+// RoundVariationValue for values of 2^31 - 1 and more in size, and NaN.
+int32_t RoundWideVariationValue(double v);
+
 // A variation value (a delta, an advance) as a whole number of an int32 field: rounded
-// halves to even, and clamped to the field's range rather than wrapped.
-int32_t RoundVariationValue(double v);
+// halves to even, and clamped to the field's range rather than wrapped. Inline: the gvar
+// writer rounds every delta of a font.
+inline int32_t RoundVariationValue(double v)
+{
+    // Below 2^31 - 1 in size: added to 2^52, where doubles are whole numbers, the size is
+    // rounded to the nearest, halves to even, as RoundValue does it.
+    const double size = std::fabs(v);
+    if (size < 2147483647.0)
+        return static_cast<int32_t>(std::copysign((size + 0x1p52) - 0x1p52, v));
+    return RoundWideVariationValue(v);
+}
 
 // Afterwards aLow holds the per-axis minimum of both tuples and aHigh the maximum.
 void OrderWith(TVarTuple& aLow, TVarTuple& aHigh);

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <random>
 
 #include "support/python_reference.h"
@@ -212,6 +213,21 @@ TEST(Regions, EqualsHoldsAndExtremeTuples)
     TVariationRegion even(T({-1}), T({0}), T({1}), nullptr);
     even.GetExtremeTuples(far, close);
     EXPECT_EQ(close, &even.EndTuple());  // equal distances: the end counts as close
+}
+
+// The inline rounding gives what RoundValue gives, clamped to int32: halves to even on
+// both sides of 0, next to the fast road's limit and beyond it.
+TEST(Regions, RoundVariationValueIsRoundValueClamped)
+{
+    std::vector<double> values = {0, -0.0, 0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                                  3.7, -3.7, 1e-300, 32767.5, -32768.5, 2147483645.5, 2147483646.5, -2147483646.5,
+                                  2147483646.9, 2147483647.0, -2147483647.0, 2147483647.5, -2147483648.5, 1e12, -1e12};
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> any(-70000, 70000);
+    for (int i = 0; i < 1000; ++i) values.push_back(any(random));
+    for (int i = -8; i <= 8; ++i) values.push_back(i / 4.0);
+    for (double v : values)
+        EXPECT_EQ(RoundVariationValue(v), std::clamp<int64_t>(RoundValue(v), INT32_MIN, INT32_MAX)) << v;
 }
 
 TEST(SharedTuples, ForceReusesTuplesWithinTolerance)
