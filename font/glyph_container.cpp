@@ -149,11 +149,11 @@ namespace {
 // A glyph name ends before the first NUL, line feed or carriage return.
 QString CutGlyphName(const QString& aValue)
 {
+    const auto stop = std::find_if(aValue.cbegin(), aValue.cend(), [](QChar c) {
+        return c.unicode() <= u'\r' && (c.unicode() == u'\0' || c.unicode() == u'\n' || c.unicode() == u'\r');
+    });
     QString name = aValue;
-    for (QChar stop : {QChar(u'\0'), QChar(u'\n'), QChar(u'\r')}) {
-        const qsizetype at = name.indexOf(stop);
-        if (at >= 0) name.truncate(at);
-    }
+    if (stop != aValue.cend()) name.truncate(stop - aValue.cbegin());
     return name;
 }
 

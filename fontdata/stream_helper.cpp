@@ -171,20 +171,11 @@ QString TStreamHelper::ReadAnsiChars(int32_t Length) {
     QByteArray b(static_cast<qsizetype>(n), Qt::Uninitialized);
     const int64_t got = fStream.Read(b.data(), n);
     b.truncate(static_cast<qsizetype>(std::max<int64_t>(got, 0)));
-    // The code page is Latin-1 but for 0x80..0x9F: text without those bytes (nearly
-    // every name) converts at once.
-    if (std::none_of(b.cbegin(), b.cend(), [](char c) { return (static_cast<uint8_t>(c) & 0xE0) == 0x80; }))
-        return QString::fromLatin1(b);
     return AnsiToUnicode(b);
 }
 
 void TStreamHelper::WriteAnsiChars(const QString& s) {
-    // The same the other way: Latin-1 text without U+0080..U+009F is its own bytes.
-    const auto latin1 = [](QChar c) { return c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF); };
-    if (std::all_of(s.cbegin(), s.cend(), latin1))
-        fStream.WriteBuffer(s.toLatin1());
-    else
-        fStream.WriteBuffer(UnicodeToAnsi(s));
+    fStream.WriteBuffer(UnicodeToAnsi(s));
 }
 
 QByteArray TStreamHelper::ReadShortString() {

@@ -55,6 +55,9 @@ int32_t UnicodeToAnsiByte(char32_t c) {
 }
 
 QString AnsiToUnicode(const QByteArray& bytes) {
+    // Bytes without 0x80..0x9F (nearly every name) are Latin-1.
+    if (std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return (static_cast<uint8_t>(c) & 0xE0) == 0x80; }))
+        return QString::fromLatin1(bytes);
     QString s;
     s.reserve(bytes.size());
     for (char ch : bytes) s.append(QChar(AnsiByteToUnicode(static_cast<uint8_t>(ch))));
@@ -63,6 +66,10 @@ QString AnsiToUnicode(const QByteArray& bytes) {
 
 QByteArray UnicodeToAnsi(const QString& text, bool* usedDefault) {
     if (usedDefault) *usedDefault = false;
+    // The code page is Latin-1 but for 0x80..0x9F: text without U+0080..U+009F and
+    // without characters beyond U+00FF (nearly every name) is its own bytes.
+    const auto latin1 = [](QChar c) { return c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF); };
+    if (std::all_of(text.cbegin(), text.cend(), latin1)) return text.toLatin1();
     QByteArray out;
     out.reserve(text.size());
     const auto ucs4 = text.toUcs4();

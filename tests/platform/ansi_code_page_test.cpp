@@ -50,3 +50,24 @@ TEST(AnsiCodePage, EveryByteMatchesPythonsCodec)
     EXPECT_EQ(AnsiByteToUnicode(0x9F), 0x0178);  // Y with diaeresis, not the control U+009F
     EXPECT_EQ(UnicodeToAnsiByte(0x9F), -1);
 }
+
+// A text converts character by character, whichever characters it holds: Latin-1 text
+// beside U+0080..U+009F (which the code page gives other bytes) and beyond U+00FF.
+TEST(AnsiCodePage, TextsConvertAsTheirCharacters)
+{
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray bytes = QByteArray("name") + static_cast<char>(b);
+        EXPECT_EQ(AnsiToUnicode(bytes), QStringLiteral("name") + QChar(AnsiByteToUnicode(static_cast<uint8_t>(b))))
+            << std::hex << b;
+    }
+    for (char16_t c = 0; c < 0x180; ++c) {
+        const int32_t byte = UnicodeToAnsiByte(c);
+        bool lossy = byte >= 0;
+        const QByteArray bytes = UnicodeToAnsi(QStringLiteral("name") + QChar(c), &lossy);
+        EXPECT_EQ(lossy, byte < 0) << std::hex << int(c);
+        if (byte >= 0) EXPECT_EQ(bytes, QByteArray("name") + static_cast<char>(byte)) << std::hex << int(c);
+    }
+    EXPECT_EQ(UnicodeToAnsi(QStringLiteral("a\u0080")), QByteArray("a?"));
+    EXPECT_EQ(UnicodeToAnsi(QStringLiteral("a\u0100")), QByteArray("aA"));
+    EXPECT_EQ(AnsiToUnicode(QByteArray("a\x80")), QStringLiteral("a\u20AC"));
+}
