@@ -143,11 +143,15 @@ void TTupleVariationHeader::LoadFromStream(TByteCursor& c, int32_t aAxisCount, c
         ReadTuple(c, fStartTuple, aAxisCount);
         ReadTuple(c, fEndTuple, aAxisCount);
     } else {
-        fStartTuple.Clear();
-        fEndTuple.Clear();
-        for (double p : fPeakTuple) {
-            fStartTuple.Add(p > 0 ? 0 : p);
-            fEndTuple.Add(p > 0 ? p : 0);
+        // The region from the default to the peak: copies of the peak, made at their
+        // size, with 0 on the default's side of each axis.
+        fStartTuple.Assign(fPeakTuple);
+        fEndTuple.Assign(fPeakTuple);
+        for (int32_t i = 0; i < fPeakTuple.Count(); ++i) {
+            if (fPeakTuple[i] > 0)
+                fStartTuple.SetItem(i, 0);
+            else
+                fEndTuple.SetItem(i, 0);
         }
     }
 }
