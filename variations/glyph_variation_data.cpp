@@ -267,7 +267,7 @@ void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* 
     const int32_t n = fDeltas.Count();
     std::vector<int32_t>& xs = fWrittenX;
     std::vector<int32_t>& ys = fWrittenY;
-    std::vector<int32_t> picked;
+    static thread_local std::vector<int32_t> picked;
     xs.resize(static_cast<size_t>(n));
     ys.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
@@ -298,7 +298,8 @@ void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* 
     };
     // Every delta fits 16 bits now (measuring them raises otherwise): the whole numbers a
     // reader sees are the rounded ones, for the search of the points it can infer.
-    std::vector<TCoordinatePoint> written(static_cast<size_t>(n));
+    static thread_local std::vector<TCoordinatePoint> written;
+    written.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         written[static_cast<size_t>(i)] = {double(xs[static_cast<size_t>(i)]), double(ys[static_cast<size_t>(i)])};
     const std::vector<TCoordinatePoint> rounded = !aRoundedPoints && fOutline ? fOutline->RoundedPoints()
@@ -507,7 +508,9 @@ double TTupleVariationHeaders::MaxDeviation(int32_t aIndex1, int32_t aIndex2, do
 void TTupleVariationHeaders::ChooseSharedPointNumbers(TPackedPointNumbers& aPointNumbers)
 {
     aPointNumbers.Reset();
-    TPackedOptimizer optimizer;
+    // One per thread, its sets kept from glyph to glyph.
+    static thread_local TPackedOptimizer optimizer;
+    optimizer.Clear();
     for (const auto& header : *this)
         optimizer.AddItem(*header);
     const TPackedSet* candidate = optimizer.CalcCandidate();
@@ -668,9 +671,9 @@ int32_t TPackedSet::CalcSavings() const
 
 TPackedSet* TPackedOptimizer::FindSet(const TPackedPointNumbers& aPointNumbers)
 {
-    for (const auto& set : fSets)
-        if (set->Points().MatchesEx(aPointNumbers))
-            return set.get();
+    for (size_t i = 0; i < fUsed; ++i)
+        if (fSets[i]->Points().MatchesEx(aPointNumbers))
+            return fSets[i].get();
     return nullptr;
 }
 
@@ -683,8 +686,10 @@ void TPackedOptimizer::AddItem(TTupleVariationHeader& aHeader)
             return;
         TPackedSet* set = FindSet(points);
         if (!set) {
-            fSets.push_back(std::make_unique<TPackedSet>());
-            set = fSets.back().get();
+            if (fUsed == fSets.size())
+                fSets.push_back(std::make_unique<TPackedSet>());
+            set = fSets[fUsed++].get();
+            set->Clear();
         }
         set->AddMatch(&aHeader, &points, aHeader.CandidateDeltaSize(aCandidate));
     };
@@ -699,13 +704,14 @@ const TPackedSet* TPackedOptimizer::CalcCandidate() const
 {
     const TPackedSet* best = nullptr;
     int32_t bestSavings = -1;
-    for (const auto& set : fSets) {
+    for (size_t i = 0; i < fUsed; ++i) {
+        const TPackedSet* set = fSets[i].get();
         if (set->Matches().size() < 2)
             continue;
         const int32_t savings = set->CalcSavings();
         if (savings > bestSavings) {
             bestSavings = savings;
-            best = set.get();
+            best = set;
         }
     }
     return best;

@@ -276,6 +276,8 @@ public:
         fMatches.push_back({aHeader, aPoints, aDeltaDataSize});
     }
     int32_t CalcSavings() const;
+    // No matches, the room for them kept.
+    void Clear() { fMatches.clear(); }
     const std::vector<TPackedMatch>& Matches() const { return fMatches; }
     const TPackedPointNumbers& Points() const { return *fMatches.front().PackedPointNumbers; }
 
@@ -289,9 +291,13 @@ public:
     // The set with the largest savings (0 or more) among those with two matches or more.
     const TPackedSet* CalcCandidate() const;
     TPackedSet* FindSet(const TPackedPointNumbers& aPointNumbers);
+    // No sets; the sets made so far stay for the next glyph, so that an optimizer used
+    // for glyph after glyph allocates only for more sets than it held before.
+    void Clear() { fUsed = 0; }
 
 private:
     std::vector<std::unique_ptr<TPackedSet>> fSets;
+    size_t fUsed = 0;  // the sets in use: the first fUsed of fSets
 };
 
 // The tuple variations of every glyph of a font, as a gvar table holds them.

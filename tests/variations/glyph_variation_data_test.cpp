@@ -343,6 +343,42 @@ TEST(GlyphVariationData, ASetWhoseSavingsComeOutNegativeIsNotShared)
             EXPECT_EQ((*back)[h]->Deltas()[i].delta, headers[h]->Deltas()[i].delta) << h << " " << i;
 }
 
+TEST(GlyphVariationData, AnOptimizerClearedForTheNextGlyphKeepsNoSetOfTheLast)
+{
+    // Three headers over ten points that share the all-points list, then one header of
+    // another glyph: after Clear the optimizer answers for the second glyph alone, as a
+    // new one would (no set of two matches, so no shared list).
+    std::vector<TCoordinatePoint> pts;
+    for (int i = 0; i < 10; ++i)
+        pts.push_back({double((i * 37) % 101), double((i * 53) % 97)});
+    const TVarGlyphOutline o = Contours({pts});
+    TTupleVariationHeaders first(&o), second(&o);
+    for (int h = 0; h < 4; ++h) {
+        std::vector<TCoordinatePoint> d;
+        for (int i = 0; i < 10; ++i)
+            d.push_back({double((i * 3 + h) % 10 + 1), double((i * 7 + h) % 10 + 11)});
+        (h < 3 ? first : second).Add(MakeHeader(o, d, {0}, {1.0 - 0.25 * h}, {1}));
+    }
+    TPackedOptimizer optimizer;
+    for (const auto& h : first) {
+        h->PrepareForSave();
+        optimizer.AddItem(*h);
+    }
+    const TPackedSet* chosen = optimizer.CalcCandidate();
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_EQ(chosen->Matches().size(), 3u);
+
+    optimizer.Clear();
+    EXPECT_EQ(optimizer.FindSet(first[0]->Candidate(0)), nullptr);
+    second[0]->PrepareForSave();
+    optimizer.AddItem(*second[0]);
+    EXPECT_EQ(optimizer.CalcCandidate(), nullptr);
+    const TPackedSet* all = optimizer.FindSet(second[0]->Candidate(0));
+    ASSERT_NE(all, nullptr);
+    ASSERT_EQ(all->Matches().size(), 1u);
+    EXPECT_EQ(all->Matches()[0].TupleVariationHeader, second[0]);
+}
+
 TEST(GlyphVariationData, AListTooLongToCountIsNoSharedCandidate)
 {
     // 11,000 triangles: 33,000 points, more than a point count can hold. Two headers
