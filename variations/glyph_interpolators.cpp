@@ -112,15 +112,15 @@ void TGlyphLayerInterpolator::ProcessMaster(TFontMaster& aMaster, const TVarTupl
     TGlyphLayerMaster* layer = TakingPart(fLayers, aMaster);
     if (!layer)
         return;
-    TVarGlyphInstance predicted;
-    const TVarGlyphOutline master = VarGlyphOutlineOf(*layer);
+    TScratchVarOutline predicted, master;
+    FillVarGlyphOutline(*layer, *master);
     // Outlines that cannot be matched point for point with the default give a header
     // that blocks the glyph; so does a location where such a header already acts.
     const bool compatible = !layer->CompatibilityIssues().Contains(lciOutlines) &&
-                            fTupleVariationHeaders->InterpolateFromDeltas(predicted, aMaster.Tuple(), false) &&
-                            SameVarStructure(master, predicted);
+                            fTupleVariationHeaders->InterpolateFromDeltas(*predicted, aMaster.Tuple(), false) &&
+                            SameVarStructure(*master, *predicted);
     if (compatible)
-        BuildHeader(predicted, master, aStartTuple, aMaster.Tuple(), aEndTuple);
+        BuildHeader(*predicted, *master, aStartTuple, aMaster.Tuple(), aEndTuple);
     else
         AddIncompatibleHeader(aStartTuple, layer->BaseLayer()->Tuple(), aEndTuple);
 }

@@ -447,10 +447,10 @@ bool TTupleVariationHeaders::InterpolateFromDeltas(TGlyphLayerNew& aLayer, bool 
     aLayer.DuplicateDefaultOutline_C111();
     if (!fOutline)
         return true;
-    TVarGlyphInstance instance;
+    TScratchVarOutline instance;
     TBaseLayer* base = aLayer.BaseLayer();
-    bool placed = base && InterpolateFromDeltas(instance, base->Tuple(), aAllowExtrapolation) &&
-                  PlaceVarGlyphInstance(aLayer, *fOutline, instance);
+    bool placed = base && InterpolateFromDeltas(*instance, base->Tuple(), aAllowExtrapolation) &&
+                  PlaceVarGlyphInstance(aLayer, *fOutline, *instance);
     if (!placed) {
         aLayer.Outline()->Clear();
         if (main && main != &aLayer)
@@ -576,33 +576,79 @@ void TTupleVariationHeaders::SaveToStream(TStream& aStream, TVarTuples& aSharedT
 TVarGlyphOutline VarGlyphOutlineOf(TBaseGlyphLayer& aLayer)
 {
     TVarGlyphOutline result;
+    FillVarGlyphOutline(aLayer, result);
+    return result;
+}
+
+void FillVarGlyphOutline(TBaseGlyphLayer& aLayer, TVarGlyphOutline& aResult)
+{
     TOutlineBase* outline = aLayer.Outline();
-    result.GlyphType = outline->GlyphType();
+    aResult.GlyphType = outline->GlyphType();
     TOutlineElements& elements = outline->Elements();
     const TOutlineContours& contours = elements.OutlineContours();
     size_t points = 0;
     for (int32_t c = 0; c < contours.Count(); ++c)
         points += static_cast<size_t>(contours[c]->Count());
-    result.Points.resize(points);
-    result.ContourEnds.reserve(static_cast<size_t>(contours.Count()));
-    TCoordinatePoint* at = result.Points.data();
+    aResult.Points.resize(points);
+    aResult.ContourEnds.clear();
+    aResult.ContourEnds.reserve(static_cast<size_t>(contours.Count()));
+    TCoordinatePoint* at = aResult.Points.data();
     for (int32_t c = 0; c < contours.Count(); ++c) {
         for (const TTrueTypePoint& p : contours[c]->Points())
             *at++ = p.Coordinate;
-        result.ContourEnds.push_back(static_cast<int32_t>(at - result.Points.data()) - 1);
+        aResult.ContourEnds.push_back(static_cast<int32_t>(at - aResult.Points.data()) - 1);
     }
     const TOutlineComponents& components = elements.OutlineComponents();
+    aResult.ComponentOffsets.clear();
+    aResult.ComponentTransforms.clear();
     for (int32_t k = 0; k < components.Count(); ++k) {
         const TCompositeMember& m = *components[k];
-        result.ComponentOffsets.push_back({m.offsetX, m.offsetY});
-        result.ComponentTransforms.push_back({m.xScale, m.yScale, m.scale01, m.scale10});
+        aResult.ComponentOffsets.push_back({m.offsetX, m.offsetY});
+        aResult.ComponentTransforms.push_back({m.xScale, m.yScale, m.scale01, m.scale10});
     }
     const TOutlineMetrics& metrics = aLayer.Metrics();
-    result.HorizontalOffset = metrics.HorizontalOffset();
-    result.AdvanceWidth = metrics.ValueAW();
-    result.VerticalOffset = metrics.VerticalOffset();
-    result.AdvanceHeight = metrics.ValueAH();
-    return result;
+    aResult.HorizontalOffset = metrics.HorizontalOffset();
+    aResult.AdvanceWidth = metrics.ValueAW();
+    aResult.VerticalOffset = metrics.VerticalOffset();
+    aResult.AdvanceHeight = metrics.ValueAH();
+}
+
+namespace {
+
+// The outlines a thread lends (TScratchVarOutline): as many as one computation and
+// the few nested in it use at once.
+struct TScratchVarOutlines {
+    static constexpr int32_t kCount = 4;
+    TVarGlyphOutline Outlines[kCount];
+    bool Lent[kCount] = {};
+};
+
+TScratchVarOutlines& ThreadScratchVarOutlines()
+{
+    thread_local TScratchVarOutlines outlines;
+    return outlines;
+}
+
+} // namespace
+
+TScratchVarOutline::TScratchVarOutline()
+{
+    TScratchVarOutlines& outlines = ThreadScratchVarOutlines();
+    for (int32_t i = 0; i < TScratchVarOutlines::kCount; ++i)
+        if (!outlines.Lent[i]) {
+            outlines.Lent[i] = true;
+            fSlot = i;
+            fOutline = &outlines.Outlines[i];
+            return;
+        }
+    fOwn = std::make_unique<TVarGlyphOutline>();
+    fOutline = fOwn.get();
+}
+
+TScratchVarOutline::~TScratchVarOutline()
+{
+    if (fSlot >= 0)
+        ThreadScratchVarOutlines().Lent[fSlot] = false;
 }
 
 bool SameVarStructure(const TVarGlyphOutline& a, const TVarGlyphOutline& b)

@@ -3,6 +3,10 @@
 // offsets, transforms and phantom deltas, and the layers the stack generates from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "glyph/layer_stack_test_font.h"
 #include "variations/byte_cursor.h"
 #include "variations/glyph_interpolators.h"
@@ -431,6 +435,52 @@ TEST(GlyphLayerInterpolator, WrittenHeadersReadBackToTheSameInstances)
     ASSERT_TRUE(read.InterpolateFromDeltas(bold, T1(1), false));
     EXPECT_DOUBLE_EQ(bold.VerticalOffset, 900);
     EXPECT_DOUBLE_EQ(bold.AdvanceHeight, 1100);
+}
+
+TEST(GlyphLayerInterpolator, FillingAnOutlineWritesOverEveryFieldItHeld)
+{
+    // An outline left as a composite with other points and metrics, filled from a
+    // layer with one square: it is what a new outline of the layer would be.
+    TGlyphFixture f;
+    TGlyphLayerMaster* regular = f.Add(0, 100, 500);
+    const TVarGlyphOutline fresh = VarGlyphOutlineOf(*regular);
+    TVarGlyphOutline used;
+    used.GlyphType = gtComposite;
+    used.Points.assign(9, {1, 2});
+    used.ContourEnds = {2, 5, 8};
+    used.ComponentOffsets = {{30, 40}};
+    used.ComponentTransforms = {{2, 2, 0, 0}};
+    used.HorizontalOffset = used.AdvanceWidth = used.VerticalOffset = used.AdvanceHeight = 77;
+    FillVarGlyphOutline(*regular, used);
+    EXPECT_EQ(used.GlyphType, fresh.GlyphType);
+    EXPECT_EQ(used.Points, fresh.Points);
+    EXPECT_EQ(used.ContourEnds, fresh.ContourEnds);
+    EXPECT_TRUE(used.ComponentOffsets.empty());
+    EXPECT_TRUE(used.ComponentTransforms.empty());
+    EXPECT_EQ(used.HorizontalOffset, fresh.HorizontalOffset);
+    EXPECT_EQ(used.AdvanceWidth, 500);
+    EXPECT_EQ(used.VerticalOffset, fresh.VerticalOffset);
+    EXPECT_EQ(used.AdvanceHeight, fresh.AdvanceHeight);
+}
+
+TEST(GlyphLayerInterpolator, ScratchOutlinesLentAtOnceAreDistinctAndComeBack)
+{
+    // More users at once than the thread holds outlines: every one gets its own.
+    std::vector<std::unique_ptr<TScratchVarOutline>> users;
+    std::vector<TVarGlyphOutline*> seen;
+    for (int i = 0; i < 6; ++i) {
+        users.push_back(std::make_unique<TScratchVarOutline>());
+        TVarGlyphOutline* o = &**users.back();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), o), 0) << i;
+        seen.push_back(o);
+    }
+    // One given back is lent to the next user, with the room it had.
+    (*users[1])->Points.assign(50, {0, 0});
+    TVarGlyphOutline* second = &**users[1];
+    users[1].reset();
+    TScratchVarOutline next;
+    EXPECT_EQ(&*next, second);
+    EXPECT_GE(next->Points.capacity(), 50u);
 }
 
 TEST(GlyphLayerInterpolator, GenerateLayerAddsMissingMasterLayersOnly)
