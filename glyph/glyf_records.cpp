@@ -33,6 +33,9 @@ int32_t RoundClamped(double v) {
     if (std::isnan(v)) return 0;
     if (v >= 32767) return 32767;
     if (v <= -32768) return -32768;
+    // Most points lie on whole units (as read), which round to themselves.
+    const int32_t whole = static_cast<int32_t>(v);
+    if (whole == v) return whole;
     return static_cast<int32_t>(Round(v));
 }
 

@@ -2,26 +2,9 @@
 
 #include <algorithm>
 
-#include "glyph/glyf_records.h"
-
 namespace vellumite {
 
 namespace {
-
-// One coordinate's move: its flag bits, and its bytes appended to aData.
-inline uint8_t EncodeMove(int32_t aMove, uint8_t aShort, uint8_t aSame, std::vector<uint8_t>& aData)
-{
-    if (aMove == 0) return aSame;
-    if (aMove >= -255 && aMove <= 255) {
-        aData.push_back(static_cast<uint8_t>(aMove < 0 ? -aMove : aMove));
-        return static_cast<uint8_t>(aMove > 0 ? aShort | aSame : aShort);
-    }
-    // Coordinates sum modulo 2^16: a move of more than 32767 units is its 16-bit remainder.
-    const uint16_t v = static_cast<uint16_t>(NarrowTo(aMove, -65535, 65535, "coordinate move") & 0xFFFF);
-    aData.push_back(static_cast<uint8_t>(v >> 8));
-    aData.push_back(static_cast<uint8_t>(v));
-    return 0;
-}
 
 // The moves of one coordinate for every point.
 void DecodeAxis(TByteCursor& c, const std::vector<uint8_t>& aFlags, uint8_t aShort, uint8_t aSame,
@@ -56,15 +39,6 @@ void TSimpleGlyphEncoder::Reserve(size_t aPoints)
     fFlags.reserve(aPoints);
     fX.reserve(aPoints * 2);
     fY.reserve(aPoints * 2);
-}
-
-void TSimpleGlyphEncoder::Add(int32_t aDx, int32_t aDy, bool aOnCurve, uint8_t aExtraFlags)
-{
-    uint8_t flag = aExtraFlags;
-    if (aOnCurve) flag |= gpfOnCurve;
-    flag |= EncodeMove(aDx, gpfXShort, gpfXSameOrPositive, fX);
-    flag |= EncodeMove(aDy, gpfYShort, gpfYSameOrPositive, fY);
-    fFlags.push_back(flag);
 }
 
 // Runs of equal flags, at most 256 points each: aRun(flag, length).

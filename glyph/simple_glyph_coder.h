@@ -11,6 +11,7 @@
 
 #include "fontdata/byte_cursor.h"
 #include "fontdata/byte_writer.h"
+#include "glyph/glyf_records.h"
 
 namespace vellumite {
 
@@ -33,11 +34,37 @@ public:
 
 private:
     template <class F> void ForEachRun(F&& aRun) const;
+    static uint8_t EncodeMove(int32_t aMove, uint8_t aShort, uint8_t aSame, std::vector<uint8_t>& aData);
 
     std::vector<uint8_t> fFlags;
     std::vector<uint8_t> fX;
     std::vector<uint8_t> fY;
 };
+
+// Inline: the glyf writer adds every point of a font.
+inline void TSimpleGlyphEncoder::Add(int32_t aDx, int32_t aDy, bool aOnCurve, uint8_t aExtraFlags)
+{
+    uint8_t flag = aExtraFlags;
+    if (aOnCurve) flag |= gpfOnCurve;
+    flag |= EncodeMove(aDx, gpfXShort, gpfXSameOrPositive, fX);
+    flag |= EncodeMove(aDy, gpfYShort, gpfYSameOrPositive, fY);
+    fFlags.push_back(flag);
+}
+
+// One coordinate's move: its flag bits, and its bytes appended to aData.
+inline uint8_t TSimpleGlyphEncoder::EncodeMove(int32_t aMove, uint8_t aShort, uint8_t aSame, std::vector<uint8_t>& aData)
+{
+    if (aMove == 0) return aSame;
+    if (aMove >= -255 && aMove <= 255) {
+        aData.push_back(static_cast<uint8_t>(aMove < 0 ? -aMove : aMove));
+        return static_cast<uint8_t>(aMove > 0 ? aShort | aSame : aShort);
+    }
+    // Coordinates sum modulo 2^16: a move of more than 32767 units is its 16-bit remainder.
+    const uint16_t v = static_cast<uint16_t>(NarrowTo(aMove, -65535, 65535, "coordinate move") & 0xFFFF);
+    aData.push_back(static_cast<uint8_t>(v >> 8));
+    aData.push_back(static_cast<uint8_t>(v));
+    return 0;
+}
 
 // The points of a simple glyph as read: their flags and their coordinates, summed from
 // the moves in 32 bits.
