@@ -245,6 +245,78 @@ void TBitmapToContours::MarkCorners() {
     TheDynamicIntegerArray = std::move(marked);
 }
 
+namespace {
+
+// A corner of the pixel grid.
+struct TGridCorner {
+    int32_t X, Y;
+};
+
+// Follows one outline from corner aState of the cell at (x0, y0) (aCell), clearing
+// the corner flags it passes, into aCorners from its start (grown when full); answers
+// the corners' count. A corner equal to the last one kept or to the first is not kept
+// again. States: 0 stands on the top left corner and looks up, 1 on the top right
+// looking right, 2 on the bottom right looking down, 3 on the bottom left looking left.
+// Kept apart from the scan for starts, so that each keeps its values in registers.
+[[gnu::noinline]] size_t WalkOutline(uint8_t* aCell, int32_t x0, int32_t y0, int32_t aState, ptrdiff_t aDown,
+                                     int64_t aStepLimit, std::vector<TGridCorner>& aCorners) {
+    static constexpr int32_t kCornerX[4] = {0, 1, 1, 0};
+    static constexpr int32_t kCornerY[4] = {0, 0, 1, 1};
+    static constexpr int32_t kStepX[4] = {0, 1, 0, -1};
+    static constexpr int32_t kStepY[4] = {-1, 0, 1, 0};
+    const ptrdiff_t ahead[4] = {-aDown, 1, aDown, -1};
+    TGridCorner* kept = aCorners.data();
+    size_t room = aCorners.size();
+    uint8_t* cell = aCell;
+    int32_t x = x0, y = y0, state = aState;
+    const int32_t frontX = x0 + kCornerX[aState], frontY = y0 + kCornerY[aState];
+    int32_t backX = frontX, backY = frontY;
+    kept[0] = {frontX, frontY};
+    size_t count = 1;
+    for (int64_t steps = 0;; ++steps) {
+        if (steps > aStepLimit) throw EArgumentException(kTooComplex);
+        if (steps > 0) {
+            if (count == room) {
+                aCorners.resize(2 * room);
+                kept = aCorners.data();
+                room = aCorners.size();
+            }
+            const int32_t px = x + kCornerX[state], py = y + kCornerY[state];
+            // Kept or not without a branch: whether the walk turned or went on follows
+            // the ink's staircase, which no processor predicts.
+            const int32_t repeat = int32_t((backX == px) & (backY == py)) | int32_t((frontX == px) & (frontY == py));
+            const int32_t keep = 1 - repeat;
+            kept[count] = {px, py};
+            count += size_t(keep);
+            backX ^= (backX ^ px) & -keep;
+            backY ^= (backY ^ py) & -keep;
+            if (x == x0 && y == y0 && state == aState && count > 1) break;
+        }
+        // A cell below 1 reads as paper and ends a walk whatever its value, so a flag
+        // taken twice leaves 0.
+        const int32_t rest = int32_t(*cell) - kStateFlag[state];
+        *cell = uint8_t(std::max(rest, 0));
+        // Ink ahead: step onto it, standing on the same corner (the state before);
+        // paper: turn to the cell's next corner (the state after).
+        const int32_t ink = cell[ahead[state]] >= 1 ? 1 : 0;
+        x += ink * kStepX[state];
+        y += ink * kStepY[state];
+        cell += ink * ahead[state];
+        state = (state + 1 + 2 * ink) & 3;
+        if (rest < 1) break;
+    }
+    return count;
+}
+
+// Adds the contour of aCount corners to aContours.
+[[gnu::noinline]] void AddTracedContour(const std::vector<TGridCorner>& aCorners, size_t aCount,
+                                        TTracedContours& aContours) {
+    TTracedContour& contour = aContours.emplace_back(aCount);
+    for (size_t i = 0; i < aCount; ++i) contour[i].Coordinate = {double(aCorners[i].X), double(aCorners[i].Y)};
+}
+
+} // namespace
+
 void TBitmapToContours::FollowContours(TTracedContours& aContours) {
     const int32_t W = FSourceWidth, H = FSourceHeight;
     TTracingGrid& cells = *TheDynamicIntegerArray;
@@ -252,57 +324,27 @@ void TBitmapToContours::FollowContours(TTracedContours& aContours) {
     // Every corner flag is cleared once, so no walk can take more steps than that.
     const int64_t stepLimit = 4 * int64_t(W) * int64_t(H) + 8;
     constexpr uint64_t kFlagBits = 0xFEFEFEFEFEFEFEFEULL;
+    // A walk's corners, kept for the thread's lifetime: the contour is made from them.
+    thread_local std::vector<TGridCorner> corners(256);
+    uint8_t* const top = cells.Row(0);
     // Every pixel can start a contour, those of the last row and column included:
     // ink written up to the edge of a cell is kept.
-    for (int32_t y0 = 0; y0 < H; ++y0)
+    for (int32_t y0 = 0; y0 < H; ++y0) {
+        uint8_t* const row = top + y0 * down;
         for (int32_t word = 0; word < W; word += 8) {
             // Eight cells without an outline corner left are passed at once.
-            if ((LoadCells(cells.Row(y0) + word) & kFlagBits) == 0) continue;
+            if ((LoadCells(row + word) & kFlagBits) == 0) continue;
             for (int32_t x0 = word; x0 < std::min(word + 8, W); ++x0) {
-                const int32_t start = cells.Row(y0)[x0];
+                const int32_t start = row[x0];
                 if (start <= 1) continue;
                 const int32_t startState = (start & kTopLeft)    ? 0
                                            : (start & kTopRight) ? 1
                                            : (start & kBottomLeft) ? 3
                                                                    : 2;
-                TTracedContour contour;
-                int32_t x = x0, y = y0, state = startState;
-                for (int64_t steps = 0;; ++steps) {
-                    if (steps > stepLimit) throw EArgumentException(kTooComplex);
-                    static const int32_t kDx[4] = {0, 1, 1, 0};
-                    static const int32_t kDy[4] = {0, 0, 1, 1};
-                    const TCoordinatePoint p{double(x + kDx[state]), double(y + kDy[state])};
-                    const bool repeat = !contour.empty() && ((contour.back().Coordinate.X == p.X &&
-                                                              contour.back().Coordinate.Y == p.Y) ||
-                                                             (contour.front().Coordinate.X == p.X &&
-                                                              contour.front().Coordinate.Y == p.Y));
-                    if (!repeat) contour.push_back({p});
-                    if (x == x0 && y == y0 && state == startState && contour.size() > 1) break;
-                    uint8_t* cell = cells.Row(y) + x;
-                    // A cell below 1 reads as paper and ends a walk whatever its value, so
-                    // a flag taken twice leaves 0.
-                    const int32_t rest = int32_t(*cell) - kStateFlag[state];
-                    *cell = uint8_t(std::max(rest, 0));
-                    const bool last = rest < 1;
-                    switch (state) {
-                    case 0:
-                        if (cell[-down] >= 1) { --y; state = 3; } else state = 1;
-                        break;
-                    case 1:
-                        if (cell[1] >= 1) { ++x; state = 0; } else state = 2;
-                        break;
-                    case 2:
-                        if (cell[down] >= 1) { ++y; state = 1; } else state = 3;
-                        break;
-                    default:
-                        if (cell[-1] >= 1) { --x; state = 2; } else state = 0;
-                        break;
-                    }
-                    if (last) break;
-                }
-                aContours.push_back(std::move(contour));
+                AddTracedContour(corners, WalkOutline(row + x0, x0, y0, startState, down, stepLimit, corners), aContours);
             }
         }
+    }
 }
 
 void TBitmapToContours::CalculateGlyphCoordinates(TOutlineContours& aContours) {
