@@ -10,8 +10,13 @@ double Dist2(const TCoordinatePoint& a, const TCoordinatePoint& b) {
     return dx * dx + dy * dy;
 }
 
-// The nearest-point march measures kMarchBlock samples at a time (an even count).
+// The nearest-point march measures kMarchBlock samples at a time (an even count):
+// three groups where lanes are four wide, five pairs elsewhere.
+#if defined(VELLUMITE_FOUR_LANE_SEARCH) && !defined(VELLUMITE_EIGHT_LANE_SEARCH)
+constexpr int64_t kMarchBlock = 12;
+#else
 constexpr int64_t kMarchBlock = 10;
+#endif
 
 // A point's march is first measured over a window of kWindow samples (an even count,
 // at most 32) that starts where the march kBaseLag points back started: where lanes
