@@ -39,65 +39,54 @@ int32_t Wrap(int64_t aIndex, int32_t n) {
 
 double Coord(const TAdvancedTrueTypePoint& p, bool aAlongX) { return aAlongX ? p.Coordinate.X : p.Coordinate.Y; }
 
-// One marking pass along x or y.
+// One marking pass along x or y, over the runs of points with one coordinate (a
+// run ends where the next point's coordinate differs).
 void MarkAlong(TTracedContour& P, bool aAlongX) {
     const int32_t n = static_cast<int32_t>(P.size());
     if (n < 2) return;
-    // The coordinates three times over: every index the pass reads (from -n to 2n - 1)
-    // finds its point without wrapping.
-    thread_local std::vector<double> ring;
-    ring.resize(3 * size_t(n));
-    for (int32_t i = 0; i < n; ++i)
-        ring[size_t(i)] = ring[size_t(i) + size_t(n)] = ring[size_t(i) + 2 * size_t(n)] = Coord(P[size_t(i)], aAlongX);
-    const double* around = ring.data() + n;
-    auto c = [&](int64_t i) { return around[i]; };
+    // Where each run starts, in order round the contour from the first point, found in
+    // one pass without a branch per point.
+    thread_local std::vector<int32_t> starts;
+    starts.resize(size_t(n) + 1);
+    int32_t* runStart = starts.data();
+    int32_t runs = 0;
+    double last = Coord(P[size_t(n) - 1], aAlongX);
+    for (int32_t i = 0; i < n; ++i) {
+        const double here = Coord(P[size_t(i)], aAlongX);
+        runStart[runs] = i;
+        runs += here != last ? 1 : 0;
+        last = here;
+    }
     // A closed pixel outline always changes in both directions; a contour that never
-    // changes has no runs to mark.
-    bool changes = false;
-    for (int32_t i = 1; i < n && !changes; ++i) changes = c(i) != c(0);
-    if (!changes) return;
-
-    int32_t i = 0;
-    int32_t stop = 0;
-    bool stopSet = false;
-    // Each round either steps once or passes a whole run, so 2n rounds cover the ring.
-    for (int64_t round = 0; round <= 2 * int64_t(n) + 2; ++round) {
-        if (c(i - 1) == c(i)) {
-            i = Wrap(i + 1, n);
-        } else {
-            const int32_t s = i;
-            int32_t steps = 0;
-            do {
-                i = Wrap(i + 1, n);
-                ++steps;
-            } while (c(i) == c(s) && steps < n);
-            const int32_t f = i;
-            const int32_t e = Wrap(f - 1, n);
-            const int32_t m = Wrap(e - s, n);
-            if (!stopSet) {
-                stop = s;
-                stopSet = true;
-            }
-            const bool extreme = c(s - 1) == c(f);
-            if (extreme || m >= 4) {
-                int32_t t = 0;
-                for (int64_t j = s - 1; t < n && c(j) == c(s - 1); --j) ++t;
-                int32_t v = 0;
-                for (int64_t j = f; v < n && c(j) == c(f); ++j) ++v;
-                const int32_t C = (3 * (t - 1)) / 2;
-                const int32_t D = (3 * (v - 1)) / 2;
-                const bool marks = extreme || (m > 0 && (double(t) / m < 0.2 || double(v) / m < 0.2));
-                if (marks) {
-                    if (C + D > m) {
-                        P[Wrap(s + ((3 * int64_t(m) * t) / 2) / (C + D), n)].IsOncurve = true;
-                    } else {
-                        P[Wrap(int64_t(s) + C, n)].IsOncurve = true;
-                        P[Wrap(int64_t(e) - D, n)].IsOncurve = true;
-                    }
+    // changes has no runs to mark (one that changes has at least two).
+    if (runs == 0) return;
+    // The first run again after the last, a round later, so that every run's length
+    // is the distance to the next start.
+    runStart[runs] = runStart[0] + n;
+    auto length = [&](int32_t k) { return runStart[k + 1] - runStart[k]; };
+    for (int32_t k = 0; k < runs; ++k) {
+        const int32_t s = runStart[k];
+        const int32_t before = k > 0 ? k - 1 : runs - 1, after = k + 1 < runs ? k + 1 : 0;
+        const int32_t f = runStart[after];  // where the next run starts
+        const int32_t e = Wrap(f - 1, n);
+        const int32_t m = Wrap(e - s, n);
+        // The run before ends at the same coordinate as the run after begins.
+        const bool extreme = Coord(P[size_t(runStart[before])], aAlongX) == Coord(P[size_t(f)], aAlongX);
+        if (extreme || m >= 4) {
+            const int32_t t = length(before);
+            const int32_t v = length(after);
+            const int32_t C = (3 * (t - 1)) / 2;
+            const int32_t D = (3 * (v - 1)) / 2;
+            const bool marks = extreme || (m > 0 && (double(t) / m < 0.2 || double(v) / m < 0.2));
+            if (marks) {
+                if (C + D > m) {
+                    P[Wrap(s + ((3 * int64_t(m) * t) / 2) / (C + D), n)].IsOncurve = true;
+                } else {
+                    P[Wrap(int64_t(s) + C, n)].IsOncurve = true;
+                    P[Wrap(int64_t(e) - D, n)].IsOncurve = true;
                 }
             }
         }
-        if (stopSet && i == stop) break;
     }
 }
 
