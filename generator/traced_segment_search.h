@@ -602,15 +602,21 @@ public:
         // weight 0 and writes to a spare slot.
         const size_t count = size_t(std::max(k, 0));
         const size_t padded = (count + kLanes<TBoundLanes> - 1) & ~(kLanes<TBoundLanes> - 1);
-        fRelativeX.assign(padded, 0.0);
-        fRelativeY.assign(padded, 0.0);
-        fWeight.assign(padded, 0.0);
-        fSlot.assign(padded, uint32_t(count));
-        fLower.assign(count + 1, 0.0);
+        // Every position below count is filled below, and every bound a march reads is
+        // stored by the candidate's own LowerBounds first: only the padding is set here.
+        fRelativeX.resize(padded);
+        fRelativeY.resize(padded);
+        fWeight.resize(padded);
+        fSlot.resize(padded);
+        fLower.resize(count + 1);
         double* relativeX = fRelativeX.data();
         double* relativeY = fRelativeY.data();
         double* weight = fWeight.data();
         uint32_t* slot = fSlot.data();
+        for (size_t m = count; m < padded; ++m) {
+            relativeX[m] = relativeY[m] = weight[m] = 0;
+            slot[m] = uint32_t(count);
+        }
         double reach = 0;  // kept apart from fReach, which the stores above might be taken to change
         size_t m = 0;
         for (size_t first = 0; first < kStride; ++first)
