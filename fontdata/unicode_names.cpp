@@ -337,41 +337,68 @@ void TUnicodeNames::BuildCanonicals() const {
     fCanonicals->SortByCount();
 }
 
+namespace {
+const uint16_t kNoEntries[256] = {};
+} // namespace
+
 void TUnicodeNames::ForgetIndex() {
     const std::lock_guard<std::mutex> lock(fIndexLock);
-    fIndexed.store(false, std::memory_order_release);
-    fIndex.Clear();
+    fIndexPages.reset();
+    fIndexMade.clear();
 }
 
-void TUnicodeNames::MakeIndex() const {
-    const std::lock_guard<std::mutex> lock(fIndexLock);
-    if (fIndexed.load(std::memory_order_relaxed)) return;
-    // Entries are in code-point order; of equal ones the first is found.
-    // Walking back a block of code points at a time.
-    int32_t cps[kBlockSize];
-    if (static_cast<size_t>(Count()) < 0xFFFF)
-        for (size_t end = static_cast<size_t>(Count()); end > 0;) {
-            const size_t first = end > kBlockSize ? end - kBlockSize : 0;
-            CodePoints(first, end - first, cps);
-            for (size_t i = end; i-- > first;) fIndex.Set(cps[i - first], static_cast<uint16_t>(i + 1));
-            end = first;
-        }
-    fIndexed.store(true, std::memory_order_release);
-}
-
-TUnicodeMapping* TUnicodeNames::GetUnicodeCodePointInfo(int32_t Index) const {
-    if (!fIndexed.load(std::memory_order_acquire)) MakeIndex();
-    if (!fIndex.Empty() && Index >= 0 && Index <= TCodePointPages<uint16_t>::kLast) {
-        const uint16_t at = fIndex.Get(Index);
-        return at ? Entry(at - 1u) : nullptr;
-    }
+size_t TUnicodeNames::FirstAtOrAbove(int32_t aCodePoint) const {
     size_t lo = 0, hi = static_cast<size_t>(Count());
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
-        if (CodePointAt(mid) < Index) lo = mid + 1;
+        if (CodePointAt(mid) < aCodePoint) lo = mid + 1;
         else hi = mid;
     }
-    if (lo == static_cast<size_t>(Count()) || CodePointAt(lo) != Index) return nullptr;
+    return lo;
+}
+
+const uint16_t* TUnicodeNames::IndexPage(size_t aPage) const {
+    if (fIndexPages)
+        if (const uint16_t* page = fIndexPages[aPage].load(std::memory_order_acquire)) return page;
+    return MakeIndexPage(aPage);
+}
+
+const uint16_t* TUnicodeNames::MakeIndexPage(size_t aPage) const {
+    const std::lock_guard<std::mutex> lock(fIndexLock);
+    if (!fIndexPages) fIndexPages = std::make_unique<std::atomic<const uint16_t*>[]>(kIndexPageCount);
+    if (const uint16_t* page = fIndexPages[aPage].load(std::memory_order_relaxed)) return page;
+    // Entries are in code-point order: the page's entries follow the first at or above
+    // its first code point. Of equal ones the first is found.
+    const int32_t start = static_cast<int32_t>(aPage << 8);
+    const size_t count = static_cast<size_t>(Count());
+    std::unique_ptr<uint16_t[]> made;
+    int32_t cps[kBlockSize];
+    for (size_t first = FirstAtOrAbove(start); first < count;) {
+        const size_t n = std::min(kBlockSize, count - first);
+        CodePoints(first, n, cps);
+        size_t i = 0;
+        for (; i < n && cps[i] < start + 256; ++i) {
+            if (!made) made = std::make_unique<uint16_t[]>(256);
+            uint16_t& slot = made[static_cast<size_t>(cps[i] - start)];
+            if (!slot) slot = static_cast<uint16_t>(first + i + 1);
+        }
+        if (i < n) break;
+        first += n;
+    }
+    const uint16_t* page = made ? made.get() : kNoEntries;
+    if (made) fIndexMade.push_back(std::move(made));
+    fIndexPages[aPage].store(page, std::memory_order_release);
+    return page;
+}
+
+TUnicodeMapping* TUnicodeNames::GetUnicodeCodePointInfo(int32_t Index) const {
+    const size_t count = static_cast<size_t>(Count());
+    if (count > 0 && count < 0xFFFF && Index >= 0 && Index <= TCodePointPages<uint16_t>::kLast) {
+        const uint16_t at = IndexPage(static_cast<size_t>(Index) >> 8)[Index & 255];
+        return at ? Entry(at - 1u) : nullptr;
+    }
+    const size_t lo = FirstAtOrAbove(Index);
+    if (lo == count || CodePointAt(lo) != Index) return nullptr;
     return Entry(lo);
 }
 

@@ -133,7 +133,12 @@ private:
     void Expand(int32_t codePoint, TIntegerList& out, int depth) const;
     // The entries changed: the index by code point is made again when next asked.
     void ForgetIndex();
-    void MakeIndex() const;
+    // The index page of aPage (code points aPage * 256 ..), made from the entries of
+    // those code points when first asked for.
+    const uint16_t* IndexPage(size_t aPage) const;
+    const uint16_t* MakeIndexPage(size_t aPage) const;
+    // The first entry whose code point is aCodePoint or above (Count() when none).
+    size_t FirstAtOrAbove(int32_t aCodePoint) const;
 
     // Takes entries, each of its own.
     void Own(std::vector<std::unique_ptr<TUnicodeMapping>> aItems);
@@ -156,10 +161,14 @@ private:
     std::function<std::unique_ptr<TCanonicals>()> fMakeCanonicals;
     mutable std::mutex fCanonicalsLock;
     mutable std::atomic<bool> fCanonicalsMade{false};
-    // Per code point the first entry's index + 1 (0: none), made on first use.
+    // Per code point the first entry's index + 1 (0: none), in pages of 256 code points,
+    // each made under fIndexLock when a code point of it is first looked up: a font asks
+    // for a few scripts' pages, not for the 38,000 entries. Pages without entries share
+    // kNoEntries. Only for fewer than 0xFFFF entries (the values are 16 bits).
+    static constexpr size_t kIndexPageCount = (TCodePointPages<uint16_t>::kLast >> 8) + 1;
     mutable std::mutex fIndexLock;
-    mutable std::atomic<bool> fIndexed{false};
-    mutable TCodePointPages<uint16_t> fIndex;
+    mutable std::unique_ptr<std::atomic<const uint16_t*>[]> fIndexPages;
+    mutable std::vector<std::unique_ptr<uint16_t[]>> fIndexMade;
     // Entries made on demand: fCount of them, kBlockSize to a block, made under fBlocksLock.
     static constexpr size_t kBlockSize = 64;
     size_t fCount = 0;

@@ -189,6 +189,25 @@ TEST(CharacterTables, CharacterTableEntriesMadeWhenAskedForAnswerAsParsing) {
     EXPECT_THROW(names.Items(names.Count()), std::out_of_range);
 }
 
+// The index by code point is made a page of 256 code points at a time, from the code
+// points the table holds in place: looked up from the top of the code space down (each
+// page made by its last code point first), every code point finds the entry parsing
+// finds, none where parsing has none.
+TEST(CharacterTables, EveryCodePointOfThePreparedTableFindsItsEntry) {
+    const TCharacterTables prepared(CarriedValue(kCharacterTablesComponent), CharacterTableSources());
+    const TUnicodeNames& parsed = vellumite::testing::TCharacterData::Get().names;
+    TUnicodeNames names;
+    prepared.FillUnicodeNames(names);
+    for (int32_t cp = 0x10FFFF; cp >= 0; --cp) {
+        const TUnicodeMapping* a = names.GetUnicodeCodePointInfo(cp);
+        const TUnicodeMapping* e = parsed.GetUnicodeCodePointInfo(cp);
+        ASSERT_EQ(a == nullptr, e == nullptr) << cp;
+        if (e) ASSERT_EQ(a->UnicodeValue, cp);
+    }
+    EXPECT_EQ(names.GetUnicodeCodePointInfo(-1), nullptr);
+    EXPECT_EQ(names.GetUnicodeCodePointInfo(0x110000), nullptr);
+}
+
 // The production names are made a block at a time when first asked for: looked up by
 // code point and by name in no order and searched, they answer as parsing; a name added
 // afterwards makes every entry beside those made, and entries handed out stay.
