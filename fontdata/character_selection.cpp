@@ -1,5 +1,6 @@
 #include "fontdata/character_selection.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -139,7 +140,11 @@ QString TCharacterSelection::ToStringEx() const {
     return s;
 }
 
-void TCharacterSelection::SortByValue() { Sort(); }
+void TCharacterSelection::SortByValue() {
+    // Most glyphs hold one code point or a list already in order: the sort would only
+    // take and give back its scratch buffer.
+    if (!std::is_sorted(begin(), end())) Sort();
+}
 
 int32_t TCharacterSelection::RemoveDuplicates() {
     if (Count() < 2) return 0;
