@@ -106,6 +106,7 @@ QString TFontGlyphNames::GenerateGlyphNameBasicCo(int32_t aIndex) const
 void TFontGlyphNames::ForceBasicUniqueGlyphNames()
 {
     TUniqueNameList unique;
+    unique.Reserve(static_cast<size_t>(fFont.Count()));
     for (int32_t i = 0; i < fFont.Count(); ++i) {
         TGlyphContainer* glyph = fFont.Items(i);
         QString name = Trim(glyph->Name());
@@ -165,6 +166,7 @@ void TFontGlyphNames::AutoNameGlyphs()
     const int32_t count = fFont.Count();
     // 1. Remember the names, then start without any.
     auto newNames = std::make_unique<TNewNames>();
+    newNames->UniqueNames().Reserve(static_cast<size_t>(count));
     for (TGlyphContainer* glyph : fFont)
         newNames->AddFromGlyph(glyph);
     for (TGlyphContainer* glyph : fFont)

@@ -55,6 +55,7 @@ QStringList ValidGlyphNames(const std::vector<TGlyphNameCandidate>& aGlyphs)
         names << name;
     }
     TUniqueNameList given;
+    given.Reserve(aGlyphs.size());
     for (bool mapped : {true, false})
         for (size_t i = 0; i < aGlyphs.size(); ++i)
             if (aGlyphs[i].Mapped == mapped)
@@ -69,6 +70,7 @@ QStringList ValidPostScriptNames(const QStringList& aNames, const QStringList& a
     QStringList result;
     result.reserve(aNames.size());
     TUniqueNameList given;
+    given.Reserve(static_cast<size_t>(aNames.size()));
     bool notdefGiven = false;
     int32_t n = 1;
     for (qsizetype i = 0; i < aNames.size(); ++i) {

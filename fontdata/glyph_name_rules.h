@@ -23,6 +23,8 @@ public:
     bool Contains(const QString& aName) const { return fNames.count(aName) != 0; }
     int Count() const { return static_cast<int>(fNames.size()); }
     void Add(const QString& aName) { fNames.emplace(aName, 0); }
+    // Room for aCount names without growing: each growth hashes every name again.
+    void Reserve(size_t aCount) { fNames.reserve(aCount); }
 
 private:
     std::unordered_map<QString, int32_t> fNames;
