@@ -336,6 +336,14 @@ void TCharacterTables::ForRange(int aSection, size_t aFirst, size_t aCount, F&& 
     }
 }
 
+template <typename TItem, typename TRecord, typename F>
+std::vector<TItem> TCharacterTables::Block(int aSection, F&& aFill) const {
+    std::vector<TItem> items;
+    items.reserve(fSections[aSection].Count);
+    ForEach<TRecord>(aSection, [&](const TRecord& r) { aFill(items.emplace_back(), r); });
+    return items;
+}
+
 template <typename TRecord, typename F> void TCharacterTables::ForEach(int aSection, F&& aTake) const {
     ForRange<TRecord>(aSection, 0, fSections[aSection].Count, aTake);
 }
@@ -407,17 +415,16 @@ std::unique_ptr<TCanonicals> TCharacterTables::Canonicals() const {
 
 void TCharacterTables::FillScripts(TUnicodeScripts& aScripts) const {
     if (!fValid) return;
-    auto items = Items<TUnicodeScript, TScriptRecord>(skScripts, [&](const TScriptRecord& r) {
-        auto s = std::make_unique<TUnicodeScript>();
-        s->StartCode = r.StartCode;
-        s->EndCode = r.EndCode;
-        s->Name = Text(r.Name);
-        s->Script = TagOf(r.Script);
-        return s;
-    });
     std::vector<TTag> tags;
     ForEach<TTagRecord>(skScriptTags, [&](const TTagRecord& r) { tags.push_back(TagOf(r)); });
-    aScripts.Assign(std::move(items), tags);
+    aScripts.Assign(Block<TUnicodeScript, TScriptRecord>(skScripts,
+                                                         [&](TUnicodeScript& s, const TScriptRecord& r) {
+                                                             s.StartCode = r.StartCode;
+                                                             s.EndCode = r.EndCode;
+                                                             s.Name = Text(r.Name);
+                                                             s.Script = TagOf(r.Script);
+                                                         }),
+                    tags);
 }
 
 void TCharacterTables::FillBlocks(TUnicodeBlocks& aBlocks, bool aCounts) const {
@@ -441,21 +448,18 @@ void TCharacterTables::FillBlocks(TUnicodeBlocks& aBlocks, bool aCounts) const {
 
 void TCharacterTables::FillArabicShaping(TUnicodeArabicShapingEntries& aEntries) const {
     if (!fValid) return;
-    aEntries.Assign(Items<TQZUnicodeArabicShapingEntry, TCodeValueRecord>(skArabicShaping, [](const TCodeValueRecord& r) {
-        auto e = std::make_unique<TQZUnicodeArabicShapingEntry>();
-        e->CodePoint = r.Code;
-        e->JoiningType = r.Value <= OTJTTransparent ? static_cast<TOpenTypeJoiningTypes>(r.Value) : OTJTUndefined;
-        return e;
-    }));
+    aEntries.Assign(Block<TQZUnicodeArabicShapingEntry, TCodeValueRecord>(
+        skArabicShaping, [](TQZUnicodeArabicShapingEntry& e, const TCodeValueRecord& r) {
+            e.CodePoint = r.Code;
+            e.JoiningType = r.Value <= OTJTTransparent ? static_cast<TOpenTypeJoiningTypes>(r.Value) : OTJTUndefined;
+        }));
 }
 
 void TCharacterTables::FillMirroring(TUnicodeOMPL& aPairs) const {
     if (!fValid) return;
-    aPairs.Assign(Items<TOMPLPair, TCodeValueRecord>(skMirroring, [](const TCodeValueRecord& r) {
-        auto p = std::make_unique<TOMPLPair>();
-        p->UnicodeValue = r.Code;
-        p->Mirror = r.Value;
-        return p;
+    aPairs.Assign(Block<TOMPLPair, TCodeValueRecord>(skMirroring, [](TOMPLPair& p, const TCodeValueRecord& r) {
+        p.UnicodeValue = r.Code;
+        p.Mirror = r.Value;
     }));
 }
 

@@ -95,6 +95,10 @@ private:
     // The records of a section, each made into a list item by aMake.
     template <typename TItem, typename TRecord, typename F>
     std::vector<std::unique_ptr<TItem>> Items(int aSection, F&& aMake) const;
+    // The records of a section made into list items held in one block: aFill fills each
+    // item, made empty, from its record.
+    template <typename TItem, typename TRecord, typename F>
+    std::vector<TItem> Block(int aSection, F&& aFill) const;
     // The records of a section, each passed to aTake.
     template <typename TRecord, typename F> void ForEach(int aSection, F&& aTake) const;
     // The records aFirst.. aFirst + aCount - 1 of a section, each passed to aTake.

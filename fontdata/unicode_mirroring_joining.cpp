@@ -19,7 +19,7 @@ void TUnicodeOMPL::LoadFromFile(const QString& Filename) {
 }
 
 void TUnicodeOMPL::LoadFromStream(TStream& fsData) {
-    std::vector<std::unique_ptr<TOMPLPair>> items;
+    std::vector<TOMPLPair> items;
     const QString semicolon = QStringLiteral(";");
     const QString hash = QStringLiteral("#");
     for (QString line : ReadTextLines(fsData, TTextDefaultEncoding::Utf8)) {
@@ -28,20 +28,19 @@ void TUnicodeOMPL::LoadFromStream(TStream& fsData) {
         const int32_t code = HexToIntDef(first, -1);
         const int32_t mirror = HexToIntDef(Trim(ExtractField(line, hash)), -1);
         if (code < 0 || mirror < 0) continue;
-        auto pair = std::make_unique<TOMPLPair>();
-        pair->UnicodeValue = static_cast<uint32_t>(code);
-        pair->Mirror = static_cast<uint32_t>(mirror);
-        items.push_back(std::move(pair));
+        TOMPLPair& pair = items.emplace_back();
+        pair.UnicodeValue = static_cast<uint32_t>(code);
+        pair.Mirror = static_cast<uint32_t>(mirror);
     }
     Assign(std::move(items));
 }
 
-void TUnicodeOMPL::Assign(std::vector<std::unique_ptr<TOMPLPair>> aItems) {
+void TUnicodeOMPL::Assign(std::vector<TOMPLPair> aItems) {
     fItems = std::move(aItems);
     // Sorted here, while only the loading thread sees the list: readers on worker
     // threads never change it.
     std::stable_sort(fItems.begin(), fItems.end(),
-                     [](const auto& a, const auto& b) { return a->UnicodeValue < b->UnicodeValue; });
+                     [](const auto& a, const auto& b) { return a.UnicodeValue < b.UnicodeValue; });
     fSortedByCodepoint = true;
 }
 
@@ -49,9 +48,9 @@ bool TUnicodeOMPL::Exists(int32_t aCharMapping, uint64_t& vMirror) const {
     if (aCharMapping < 0) return false;
     const uint32_t v = static_cast<uint32_t>(aCharMapping);
     auto it = std::lower_bound(fItems.begin(), fItems.end(), v,
-                               [](const auto& p, uint32_t value) { return p->UnicodeValue < value; });
-    if (it == fItems.end() || (*it)->UnicodeValue != v) return false;
-    vMirror = (*it)->Mirror;
+                               [](const auto& p, uint32_t value) { return p.UnicodeValue < value; });
+    if (it == fItems.end() || it->UnicodeValue != v) return false;
+    vMirror = it->Mirror;
     return true;
 }
 
@@ -66,7 +65,7 @@ void TUnicodeArabicShapingEntries::LoadFromStream(TStream& fsData) {
 }
 
 void TUnicodeArabicShapingEntries::LoadFromLines(const QStringList& lines) {
-    std::vector<std::unique_ptr<TQZUnicodeArabicShapingEntry>> items;
+    std::vector<TQZUnicodeArabicShapingEntry> items;
     const QString semicolon = QStringLiteral(";");
     for (QString line : lines) {
         const QString first = ExtractField(line, semicolon);
@@ -75,7 +74,7 @@ void TUnicodeArabicShapingEntries::LoadFromLines(const QStringList& lines) {
         ExtractField(line, semicolon);
         const QString type = Trim(ExtractField(line, semicolon));
         if (code < 0) continue;
-        auto entry = std::make_unique<TQZUnicodeArabicShapingEntry>();
+        TQZUnicodeArabicShapingEntry* entry = &items.emplace_back();
         entry->CodePoint = static_cast<uint32_t>(code);
         if (type == u"R") entry->JoiningType = OTJTRightJoining;
         else if (type == u"L") entry->JoiningType = OTJTLeftJoining;
@@ -84,20 +83,19 @@ void TUnicodeArabicShapingEntries::LoadFromLines(const QStringList& lines) {
         else if (type == u"U") entry->JoiningType = OTJTNonJoining;
         else if (type == u"T") entry->JoiningType = OTJTTransparent;
         else entry->JoiningType = OTJTUndefined;
-        items.push_back(std::move(entry));
     }
     Assign(std::move(items));
 }
 
-void TUnicodeArabicShapingEntries::Assign(std::vector<std::unique_ptr<TQZUnicodeArabicShapingEntry>> aItems) {
+void TUnicodeArabicShapingEntries::Assign(std::vector<TQZUnicodeArabicShapingEntry> aItems) {
     fItems = std::move(aItems);
     fTypes.Clear();
     std::stable_sort(fItems.begin(), fItems.end(),
-                     [](const auto& a, const auto& b) { return a->CodePoint < b->CodePoint; });
+                     [](const auto& a, const auto& b) { return a.CodePoint < b.CodePoint; });
     fSortedByCodepoint = true;
     for (size_t i = fItems.size(); i-- > 0;)
-        if (fItems[i]->CodePoint <= uint32_t(TCodePointPages<uint8_t>::kLast))
-            fTypes.Set(static_cast<int32_t>(fItems[i]->CodePoint), static_cast<uint8_t>(fItems[i]->JoiningType));
+        if (fItems[i].CodePoint <= uint32_t(TCodePointPages<uint8_t>::kLast))
+            fTypes.Set(static_cast<int32_t>(fItems[i].CodePoint), static_cast<uint8_t>(fItems[i].JoiningType));
 }
 
 TOpenTypeJoiningTypes TUnicodeArabicShapingEntries::GetArabicShapingEntry(int64_t aCharMapping) const {
@@ -105,9 +103,9 @@ TOpenTypeJoiningTypes TUnicodeArabicShapingEntries::GetArabicShapingEntry(int64_
     if (aCharMapping <= TCodePointPages<uint8_t>::kLast) return static_cast<TOpenTypeJoiningTypes>(fTypes.Get(aCharMapping));
     const uint32_t v = static_cast<uint32_t>(aCharMapping);
     auto it = std::lower_bound(fItems.begin(), fItems.end(), v,
-                               [](const auto& e, uint32_t value) { return e->CodePoint < value; });
-    if (it == fItems.end() || (*it)->CodePoint != v) return OTJTUndefined;
-    return (*it)->JoiningType;
+                               [](const auto& e, uint32_t value) { return e.CodePoint < value; });
+    if (it == fItems.end() || it->CodePoint != v) return OTJTUndefined;
+    return it->JoiningType;
 }
 
 int32_t CodePageCharToUnicode(int32_t Code, int32_t CodePage) {

@@ -27,19 +27,20 @@ public:
     virtual ~TUnicodeOMPL() = default;
 
     int Count() const { return static_cast<int>(fItems.size()); }
-    TOMPLPair* Items(int index) const { return fItems.at(static_cast<size_t>(index)).get(); }
+    TOMPLPair* Items(int index) const { return const_cast<TOMPLPair*>(&fItems.at(static_cast<size_t>(index))); }
     bool SortedByCodepoint() const { return fSortedByCodepoint; }
 
     // Raises EFOpenError for a file that cannot be opened.
     void LoadFromFile(const QString& Filename);
     void LoadFromStream(TStream& fsData);
     // Takes the pairs and sorts them by code point.
-    void Assign(std::vector<std::unique_ptr<TOMPLPair>> aItems);
+    void Assign(std::vector<TOMPLPair> aItems);
     // True with the partner in `vMirror` when the code point has a pair.
     bool Exists(int32_t aCharMapping, uint64_t& vMirror) const;
 
 private:
-    std::vector<std::unique_ptr<TOMPLPair>> fItems;
+    // In one block: the list is made once at start-up and only read after.
+    std::vector<TOMPLPair> fItems;
     bool fSortedByCodepoint = false;
 };
 
@@ -57,7 +58,7 @@ public:
 
     int Count() const { return static_cast<int>(fItems.size()); }
     TQZUnicodeArabicShapingEntry* Items(int index) const {
-        return fItems.at(static_cast<size_t>(index)).get();
+        return const_cast<TQZUnicodeArabicShapingEntry*>(&fItems.at(static_cast<size_t>(index)));
     }
     bool SortedByCodepoint() const { return fSortedByCodepoint; }
 
@@ -65,13 +66,14 @@ public:
     void LoadFromFile(const QString& TheFilename);
     void LoadFromStream(TStream& fsData);
     // Takes the entries and sorts them by code point.
-    void Assign(std::vector<std::unique_ptr<TQZUnicodeArabicShapingEntry>> aItems);
+    void Assign(std::vector<TQZUnicodeArabicShapingEntry> aItems);
     TOpenTypeJoiningTypes GetArabicShapingEntry(int64_t aCharMapping) const;
 
 private:
     void LoadFromLines(const QStringList& lines);
 
-    std::vector<std::unique_ptr<TQZUnicodeArabicShapingEntry>> fItems;
+    // In one block, as the mirrored pairs.
+    std::vector<TQZUnicodeArabicShapingEntry> fItems;
     bool fSortedByCodepoint = false;
     // The joining type of each code point listed (the first entry's).
     TCodePointPages<uint8_t> fTypes{OTJTUndefined};

@@ -25,14 +25,25 @@ void TUnicodeScripts::LoadFromFile(const QString& FileName) {
 
 void TUnicodeScripts::LoadFromStream(TStream& Stream) { LoadFromStrings(ReadTextLines(Stream)); }
 
-void TUnicodeScripts::Assign(std::vector<std::unique_ptr<TUnicodeScript>> aItems, const std::vector<TTag>& aScripts) {
-    fItems = std::move(aItems);
+void TUnicodeScripts::Assign(std::vector<TUnicodeScript> aItems, const std::vector<TTag>& aScripts) {
+    fOwned.clear();
+    fBlock = std::move(aItems);
+    fItems.clear();
+    fItems.reserve(fBlock.size());
+    for (TUnicodeScript& s : fBlock) fItems.push_back(&s);
+    // The values come distinct: each is added without looking through the ones before.
     fScripts = std::make_unique<TScriptList>();
-    for (const TTag& tag : aScripts) AddScriptTag(tag);
+    for (const TTag& tag : aScripts) {
+        auto item = std::make_unique<TUnicodeScriptItem>();
+        item->Script = tag;
+        fScripts->Add(std::move(item));
+    }
 }
 
 void TUnicodeScripts::LoadFromStrings(const QStringList& Lines) {
     fItems.clear();
+    fOwned.clear();
+    fBlock.clear();
     // The file names a few hundred scripts over thousands of ranges: each name's tag is
     // looked up once.
     QHash<QString, TTag> tags;
@@ -54,7 +65,8 @@ void TUnicodeScripts::LoadFromStrings(const QStringList& Lines) {
         if (tag == tags.constEnd()) tag = tags.insert(name, ScriptTagFromUnicodeScriptName(name));
         range->Script = *tag;
         AddScriptTag(range->Script);
-        fItems.push_back(std::move(range));
+        fItems.push_back(range.get());
+        fOwned.push_back(std::move(range));
     }
     SortByUnicodeCodePoint();
 }
@@ -63,7 +75,7 @@ TUnicodeScript* TUnicodeScripts::GetScriptBlock(int32_t CodePoint) const {
     int low = 0, high = Count() - 1;
     while (high >= low) {
         const int middle = (low + high) / 2;
-        TUnicodeScript* r = fItems[static_cast<size_t>(middle)].get();
+        TUnicodeScript* r = fItems[static_cast<size_t>(middle)];
         if (CodePoint < r->StartCode) high = middle - 1;
         else if (CodePoint > r->EndCode) low = middle + 1;
         else return r;

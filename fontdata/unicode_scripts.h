@@ -49,16 +49,16 @@ public:
     TUnicodeScripts& operator=(const TUnicodeScripts&) = delete;
 
     int Count() const { return static_cast<int>(fItems.size()); }
-    TUnicodeScript* Items(int index) const { return fItems.at(static_cast<size_t>(index)).get(); }
+    TUnicodeScript* Items(int index) const { return fItems.at(static_cast<size_t>(index)); }
     const TScriptList& Scripts() const { return *fScripts; }
 
     // An absent file empties the table.
     void LoadFromFile(const QString& FileName);
     void LoadFromStream(TStream& Stream);
     void LoadFromStrings(const QStringList& Lines);
-    // Takes ranges sorted by start and the distinct script values in the order a load
-    // first met them (the character data the build prepared).
-    void Assign(std::vector<std::unique_ptr<TUnicodeScript>> aItems, const std::vector<TTag>& aScripts);
+    // Takes ranges sorted by start, held in one block, and the distinct script values in
+    // the order a load first met them (the character data the build prepared).
+    void Assign(std::vector<TUnicodeScript> aItems, const std::vector<TTag>& aScripts);
 
     TUnicodeScript* GetScriptBlock(int32_t CodePoint) const;
     TTag GetScript(int32_t CodePoint) const;
@@ -66,7 +66,10 @@ public:
     void SortByUnicodeCodePoint();
 
 private:
-    std::vector<std::unique_ptr<TUnicodeScript>> fItems;
+    // The ranges, in fOwned (a load) or in fBlock (Assign).
+    std::vector<TUnicodeScript*> fItems;
+    std::vector<std::unique_ptr<TUnicodeScript>> fOwned;
+    std::vector<TUnicodeScript> fBlock;
     std::unique_ptr<TScriptList> fScripts;
 };
 
