@@ -109,20 +109,31 @@ bool TFontFigures::IsMetricsCharacter(int64_t aCodepoint)
     return (aCodepoint >= 0x14 && aCodepoint <= 0x7F) || (aCodepoint >= 0xA0 && aCodepoint <= 0xFF);
 }
 
+void TFontFigures::TWidthSum::Add(int32_t aWidth)
+{
+    if (aWidth <= 0) return;
+    Sum += aWidth;
+    ++Count;
+}
+
+template <typename F> void TFontFigures::ForEachLayerAt(TBaseLayer* aLayer, F&& aTake) const
+{
+    fFont.UpdateIndexes();
+    for (int32_t i = 0; i < fFont.Count(); ++i) {
+        TGlyphLayerAt at(*fFont.Items(i), aLayer);
+        if (TBaseGlyphLayer* layer = at.Layer()) aTake(i, at, layer);
+    }
+}
+
 TCalculatedProperties TFontFigures::CalcCalculatedProperties(TBaseLayer* aLayer) const
 {
     TCalculatedProperties p;
     p.Init();
     // Sums over every glyph are formed in 64 bits and saturate when stored.
     int64_t totalPoints = 0;
-    int64_t widthSum = 0;
-    int64_t widthCount = 0;
+    TWidthSum widths;
 
-    fFont.UpdateIndexes();
-    for (int32_t i = 0; i < fFont.Count(); ++i) {
-        TGlyphLayerAt at(*fFont.Items(i), aLayer);
-        TBaseGlyphLayer* layer = at.Layer();
-        if (!layer) continue;
+    ForEachLayerAt(aLayer, [&](int32_t i, TGlyphLayerAt& at, TBaseGlyphLayer* layer) {
         TOutlineBase* outline = layer->Outline();
         TOutlineMetrics& metrics = layer->Metrics();
 
@@ -139,10 +150,7 @@ TCalculatedProperties TFontFigures::CalcCalculatedProperties(TBaseLayer* aLayer)
         }
 
         const int32_t width = metrics.IntValueAW();
-        if (width > 0) {
-            widthSum += width;
-            ++widthCount;
-        }
+        widths.Add(width);
         TakeMax(width, i, p.AdvanceWidthMax, p.AdvanceWidthMaxIndex);
 
         const TDoubleRect box = at.BoundingBox();
@@ -158,7 +166,7 @@ TCalculatedProperties TFontFigures::CalcCalculatedProperties(TBaseLayer* aLayer)
         TakeFirstMin(tsb, i, p.MinTopSideBearing, p.MinTopSideBearingIndex);
         TakeFirstMin(metrics.IntValueHmxtBSB(), i, p.MinBottomSideBearing, p.MinBottomSideBearingIndex);
         TakeFirstMax(SaturatedFigure(int64_t(tsb) + RoundedSpan(box.Bottom - box.Top)), i, p.MaxYExtent, p.MaxYExtentIndex);
-    }
+    });
     p.TotalPoints = SaturatedFigure(totalPoints);
 
     GetMinMaxIndexValues(p.FirstCharacter, p.LastCharacter, p.FirstCharacterIndex, p.LastCharacterIndex);
@@ -166,18 +174,7 @@ TCalculatedProperties TFontFigures::CalcCalculatedProperties(TBaseLayer* aLayer)
     p.BreakChar = fFont.IsSymbol() ? 0xF020 : 0x0020;
     if (fFont.GlyphIndexByCodepoint(p.BreakChar) < 0) p.BreakChar = 0;
 
-    if (widthCount > 0) p.AvgCharWidth = SaturatedFigure(widthSum / widthCount);
-
-    // A monospaced font takes the width of its "a" when the average is far wider.
-    const TVarInstance* instance = fFont.GetDefaultVarInstance();
-    TGlyphContainer* a = nullptr;
-    if (instance && instance->Panose().Proportion == 9 && fFont.GlyphByCodepoint(0x61, a) && a) {
-        if (TGlyphLayerMaster* master = a->Layers().DefaultMaster()) {
-            const int32_t width = master->Metrics().IntValueAW();
-            if (p.AvgCharWidth * 0.7 > width) p.AvgCharWidth = width;
-        }
-    }
-
+    p.AvgCharWidth = AverageWidth(widths);
     p.BoundingBoxInfo = CalculateFontBoundingBox(aLayer);
     return p;
 }
@@ -242,9 +239,32 @@ TDoubleRect TFontFigures::CalculateMetricsBoundingBoxAll(TBaseLayer* aLayer) con
     return box;
 }
 
+int32_t TFontFigures::AverageWidth(const TWidthSum& aWidths) const
+{
+    int32_t average = aWidths.Count > 0 ? SaturatedFigure(aWidths.Sum / aWidths.Count) : 0;
+    // A monospaced font takes the width of its "a" when the average is far wider.
+    const TVarInstance* instance = fFont.GetDefaultVarInstance();
+    TGlyphContainer* a = nullptr;
+    if (instance && instance->Panose().Proportion == 9 && fFont.GlyphByCodepoint(0x61, a) && a) {
+        if (TGlyphLayerMaster* master = a->Layers().DefaultMaster()) {
+            const int32_t width = master->Metrics().IntValueAW();
+            if (average * 0.7 > width) average = width;
+        }
+    }
+    return average;
+}
+
 int32_t TFontFigures::CalculateAvgCharWidth() const
 {
-    return CalcCalculatedProperties(fFont.FontMasters()->DefaultMaster()).AvgCharWidth;
+    return CalculateAvgCharWidth(fFont.FontMasters()->DefaultMaster());
+}
+
+int32_t TFontFigures::CalculateAvgCharWidth(TBaseLayer* aLayer) const
+{
+    TWidthSum widths;
+    ForEachLayerAt(aLayer,
+                   [&](int32_t, TGlyphLayerAt&, TBaseGlyphLayer* layer) { widths.Add(layer->Metrics().IntValueAW()); });
+    return AverageWidth(widths);
 }
 
 void TFontFigures::GetMinMaxIndexValues(int32_t& aFirstIndex, int32_t& aLastIndex, int32_t& aFirstCharIndexIndex,

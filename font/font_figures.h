@@ -76,6 +76,9 @@ public:
     TDoubleRect CalculateMetricsBoundingBoxAll(TBaseLayer* aLayer) const;
     // The average advance width at the default master.
     int32_t CalculateAvgCharWidth() const;
+    // The average advance width at aLayer, as CalcCalculatedProperties gives it, without
+    // the other figures.
+    int32_t CalculateAvgCharWidth(TBaseLayer* aLayer) const;
     // The lowest and highest mapped code point whose glyph index is above 0, with those
     // glyph indexes; 0, 0, -1, -1 when there is none.
     void GetMinMaxIndexValues(int32_t& aFirstIndex, int32_t& aLastIndex, int32_t& aFirstCharIndexIndex,
@@ -98,6 +101,19 @@ public:
                                 bool aFilledOutline, bool aInEditor) const;
 
 private:
+    // The positive advance widths of glyphs, summed in 64 bits for their average.
+    struct TWidthSum {
+        int64_t Sum = 0;
+        int64_t Count = 0;
+        void Add(int32_t aWidth);
+    };
+    // Calls aTake(index, at, layer) for every glyph that has a layer at aLayer, in order,
+    // with the glyph indexes made first.
+    template <typename F> void ForEachLayerAt(TBaseLayer* aLayer, F&& aTake) const;
+    // The average of aWidths (0 for none), or a monospaced font's "a" when the average is
+    // far wider.
+    int32_t AverageWidth(const TWidthSum& aWidths) const;
+
     TFontContainer& fFont;
 };
 

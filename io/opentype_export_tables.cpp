@@ -140,7 +140,13 @@ void TOpenTypeExporter::BuildTables()
     if (asCFF) {
         DoProgress(QStringLiteral("Force cubic bezier curves"), 15);
         font.ForceCubicBezierCurves();
-        const TCalculatedProperties figures = TFontFigures(font).CalcCalculatedProperties(fMasterDst);
+        // The CFF table takes two of the figures; all of them are worked out below, once
+        // the outlines are final.
+        const TFontFigures fontFigures(font);
+        TCalculatedProperties figures;
+        figures.Init();
+        figures.AvgCharWidth = fontFigures.CalculateAvgCharWidth(fMasterDst);
+        figures.BoundingBoxInfo = fontFigures.CalculateFontBoundingBox(fMasterDst);
         ConvertFontToCFF(font, fMasterDst, figures, *FontTableCFF());
     } else {
         DoProgress(QStringLiteral("Force quadratic bezier curves"), 15);

@@ -47,7 +47,8 @@ TCFFConversionValues CFFConversionValues(const TFontContainer& aFontContainer, T
 
 // Fills the empty aCFFTable from an export's working copy of a document whose outlines
 // are already cubic (TGlyphContainer::ForceCubicBezierCurves on every glyph), with the
-// figures computed for the master aLayer (nullptr: the default master). The table
+// figures computed for the master aLayer (nullptr: the default master; of the figures,
+// AvgCharWidth and BoundingBoxInfo are read). The table
 // keeps the glyphs at aLayer and encodes them when it is written, so the document
 // must outlive it.
 void ConvertFontToCFF(TFontContainer& aWorkingCopy, TBaseLayer* aLayer,
