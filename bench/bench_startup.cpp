@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <string>
@@ -175,11 +176,32 @@ void PrepareEnvironment() {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+// The settings as the first start left them, put back before each later start: every
+// start counts itself in the settings, and the program shows the step hints only in a
+// user's first starts, so without this the rounds after the tenth would draw a window
+// without them, and the rounds would not be alike.
+void KeepSettings() {
+    const std::filesystem::path config = gHome + "/XDG_CONFIG_HOME", kept = gHome + "/kept-config";
+    std::filesystem::copy(config, kept, std::filesystem::copy_options::recursive);
+}
+
+void RestoreSettings() {
+    const std::filesystem::path config = gHome + "/XDG_CONFIG_HOME", kept = gHome + "/kept-config";
+    std::filesystem::remove_all(config);
+    std::filesystem::copy(kept, config, std::filesystem::copy_options::recursive);
+}
+
+TStart StartOurs() {
+    RestoreSettings();
+    return StartChild("vellumite");
+}
+
 void StartupBesideBareWindow(benchmark::State& state) {
     PrepareEnvironment();
     // The first start makes the settings and the template collection; later starts
-    // find them, as a user's do.
+    // find them, as a user's do, each as the second start does.
     StartChild("vellumite");
+    KeepSettings();
     StartChild("bare");
     std::vector<double> bareTime, ourTime, bareCpu, ourCpu, bareMemory, ourMemory, timeRatio, cpuRatio;
     int round = 0;
@@ -188,9 +210,9 @@ void StartupBesideBareWindow(benchmark::State& state) {
         TStart bare, ours;
         if (round++ % 2 == 0) {
             bare = StartChild("bare");
-            ours = StartChild("vellumite");
+            ours = StartOurs();
         } else {
-            ours = StartChild("vellumite");
+            ours = StartOurs();
             bare = StartChild("bare");
         }
         bareTime.push_back(bare.Milliseconds);
