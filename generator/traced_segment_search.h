@@ -795,12 +795,25 @@ public:
     void Complete(TTracedSegmentFit& aFit) const {
         // Without a branch: whether a distance is below 0.1 follows no pattern the
         // processor could predict. Clearing every bit of the sum gives the 0 it restarts at.
-        double run = 0, largest = aFit.MaxRunDeviation;
+        double largest = aFit.MaxRunDeviation;
+#if defined(__SSE2__)
+        // The mask is made and applied where the sum is, so the sum never passes
+        // through an integer register on its way to the next point.
+        __m128d run = _mm_setzero_pd();
+        const __m128d restart = _mm_set_sd(0.1);
+        for (const double d : fWinnerDistances) {
+            const __m128d distance = _mm_set_sd(d);
+            run = _mm_and_pd(_mm_add_sd(run, distance), _mm_cmpnlt_sd(distance, restart));
+            largest = std::max(largest, _mm_cvtsd_f64(run));
+        }
+#else
+        double run = 0;
         for (const double d : fWinnerDistances) {
             const uint64_t keep = uint64_t(0) - uint64_t(!(d < 0.1));
             run = std::bit_cast<double>(std::bit_cast<uint64_t>(run + d) & keep);
             largest = std::max(largest, run);
         }
+#endif
         aFit.MaxRunDeviation = largest;
         aFit.Acceptable = aFit.MeanError <= 0.45 && aFit.MaxDeviation <= fSmoothFilter / 4.0 + 1.45 &&
                           aFit.MaxRunDeviation <= 500;
