@@ -142,10 +142,11 @@ TCalculatedProperties TFontFigures::CalcCalculatedProperties(TBaseLayer* aLayer)
             totalPoints += points;
             TakeMax(points, i, p.MaxPoints, p.MaxPointsIndex);
             TakeMax(outline->NumberOfContours(), i, p.MaxContours, p.MaxContoursIndex);
-            TakeMax(outline->NumberOfCompositePoints(), i, p.MaxCompositePoints, p.MaxCompositePointsIndex);
-            TakeMax(outline->NumberOfCompositeContours(), i, p.MaxCompositeContours, p.MaxCompositeContoursIndex);
+            const TOutlineBase::TCompositeCounts composite = outline->CompositeCounts();
+            TakeMax(composite.Points, i, p.MaxCompositePoints, p.MaxCompositePointsIndex);
+            TakeMax(composite.Contours, i, p.MaxCompositeContours, p.MaxCompositeContoursIndex);
             TakeMax(outline->NumberOfComponentsElements(), i, p.MaxComponentElements, p.MaxComponentElementsIndex);
-            TakeMax(outline->NumberOfComponentDepth(), i, p.MaxComponentDepth, p.MaxComponentDepthIndex);
+            TakeMax(composite.Depth, i, p.MaxComponentDepth, p.MaxComponentDepthIndex);
             TakeMax(outline->SizeOfInstructions(), i, p.MaxSizeOfInstructions, p.MaxSizeOfInstructionsIndex);
         }
 

@@ -278,10 +278,6 @@ bool IsStandardFontMatrix(const TCM& M) {
     return true;
 }
 
-TCoordinatePoint TransformPoint(const TCM& M, const TCoordinatePoint& P) {
-    return {M.M[0][0] * P.X + M.M[0][1] * P.Y + M.M[0][2], M.M[1][0] * P.X + M.M[1][1] * P.Y + M.M[1][2]};
-}
-
 TPoint TransformIntPoint(const TCM& M, const TPoint& P) {
     const TCoordinatePoint r = TransformPoint(M, PointToCoordinate(P));
     return {static_cast<int32_t>(Round(r.X)), static_cast<int32_t>(Round(r.Y))};

@@ -498,7 +498,11 @@ void MatrixRound(TCM& M);
 bool MatrixEquals(const TCM& A, const TCM& B);
 bool IsIdentityMatrix(const TCM& M);
 bool IsStandardFontMatrix(const TCM& M);
-TCoordinatePoint TransformPoint(const TCM& M, const TCoordinatePoint& P);
+// Inline: boxes of placed components map every point.
+inline TCoordinatePoint TransformPoint(const TCM& M, const TCoordinatePoint& P)
+{
+    return {M.M[0][0] * P.X + M.M[0][1] * P.Y + M.M[0][2], M.M[1][0] * P.X + M.M[1][1] * P.Y + M.M[1][2]};
+}
 TPoint TransformIntPoint(const TCM& M, const TPoint& P);
 
 // ---------------------------------------------------------------------------

@@ -17,11 +17,7 @@ TOutlineElements* MainElementsOf(const TCompositeMember* aMember) {
 
 // The maxp counts of nested components, over the default outlines of the glyphs used.
 // A damaged font whose components refer to each other ends the walk at the repeat.
-struct TCompositeCounts {
-    int32_t Points = 0;
-    int32_t Contours = 0;
-    int32_t Depth = 0;
-};
+using TCompositeCounts = TOutlineBase::TCompositeCounts;
 
 int32_t PointsOf(TOutlineElements& aElements) {
     int64_t sum = 0;
@@ -182,9 +178,10 @@ bool TOutlineBase::HasComposites() const {
 int32_t TOutlineBase::NumberOfPoints() const { return PointsOf(fElements); }
 int32_t TOutlineBase::NumberOfContours() const { return fElements.OutlineContours().Count(); }
 int32_t TOutlineBase::NumberOfComponentsElements() const { return fElements.OutlineComponents().Count(); }
-int32_t TOutlineBase::NumberOfCompositePoints() const { return CompositeCountsOf(fElements).Points; }
-int32_t TOutlineBase::NumberOfCompositeContours() const { return CompositeCountsOf(fElements).Contours; }
-int32_t TOutlineBase::NumberOfComponentDepth() const { return CompositeCountsOf(fElements).Depth; }
+int32_t TOutlineBase::NumberOfCompositePoints() const { return CompositeCounts().Points; }
+int32_t TOutlineBase::NumberOfCompositeContours() const { return CompositeCounts().Contours; }
+int32_t TOutlineBase::NumberOfComponentDepth() const { return CompositeCounts().Depth; }
+TOutlineBase::TCompositeCounts TOutlineBase::CompositeCounts() const { return CompositeCountsOf(fElements); }
 
 // --- boxes --------------------------------------------------------------------
 

@@ -75,6 +75,13 @@ public:
     virtual int32_t NumberOfCompositeContours() const;
     // 0 without components, else 1 + the deepest default outline of a component's glyph.
     virtual int32_t NumberOfComponentDepth() const;
+    // The three above from one walk over the components.
+    struct TCompositeCounts {
+        int32_t Points = 0;
+        int32_t Contours = 0;
+        int32_t Depth = 0;
+    };
+    TCompositeCounts CompositeCounts() const;
     virtual int32_t SizeOfInstructions() const { return static_cast<int32_t>(fInstructionStream.size()); }
 
     // --- boxes ---
