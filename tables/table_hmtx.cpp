@@ -13,7 +13,7 @@ namespace {
 // unsigned advance and a signed side bearing.
 template <class TEntry>
 struct TLongMetrics {
-    using TList = std::vector<std::unique_ptr<TEntry>>;
+    using TList = std::vector<TEntry>;
     uint16_t TEntry::*Advance;
     int16_t TEntry::*Bearing;
 
@@ -22,9 +22,9 @@ struct TLongMetrics {
         const size_t n = aList.size();
         if (n < 2)
             return static_cast<uint16_t>(n);
-        const uint16_t last = (*aList.back()).*Advance;
+        const uint16_t last = aList.back().*Advance;
         size_t first = n - 1;
-        while (first > 0 && (*aList[first - 1]).*Advance == last)
+        while (first > 0 && aList[first - 1].*Advance == last)
             --first;
         return static_cast<uint16_t>(std::min<size_t>(std::max<size_t>(first + 1, 2), 0xFFFF));
     }
@@ -43,30 +43,28 @@ struct TLongMetrics {
         aList.reserve(aNumGlyphs);
         uint16_t advance = 0;
         for (int i = 0; i < aNumGlyphs; ++i) {
-            auto entry = std::make_unique<TEntry>();
+            TEntry& entry = aList.emplace_back();
             if (i < n) {
                 advance = reader.UInt16();
             }
-            (*entry).*Advance = advance;
-            (*entry).*Bearing = reader.Int16();
-            aList.push_back(std::move(entry));
+            entry.*Advance = advance;
+            entry.*Bearing = reader.Int16();
         }
     }
 
     void Append(TList& aList, int32_t aAdvance, int32_t aBearing) const
     {
-        auto entry = std::make_unique<TEntry>();
-        (*entry).*Advance = static_cast<uint16_t>(aAdvance);
-        (*entry).*Bearing = static_cast<int16_t>(aBearing);
-        aList.push_back(std::move(entry));
+        TEntry& entry = aList.emplace_back();
+        entry.*Advance = static_cast<uint16_t>(aAdvance);
+        entry.*Bearing = static_cast<int16_t>(aBearing);
     }
 
     // Raises FontException aName for an index outside the list.
-    TEntry& At(const TList& aList, int aIndex, const char* aName) const
+    template <class TL> auto& At(TL& aList, int aIndex, const char* aName) const
     {
         if (aIndex < 0 || static_cast<size_t>(aIndex) >= aList.size())
             RaiseFontException(QString::fromLatin1(aName));
-        return *aList[static_cast<size_t>(aIndex)];
+        return aList[static_cast<size_t>(aIndex)];
     }
 
     void Write(TStream& aStream, const TList& aList) const
@@ -75,8 +73,8 @@ struct TLongMetrics {
         TTableWriter writer(aStream);
         for (size_t i = 0; i < aList.size(); ++i) {
             if (i < n)
-                writer((*aList[i]).*Advance);
-            writer((*aList[i]).*Bearing);
+                writer(aList[i].*Advance);
+            writer(aList[i].*Bearing);
         }
     }
 };
@@ -116,14 +114,14 @@ void TTableHmtx::AddHorizontalMetrics(int32_t LeftSideBearing, int32_t AdvanceWi
 
 void TTableHmtx::Add(std::unique_ptr<THmtxMetrics> HmtxMetrics)
 {
-    HmtxMetricsList.push_back(std::move(HmtxMetrics));
+    HmtxMetricsList.push_back(*HmtxMetrics);
 }
 
 void TTableHmtx::Insert(int GlyphIndex)
 {
     if (GlyphIndex < 0 || GlyphIndex > Count())
         RaiseFontExceptionFmt(QStringLiteral("Insert hmtx index %d out of range"), {GlyphIndex});
-    HmtxMetricsList.insert(HmtxMetricsList.begin() + GlyphIndex, std::make_unique<THmtxMetrics>());
+    HmtxMetricsList.insert(HmtxMetricsList.begin() + GlyphIndex, THmtxMetrics());
     ++fNumGlyphs;
 }
 
@@ -141,7 +139,12 @@ void TTableHmtx::Swap(int Index1, int Index2)
     std::swap(HmtxMetricsList[static_cast<size_t>(Index1)], HmtxMetricsList[static_cast<size_t>(Index2)]);
 }
 
-THmtxMetrics& TTableHmtx::Entry(int Index, const char* aName) const
+THmtxMetrics& TTableHmtx::Entry(int Index, const char* aName)
+{
+    return kHmtx.At(HmtxMetricsList, Index, aName);
+}
+
+const THmtxMetrics& TTableHmtx::Entry(int Index, const char* aName) const
 {
     return kHmtx.At(HmtxMetricsList, Index, aName);
 }
@@ -172,7 +175,7 @@ int32_t TTableHmtx::CalculatedAvgCharWidthVersion012() const
         return 0;
     int64_t sum = 0;
     for (const auto& m : HmtxMetricsList)
-        sum += m->advanceWidth;
+        sum += m.advanceWidth;
     return static_cast<int32_t>(sum / static_cast<int64_t>(HmtxMetricsList.size()));
 }
 
@@ -181,8 +184,8 @@ int32_t TTableHmtx::CalculatedAvgCharWidthVersion3() const
     int64_t sum = 0;
     int64_t count = 0;
     for (const auto& m : HmtxMetricsList) {
-        if (m->advanceWidth > 0) {
-            sum += m->advanceWidth;
+        if (m.advanceWidth > 0) {
+            sum += m.advanceWidth;
             ++count;
         }
     }
@@ -217,7 +220,12 @@ void TTableVmtx::AddVerticalMetrics(int32_t TopSideBearing, int32_t AdvanceHeigh
     kVmtx.Append(VmtxMetricsList, AdvanceHeight, TopSideBearing);
 }
 
-TVmtxMetrics& TTableVmtx::Entry(int Index, const char* aName) const
+TVmtxMetrics& TTableVmtx::Entry(int Index, const char* aName)
+{
+    return kVmtx.At(VmtxMetricsList, Index, aName);
+}
+
+const TVmtxMetrics& TTableVmtx::Entry(int Index, const char* aName) const
 {
     return kVmtx.At(VmtxMetricsList, Index, aName);
 }

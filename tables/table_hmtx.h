@@ -49,7 +49,8 @@ public:
     int32_t CalculatedAvgCharWidthVersion012() const;
     int32_t CalculatedAvgCharWidthVersion3() const;
 
-    std::vector<std::unique_ptr<THmtxMetrics>> HmtxMetricsList;
+    // The entries themselves, not one heap object each.
+    std::vector<THmtxMetrics> HmtxMetricsList;
 
 protected:
     // Reads NumGlyphs entries with numberOfHMetrics long metrics; raises FontException
@@ -57,7 +58,8 @@ protected:
     void LoadFromWindow(TTableWindow& aTable) override;
 
 private:
-    THmtxMetrics& Entry(int Index, const char* aName) const;
+    THmtxMetrics& Entry(int Index, const char* aName);
+    const THmtxMetrics& Entry(int Index, const char* aName) const;
 
     uint16_t FnumberOfHMetrics = 0;
     uint16_t fNumGlyphs = 0;
@@ -85,14 +87,15 @@ public:
     uint16_t CalculatedNumberOfVMetrics() const;
     void UpdateNumberOfVMetrics() { fNumOfLongVerMetrics = CalculatedNumberOfVMetrics(); }
 
-    std::vector<std::unique_ptr<TVmtxMetrics>> VmtxMetricsList;
+    std::vector<TVmtxMetrics> VmtxMetricsList;
 
 protected:
     // Raises FontException "vmtx numOfLongVerMetrics is zero while numGlyphs>0 !!".
     void LoadFromWindow(TTableWindow& aTable) override;
 
 private:
-    TVmtxMetrics& Entry(int Index, const char* aName) const;
+    TVmtxMetrics& Entry(int Index, const char* aName);
+    const TVmtxMetrics& Entry(int Index, const char* aName) const;
 
     uint16_t fNumOfLongVerMetrics = 0;
     uint16_t fNumGlyphs = 0;

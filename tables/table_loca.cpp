@@ -15,9 +15,7 @@ TTableLoca::TTableLoca(const TTag& aTableTag) : TFontTable(aTableTag)
 
 void TTableLoca::AddOffset(uint32_t aOffset)
 {
-    auto entry = std::make_unique<TIndexToLocation>();
-    entry->Offset = aOffset;
-    IndexToLocationList.push_back(std::move(entry));
+    IndexToLocationList.emplace_back().Offset = aOffset;
 }
 
 void TTableLoca::UpdateIndexToLocFormat()
@@ -25,8 +23,8 @@ void TTableLoca::UpdateIndexToLocFormat()
     uint32_t largest = 0;
     bool allEven = true;
     for (const auto& entry : IndexToLocationList) {
-        largest = std::max(largest, entry->Offset);
-        allEven = allEven && (entry->Offset & 1) == 0;
+        largest = std::max(largest, entry.Offset);
+        allEven = allEven && (entry.Offset & 1) == 0;
     }
     indexToLocFormat = allEven && largest < 0x20000 ? 0 : 1;
 }
@@ -61,7 +59,7 @@ void TTableLoca::SaveToStream(TStream& aStream) const
         RaiseFontExceptionFmt(QStringLiteral("The loca table holds %d offsets, %d needed"), {Count(), count});
     TTableWriter writer(aStream);
     for (int i = 0; i < count; ++i) {
-        const uint32_t offset = IndexToLocationList[static_cast<size_t>(i)]->Offset;
+        const uint32_t offset = IndexToLocationList[static_cast<size_t>(i)].Offset;
         if (indexToLocFormat == 0)
             writer(static_cast<uint16_t>(offset >> 1));
         else

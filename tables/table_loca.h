@@ -21,15 +21,16 @@ public:
     void SaveToStream(TStream& aStream) const override;
 
     void AddOffset(uint32_t aOffset);
-    TIndexToLocation* Get(int aIndex) const { return IndexToLocationList.at(static_cast<size_t>(aIndex)).get(); }
-    TIndexToLocation* Items(int aIndex) const { return Get(aIndex); }
+    const TIndexToLocation* Get(int aIndex) const { return &IndexToLocationList.at(static_cast<size_t>(aIndex)); }
+    const TIndexToLocation* Items(int aIndex) const { return Get(aIndex); }
     int Count() const { return static_cast<int>(IndexToLocationList.size()); }
     void Clear() { IndexToLocationList.clear(); }
     // Short offsets (0) when every offset is even and the largest is below 0x20000,
     // else long ones (1).
     void UpdateIndexToLocFormat();
 
-    std::vector<std::unique_ptr<TIndexToLocation>> IndexToLocationList;
+    // The entries themselves, not one heap object each.
+    std::vector<TIndexToLocation> IndexToLocationList;
     // Set from head before loading.
     int16_t indexToLocFormat = 0;
     // Set before loading (from the table's length) and before saving.

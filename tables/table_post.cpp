@@ -84,9 +84,9 @@ void TTablePost::LoadFromWindow(TTableWindow& aTable)
         int64_t next = reader.Position();
         PostScriptNameEntries.reserve(numGlyphs);
         for (uint16_t index : indices) {
-            auto entry = std::make_unique<TPostScriptNameEntry>();
+            TPostScriptNameEntry& entry = PostScriptNameEntries.emplace_back();
             if (index < kStandardNames) {
-                entry->PostScriptGlyphName = QByteArray(MacGlyphTable[index].Name);
+                entry.PostScriptGlyphName = QByteArray(MacGlyphTable[index].Name);
             } else {
                 const size_t custom = static_cast<size_t>(index - kStandardNames);
                 while (strings.size() <= custom) {
@@ -100,9 +100,8 @@ void TTablePost::LoadFromWindow(TTableWindow& aTable)
                     }
                     strings.push_back(name);
                 }
-                entry->PostScriptGlyphName = strings[custom];
+                entry.PostScriptGlyphName = strings[custom];
             }
-            PostScriptNameEntries.push_back(std::move(entry));
         }
         break;
     }
@@ -148,7 +147,7 @@ void TTablePost::SaveToStream(TStream& aStream) const
     QByteArray strings;
     int nextCustom = kStandardNames;
     for (const auto& entry : PostScriptNameEntries) {
-        const QByteArray& name = entry->PostScriptGlyphName;
+        const QByteArray& name = entry.PostScriptGlyphName;
         const auto found = name.isEmpty() ? standard.end() : standard.find(name);
         if (found != standard.end()) {
             indices.push_back(found.value());
@@ -170,7 +169,7 @@ QString TTablePost::GetPostScriptName(int Index) const
 {
     if (Index < 0 || Index >= static_cast<int>(PostScriptNameEntries.size()))
         return QString();
-    return PostScriptNameEntries[static_cast<size_t>(Index)]->Name();
+    return PostScriptNameEntries[static_cast<size_t>(Index)].Name();
 }
 
 void TTablePost::SetPostScriptName(int Index, const QString& Value)
@@ -179,14 +178,12 @@ void TTablePost::SetPostScriptName(int Index, const QString& Value)
     if (Index < 0 || Index >= count)
         RaiseFontExceptionFmt(QStringLiteral("SetPostScriptName Index %d, Value %s, while count is %d"),
                               {Index, Value, count});
-    PostScriptNameEntries[static_cast<size_t>(Index)]->SetName(Value);
+    PostScriptNameEntries[static_cast<size_t>(Index)].SetName(Value);
 }
 
 void TTablePost::AddPostScriptName(const QString& Value)
 {
-    auto entry = std::make_unique<TPostScriptNameEntry>();
-    entry->SetName(Value);
-    PostScriptNameEntries.push_back(std::move(entry));
+    PostScriptNameEntries.emplace_back().SetName(Value);
 }
 
 } // namespace vellumite

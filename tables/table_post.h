@@ -77,7 +77,8 @@ public:
     static constexpr int kHeaderSize = 32;
     static constexpr int kStandardNames = 258;
 
-    std::vector<std::unique_ptr<TPostScriptNameEntry>> PostScriptNameEntries;
+    // The entries themselves, not one heap object each.
+    std::vector<TPostScriptNameEntry> PostScriptNameEntries;
 
 protected:
     void LoadFromWindow(TTableWindow& aTable) override;

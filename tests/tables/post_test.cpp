@@ -102,7 +102,7 @@ TEST(TablePost, NamesAccess)
     EXPECT_EQ(post.GetPostScriptName(-1), "");
     post.SetPostScriptName(0, QStringLiteral("caf\u00e9"));
     EXPECT_EQ(post.GetPostScriptName(0), QStringLiteral("caf\u00e9"));
-    EXPECT_EQ(post.PostScriptNameEntries[0]->PostScriptGlyphName, QByteArray("caf\xe9"));
+    EXPECT_EQ(post.PostScriptNameEntries[0].PostScriptGlyphName, QByteArray("caf\xe9"));
     try {
         post.SetPostScriptName(1, "x");
         ADD_FAILURE();
