@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vellumite {
@@ -56,6 +57,45 @@ TBracketingMemo& BracketingMemo()
     return memo;
 }
 
+// What one building of deltas holds while it processes its masters. A master's
+// processing may prepare other interpolators, whose building runs inside it: each depth
+// has its own, which the thread keeps for the next building at that depth.
+struct TBuildDeltasScratch {
+    std::vector<TFontMaster*> Work;
+    std::vector<uint64_t> Masters, Master;
+    TVarTuple Start, End;
+};
+
+class TBuildDeltasFrame {
+public:
+    TBuildDeltasFrame()
+    {
+        std::vector<std::unique_ptr<TBuildDeltasScratch>>& frames = Frames();
+        if (Depth() == frames.size())
+            frames.push_back(std::make_unique<TBuildDeltasScratch>());
+        fScratch = frames[Depth()++].get();
+    }
+    ~TBuildDeltasFrame() { --Depth(); }
+    TBuildDeltasFrame(const TBuildDeltasFrame&) = delete;
+    TBuildDeltasFrame& operator=(const TBuildDeltasFrame&) = delete;
+
+    TBuildDeltasScratch* operator->() const { return fScratch; }
+
+private:
+    static std::vector<std::unique_ptr<TBuildDeltasScratch>>& Frames()
+    {
+        thread_local std::vector<std::unique_ptr<TBuildDeltasScratch>> frames;
+        return frames;
+    }
+    static size_t& Depth()
+    {
+        thread_local size_t depth = 0;
+        return depth;
+    }
+
+    TBuildDeltasScratch* fScratch;
+};
+
 } // namespace
 
 int32_t DifferingAxis(const TVariationRegion& aP, const TVariationRegion& aQ)
@@ -90,21 +130,25 @@ void TInterpolatorBase::BuildDeltas()
     TFontMaster* d = GetDefaultMaster();
     if (!d)
         return;
-    TFontMasterReferenceList work;
+    // The lists in room kept from the last building at this depth: a master's processing
+    // may prepare other interpolators, which build at the next depth.
+    TBuildDeltasFrame frame;
+    std::vector<TFontMaster*>& work = frame->Work;
+    work.clear();
     for (TFontMaster* m : fMasters)
         if (m != d)
-            work.Add(m);
+            work.push_back(m);
     SortByOrigin(work, *d);
     // The memo's list of these masters is looked up once for all of them; a master it
     // does not hold yet goes the whole way (and joins it).
-    // Local: a master's processing may prepare other interpolators.
-    std::vector<uint64_t> masters, master;
-    const size_t keySize = 1 + static_cast<size_t>(d->Tuple().Count());
-    masters.reserve(keySize * static_cast<size_t>(fMasters.Count()));
-    master.reserve(keySize);
+    std::vector<uint64_t>& masters = frame->Masters;
+    std::vector<uint64_t>& master = frame->Master;
+    masters.clear();
     for (const TFontMaster* p : fMasters)
         AppendKey(masters, p->Tuple());
-    TVarTuple start, end;
+    // Written for each master before it is processed.
+    TVarTuple& start = frame->Start;
+    TVarTuple& end = frame->End;
     for (TFontMaster* m : work) {
         master.clear();
         AppendKey(master, m->Tuple());

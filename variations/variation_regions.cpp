@@ -214,7 +214,7 @@ TFontMaster* FindByTuple(const TFontMasterReferenceList& aList, const TVarTuple&
     return nullptr;
 }
 
-void SortByOrigin(TFontMasterReferenceList& aList, const TFontMaster& aOrigin)
+void SortByOrigin(std::vector<TFontMaster*>& aList, const TFontMaster& aOrigin)
 {
     // Each master's distance is worked out once, not at every comparison; the few masters
     // are sorted by insertion, which keeps equal distances in their order.
@@ -229,8 +229,8 @@ void SortByOrigin(TFontMasterReferenceList& aList, const TFontMaster& aOrigin)
             byDistance[k] = byDistance[k - 1];
         byDistance[k] = item;
     }
-    for (int32_t i = 0; i < aList.Count(); ++i)
-        aList.SetItem(i, byDistance[static_cast<size_t>(i)].second);
+    for (size_t i = 0; i < aList.size(); ++i)
+        aList[i] = byDistance[i].second;
 }
 
 } // namespace vellumite

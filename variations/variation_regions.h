@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "designspace/font_masters.h"
 #include "designspace/variation_axes.h"
@@ -121,6 +122,6 @@ public:
 // The first master whose tuple equals aTuple (within 1e-4), or none.
 TFontMaster* FindByTuple(const TFontMasterReferenceList& aList, const TVarTuple& aTuple);
 // Nearest to aOrigin's tuple first.
-void SortByOrigin(TFontMasterReferenceList& aList, const TFontMaster& aOrigin);
+void SortByOrigin(std::vector<TFontMaster*>& aList, const TFontMaster& aOrigin);
 
 } // namespace vellumite

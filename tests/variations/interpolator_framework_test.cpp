@@ -3,7 +3,10 @@
 // keeps, and the folding of headers that continue each other.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "variations/interpolator_framework.h"
 
@@ -94,6 +97,49 @@ TEST(Interpolators, NearestMastersFirstAndTheirRegions)
     EXPECT_EQ(i.Generate(TVarTuple{0.75}, false), 65);
     EXPECT_EQ(i.Generate(TVarTuple{0.5}, false), 30);
     EXPECT_EQ(i.Generate(TVarTuple{1.0}, false), 100);
+}
+
+// Prepares another interpolator while it processes its first master, as a master's
+// processing may.
+class TNestingInterpolator : public TValueInterpolator {
+public:
+    using TValueInterpolator::TValueInterpolator;
+    std::unique_ptr<TValueInterpolator> fInner;
+    std::function<std::unique_ptr<TValueInterpolator>()> fMakeInner;
+
+protected:
+    void ProcessMaster(TFontMaster& aMaster, const TVarTuple& aStart, const TVarTuple& aEnd) override
+    {
+        if (!fInner) {
+            fInner = fMakeInner();
+            fInner->Prepare();
+        }
+        TValueInterpolator::ProcessMaster(aMaster, aStart, aEnd);
+    }
+};
+
+TEST(Interpolators, AnInterpolatorPreparedWhileAMasterIsProcessedLeavesTheOuterMastersAlone)
+{
+    TOneAxis f;
+    TFontMaster* d = f.masters.AddDefault();
+    TFontMaster* full = f.masters.AddMaster(TVarTuple{1.0});
+    TFontMaster* half = f.masters.AddMaster(TVarTuple{0.5});
+    TFontMaster* quarter = f.masters.AddMaster(TVarTuple{0.25});
+    TFontMaster* low = f.masters.AddMaster(TVarTuple{-1.0});
+    TNestingInterpolator outer(f.masters, {{d, 0}, {half, 30}, {full, 100}}, false);
+    outer.fMakeInner = [&] {
+        return std::make_unique<TValueInterpolator>(
+            f.masters, std::map<const TFontMaster*, int32_t>{{d, 0}, {quarter, 10}, {low, -50}}, false);
+    };
+    outer.Prepare();
+    EXPECT_EQ(outer.fOrder, (std::vector<const TFontMaster*>{half, full}));
+    ASSERT_EQ(outer.fHeaders.Count(), 2);
+    EXPECT_EQ(Region(*outer.fHeaders[0]), (std::vector<double>{0, 0.5, 1}));
+    EXPECT_EQ(Region(*outer.fHeaders[1]), (std::vector<double>{0.5, 1, 1}));
+    EXPECT_EQ(outer.Generate(TVarTuple{0.75}, false), 65);
+    ASSERT_NE(outer.fInner, nullptr);
+    EXPECT_EQ(outer.fInner->fOrder, (std::vector<const TFontMaster*>{quarter, low}));
+    EXPECT_EQ(outer.fInner->Generate(TVarTuple{-0.5}, false), -25);
 }
 
 TEST(Interpolators, ContinuingHeadersFoldWithinAQuarterOfTheirScalar)
