@@ -19,7 +19,15 @@ QByteArray Format1(const TGlyphIdList& aList) {
     TByteArrayWriter w(bytes);
     w.U16(uint16_t{1});
     w.U16(aList.Count(), "glyphCount");
-    for (uint16_t id : aList) w.U16(id);
+    // The glyph ids, big-endian, written in place: a coverage of thousands of glyphs is
+    // not appended two bytes at a time.
+    const qsizetype at = bytes.size();
+    bytes.resize(at + 2 * static_cast<qsizetype>(aList.Count()));
+    auto* p = reinterpret_cast<uint8_t*>(bytes.data()) + at;
+    for (uint16_t id : aList) {
+        *p++ = static_cast<uint8_t>(id >> 8);
+        *p++ = static_cast<uint8_t>(id & 0xFF);
+    }
     return bytes;
 }
 
