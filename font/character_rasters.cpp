@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "font/font_container.h"
 #include "font/font_figures.h"
@@ -130,10 +133,11 @@ void TCharacterRaster::MatchNearestOn(TProfilePoints& aOwnPoints, const TProfile
         auto at = [&](int32_t aColumn) { return (OwnIsLeft ? x - aColumn : aColumn - x) - kLow; };
         // The least horizontal distance to any column from aMin to aMax. The horizontal
         // difference is monotonic in the column, rounding included, so no point of
-        // such a column comes nearer than this.
+        // such a column comes nearer than this. The table never falls with its
+        // index, which falls with the column for the own left profile and grows for
+        // the right one, so the lower of the two ends is known.
         auto nearColumns = [&](int32_t aMin, int32_t aMax) {
-            const double a = hs[at(aMin)], b = hs[at(aMax)];
-            const double low = std::min(a, b), high = std::max(a, b);
+            const double low = hs[at(OwnIsLeft ? aMax : aMin)], high = hs[at(OwnIsLeft ? aMin : aMax)];
             return low > 0 ? low : high < 0 ? -high : 0;
         };
         double best = aLimit;
@@ -172,6 +176,50 @@ void TCharacterRaster::MatchNearestOn(TProfilePoints& aOwnPoints, const TProfile
             if (farther * farther + rowSquare > best) return false;
             const double nearColumn = nearColumns(blockMinX[b], blockMaxX[b]);
             if (nearColumn * nearColumn + rowSquare > best) return true;
+#if defined(__SSE2__)
+            if (last - first + 1 == kBlockSize) {
+                // A whole block: its eight squared distances two at a time, worked out
+                // as the tables hold them (the column difference plus the width, plus
+                // the offset, squared; the row difference squared is a whole number
+                // and exact either way), and their least one compared with the best so
+                // far, with no branch at every point.
+                static_assert(kBlockSize == 8);
+                const __m128i columns0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(otherX + first));
+                const __m128i columns1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(otherX + first + 4));
+                const __m128i rows0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(otherY + first));
+                const __m128i rows1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(otherY + first + 4));
+                const __m128i ownColumn = _mm_set1_epi32(x), ownRow = _mm_set1_epi32(y);
+                const __m128i k0 = OwnIsLeft ? _mm_sub_epi32(ownColumn, columns0) : _mm_sub_epi32(columns0, ownColumn);
+                const __m128i k1 = OwnIsLeft ? _mm_sub_epi32(ownColumn, columns1) : _mm_sub_epi32(columns1, ownColumn);
+                const __m128i dy0 = _mm_sub_epi32(rows0, ownRow), dy1 = _mm_sub_epi32(rows1, ownRow);
+                const __m128d width = _mm_set1_pd(aWidth), offset = _mm_set1_pd(aOffset);
+                auto squares2 = [&](__m128i aK, __m128i aDy) __attribute__((always_inline)) {
+                    const __m128d h = _mm_add_pd(_mm_add_pd(_mm_cvtepi32_pd(aK), width), offset);
+                    const __m128d v = _mm_cvtepi32_pd(aDy);
+                    return _mm_add_pd(_mm_mul_pd(h, h), _mm_mul_pd(v, v));
+                };
+                const __m128d d0 = squares2(k0, dy0);
+                const __m128d d1 = squares2(_mm_unpackhi_epi64(k0, k0), _mm_unpackhi_epi64(dy0, dy0));
+                const __m128d d2 = squares2(k1, dy1);
+                const __m128d d3 = squares2(_mm_unpackhi_epi64(k1, k1), _mm_unpackhi_epi64(dy1, dy1));
+                const __m128d least2 = _mm_min_pd(_mm_min_pd(d0, d1), _mm_min_pd(d2, d3));
+                const double least = _mm_cvtsd_f64(_mm_min_sd(least2, _mm_unpackhi_pd(least2, least2)));
+                if (least > best) return true;
+                // The block's first point at the least distance, as the points one by
+                // one would find it.
+                const __m128d leastBoth = _mm_set1_pd(least);
+                const int32_t atLeast = _mm_movemask_pd(_mm_cmpeq_pd(d0, leastBoth)) |
+                                        (_mm_movemask_pd(_mm_cmpeq_pd(d1, leastBoth)) << 2) |
+                                        (_mm_movemask_pd(_mm_cmpeq_pd(d2, leastBoth)) << 4) |
+                                        (_mm_movemask_pd(_mm_cmpeq_pd(d3, leastBoth)) << 6);
+                const int32_t k = first + __builtin_ctz(static_cast<uint32_t>(atLeast));
+                if (least < best || (bestIndex >= 0 && k < bestIndex)) {
+                    best = least;
+                    bestIndex = k;
+                }
+                return true;
+            }
+#endif
             for (int32_t k = first; k <= last; ++k) consider(k);
             return true;
         };

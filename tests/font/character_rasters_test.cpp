@@ -451,6 +451,44 @@ void ExpectNearest(const TSideCoordinateList& aList, const std::vector<TCloseByI
     }
 }
 
+// One ink pixel in most of 64 rows, at one of four columns from a fixed sequence,
+// starting at column aFirstColumn.
+std::unique_ptr<TCharacterRaster> ScatteredRaster(uint32_t& aState, int32_t aFirstColumn)
+{
+    auto next = [&aState] {
+        aState = aState * 1103515245u + 12345u;
+        return (aState >> 16) & 0x7fffu;
+    };
+    TBitmap32 bitmap(8, 64);
+    bitmap.Clear(clWhite32);
+    for (int32_t row = 0; row < 64; ++row) {
+        if (next() % 5 == 0) continue;
+        bitmap.SetPixel(aFirstColumn + static_cast<int32_t>(next() % 4), row, clBlack32);
+    }
+    auto raster = std::make_unique<TCharacterRaster>(0, 1000);
+    raster->Build(bitmap);
+    return raster;
+}
+
+TEST(CharacterRaster, OfFacingPointsAtEqualDistancesTheFirstIsTheNearest)
+{
+    // On whole pixels at whole offsets many facing points lie at equal distances from
+    // a point, often within one block of eight; the comparison of every pair keeps
+    // the first of them in the facing profile.
+    uint32_t state = 7;
+    for (int32_t round = 0; round < 20; ++round) {
+        const auto left = ScatteredRaster(state, 4);
+        const auto right = ScatteredRaster(state, 0);
+        for (const double o : {-6.0, -1.0, 0.0, 2.0, 9.0}) {
+            left->MeasureOpticalGap(*right, 1, o);
+            const TReferenceMatch m = ReferenceNearest(*left, *right, 1, o);
+            const std::string at = "round " + std::to_string(round) + " at " + std::to_string(o);
+            ExpectNearest(right->SideCoordinatesLeft(), m.Left, at.c_str());
+            ExpectNearest(left->SideCoordinatesRight(), m.Right, at.c_str());
+        }
+    }
+}
+
 TEST(CharacterRaster, AfterADistanceSearchEveryPointKeepsItsNearestPointOfTheLastMeasurement)
 {
     TDejaVuPair dv;
