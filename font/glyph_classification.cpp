@@ -29,10 +29,7 @@ bool IsPrivateUse(int32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 bool GeneralCategoryOf(int32_t aCodepoint, TGeneralCategory& aCategory)
 {
     if (aCodepoint < 0 || !GlobalUnicodeNames) return false;
-    const TUnicodeMapping* m = GlobalUnicodeNames->GetUnicodeCodePointInfo(aCodepoint);
-    if (!m) return false;
-    aCategory = m->GeneralCategory;
-    return true;
+    return GlobalUnicodeNames->GeneralCategoryOf(aCodepoint, aCategory);
 }
 
 TTag ScriptOf(int32_t aCodepoint)

@@ -370,6 +370,7 @@ void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
         fSections[skMappings].Count,
         [table = *this](size_t aFirst, size_t aCount, TUnicodeMapping* aOut) { table.FillMappings(aFirst, aCount, aOut); },
         [table = *this](size_t aFirst, size_t aCount, int32_t* aOut) { table.MappingCodePoints(aFirst, aCount, aOut); },
+        [table = *this](size_t aIndex) { return table.MappingCategory(aIndex); },
         [table = *this] { return table.Canonicals(); });
 }
 
@@ -390,6 +391,13 @@ void TCharacterTables::FillMappings(size_t aFirst, size_t aCount, TUnicodeMappin
         m->LowercaseMapping = r.LowercaseMapping;
         ++m;
     });
+}
+
+TGeneralCategory TCharacterTables::MappingCategory(size_t aIndex) const {
+    uint8_t category;
+    std::memcpy(&category, fData + fSections[skMappings].Offset + aIndex * sizeof(TMappingRecord) +
+                               offsetof(TMappingRecord, GeneralCategory), sizeof category);
+    return static_cast<TGeneralCategory>(category);
 }
 
 // From the code points held apart, so that indexing them reads a tenth of the bytes.

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "fontdata/unicode_categories.h"
+
 namespace vellumite {
 
 class TCanonicals;
@@ -105,6 +107,8 @@ private:
     template <typename TRecord, typename F> void ForRange(int aSection, size_t aFirst, size_t aCount, F&& aTake) const;
     // The Unicode character table's entries aFirst.. aFirst + aCount - 1, into aOut.
     void FillMappings(size_t aFirst, size_t aCount, TUnicodeMapping* aOut) const;
+    // The general category of the character table's entry aIndex, read in place.
+    TGeneralCategory MappingCategory(size_t aIndex) const;
     // The code points of the character table's entries aFirst.. aFirst + aCount - 1.
     void MappingCodePoints(size_t aFirst, size_t aCount, int32_t* aOut) const;
     // The canonical decompositions of the table.

@@ -174,6 +174,7 @@ void TUnicodeNames::ForgetMadeOnDemand() {
     fMadeBlocks.reset();
     fFill = nullptr;
     fCodePoints = nullptr;
+    fCategoryAt = nullptr;
     fCount = 0;
 }
 
@@ -213,7 +214,7 @@ void TUnicodeNames::Assign(std::vector<TUnicodeMapping> aItems,
     ForgetCanonicals(std::move(aMakeCanonicals));
 }
 
-void TUnicodeNames::Assign(size_t aCount, TFillEntries aFill, TFillCodePoints aCodePoints,
+void TUnicodeNames::Assign(size_t aCount, TFillEntries aFill, TFillCodePoints aCodePoints, TCategoryAt aCategoryAt,
                            std::function<std::unique_ptr<TCanonicals>()> aMakeCanonicals) {
     ForgetIndex();
     ForgetMadeOnDemand();
@@ -224,6 +225,7 @@ void TUnicodeNames::Assign(size_t aCount, TFillEntries aFill, TFillCodePoints aC
         fCount = aCount;
         fFill = std::move(aFill);
         fCodePoints = std::move(aCodePoints);
+        fCategoryAt = std::move(aCategoryAt);
         fMadeBlocks = std::make_unique<std::atomic<TUnicodeMapping*>[]>((aCount + kBlockSize - 1) / kBlockSize);
     }
     ForgetCanonicals(std::move(aMakeCanonicals));
@@ -391,15 +393,29 @@ const uint16_t* TUnicodeNames::MakeIndexPage(size_t aPage) const {
     return page;
 }
 
-TUnicodeMapping* TUnicodeNames::GetUnicodeCodePointInfo(int32_t Index) const {
+size_t TUnicodeNames::EntryIndexOf(int32_t aCodePoint) const {
     const size_t count = static_cast<size_t>(Count());
-    if (count > 0 && count < 0xFFFF && Index >= 0 && Index <= TCodePointPages<uint16_t>::kLast) {
-        const uint16_t at = IndexPage(static_cast<size_t>(Index) >> 8)[Index & 255];
-        return at ? Entry(at - 1u) : nullptr;
+    if (count > 0 && count < 0xFFFF && aCodePoint >= 0 && aCodePoint <= TCodePointPages<uint16_t>::kLast) {
+        const uint16_t at = IndexPage(static_cast<size_t>(aCodePoint) >> 8)[aCodePoint & 255];
+        return at ? at - 1u : count;
     }
-    const size_t lo = FirstAtOrAbove(Index);
-    if (lo == count || CodePointAt(lo) != Index) return nullptr;
-    return Entry(lo);
+    const size_t lo = FirstAtOrAbove(aCodePoint);
+    return lo < count && CodePointAt(lo) == aCodePoint ? lo : count;
+}
+
+TUnicodeMapping* TUnicodeNames::GetUnicodeCodePointInfo(int32_t Index) const {
+    const size_t at = EntryIndexOf(Index);
+    return at < static_cast<size_t>(Count()) ? Entry(at) : nullptr;
+}
+
+bool TUnicodeNames::GeneralCategoryOf(int32_t aCodePoint, TGeneralCategory& aCategory) const {
+    const size_t at = EntryIndexOf(aCodePoint);
+    if (at >= static_cast<size_t>(Count())) return false;
+    if (fFill && fCategoryAt && !fMadeBlocks[at / kBlockSize].load(std::memory_order_acquire))
+        aCategory = fCategoryAt(at);
+    else
+        aCategory = Entry(at)->GeneralCategory;
+    return true;
 }
 
 QString TUnicodeNames::GetUnicode(int32_t Index) const {

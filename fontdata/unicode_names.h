@@ -106,12 +106,18 @@ public:
     // time when one of the block is first asked for: aFill fills the entries aFirst..
     // aFirst + aCount - 1 into aOut, aCodePoints their code points without making them.
     // Most entries are never asked for. aMakeCanonicals as above.
+    // aCategoryAt answers the general category entry aIndex will have, without making it.
     using TFillEntries = std::function<void(size_t aFirst, size_t aCount, TUnicodeMapping* aOut)>;
     using TFillCodePoints = std::function<void(size_t aFirst, size_t aCount, int32_t* aOut)>;
-    void Assign(size_t aCount, TFillEntries aFill, TFillCodePoints aCodePoints,
+    using TCategoryAt = std::function<TGeneralCategory(size_t aIndex)>;
+    void Assign(size_t aCount, TFillEntries aFill, TFillCodePoints aCodePoints, TCategoryAt aCategoryAt,
                 std::function<std::unique_ptr<TCanonicals>()> aMakeCanonicals);
 
     TUnicodeMapping* GetUnicodeCodePointInfo(int32_t Index) const;
+    // The general category of the entry of aCodePoint; false when there is none. An entry
+    // made on demand is not made for it: its block is read when it is made already, else
+    // the category comes from where the entry would be made from.
+    bool GeneralCategoryOf(int32_t aCodePoint, TGeneralCategory& aCategory) const;
     TUnicodeMapping* UnicodeCodePointInfo(int32_t Index) const { return GetUnicodeCodePointInfo(Index); }
     QString GetUnicode(int32_t Index) const;
     QString Unicode(int32_t Index) const { return GetUnicode(Index); }
@@ -139,6 +145,8 @@ private:
     const uint16_t* MakeIndexPage(size_t aPage) const;
     // The first entry whose code point is aCodePoint or above (Count() when none).
     size_t FirstAtOrAbove(int32_t aCodePoint) const;
+    // The index of the first entry of aCodePoint; Count() when there is none.
+    size_t EntryIndexOf(int32_t aCodePoint) const;
 
     // Takes entries, each of its own.
     void Own(std::vector<std::unique_ptr<TUnicodeMapping>> aItems);
@@ -174,6 +182,7 @@ private:
     size_t fCount = 0;
     TFillEntries fFill;
     TFillCodePoints fCodePoints;
+    TCategoryAt fCategoryAt;
     std::unique_ptr<std::atomic<TUnicodeMapping*>[]> fMadeBlocks;
     mutable std::mutex fBlocksLock;
 };

@@ -192,18 +192,24 @@ TEST(CharacterTables, CharacterTableEntriesMadeWhenAskedForAnswerAsParsing) {
 // The index by code point is made a page of 256 code points at a time, from the code
 // points the table holds in place: looked up from the top of the code space down (each
 // page made by its last code point first), every code point finds the entry parsing
-// finds, none where parsing has none.
+// finds, none where parsing has none; its general category is the parsed one both while
+// no entry is made (read from the table) and once every entry is.
 TEST(CharacterTables, EveryCodePointOfThePreparedTableFindsItsEntry) {
     const TCharacterTables prepared(CarriedValue(kCharacterTablesComponent), CharacterTableSources());
     const TUnicodeNames& parsed = vellumite::testing::TCharacterData::Get().names;
     TUnicodeNames names;
     prepared.FillUnicodeNames(names);
-    for (int32_t cp = 0x10FFFF; cp >= 0; --cp) {
-        const TUnicodeMapping* a = names.GetUnicodeCodePointInfo(cp);
-        const TUnicodeMapping* e = parsed.GetUnicodeCodePointInfo(cp);
-        ASSERT_EQ(a == nullptr, e == nullptr) << cp;
-        if (e) ASSERT_EQ(a->UnicodeValue, cp);
-    }
+    for (const bool made : {false, true})
+        for (int32_t cp = 0x10FFFF; cp >= 0; --cp) {
+            const TUnicodeMapping* e = parsed.GetUnicodeCodePointInfo(cp);
+            TGeneralCategory category = gcUnassigned;
+            ASSERT_EQ(names.GeneralCategoryOf(cp, category), e != nullptr) << cp;
+            if (e) ASSERT_EQ(category, e->GeneralCategory) << cp;
+            if (!made) continue;
+            const TUnicodeMapping* a = names.GetUnicodeCodePointInfo(cp);
+            ASSERT_EQ(a == nullptr, e == nullptr) << cp;
+            if (e) ASSERT_EQ(a->UnicodeValue, cp);
+        }
     EXPECT_EQ(names.GetUnicodeCodePointInfo(-1), nullptr);
     EXPECT_EQ(names.GetUnicodeCodePointInfo(0x110000), nullptr);
 }
