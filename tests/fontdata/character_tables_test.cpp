@@ -204,11 +204,15 @@ TEST(CharacterTables, EveryCodePointOfThePreparedTableFindsItsEntry) {
             const TUnicodeMapping* e = parsed.GetUnicodeCodePointInfo(cp);
             TGeneralCategory category = gcUnassigned;
             ASSERT_EQ(names.GeneralCategoryOf(cp, category), e != nullptr) << cp;
-            if (e) ASSERT_EQ(category, e->GeneralCategory) << cp;
+            if (e) {
+                ASSERT_EQ(category, e->GeneralCategory) << cp;
+            }
             if (!made) continue;
             const TUnicodeMapping* a = names.GetUnicodeCodePointInfo(cp);
             ASSERT_EQ(a == nullptr, e == nullptr) << cp;
-            if (e) ASSERT_EQ(a->UnicodeValue, cp);
+            if (e) {
+                ASSERT_EQ(a->UnicodeValue, cp);
+            }
         }
     EXPECT_EQ(names.GetUnicodeCodePointInfo(-1), nullptr);
     EXPECT_EQ(names.GetUnicodeCodePointInfo(0x110000), nullptr);

@@ -65,7 +65,9 @@ TEST(AnsiCodePage, TextsConvertAsTheirCharacters)
         bool lossy = byte >= 0;
         const QByteArray bytes = UnicodeToAnsi(QStringLiteral("name") + QChar(c), &lossy);
         EXPECT_EQ(lossy, byte < 0) << std::hex << int(c);
-        if (byte >= 0) EXPECT_EQ(bytes, QByteArray("name") + static_cast<char>(byte)) << std::hex << int(c);
+        if (byte >= 0) {
+            EXPECT_EQ(bytes, QByteArray("name") + static_cast<char>(byte)) << std::hex << int(c);
+        }
     }
     EXPECT_EQ(UnicodeToAnsi(QStringLiteral("a\u0080")), QByteArray("a?"));
     EXPECT_EQ(UnicodeToAnsi(QStringLiteral("a\u0100")), QByteArray("aA"));
