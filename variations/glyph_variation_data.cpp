@@ -613,44 +613,6 @@ void FillVarGlyphOutline(TBaseGlyphLayer& aLayer, TVarGlyphOutline& aResult)
     aResult.AdvanceHeight = metrics.ValueAH();
 }
 
-namespace {
-
-// The outlines a thread lends (TScratchVarOutline): as many as one computation and
-// the few nested in it use at once.
-struct TScratchVarOutlines {
-    static constexpr int32_t kCount = 4;
-    TVarGlyphOutline Outlines[kCount];
-    bool Lent[kCount] = {};
-};
-
-TScratchVarOutlines& ThreadScratchVarOutlines()
-{
-    thread_local TScratchVarOutlines outlines;
-    return outlines;
-}
-
-} // namespace
-
-TScratchVarOutline::TScratchVarOutline()
-{
-    TScratchVarOutlines& outlines = ThreadScratchVarOutlines();
-    for (int32_t i = 0; i < TScratchVarOutlines::kCount; ++i)
-        if (!outlines.Lent[i]) {
-            outlines.Lent[i] = true;
-            fSlot = i;
-            fOutline = &outlines.Outlines[i];
-            return;
-        }
-    fOwn = std::make_unique<TVarGlyphOutline>();
-    fOutline = fOwn.get();
-}
-
-TScratchVarOutline::~TScratchVarOutline()
-{
-    if (fSlot >= 0)
-        ThreadScratchVarOutlines().Lent[fSlot] = false;
-}
-
 bool SameVarStructure(const TVarGlyphOutline& a, const TVarGlyphOutline& b)
 {
     return a.ContourEnds == b.ContourEnds && a.Points.size() == b.Points.size() &&

@@ -21,6 +21,7 @@
 #include "glyph/layer_stack.h"
 #include "platform/genericlist.h"
 #include "platform/streams.h"
+#include "platform/thread_scratch.h"
 #include "variations/interpolator_framework.h"
 #include "variations/packed_deltas.h"
 #include "variations/variation_regions.h"
@@ -84,24 +85,9 @@ void FillVarGlyphOutline(TBaseGlyphLayer& aLayer, TVarGlyphOutline& aResult);
 
 // An outline of the thread's, lent for the time of one computation, so that work done
 // for glyph after glyph (an outline taken from a layer, an instance worked out) does not
-// make and free its lists each time. The thread holds a few; a user that finds them all
-// lent (a computation inside another) gets one of its own. What it held before is left
-// in it: users write it whole (FillVarGlyphOutline, assignment) before they read it.
-class TScratchVarOutline {
-public:
-    TScratchVarOutline();
-    ~TScratchVarOutline();
-    TScratchVarOutline(const TScratchVarOutline&) = delete;
-    TScratchVarOutline& operator=(const TScratchVarOutline&) = delete;
-
-    TVarGlyphOutline& operator*() const { return *fOutline; }
-    TVarGlyphOutline* operator->() const { return fOutline; }
-
-private:
-    TVarGlyphOutline* fOutline;
-    int32_t fSlot = -1;  // the thread's outline lent, or -1 for one of its own
-    std::unique_ptr<TVarGlyphOutline> fOwn;
-};
+// make and free its lists each time; users write it whole (FillVarGlyphOutline,
+// assignment) before they read it.
+using TScratchVarOutline = TThreadScratch<TVarGlyphOutline>;
 // Whether the two hold the same contours of the same point counts and as many components.
 bool SameVarStructure(const TVarGlyphOutline& a, const TVarGlyphOutline& b);
 // Moves a layer that holds aDefault's outline and metrics to aInstance (an instance of

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <memory>
 #include <vector>
+
+#include "platform/thread_scratch.h"
 
 namespace vellumite {
 
@@ -57,43 +58,13 @@ TBracketingMemo& BracketingMemo()
     return memo;
 }
 
-// What one building of deltas holds while it processes its masters. A master's
-// processing may prepare other interpolators, whose building runs inside it: each depth
-// has its own, which the thread keeps for the next building at that depth.
+// What one building of deltas holds while it processes its masters, lent by the thread.
+// A master's processing may prepare other interpolators, whose building runs inside it
+// and takes another.
 struct TBuildDeltasScratch {
     std::vector<TFontMaster*> Work;
     std::vector<uint64_t> Masters, Master;
     TVarTuple Start, End;
-};
-
-class TBuildDeltasFrame {
-public:
-    TBuildDeltasFrame()
-    {
-        std::vector<std::unique_ptr<TBuildDeltasScratch>>& frames = Frames();
-        if (Depth() == frames.size())
-            frames.push_back(std::make_unique<TBuildDeltasScratch>());
-        fScratch = frames[Depth()++].get();
-    }
-    ~TBuildDeltasFrame() { --Depth(); }
-    TBuildDeltasFrame(const TBuildDeltasFrame&) = delete;
-    TBuildDeltasFrame& operator=(const TBuildDeltasFrame&) = delete;
-
-    TBuildDeltasScratch* operator->() const { return fScratch; }
-
-private:
-    static std::vector<std::unique_ptr<TBuildDeltasScratch>>& Frames()
-    {
-        thread_local std::vector<std::unique_ptr<TBuildDeltasScratch>> frames;
-        return frames;
-    }
-    static size_t& Depth()
-    {
-        thread_local size_t depth = 0;
-        return depth;
-    }
-
-    TBuildDeltasScratch* fScratch;
 };
 
 } // namespace
@@ -130,9 +101,8 @@ void TInterpolatorBase::BuildDeltas()
     TFontMaster* d = GetDefaultMaster();
     if (!d)
         return;
-    // The lists in room kept from the last building at this depth: a master's processing
-    // may prepare other interpolators, which build at the next depth.
-    TBuildDeltasFrame frame;
+    // The lists in the room a building before left them.
+    TThreadScratch<TBuildDeltasScratch> frame;
     std::vector<TFontMaster*>& work = frame->Work;
     work.clear();
     for (TFontMaster* m : fMasters)
