@@ -112,11 +112,6 @@ void TTableHmtx::AddHorizontalMetrics(int32_t LeftSideBearing, int32_t AdvanceWi
     kHmtx.Append(HmtxMetricsList, AdvanceWidth, LeftSideBearing);
 }
 
-void TTableHmtx::Add(std::unique_ptr<THmtxMetrics> HmtxMetrics)
-{
-    HmtxMetricsList.push_back(*HmtxMetrics);
-}
-
 void TTableHmtx::Insert(int GlyphIndex)
 {
     if (GlyphIndex < 0 || GlyphIndex > Count())

@@ -3,7 +3,6 @@
 // ('vhea'). A metric table is a run of long metrics (advance and side bearing)
 // followed by side bearings alone, which repeat the last long metric's advance.
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "fontdata/font_data_types.h"
@@ -27,7 +26,6 @@ public:
     void SetAllowRepeatLastWidth(bool v) { fAllowRepeatLastWidth = v; }
 
     void AddHorizontalMetrics(int32_t LeftSideBearing, int32_t AdvanceWidth);
-    void Add(std::unique_ptr<THmtxMetrics> HmtxMetrics);
     void Insert(int GlyphIndex);
     void Delete(int GlyphIndex);
     void Swap(int Index1, int Index2);
