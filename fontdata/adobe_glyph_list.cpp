@@ -250,13 +250,7 @@ bool TGlyphNames::AssignPrepared(size_t aCount, TFillNames aFill, const char* aC
     if (!fits)
         return false;
     Clear();
-    const size_t blocks = (aCount + kBlockSize - 1) / kBlockSize;
-    fMadeBlocks = std::make_unique<std::atomic<TGlyphName*>[]>(blocks);
-    fMadeBlockCount = blocks;
-    for (size_t b = 0; b < blocks; ++b)
-        fMadeBlocks[b].store(nullptr, std::memory_order_relaxed);
-    fOnDemandCount = aCount;
-    fFill = std::move(aFill);
+    fOnDemand.Start(aCount, std::move(aFill));
     fCodePoints = aCodePoints;
     fCodePointStride = aStride;
     fSortedByCodepoint = true;
@@ -269,49 +263,21 @@ bool TGlyphNames::AssignPrepared(size_t aCount, TFillNames aFill, const char* aC
 
 TGlyphName* TGlyphNames::Entry(size_t aIndex) const
 {
-    if (!fFill)
-        return fGlyphNames[aIndex];
-    TGlyphName* block = fMadeBlocks[aIndex / kBlockSize].load(std::memory_order_acquire);
-    if (!block)
-        block = MakeBlock(aIndex / kBlockSize);
-    return block + aIndex % kBlockSize;
-}
-
-TGlyphName* TGlyphNames::MakeBlock(size_t aBlock) const
-{
-    const std::lock_guard<std::mutex> lock(fBlocksLock);
-    if (TGlyphName* made = fMadeBlocks[aBlock].load(std::memory_order_relaxed))
-        return made;
-    const size_t first = aBlock * kBlockSize;
-    const size_t count = std::min(kBlockSize, fOnDemandCount - first);
-    auto block = std::make_unique<TGlyphName[]>(count);
-    fFill(first, count, block.get());
-    fMadeBlocks[aBlock].store(block.get(), std::memory_order_release);
-    return block.release();
+    return fOnDemand.Active() ? fOnDemand.Entry(aIndex) : fGlyphNames[aIndex];
 }
 
 void TGlyphNames::MakeEveryEntry()
 {
-    if (!fFill)
+    if (!fOnDemand.Active())
         return;
-    std::vector<TGlyphName*> entries(fOnDemandCount);
-    for (size_t i = 0; i < fOnDemandCount; ++i)
-        entries[i] = Entry(i);
-    fGlyphNames = std::move(entries);
-    fFill = nullptr;
+    fGlyphNames = fOnDemand.MakeEvery();
     fCodePoints = nullptr;
-    fOnDemandCount = 0;
 }
 
 void TGlyphNames::ForgetMadeOnDemand()
 {
-    for (size_t b = 0; b < fMadeBlockCount; ++b)
-        delete[] fMadeBlocks[b].load(std::memory_order_relaxed);
-    fMadeBlocks.reset();
-    fMadeBlockCount = 0;
-    fFill = nullptr;
+    fOnDemand.Forget();
     fCodePoints = nullptr;
-    fOnDemandCount = 0;
 }
 
 size_t TGlyphNames::AppendBlock(std::vector<TGlyphName> aItems)

@@ -4,14 +4,13 @@
 // glyph names of an older naming generation to their new names.
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
+#include "platform/entries_on_demand.h"
 #include "platform/streams.h"
 
 namespace vellumite {
@@ -61,7 +60,7 @@ public:
     // list's use of them, which ends with its first change (every entry is made then). Refused
     // (false, nothing added) for a list that is not empty, no entries, or an index whose size
     // is not a power of two that holds the entries.
-    using TFillNames = std::function<void(size_t aFirst, size_t aCount, TGlyphName* aOut)>;
+    using TFillNames = TEntriesOnDemand<TGlyphName>::TFill;
     bool AssignPrepared(size_t aCount, TFillNames aFill, const char* aCodePoints, size_t aStride,
                         const TNameSlot* aSlots, size_t aSlotCount);
     // The name index's slots; empty while the index is out of step with the entries.
@@ -70,7 +69,7 @@ public:
     // Raises EArgumentException for an index outside the list.
     TGlyphName* GetItem(int aIndex) const;
     TGlyphName* Items(int aIndex) const { return GetItem(aIndex); }
-    int GetCount() const { return static_cast<int>(fFill ? fOnDemandCount : fGlyphNames.size()); }
+    int GetCount() const { return static_cast<int>(fOnDemand.Active() ? fOnDemand.Count() : fGlyphNames.size()); }
     int Count() const { return GetCount(); }
 
     TGlyphName* GetItemByCodepoint(int32_t aCodepoint) const;
@@ -117,34 +116,28 @@ private:
     TGlyphName* Entry(size_t aIndex) const;
     int32_t CodepointAt(size_t aIndex) const
     {
-        if (!fFill)
+        if (!fOnDemand.Active())
             return fGlyphNames[aIndex]->Codepoint;
         int32_t cp;
         std::memcpy(&cp, fCodePoints + aIndex * fCodePointStride, sizeof cp);
         return cp;
     }
-    TGlyphName* MakeBlock(size_t aBlock) const;
     // Entries made on demand are all made and listed in fGlyphNames (before any change).
     void MakeEveryEntry();
     // Drops the entries made on demand and their means.
     void ForgetMadeOnDemand();
 
     // The entries, each in fOwned, in one of fBlocks (a block never changes size) or in one
-    // of fMadeBlocks; none while they are made on demand.
+    // of fOnDemand's blocks; none while they are made on demand.
     std::vector<TGlyphName*> fGlyphNames;
     TGlyphNameList fOwned;
     std::vector<std::vector<TGlyphName>> fBlocks;
-    // Entries made on demand (AssignPrepared): fOnDemandCount of them while fFill is set,
-    // kBlockSize to a block, made under fBlocksLock (readers share lists across threads).
-    // The blocks stay with the list, their entries listed, once every entry is made.
-    static constexpr size_t kBlockSize = 64;
-    size_t fOnDemandCount = 0;
-    TFillNames fFill;
+    // Entries made on demand (AssignPrepared), their code points read in place from
+    // fCodePoints. The blocks stay with the list, their entries listed, once every entry
+    // is made.
+    TEntriesOnDemand<TGlyphName> fOnDemand;
     const char* fCodePoints = nullptr;
     size_t fCodePointStride = 0;
-    std::unique_ptr<std::atomic<TGlyphName*>[]> fMadeBlocks;
-    size_t fMadeBlockCount = 0;
-    mutable std::mutex fBlocksLock;
     bool fSortedByCodepoint = false;
     // Makes fSlots the list's own slots (after they changed, or to change a borrowed index).
     void UseOwnSlots();

@@ -130,24 +130,11 @@ TUnicodeMapping* TUnicodeNames::Items(int index) const {
 }
 
 TUnicodeMapping* TUnicodeNames::Entry(size_t aIndex) const {
-    if (!fFill) return fItems[aIndex];
-    TUnicodeMapping* block = fMadeBlocks[aIndex / kBlockSize].load(std::memory_order_acquire);
-    if (!block) block = MakeBlock(aIndex / kBlockSize);
-    return block + aIndex % kBlockSize;
-}
-
-TUnicodeMapping* TUnicodeNames::MakeBlock(size_t aBlock) const {
-    const std::lock_guard<std::mutex> lock(fBlocksLock);
-    if (TUnicodeMapping* made = fMadeBlocks[aBlock].load(std::memory_order_relaxed)) return made;
-    const size_t first = aBlock * kBlockSize;
-    auto block = std::make_unique<TUnicodeMapping[]>(std::min(kBlockSize, fCount - first));
-    fFill(first, std::min(kBlockSize, fCount - first), block.get());
-    fMadeBlocks[aBlock].store(block.get(), std::memory_order_release);
-    return block.release();
+    return fOnDemand.Active() ? fOnDemand.Entry(aIndex) : fItems[aIndex];
 }
 
 void TUnicodeNames::CodePoints(size_t aFirst, size_t aCount, int32_t* aOut) const {
-    if (fFill) fCodePoints(aFirst, aCount, aOut);
+    if (fOnDemand.Active()) fCodePoints(aFirst, aCount, aOut);
     else
         for (size_t i = 0; i < aCount; ++i) aOut[i] = fItems[aFirst + i]->UnicodeValue;
 }
@@ -159,9 +146,9 @@ int32_t TUnicodeNames::CodePointAt(size_t aIndex) const {
 }
 
 void TUnicodeNames::MakeEveryEntry() {
-    if (!fFill) return;
-    std::vector<TUnicodeMapping> entries(fCount);
-    fFill(0, fCount, entries.data());
+    if (!fOnDemand.Active()) return;
+    std::vector<TUnicodeMapping> entries(fOnDemand.Count());
+    fOnDemand.FillEvery(entries.data());
     ForgetMadeOnDemand();
     fBlock = std::move(entries);
     fItems.reserve(fBlock.size());
@@ -169,13 +156,9 @@ void TUnicodeNames::MakeEveryEntry() {
 }
 
 void TUnicodeNames::ForgetMadeOnDemand() {
-    if (fMadeBlocks)
-        for (size_t b = 0; b * kBlockSize < fCount; ++b) delete[] fMadeBlocks[b].load(std::memory_order_relaxed);
-    fMadeBlocks.reset();
-    fFill = nullptr;
+    fOnDemand.Forget();
     fCodePoints = nullptr;
     fCategoryAt = nullptr;
-    fCount = 0;
 }
 
 void TUnicodeNames::LoadFromFile(const QString& Filename) {
@@ -222,11 +205,9 @@ void TUnicodeNames::Assign(size_t aCount, TFillEntries aFill, TFillCodePoints aC
     fBlock.clear();
     fItems.clear();
     if (aCount > 0) {
-        fCount = aCount;
-        fFill = std::move(aFill);
+        fOnDemand.Start(aCount, std::move(aFill));
         fCodePoints = std::move(aCodePoints);
         fCategoryAt = std::move(aCategoryAt);
-        fMadeBlocks = std::make_unique<std::atomic<TUnicodeMapping*>[]>((aCount + kBlockSize - 1) / kBlockSize);
     }
     ForgetCanonicals(std::move(aMakeCanonicals));
 }
@@ -374,9 +355,10 @@ const uint16_t* TUnicodeNames::MakeIndexPage(size_t aPage) const {
     const int32_t start = static_cast<int32_t>(aPage << 8);
     const size_t count = static_cast<size_t>(Count());
     std::unique_ptr<uint16_t[]> made;
-    int32_t cps[kBlockSize];
+    constexpr size_t kChunk = 64;  // code points read at a time
+    int32_t cps[kChunk];
     for (size_t first = FirstAtOrAbove(start); first < count;) {
-        const size_t n = std::min(kBlockSize, count - first);
+        const size_t n = std::min(kChunk, count - first);
         CodePoints(first, n, cps);
         size_t i = 0;
         for (; i < n && cps[i] < start + 256; ++i) {
@@ -411,7 +393,7 @@ TUnicodeMapping* TUnicodeNames::GetUnicodeCodePointInfo(int32_t Index) const {
 bool TUnicodeNames::GeneralCategoryOf(int32_t aCodePoint, TGeneralCategory& aCategory) const {
     const size_t at = EntryIndexOf(aCodePoint);
     if (at >= static_cast<size_t>(Count())) return false;
-    if (fFill && fCategoryAt && !fMadeBlocks[at / kBlockSize].load(std::memory_order_acquire))
+    if (fOnDemand.Active() && fCategoryAt && !fOnDemand.Made(at))
         aCategory = fCategoryAt(at);
     else
         aCategory = Entry(at)->GeneralCategory;

@@ -15,6 +15,7 @@
 #include "fontdata/code_point_pages.h"
 #include "fontdata/integer_list.h"
 #include "fontdata/unicode_categories.h"
+#include "platform/entries_on_demand.h"
 #include "platform/streams.h"
 
 namespace vellumite {
@@ -86,7 +87,7 @@ public:
     TUnicodeNames(const TUnicodeNames&) = delete;
     TUnicodeNames& operator=(const TUnicodeNames&) = delete;
 
-    int Count() const { return static_cast<int>(fFill ? fCount : fItems.size()); }
+    int Count() const { return static_cast<int>(fOnDemand.Active() ? fOnDemand.Count() : fItems.size()); }
     // Raises std::out_of_range for an index outside 0..Count-1.
     TUnicodeMapping* Items(int index) const;
     // Made when first asked for (only shaping asks), from the entries or as the last
@@ -107,7 +108,7 @@ public:
     // aFirst + aCount - 1 into aOut, aCodePoints their code points without making them.
     // Most entries are never asked for. aMakeCanonicals as above.
     // aCategoryAt answers the general category entry aIndex will have, without making it.
-    using TFillEntries = std::function<void(size_t aFirst, size_t aCount, TUnicodeMapping* aOut)>;
+    using TFillEntries = TEntriesOnDemand<TUnicodeMapping>::TFill;
     using TFillCodePoints = std::function<void(size_t aFirst, size_t aCount, int32_t* aOut)>;
     using TCategoryAt = std::function<TGeneralCategory(size_t aIndex)>;
     void Assign(size_t aCount, TFillEntries aFill, TFillCodePoints aCodePoints, TCategoryAt aCategoryAt,
@@ -155,7 +156,6 @@ private:
     // The code points of the entries aFirst.. aFirst + aCount - 1 (in range), into aOut.
     void CodePoints(size_t aFirst, size_t aCount, int32_t* aOut) const;
     int32_t CodePointAt(size_t aIndex) const;
-    TUnicodeMapping* MakeBlock(size_t aBlock) const;
     // Entries made on demand become entries of fBlock, every one made.
     void MakeEveryEntry();
     // Drops the entries made on demand and their means.
@@ -177,14 +177,10 @@ private:
     mutable std::mutex fIndexLock;
     mutable std::unique_ptr<std::atomic<const uint16_t*>[]> fIndexPages;
     mutable std::vector<std::unique_ptr<uint16_t[]>> fIndexMade;
-    // Entries made on demand: fCount of them, kBlockSize to a block, made under fBlocksLock.
-    static constexpr size_t kBlockSize = 64;
-    size_t fCount = 0;
-    TFillEntries fFill;
+    // Entries made on demand, their code points and categories read without making them.
+    TEntriesOnDemand<TUnicodeMapping> fOnDemand;
     TFillCodePoints fCodePoints;
     TCategoryAt fCategoryAt;
-    std::unique_ptr<std::atomic<TUnicodeMapping*>[]> fMadeBlocks;
-    mutable std::mutex fBlocksLock;
 };
 
 // The process-wide character table, created and filled at start-up.
