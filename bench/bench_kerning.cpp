@@ -149,9 +149,7 @@ TGPOSPairLookup* FillLookup(TDejaVu& aDejaVu, size_t aCount) {
     for (size_t i = 0; i < aCount; ++i) {
         const TGlyphPair& g = aDejaVu.Pairs[i];
         TGPOSPair* p = sub->Items().AddPair(classes.ForceByGlyph(g.First), classes.ForceByGlyph(g.Second));
-        p->LayersFirst().SetEmpty();
-        p->LayersFirst().DefaultMaster()->Value().SetXAdvance(g.XAdvance);
-        p->LayersSecond().SetEmpty();
+        p->SetKerning(g.XAdvance);
     }
     return lookup;
 }

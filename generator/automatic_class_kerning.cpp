@@ -206,9 +206,7 @@ bool TOpticalKerningThread::Build() {
                         used.insert(l);
                         used.insert(r);
                         TGPOSPair* pair = subTable->Items().AddPair(l, r);
-                        pair->LayersFirst().SetEmpty();
-                        pair->LayersFirst().DefaultMaster()->Value().SetXAdvance(Clamped16(v));
-                        pair->LayersSecond().SetEmpty();
+                        pair->SetKerning(Clamped16(v));
                     }
                 }
                 UpdateProgress(QStringLiteral("Analyzing character: ") + CharText(c1),

@@ -26,9 +26,7 @@ void TKerningConverter::KernToGPOS(TOpenTypeFeatureSet& aFeatureSet, const TTabl
     for (int i = 0; i < aKernTable.Count(); ++i) {
         const TKerningPairEx& kern = aKernTable.Get(i);
         TGPOSPair* pair = subTable->Items().AddPair(classes.ForceByGlyphId(kern.Left), classes.ForceByGlyphId(kern.Right));
-        pair->LayersFirst().SetEmpty();
-        pair->LayersFirst().DefaultMaster()->Value().SetXAdvance(kern.Value);
-        pair->LayersSecond().SetEmpty();
+        pair->SetKerning(kern.Value);
     }
 }
 
@@ -56,8 +54,9 @@ void TKerningConverter::GPOSToKern(TOpenTypeFeatureSet& aFeatureSet, TTableKern&
             for (int32_t p = 0; p < subTable->Items().Count(); ++p) {
                 const TGPOSPair& pair = *subTable->Items().Items(p);
                 if (pair.IsInvalid()) continue;
-                const auto* layer = pair.LayersFirst().DefaultMaster();
-                const int16_t value = layer ? layer->Value().XAdvance() : 0;
+                TOTGPOSValue first, second;
+                pair.DefaultValues(first, second);
+                const int16_t value = first.XAdvance();
                 if (value == 0) continue;
                 for (const TGlyphContainer* first : pair.ClassFirst()->Glyphs()) {
                     if (!Encoded(first)) continue;

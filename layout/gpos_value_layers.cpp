@@ -138,18 +138,27 @@ void TGPOSValueLayers::Assign(const TGPOSValueLayers& aOther)
     }
 }
 
-void TGPOSValueLayers::ReadValueRecord(TByteCursor& aCursor, TByteCursor aParent, uint16_t aFormat,
-                                       TWorkBudget* aBudget)
+TOTGPOSValue TGPOSValueLayers::ReadValueFields(TByteCursor& aCursor, uint16_t aFormat,
+                                               std::array<uint16_t, 4>* aDeviceOffsets)
 {
-    Clear();
     TOTGPOSValue value;
     for (otspec::TValueFormat f : kFields)
         if (aFormat & ValueFormatBit(f))
             value.SetValueByFormat(f, aCursor.I16());
-    std::array<uint16_t, 4> deviceOffsets{};
     for (size_t k = 0; k < kFields.size(); ++k)
-        if (aFormat & ValueFormatBit(DeviceOf(kFields[k])))
-            deviceOffsets[k] = aCursor.U16();
+        if (aFormat & ValueFormatBit(DeviceOf(kFields[k]))) {
+            const uint16_t offset = aCursor.U16();
+            if (aDeviceOffsets) (*aDeviceOffsets)[k] = offset;
+        }
+    return value;
+}
+
+void TGPOSValueLayers::ReadValueRecord(TByteCursor& aCursor, TByteCursor aParent, uint16_t aFormat,
+                                       TWorkBudget* aBudget)
+{
+    Clear();
+    std::array<uint16_t, 4> deviceOffsets{};
+    const TOTGPOSValue value = ReadValueFields(aCursor, aFormat, &deviceOffsets);
     AddMaster(DefaultFontMaster())->Value().Assign(value);
 
     TFontContainer& font = FontContainer();

@@ -23,6 +23,7 @@
 // each costing one operation of the reader's work budget; when the budget is spent
 // the reading raises EReadError rather than go on creating masters.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -83,6 +84,11 @@ public:
     // VariationIndex tables add a layer per master of their regions; aBudget (if given)
     // bounds the masters and layers that may be made.
     void ReadValueRecord(TByteCursor& aCursor, TByteCursor aParent, uint16_t aFormat, TWorkBudget* aBudget = nullptr);
+    // The value fields of a binary value record of aFormat at aCursor, which moves past the
+    // whole record; its device offsets go to aDeviceOffsets (by field) when given. A
+    // static font's record is these values alone.
+    static TOTGPOSValue ReadValueFields(TByteCursor& aCursor, uint16_t aFormat,
+                                        std::array<uint16_t, 4>* aDeviceOffsets = nullptr);
 
     // The older record: one value appended for the default master (nothing cleared).
     void LoadFromStreamZX13(TStream& aStream);

@@ -39,8 +39,7 @@ bool SetsMatch(const TPairSet& a, const TPairSet& b)
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i]->ClassSecond()->PrimaryGlyphIndex() != b[i]->ClassSecond()->PrimaryGlyphIndex()) return false;
-        if (!a[i]->LayersFirst().Matches(b[i]->LayersFirst()) || !a[i]->LayersSecond().Matches(b[i]->LayersSecond()))
-            return false;
+        if (!a[i]->ValuesMatch(*b[i])) return false;
     }
     return true;
 }
@@ -87,8 +86,7 @@ void TGPOSPairLookupSub::ReadFormat1(TGPOSSubtableBytes& aBytes)
         for (int32_t k = 0; k < count; ++k) {
             if (!budget.Spend()) TGPOSSubtableBytes::RaiseBudget();
             TGPOSPair* pair = fItems->AddPair(first, classes.ForceByGlyphId(set.U16()));
-            pair->LayersFirst().ReadValueRecord(set, setStart, valueFormat1, &budget);
-            pair->LayersSecond().ReadValueRecord(set, setStart, valueFormat2, &budget);
+            pair->ReadValueRecords(set, setStart, valueFormat1, valueFormat2, &budget);
         }
     }
 }
@@ -159,8 +157,7 @@ void TGPOSPairLookupSub::ReadFormat2(TGPOSSubtableBytes& aBytes)
             TGlyphClass*& second = seconds[static_cast<size_t>(c2)];
             if (!second) second = ForceKernClass(classes, classDef2.GetClass(c2));
             TGPOSPair* pair = fItems->AddPair(first, second);
-            pair->LayersFirst().Assign(scratch1);
-            pair->LayersSecond().Assign(scratch2);
+            pair->AssignValues(scratch1, scratch2);
         }
     }
 }
@@ -224,8 +221,7 @@ void TGPOSPairLookupSub::WriteFormat1(TOpenTypeFeatureFontStream& aStream, TTabl
         w.U16(sets[i].size(), "pairValueCount");
         for (TGPOSPair* pair : sets[i]) {
             w.U16(pair->ClassSecond()->PrimaryGlyphIndex(), "secondGlyph");
-            WriteValueRecord(aStream, valueFormat1, pair->LayersFirst(), aOptimizer);
-            WriteValueRecord(aStream, valueFormat2, pair->LayersSecond(), aOptimizer);
+            pair->WriteValueRecords(aStream, valueFormat1, valueFormat2, aOptimizer);
         }
     }
     aOptimizer.SetSubOffset(subOffset);
@@ -282,8 +278,7 @@ void TGPOSPairLookupSub::WriteFormat2(TOpenTypeFeatureFontStream& aStream, TTabl
     }
     for (TGPOSPair* cell : cells) {
         if (cell) {
-            WriteValueRecord(aStream, valueFormat1, cell->LayersFirst(), aOptimizer);
-            WriteValueRecord(aStream, valueFormat2, cell->LayersSecond(), aOptimizer);
+            cell->WriteValueRecords(aStream, valueFormat1, valueFormat2, aOptimizer);
         } else {
             WriteEmptyValueRecord(aStream, valueFormat1);
             WriteEmptyValueRecord(aStream, valueFormat2);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "layout/glyph_table.h"
 #include "layout/shaping_segment.h"
 #include "lookups/explorer_lookup_nodes.h"
+#include "lookups/gpos_value_records.h"
 #include "lookups/kern_converters.h"
 
 namespace vellumite {
@@ -52,21 +54,82 @@ int32_t MarkedRange(const TGPOSValueLayers& aLayers)
 
 // --- TGPOSPair ----------------------------------------------------------------------
 
+namespace {
+
+// The device bits of a ValueFormat: such a record needs the layers' deltas.
+constexpr uint16_t kDeviceFormatBits = 0x00F0;
+
+} // namespace
+
 TGPOSPair::TGPOSPair(TOpenTypeFeatureSet* aFeatureSet, TGlyphClass* aLeft, TGlyphClass* aRight)
-    : TAbstractFeatureSetObject(aFeatureSet), fClassFirst(aLeft), fClassSecond(aRight),
-      fLayersFirst(aFeatureSet),
-      fLayersSecond(aFeatureSet)
+    : TAbstractFeatureSetObject(aFeatureSet), fClassFirst(aLeft), fClassSecond(aRight)
 {
-    fLayersFirst.Clear();
-    fLayersSecond.Clear();
 }
 
-TGPOSPair::~TGPOSPair() = default;
+TGPOSPair::~TGPOSPair() { delete MadeLayers(); }
+
+TGPOSPair::TLayerPair& TGPOSPair::Layers() const
+{
+    if (TLayerPair* made = MadeLayers()) return *made;
+    // Threads shaping with the lookup at once may ask together: one makes the layers.
+    static std::mutex making;
+    const std::lock_guard<std::mutex> guard(making);
+    if (TLayerPair* made = MadeLayers()) return *made;
+    auto layers = std::make_unique<TLayerPair>(FeatureSet());
+    if (fValueMaster) {
+        layers->First.AddMaster(fValueMaster)->Value().Assign(fValueFirst.Value());
+        layers->Second.AddMaster(fValueMaster)->Value().Assign(fValueSecond.Value());
+    }
+    TLayerPair* made = layers.release();
+    fLayers.store(made, std::memory_order_release);
+    return *made;
+}
+
+TFontMaster* TGPOSPair::DefaultFontMaster() const
+{
+    TFontMasters& masters = *FeatureSet()->FontContainer()->FontMasters();
+    return masters.DefaultMaster() ? masters.DefaultMaster() : masters.AddDefault();
+}
+
+uint16_t TGPOSPair::GetValueFormatsFirst() const
+{
+    if (const TLayerPair* layers = MadeLayers()) return layers->First.GetValueFormats();
+    return fValueMaster ? fValueFirst.Value().ValueFormats() : 0;
+}
+
+uint16_t TGPOSPair::GetValueFormatsSecond() const
+{
+    if (const TLayerPair* layers = MadeLayers()) return layers->Second.GetValueFormats();
+    return fValueMaster ? fValueSecond.Value().ValueFormats() : 0;
+}
+
+bool TGPOSPair::AnyValueFormatSecond() const
+{
+    if (const TLayerPair* layers = MadeLayers()) return layers->Second.AnyValueFormat();
+    return fValueMaster && !fValueSecond.Value().Empty();
+}
+
+bool TGPOSPair::AllEmpty() const
+{
+    if (const TLayerPair* layers = MadeLayers()) return layers->First.AllEmpty() && layers->Second.AllEmpty();
+    return !fValueMaster || (fValueFirst.Value().Empty() && fValueSecond.Value().Empty());
+}
 
 bool TGPOSPair::Matches(const TGPOSPair& aPair) const
 {
     return SameGlyphs(fClassFirst, aPair.fClassFirst) && SameGlyphs(fClassSecond, aPair.fClassSecond) &&
-           fLayersFirst.Matches(aPair.fLayersFirst) && fLayersSecond.Matches(aPair.fLayersSecond);
+           ValuesMatch(aPair);
+}
+
+bool TGPOSPair::ValuesMatch(const TGPOSPair& aPair) const
+{
+    if (!MadeLayers() && !aPair.MadeLayers()) {
+        if (!fValueMaster || !aPair.fValueMaster) return fValueMaster == aPair.fValueMaster;
+        return fValueMaster->Tuple().Equals(aPair.fValueMaster->Tuple()) &&
+               fValueFirst.Value().Matches(aPair.fValueFirst.Value()) &&
+               fValueSecond.Value().Matches(aPair.fValueSecond.Value());
+    }
+    return LayersFirst().Matches(aPair.LayersFirst()) && LayersSecond().Matches(aPair.LayersSecond());
 }
 
 bool TGPOSPair::IsGlyphPair() const
@@ -77,21 +140,166 @@ bool TGPOSPair::IsGlyphPair() const
 bool TGPOSPair::IsBasic(bool aRTL) const
 {
     if (GetValueFormatsSecond() != 0) return false;
-    for (const auto& layer : fLayersFirst) {
-        const TOTGPOSValue& v = layer->Value();
+    const auto basic = [aRTL](const TOTGPOSValue& v) {
         if (v.YPlacement() != 0 || v.YAdvance() != 0) return false;
-        if (aRTL ? v.XPlacement() != v.XAdvance() : v.XPlacement() != 0) return false;
-    }
+        return aRTL ? v.XPlacement() == v.XAdvance() : v.XPlacement() == 0;
+    };
+    const TLayerPair* layers = MadeLayers();
+    if (!layers) return !fValueMaster || basic(fValueFirst.Value());
+    for (const auto& layer : layers->First)
+        if (!basic(layer->Value())) return false;
     return true;
 }
 
 int32_t TGPOSPair::ContainsMasterMarkedForDeletion() const
 {
-    const int32_t first = MarkedRange(fLayersFirst);
-    const int32_t second = MarkedRange(fLayersSecond);
+    // Both sides hold the same master's layer, or none (which counts as all marked).
+    const TLayerPair* layers = MadeLayers();
+    if (!layers) return !fValueMaster || fValueMaster->MarkedForDeletion() ? 2 : 0;
+    const int32_t first = MarkedRange(layers->First);
+    const int32_t second = MarkedRange(layers->Second);
     if (first == 2 || (first == 1 && second == 2)) return 2;
     if (first == 1) return 1;
     return second;
+}
+
+void TGPOSPair::ReadValueRecords(TByteCursor& aCursor, TByteCursor aParent, uint16_t aFormat1, uint16_t aFormat2,
+                                 TWorkBudget* aBudget)
+{
+    if (MadeLayers() || fValueMaster || FeatureSet()->FontContainer()->IsVariable()) {
+        LayersFirst().ReadValueRecord(aCursor, aParent, aFormat1, aBudget);
+        LayersSecond().ReadValueRecord(aCursor, aParent, aFormat2, aBudget);
+        return;
+    }
+    // A static font's records: each side one layer of the default master, no deltas.
+    const TOTGPOSValue first = TGPOSValueLayers::ReadValueFields(aCursor, aFormat1);
+    TFontMaster* master = DefaultFontMaster();
+    TOTGPOSValue second;
+    try {
+        second = TGPOSValueLayers::ReadValueFields(aCursor, aFormat2);
+    } catch (...) {
+        // The first side keeps what it read, as when each side reads its own record.
+        LayersFirst().AddMaster(master)->Value().Assign(first);
+        throw;
+    }
+    fValueMaster = master;
+    fValueFirst = TPlainValue::Of(first);
+    fValueSecond = TPlainValue::Of(second);
+}
+
+void TGPOSPair::WriteValueRecords(TStream& aStream, uint16_t aFormat1, uint16_t aFormat2,
+                                  TTableOptimizer& aOptimizer) const
+{
+    if (!MadeLayers() && ((aFormat1 | aFormat2) & kDeviceFormatBits) == 0) {
+        WriteValueFields(aStream, aFormat1, fValueMaster ? fValueFirst.Value() : TOTGPOSValue());
+        WriteValueFields(aStream, aFormat2, fValueMaster ? fValueSecond.Value() : TOTGPOSValue());
+        return;
+    }
+    WriteValueRecord(aStream, aFormat1, LayersFirst(), aOptimizer);
+    WriteValueRecord(aStream, aFormat2, LayersSecond(), aOptimizer);
+}
+
+void TGPOSPair::AssignValues(const TGPOSValueLayers& aFirst, const TGPOSValueLayers& aSecond)
+{
+    // Layers of this font with one layer each of the same master of it: held as values.
+    const TCustomFontFeatureSet* own = FeatureSet();
+    TFontMaster* master = nullptr;
+    if (!MadeLayers() && aFirst.FeatureSet() == own && aSecond.FeatureSet() == own) {
+        if (aFirst.IsEmpty() && aSecond.IsEmpty()) {
+            fValueMaster = nullptr;
+            return;
+        }
+        if (aFirst.Count() == 1 && aSecond.Count() == 1 && aFirst.Items(0)->Master() == aSecond.Items(0)->Master() &&
+            FeatureSet()->FontContainer()->FontMasters()->FindByLayer(aFirst.Items(0)->Master(), master)) {
+            fValueMaster = master;
+            fValueFirst = TPlainValue::Of(aFirst.Items(0)->Value());
+            fValueSecond = TPlainValue::Of(aSecond.Items(0)->Value());
+            return;
+        }
+    }
+    LayersFirst().Assign(aFirst);
+    LayersSecond().Assign(aSecond);
+}
+
+bool TGPOSPair::CopiedMaster(const TGPOSPair& aSource, TFontMaster*& aMaster)
+{
+    // As TGPOSValueLayers::Assign chooses the master of a one-layer source.
+    TFontMasters& masters = *FeatureSet()->FontContainer()->FontMasters();
+    aMaster = nullptr;
+    if (FeatureSet() == aSource.FeatureSet()) {
+        masters.FindByLayer(aSource.fValueMaster, aMaster);
+        return true;
+    }
+    if (masters.Count() == 1 && aSource.FeatureSet()->FontContainer()->FontMasters()->Count() == 1) {
+        // A font without a default master would make one for the first side alone.
+        aMaster = masters.DefaultMaster();
+        return aMaster != nullptr;
+    }
+    masters.FindByName(aSource.fValueMaster->Name(), aMaster);
+    return true;
+}
+
+void TGPOSPair::AssignValues(const TGPOSPair& aSource)
+{
+    if (&aSource == this) return;
+    if (!MadeLayers() && !aSource.MadeLayers()) {
+        TFontMaster* master = nullptr;
+        if (!aSource.fValueMaster || CopiedMaster(aSource, master)) {
+            fValueMaster = master;
+            fValueFirst = aSource.fValueFirst;
+            fValueSecond = aSource.fValueSecond;
+            return;
+        }
+    }
+    LayersFirst().Assign(aSource.LayersFirst());
+    LayersSecond().Assign(aSource.LayersSecond());
+}
+
+void TGPOSPair::SetKerning(int16_t aXAdvance)
+{
+    if (TLayerPair* layers = MadeLayers()) {
+        layers->First.SetEmpty();
+        layers->First.DefaultMaster()->Value().SetXAdvance(aXAdvance);
+        layers->Second.SetEmpty();
+        return;
+    }
+    fValueMaster = DefaultFontMaster();
+    fValueFirst = TPlainValue();
+    fValueFirst.XAdvance = aXAdvance;
+    fValueSecond = TPlainValue();
+}
+
+void TGPOSPair::ForceDefault(TFontMaster* aMaster)
+{
+    if (!MadeLayers() && fValueMaster && fValueMaster == aMaster) return;
+    LayersFirst().ForceDefault(aMaster);
+    LayersSecond().ForceDefault(aMaster);
+}
+
+void TGPOSPair::DeleteVarLayers()
+{
+    TLayerPair* layers = MadeLayers();
+    if (!layers) {
+        if (fValueMaster && fValueMaster != FeatureSet()->FontContainer()->FontMasters()->DefaultMaster())
+            fValueMaster = nullptr;
+        return;
+    }
+    layers->First.DeleteVarLayers();
+    layers->Second.DeleteVarLayers();
+}
+
+void TGPOSPair::DefaultValues(TOTGPOSValue& aFirst, TOTGPOSValue& aSecond) const
+{
+    const TLayerPair* layers = MadeLayers();
+    if (!layers) {
+        if (fValueMaster) {
+            aFirst = fValueFirst.Value();
+            aSecond = fValueSecond.Value();
+        }
+        return;
+    }
+    if (const auto* d = layers->First.DefaultMaster()) aFirst = d->Value();
+    if (const auto* d = layers->Second.DefaultMaster()) aSecond = d->Value();
 }
 
 void TGPOSPair::AssignZX14(const TAbstractFeatureSetObject& aSource)
@@ -101,8 +309,7 @@ void TGPOSPair::AssignZX14(const TAbstractFeatureSetObject& aSource)
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
     fClassFirst = source.fClassFirst ? classes.GetClass(*source.fClassFirst) : nullptr;
     fClassSecond = source.fClassSecond ? classes.GetClass(*source.fClassSecond) : nullptr;
-    fLayersFirst.Assign(source.fLayersFirst);
-    fLayersSecond.Assign(source.fLayersSecond);
+    AssignValues(source);
 }
 
 void TGPOSPair::LoadFromProjectStreamZX13(TStream& aStream)
@@ -111,7 +318,7 @@ void TGPOSPair::LoadFromProjectStreamZX13(TStream& aStream)
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
     fClassFirst = classes.GetItem(helper.ReadInteger());
     fClassSecond = classes.GetItem(helper.ReadInteger());
-    for (TGPOSValueLayers* layers : {&fLayersFirst, &fLayersSecond}) {
+    for (TGPOSValueLayers* layers : {&LayersFirst(), &LayersSecond()}) {
         if (FeatureSet()->Version() > 10)
             layers->LoadFromStreamZX14(aStream);
         else {
@@ -126,8 +333,24 @@ void TGPOSPair::SaveToProjectStreamZX14(TStream& aStream) const
     TStreamHelper helper(aStream);
     helper.WriteInteger(fClassFirst ? fClassFirst->Id234() : -1);
     helper.WriteInteger(fClassSecond ? fClassSecond->Id234() : -1);
-    fLayersFirst.SaveToStreamZX14(aStream);
-    fLayersSecond.SaveToStreamZX14(aStream);
+    SaveValuesToStream(aStream);
+}
+
+void TGPOSPair::SaveValuesToStream(TStream& aStream) const
+{
+    if (const TLayerPair* layers = MadeLayers()) {
+        layers->First.SaveToStreamZX14(aStream);
+        layers->Second.SaveToStreamZX14(aStream);
+        return;
+    }
+    // Each side as its layer list writes itself.
+    TStreamHelper helper(aStream);
+    for (const TPlainValue* value : {&fValueFirst, &fValueSecond}) {
+        helper.WriteInteger(fValueMaster ? 1 : 0);
+        if (!fValueMaster) continue;
+        helper.WriteInteger(fValueMaster->ItemIndex());
+        value->Value().SaveToStreamZX14(aStream);
+    }
 }
 
 // --- TGPOSPairList ------------------------------------------------------------------
@@ -163,7 +386,7 @@ uint16_t TGPOSPairList::GetValueFormatsRight() const
 bool TGPOSPairList::AnyValueFormatRight() const
 {
     for (const auto& pair : *this)
-        if (pair->LayersSecond().AnyValueFormat()) return true;
+        if (pair->AnyValueFormatSecond()) return true;
     return false;
 }
 
@@ -389,8 +612,7 @@ std::vector<std::unique_ptr<TGPOSPair>> TGPOSPairLookupSub::GlyphPairsOf(const T
         for (int32_t j = 0; j < second->Count(); ++j) {
             auto pair = std::make_unique<TGPOSPair>(FeatureSet(), classes.ForceByGlyph(first->Glyphs().Items(i)),
                                                     classes.ForceByGlyph(second->Glyphs().Items(j)));
-            pair->LayersFirst().Assign(aPair.LayersFirst());
-            pair->LayersSecond().Assign(aPair.LayersSecond());
+            pair->AssignValues(aPair);
             result.push_back(std::move(pair));
         }
     return result;
@@ -585,10 +807,7 @@ void TGPOSPairLookupSub::AssignZX14(const TAbstractFeatureSetObject& aSource)
 
 void TGPOSPairLookupSub::ForceDefault(TFontMaster* aMaster)
 {
-    for (const auto& pair : *fItems) {
-        pair->LayersFirst().ForceDefault(aMaster);
-        pair->LayersSecond().ForceDefault(aMaster);
-    }
+    for (const auto& pair : *fItems) pair->ForceDefault(aMaster);
 }
 
 void TGPOSPairLookupSub::ForceIntersections()
@@ -601,10 +820,7 @@ void TGPOSPairLookupSub::ForceIntersections()
 
 void TGPOSPairLookupSub::DeleteVarLayers()
 {
-    for (const auto& pair : *fItems) {
-        pair->LayersFirst().DeleteVarLayers();
-        pair->LayersSecond().DeleteVarLayers();
-    }
+    for (const auto& pair : *fItems) pair->DeleteVarLayers();
 }
 
 void TGPOSPairLookupSub::DeleteMaster(TFontMaster* aMaster)
@@ -748,7 +964,7 @@ struct TGPOSPairLookupSub::TPairIndex {
             if (&*pair != entry->Pair || pair->ClassFirst() != entry->Left || pair->ClassSecond() != entry->Right)
                 return false;
             ++entry;
-            if (!aAnyValueFormatRight && pair->LayersSecond().AnyValueFormat()) aAnyValueFormatRight = true;
+            if (!aAnyValueFormatRight && pair->AnyValueFormatSecond()) aAnyValueFormatRight = true;
         }
         size_t g = 0;
         for (size_t k = 0; k < Classes.size(); ++k) {
@@ -877,8 +1093,7 @@ bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_
             v1 = pair->LayersFirst().InstanceNeededEx(layer)->Layer()->Value();
             v2 = pair->LayersSecond().InstanceNeededEx(layer)->Layer()->Value();
         } else {
-            if (const auto* d = pair->LayersFirst().DefaultMaster()) v1 = d->Value();
-            if (const auto* d = pair->LayersSecond().DefaultMaster()) v2 = d->Value();
+            pair->DefaultValues(v1, v2);
         }
         aScriptSegment.StorePair(aIndex, next, pair, first, second, v1, v2, application.SecondFormatPresent);
         return true;

@@ -37,6 +37,7 @@
 //   pair record.
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,9 +52,12 @@
 
 namespace vellumite {
 
+class TByteCursor;
 class TGlyphClass;
 class TGlyphContainer;
 class TGPOSSubtableBytes;
+class TTableOptimizer;
+class TWorkBudget;
 
 // A font write that cannot be done as the model stands.
 VELLUMITE_DECLARE_EXCEPTION(EOTLFTableWriterException, FontException);
@@ -66,6 +70,12 @@ struct TOverlappingClasses {
 };
 
 // A font has thousands of pairs, made and freed together: they come from a pool of blocks.
+//
+// Each side's value layers (one per font master) are made only when they are asked for.
+// Until then a pair holds what every pair of a static font holds: both sides without a
+// layer, or one layer each of the same master, kept as that master and the two values.
+// What a font's reading, copying, preparing and writing do with the pairs keeps that form;
+// LayersFirst and LayersSecond make the layers (for good) from it.
 class TGPOSPair : public TAbstractFeatureSetObject, public TPooledObject<TGPOSPair> {
 public:
     VELLUMITE_FEATURE_SET_CLASS(TGPOSPair)
@@ -82,14 +92,18 @@ public:
     // Sort scratch: the list position before a sort; -1 marks a duplicate.
     int32_t ItemIndex() const { return fItemIndex; }
     void SetItemIndex(int32_t aIndex) { fItemIndex = aIndex; }
-    TGPOSValueLayers& LayersFirst() const { return fLayersFirst; }
-    TGPOSValueLayers& LayersSecond() const { return fLayersSecond; }
+    TGPOSValueLayers& LayersFirst() const { return Layers().First; }
+    TGPOSValueLayers& LayersSecond() const { return Layers().Second; }
 
-    uint16_t GetValueFormatsFirst() const { return fLayersFirst.GetValueFormats(); }
-    uint16_t GetValueFormatsSecond() const { return fLayersSecond.GetValueFormats(); }
+    uint16_t GetValueFormatsFirst() const;
+    uint16_t GetValueFormatsSecond() const;
+    // LayersSecond().AnyValueFormat().
+    bool AnyValueFormatSecond() const;
     // The same glyphs in both classes (in order) and equal value layers on both sides.
     bool Matches(const TGPOSPair& aPair) const;
-    bool AllEmpty() const { return fLayersFirst.AllEmpty() && fLayersSecond.AllEmpty(); }
+    // Equal value layers on both sides (TGPOSValueLayers::Matches).
+    bool ValuesMatch(const TGPOSPair& aPair) const;
+    bool AllEmpty() const;
     bool IsInvalid() const { return !fClassFirst || !fClassSecond; }
     bool IsGlyphPair() const;
     // A plain kerning value: nothing on the second side, and on the first only XAdvance
@@ -99,18 +113,69 @@ public:
     // 1: some values go.
     int32_t ContainsMasterMarkedForDeletion() const;
 
+    // The two binary value records of a PairValueRecord (or a class matrix cell), as each
+    // side's TGPOSValueLayers::ReadValueRecord reads them.
+    void ReadValueRecords(TByteCursor& aCursor, TByteCursor aParent, uint16_t aFormat1, uint16_t aFormat2,
+                          TWorkBudget* aBudget);
+    // The two value records, as WriteValueRecord writes each side's.
+    void WriteValueRecords(TStream& aStream, uint16_t aFormat1, uint16_t aFormat2, TTableOptimizer& aOptimizer) const;
+    // Each side takes a copy of aFirst's and aSecond's layers (TGPOSValueLayers::Assign).
+    void AssignValues(const TGPOSValueLayers& aFirst, const TGPOSValueLayers& aSecond);
+    // Each side takes a copy of aSource's side (TGPOSValueLayers::Assign); aSource may be
+    // a pair of another feature set.
+    void AssignValues(const TGPOSPair& aSource);
+    // Each side one layer of the font's default master (made when the font has none),
+    // the first holding aXAdvance alone, the second nothing: a plain kerning value.
+    void SetKerning(int16_t aXAdvance);
+    // Both sides' layer records, as TGPOSValueLayers::SaveToStreamZX14 writes each.
+    void SaveValuesToStream(TStream& aStream) const;
+    // What TGPOSValueLayers' operations of these names do to each side.
+    void ForceDefault(TFontMaster* aMaster);
+    void DeleteVarLayers();
+    // The values of both sides where no layer is given (shaping without a design
+    // location): each side's default layer, zero without one.
+    void DefaultValues(TOTGPOSValue& aFirst, TOTGPOSValue& aSecond) const;
+
     void AssignZX14(const TAbstractFeatureSetObject& aSource) override;
     void LoadFromProjectStreamZX13(TStream& aStream) override;
     void SaveToProjectStreamZX14(TStream& aStream) const override;
     void SaveToStreamZX14(TStream& aStream) const { SaveToProjectStreamZX14(aStream); }
 
 private:
+    struct TLayerPair {
+        explicit TLayerPair(TCustomFontFeatureSet* aFeatureSet) : First(aFeatureSet), Second(aFeatureSet) {}
+        TGPOSValueLayers First;
+        TGPOSValueLayers Second;
+    };
+    // One value record's four fields.
+    struct TPlainValue {
+        int16_t XPlacement = 0, YPlacement = 0, XAdvance = 0, YAdvance = 0;
+        TOTGPOSValue Value() const { return TOTGPOSValue(XPlacement, YPlacement, XAdvance, YAdvance); }
+        static TPlainValue Of(const TOTGPOSValue& aValue)
+        {
+            return {aValue.XPlacement(), aValue.YPlacement(), aValue.XAdvance(), aValue.YAdvance()};
+        }
+    };
+    // Both sides' layers, made from the values held until then.
+    TLayerPair& Layers() const;
+    // The layers when made, else nullptr.
+    TLayerPair* MadeLayers() const { return fLayers.load(std::memory_order_acquire); }
+    // The master whose layers both sides of a copy of aSource (values held, not layers)
+    // would hold; false when the copy needs layers (the sides could differ).
+    bool CopiedMaster(const TGPOSPair& aSource, TFontMaster*& aMaster);
+    // The font's default master, made when the font has none (as the layers make it).
+    TFontMaster* DefaultFontMaster() const;
+
     TGlyphClass* fClassFirst;   // not owned
     TGlyphClass* fClassSecond;  // not owned
     int32_t fItemIndex = 0;
-    // In place: a font has thousands of pairs.
-    mutable TGPOSValueLayers fLayersFirst;
-    mutable TGPOSValueLayers fLayersSecond;
+    // While fLayers is not made: the master of each side's one layer (nullptr: neither
+    // side has a layer) and the two values.
+    TPlainValue fValueFirst;
+    TPlainValue fValueSecond;
+    TFontMaster* fValueMaster = nullptr;  // not owned
+    // Owned; made once, and possibly while other threads read the pair.
+    mutable std::atomic<TLayerPair*> fLayers{nullptr};
 };
 
 // The coverage of a format-1 write: the distinct first glyphs with, parallel to them,

@@ -272,8 +272,7 @@ std::unordered_map<const TGPOSPair*, int32_t> ValueIds(const TGPOSPairList& aIte
     for (int32_t i = 0; i < aItems.Count(); ++i) {
         const TGPOSPair* pair = aItems.Items(i);
         TMemoryStream bytes;
-        pair->LayersFirst().SaveToStreamZX14(bytes);
-        pair->LayersSecond().SaveToStreamZX14(bytes);
+        pair->SaveValuesToStream(bytes);
         bytes.SetPosition(0);
         const auto [it, added] = known.try_emplace(bytes.ReadBytes(), int32_t(known.size()));
         ids[pair] = it->second;
@@ -342,8 +341,7 @@ void TAdvancedPairToClassKernConverter::ConvertPairLookupSub(TGPOSPairLookupSub&
                 // The block's pairs leave the subtable; one pair of two classes takes
                 // their place.
                 auto pair = std::make_unique<TGPOSPair>(fFeatureSet, nullptr, nullptr);
-                pair->LayersFirst().Assign(model->LayersFirst());
-                pair->LayersSecond().Assign(model->LayersSecond());
+                pair->AssignValues(*model);
                 for (const auto& [row, col] : grid.ActiveCells()) {
                     TKernGridCell& cell = grid.Cell(row, col);
                     taken.push_back(cell.Node->Pair);
@@ -529,8 +527,7 @@ std::vector<TGPOSPairLookupSub*> SeparateClassPairs(TGPOSPairLookupSub& aLookupS
         for (TGlyphClass* first : firsts[k])
             for (TGlyphClass* second : seconds[k]) {
                 auto pair = std::make_unique<TGPOSPair>(&featureSet, first, second);
-                pair->LayersFirst().Assign(source.LayersFirst());
-                pair->LayersSecond().Assign(source.LayersSecond());
+                pair->AssignValues(source);
                 refined.push_back(std::move(pair));
             }
     }

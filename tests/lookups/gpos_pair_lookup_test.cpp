@@ -1,11 +1,13 @@
 // Pair adjustment, the model: sorting with the earliest of equal pairs kept, class pairs
 // broken into glyph pairs, the format chosen before a write and the overlap report, the
-// ValueFormat of a subtable without values, project records, the undo records of glyph
-// and master deletion, and a master imported from another font.
+// ValueFormat of a subtable without values, project records, pairs read from a static
+// font answering as their layers, the undo records of glyph and master deletion, and a
+// master imported from another font.
 #include <gtest/gtest.h>
 
 #include "designspace/axis_fixture.h"
 #include "designspace/font_masters.h"
+#include "fontdata/byte_cursor.h"
 #include "fontdata/stream_helper.h"
 #include "layout/glyph_class_list.h"
 #include "lookups/gpos_lookup_fixture.h"
@@ -194,6 +196,94 @@ TEST(GPOSPairLookup, ProjectRecordKeepsPairsAndTheFormatFlag)
     EXPECT_EQ(GlyphNames(probe), "c e");
     EXPECT_FALSE(f.sub->GetInputClass(2, probe));
     EXPECT_EQ(GlyphNames(probe), "c e");
+}
+
+// A static font's pairs, as reading a font makes them, hold their values until their
+// layers are asked for: until then every question, record, write and copy answers as the
+// layers would; then the layers hold those values, and what changes in them counts.
+TEST(GPOSPairLookup, PairsReadFromAStaticFontAnswerAsTheirLayers)
+{
+    TPairFont f;
+    // Format 1: a/b with XPlacement 3 and XAdvance -5, the second side XAdvance 7; a/c zero.
+    ReadSubtable(*f.sub, QByteArray::fromHex("0001001e000500040001000c"
+                                             "0002" "00020003fffb0007" "0003000000000000"
+                                             "000100010001"));
+    ASSERT_EQ(f.sub->ItemCount(), 2);
+    TGPOSPair* read = f.sub->Items()[0];
+    TGPOSPair* zero = f.sub->Items()[1];
+    // The same pairs made through their layers, in a second lookup.
+    TGPOSPairLookup* other = nullptr;
+    auto* twins = NewSubtable<TGPOSPairLookup, TGPOSPairLookupSub>(f, 2, other);
+    TGPOSPair* twin = f.Add(*twins, f.ClassOf("a"), f.ClassOf("b"), -5, 7);
+    twin->LayersFirst().DefaultMaster()->Value().SetXPlacement(3);
+    TGPOSPair* zeroTwin = f.Add(*twins, f.ClassOf("a"), f.ClassOf("c"), 0);
+    const auto valueBytes = [](const TGPOSPair& aPair) {
+        TMemoryStream stream;
+        aPair.SaveValuesToStream(stream);
+        return stream.Bytes();
+    };
+    for (const auto& [pair, layered] : {std::pair{read, twin}, std::pair{zero, zeroTwin}}) {
+        EXPECT_EQ(pair->GetValueFormatsFirst(), layered->GetValueFormatsFirst());
+        EXPECT_EQ(pair->GetValueFormatsSecond(), layered->GetValueFormatsSecond());
+        EXPECT_EQ(pair->AnyValueFormatSecond(), layered->AnyValueFormatSecond());
+        EXPECT_EQ(pair->AllEmpty(), layered->AllEmpty());
+        EXPECT_EQ(pair->IsBasic(false), layered->IsBasic(false));
+        EXPECT_EQ(pair->ContainsMasterMarkedForDeletion(), layered->ContainsMasterMarkedForDeletion());
+        EXPECT_EQ(valueBytes(*pair), valueBytes(*layered));
+    }
+    EXPECT_EQ(read->GetValueFormatsFirst(), 0x0005);
+    EXPECT_TRUE(zero->AllEmpty());
+    EXPECT_FALSE(read->ValuesMatch(*zero));
+    EXPECT_EQ(WriteSubtable(*f.sub).toHex(), WriteSubtable(*twins).toHex());
+
+    // The document's copy, as an export makes it: the values of the copy's default master.
+    TFontContainer copy;
+    copy.AssignZX14(f.Font());
+    auto* copiedLookup = dynamic_cast<TGPOSPairLookup*>(FeatureSetOf(copy).Lookups().Items(0));
+    ASSERT_NE(copiedLookup, nullptr);
+    const TGPOSPairList& copied = static_cast<TGPOSPairLookupSub*>(copiedLookup->SubTables().Items(0))->Items();
+    ASSERT_EQ(copied.Count(), 2);
+    EXPECT_TRUE(copied[0]->ValuesMatch(*read));
+    EXPECT_FALSE(copied[1]->ValuesMatch(*read));
+    ASSERT_EQ(copied[0]->LayersFirst().Count(), 1);
+    EXPECT_EQ(copied[0]->LayersFirst()[0]->Master(), copy.FontMasters()->DefaultMaster());
+    EXPECT_EQ(copied[0]->LayersFirst()[0]->Value().XPlacement(), 3);
+    EXPECT_EQ(copied[0]->LayersSecond()[0]->Value().XAdvance(), 7);
+
+    // Against the pairs made through their layers, and then their own layers.
+    EXPECT_TRUE(read->Matches(*twin));
+    EXPECT_TRUE(zero->ValuesMatch(*zeroTwin));
+    EXPECT_FALSE(zero->ValuesMatch(*twin));
+    for (TGPOSValueLayers* layers : {&read->LayersFirst(), &read->LayersSecond()}) {
+        ASSERT_EQ(layers->Count(), 1);
+        EXPECT_EQ((*layers)[0]->Master(), f.Font().FontMasters()->DefaultMaster());
+    }
+    EXPECT_EQ(read->LayersFirst()[0]->Value().XAdvance(), -5);
+    read->LayersSecond()[0]->Value().SetXAdvance(0);
+    EXPECT_EQ(read->GetValueFormatsSecond(), 0);
+    EXPECT_EQ(f.sub->GetValueFormatsRight(), 0);
+    EXPECT_FALSE(read->Matches(*twin));
+}
+
+// A record cut short raises; the side read before it keeps its layer, as when each side
+// reads its own record.
+TEST(GPOSPairLookup, ValueRecordsCutShortKeepTheSideReadBefore)
+{
+    TPairFont f;
+    // XAdvance -5 in format 0x0004, then a record of format 0x0005 cut after XPlacement.
+    const QByteArray bytes = QByteArray::fromHex("fffb0003");
+    for (const bool layersMade : {false, true}) {
+        TGPOSPair* pair = f.sub->Items().AddPair(f.ClassOf("a"), f.ClassOf("b"));
+        if (layersMade) {
+            EXPECT_EQ(pair->LayersFirst().Count(), 0);
+        }
+        TByteCursor cursor(bytes);
+        EXPECT_NE(MessageOf([&] { pair->ReadValueRecords(cursor, TByteCursor(bytes), 0x0004, 0x0005, nullptr); }),
+                  "(no exception)");
+        ASSERT_EQ(pair->LayersFirst().Count(), 1) << layersMade;
+        EXPECT_EQ(pair->LayersFirst()[0]->Value().XAdvance(), -5);
+        EXPECT_EQ(pair->LayersSecond().Count(), 0);
+    }
 }
 
 TEST(GPOSPairLookup, UndoRestoresThePairsOfDeletedGlyphs)
