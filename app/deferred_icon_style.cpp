@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <png.h>
 
+#include "platform/png_reader.h"
+
 namespace vellumite {
 
 namespace {
@@ -94,13 +96,16 @@ QIcon TDeferredIconStyle::standardIcon(StandardPixmap aIcon, const QStyleOption*
     return QIcon(new TDeferredStyleIconEngine(baseStyle(), aIcon, direction));
 }
 
-QPixmap TDeferredIconStyle::DecodePng(const QString& aPath) {
-    QFile file(aPath);
-    if (!file.open(QIODevice::ReadOnly)) return QPixmap();
-    const QByteArray bytes = file.readAll();
+namespace {
+
+// Pictures larger than this each way are not decoded.
+constexpr png_uint_32 kLargestSide = 4096;
+
+// The PNG library's decoding of any kind of PNG into straight ARGB32; null when it fails.
+QImage DecodeAnyPng(const QByteArray& aBytes) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.constData(), size_t(bytes.size()))) return QPixmap();
+    if (!png_image_begin_read_from_memory(&png, aBytes.constData(), size_t(aBytes.size()))) return QImage();
     // 8-bit colour in the byte order of QImage's ARGB32. The pixmap premultiplies it,
     // which gives the pixels of Qt's own reader (the PNG library may round the colour
     // of a nearly transparent pixel otherwise, which premultiplying takes away).
@@ -109,17 +114,32 @@ QPixmap TDeferredIconStyle::DecodePng(const QString& aPath) {
 #else
     png.format = PNG_FORMAT_ARGB;
 #endif
-    constexpr png_uint_32 kLargest = 4096;
-    if (png.width == 0 || png.height == 0 || png.width > kLargest || png.height > kLargest) {
+    if (png.width == 0 || png.height == 0 || png.width > kLargestSide || png.height > kLargestSide) {
         png_image_free(&png);
-        return QPixmap();
+        return QImage();
     }
     QImage image(int(png.width), int(png.height), QImage::Format_ARGB32);
     if (image.isNull() ||
         !png_image_finish_read(&png, nullptr, image.bits(), png_int_32(image.bytesPerLine()), nullptr)) {
         png_image_free(&png);
-        return QPixmap();
+        return QImage();
     }
+    return image;
+}
+
+} // namespace
+
+QPixmap TDeferredIconStyle::DecodePng(const QString& aPath) {
+    QFile file(aPath);
+    if (!file.open(QIODevice::ReadOnly)) return QPixmap();
+    const QByteArray bytes = file.readAll();
+    // Plain 8-bit pictures, Fusion's among them, by the program's own reader (its code
+    // is the page reader's, so a start that draws a group box touches none of the PNG
+    // library's and zlib's pages); any other kind by the PNG library.
+    QImage image = DecodeCommonPngArgb(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()),
+                                       kLargestSide);
+    if (image.isNull()) image = DecodeAnyPng(bytes);
+    if (image.isNull()) return QPixmap();
     return QPixmap::fromImage(std::move(image));
 }
 

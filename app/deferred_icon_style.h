@@ -7,7 +7,7 @@
 // pixel for pixel.
 //
 // Over Fusion, the frame of a group box is drawn from the same picture Fusion draws it
-// from, decoded once by the PNG library itself: Qt's image reader would first load
+// from, decoded once by the program's own PNG reader: Qt's image reader would first load
 // every image plugin to ask whether one of them reads PNG, which costs a window with a
 // group box tens of milliseconds before its first frame.
 

@@ -1,7 +1,7 @@
 #include "platform/png_reader.h"
 
+#include <QImage>
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -102,15 +102,23 @@ bool IsPngSignature(const uint8_t* aData, size_t aSize)
     return aSize >= sizeof(kSignature) && std::memcmp(aData, kSignature, sizeof(kSignature)) == 0;
 }
 
-bool DecodeCommonPng(const uint8_t* aData, size_t aSize, TBitmap32& aBitmap)
+namespace {
+
+struct TPngHeader {
+    uint32_t Width = 0, Height = 0;
+    uint8_t ColourType = 0;
+};
+
+size_t ChannelsOf(uint8_t aColourType) { return aColourType == 0 ? 1 : aColourType == 4 ? 2 : aColourType == 6 ? 4 : 3; }
+
+// The chunks: IHDR first, one run of IDAT, IEND; every CRC checked. Takes 8-bit grey,
+// grey with alpha and RGB, and RGB with alpha when aWithAlpha; gathers the image data.
+bool ReadChunks(const uint8_t* aData, size_t aSize, bool aWithAlpha, TPngHeader& aHeader,
+                std::vector<uint8_t>& aCompressed)
 {
     if (!IsPngSignature(aData, aSize)) return false;
-    // The chunks: IHDR first, one run of IDAT, IEND; every CRC checked.
     size_t pos = sizeof(kSignature);
-    uint32_t width = 0, height = 0;
-    uint8_t colourType = 0;
     bool header = false, sawData = false, dataEnded = false, end = false;
-    std::vector<uint8_t> compressed;
     while (!end) {
         if (aSize - pos < 12) return false;
         const uint32_t length = BigEndian32(aData + pos);
@@ -118,24 +126,25 @@ bool DecodeCommonPng(const uint8_t* aData, size_t aSize, TBitmap32& aBitmap)
         if (length > 0x7FFFFFFFu || aSize - pos - 12 < length) return false;
         if (!IsLetter(type[0]) || !IsLetter(type[1]) || !IsLetter(type[2]) || !IsLetter(type[3])) return false;
         const uint8_t* data = type + 4;
-        const uint32_t crc = uint32_t(crc32(crc32(0L, nullptr, 0), type, uInt(length) + 4));
-        if (crc != BigEndian32(data + length)) return false;
+        if (uint32_t(libdeflate_crc32(0, type, size_t(length) + 4)) != BigEndian32(data + length)) return false;
         const bool isData = TypeIs(type, "IDAT");
         if (sawData && !isData) dataEnded = true;
         if (!header) {
             if (!TypeIs(type, "IHDR") || length != 13) return false;
-            width = BigEndian32(data);
-            height = BigEndian32(data + 4);
-            colourType = data[9];
+            aHeader.Width = BigEndian32(data);
+            aHeader.Height = BigEndian32(data + 4);
+            aHeader.ColourType = data[9];
             // Bit depth 8; compression, filter method 0; not interlaced.
             if (data[8] != 8 || data[10] != 0 || data[11] != 0 || data[12] != 0) return false;
-            if (colourType != 0 && colourType != 2 && colourType != 4) return false;
-            if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return false;
+            const uint8_t colourType = aHeader.ColourType;
+            if (colourType != 0 && colourType != 2 && colourType != 4 && !(aWithAlpha && colourType == 6)) return false;
+            if (aHeader.Width == 0 || aHeader.Height == 0 || aHeader.Width > 0x7FFFFFFFu || aHeader.Height > 0x7FFFFFFFu)
+                return false;
             header = true;
         } else if (isData) {
             if (dataEnded) return false;
             sawData = true;
-            compressed.insert(compressed.end(), data, data + length);
+            aCompressed.insert(aCompressed.end(), data, data + length);
         } else if (TypeIs(type, "IEND")) {
             if (!sawData || length != 0) return false;
             end = true;
@@ -143,36 +152,54 @@ bool DecodeCommonPng(const uint8_t* aData, size_t aSize, TBitmap32& aBitmap)
             return false;
         } else if (TypeIs(type, "PLTE")) {
             // A suggested palette of a colour picture is ignored; it may not follow the data.
-            if (sawData || colourType != 2) return false;
+            if (sawData || (aHeader.ColourType != 2 && aHeader.ColourType != 6)) return false;
         } else if (type[0] >= 'A' && type[0] <= 'Z') {
             return false;  // an unknown critical chunk
         }
         pos += size_t(length) + 12;
     }
-    TBitmap32::CheckSize(width, height);
+    return true;
+}
 
-    const size_t channels = colourType == 0 ? 1 : colourType == 4 ? 2 : 3;
-    const size_t w = width, h = height;
+// Inflates the image data into aRows (each row its filter byte and aRowBytes bytes, the
+// whole data exactly) and reverses every row's filter there.
+bool InflateRows(const std::vector<uint8_t>& aCompressed, uint8_t* aRows, size_t aRowBytes, size_t aHeight,
+                 size_t aChannels)
+{
+    const size_t stride = aRowBytes + 1;
+    const size_t expected = stride * aHeight;
+    std::unique_ptr<libdeflate_decompressor, TFreeDecompressor> inflater(libdeflate_alloc_decompressor());
+    if (!inflater) return false;
+    size_t usedIn = 0, madeOut = 0;
+    if (libdeflate_zlib_decompress_ex(inflater.get(), aCompressed.data(), aCompressed.size(), aRows, expected, &usedIn,
+                                      &madeOut) != LIBDEFLATE_SUCCESS ||
+        usedIn != aCompressed.size() || madeOut != expected)
+        return false;
+    for (size_t y = 0; y < aHeight; ++y) {
+        uint8_t* row = aRows + y * stride;
+        if (!Unfilter(row[0], row + 1, y ? row + 1 - stride : nullptr, aRowBytes, aChannels)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DecodeCommonPng(const uint8_t* aData, size_t aSize, TBitmap32& aBitmap)
+{
+    TPngHeader header;
+    std::vector<uint8_t> compressed;
+    if (!ReadChunks(aData, aSize, false, header, compressed)) return false;
+    TBitmap32::CheckSize(header.Width, header.Height);
+
+    const size_t channels = ChannelsOf(header.ColourType);
+    const size_t w = header.Width, h = header.Height;
     const size_t rowBytes = channels * w;
     const size_t stride = rowBytes + 1;
     // The filtered rows fit inside the bitmap's storage (at most 3 + 1/w bytes per pixel
     // of 4), unfiltered there and then spread into pixels from the last one back.
-    aBitmap.SetSizeForOverwrite(int32_t(width), int32_t(height));
+    aBitmap.SetSizeForOverwrite(int32_t(header.Width), int32_t(header.Height));
     uint8_t* bytes = reinterpret_cast<uint8_t*>(aBitmap.Bits());
-    const size_t expected = stride * h;
-
-    std::unique_ptr<libdeflate_decompressor, TFreeDecompressor> inflater(libdeflate_alloc_decompressor());
-    if (!inflater) return false;
-    size_t usedIn = 0, madeOut = 0;
-    if (libdeflate_zlib_decompress_ex(inflater.get(), compressed.data(), compressed.size(), bytes, expected, &usedIn,
-                                      &madeOut) != LIBDEFLATE_SUCCESS ||
-        usedIn != compressed.size() || madeOut != expected)
-        return false;
-
-    for (size_t y = 0; y < h; ++y) {
-        uint8_t* row = bytes + y * stride;
-        if (!Unfilter(row[0], row + 1, y ? row + 1 - stride : nullptr, rowBytes, channels)) return false;
-    }
+    if (!InflateRows(compressed, bytes, rowBytes, h, channels)) return false;
 
     // From the last row back, each row's bytes copied aside first: a row's pixels lie
     // beyond the bytes of every row above it.
@@ -189,6 +216,34 @@ bool DecodeCommonPng(const uint8_t* aData, size_t aSize, TBitmap32& aBitmap)
             SpreadRow<3>(aside.data(), to, w);
     }
     return true;
+}
+
+QImage DecodeCommonPngArgb(const uint8_t* aData, size_t aSize, uint32_t aLargestSide)
+{
+    TPngHeader header;
+    std::vector<uint8_t> compressed;
+    if (!ReadChunks(aData, aSize, true, header, compressed)) return QImage();
+    if (header.Width > aLargestSide || header.Height > aLargestSide) return QImage();
+    const size_t channels = ChannelsOf(header.ColourType);
+    const size_t w = header.Width, h = header.Height;
+    const size_t rowBytes = channels * w;
+    std::vector<uint8_t> rows((rowBytes + 1) * h);
+    if (!InflateRows(compressed, rows.data(), rowBytes, h, channels)) return QImage();
+    QImage image(int(w), int(h), QImage::Format_ARGB32);
+    if (image.isNull()) return QImage();
+    for (size_t y = 0; y < h; ++y) {
+        const uint8_t* from = rows.data() + y * (rowBytes + 1) + 1;
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+        for (size_t x = 0; x < w; ++x, from += channels) {
+            switch (channels) {
+            case 1: to[x] = qRgb(from[0], from[0], from[0]); break;
+            case 2: to[x] = qRgba(from[0], from[0], from[0], from[1]); break;
+            case 3: to[x] = qRgb(from[0], from[1], from[2]); break;
+            default: to[x] = qRgba(from[0], from[1], from[2], from[3]); break;
+            }
+        }
+    }
+    return image;
 }
 
 } // namespace vellumite

@@ -262,3 +262,54 @@ TEST(PngReader, SizeLimitsBeforeDecoding)
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The image is too large"))) << e.Message().toStdString();
     }
 }
+
+TEST(PngReader, StraightPicturesAreQtsPixelsWithTheirAlpha)
+{
+    const QByteArray phys = Chunk("pHYs", Be32(3780) + Be32(3780) + QByteArray(1, '\1'));
+    QByteArray palette;
+    for (int i = 0; i < 9; ++i) palette.append(char(i * 20)).append(char(255 - i)).append(char(i));
+    for (uint8_t colourType : {0, 2, 4, 6})
+        for (const std::vector<uint8_t>& filters : {std::vector<uint8_t>{0}, {1}, {2}, {3}, {4}, {4, 3, 2, 1, 0}})
+            for (const QSize size : {QSize(98, 38), QSize(1, 9), QSize(5, 1)}) {
+                TPngSpec s;
+                s.Width = uint32_t(size.width());
+                s.Height = uint32_t(size.height());
+                s.ColourType = colourType;
+                s.Filters = filters;
+                s.Split = {5, 2};
+                s.BeforeData = phys + (colourType == 2 || colourType == 6 ? Chunk("PLTE", palette) : QByteArray());
+                const QByteArray png = MakePng(s);
+                const QImage theirs = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
+                ASSERT_FALSE(theirs.isNull());
+                const QImage ours = DecodeCommonPngArgb(reinterpret_cast<const uint8_t*>(png.constData()),
+                                                        size_t(png.size()), 4096);
+                EXPECT_EQ(ours, theirs) << int(colourType) << " filters " << int(filters[0]) << " " << size.width()
+                                        << "x" << size.height();
+            }
+
+    // Other kinds, irregular files and pictures beyond the limit are declined.
+    const std::vector<std::pair<const char*, std::function<void(TPngSpec&)>>> declined = {
+        {"16-bit", [](TPngSpec& s) { s.BitDepth = 16; }},
+        {"palette", [](TPngSpec& s) {
+             s.ColourType = 3;
+             s.Filters = {0};
+             s.BeforeData = Chunk("PLTE", QByteArray(768, '\1'));
+         }},
+        {"interlaced", [](TPngSpec& s) { s.Interlace = 1; }},
+        {"transparent colour", [](TPngSpec& s) { s.BeforeData = Chunk("tRNS", QByteArray("\0\1\0\2\0\3", 6)); }},
+        {"short data", [](TPngSpec& s) { s.DamageRows = [](QByteArray& r) { r.chop(40); }; }},
+        {"damaged checksum", [](TPngSpec& s) { s.Damage = [](QByteArray& z) { z[z.size() - 1] = char(z[z.size() - 1] ^ 0x10); }; }},
+        {"wider than the limit", [](TPngSpec& s) { s.Width = 65; }},
+        {"taller than the limit", [](TPngSpec& s) { s.Width = 5; s.Height = 65; }},
+    };
+    for (const auto& [what, change] : declined) {
+        TPngSpec s;
+        s.ColourType = 6;
+        s.Width = 40;
+        s.Height = 30;
+        change(s);
+        const QByteArray png = MakePng(s);
+        EXPECT_TRUE(DecodeCommonPngArgb(reinterpret_cast<const uint8_t*>(png.constData()), size_t(png.size()), 64).isNull())
+            << what;
+    }
+}
