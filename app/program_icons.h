@@ -1,5 +1,6 @@
 #pragma once
-// The program's own icons, drawn from vector pictures at every size and resolution:
+// The program's own icons, drawn from vector pictures at every size and resolution (by
+// the painter from tables of shapes, so that a start touches none of the SVG module):
 // the three steps and the commands of the main window. They cost nothing until shown.
 
 #include <QIcon>
