@@ -21,7 +21,7 @@ namespace {
 // The table is made and read by the same build on the same machine, so its records are
 // in the machine's own byte order; the header's order mark refuses any other.
 constexpr uint32_t kMagic = 0x54434C56;  // "VLCT"
-constexpr uint32_t kVersion = 5;
+constexpr uint32_t kVersion = 6;
 constexpr uint32_t kByteOrderMark = 0x01020304;
 constexpr int kMaxSources = 12;
 
@@ -45,6 +45,8 @@ enum TSectionKind {
     skCanonicalMappings, // int32_t, the canonicals' code points one after the other
     skMappingCodePoints, // int32_t, the code point of each TMappingRecord, in its order
     skProductionNameIndex, // TGlyphNames::TNameSlot, the production names' name index
+    skProductionNameCodePoints, // int32_t, the code point of each TNameRecord of skProductionNames
+    skMappingCategories, // uint8_t, the general category of each TMappingRecord, in its order
     skSectionCount
 };
 
@@ -141,13 +143,14 @@ constexpr uint32_t kRecordSize[skSectionCount] = {
     sizeof(TMappingRecord),   sizeof(TNameRecord),      sizeof(TScriptRecord),   sizeof(TTagRecord),
     sizeof(TBlockRecord),     sizeof(TCodeValueRecord), sizeof(TCodeValueRecord), sizeof(TNameRecord),
     sizeof(TTextPairRecord),  sizeof(TTextPairRecord),  sizeof(TCanonicalRecord), sizeof(int32_t),
-    sizeof(int32_t),          sizeof(TGlyphNames::TNameSlot)};
+    sizeof(int32_t),          sizeof(TGlyphNames::TNameSlot), sizeof(int32_t),     sizeof(uint8_t)};
 
 static_assert(sizeof(TGlyphNames::TNameSlot) == 8 && alignof(TGlyphNames::TNameSlot) == 4);
 static_assert(sizeof(TTableHeader) % 4 == 0 && sizeof(TMappingRecord) % 4 == 0 && sizeof(TNameRecord) % 4 == 0 &&
               sizeof(TScriptRecord) % 4 == 0 && sizeof(TBlockRecord) % 4 == 0 && sizeof(TTagRecord) % 4 == 0);
 
-// Collects the texts, each once, and the records of each section.
+// Collects the texts, each once, and the records of each section. Each section starts on a
+// four-byte boundary (a section of bytes is padded to one).
 class TTableWriter {
 public:
     TTextRef Add(const QString& aText) {
@@ -177,7 +180,7 @@ public:
         uint32_t offset = sizeof(TTableHeader);
         for (int s = 0; s < skSectionCount; ++s) {
             h.Sections[s] = {offset, fCounts[s]};
-            offset += static_cast<uint32_t>(fSections[s].size());
+            offset += Padded(fSections[s].size());
         }
         h.TextOffset = offset;
         h.TextLength = static_cast<uint32_t>(fText.size());
@@ -185,12 +188,17 @@ public:
         QByteArray table;
         table.reserve(h.TotalSize);
         table.append(reinterpret_cast<const char*>(&h), sizeof h);
-        for (const QByteArray& section : fSections) table += section;
+        for (const QByteArray& section : fSections) {
+            table += section;
+            table.append(Padded(section.size()) - section.size(), '\0');
+        }
         table.append(reinterpret_cast<const char*>(fText.utf16()), fText.size() * 2);
         return table;
     }
 
 private:
+    static uint32_t Padded(qsizetype aSize) { return static_cast<uint32_t>((aSize + 3) & ~qsizetype{3}); }
+
     QString fText;
     QHash<QString, uint32_t> fOffsets;
     QByteArray fSections[skSectionCount];
@@ -255,6 +263,7 @@ QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTabl
         r.LowercaseMapping = m.LowercaseMapping;
         w.Append(skMappings, r);
         w.Append(skMappingCodePoints, m.UnicodeValue);
+        w.Append(skMappingCategories, static_cast<uint8_t>(m.GeneralCategory));
     }
     uint32_t mappingCount = 0;
     for (int i = 0; i < names.Canonicals().Count(); ++i) {
@@ -265,6 +274,8 @@ QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTabl
         mappingCount += count;
     }
     AddNames(w, skProductionNames, *aLists.ProductionNames);
+    for (int i = 0; i < aLists.ProductionNames->Count(); ++i)
+        w.Append(skProductionNameCodePoints, aLists.ProductionNames->Items(i)->Codepoint);
     for (const TGlyphNames::TNameSlot& slot : aLists.ProductionNames->NameIndex())
         w.Append(skProductionNameIndex, slot);
     const TUnicodeScripts& scripts = *aLists.Scripts;
@@ -316,7 +327,10 @@ TCharacterTables::TCharacterTables(const QByteArray& aTable, const QList<TTableS
         const uint64_t end = h.Sections[s].Offset + uint64_t{h.Sections[s].Count} * kRecordSize[s];
         if (h.Sections[s].Offset < sizeof(TTableHeader) || end > h.TextOffset) return;
     }
-    if (h.Sections[skMappingCodePoints].Count != h.Sections[skMappings].Count) return;
+    if (h.Sections[skMappingCodePoints].Count != h.Sections[skMappings].Count ||
+        h.Sections[skMappingCategories].Count != h.Sections[skMappings].Count ||
+        h.Sections[skProductionNameCodePoints].Count != h.Sections[skProductionNames].Count)
+        return;
     for (qsizetype i = 0; i < aSources.size(); ++i)
         if (h.SourceSize[i] != aSources[i].Size || h.SourceCrc[i] != aSources[i].Crc) return;
     fData = aTable.constData();
@@ -393,11 +407,11 @@ void TCharacterTables::FillMappings(size_t aFirst, size_t aCount, TUnicodeMappin
     });
 }
 
+// From the categories held apart: a font's characters, spread over the character table,
+// read a few pages of one byte an entry instead of a page of records for each.
 TGeneralCategory TCharacterTables::MappingCategory(size_t aIndex) const {
-    uint8_t category;
-    std::memcpy(&category, fData + fSections[skMappings].Offset + aIndex * sizeof(TMappingRecord) +
-                               offsetof(TMappingRecord, GeneralCategory), sizeof category);
-    return static_cast<TGeneralCategory>(category);
+    return static_cast<TGeneralCategory>(
+        static_cast<uint8_t>(fData[fSections[skMappingCategories].Offset + aIndex]));
 }
 
 // From the code points held apart, so that indexing them reads a tenth of the bytes.
@@ -521,6 +535,7 @@ void TCharacterTables::AddProductionNames(TGlyphNames& aList) const {
     // An empty list takes the table's names as they stand: each once, in code-point order, made
     // a block at a time when first asked for (a font's glyphs ask for a few of 40,000), with
     // the name index the build made, read in place (AssignPrepared checks that its size fits).
+    // A search by code point reads the code points held apart, a quarter of the records' bytes.
     const TSection& names = fSections[skProductionNames];
     const TSection& index = fSections[skProductionNameIndex];
     const char* slots = fData + index.Offset;
@@ -530,7 +545,7 @@ void TCharacterTables::AddProductionNames(TGlyphNames& aList) const {
             [table = *this](size_t aFirst, size_t aCount, TGlyphName* aOut) {
                 table.FillGlyphNames(skProductionNames, aFirst, aCount, aOut);
             },
-            fData + names.Offset + offsetof(TNameRecord, Codepoint), sizeof(TNameRecord),
+            fData + fSections[skProductionNameCodePoints].Offset, sizeof(int32_t),
             reinterpret_cast<const TGlyphNames::TNameSlot*>(slots), index.Count))
         return;
     QSet<QString> given;

@@ -89,7 +89,7 @@ public:
     void AddProductionNames(TGlyphNames& aList) const;
 
 private:
-    static constexpr int kSectionCount = 14;
+    static constexpr int kSectionCount = 16;
     struct TSection {
         uint32_t Offset = 0;
         uint32_t Count = 0;

@@ -248,6 +248,22 @@ TEST(CharacterTables, ProductionNamesMadeWhenAskedForAnswerAsParsing) {
     EXPECT_THROW(names.Items(names.Count()), EArgumentOutOfRangeException);
 }
 
+// Every production name's code point, searched in the code points the table holds apart
+// from the names while no entry is made, finds the name parsing finds for it (the first of
+// the code point); so do code points between and beyond them.
+TEST(CharacterTables, EveryProductionNameIsFoundByItsCodePoint) {
+    const TCharacterTables prepared(CarriedValue(kCharacterTablesComponent), CharacterTableSources());
+    const TGlyphNames& parsed = vellumite::testing::TCharacterData::Get().production;
+    TGlyphNames names;
+    prepared.AddProductionNames(names);
+    ASSERT_EQ(names.Count(), parsed.Count());
+    for (int i = parsed.Count() - 1; i >= 0; --i) {
+        const int32_t cp = parsed.Items(i)->Codepoint;
+        for (const int32_t probe : {cp, cp + 1, cp - 1})
+            ASSERT_EQ(names.GetGlyphName(probe), parsed.GetGlyphName(probe)) << probe;
+    }
+}
+
 // The name index answers as a scan does (the first entry of a name wins), made at build
 // time, from a whole list, and grown one name at a time.
 TEST(CharacterTables, NameIndexAnswersAsAScan) {
