@@ -61,19 +61,22 @@ bool EightOf(const QRgb* aRow, QRgb aColour) {
 // The working raster of a run: one byte per pixel (every value a step stores fits:
 // lightness, 0 or 255, 0 or 1, the corner flags), row after row, inside a ring of
 // kBorder cells that holds the value read outside the image. Reads up to kBorder
-// cells outside need no check; writes land only inside.
+// cells outside need no check; writes land only inside. A new grid holds the ring
+// alone: every step that makes one writes each cell inside before any is read.
 class TTracingGrid {
 public:
     static constexpr int32_t kBorder = 8;  // a whole word either side of a row
 
     TTracingGrid(int32_t W, int32_t H, uint8_t aOutside)
-        : fWidth(W), fHeight(H), fStride(W + 2 * kBorder), fOutside(aOutside),
-          fCells(size_t(W + 2 * kBorder) * size_t(H + 2), aOutside) {}
+        : fWidth(W), fHeight(H), fStride(W + 2 * kBorder),
+          fCells(new uint8_t[size_t(W + 2 * kBorder) * size_t(H + 2)]) {
+        SetOutside(aOutside);
+    }
 
     int32_t Width() const { return fWidth; }
     int32_t Height() const { return fHeight; }
-    uint8_t* Row(int32_t y) { return fCells.data() + size_t(y + 1) * fStride + kBorder; }
-    const uint8_t* Row(int32_t y) const { return fCells.data() + size_t(y + 1) * fStride + kBorder; }
+    uint8_t* Row(int32_t y) { return fCells.get() + size_t(y + 1) * fStride + kBorder; }
+    const uint8_t* Row(int32_t y) const { return fCells.get() + size_t(y + 1) * fStride + kBorder; }
     // Offset from a cell to the one below it.
     ptrdiff_t Stride() const { return fStride; }
     // Any position: outside the image, the value read outside.
@@ -84,19 +87,21 @@ public:
     // Changes the value read outside the image.
     void SetOutside(uint8_t aValue) {
         fOutside = aValue;
-        for (int32_t y = -1; y <= fHeight; ++y) {
-            uint8_t* row = fCells.data() + size_t(y + 1) * fStride;
-            const bool inside = y >= 0 && y < fHeight;
-            for (int32_t x = 0; x < fStride; ++x)
-                if (!inside || x < kBorder || x >= kBorder + fWidth) row[x] = aValue;
+        const size_t stride = size_t(fStride);
+        std::memset(fCells.get(), aValue, stride);
+        std::memset(fCells.get() + size_t(fHeight + 1) * stride, aValue, stride);
+        for (int32_t y = 0; y < fHeight; ++y) {
+            uint8_t* row = Row(y);
+            std::memset(row - kBorder, aValue, kBorder);
+            std::memset(row + fWidth, aValue, kBorder);
         }
     }
 
 private:
     int32_t fWidth, fHeight;
     ptrdiff_t fStride;
-    uint8_t fOutside;
-    std::vector<uint8_t> fCells;
+    uint8_t fOutside = 0;
+    std::unique_ptr<uint8_t[]> fCells;
 };
 
 TBitmapToContours::TBitmapToContours() = default;
@@ -231,7 +236,10 @@ void TBitmapToContours::MarkCorners() {
         uint8_t* out = marked->Row(y);
         for (int32_t x = 0; x < W; x += 8) {
             const uint64_t ink = LoadCells(c + x);
-            if (ink == 0) continue;  // paper stays 0
+            if (ink == 0) {  // paper
+                StoreCells(out + x, 0);
+                continue;
+            }
             const uint64_t above = LoadCells(c + x - down), below = LoadCells(c + x + down);
             const uint64_t left = LoadCells(c + x - 1), right = LoadCells(c + x + 1);
             const uint64_t topLeft = ink & ~(above & left & LoadCells(c + x - down - 1));
