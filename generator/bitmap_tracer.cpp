@@ -42,19 +42,33 @@ int32_t KernelWeight(int32_t aRadius, int32_t dx, int32_t dy) {
     return 1;  // other radii: a box filter
 }
 
-// True when the eight pixels from aRow all have aColour.
-bool EightOf(const QRgb* aRow, QRgb aColour) {
+// Two colours and their cell values, the one seen last first: a cell image has few
+// distinct colours, and most of it only two (paper and ink).
+struct TTwoColours {
+    QRgb Colour[2];
+    uint8_t Value[2];
+};
+
 #if defined(__SSE2__)
-    const __m128i colour = _mm_set1_epi32(int32_t(aColour));
-    const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aRow)), colour);
-    const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aRow + 4)), colour);
-    return _mm_movemask_epi8(_mm_and_si128(low, high)) == 0xFFFF;
-#else
-    for (int i = 0; i < 8; ++i)
-        if (aRow[i] != aColour) return false;
+// Writes the cell values of the eight pixels from aRow to aCells when every one has
+// one of the two colours; false, writing nothing, when one has another.
+bool EightOfTwo(const QRgb* aRow, const TTwoColours& aColours, uint8_t* aCells) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aRow));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aRow + 4));
+    const __m128i first = _mm_set1_epi32(int32_t(aColours.Colour[0]));
+    const __m128i second = _mm_set1_epi32(int32_t(aColours.Colour[1]));
+    // -1 or 0 for each pixel, packed down to one byte each (the low eight bytes).
+    __m128i isFirst = _mm_packs_epi32(_mm_cmpeq_epi32(low, first), _mm_cmpeq_epi32(high, first));
+    __m128i isSecond = _mm_packs_epi32(_mm_cmpeq_epi32(low, second), _mm_cmpeq_epi32(high, second));
+    isFirst = _mm_packs_epi16(isFirst, isFirst);
+    isSecond = _mm_packs_epi16(isSecond, isSecond);
+    if ((_mm_movemask_epi8(_mm_or_si128(isFirst, isSecond)) & 0xFF) != 0xFF) return false;
+    const __m128i values = _mm_or_si128(_mm_and_si128(isFirst, _mm_set1_epi8(char(aColours.Value[0]))),
+                                        _mm_andnot_si128(isFirst, _mm_set1_epi8(char(aColours.Value[1]))));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(aCells), values);
     return true;
-#endif
 }
+#endif
 
 } // namespace
 
@@ -129,29 +143,38 @@ bool TBitmapToContours::PrepareGrid(const QImage& aBitmap) {
     const int32_t t = FInvertBitmap ? 255 - FThreshold : FThreshold;
     // Without smoothing, the lightness is thresholded as it is read (ink 1, paper 0).
     const bool thresholdNow = FSmoothFilter <= 0;
+    auto valueOf = [&](QRgb aColour) {
+        const int32_t L = AlphaColorLightness(static_cast<TAlphaColor>(aColour));
+        const int32_t value = FInvertBitmap ? 255 - L : L;
+        return uint8_t(thresholdNow ? (value > t ? 0 : 1) : value);
+    };
+    TTwoColours seen{};
+    if (W > 0 && H > 0) {
+        const QRgb corner = reinterpret_cast<const QRgb*>(image.constScanLine(0))[0];
+        seen = {{corner, corner}, {valueOf(corner), valueOf(corner)}};
+    }
+    // A colour not seen last takes the place of the one seen before it.
+    auto cellOf = [&](QRgb aColour) {
+        if (aColour == seen.Colour[0]) return seen.Value[0];
+        if (aColour == seen.Colour[1]) return seen.Value[1];
+        seen.Colour[1] = seen.Colour[0];
+        seen.Value[1] = seen.Value[0];
+        seen.Colour[0] = aColour;
+        seen.Value[0] = valueOf(aColour);
+        return seen.Value[0];
+    };
     for (int32_t y = 0; y < H; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         uint8_t* cells = grid.Row(y);
-        // A cell image has few distinct colours: runs of one colour share one value.
-        QRgb colour = 0;
-        int32_t value = -1;
-        for (int32_t x = 0; x < W;) {
-            // Eight pixels of the current colour are passed at once.
-            if (value >= 0 && x + 8 <= W && EightOf(row + x, colour)) {
-                const uint64_t values = uint64_t(uint8_t(value)) * 0x0101010101010101ULL;
-                std::memcpy(cells + x, &values, sizeof values);
-                x += 8;
-                continue;
-            }
-            if (value < 0 || row[x] != colour) {
-                colour = row[x];
-                const int32_t L = AlphaColorLightness(static_cast<TAlphaColor>(colour));
-                value = FInvertBitmap ? 255 - L : L;
-                if (thresholdNow) value = value > t ? 0 : 1;
-            }
-            cells[x] = uint8_t(value);
-            ++x;
-        }
+        int32_t x = 0;
+#if defined(__SSE2__)
+        // Eight pixels of the two colours are passed at once; where another comes,
+        // they are taken one by one, which makes it one of the two.
+        for (; x + 8 <= W; x += 8)
+            if (!EightOfTwo(row + x, seen, cells + x))
+                for (int32_t i = x; i < x + 8; ++i) cells[i] = cellOf(row[i]);
+#endif
+        for (; x < W; ++x) cells[x] = cellOf(row[x]);
     }
     if (Terminated()) return false;
 

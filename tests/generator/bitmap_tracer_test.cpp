@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/colors.h"
 #include "generator/bitmap_tracer.h"
 #include "generator/traced_curve_fitting.h"
 #include "geometry/curve_intersections.h"
@@ -186,28 +187,45 @@ TEST(BitmapTracer, PixelTraceRasterisesBackPixelForPixel) {
 TEST(BitmapTracer, PixelTraceOfNoiseAtRowLengthsAroundWords) {
     // The grid steps handle rows eight cells at a time: every row length around a
     // multiple of eight, with noise (diagonal touches, one-pixel holes, ink on every
-    // border), must still trace back to the very pixels.
+    // border), must still trace back to the very pixels. The pixels take two colours,
+    // as a drawn cell has, or many, as a scanned one has: greys on both sides of the
+    // threshold, translucent and coloured ink; a pixel is ink where its lightness is at
+    // most the threshold (128).
+    struct Palette {
+        std::vector<QRgb> Inkish, Paperish;
+    };
+    const std::vector<Palette> palettes = {
+        {{0xFF000000u}, {0xFFFFFFFFu}},
+        {{0xFF000000u, 0xFF7F7F7Fu, 0xC0101010u, 0xFF203080u}, {0xFFFFFFFFu, 0xFF818181u, 0x40000000u, 0xFFF0E0A0u}},
+    };
     std::mt19937 random(11);
     std::vector<int> widths;
     for (int W = 1; W <= 18; ++W) widths.push_back(W);
     for (int W : {23, 24, 25, 31, 32, 33, 63, 64, 65}) widths.push_back(W);
-    for (const int W : widths) {
-        for (const int H : {1, 2, 7, 9}) {
-            for (const int density : {30, 55, 85}) {
-                QImage image(W, H, QImage::Format_ARGB32);
-                for (int y = 0; y < H; ++y)
-                    for (int x = 0; x < W; ++x)
-                        image.setPixel(x, y, int(random() % 100) < density ? 0xFF000000u : 0xFFFFFFFFu);
-                TBitmapToContours tracer;
-                UnitPlacement(tracer);
-                tracer.SetPixelTrace(true);
-                const TTraceResult r = Trace(tracer, image);
-                ASSERT_TRUE(r.Fired);
-                const QImage back = Rasterise(r.Contours, W, H);
-                for (int y = 0; y < H; ++y)
-                    for (int x = 0; x < W; ++x)
-                        ASSERT_EQ(IsInk(back, x, y), IsInk(image, x, y))
-                            << W << "x" << H << " density " << density << " at " << x << "," << y;
+    for (size_t p = 0; p < palettes.size(); ++p) {
+        const Palette& palette = palettes[p];
+        for (const int W : widths) {
+            for (const int H : {1, 2, 7, 9}) {
+                for (const int density : {30, 55, 85}) {
+                    QImage image(W, H, QImage::Format_ARGB32);
+                    for (int y = 0; y < H; ++y)
+                        for (int x = 0; x < W; ++x) {
+                            const std::vector<QRgb>& colours =
+                                int(random() % 100) < density ? palette.Inkish : palette.Paperish;
+                            image.setPixel(x, y, colours[random() % colours.size()]);
+                        }
+                    TBitmapToContours tracer;
+                    UnitPlacement(tracer);
+                    tracer.SetPixelTrace(true);
+                    const TTraceResult r = Trace(tracer, image);
+                    ASSERT_TRUE(r.Fired);
+                    const QImage back = Rasterise(r.Contours, W, H);
+                    for (int y = 0; y < H; ++y)
+                        for (int x = 0; x < W; ++x)
+                            ASSERT_EQ(IsInk(back, x, y), AlphaColorLightness(image.pixel(x, y)) <= 128)
+                                << "palette " << p << ", " << W << "x" << H << " density " << density << " at " << x
+                                << "," << y;
+                }
             }
         }
     }
