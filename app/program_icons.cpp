@@ -118,6 +118,7 @@ QPainterPath OutlinePath(const char* aData) {
         return negative ? -value : value;
     };
     for (skip(); *p; skip()) {
+        const char* const stepStart = p;
         if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))
             command = *p++;
         else if (command == 'M' || command == 'm')
@@ -170,6 +171,7 @@ QPainterPath OutlinePath(const char* aData) {
         default:
             return path;  // the pictures above hold nothing else
         }
+        if (p == stepStart) return path;  // a character no step reads
         previous = command;
     }
     return path;

@@ -5,11 +5,12 @@
 // the cells the worker cut from the same pages (written as PBM, one potrace process
 // for all of them). Reports the CPU time of each, their ratio, the time per page and
 // how the generation's wall time divides between the pages and the finishing.
-// The argument is the cores the generation may run on: the process's affinity is
-// narrowed to that many of the cores it was given (the last ones, so that 1 and 2 are
+// The argument is the cores the generation may run on: the calling thread's affinity
+// is narrowed to that many of the cores it was given (the last ones, so that 1 and 2 are
 // the timing cores 7 and 6-7 of an eight-core machine) while the worker starts, and the
 // worker and the threads that measure optical pairs keep it (they are as many as the
-// cores they may use). Each round reports its wall time and the ratio of that wall time
+// cores they may use); threads started before, such as the deferred-freeing and timer
+// threads, keep every core. Each round reports its wall time and the ratio of that wall time
 // to potrace's CPU time, potrace run on every core given, as for every argument.
 // The program's character data is loaded as at start-up (the accented-letter passes of
 // the optical side bearings need the scripts), and the timed runs throttle their

@@ -54,9 +54,9 @@ void TKerningConverter::GPOSToKern(TOpenTypeFeatureSet& aFeatureSet, TTableKern&
             for (int32_t p = 0; p < subTable->Items().Count(); ++p) {
                 const TGPOSPair& pair = *subTable->Items().Items(p);
                 if (pair.IsInvalid()) continue;
-                TOTGPOSValue first, second;
-                pair.DefaultValues(first, second);
-                const int16_t value = first.XAdvance();
+                TOTGPOSValue firstValue, secondValue;
+                pair.DefaultValues(firstValue, secondValue);
+                const int16_t value = firstValue.XAdvance();
                 if (value == 0) continue;
                 for (const TGlyphContainer* first : pair.ClassFirst()->Glyphs()) {
                     if (!Encoded(first)) continue;

@@ -54,13 +54,6 @@ int32_t MarkedRange(const TGPOSValueLayers& aLayers)
 
 // --- TGPOSPair ----------------------------------------------------------------------
 
-namespace {
-
-// The device bits of a ValueFormat: such a record needs the layers' deltas.
-constexpr uint16_t kDeviceFormatBits = 0x00F0;
-
-} // namespace
-
 TGPOSPair::TGPOSPair(TOpenTypeFeatureSet* aFeatureSet, TGlyphClass* aLeft, TGlyphClass* aRight)
     : TAbstractFeatureSetObject(aFeatureSet), fClassFirst(aLeft), fClassSecond(aRight)
 {
@@ -190,7 +183,7 @@ void TGPOSPair::ReadValueRecords(TByteCursor& aCursor, TByteCursor aParent, uint
 void TGPOSPair::WriteValueRecords(TStream& aStream, uint16_t aFormat1, uint16_t aFormat2,
                                   TTableOptimizer& aOptimizer) const
 {
-    if (!MadeLayers() && ((aFormat1 | aFormat2) & kDeviceFormatBits) == 0) {
+    if (!MadeLayers() && ((aFormat1 | aFormat2) & kValueFormatDeviceBits) == 0) {
         WriteValueFields(aStream, aFormat1, fValueMaster ? fValueFirst.Value() : TOTGPOSValue());
         WriteValueFields(aStream, aFormat2, fValueMaster ? fValueSecond.Value() : TOTGPOSValue());
         return;

@@ -16,8 +16,6 @@ namespace {
 constexpr otspec::TValueFormat kValueFields[] = {vfXPlacement, vfYPlacement, vfXAdvance, vfYAdvance};
 constexpr otspec::TValueFormat kDeviceFields[] = {vfXPlaDevice, vfYPlaDevice, vfXAdvDevice, vfYAdvDevice};
 
-constexpr uint16_t kDeviceBits = 0x00F0;
-
 } // namespace
 
 void WriteValueFields(TStream& aStream, uint16_t aFormat, const TOTGPOSValue& aValue) {
@@ -55,7 +53,7 @@ uint32_t StoreFieldVariation(TStream& aStream, otspec::TValueFormat aDevice, con
 void WriteValueRecord(TStream& aStream, uint16_t aFormat, TGPOSValueLayers& aLayers, TTableOptimizer& aOptimizer) {
     const TGPOSValueLayerMasterPrimary* defaultLayer = aLayers.DefaultMaster();
     WriteValueFields(aStream, aFormat, defaultLayer ? defaultLayer->Value() : TOTGPOSValue());
-    if ((aFormat & kDeviceBits) == 0) return;
+    if ((aFormat & kValueFormatDeviceBits) == 0) return;
     TFontContainer& font = aLayers.FontContainer();
     TItemVariationStore& store = font.ItemVariationStore();
     TVariationSourceMemo own;

@@ -23,6 +23,9 @@ class TGPOSValueHeaders;
 class TGPOSValueLayers;
 class TItemVariationStore;
 
+// The ValueFormat bits of the four device offsets (XPlaDevice ... YAdvDevice).
+constexpr uint16_t kValueFormatDeviceBits = 0x00F0;
+
 // One value record of aLayers in aFormat at the stream's position; device offsets are
 // queued in aOptimizer (placeholders until its ProcessAll). The layers' delta headers are
 // asked for only when aFormat has a device bit, once for the whole record, from the memo
