@@ -23,6 +23,7 @@
 #include "glyph/composite_member.h"
 #include "glyph/outline_owners.h"
 #include "glyph/path_data.h"
+#include "platform/pooled_object.h"
 #include "platform/small_owner_list.h"
 #include "platform/streams.h"
 
@@ -136,7 +137,10 @@ public:
     TBaseLayer* GetLayer() const;
 };
 
-class TOutlinePath final : public TOutlineElement {
+// Paths and components come from a pool per class (platform/pooled_object.h): a font
+// document holds one or more per glyph, made by the thousand when a font is read or
+// copied for export and freed together.
+class TOutlinePath final : public TOutlineElement, public TPooledObject<TOutlinePath> {
 public:
     // A path with an empty, closed contour of aBezierCurve that owns its points.
     TOutlinePath(TOutlineElements* aParent, TBezierCurve aBezierCurve);
@@ -174,7 +178,7 @@ private:
     mutable TContour fContour;
 };
 
-class TOutlineComponent final : public TOutlineElement {
+class TOutlineComponent final : public TOutlineElement, public TPooledObject<TOutlineComponent> {
 public:
     // A component with a default member.
     explicit TOutlineComponent(TOutlineElements* aParent);
