@@ -1,6 +1,8 @@
 #include "variations/item_variation_store.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 #include "fontdata/font_data_types.h"
 #include "fontdata/warning_collector.h"
@@ -711,16 +713,60 @@ void TItemVariationStore::PrepareEntries()
     }
 }
 
-void TItemVariationStore::PlaceEntry(TItemVariationOptimizeEntry& aEntry)
+namespace {
+
+// The rows of a store's subtables by their values, so that an entry finds a row equal to
+// its own without comparing it with every row. Rows are taken in as they are met: the
+// first of equal rows is the one found, as a search from the front would find it.
+class TRowsByValue {
+public:
+    explicit TRowsByValue(const TItemVariationDataSubtables& aSubtables) : fSubtables(aSubtables) {}
+
+    // The first row of subtable aOuter equal to aRow, or -1.
+    int32_t Find(int32_t aOuter, const TIntegerList& aRow)
+    {
+        if (static_cast<size_t>(aOuter) >= fTaken.size())
+            fTaken.resize(static_cast<size_t>(aOuter) + 1, 0);
+        const TDeltaSets& rows = fSubtables.Items(aOuter)->DeltaSets;
+        for (int32_t& taken = fTaken[static_cast<size_t>(aOuter)]; taken < rows.Count(); ++taken)
+            if (Lookup(aOuter, *rows.Items(taken)) < 0)
+                fRows.emplace(Hash(aOuter, *rows.Items(taken)), std::make_pair(aOuter, taken));
+        return Lookup(aOuter, aRow);
+    }
+
+private:
+    static uint64_t Hash(int32_t aOuter, const TIntegerList& aRow)
+    {
+        uint64_t h = 0xcbf29ce484222325ULL ^ static_cast<uint32_t>(aOuter);
+        for (int32_t v : aRow)
+            h = (h ^ static_cast<uint32_t>(v)) * 0x100000001b3ULL;
+        return h ^ (static_cast<uint64_t>(aRow.Count()) << 32);
+    }
+
+    int32_t Lookup(int32_t aOuter, const TIntegerList& aRow) const
+    {
+        const auto [first, last] = fRows.equal_range(Hash(aOuter, aRow));
+        for (auto it = first; it != last; ++it)
+            if (it->second.first == aOuter && fSubtables.Items(aOuter)->DeltaSets.Items(it->second.second)->Matches(aRow))
+                return it->second.second;
+        return -1;
+    }
+
+    const TItemVariationDataSubtables& fSubtables;
+    std::unordered_multimap<uint64_t, std::pair<int32_t, int32_t>> fRows;
+    std::vector<int32_t> fTaken;
+};
+
+void PlaceEntry(TItemVariationDataSubtables& aSubtables, TRowsByValue& aRows, TItemVariationOptimizeEntry& aEntry)
 {
-    int32_t outer = fItemVariationDataSubtables->FindByOuterIndexAndShortDeltaCount(aEntry);
+    int32_t outer = aSubtables.FindByOuterIndexAndShortDeltaCount(aEntry);
     if (outer < 0) {
         auto subtable = std::make_unique<TItemVariationDataSubtable>();
         subtable->RegionIndexes.Assign(aEntry.fRegionIndexes);
-        outer = fItemVariationDataSubtables->Add(std::move(subtable));
+        outer = aSubtables.Add(std::move(subtable));
     }
-    TItemVariationDataSubtable& subtable = *fItemVariationDataSubtables->Items(outer);
-    const int32_t inner = subtable.FindEqualSet(aEntry.fDeltaSet);
+    TItemVariationDataSubtable& subtable = *aSubtables.Items(outer);
+    const int32_t inner = aRows.Find(outer, aEntry.fDeltaSet);
     if (inner >= 0) {
         aEntry.fConnectedDeltaSet = subtable.DeltaSets.Items(inner);
     } else {
@@ -729,30 +775,34 @@ void TItemVariationStore::PlaceEntry(TItemVariationOptimizeEntry& aEntry)
     }
 }
 
-void TItemVariationStore::AssignValueRecord(TItemVariationOptimizeEntry& aEntry)
-{
-    for (int32_t o = 0; o < fItemVariationDataSubtables->Count(); ++o) {
-        const TDeltaSets& rows = fItemVariationDataSubtables->Items(o)->DeltaSets;
-        for (int32_t i = 0; i < rows.Count(); ++i)
-            if (rows.Items(i) == aEntry.fConnectedDeltaSet) {
-                if (o > 0xFFFE || i > 0xFFFF)
-                    throw EWriteError(QStringLiteral("The item variation store is full"));
-                aEntry.fValueRecord->deltaSetOuterIndex = static_cast<uint16_t>(o);
-                aEntry.fValueRecord->deltaSetInnerIndex = static_cast<uint16_t>(i);
-                return;
-            }
-    }
-    throw FontException(QStringLiteral("Could not find variation value record info!"));
-}
+} // namespace
 
 void TItemVariationStore::ProcessCollectedEntries()
 {
     PrepareEntries();
-    for (const auto& entry : *fItemVariationOptimizeEntries)
-        PlaceEntry(*entry);
+    {
+        TRowsByValue rows(*fItemVariationDataSubtables);
+        for (const auto& entry : *fItemVariationOptimizeEntries)
+            PlaceEntry(*fItemVariationDataSubtables, rows, *entry);
+    }
     fItemVariationDataSubtables->MergeAndOptimize();
-    for (const auto& entry : *fItemVariationOptimizeEntries)
-        AssignValueRecord(*entry);
+    // Rows keep their objects through merging; each entry's row is found by its address.
+    std::unordered_map<const TDeltaSet*, std::pair<int32_t, int32_t>> positions;
+    for (int32_t o = 0; o < fItemVariationDataSubtables->Count(); ++o) {
+        const TDeltaSets& rows = fItemVariationDataSubtables->Items(o)->DeltaSets;
+        for (int32_t i = 0; i < rows.Count(); ++i)
+            positions.emplace(rows.Items(i), std::make_pair(o, i));
+    }
+    for (const auto& entry : *fItemVariationOptimizeEntries) {
+        const auto found = positions.find(entry->fConnectedDeltaSet);
+        if (found == positions.end())
+            throw FontException(QStringLiteral("Could not find variation value record info!"));
+        const auto [o, i] = found->second;
+        if (o > 0xFFFE || i > 0xFFFF)
+            throw EWriteError(QStringLiteral("The item variation store is full"));
+        entry->fValueRecord->deltaSetOuterIndex = static_cast<uint16_t>(o);
+        entry->fValueRecord->deltaSetInnerIndex = static_cast<uint16_t>(i);
+    }
 }
 
 void TItemVariationStore::LoadFromStream(TStream& aStream, int32_t aAxesCount)

@@ -181,8 +181,6 @@ public:
 
 private:
     void PrepareEntries();
-    void PlaceEntry(TItemVariationOptimizeEntry& aEntry);
-    void AssignValueRecord(TItemVariationOptimizeEntry& aEntry);
 
     std::unique_ptr<TVariationRegionList> fVariationRegionList;
     std::unique_ptr<TItemVariationDataSubtables> fItemVariationDataSubtables;

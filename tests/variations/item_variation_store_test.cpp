@@ -5,6 +5,8 @@
 
 #include <QTemporaryDir>
 
+#include <iterator>
+
 #include "font_file_tables.h"
 #include "designspace/font_masters.h"
 #include "support/python_reference.h"
@@ -125,6 +127,43 @@ TEST(ItemVariationStore, CollectedEntriesWithCrossedWordNeedsEndInOneSubtable)
     EXPECT_EQ(store.GetDelta(TVarTuple{1}, 0, 1), 300);
     EXPECT_EQ(store.GetDelta(TVarTuple{1}, 0, 0), 5);
     EXPECT_EQ(store.GetDelta(TVarTuple{-1}, 0, 1), 5);
+}
+
+TEST(ItemVariationStore, CollectedEntriesShareRowsAlreadyInTheStore)
+{
+    // Rows merged before the entries are collected are found like the entries' own: an
+    // equal row is shared (the first of equal ones), another is added once.
+    TItemVariationStore store;
+    store.ForceRegion(Region({0}, {1}, {1}));
+    TItemVariationDataSubtable s;
+    s.RegionIndexes.Add(0);
+    TDeltaSet* row = s.AddDeltaSet();
+    row->Add(5);
+    TVarValueRecord first;
+    store.MergeVariation(s, first);
+    row->SetItem(0, 7);
+    TVarValueRecord second;
+    store.MergeVariation(s, second);
+    ASSERT_EQ(second.deltaSetInnerIndex, 1);
+    // A second row of 7, put there by hand, is not the one shared.
+    store.ItemVariationDataSubtables()[0]->AddDeltaSet()->Add(7);
+    const struct {
+        int32_t Delta;
+        int32_t Inner;
+    } cases[] = {{7, 1}, {9, 3}, {9, 3}, {5, 0}, {-7, 4}, {7, 1}};
+    for (const auto& c : cases)
+        store.CollectVariation(Entry({0}, {c.Delta}));
+    store.ProcessCollectedEntries();
+    ASSERT_EQ(store.ItemVariationDataSubtables().Count(), 1);
+    EXPECT_EQ(store.ItemVariationDataSubtables()[0]->DeltaSets.Count(), 5);
+    const auto& entries = store.ItemVariationOptimizeEntries();
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        const TVarValueRecord& rec = *entries[static_cast<int32_t>(k)]->fValueRecord;
+        EXPECT_EQ(rec.deltaSetOuterIndex, 0);
+        EXPECT_EQ(rec.deltaSetInnerIndex, cases[k].Inner);
+        EXPECT_EQ(store.GetDelta(TVarTuple{1}, rec.deltaSetOuterIndex, rec.deltaSetInnerIndex), cases[k].Delta);
+    }
 }
 
 TEST(ItemVariationStore, PackingGroupsMergesAndOrdersColumns)
