@@ -89,9 +89,13 @@ void TCharacterRaster::MatchNearestOn(TProfilePoints& aOwnPoints, const TProfile
                                       double aOffset, double aLimit, std::vector<TNearest>& aNearest)
 {
     const int32_t count = static_cast<int32_t>(aOwnPoints.Y.size());
-    aNearest.assign(static_cast<size_t>(count), TNearest{});
     const int32_t n = static_cast<int32_t>(aOtherPoints.Y.size());
-    if (n == 0 || count == 0) return;
+    if (n == 0 || count == 0) {
+        aNearest.assign(static_cast<size_t>(count), TNearest{});
+        return;
+    }
+    // Every point's entry is written below, found or not.
+    aNearest.resize(static_cast<size_t>(count));
     const int32_t* otherX = aOtherPoints.X.data();
     const int32_t* otherY = aOtherPoints.Y.data();
     const int32_t blocks = static_cast<int32_t>(aOtherPoints.BlockMinX.size());
@@ -159,7 +163,7 @@ void TCharacterRaster::MatchNearestOn(TProfilePoints& aOwnPoints, const TProfile
         // No column of aOther coming as close as the best so far, no point can.
         const double nearAll = nearColumns(minX, maxX);
         if (nearAll * nearAll > best) {
-            if (bestIndex >= 0) aNearest[static_cast<size_t>(i)] = {bestIndex, std::sqrt(best)};
+            aNearest[static_cast<size_t>(i)] = bestIndex >= 0 ? TNearest{bestIndex, std::sqrt(best)} : TNearest{};
             continue;
         }
         // Every point of block b, unless none can come as close as the best so far;
@@ -229,7 +233,10 @@ void TCharacterRaster::MatchNearestOn(TProfilePoints& aOwnPoints, const TProfile
             if (!searchBlock(b, true)) break;
         for (int32_t b = startBlock - 1; b >= 0; --b)
             if (!searchBlock(b, false)) break;
-        if (bestIndex < 0) continue;
+        if (bestIndex < 0) {
+            aNearest[static_cast<size_t>(i)] = TNearest{};
+            continue;
+        }
         aOwnPoints.Hint[static_cast<size_t>(i)] = bestIndex;
         aNearest[static_cast<size_t>(i)] = {bestIndex, std::sqrt(best)};
     }
@@ -535,6 +542,20 @@ TPairMetrics TCharacterRaster::CalculateOpticalDistanceApart(const TCharacterRas
     right.fActualHeight = aChar.fActualHeight;
     right.fOutlineWidth = aChar.fOutlineWidth;
     right.fPointsLeft = std::make_shared<TProfilePoints>(*aChar.fPointsLeft);
+    // The copies' hints point into the profiles of other partners or nowhere: every
+    // point without one starts from the facing point of its own row, if any.
+    auto hintSameRows = [](TProfilePoints& aOwn, const TProfilePoints& aFacing) {
+        const int32_t n = static_cast<int32_t>(aFacing.Y.size());
+        const int32_t rows = static_cast<int32_t>(aFacing.FirstAtRow.size());
+        for (size_t i = 0; i < aOwn.Y.size(); ++i) {
+            const int32_t y = aOwn.Y[i];
+            if (aOwn.Hint[i] >= 0 || y < 0 || y >= rows) continue;
+            const int32_t k = aFacing.FirstAtRow[static_cast<size_t>(y)];
+            if (k < n && aFacing.Y[static_cast<size_t>(k)] == y) aOwn.Hint[i] = k;
+        }
+    };
+    hintSameRows(*right.fPointsLeft, *left.fPointsRight);
+    hintSameRows(*left.fPointsRight, *right.fPointsLeft);
     return left.CalculateOpticalDistance(right, aScaleFactor, 0, 0, aFaultFactor1, 0);
 }
 
