@@ -257,6 +257,7 @@ public:
     TGlyphContainerFlags GetFlags() const override { return fFlags; }
     bool GetAutoAttach() const override { return fAutoAttach; }
     TGlyphContainerStates LayersHasChangingDependancy() override { return fLayers.HasChangingDependancy(); }
+    bool LayersUseChangingGlyph() override { return fLayers.UsesChangingGlyph(); }
     double DefaultMasterHorDiff() const override;
     QString GlyphExpression(TExpressionDestination aDestination) const override;
     void SetGlyphExpression(TExpressionDestination aDestination, const QString& aExpression) override;

@@ -223,6 +223,7 @@ public:
     }
     bool ContainsScaledComponent() const { return fElements.ContainsScaledComponent(); }
     TGlyphContainerStates HasChangingDependancy() const { return fElements.HasChangingDependancy(); }
+    bool UsesChangingGlyph() const { return fElements.UsesChangingGlyph(); }
     bool HasChangedDependancy() const { return fElements.HasChangedDependancy(); }
     // Asks the element list; a reported change is passed on through Changed.
     bool HasMemberChanges();

@@ -474,6 +474,10 @@ TGlyphContainerStates TGlyphLayers::HasChangingDependancy() const {
     return result;
 }
 
+bool TGlyphLayers::UsesChangingGlyph() const {
+    return Any([](TGlyphLayerMaster& l) { return l.Outline()->UsesChangingGlyph(); });
+}
+
 bool TGlyphLayers::HasComponentsMarkedForDeletion() const {
     return Any([](TGlyphLayerMaster& l) {
         return l.Outline()->HasComponentsMarkedForDeletion() ||

@@ -149,6 +149,7 @@ public:
     bool ContainsScaledComponent() const;
     bool HasChangedDependancy() const;
     TGlyphContainerStates HasChangingDependancy() const;
+    bool UsesChangingGlyph() const;
     bool HasComponentsMarkedForDeletion() const;
     bool HasMemberChanges();
     bool HasTags() const;

@@ -350,7 +350,7 @@ int32_t TCustomMetricsFont::ProcessLinkedMetrics()
             TCustomMetricsGlyph* glyph = MetricsGlyphAt(i);
             if (!glyph || !glyph->GetStates().Contains(gsChanging)) continue;
             // A glyph waits until every glyph it is built from is done.
-            if (glyph->LayersHasChangingDependancy().Contains(gsChanging)) continue;
+            if (glyph->LayersUseChangingGlyph()) continue;
             glyph->UpdateLinkedMetrics(glyph->HasMemberChanges());
             glyph->DoStateChange({gsChanged}, {gsChanging});
             ++updated;

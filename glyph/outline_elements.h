@@ -416,6 +416,8 @@ public:
     bool UsesGlyph(int32_t aGlyphIndex) const;
     bool HasChangedDependancy() const;
     TGlyphContainerStates HasChangingDependancy() const;
+    // Whether HasChangingDependancy would hold gsChanging: the same walk, ended at the first such glyph.
+    bool UsesChangingGlyph() const;
     bool HasMemberChanges();
     bool ContainsMarkedComponent() const;
     void ComponentsAutoAttach();

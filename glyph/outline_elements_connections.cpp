@@ -86,6 +86,18 @@ TGlyphContainerStates TOutlineElements::HasChangingDependancy() const {
     return states;
 }
 
+bool TOutlineElements::UsesChangingGlyph() const {
+    for (int32_t i = 0; i < Count(); ++i) {
+        const TOutlineComponent* c = Items(i)->AsComponent();
+        TCustomGlyphContainer* g = c ? c->Component().fGlyph : nullptr;
+        if (!g) continue;
+        if (g->GetStates().Contains(gsChanging)) return true;
+        const TComponentExpansion expansion(g);
+        if (expansion.Allowed() && g->LayersUseChangingGlyph()) return true;
+    }
+    return false;
+}
+
 bool TOutlineElements::HasMemberChanges() {
     bool changed = false;
     // Every glyph is asked, so each records its answer.

@@ -70,6 +70,8 @@ public:
     virtual bool HasMemberChanges() = 0;
     // What the glyph's layer stack reports of the glyphs it depends on.
     virtual TGlyphContainerStates LayersHasChangingDependancy() = 0;
+    // Whether that report holds gsChanging; a stack may end its walk at the first such glyph.
+    virtual bool LayersUseChangingGlyph() { return LayersHasChangingDependancy().Contains(gsChanging); }
     // The pending horizontal difference of the default master layer's metrics.
     virtual double DefaultMasterHorDiff() const = 0;
 
