@@ -110,6 +110,36 @@ TEST(OutlineElementsConnectionsTest, InitCompositeConnections) {
     EXPECT_TRUE(list[1]->AsPath());
 }
 
+// The yes-or-no question the linked metrics ask ends its walk at the first glyph still
+// changing, and answers what the collected states say of gsChanging.
+TEST(OutlineElementsConnectionsTest, UsesChangingGlyphAgreesWithCollectedStates) {
+    struct TCase {
+        TGlyphContainerStates FirstStates, FirstLayers, SecondStates, SecondLayers;
+        bool Expected;
+    };
+    const TCase cases[] = {
+        {{}, {}, {}, {}, false},
+        {{gsOutlineChanged}, {gsOutlineChanged}, {}, {gsOutlineChanged}, false},
+        {{gsChanging}, {}, {}, {}, true},                  // the first component itself
+        {{}, {}, {gsChanging}, {}, true},                  // the second one
+        {{}, {}, {gsOutlineChanged}, {gsChanging}, true},  // deeper in the second's tree
+    };
+    for (const TCase& t : cases) {
+        TTestFont font;
+        auto* first = font.Add("A");
+        auto* second = font.Add("B");
+        TOutlineElements& list = font.Add("C")->Elements();
+        AddComponentOf(list, first);
+        AddComponentOf(list, second);
+        first->fStates = t.FirstStates;
+        first->fLayerStates = t.FirstLayers;
+        second->fStates = t.SecondStates;
+        second->fLayerStates = t.SecondLayers;
+        EXPECT_EQ(list.UsesChangingGlyph(), t.Expected);
+        EXPECT_EQ(list.HasChangingDependancy().Contains(gsChanging), t.Expected);
+    }
+}
+
 TEST(OutlineElementsConnectionsTest, DependencyQuestions) {
     TTestFont font;
     auto* a = font.Add("A");
