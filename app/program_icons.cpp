@@ -250,8 +250,11 @@ class TVectorIconEngine : public QIconEngine {
 public:
     explicit TVectorIconEngine(TIconPicture aPicture) : fPicture(std::move(aPicture)) {}
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        if (mode == QIcon::Disabled) painter->setOpacity(0.4);
+        // The caller's painter goes on drawing after the icon: leave its state as it came.
+        painter->save();
+        if (mode == QIcon::Disabled) painter->setOpacity(painter->opacity() * 0.4);
         DrawPicture(painter, rect, fPicture);
+        painter->restore();
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         QPixmap pixmap(size);

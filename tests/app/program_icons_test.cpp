@@ -101,4 +101,12 @@ TEST_F(WidgetTest, ProgramIconsDrawWhatTheirSvgPicturesDraw) {
         QSvgRenderer(icons[1].second).render(&painter, QRectF(0, 0, 24, 24));
     }
     EXPECT_EQ(pixmap, expected);
+    // What the caller draws after a disabled icon keeps the painter's own state.
+    QImage after = Canvas(16);
+    {
+        QPainter painter(&after);
+        painter.setOpacity(0.5);
+        icons[1].first.paint(&painter, QRect(0, 0, 16, 16), Qt::AlignCenter, QIcon::Disabled);
+        EXPECT_EQ(painter.opacity(), 0.5);
+    }
 }
