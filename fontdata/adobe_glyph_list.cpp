@@ -135,9 +135,13 @@ size_t SlotCount(size_t aCount)
 void TGlyphNames::RebuildNameIndex(const std::vector<uint32_t>* aHashes)
 {
     MakeEveryEntry();
+    fNamesIndexed = 0;
+    if (fGlyphNames.size() > TNameSlot::kMaxEntries) {
+        DropNameIndex();
+        return;
+    }
     fNameSlots.assign(SlotCount(fGlyphNames.size()), TNameSlot{});
     UseOwnSlots();
-    fNamesIndexed = 0;
     const bool hashed = aHashes && aHashes->size() == fGlyphNames.size();
     for (size_t i = 0; i < fGlyphNames.size(); ++i)  // walking forward, the first one wins
         IndexName(static_cast<int>(i), hashed ? (*aHashes)[i] : NameHash(fGlyphNames[i]->GlyphName));
@@ -158,13 +162,15 @@ void TGlyphNames::IndexName(int aIndex, uint32_t aHash)
         UseOwnSlots();
     }
     if (Crowded(fNamesIndexed + 1, fNameSlots.size())) {
+        // A slot keeps only the top of its hash: the place in the larger table comes from
+        // the name again.
         std::vector<TNameSlot> slots(SlotCount(fNamesIndexed + 1));
         const size_t mask = slots.size() - 1;
         for (const TNameSlot& s : fNameSlots) {
-            if (s.Index < 0)
+            if (s.Empty())
                 continue;
-            size_t at = s.Hash & mask;
-            while (slots[at].Index >= 0)
+            size_t at = NameHash(fGlyphNames[s.Index()]->GlyphName) & mask;
+            while (!slots[at].Empty())
                 at = (at + 1) & mask;
             slots[at] = s;
         }
@@ -175,11 +181,19 @@ void TGlyphNames::IndexName(int aIndex, uint32_t aHash)
     const uint32_t hash = aHash;
     const size_t mask = fNameSlots.size() - 1;
     size_t at = hash & mask;
-    for (; fNameSlots[at].Index >= 0; at = (at + 1) & mask)
-        if (fNameSlots[at].Hash == hash && fGlyphNames[static_cast<size_t>(fNameSlots[at].Index)]->GlyphName == name)
+    for (; !fNameSlots[at].Empty(); at = (at + 1) & mask)
+        if (fNameSlots[at].Tags(hash) && fGlyphNames[fNameSlots[at].Index()]->GlyphName == name)
             return;
-    fNameSlots[at] = {hash, aIndex};
+    fNameSlots[at] = TNameSlot::Of(hash, static_cast<size_t>(aIndex));
     ++fNamesIndexed;
+}
+
+void TGlyphNames::DropNameIndex()
+{
+    fNameSlots.clear();
+    UseOwnSlots();
+    fNamesIndexed = 0;
+    fNameIndexValid = false;
 }
 
 int TGlyphNames::FindName(const QString& aName) const
@@ -189,13 +203,13 @@ int TGlyphNames::FindName(const QString& aName) const
     const uint32_t hash = NameHash(aName);
     const size_t mask = fSlotCount - 1;
     // A prepared index is read as it stands: an entry index outside the list ends the search.
-    for (size_t at = hash & mask, probes = 0; fSlots[at].Index >= 0 && probes < fSlotCount;
+    for (size_t at = hash & mask, probes = 0; !fSlots[at].Empty() && probes < fSlotCount;
          at = (at + 1) & mask, ++probes) {
-        const size_t index = static_cast<size_t>(fSlots[at].Index);
+        const size_t index = fSlots[at].Index();
         if (index >= static_cast<size_t>(GetCount()))
             return -1;
-        if (fSlots[at].Hash == hash && Entry(index)->GlyphName == aName)
-            return fSlots[at].Index;
+        if (fSlots[at].Tags(hash) && Entry(index)->GlyphName == aName)
+            return static_cast<int>(index);
     }
     return -1;
 }
@@ -213,7 +227,9 @@ void TGlyphNames::AddName(int32_t aCodepoint, const QString& aName, bool aOverri
     fOwned.push_back(std::make_unique<TGlyphName>(aCodepoint, aName));
     fGlyphNames.push_back(fOwned.back().get());
     fSortedByCodepoint = false;
-    if (fNameIndexValid)
+    if (fNameIndexValid && fGlyphNames.size() > TNameSlot::kMaxEntries)
+        DropNameIndex();
+    else if (fNameIndexValid)
         IndexName(static_cast<int>(fGlyphNames.size()) - 1, NameHash(aName));
 }
 
@@ -245,8 +261,8 @@ void TGlyphNames::AddNames(std::vector<TGlyphName> aItems, const std::vector<uin
 bool TGlyphNames::AssignPrepared(size_t aCount, TFillNames aFill, const char* aCodePoints, size_t aStride,
                                  const TNameSlot* aSlots, size_t aSlotCount)
 {
-    const bool fits = GetCount() == 0 && aCount > 0 && aFill && aCodePoints && aSlots && aSlotCount > 0 &&
-                      (aSlotCount & (aSlotCount - 1)) == 0 && !Crowded(aCount, aSlotCount);
+    const bool fits = GetCount() == 0 && aCount > 0 && aCount <= TNameSlot::kMaxEntries && aFill && aCodePoints &&
+                      aSlots && aSlotCount > 0 && (aSlotCount & (aSlotCount - 1)) == 0 && !Crowded(aCount, aSlotCount);
     if (!fits)
         return false;
     Clear();

@@ -45,11 +45,22 @@ public:
     // The hash the name index keeps of a name.
     static uint32_t NameHash(const QString& aName);
 
-    // One slot of the name index: an entry's index beside the hash of its name, -1 in an
-    // empty slot.
+    // One slot of the name index, four bytes: the entry's index plus one in the low
+    // kIndexBits bits (0: an empty slot) and, above them, the top bits of its name's hash,
+    // so that a probe seldom reads an entry of another name. A slot's place comes from the
+    // hash's low bits; a list of more than kMaxEntries names keeps no index (lookups scan).
     struct TNameSlot {
-        uint32_t Hash = 0;
-        int32_t Index = -1;
+        static constexpr int kIndexBits = 20;
+        static constexpr size_t kMaxEntries = (size_t{1} << kIndexBits) - 1;
+        uint32_t Bits = 0;
+        static TNameSlot Of(uint32_t aHash, size_t aIndex)
+        {
+            return {(aHash >> kIndexBits << kIndexBits) | static_cast<uint32_t>(aIndex + 1)};
+        }
+        bool Empty() const { return Bits == 0; }
+        size_t Index() const { return (Bits & kMaxEntries) - 1; }
+        // Whether a name of hash aHash could be the entry's.
+        bool Tags(uint32_t aHash) const { return (Bits ^ aHash) >> kIndexBits == 0; }
     };
     // Gives an empty list aCount entries in code-point order, each name once and none empty
     // (a table prepared at build time), made a block at a time when one of the block is first
@@ -58,8 +69,8 @@ public:
     // aSlots is the name index made at build time for exactly these entries (NameIndex of a
     // list of them), read in place. What aFill reads, aCodePoints and aSlots must outlive the
     // list's use of them, which ends with its first change (every entry is made then). Refused
-    // (false, nothing added) for a list that is not empty, no entries, or an index whose size
-    // is not a power of two that holds the entries.
+    // (false, nothing added) for a list that is not empty, no entries or more than an index
+    // takes, or an index whose size is not a power of two that holds the entries.
     using TFillNames = TEntriesOnDemand<TGlyphName>::TFill;
     bool AssignPrepared(size_t aCount, TFillNames aFill, const char* aCodePoints, size_t aStride,
                         const TNameSlot* aSlots, size_t aSlotCount);
@@ -104,6 +115,8 @@ private:
     // Adds entry aIndex, whose name has aHash, to the index unless an entry before it
     // has the same name.
     void IndexName(int aIndex, uint32_t aHash);
+    // No index: lookups scan (a list too long for the slots' entry indexes).
+    void DropNameIndex();
     // Appends a block of entries; returns the index of its first.
     size_t AppendBlock(std::vector<TGlyphName> aItems);
     // Notes whether the list is still sorted by code point after entries aFirst.. arrived.

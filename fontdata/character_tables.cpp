@@ -21,7 +21,7 @@ namespace {
 // The table is made and read by the same build on the same machine, so its records are
 // in the machine's own byte order; the header's order mark refuses any other.
 constexpr uint32_t kMagic = 0x54434C56;  // "VLCT"
-constexpr uint32_t kVersion = 6;
+constexpr uint32_t kVersion = 7;
 constexpr uint32_t kByteOrderMark = 0x01020304;
 constexpr int kMaxSources = 12;
 
@@ -145,7 +145,7 @@ constexpr uint32_t kRecordSize[skSectionCount] = {
     sizeof(TTextPairRecord),  sizeof(TTextPairRecord),  sizeof(TCanonicalRecord), sizeof(int32_t),
     sizeof(int32_t),          sizeof(TGlyphNames::TNameSlot), sizeof(int32_t),     sizeof(uint8_t)};
 
-static_assert(sizeof(TGlyphNames::TNameSlot) == 8 && alignof(TGlyphNames::TNameSlot) == 4);
+static_assert(sizeof(TGlyphNames::TNameSlot) == 4 && alignof(TGlyphNames::TNameSlot) == 4);
 static_assert(sizeof(TTableHeader) % 4 == 0 && sizeof(TMappingRecord) % 4 == 0 && sizeof(TNameRecord) % 4 == 0 &&
               sizeof(TScriptRecord) % 4 == 0 && sizeof(TBlockRecord) % 4 == 0 && sizeof(TTagRecord) % 4 == 0);
 

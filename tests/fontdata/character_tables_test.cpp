@@ -294,6 +294,16 @@ TEST(CharacterTables, NameIndexAnswersAsAScan) {
         EXPECT_EQ(prepared.GetUnicodeValueBasic(absent), -1) << absent;
         EXPECT_EQ(grown.GetUnicodeValueBasic(absent), -1) << absent;
     }
+    // Names near every name of the list, none in it: each probe that passes a slot's tag is
+    // settled by the entry's name.
+    for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
+        const QString& name = it.key();
+        for (const QString& absent : {name + QLatin1Char('.'), QLatin1Char('_') + name, name.chopped(1) + QLatin1Char('~')}) {
+            ASSERT_EQ(prepared.GetUnicodeValueBasic(absent), -1) << absent.toStdString();
+            ASSERT_EQ(whole.GetUnicodeValueBasic(absent), -1) << absent.toStdString();
+            ASSERT_EQ(grown.GetUnicodeValueBasic(absent), -1) << absent.toStdString();
+        }
+    }
     // The prepared list reads the index the build made in place; a name added afterwards
     // goes into a copy of it, and the table's names are still found.
     TGlyphNames changed;

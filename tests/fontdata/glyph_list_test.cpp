@@ -290,6 +290,37 @@ TEST(GlyphNames, NameLookupFindsTheFirstEntryThroughEveryChange)
     EXPECT_EQ(list.GetUnicodeValueBasic("x"), 1);
 }
 
+// A slot of the name index keeps an entry's index and the top of its name's hash in four
+// bytes: the index comes back whole up to the last a list can have, and only a hash whose top bits are the
+// same passes the slot's tag, whatever its low bits (which choose the slot).
+TEST(GlyphNames, NameSlotKeepsTheIndexAndTheTopOfTheHash)
+{
+    using TSlot = TGlyphNames::TNameSlot;
+    static_assert(sizeof(TSlot) == 4);
+    EXPECT_TRUE(TSlot{}.Empty());
+    const struct {
+        uint32_t Hash;
+        size_t Index;
+        uint32_t Other;  // another hash
+        bool Tags;       // whether the slot passes it
+    } cases[] = {
+        {0x00000000u, 0, 0x000FFFFFu, true},
+        {0xFFFFFFFFu, TSlot::kMaxEntries - 1, 0xFFF00000u, true},
+        {0xFFF00000u, TSlot::kMaxEntries - 1, 0xFFEFFFFFu, false},
+        {0x12345678u, 1, 0x123ABCDEu, true},
+        {0x12345678u, 34727, 0x12245678u, false},
+        {0x80000000u, 65535, 0x00000000u, false},
+        {0x00100000u, 65536, 0x00000000u, false},
+    };
+    for (const auto& c : cases) {
+        const TSlot slot = TSlot::Of(c.Hash, c.Index);
+        EXPECT_FALSE(slot.Empty()) << c.Index;
+        EXPECT_EQ(slot.Index(), c.Index) << c.Index;
+        EXPECT_TRUE(slot.Tags(c.Hash)) << c.Index;
+        EXPECT_EQ(slot.Tags(c.Other), c.Tags) << c.Index;
+    }
+}
+
 TEST(GlyphNames, CarriedListSavesBackToTheSameFile)
 {
     const QByteArray file = FileOfStoredValue(CarriedValue("qzkRIAGLFN"));
