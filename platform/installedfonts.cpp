@@ -2,6 +2,8 @@
 
 #include <QSet>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <fontconfig/fontconfig.h>
 
@@ -40,6 +42,49 @@ void InitFontConfiguration() {
 }
 
 namespace {
+
+using TFontMatch = FcPattern* (*)(FcConfig*, FcPattern*, FcResult*);
+
+// Fontconfig's own FcFontMatch, which the one below stands in front of.
+TFontMatch FontconfigsOwnMatch() {
+    static const TFontMatch own = reinterpret_cast<TFontMatch>(dlsym(RTLD_NEXT, "FcFontMatch"));
+    return own;
+}
+
+// Whether one of aFont's files is aFile, byte for byte.
+bool HasFile(FcPattern* aFont, const FcChar8* aFile) {
+    FcChar8* file = nullptr;
+    for (int i = 0; FcPatternGetString(aFont, FC_FILE, i, &file) == FcResultMatch; ++i)
+        if (std::strcmp(reinterpret_cast<const char*>(file), reinterpret_cast<const char*>(aFile)) == 0) return true;
+    return false;
+}
+
+// Fontconfig's match for a pattern that names one font file, found among the fonts of
+// that file only; null when the pattern names no file or several, or no font has it.
+// The file is the first of fontconfig's criteria, where only a font of that very file
+// scores best, so no other font can win, and the fonts of the file are compared in the
+// same order and by the same criteria after it: the same font, and the same options
+// from it.
+FcPattern* MatchAmongFontsOfFile(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult) {
+    FcChar8* file = nullptr;
+    FcChar8* another = nullptr;
+    if (FcPatternGetString(aPattern, FC_FILE, 0, &file) != FcResultMatch ||
+        FcPatternGetString(aPattern, FC_FILE, 1, &another) != FcResultNoId)
+        return nullptr;
+    FcFontSet* candidates = FcFontSetCreate();
+    if (!candidates) return nullptr;
+    for (FcSetName name : {FcSetSystem, FcSetApplication}) {
+        FcFontSet* fonts = FcConfigGetFonts(aConfig, name);
+        for (int i = 0; fonts && i < fonts->nfont; ++i) {
+            if (!HasFile(fonts->fonts[i], file)) continue;
+            FcPatternReference(fonts->fonts[i]);
+            if (!FcFontSetAdd(candidates, fonts->fonts[i])) FcPatternDestroy(fonts->fonts[i]);
+        }
+    }
+    FcPattern* match = candidates->nfont > 0 ? FcFontSetMatch(aConfig, &candidates, 1, aPattern, aResult) : nullptr;
+    FcFontSetDestroy(candidates);
+    return match;
+}
 
 // The file of every font matching aPattern, each once.
 bool ListFiles(FcPattern* aPattern, QStringList& aFiles) {
@@ -117,6 +162,18 @@ bool InstalledFontFilesOfFullName(const QString& aFullName, QStringList& aFiles)
     return ok;
 }
 
+FcPattern* FontconfigMatch(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult) {
+    const TFontMatch own = FontconfigsOwnMatch();
+    if (own) return own(aConfig, aPattern, aResult);
+    // Not reached where fontconfig is linked as a shared library: the same match by
+    // its documented parts.
+    FcFontSet* sets[2];
+    int count = 0;
+    for (FcSetName name : {FcSetSystem, FcSetApplication})
+        if (FcFontSet* fonts = FcConfigGetFonts(aConfig, name)) sets[count++] = fonts;
+    return FcFontSetMatch(aConfig, sets, count, aPattern, aResult);
+}
+
 bool RefreshFontFolder(const QString& aFolder) {
     if (aFolder.isEmpty()) return false;
     FcConfig* config = FcInitLoadConfig();
@@ -131,3 +188,15 @@ bool RefreshFontFolder(const QString& aFolder) {
 }
 
 } // namespace vellumite
+
+// Qt asks fontconfig for each font engine's options (antialiasing, hinting, sub-pixel
+// order) with a pattern naming the engine's font file, and FcFontMatch compares it with
+// every installed font: about 3 M instructions an engine, on the thread drawing the
+// text. Defined in the program, this FcFontMatch is the one every library in the
+// process calls; a pattern naming one installed file is matched among that file's
+// fonts, everything else by fontconfig's own.
+extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result) {
+    if (p && result)
+        if (FcPattern* match = vellumite::MatchAmongFontsOfFile(config, p, result)) return match;
+    return vellumite::FontconfigMatch(config, p, result);
+}

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <fontconfig/fontconfig.h>
 
-typedef struct _FcConfig FcConfig;
 
 namespace vellumite {
 
@@ -26,6 +26,13 @@ FcConfig* LoadFontConfiguration();
 // asks fontconfig for it: a configuration made current later would replace one already
 // in use.
 void InitFontConfiguration();
+
+// Fontconfig's own FcFontMatch. The program defines FcFontMatch in front of it, for
+// every library in the process: a pattern naming one font file (as Qt's question for
+// a font engine's options does) is matched among the fonts of that file alone, which
+// gives the same answer without comparing every installed font (see installedfonts.cpp);
+// anything else is passed to this.
+FcPattern* FontconfigMatch(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult);
 
 // One installed face of a family: its OS/2 weight class (400 regular, 700 bold)
 // and whether it slants (italic or oblique).

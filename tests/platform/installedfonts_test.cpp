@@ -88,3 +88,96 @@ TEST(FontConfiguration, MadeCurrentOnce) {
     InitFontConfiguration();
     EXPECT_EQ(FcConfigGetCurrent(), first);
 }
+
+namespace {
+
+// A pattern as Qt makes it for a font engine's options: the family, the engine's file
+// and face index, its pixel size, with the configuration's substitutions.
+FcPattern* EngineQuery(FcConfig* aConfig, const FcChar8* aFamily, const FcChar8* aFile, int aIndex, double aPixels) {
+    FcPattern* query = FcPatternCreate();
+    if (aFamily) FcPatternAddString(query, FC_FAMILY, aFamily);
+    if (aFile) {
+        FcPatternAddString(query, FC_FILE, aFile);
+        FcPatternAddInteger(query, FC_INDEX, aIndex);
+    }
+    if (aPixels > 0) FcPatternAddDouble(query, FC_PIXEL_SIZE, aPixels);
+    FcConfigSubstitute(aConfig, query, FcMatchPattern);
+    FcDefaultSubstitute(query);
+    return query;
+}
+
+// FcFontMatch as the program gives it and fontconfig's own agree on aQuery: the same
+// result, and patterns equal in every property.
+void ExpectSameMatch(FcConfig* aConfig, FcPattern* aQuery) {
+    FcResult ourResult = FcResultNoId, ownResult = FcResultNoId;
+    FcPattern* ours = FcFontMatch(aConfig, aQuery, &ourResult);
+    FcPattern* own = FontconfigMatch(aConfig, aQuery, &ownResult);
+    EXPECT_EQ(ourResult, ownResult) << Unparsed(aQuery);
+    ASSERT_EQ(ours != nullptr, own != nullptr) << Unparsed(aQuery);
+    if (ours) {
+        EXPECT_TRUE(FcPatternEqual(ours, own)) << Unparsed(aQuery) << "\n ours: " << Unparsed(ours)
+                                               << "\n own:  " << Unparsed(own);
+        FcPatternDestroy(ours);
+        FcPatternDestroy(own);
+    }
+}
+
+} // namespace
+
+// A pattern naming a font file is matched among that file's fonts only, with the
+// answer fontconfig's own match gives: for every installed font, asked for by its
+// family or another's, at several sizes (faces of one collection file and a variable
+// font's named instances share a file), as an application font, and for patterns that
+// name no file, a file no font has, or two files.
+TEST(FontConfiguration, MatchOfAFontFileAsFontconfigsOwn) {
+    InitFontConfiguration();
+    FcConfig* config = FcConfigGetCurrent();
+    FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_GT(fonts->nfont, 100);
+    const double sizes[] = {9, 11.5, 12, 17, 19, 40};
+    int shared = 0;
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcChar8 *file = nullptr, *family = nullptr, *other = nullptr;
+        int index = 0;
+        ASSERT_EQ(FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file), FcResultMatch);
+        FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family);
+        FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+        FcPatternGetString(fonts->fonts[(i + 1) % fonts->nfont], FC_FAMILY, 0, &other);
+        for (int j = 0; j < fonts->nfont; ++j) {
+            FcChar8* otherFile = nullptr;
+            if (j != i && FcPatternGetString(fonts->fonts[j], FC_FILE, 0, &otherFile) == FcResultMatch &&
+                FcStrCmp(file, otherFile) == 0) {
+                ++shared;
+                break;
+            }
+        }
+        for (const FcChar8* asked : {family, other}) {
+            FcPattern* query = EngineQuery(config, asked, file, index, sizes[i % 6]);
+            ExpectSameMatch(config, query);
+            FcPatternDestroy(query);
+        }
+    }
+    // Files holding several fonts are among them.
+    EXPECT_GT(shared, 0);
+    const FcChar8* dejavu = reinterpret_cast<const FcChar8*>("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const FcChar8* missing = reinterpret_cast<const FcChar8*>("/usr/share/fonts/truetype/dejavu/NoSuchFont.ttf");
+    const FcChar8* sans = reinterpret_cast<const FcChar8*>("Sans Serif");
+    for (FcPattern* query : {EngineQuery(config, sans, nullptr, 0, 12), EngineQuery(config, sans, missing, 0, 12),
+                             EngineQuery(config, nullptr, dejavu, 0, 0)}) {
+        ExpectSameMatch(config, query);
+        FcPatternDestroy(query);
+    }
+    FcPattern* twoFiles = EngineQuery(config, sans, dejavu, 0, 12);
+    FcPatternAddString(twoFiles, FC_FILE, reinterpret_cast<const FcChar8*>("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
+    ExpectSameMatch(config, twoFiles);
+    FcPatternDestroy(twoFiles);
+    // A font of the application set, from a file the system set holds too.
+    FcConfig* withApplicationFont = LoadFontConfiguration();
+    ASSERT_NE(withApplicationFont, nullptr);
+    ASSERT_TRUE(FcConfigAppFontAddFile(withApplicationFont, dejavu));
+    FcPattern* query = EngineQuery(withApplicationFont, reinterpret_cast<const FcChar8*>("DejaVu Sans"), dejavu, 0, 15);
+    ExpectSameMatch(withApplicationFont, query);
+    FcPatternDestroy(query);
+    FcConfigDestroy(withApplicationFont);
+}
