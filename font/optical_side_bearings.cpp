@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 
 #include "font/font_container.h"
 #include "font/font_figures.h"
@@ -126,6 +125,38 @@ void TCharList::AddRange(int32_t aStart, int32_t aEnd)
 }
 
 // ---------------------------------------------------------------------------
+// Pairs measured ahead
+
+struct TOpticalMetrics::TJobAhead {
+    const TCharacterRaster* Left;
+    const TCharacterRaster* Right;
+    TPairMetrics Metrics;
+};
+
+struct TOpticalMetrics::TPairsAhead {
+    bool Started = false;
+    std::vector<TJobAhead> Jobs;
+    // The job of every pair by its glyphs.
+    std::unordered_map<uint64_t, int32_t> Index;
+    // Declared last: its threads stop before the jobs go.
+    std::unique_ptr<TWorkAhead> Work;
+};
+
+class TOpticalMetrics::TPassScope {
+public:
+    explicit TPassScope(TOpticalMetrics& aMetrics) : fMetrics(aMetrics)
+    {
+        fMetrics.fPairsAhead = std::make_unique<TPairsAhead>();
+    }
+    ~TPassScope() { fMetrics.fPairsAhead.reset(); }
+    TPassScope(const TPassScope&) = delete;
+    TPassScope& operator=(const TPassScope&) = delete;
+
+private:
+    TOpticalMetrics& fMetrics;
+};
+
+// ---------------------------------------------------------------------------
 // Settings
 
 TOpticalMetrics::TOpticalMetrics(TFontContainer* aFontContainer, TBaseLayer* aLayer)
@@ -181,15 +212,16 @@ void TOpticalMetrics::SetFaultFactor2(double aValue)
 
 void TOpticalMetrics::ClearPairs()
 {
+    // The pair threads stop before what they read goes.
+    fPairsAhead.reset();
     fKerningPairs.Clear();
-    fMeasuredAhead.clear();
 }
 
 void TOpticalMetrics::Clear()
 {
+    ClearPairs();
     fRasterByGlyph.clear();
     fCharacterRasterObjectList.clear();
-    ClearPairs();
 }
 
 TCharacterRaster* TOpticalMetrics::RasterOfGlyph(int32_t aGlyphIndex) const
@@ -240,25 +272,26 @@ TKernPair* TOpticalMetrics::KernValueOfGlyphIndexes(int32_t aGlyphIndex1, int32_
                                                     int32_t aUnicodeValue1, int32_t aUnicodeValue2)
 {
     if (TKernPair* cached = fKerningPairs.Find(aGlyphIndex1, aGlyphIndex2)) return cached;
-    const auto ahead = fMeasuredAhead.find(PairKey(aGlyphIndex1, aGlyphIndex2));
-    if (ahead != fMeasuredAhead.end()) {
-        const TPairMetrics metrics = ahead->second;
-        fMeasuredAhead.erase(ahead);
-        return AddPair(aGlyphIndex1, aGlyphIndex2, aUnicodeValue1, aUnicodeValue2, metrics);
+    if (fPairsAhead && fPairsAhead->Work) {
+        const auto ahead = fPairsAhead->Index.find(PairKey(aGlyphIndex1, aGlyphIndex2));
+        if (ahead != fPairsAhead->Index.end()) {
+            fPairsAhead->Work->Wait(ahead->second);
+            return AddPair(aGlyphIndex1, aGlyphIndex2, aUnicodeValue1, aUnicodeValue2,
+                           fPairsAhead->Jobs[static_cast<size_t>(ahead->second)].Metrics);
+        }
     }
     BuildChar(aGlyphIndex1);
     BuildChar(aGlyphIndex2);
-    auto pair = std::make_unique<TKernPair>();
-    pair->CodePointLeft = aUnicodeValue1;
-    pair->CodePointRight = aUnicodeValue2;
-    pair->GlyphIndexLeft = aGlyphIndex1;
-    pair->GlyphIndexRight = aGlyphIndex2;
     TCharacterRaster* left = RasterOfGlyph(aGlyphIndex1);
     TCharacterRaster* right = RasterOfGlyph(aGlyphIndex2);
     TPairMetrics metrics;
+    // While pair threads read the rasters, a pair of none of their jobs is measured on
+    // copies too.
     if (left && right)
-        metrics = left->CalculateOpticalDistance(*right, fScaleFactor, fUpemPerc, fMarginPerc, fFaultFactor1,
-                                                 fFaultFactor2);
+        metrics = fPairsAhead && fPairsAhead->Work
+                      ? left->CalculateOpticalDistanceApart(*right, fScaleFactor, fFaultFactor1)
+                      : left->CalculateOpticalDistance(*right, fScaleFactor, fUpemPerc, fMarginPerc, fFaultFactor1,
+                                                       fFaultFactor2);
     return AddPair(aGlyphIndex1, aGlyphIndex2, aUnicodeValue1, aUnicodeValue2, metrics);
 }
 
@@ -275,19 +308,13 @@ TKernPair* TOpticalMetrics::AddPair(int32_t aGlyphIndex1, int32_t aGlyphIndex2, 
     return fKerningPairs.Add(std::move(pair));
 }
 
-void TOpticalMetrics::MeasureRows(const TCharList& aOuter, int32_t aIndex, const TCharList& aInner,
-                                  bool aOuterIsRight)
+void TOpticalMetrics::MeasureAhead(const TCharList& aOuter, int32_t aIndex, const TCharList& aInner,
+                                   bool aOuterIsRight)
 {
+    TPairsAhead& ahead = *fPairsAhead;
+    ahead.Started = true;
     if (fThreads <= 1) return;
-    struct TJob {
-        int32_t Left, Right;
-        TPairMetrics Metrics;
-    };
-    std::vector<TJob> jobs;
-    std::unordered_set<uint64_t> queued;
-    // A few pairs per thread, so that unequal pairs even out.
-    const size_t enough = static_cast<size_t>(fThreads) * 4;
-    for (int32_t i = aIndex; i < aOuter.Count() && jobs.size() < enough; ++i)
+    for (int32_t i = aIndex; i < aOuter.Count(); ++i)
         for (int32_t j = 0; j < aInner.Count(); ++j) {
             const int32_t c1 = aOuterIsRight ? aInner[j] : aOuter[i];
             const int32_t c2 = aOuterIsRight ? aOuter[i] : aInner[j];
@@ -296,21 +323,26 @@ void TOpticalMetrics::MeasureRows(const TCharList& aOuter, int32_t aIndex, const
             if (none) continue;
             const int32_t right = MeasuredGlyphIndex(c2, TSide::Right, none);
             if (none) continue;
-            const uint64_t key = PairKey(left, right);
-            if (fKerningPairs.Find(left, right) || fMeasuredAhead.count(key) || !queued.insert(key).second)
+            if (fKerningPairs.Find(left, right)) continue;
+            if (!ahead.Index.try_emplace(PairKey(left, right), static_cast<int32_t>(ahead.Jobs.size())).second)
                 continue;
             BuildChar(left);
             BuildChar(right);
-            jobs.push_back({left, right, {}});
+            ahead.Jobs.push_back({RasterOfGlyph(left), RasterOfGlyph(right), {}});
         }
-    if (jobs.size() < 2) return;
-    ParallelFor(static_cast<int32_t>(jobs.size()), fThreads, [this, &jobs](int32_t k) {
-        TJob& job = jobs[static_cast<size_t>(k)];
-        const TCharacterRaster* left = RasterOfGlyph(job.Left);
-        const TCharacterRaster* right = RasterOfGlyph(job.Right);
-        if (left && right) job.Metrics = left->CalculateOpticalDistanceApart(*right, fScaleFactor, fFaultFactor1);
-    });
-    for (const TJob& job : jobs) fMeasuredAhead[PairKey(job.Left, job.Right)] = job.Metrics;
+    if (ahead.Jobs.size() < 2) {
+        ahead.Index.clear();
+        ahead.Jobs.clear();
+        return;
+    }
+    // The threads read the rasters, which stay as they are until the pass ends, and
+    // each writes its own job.
+    ahead.Work = std::make_unique<TWorkAhead>(
+        static_cast<int32_t>(ahead.Jobs.size()), fThreads,
+        [&jobs = ahead.Jobs, scale = fScaleFactor, fault = fFaultFactor1](int32_t k) {
+            TJobAhead& job = jobs[static_cast<size_t>(k)];
+            if (job.Left && job.Right) job.Metrics = job.Left->CalculateOpticalDistanceApart(*job.Right, scale, fault);
+        });
 }
 
 bool TOpticalMetrics::IsSimilarGlyphLeft(TGlyphContainer* aGlyph1, TGlyphContainer* aGlyph2, const TCharList& aChars,
@@ -391,15 +423,11 @@ bool TOpticalMetrics::CollectDistances(const TCharList& aOuter, int32_t aIndex, 
     const int32_t outer = aOuter[aIndex];
     const double total = static_cast<double>(aInner.Count()) * aOuter.Count();
     const QString action = aAction + CodepointToDisplayText(outer, false);
-    bool measured = false;
     for (int32_t j = 0; j < aInner.Count(); ++j) {
         const double done = static_cast<double>(aInner.Count()) * aIndex + j;
         DoProgress(action, aProgressStart + (aProgressEnd - aProgressStart) * done / total);
         if (CheckTerminated()) return false;
-        if (!measured) {
-            MeasureRows(aOuter, aIndex, aInner, aOuterIsRight);
-            measured = true;
-        }
+        if (fPairsAhead && !fPairsAhead->Started) MeasureAhead(aOuter, aIndex, aInner, aOuterIsRight);
         const TKernPair* pair =
             aOuterIsRight ? KernValueOfChars(aInner[j], outer) : KernValueOfChars(outer, aInner[j]);
         if (pair && pair->Found) aValues.push_back(pair->Value);
@@ -412,6 +440,7 @@ int32_t TOpticalMetrics::CalcAvgRSBByKernMetrics(TCharMetricsObjectList& aCharMe
                                                  double aProgressStart, double aProgressEnd)
 {
     (void)aCharMetricsList;
+    const TPassScope pass(*this);
     std::vector<int32_t> values;
     for (int32_t i = 0; i < aCharsLeft.Count(); ++i)
         if (!CollectDistances(aCharsLeft, i, aCharsRight, false, QStringLiteral("Analyzing character: "),
@@ -430,6 +459,7 @@ void TOpticalMetrics::CalcBearings(TCharMetricsObjectList& aCharMetricsList, con
     // Left bearings belong to the right characters, right bearings to the left ones.
     const TCharList& outer = aLeftBearings ? aCharsRight : aCharsLeft;
     const TCharList& inner = aLeftBearings ? aCharsLeft : aCharsRight;
+    const TPassScope pass(*this);
     for (int32_t i = 0; i < outer.Count(); ++i) {
         std::vector<int32_t> values;
         if (!CollectDistances(outer, i, inner, aLeftBearings, QStringLiteral("Processing character: "),

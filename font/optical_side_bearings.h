@@ -219,11 +219,17 @@ private:
     void CalcBearings(TCharMetricsObjectList& aCharMetricsList, const TCharList& aCharsLeft,
                       const TCharList& aCharsRight, int32_t aAverage, double aProgressStart, double aProgressEnd,
                       bool aLeftBearings, bool aReal);
-    // Measures, over the threads, the pairs not yet cached of aOuter's characters from
-    // aIndex on with every character of aInner: as many rows as keep the threads busy.
-    // They wait in fMeasuredAhead and enter the cache when their turn comes, so the
-    // cache grows pair by pair as it does on one thread.
-    void MeasureRows(const TCharList& aOuter, int32_t aIndex, const TCharList& aInner, bool aOuterIsRight);
+    // The pairs of one pass measured ahead on the pair threads, in the order the pass
+    // asks for them; they enter the cache when their turn comes, so the cache grows pair
+    // by pair as it does on one thread.
+    struct TJobAhead;
+    struct TPairsAhead;
+    // Opens a pass (its pairs are measured ahead from its first pair on) and closes it.
+    class TPassScope;
+    // Starts measuring, over the threads, every pair not yet cached of aOuter's
+    // characters from aIndex on with every character of aInner, drawing the rasters
+    // they need first. Nothing on one thread.
+    void MeasureAhead(const TCharList& aOuter, int32_t aIndex, const TCharList& aInner, bool aOuterIsRight);
     // Empties the pair cache and the pairs measured ahead.
     void ClearPairs();
     // Caches the pair of two glyphs with its measurement (none: not found).
@@ -233,7 +239,8 @@ private:
     TFontContainer* fFontContainer;
     std::unique_ptr<TBaseLayerInstance> fLayerInstance;
     TKerningPairObjectList fKerningPairs;
-    std::unordered_map<uint64_t, TPairMetrics> fMeasuredAhead;
+    // The open pass's pairs: set while a pass runs, started at its first pair.
+    std::unique_ptr<TPairsAhead> fPairsAhead;
     int32_t fBitmapHeight = kRasterHeight;
     double fScaleFactor = 0;
     double fUpemPerc = 0.27;

@@ -2,8 +2,15 @@
 // Independent pieces of work spread over several threads: the calling thread and up to
 // aThreads - 1 helpers take the next index until every index has run once.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace vellumite {
 
@@ -15,5 +22,41 @@ int32_t MachineThreadCount();
 // order). Returns when all have run. When some raise, the others still run and the
 // exception of the lowest index is raised again here.
 void ParallelFor(int32_t aCount, int32_t aThreads, const std::function<void(int32_t)>& aWork);
+
+// Work done ahead of a caller that takes its results in order: aWork(i) for every i
+// from 0 to aCount - 1, claimed in index order by up to aThreads - 1 helper threads that
+// live as long as this object, while the caller waits for the item it needs with Wait.
+// A caller that waits for an item nobody has taken yet runs items itself meanwhile, so
+// aThreads threads work in all. Destroying it stops the helpers after the items they
+// are running; items never claimed never run.
+class TWorkAhead {
+public:
+    TWorkAhead(int32_t aCount, int32_t aThreads, std::function<void(int32_t)> aWork);
+    ~TWorkAhead();
+    TWorkAhead(const TWorkAhead&) = delete;
+    TWorkAhead& operator=(const TWorkAhead&) = delete;
+
+    int32_t Count() const { return fCount; }
+    // Returns once aWork(aIndex) has run (at once when it has), raising again what it
+    // raised. 0 <= aIndex < Count().
+    void Wait(int32_t aIndex);
+
+private:
+    // Runs the next item nobody has claimed; false when none is left.
+    bool RunNext();
+    void Finished(int32_t aIndex);
+
+    const int32_t fCount;
+    const std::function<void(int32_t)> fWork;
+    std::unique_ptr<std::atomic<bool>[]> fDone;
+    std::vector<std::exception_ptr> fErrors;
+    std::atomic<int32_t> fNext{0};
+    std::atomic<bool> fStopped{false};
+    // The item the caller sleeps on (-1: none); the helper that finishes it wakes it.
+    std::atomic<int32_t> fWaitingFor{-1};
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    std::vector<std::thread> fHelpers;
+};
 
 } // namespace vellumite
