@@ -78,12 +78,6 @@ TWOFF2Triplet EncodeWOFF2Triplet(int32_t dx, int32_t dy, bool aOnCurve) {
 
 namespace {
 
-struct TRawGlyphPoint {
-    int32_t X;
-    int32_t Y;
-    bool OnCurve;
-};
-
 // The seven streams and the box bitmap of the transformed data.
 class TTransformStreams {
 public:
@@ -128,7 +122,7 @@ void WriteContourCount(TTransformStreams& aStreams, int16_t aCount) { TStreamByt
 // contour count and the stored box) and the bytes after it. False when its bytes end
 // early, its contour ends go backwards, or a point carries the overlap bit.
 bool TransformSimpleGlyph(TByteCursor& aHeader, TByteCursor& aGlyph, int16_t aContours, int32_t aIndex,
-                          TTransformStreams& aStreams, std::vector<TRawGlyphPoint>& aPoints) {
+                          TTransformStreams& aStreams) {
     TByteCursor ends = aGlyph.Split(int64_t(aContours) * 2);
     const uint16_t instructionLength = aGlyph.U16();
     if (aGlyph.Overran()) return false;
@@ -148,42 +142,44 @@ bool TransformSimpleGlyph(TByteCursor& aHeader, TByteCursor& aGlyph, int16_t aCo
     int64_t repeatCutAt = -1;
     DecodeSimpleGlyphPoints(aGlyph, pointCount, decoded, repeatCutAt);
     if (aGlyph.Overran() || repeatCutAt >= 0) return false;
-    aPoints.resize(static_cast<size_t>(pointCount));
-    for (int32_t i = 0; i < pointCount; ++i) {
-        const uint8_t flag = decoded.Flags[static_cast<size_t>(i)];
-        // The overlap bit has a place only in a bitmap that the decoders in use do not
-        // read yet: such glyphs keep their own bytes.
-        if (flag & gpfOverlapSimple) return false;
-        // Coordinates are 16-bit: the sums of the moves wrap as a glyf reader's do.
-        aPoints[static_cast<size_t>(i)] = {static_cast<int16_t>(decoded.X[static_cast<size_t>(i)]),
-                                           static_cast<int16_t>(decoded.Y[static_cast<size_t>(i)]),
-                                           (flag & gpfOnCurve) != 0};
-    }
-
-    WriteContourCount(aStreams, aContours);
-    TStreamHelper glyph(aStreams.Glyph);
+    // The glyph's flags and triplet bytes are gathered here and go to their streams
+    // together: a point adds a byte to one and one to four to the other.
+    thread_local std::vector<uint8_t> flags, moves;
+    flags.clear();
+    moves.clear();
     int32_t previousX = 0, previousY = 0;
     int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     thread_local TSimpleGlyphEncoder packing;
     packing.Clear();
-    for (size_t i = 0; i < aPoints.size(); ++i) {
-        const TRawGlyphPoint& point = aPoints[i];
-        packing.Add(point.X - previousX, point.Y - previousY, point.OnCurve);
-        const TWOFF2Triplet t = EncodeWOFF2Triplet(point.X - previousX, point.Y - previousY, point.OnCurve);
-        aStreams.Flag.WriteBuffer(&t.Flag, 1);
-        aStreams.Glyph.WriteBuffer(t.Bytes, t.ByteCount);
-        previousX = point.X;
-        previousY = point.Y;
+    for (size_t i = 0; i < static_cast<size_t>(pointCount); ++i) {
+        const uint8_t flag = decoded.Flags[i];
+        // The overlap bit has a place only in a bitmap that the decoders in use do not
+        // read yet: such glyphs keep their own bytes.
+        if (flag & gpfOverlapSimple) return false;
+        // Coordinates are 16-bit: the sums of the moves wrap as a glyf reader's do.
+        const int32_t x = static_cast<int16_t>(decoded.X[i]);
+        const int32_t y = static_cast<int16_t>(decoded.Y[i]);
+        const bool onCurve = (flag & gpfOnCurve) != 0;
+        packing.Add(x - previousX, y - previousY, onCurve);
+        const TWOFF2Triplet t = EncodeWOFF2Triplet(x - previousX, y - previousY, onCurve);
+        flags.push_back(t.Flag);
+        for (uint8_t b = 0; b < t.ByteCount; ++b) moves.push_back(t.Bytes[b]);
+        previousX = x;
+        previousY = y;
         if (i == 0) {
-            xMin = xMax = point.X;
-            yMin = yMax = point.Y;
+            xMin = xMax = x;
+            yMin = yMax = y;
         } else {
-            xMin = std::min(xMin, point.X);
-            xMax = std::max(xMax, point.X);
-            yMin = std::min(yMin, point.Y);
-            yMax = std::max(yMax, point.Y);
+            xMin = std::min(xMin, x);
+            xMax = std::max(xMax, x);
+            yMin = std::min(yMin, y);
+            yMax = std::max(yMax, y);
         }
     }
+    WriteContourCount(aStreams, aContours);
+    aStreams.Flag.WriteBuffer(flags.data(), static_cast<int64_t>(flags.size()));
+    aStreams.Glyph.WriteBuffer(moves.data(), static_cast<int64_t>(moves.size()));
+    TStreamHelper glyph(aStreams.Glyph);
     glyph.Write255UInt16(instructionLength);
     aStreams.Instruction.WriteBuffer(instructions, instructionLength);
     // The decoder writes the header, the contour ends, the instructions and the points.
@@ -270,7 +266,6 @@ bool BuildWOFF2TransformedGlyf(const TWOFF2GlyfSource& aSource, TMemoryStream& a
     if (!ReadGlyphOffsets(aSource, numGlyphs, offsets)) return false;
 
     TTransformStreams streams(numGlyphs);
-    std::vector<TRawGlyphPoint> points;
     const TByteCursor glyf = TByteCursor::Zeroing(aSource.Glyf);
     for (int32_t i = 0; i < numGlyphs; ++i) {
         const int64_t length = int64_t(offsets[i + 1]) - offsets[i];
@@ -288,7 +283,7 @@ bool BuildWOFF2TransformedGlyf(const TWOFF2GlyfSource& aSource, TMemoryStream& a
         const int16_t contours = header.I16();
         bool ok = false;
         if (contours > 0)
-            ok = TransformSimpleGlyph(header, glyph, contours, i, streams, points);
+            ok = TransformSimpleGlyph(header, glyph, contours, i, streams);
         else if (contours == -1)
             ok = TransformCompositeGlyph(header, glyph, i, streams);
         if (!ok) return false;
