@@ -12,7 +12,42 @@ namespace vellumite {
 
 TObjectExData::~TObjectExData() = default;
 
-void TObjectExData::ForceValidName() { fName = FilterPostScriptName(fName); }
+const QString& TObjectExData::EmptyText()
+{
+    static const QString empty;
+    return empty;
+}
+
+TObjectExData::TExtra& TObjectExData::Extra()
+{
+    if (!fExtra) fExtra = std::make_unique<TExtra>();
+    return *fExtra;
+}
+
+// An empty text given to an item without the record leaves it without one: it reads
+// the same.
+void TObjectExData::SetName(const QString& aName)
+{
+    if (fExtra || !aName.isEmpty()) Extra().Name = aName;
+}
+
+void TObjectExData::SetUserData(std::unique_ptr<TObjectEx> aUserData)
+{
+    if (fExtra || aUserData) Extra().UserData = std::move(aUserData);
+}
+
+void TObjectExData::SetCommentText(const QString& aComment)
+{
+    if (fExtra || !aComment.isEmpty()) Extra().Comment = aComment;
+}
+
+void TObjectExData::CopyTexts(const TObjectExData& aSource)
+{
+    SetName(aSource.Name());
+    SetCommentText(aSource.CommentText());
+}
+
+void TObjectExData::ForceValidName() { SetName(FilterPostScriptName(Name())); }
 
 // --- TAbstractFeatureSetObject ---------------------------------------------------------
 
@@ -34,37 +69,34 @@ void TAbstractFeatureSetObject::AssignByRef(const TAbstractFeatureSetObject* aOb
     DoAssignByRef(*aObject);
 }
 
-QString TAbstractFeatureSetObject::GetDisplayName() const { return fName; }
+QString TAbstractFeatureSetObject::GetDisplayName() const { return Name(); }
 
 QString TAbstractFeatureSetObject::GetDisplayNameEx() const { return GetDisplayName(); }
 
 bool TAbstractFeatureSetObject::GetEmpty() const { return false; }
 
-void TAbstractFeatureSetObject::DoAssign(const TAbstractFeatureSetObject& aSource)
-{
-    fName = aSource.fName;
-    fComment = aSource.fComment;
-}
+void TAbstractFeatureSetObject::DoAssign(const TAbstractFeatureSetObject& aSource) { AssignTexts(aSource); }
 
-void TAbstractFeatureSetObject::DoAssignByRef(const TAbstractFeatureSetObject& aSource)
-{
-    fName = aSource.fName;
-    fComment = aSource.fComment;
-}
+void TAbstractFeatureSetObject::DoAssignByRef(const TAbstractFeatureSetObject& aSource) { AssignTexts(aSource); }
 
 void TAbstractFeatureSetObject::LoadFromProjectStreamZX13(TStream& aStream)
 {
     Clear();
     TStreamHelper helper(aStream);
-    ReadRecordText(helper, fName);
-    ReadRecordText(helper, fComment);
+    // A record's empty text leaves the field as it was.
+    QString name = Name();
+    QString comment = Comment();
+    ReadRecordText(helper, name);
+    ReadRecordText(helper, comment);
+    SetName(name);
+    SetComment(comment);
 }
 
 void TAbstractFeatureSetObject::SaveToProjectStreamZX14(TStream& aStream) const
 {
     TStreamHelper helper(aStream);
-    helper.WriteString(fName);
-    helper.WriteString(fComment);
+    helper.WriteString(Name());
+    helper.WriteString(Comment());
 }
 
 void TAbstractFeatureSetObject::SaveToUndoStream(TStream&) const {}
@@ -74,8 +106,7 @@ void TAbstractFeatureSetObject::Clear() {}
 void TAbstractFeatureSetObject::AssignZX14(const TAbstractFeatureSetObject& aSource)
 {
     Clear();
-    fName = aSource.fName;
-    fComment = aSource.fComment;
+    AssignTexts(aSource);
 }
 
 void TAbstractFeatureSetObject::LoadFromUndoStream(TStream&) {}

@@ -45,22 +45,40 @@ public:
     TObjectExData(const TObjectExData&) = delete;
     TObjectExData& operator=(const TObjectExData&) = delete;
 
-    const QString& Name() const { return fName; }
-    void SetName(const QString& aName) { fName = aName; }
+    const QString& Name() const { return fExtra ? fExtra->Name : EmptyText(); }
+    void SetName(const QString& aName);
     // An object a caller attaches to the item; the model never reads it. The item owns
     // it: setting another one frees the earlier one, and the item frees it with itself.
-    TObjectEx* UserData() const { return fUserData.get(); }
-    void SetUserData(std::unique_ptr<TObjectEx> aUserData) { fUserData = std::move(aUserData); }
+    TObjectEx* UserData() const { return fExtra ? fExtra->UserData.get() : nullptr; }
+    void SetUserData(std::unique_ptr<TObjectEx> aUserData);
 
     // Keeps only the characters allowed in PostScript names (printable ASCII without
     // the PostScript delimiters), in place; a name of none of them becomes empty.
     void ForceValidName();
 
 protected:
-    QString fName;
+    // The comment of the item (TAbstractFeatureSetObject's), held beside the name.
+    const QString& CommentText() const { return fExtra ? fExtra->Comment : EmptyText(); }
+    void SetCommentText(const QString& aComment);
+    // The name and comment of aSource.
+    void AssignTexts(const TObjectExData& aSource)
+    {
+        if (fExtra || aSource.fExtra) CopyTexts(aSource);
+    }
 
 private:
-    std::unique_ptr<TObjectEx> fUserData;
+    // Name, comment and user data are held apart, made when one of them is first given:
+    // most items have none (a font's thousands of kerning pairs), and each of those takes
+    // one pointer instead of two texts and an owner.
+    struct TExtra {
+        QString Name;
+        QString Comment;
+        std::unique_ptr<TObjectEx> UserData;
+    };
+    TExtra& Extra();
+    void CopyTexts(const TObjectExData& aSource);
+    static const QString& EmptyText();
+    std::unique_ptr<TExtra> fExtra;
 };
 
 enum TOTFeatureSetState : uint8_t { fssMarkedForDeletion };
@@ -82,8 +100,8 @@ public:
     explicit TAbstractFeatureSetObject(TOpenTypeFeatureSet* aFeatureSet) : fFeatureSet(aFeatureSet) {}
     ~TAbstractFeatureSetObject() override = default;
 
-    const QString& Comment() const { return fComment; }
-    void SetComment(const QString& aComment) { fComment = aComment; }
+    const QString& Comment() const { return CommentText(); }
+    void SetComment(const QString& aComment) { SetCommentText(aComment); }
     int32_t Id234() const { return fId234; }
     void SetId234(int32_t aValue) { fId234 = aValue; }
     TOpenTypeFeatureSetStates State() const { return fState; }
@@ -141,7 +159,6 @@ public:
     virtual bool IsOfClassOf(const TAbstractFeatureSetObject&) const { return true; }
 
 private:
-    QString fComment;
     int32_t fId234 = 0;
     TOpenTypeFeatureSetStates fState;
     int32_t fRefCount = 0;

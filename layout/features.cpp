@@ -51,13 +51,13 @@ void TOpenTypeFeature::ReferenceLookups(bool aIncludeRev)
 
 QString TOpenTypeFeature::GetDisplayName() const
 {
-    const QString name = fName.isEmpty() ? FeatureTagToDescription(fTag) : fName;
+    const QString name = Name().isEmpty() ? FeatureTagToDescription(fTag) : Name();
     return Format(QStringLiteral("%s (%s)"), {name, FeatureTagToTrimmedString(fTag)});
 }
 
 QString TOpenTypeFeature::GetDisplayNameEx() const
 {
-    QString text = Format(QStringLiteral("%s (%s)"), {fName, FeatureTagToTrimmedString(fTag)});
+    QString text = Format(QStringLiteral("%s (%s)"), {Name(), FeatureTagToTrimmedString(fTag)});
     if (RefCount() == 0) text += QStringLiteral(" <- not used!");
     return text;
 }

@@ -27,7 +27,7 @@ TGlyphContainer* TGlyphClass::GlyphOrNotdef(int32_t aGlyphId) const
 
 TGlyphContainer* TGlyphClass::PrimaryGlyph() const
 {
-    if (fGlyphs.Count() == 0) RaiseError(QStringLiteral("Internal error: Glyph class \"%s\" is empty?"), {fName});
+    if (fGlyphs.Count() == 0) RaiseError(QStringLiteral("Internal error: Glyph class \"%s\" is empty?"), {Name()});
     return fGlyphs.Items(0);
 }
 
@@ -49,7 +49,7 @@ void TGlyphClass::DoAssignByRef(const TAbstractFeatureSetObject& aSource)
 
 void TGlyphClass::AssignByValue(const TGlyphClass& aSource)
 {
-    fName = aSource.fName;
+    SetName(aSource.Name());
     TGlyphContainerList glyphs;
     for (const TGlyphContainer* g : aSource.fGlyphs) glyphs.Add(GlyphOrNotdef(g->GlyphIndex()));
     fGlyphs.Assign(glyphs);

@@ -136,7 +136,7 @@ QString TAbstractFeatureSetLookup::GetDisplayNameEx() const
 {
     const int32_t n = GetItemCount();
     const int32_t f = GetFullItemCount();
-    QString text = fName;
+    QString text = Name();
     if (n >= 0) text += f < 0 ? Format(QStringLiteral(" (%d)"), {n}) : Format(QStringLiteral(" (%d/%d)"), {n, f});
     if (RefCount() == 0) text += QStringLiteral(" <- not used!");
     return text;
@@ -252,7 +252,7 @@ void TAbstractFeatureSetLookup::Clone(const TAbstractFeatureSetLookup& aLookup)
 {
     if (GetLookupKind() != aLookup.GetLookupKind()) FeatureSet()->RaiseError(QStringLiteral("Lookup type mismatch"));
     Clear();
-    fName = aLookup.fName;
+    SetName(aLookup.Name());
     SetFlags(aLookup.fFlags);
     SetFilterClass(aLookup.fFilterClass);
     FeatureSet()->UpdateIds();

@@ -48,10 +48,10 @@ bool TAbstractFeatureSetLookupSub::SameLookupKind(const TAbstractFeatureSetLooku
 QString TAbstractFeatureSetLookupSub::GetDisplayName() const
 {
     const int32_t n = GetItemCount();
-    if (n < 0) return fName;
+    if (n < 0) return Name();
     const int32_t f = GetFullItemCount();
-    if (f < 0) return Format(QStringLiteral("%s (%d)"), {fName, n});
-    return Format(QStringLiteral("%s (%d/%d)"), {fName, n, f});
+    if (f < 0) return Format(QStringLiteral("%s (%d)"), {Name(), n});
+    return Format(QStringLiteral("%s (%d/%d)"), {Name(), n, f});
 }
 
 void TAbstractFeatureSetLookupSub::LoadFromProjectStreamZX13(TStream& aStream)

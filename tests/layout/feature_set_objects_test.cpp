@@ -2,6 +2,8 @@
 // and comment records, reference counts, user data and PostScript-valid names.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "layout/feature_set_objects.h"
 #include "layout_test_font.h"
 #include "platform/exception.h"
@@ -117,6 +119,55 @@ TEST(FeatureSetObject, NameAndCommentRecords)
     TStreamHelper(cut).WriteWord('x');
     cut.SetPosition(0);
     EXPECT_THROW(read.LoadFromProjectStreamZX13(cut), EReadError);
+}
+
+// Every copy carries the source's name and comment over the target's, whichever of the
+// two has them (an item without either holds neither until one is given).
+TEST(FeatureSetObject, CopiesCarryNameAndComment)
+{
+    TLayoutTestFont font;
+    const struct {
+        const char* Name;
+        const char* Comment;
+    } texts[] = {{"", ""}, {"kern", ""}, {"", "note"}, {"kern", "note"}};
+    const std::function<void(TItem&, const TItem&)> copies[] = {
+        [](TItem& aTarget, const TItem& aSource) { aTarget.Assign(&aSource); },
+        [](TItem& aTarget, const TItem& aSource) { aTarget.AssignByRef(&aSource); },
+        [](TItem& aTarget, const TItem& aSource) { aTarget.AssignZX14(aSource); },
+    };
+    int way = 0;
+    for (const auto& copy : copies) {
+        for (const auto& source : texts) {
+            for (const auto& target : texts) {
+                TItem from(&font.Set());
+                TItem to(&font.Set());
+                from.SetName(QString::fromUtf8(source.Name));
+                from.SetComment(QString::fromUtf8(source.Comment));
+                to.SetName(QString::fromUtf8(target.Name));
+                to.SetComment(QString::fromUtf8(target.Comment));
+                copy(to, from);
+                EXPECT_EQ(to.Name(), QString::fromUtf8(source.Name)) << way << source.Name << target.Name;
+                EXPECT_EQ(to.Comment(), QString::fromUtf8(source.Comment)) << way << source.Comment << target.Comment;
+                EXPECT_EQ(from.Name(), QString::fromUtf8(source.Name)) << way;
+            }
+        }
+        ++way;
+    }
+    // Texts emptied again read empty, and user data is kept beside them.
+    TItem item(&font.Set());
+    bool freed = false;
+    item.SetUserData(std::make_unique<TWatched>(freed));
+    EXPECT_EQ(item.Name(), "");
+    item.SetName(QStringLiteral("a"));
+    item.SetComment(QStringLiteral("b"));
+    item.SetName(QString());
+    item.SetComment(QString());
+    EXPECT_EQ(item.Name(), "");
+    EXPECT_EQ(item.Comment(), "");
+    EXPECT_NE(item.UserData(), nullptr);
+    item.SetUserData(nullptr);
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(item.UserData(), nullptr);
 }
 
 TEST(FeatureSetObject, ReferenceCountsIdsAndUserData)
