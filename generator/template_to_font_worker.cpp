@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include "font/font_container.h"
 #include "foundation/exceptions.h"
@@ -15,6 +17,7 @@
 #include "platform/format.h"
 #include "platform/images.h"
 #include "platform/numeric.h"
+#include "platform/parallel_for.h"
 #include "platform/streams.h"
 
 namespace vellumite {
@@ -302,37 +305,97 @@ void TTemplateToFontThread::FinishFont()
 
 // ------------------------------------------------------------------ cells and glyphs
 
+// One cell of a page in the order the page is read: where it is, its points on the page
+// (Mapped: they all mapped) and, once cut and traced, what the tracer gave (no
+// contours: nothing to trace, or the tracer gave none).
+struct TTemplateToFontThread::TPageCell {
+    int32_t Column = 0;
+    int32_t Row = 0;
+    bool Signature = false;
+    bool Mapped = false;
+    int64_t Codepoint = -1;
+    TCellPoints Points;
+    std::unique_ptr<TOutlineContours> Contours;
+    std::exception_ptr Failure;
+};
+
 void TTemplateToFontThread::CutCells(TBitmap32& aPage, const TFrameCorners& aCorners)
 {
     const TFontTemplate& t = *TheFontTemplate;
     const TPageCellGeometry geometry = PageCellGeometry(t, aCorners, Settings.FontGenerationScale);
     const int64_t cols = geometry.Cols, rows = geometry.Rows, pages = fTemplatePages;
     const int32_t page = CurrentPageIndex;
-    for (int32_t i = 0; i < geometry.Rows; ++i)
-        for (int32_t j = 0; j < geometry.Cols; ++j) {
-            if (!Going()) return;
-            const int32_t s = t.PartOfSignature(page, j, i);
-            if (s > 0) continue;  // covered by the signature's first cell
-            const bool signature = s == 0;
-            const int64_t cell = j + i * cols + cols * rows * (page - 1);
-            DoProgress(signature ? QStringLiteral("Processing signature")
-                                 : QStringLiteral("Processing individual characters"),
-                       int32_t(cell * 35 / (cols * rows * pages)) + 10);
-            vellumite::Pause(kCellPause);
-            TCellPoints points;
-            if (!MapCellPoints(fLocator, aCorners, CellFractions(geometry, t, j, i, signature), points)) return;
-            int64_t codepoint = signature ? t.SignatureCodepoint : t.CellCodePoint(page, j, i);
-            if (codepoint > 0x10FFFF) codepoint = -1;
+    // The page's cells, up to the first whose points do not map, which ends the page
+    // once its turn comes (and then reports the failure).
+    std::vector<TPageCell> cells;
+    TTemplateLocator silent;
+    [&] {
+        for (int32_t i = 0; i < geometry.Rows; ++i)
+            for (int32_t j = 0; j < geometry.Cols; ++j) {
+                const int32_t s = t.PartOfSignature(page, j, i);
+                if (s > 0) continue;  // covered by the signature's first cell
+                TPageCell& cell = cells.emplace_back();
+                cell.Column = j;
+                cell.Row = i;
+                cell.Signature = s == 0;
+                cell.Mapped = MapCellPoints(silent, aCorners, CellFractions(geometry, t, j, i, cell.Signature),
+                                            cell.Points);
+                if (!cell.Mapped) return;
+                cell.Codepoint = cell.Signature ? t.SignatureCodepoint : t.CellCodePoint(page, j, i);
+                if (cell.Codepoint > 0x10FFFF) cell.Codepoint = -1;
+            }
+    }();
+    // The cells are cut and traced ahead on the machine's threads into a ring of cut
+    // bitmaps: a cell is claimed at most `ahead` cells past the one being handed over,
+    // so the cell that had its slot before has been handed over.
+    const int32_t threads = MachineThreadCount();
+    const int32_t ahead = 2 * threads;
+    std::vector<TBitmap32> cuts(static_cast<size_t>(ahead) + 1);
+    const int32_t mapped = int32_t(cells.size()) - (!cells.empty() && !cells.back().Mapped ? 1 : 0);
+    TWorkAhead work(
+        mapped, threads,
+        [&](int32_t k) {
+            TPageCell& cell = cells[size_t(k)];
+            TBitmap32& cut = cuts[size_t(k) % cuts.size()];
             int32_t left = 0, top = 0;
-            CutCell(fCellBitmap, aPage, DstBitmap32, points, Threshold, Filter, left, top);
-            if (!Going()) return;
-            DoCellContent(fCellBitmap);
-            if (codepoint >= 0) AddCellGlyph(int32_t(codepoint), fCellBitmap, geometry, CellBaseline(points));
+            CutCell(cut, aPage, DstBitmap32, cell.Points, Threshold, Filter, left, top);
+            if (cell.Codepoint < 0) return;
+            try {
+                TraceCellContours(cut, geometry, CellBaseline(cell.Points),
+                                  [&cell](void*, TOutlineContours& aContours) {
+                                      cell.Contours = std::make_unique<TOutlineContours>();
+                                      cell.Contours->Assign(aContours);
+                                  });
+            } catch (const std::exception&) {
+                cell.Failure = std::current_exception();
+            }
+        },
+        ahead);
+    for (int32_t k = 0; k < int32_t(cells.size()); ++k) {
+        if (!Going()) return;
+        TPageCell& cell = cells[size_t(k)];
+        const int64_t index = cell.Column + cell.Row * cols + cols * rows * (page - 1);
+        DoProgress(cell.Signature ? QStringLiteral("Processing signature")
+                                  : QStringLiteral("Processing individual characters"),
+                   int32_t(index * 35 / (cols * rows * pages)) + 10);
+        vellumite::Pause(kCellPause);
+        if (!cell.Mapped) {
+            // Mapped again to report the failure.
+            TCellPoints points;
+            MapCellPoints(fLocator, aCorners, CellFractions(geometry, t, cell.Column, cell.Row, cell.Signature),
+                          points);
+            return;
         }
+        work.Wait(k);
+        if (!Going()) return;
+        const TBitmap32& cut = cuts[size_t(k) % cuts.size()];
+        DoCellContent(cut);
+        if (cell.Codepoint >= 0) AddCellGlyph(int32_t(cell.Codepoint), cell);
+        cell.Contours.reset();
+    }
 }
 
-void TTemplateToFontThread::AddCellGlyph(int32_t aCodepoint, const TBitmap32& aCell,
-                                         const TPageCellGeometry& aGeometry, const TCellBaseline& aBaseline)
+void TTemplateToFontThread::AddCellGlyph(int32_t aCodepoint, TPageCell& aCell)
 {
     int32_t index = -1;
     fOutline = nullptr;
@@ -341,7 +404,9 @@ void TTemplateToFontThread::AddCellGlyph(int32_t aCodepoint, const TBitmap32& aC
         index = fFontContainer->Count() - 1;
         TGlyphLayerMaster* layer = glyph->Layers().DefaultMaster();
         fOutline = layer ? layer->Outline() : nullptr;
-        TraceCell(index, aCell, aGeometry, aBaseline);
+        GlyphIndex = index;
+        if (aCell.Failure) std::rethrow_exception(aCell.Failure);
+        if (aCell.Contours) AddTracedContours(*aCell.Contours);
     } catch (const std::exception&) {
         // A cell that fails to trace keeps what it received, if anything.
     }
@@ -351,14 +416,6 @@ void TTemplateToFontThread::AddCellGlyph(int32_t aCodepoint, const TBitmap32& aC
     else
         fFontContainer->Delete(index);
     fOutline = nullptr;
-}
-
-void TTemplateToFontThread::TraceCell(int32_t aGlyphIndex, const TBitmap32& aCell,
-                                      const TPageCellGeometry& aGeometry, const TCellBaseline& aBaseline)
-{
-    GlyphIndex = aGlyphIndex;
-    TraceCellContours(aCell, aGeometry, aBaseline,
-                      [this](void*, TOutlineContours& aContours) { AddTracedContours(aContours); });
 }
 
 void TTemplateToFontThread::AddTracedContours(TOutlineContours& aContours)

@@ -125,13 +125,13 @@ private:
     void FinishFont();
 
     // --- cells ---
+    struct TPageCell;
+    // Cuts and traces the page's cells, on the machine's threads ahead of their turn,
+    // and hands them over in order: the cell shown, its glyph added.
     void CutCells(TBitmap32& aPage, const TFrameCorners& aCorners);
-    // Adds a glyph for the cell, traces the cell into it and maps it; deletes it
-    // again when it received no contours.
-    void AddCellGlyph(int32_t aCodepoint, const TBitmap32& aCell, const TPageCellGeometry& aGeometry,
-                      const TCellBaseline& aBaseline);
-    void TraceCell(int32_t aGlyphIndex, const TBitmap32& aCell, const TPageCellGeometry& aGeometry,
-                   const TCellBaseline& aBaseline);
+    // Adds a glyph for the traced cell, gives it the cell's contours and maps it;
+    // deletes it again when it received no contours.
+    void AddCellGlyph(int32_t aCodepoint, TPageCell& aCell);
     void AddTracedContours(TOutlineContours& aContours);
 
     TFontContainer* fFontContainer;
@@ -148,7 +148,6 @@ private:
     QStringList TheSourceImageNames;
     TBitmap32* TheSourceImage;
     TBlackAndWhiteGrid DstBitmap32;
-    TBitmap32 fCellBitmap;
     TTemplateLocator fLocator;
 
     TNotifyEvent FOnFinished;

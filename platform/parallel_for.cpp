@@ -49,17 +49,21 @@ void ParallelFor(int32_t aCount, int32_t aThreads, const std::function<void(int3
         if (error) std::rethrow_exception(error);
 }
 
-TWorkAhead::TWorkAhead(int32_t aCount, int32_t aThreads, std::function<void(int32_t)> aWork)
-    : fCount(std::max(aCount, 0)), fWork(std::move(aWork)),
-      fDone(std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(fCount))), fErrors(static_cast<size_t>(fCount))
+namespace {
+
+// How often a caller whose item is running gives way before it sleeps.
+constexpr int32_t kYields = 64;
+
+} // namespace
+
+TWorkAhead::TWorkAhead(int32_t aCount, int32_t aThreads, std::function<void(int32_t)> aWork, int32_t aAhead)
+    : fCount(std::max(aCount, 0)), fAhead(std::max(aAhead, 1)), fWork(std::move(aWork)),
+      fDone(std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(fCount))), fErrors(static_cast<size_t>(fCount)),
+      fLimit(std::min(fCount, fAhead))
 {
     const int32_t helpers = std::min(aThreads - 1, fCount);
     try {
-        for (int32_t t = 0; t < helpers; ++t)
-            fHelpers.emplace_back([this] {
-                while (!fStopped.load(std::memory_order_relaxed) && RunNext()) {
-                }
-            });
+        for (int32_t t = 0; t < helpers; ++t) fHelpers.emplace_back([this] { Help(); });
     } catch (const std::system_error&) {
         // No more threads to be had: the ones started and the caller do the work.
     }
@@ -68,26 +72,28 @@ TWorkAhead::TWorkAhead(int32_t aCount, int32_t aThreads, std::function<void(int3
 TWorkAhead::~TWorkAhead()
 {
     fStopped = true;
+    {
+        const std::lock_guard<std::mutex> lock(fMutex);
+    }
+    fHelperWake.notify_all();
     for (std::thread& helper : fHelpers) helper.join();
 }
 
-bool TWorkAhead::RunNext()
+int32_t TWorkAhead::Claim()
 {
-    // Once every item is claimed the count stays where it is.
-    if (fNext.load(std::memory_order_relaxed) >= fCount) return false;
-    const int32_t i = fNext.fetch_add(1);
-    if (i >= fCount) return false;
-    try {
-        fWork(i);
-    } catch (...) {
-        fErrors[static_cast<size_t>(i)] = std::current_exception();
-    }
-    Finished(i);
-    return true;
+    int32_t next = fNext.load();
+    while (next < std::min(fLimit.load(), fCount))
+        if (fNext.compare_exchange_weak(next, next + 1)) return next;
+    return -1;
 }
 
-void TWorkAhead::Finished(int32_t aIndex)
+void TWorkAhead::Run(int32_t aIndex)
 {
+    try {
+        fWork(aIndex);
+    } catch (...) {
+        fErrors[static_cast<size_t>(aIndex)] = std::current_exception();
+    }
     fDone[static_cast<size_t>(aIndex)].store(true);
     // Either the caller sees the item done before it sleeps, or this sees it waiting:
     // both accesses are sequentially consistent.
@@ -97,12 +103,45 @@ void TWorkAhead::Finished(int32_t aIndex)
     }
 }
 
+void TWorkAhead::Help()
+{
+    while (!fStopped.load() && fNext.load() < fCount) {
+        if (const int32_t i = Claim(); i >= 0) {
+            Run(i);
+            continue;
+        }
+        // Held back by the limit until the caller moves on.
+        std::unique_lock<std::mutex> lock(fMutex);
+        fHelperWake.wait(lock, [&] {
+            const int32_t next = fNext.load();
+            return fStopped.load() || next >= fCount || next < fLimit.load();
+        });
+    }
+}
+
 void TWorkAhead::Wait(int32_t aIndex)
 {
+    // The limit moves on by half the distance at a time, so that held helpers are woken
+    // once for several items.
+    const int32_t limit = static_cast<int32_t>(std::min<int64_t>(int64_t(aIndex) + 1 + fAhead, fCount));
+    const int32_t current = fLimit.load();
+    if (limit > current && (limit - current >= std::max(fAhead / 2, 1) || limit == fCount)) {
+        fLimit.store(limit);
+        {
+            const std::lock_guard<std::mutex> lock(fMutex);
+        }
+        fHelperWake.notify_all();
+    }
     std::atomic<bool>& done = fDone[static_cast<size_t>(aIndex)];
     while (!done.load()) {
-        if (RunNext()) continue;
-        // Every item is claimed: the one asked for is running on a helper.
+        if (const int32_t i = Claim(); i >= 0) {
+            Run(i);
+            continue;
+        }
+        // Every item that may be claimed is: the one asked for is running on a helper.
+        // A short while of giving way first, which mostly sees it done without sleeping.
+        for (int32_t spin = 0; spin < kYields && !done.load(); ++spin) std::this_thread::yield();
+        if (done.load()) break;
         fWaitingFor.store(aIndex);
         std::unique_lock<std::mutex> lock(fMutex);
         fWake.wait(lock, [&] { return done.load(); });

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -817,6 +819,82 @@ TEST_F(TemplateToFontWorker, ProgressValuesOfARun)
     EXPECT_EQ(progress[k].Message, QStringLiteral("Done"));
     EXPECT_EQ(progress[k].Value, 100);
     EXPECT_EQ(run.Reports.back().Kind, TReport::Finished);
+}
+
+// The cells are cut and traced on the threads the machine gives, ahead of their turn:
+// on one core and on every core a run reports the same, in the same order, and makes
+// the same glyphs, point for point.
+TEST_F(TemplateToFontWorker, OneCoreAndEveryCoreGiveTheSameRun)
+{
+    if (testing::HandwritingFontPath().isEmpty()) GTEST_SKIP() << "no handwriting font installed";
+    cpu_set_t given;
+    CPU_ZERO(&given);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(given), &given), 0);
+    if (CPU_COUNT(&given) < 2) GTEST_SKIP() << "a single core";
+    const TFontTemplate& t = Basic();
+    testing::TPageSetup setup;
+    for (int32_t row = 0; row < 6; ++row)
+        for (int32_t column = 0; column < 5; ++column)
+            if ((row + column) % 3 != 2) setup.Cells.push_back({column, row});
+    const testing::TGeneratedPage page = testing::GeneratePage(t, setup);
+    struct TOutcome {
+        std::vector<std::tuple<int32_t, QString, int32_t, int32_t>> Reports;
+        QStringList Glyphs;
+    };
+    auto generate = [&](bool aOneCore) {
+        TTestClock clock(1000, 1000);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int32_t cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &given)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        // The worker's thread, made by the run, keeps the affinity it is made with.
+        if (aOneCore) {
+            EXPECT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+        }
+        TBitmap32 image = page.Image;
+        TWorkerRun run(t, &image, {});
+        run.Run();
+        sched_setaffinity(0, sizeof(given), &given);
+        TOutcome outcome;
+        for (const TReport& r : run.Reports) outcome.Reports.emplace_back(r.Kind, r.Message, r.Value, r.Code);
+        TFontContainer& font = *run.Probe.Font();
+        for (int32_t g = 0; g < font.Count(); ++g) {
+            TGlyphContainer& glyph = *font.Items(g);
+            QString text = glyph.Name();
+            for (int32_t c = 0; c < glyph.CodePointList().Count(); ++c)
+                text += QStringLiteral(" U%1").arg(glyph.CodePointList().Items(c));
+            TGlyphLayerMaster* layer = glyph.Layers().DefaultMaster();
+            const TOutlineElements& elements = layer->Outline()->Elements();
+            for (int32_t e = 0; e < elements.Count(); ++e) {
+                const TOutlinePath* path = elements[e]->AsPath();
+                if (!path) continue;
+                text += QStringLiteral(" |");
+                for (int32_t k = 0; k < path->Contour().Count(); ++k) {
+                    const TTrueTypePoint& point = path->Contour()[k];
+                    text += QStringLiteral(" %1,%2,%3")
+                                .arg(point.Coordinate.X, 0, 'g', 17)
+                                .arg(point.Coordinate.Y, 0, 'g', 17)
+                                .arg(point.OnCurve ? 1 : 0);
+                }
+            }
+            text += QStringLiteral(" aw %1").arg(layer->Metrics().AdvanceWidth(), 0, 'g', 17);
+            outcome.Glyphs << text;
+        }
+        return outcome;
+    };
+    const TOutcome one = generate(true);
+    const TOutcome every = generate(false);
+    // The written cells became glyphs and every cell was shown.
+    EXPECT_GT(one.Glyphs.size(), 12);
+    EXPECT_GT(std::count_if(one.Reports.begin(), one.Reports.end(),
+                            [](const auto& r) { return std::get<0>(r) == TReport::Cell; }),
+              25);
+    EXPECT_EQ(every.Reports, one.Reports);
+    ASSERT_EQ(every.Glyphs.size(), one.Glyphs.size());
+    for (qsizetype g = 0; g < one.Glyphs.size(); ++g) EXPECT_EQ(every.Glyphs[g], one.Glyphs[g]) << g;
 }
 
 TEST_F(TemplateToFontWorker, TiffFramesArePagesAndPageTwoSkipsTheSignature)

@@ -152,3 +152,30 @@ TEST(WorkAhead, DestroyedEarlyItStopsItsHelpers)
     for (int32_t i = 0; i < 2000; ++i) ran += items.Runs[size_t(i)].load();
     EXPECT_EQ(ran, after);
 }
+
+// With a limit, no helper claims an item more than that many past the last one waited
+// for, and every item still runs once.
+TEST(WorkAhead, HelpersStayWithinTheLimitPastTheLastItemWaitedFor)
+{
+    for (const int32_t ahead : {1, 3, 16}) {
+        TItems items(300);
+        std::atomic<int32_t> waited{-1};
+        std::atomic<int32_t> beyond{0};
+        {
+            TWorkAhead work(
+                300, 6,
+                [&](int32_t i) {
+                    if (i > waited.load() + ahead) ++beyond;
+                    items.Work()(i);
+                },
+                ahead);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            for (int32_t i = 0; i < 300; ++i) {
+                waited = i;
+                work.Wait(i);
+            }
+        }
+        EXPECT_EQ(beyond.load(), 0) << ahead;
+        for (int32_t i = 0; i < 300; ++i) EXPECT_EQ(items.Runs[size_t(i)].load(), 1) << ahead << " " << i;
+    }
+}
