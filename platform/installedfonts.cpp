@@ -71,18 +71,26 @@ FcPattern* MatchAmongFontsOfFile(FcConfig* aConfig, FcPattern* aPattern, FcResul
     if (FcPatternGetString(aPattern, FC_FILE, 0, &file) != FcResultMatch ||
         FcPatternGetString(aPattern, FC_FILE, 1, &another) != FcResultNoId)
         return nullptr;
+    // Held while its fonts are read, as fontconfig's own match holds it: another thread
+    // may make another configuration current meanwhile, and the one it replaces goes.
+    FcConfig* config = FcConfigReference(aConfig);
+    if (!config) return nullptr;
     FcFontSet* candidates = FcFontSetCreate();
-    if (!candidates) return nullptr;
-    for (FcSetName name : {FcSetSystem, FcSetApplication}) {
-        FcFontSet* fonts = FcConfigGetFonts(aConfig, name);
-        for (int i = 0; fonts && i < fonts->nfont; ++i) {
-            if (!HasFile(fonts->fonts[i], file)) continue;
-            FcPatternReference(fonts->fonts[i]);
-            if (!FcFontSetAdd(candidates, fonts->fonts[i])) FcPatternDestroy(fonts->fonts[i]);
+    if (candidates) {
+        for (FcSetName name : {FcSetSystem, FcSetApplication}) {
+            FcFontSet* fonts = FcConfigGetFonts(config, name);
+            for (int i = 0; fonts && i < fonts->nfont; ++i) {
+                if (!HasFile(fonts->fonts[i], file)) continue;
+                FcPatternReference(fonts->fonts[i]);
+                if (!FcFontSetAdd(candidates, fonts->fonts[i])) FcPatternDestroy(fonts->fonts[i]);
+            }
         }
     }
-    FcPattern* match = candidates->nfont > 0 ? FcFontSetMatch(aConfig, &candidates, 1, aPattern, aResult) : nullptr;
-    FcFontSetDestroy(candidates);
+    FcPattern* match = candidates && candidates->nfont > 0
+                           ? FcFontSetMatch(config, &candidates, 1, aPattern, aResult)
+                           : nullptr;
+    if (candidates) FcFontSetDestroy(candidates);
+    FcConfigDestroy(config);
     return match;
 }
 
@@ -167,11 +175,15 @@ FcPattern* FontconfigMatch(FcConfig* aConfig, FcPattern* aPattern, FcResult* aRe
     if (own) return own(aConfig, aPattern, aResult);
     // Not reached where fontconfig is linked as a shared library: the same match by
     // its documented parts.
+    FcConfig* config = FcConfigReference(aConfig);
+    if (!config) return nullptr;
     FcFontSet* sets[2];
     int count = 0;
     for (FcSetName name : {FcSetSystem, FcSetApplication})
-        if (FcFontSet* fonts = FcConfigGetFonts(aConfig, name)) sets[count++] = fonts;
-    return FcFontSetMatch(aConfig, sets, count, aPattern, aResult);
+        if (FcFontSet* fonts = FcConfigGetFonts(config, name)) sets[count++] = fonts;
+    FcPattern* match = FcFontSetMatch(config, sets, count, aPattern, aResult);
+    FcConfigDestroy(config);
+    return match;
 }
 
 bool RefreshFontFolder(const QString& aFolder) {

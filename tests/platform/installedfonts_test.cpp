@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fontconfig/fontconfig.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/installedfonts.h"
@@ -180,4 +183,54 @@ TEST(FontConfiguration, MatchOfAFontFileAsFontconfigsOwn) {
     ExpectSameMatch(withApplicationFont, query);
     FcPatternDestroy(query);
     FcConfigDestroy(withApplicationFont);
+}
+
+// Qt matches a font engine's file on the thread that draws, with no configuration named
+// (the current one), while another thread may make another configuration current, which
+// frees the one it replaces: the match holds the configuration whose fonts it reads.
+TEST(FontConfiguration, MatchOfAFontFileWhileAnotherConfigurationIsMadeCurrent) {
+    InitFontConfiguration();
+    FcConfig* original = FcConfigReference(nullptr);
+    ASSERT_NE(original, nullptr);
+    FcFontSet* installed = FcConfigGetFonts(original, FcSetSystem);
+    ASSERT_NE(installed, nullptr);
+    const FcChar8* dejavu = reinterpret_cast<const FcChar8*>("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    FcPattern* query = EngineQuery(original, reinterpret_cast<const FcChar8*>("DejaVu Sans"), dejavu, 0, 13);
+    std::atomic<bool> stop{false};
+    std::atomic<int> matches{0}, wrong{0};
+    std::thread drawing([&] {
+        while (!stop) {
+            FcResult result = FcResultNoMatch;
+            FcPattern* match = FcFontMatch(nullptr, query, &result);
+            FcChar8* file = nullptr;
+            if (!match || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch ||
+                std::strcmp(reinterpret_cast<const char*>(file), reinterpret_cast<const char*>(dejavu)) != 0)
+                ++wrong;
+            if (match) FcPatternDestroy(match);
+            ++matches;
+        }
+    });
+    // Configurations made quickly, each with every installed font as an application font.
+    for (int round = 0; round < 400; ++round) {
+        FcConfig* config = FcConfigCreate();
+        if (!config || !FcConfigAppFontAddFile(config, dejavu)) {
+            ADD_FAILURE() << "no configuration";
+            if (config) FcConfigDestroy(config);
+            break;
+        }
+        FcFontSet* fonts = FcConfigGetFonts(config, FcSetApplication);
+        for (int i = 0; i < installed->nfont; ++i) {
+            FcPatternReference(installed->fonts[i]);
+            if (!FcFontSetAdd(fonts, installed->fonts[i])) FcPatternDestroy(installed->fonts[i]);
+        }
+        FcConfigSetCurrent(config);
+        FcConfigDestroy(config);
+    }
+    stop = true;
+    drawing.join();
+    FcConfigSetCurrent(original);
+    FcConfigDestroy(original);
+    EXPECT_GT(matches.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+    FcPatternDestroy(query);
 }
