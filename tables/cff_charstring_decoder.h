@@ -37,8 +37,10 @@ public:
     void Clear() override;
     // Reads the INDEX in place of the charstrings held.
     void LoadFromStream(TStream& aStream) override;
-    // Encodes every glyph of the entry's glyph source into new charstrings when it has
-    // one, then writes the INDEX.
+    // Writes the INDEX at aStream's position: when the entry has a glyph source, each glyph
+    // encoded as it comes, behind room for the longest head the INDEX could have, and
+    // moved down to its head at the end (aStream must be readable; one that ended before
+    // the INDEX ends with it).
     void SaveToStream(TStream& aStream) override;
 
     // The outline that receives decoded contours; not owned. Each contour is built

@@ -16,19 +16,34 @@ void TCFFCharStrings::SaveToStream(TStream& aStream)
         TCFFStreamIndex::SaveToStream(aStream);
         return;
     }
-    // The glyphs are encoded one after the other into one block and the INDEX is written
-    // from it; no charstring is kept.
+    // The glyphs are encoded one at a time and written behind room for the longest head
+    // the INDEX could have; the bytes then move down against the head their offsets take.
+    // No charstring is kept, and the glyphs' bytes are not gathered anywhere but aStream.
     TCFFStreamIndex::Clear();
-    const int32_t count = source->GlyphCount();
-    std::vector<uint8_t> bytes;
+    const int32_t count = std::max(source->GlyphCount(), 0);
+    if (count > 65535) RaiseFontException(QStringLiteral("Too many items to store"));
+    const int64_t sizeBefore = aStream.Size();
+    const int64_t start = aStream.Position();
+    const int64_t dataAt = start + IndexHeadSize(count, 4);
+    aStream.Seek(dataAt, soBeginning);
     std::vector<uint32_t> ends;
-    ends.reserve(static_cast<size_t>(std::max(count, 0)));
+    ends.reserve(static_cast<size_t>(count));
+    std::vector<uint8_t> bytes;
+    uint32_t end = 0;
     for (int32_t i = 0; i < count; ++i) {
+        bytes.clear();
         TCFFCharString(Parent(), Entry(), source->GlyphOutline(i), source->AdvanceWidth(i)).AppendTo(bytes);
-        ends.push_back(static_cast<uint32_t>(bytes.size()));
+        if (!bytes.empty()) aStream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        ends.push_back(end += static_cast<uint32_t>(bytes.size()));
     }
+    const int64_t headSize = IndexHeadSize(count, count > 0 ? OffSizeFor(end, count) : 1);
+    MoveStreamBytesDown(aStream, dataAt, start + headSize, end);
+    aStream.Seek(start, soBeginning);
     WriteIndexHead(aStream, ends);
-    if (!bytes.empty()) aStream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    const int64_t indexEnd = start + headSize + end;
+    aStream.Seek(indexEnd, soBeginning);
+    // A stream that ended before the INDEX ends with it.
+    if (sizeBefore <= indexEnd && aStream.Size() > indexEnd) aStream.SetSize(indexEnd);
 }
 
 TCFFCharString::TCFFCharString(TCFFFont* aParent, TCFFFontEntry* aEntry, TOutlineElements* aLayer,

@@ -245,7 +245,7 @@ void TCFFTopDICT::WriteDict(TStream& aStream, int32_t aAssumedOffset)
     const int64_t G = shared ? shared->SubrsGlobalStream().Size() : 0;
     const TCFFFontEntrySaveStreams* own = entry.SaveStreams();
     const int64_t C = own ? own->CharSetStream().Size() : 0;
-    const int64_t K = own ? own->CharStringStream().Size() : 0;
+    const int64_t K = entry.CharStringsSize();
     const int64_t P = own ? own->PrivateDictStream().Size() : 0;
     const int64_t D0 = aStream.Position();
     const int64_t e0 = aAssumedOffset + S + G + D0 + 30;

@@ -7,13 +7,13 @@ namespace vellumite {
 
 void TCFFFontEntrySaveStreams::Clear()
 {
-    for (TMemoryStream* stream : {fCharSet.get(), fCharStrings.get(), fEncoding.get(), fSubroutines.get(), fPrivateDict.get()})
+    for (TMemoryStream* stream : {fCharSet.get(), fEncoding.get(), fSubroutines.get(), fPrivateDict.get()})
         stream->Clear();
 }
 
 void TCFFFontEntrySaveStreams::Rewind()
 {
-    for (TMemoryStream* stream : {fCharSet.get(), fCharStrings.get(), fEncoding.get(), fSubroutines.get(), fPrivateDict.get()})
+    for (TMemoryStream* stream : {fCharSet.get(), fEncoding.get(), fSubroutines.get(), fPrivateDict.get()})
         stream->SetPosition(0);
 }
 
@@ -55,8 +55,8 @@ void TCFFFontEntry::PrepareForSave()
 {
     if (!fSaveStreams) fSaveStreams = std::make_unique<TCFFFontEntrySaveStreams>();
     fSaveStreams->Clear();
+    fCharStringsSize = 0;
     fCharSet->SaveToStream(fSaveStreams->CharSetStream());
-    fCharStrings->SaveToStream(fSaveStreams->CharStringStream());
     fSubr->SaveToStream(fSaveStreams->SubroutineStream());
     // A dry run, so that the Top DICT's strings have their SIDs before the String
     // INDEX is written.
@@ -80,29 +80,41 @@ void TCFFFontEntry::SavePrivateDict(TStream& aStream)
     TCFFPrivateDICT(Parent(), this).SaveToStream(aStream);
 }
 
+int32_t TCFFFontEntry::MostCharStringsOffset(int32_t aAssumedOffset)
+{
+    fCharStringsSize = int64_t{1} << 24;
+    TMemoryStream dict;
+    SaveDictToStream(dict, aAssumedOffset);
+    return fOffsetCharStrings;
+}
+
+void TCFFFontEntry::SaveCharStrings(TStream& aStream)
+{
+    const int64_t start = aStream.Position();
+    fCharStrings->SaveToStream(aStream);
+    fCharStringsSize = aStream.Position() - start;
+}
+
 void TCFFFontEntry::SaveToStream(TStream& aStream)
 {
     if (!fSaveStreams) RaiseFontException(QStringLiteral("CFF font entry written before it was prepared"));
-    const struct {
-        int32_t Offset;
-        TMemoryStream& Data;
-    } parts[] = {{fOffsetCharset, fSaveStreams->CharSetStream()},
-                 {fOffsetCharStrings, fSaveStreams->CharStringStream()},
-                 {fOffsetPrivate, fSaveStreams->PrivateDictStream()}};
-    const bool withSubroutines = fSubr->Count() > 0;
-    for (const auto& part : parts) {
+    const auto put = [&aStream](int32_t aOffset, TMemoryStream& aData) {
         // The offsets were computed for operands at least as long as the real ones, so
         // the data never starts before the stream's end.
-        if (aStream.Position() > part.Offset)
-            RaiseFontException(QStringLiteral("CFF offsets computed too small"));
+        if (aStream.Position() > aOffset) RaiseFontException(QStringLiteral("CFF offsets computed too small"));
         static const char zeros[64] = {};
-        while (aStream.Position() < part.Offset)
-            aStream.WriteBuffer(zeros, std::min<int64_t>(sizeof zeros, part.Offset - aStream.Position()));
-        part.Data.SetPosition(0);
-        if (part.Data.Size() > 0) aStream.CopyFrom(part.Data, part.Data.Size());
-    }
+        while (aStream.Position() < aOffset)
+            aStream.WriteBuffer(zeros, std::min<int64_t>(sizeof zeros, aOffset - aStream.Position()));
+        aData.SetPosition(0);
+        if (aData.Size() > 0) aStream.CopyFrom(aData, aData.Size());
+    };
+    put(fOffsetCharset, fSaveStreams->CharSetStream());
+    // Behind the charset stands the CharStrings INDEX (SaveCharStrings), up to the
+    // Private DICT.
+    aStream.Seek(fOffsetCharStrings + fCharStringsSize, soBeginning);
+    put(fOffsetPrivate, fSaveStreams->PrivateDictStream());
     // The local subroutines directly behind the Private DICT, where its Subrs points.
-    if (withSubroutines) aStream.CopyFrom(fSaveStreams->SubroutineStream(), 0);
+    if (fSubr->Count() > 0) aStream.CopyFrom(fSaveStreams->SubroutineStream(), 0);
 }
 
 TCFFSubroutines* TCFFFontEntry::GetSubroutinesForGlyph(int32_t aIndex)
@@ -260,17 +272,33 @@ void TCFFFont::SaveToStream(TStream& aStream)
     entry.PrepareForSave();
     SaveSharedIndexes();
 
+    // The CharStrings INDEX, by far the largest part, is encoded straight into aStream
+    // instead of into a stream of its own that is copied afterwards. The Top DICT before
+    // it needs its size, so it is written first, where it starts at the latest, and moved
+    // down to its place once the Top DICT is made; the Top DICT, String and Global Subr
+    // INDEXes and the charset then go before it.
+    const int64_t sizeBefore = aStream.Size();
+    const int64_t assumedOffset = aStream.Position();
+    const int64_t latest = entry.MostCharStringsOffset(static_cast<int32_t>(assumedOffset));
+    aStream.Seek(latest, soBeginning);
+    entry.SaveCharStrings(aStream);
     TCFFTopDictIndex topDicts(this, nullptr);
     TMemoryStream dict;
-    const int64_t assumedOffset = aStream.Position();
     entry.SaveDictToStream(dict, static_cast<int32_t>(assumedOffset));
     topDicts.AddItem(dict.Memory(), dict.Size());
+    if (entry.OffsetCharStrings() > latest) RaiseFontException(QStringLiteral("CFF offsets computed too small"));
+    MoveStreamBytesDown(aStream, latest, entry.OffsetCharStrings(), entry.CharStringsSize());
+    aStream.Seek(assumedOffset, soBeginning);
     topDicts.SaveToStream(aStream);
 
     fSaveStreams->Rewind();
     aStream.CopyFrom(fSaveStreams->NonStdStringStream(), 0);
     aStream.CopyFrom(fSaveStreams->SubrsGlobalStream(), 0);
     entry.SaveToStream(aStream);
+    // What the INDEX left behind its place when it moved down is cut off, in a stream
+    // that ended before the font.
+    const int64_t end = aStream.Position();
+    if (aStream.Size() > std::max(sizeBefore, end)) aStream.SetSize(std::max(sizeBefore, end));
 }
 
 } // namespace vellumite

@@ -1,8 +1,9 @@
 #pragma once
 // A CFF FontSet as the program holds it: the font entries with their values, the
 // String INDEX and the Global Subr INDEX. Reading keeps the first font of any CFF
-// version 1 FontSet; writing lays out a FontSet of exactly one font as a single-pass
-// stream whose offsets are computed before the data they point to is written.
+// version 1 FontSet; writing lays out a FontSet of exactly one font whose offsets are
+// computed before the data they point to is written, the CharStrings INDEX first (see
+// TCFFFont::SaveToStream).
 
 #include <QString>
 
@@ -36,7 +37,6 @@ public:
 class TCFFFontEntrySaveStreams : public TObjectEx {
 public:
     TMemoryStream& CharSetStream() const { return *fCharSet; }
-    TMemoryStream& CharStringStream() const { return *fCharStrings; }
     TMemoryStream& EncodingStream() const { return *fEncoding; }
     TMemoryStream& SubroutineStream() const { return *fSubroutines; }
     TMemoryStream& PrivateDictStream() const { return *fPrivateDict; }
@@ -45,7 +45,6 @@ public:
 
 private:
     std::unique_ptr<TMemoryStream> fCharSet = std::make_unique<TMemoryStream>();
-    std::unique_ptr<TMemoryStream> fCharStrings = std::make_unique<TMemoryStream>();
     std::unique_ptr<TMemoryStream> fEncoding = std::make_unique<TMemoryStream>();
     std::unique_ptr<TMemoryStream> fSubroutines = std::make_unique<TMemoryStream>();
     std::unique_ptr<TMemoryStream> fPrivateDict = std::make_unique<TMemoryStream>();
@@ -139,11 +138,21 @@ public:
     // aFontStream: the whole CFF data; aDictStream: the bytes of the Top DICT.
     void LoadFromStream(TStream& aFontStream, TStream& aDictStream);
     void LoadFromStream(TStream&) override {}
+    // The charset, local subroutines, Private DICT and the strings of the Top DICT, each
+    // into a stream of its own.
     void PrepareForSave();
     void SaveDictToStream(TStream& aStream, int32_t aAssumedOffset);
     void SavePrivateDict(TStream& aStream);
-    // The charset, CharStrings INDEX and Private DICT at their offsets; the bytes
-    // skipped before the charset are zeros.
+    // Where the CharStrings INDEX starts at the latest: where the Top DICT, written at
+    // aAssumedOffset, puts it when the INDEX is large enough for every offset behind it
+    // to take its longest form.
+    int32_t MostCharStringsOffset(int32_t aAssumedOffset);
+    // The CharStrings INDEX at aStream's position; its size is kept for the Top DICT.
+    void SaveCharStrings(TStream& aStream);
+    int64_t CharStringsSize() const { return fCharStringsSize; }
+    // The charset at its offset (the bytes skipped before it are zeros), then, behind the
+    // CharStrings INDEX that SaveCharStrings put in its place, the Private DICT and the
+    // local subroutines.
     void SaveToStream(TStream& aStream) override;
 
     // Decodes glyph aIndex into aLayer; components of the accented-character form are
@@ -185,6 +194,7 @@ private:
     int32_t fOffsetCharset = 0;
     int32_t fOffsetCharStrings = 0;
     int32_t fOffsetPrivate = 0;
+    int64_t fCharStringsSize = 0;
 };
 
 class TCFFFont : public TObjectEx {

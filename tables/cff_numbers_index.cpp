@@ -440,6 +440,20 @@ int64_t TAbstractCFFIndex::MeasureIndex(TStream& aStream)
     return size;
 }
 
+void MoveStreamBytesDown(TStream& aStream, int64_t aFrom, int64_t aTo, int64_t aCount)
+{
+    if (aTo == aFrom || aCount <= 0) return;
+    uint8_t block[4096];
+    for (int64_t done = 0; done < aCount;) {
+        const int64_t n = std::min<int64_t>(sizeof block, aCount - done);
+        aStream.Seek(aFrom + done, soBeginning);
+        aStream.ReadBuffer(block, n);
+        aStream.Seek(aTo + done, soBeginning);
+        aStream.WriteBuffer(block, n);
+        done += n;
+    }
+}
+
 uint8_t TAbstractCFFIndex::OffSizeFor(int64_t aTotal, int64_t aCount)
 {
     if (aTotal + aCount < 256) return 1;

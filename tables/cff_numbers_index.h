@@ -210,6 +210,8 @@ inline int CharStringNumberBytes(int64_t v, uint8_t (&aBytes)[3])
 // Unsigned big-endian offsets of 1, 2, 3 or (any other size) 4 bytes.
 uint32_t ReadOffset(TStream& aStream, uint8_t aOffSize);
 void WriteOffset(TStream& aStream, uint8_t aOffSize, uint32_t v);
+// Moves aCount bytes of aStream at aFrom down to aTo (aTo <= aFrom), a few kB at a time.
+void MoveStreamBytesDown(TStream& aStream, int64_t aFrom, int64_t aTo, int64_t aCount);
 int32_t ClampToInt16(int64_t v);
 // An operand as an integer: rounded half to even; FontException "Invalid operand"
 // for NaN, infinities and values beyond the 32-bit range.
@@ -269,6 +271,8 @@ public:
     static int64_t MeasureIndex(TStream& aStream);
     // The offset size the writer chooses for aCount items of aTotal bytes.
     static uint8_t OffSizeFor(int64_t aTotal, int64_t aCount);
+    // The bytes WriteIndexHead takes for aCount items at offset size aOffSize.
+    static int64_t IndexHeadSize(int64_t aCount, uint8_t aOffSize) { return aCount == 0 ? 2 : 3 + aOffSize * (aCount + 1); }
     // The count, offset size and offsets of an INDEX whose items end aEnds bytes after
     // the first one's start, as SaveToStream writes them before the items' bytes; the
     // same exception beyond 65535 items.

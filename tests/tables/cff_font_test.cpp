@@ -371,6 +371,49 @@ TEST(CFFFontWriter, CharsetAtFifteenHundredTakesThreeBytes)
     FAIL() << "no Version length puts the charset at 1500";
 }
 
+// The CharStrings INDEX is written before the parts that precede it and moved into its
+// place: a font of one glyph (whose offsets come out shorter than the longest, so the INDEX
+// moves down) and fonts whose INDEX takes two- and three-byte offsets, each written alone
+// and into a stream behind other bytes, give the same table; it ends the stream, and every
+// glyph reads back as it was encoded.
+TEST(CFFFontWriter, CharStringsWrittenInPlaceBehindOtherData)
+{
+    for (const int count : {1, 400, 7000}) {
+        TTableCFF table;
+        TCFFFontEntry* entry = table.CFFFont().AddEntry();
+        entry->SetName("InPlace");
+        entry->Matrix2.M[0][0] = entry->Matrix2.M[1][1] = 0.001;
+        QList<TGlyph> list;
+        for (int i = 0; i < count; ++i) {
+            entry->CharSet().Add(i == 0 ? QStringLiteral(".notdef") : QStringLiteral("g%1").arg(i));
+            list.append(TGlyph{{{{0, 0, true}, {10.0 + i, 700, true}, {600, i % 7, true}}}, 500 + i % 3});
+        }
+        TGlyphList glyphs(list);
+        entry->SetGlyphSource(&glyphs);
+        const QByteArray alone = table.SavedBytes();
+        TMemoryStream behind;
+        behind.WriteBuffer("prefix!", 7);
+        table.SaveToStream(behind);
+        EXPECT_EQ(behind.Position(), 7 + alone.size()) << count;
+        EXPECT_EQ(behind.Bytes(), QByteArray("prefix!") + alone) << count;
+        const int64_t index = entry->OffsetCharStrings();
+        EXPECT_EQ(alone.at(static_cast<int>(index) + 2), count == 1 ? 1 : count == 400 ? 2 : 3) << count;  // offset size
+        TTableCFF read;
+        read.LoadFromBytes(alone);
+        ASSERT_EQ(read.GetGlyphCount(), count);
+        for (int i = 0; i < count; ++i) {
+            TOutlineElements layer(nullptr);
+            ASSERT_TRUE(read.GetGlyphOutlines(i, {}, layer)) << i;
+            TOutlinePath* path = nullptr;
+            ASSERT_TRUE(layer.Count() == 1 && layer.ElementAsPath(0, path)) << i;
+            const TContour& contour = path->Contour();
+            ASSERT_EQ(contour.Count(), 3) << i;
+            EXPECT_EQ(contour[1].Coordinate.X, 10.0 + i) << i;
+            EXPECT_EQ(contour[2].Coordinate.Y, i % 7) << i;
+        }
+    }
+}
+
 TEST(CFFFontWriter, ReadsBackNamesAndWidths)
 {
     TTableCFF table;
