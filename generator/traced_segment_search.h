@@ -608,7 +608,7 @@ public:
         fRelativeY.resize(padded);
         fWeight.resize(padded);
         fSlot.resize(padded);
-        fLower.resize(count + 1);
+        fLower.resize(kMostProbes * (count + 1));
         double* relativeX = fRelativeX.data();
         double* relativeY = fRelativeY.data();
         double* weight = fWeight.data();
@@ -734,60 +734,92 @@ public:
     }
 
     // Measures how well the quadratic with control aCandidate follows the interior
-    // points. Against aGiveUpAt (a mean error the caller already has), a candidate
-    // seen to be unable to beat it is marked with an infinite MeanError, and nothing
-    // else is meaningful; one that ends no better than aGiveUpAt carries its MeanError
-    // only. Without it, every point is measured. A winner (below aGiveUpAt) carries
-    // every field but MaxRunDeviation and Acceptable, which Complete fills in.
-    TTracedSegmentFit Evaluate(const TCoordinatePoint& aCandidate,
-                               double aGiveUpAt = std::numeric_limits<double>::infinity()) {
+    // points: every field but MaxRunDeviation and Acceptable, which Complete fills in.
+    TTracedSegmentFit Evaluate(const TCoordinatePoint& aCandidate) {
         TTracedSegmentFit fit;
         const TCoordinatePoint C = Clamp(aCandidate);
         fit.Control = C;
-
         const int32_t k = static_cast<int32_t>(fInterior.size());
         const double divisor = double(k + 1) * double(k + 1);
-        const double giveUp = aGiveUpAt * divisor;
-        // Against a bound, each point's weighted distance has a lower bound. The
-        // candidate is given up as soon as the sum so far plus the bounds of the points
-        // still to come reaches the bound (with a margin far above rounding), often
-        // before its first march.
-        const bool bounded = giveUp < std::numeric_limits<double>::infinity();
-        double slack = std::numeric_limits<double>::infinity();
-        if (bounded) {
-            const double limit = giveUp * (1 + 1e-8);
-            const double lower = LowerBounds(C, limit);
-            if (lower >= limit) {
-                fit.MeanError = std::numeric_limits<double>::infinity();
-                return fit;
-            }
-            slack = limit - lower;
-        }
-        const double length = std::sqrt(Dist2(fS, C)) + std::sqrt(Dist2(C, fE));
-        const int64_t samples = std::min<int64_t>(5 * (Round(length) + 20) + 1, 1000);
+        const int64_t samples = SampleCount(C);
         TSampledQuadratic curve(samples, fS, C, fE, fCurveX, fCurveY);
+        // Every point is measured, and summed after.
+        MarchAll(curve);
+        const TInteriorPoint* interior = fInterior.data();
+        const double* distances = fDistances.data();
         double weighted = 0;
-        if (bounded) {
-            if (!MarchWhileItCanWin(curve, slack, weighted)) {
-                fit.MeanError = std::numeric_limits<double>::infinity();
-                return fit;
-            }
-        } else {
-            // Nothing to give up against: every point is measured, and summed after.
-            MarchAll(curve);
-            const TInteriorPoint* interior = fInterior.data();
-            const double* distances = fDistances.data();
-            for (int32_t j = 0; j < k; ++j) weighted += distances[j] * interior[j].NextToEnd * interior[j].TwoFromEnd;
-        }
+        for (int32_t j = 0; j < k; ++j) weighted += distances[j] * interior[j].NextToEnd * interior[j].TwoFromEnd;
         fit.MeanError = weighted / divisor;
-        // The deviations matter only to a candidate that wins: the search goes on with
-        // its largest distance, and only the last winner's run deviation is wanted, so
-        // its distances are kept for Complete.
-        if (!(fit.MeanError < aGiveUpAt)) return fit;
+        // The search goes on with its largest distance, and Complete takes the run
+        // deviation from its distances.
         std::swap(fDistances, fWinnerDistances);
-        fit.MaxDeviation = LargestOf(fWinnerDistances.data(), fWinnerDistances.size());
-        fit.Straight = (fS.X == C.X && C.X == fE.X) || (fS.Y == C.Y && C.Y == fE.Y);
+        Won(fit);
         return fit;
+    }
+
+    static constexpr int kMostProbes = 8;
+
+    // Measures the probes of one round (at most kMostProbes, none clamped onto a control
+    // measured before) against aBest, the best mean error so far: answers the position
+    // of the round's winner in aProbes, -1 for none, and its fit into aFit (every field
+    // but MaxRunDeviation and Acceptable). The winner is the one a measuring in the
+    // order given would keep: the least mean error below aBest, the first of equals.
+    //
+    // Each point's weighted distance has a lower bound, so the sum so far plus the
+    // bounds of the points still to come bounds a probe's sum from below. A probe whose
+    // bounds reach aBest's sum (with a margin far above rounding) cannot win, often
+    // before all are taken. The others are measured in the order of their bounds' sums,
+    // the least first: the winner then usually comes first, and the marches of the
+    // others stop as soon as the sum so far shows that they cannot beat it, instead of
+    // the winner superseding probes that were measured whole before it.
+    int MeasureRound(const TCoordinatePoint* aProbes, int aCount, double aBest, TTracedSegmentFit& aFit) {
+        const int32_t k = static_cast<int32_t>(fInterior.size());
+        const double divisor = double(k + 1) * double(k + 1);
+        double least = aBest;  // a probe wins below it (the first of equals)
+        auto limit = [&] { return least * divisor * (1 + 1e-8); };
+        struct TCandidate {
+            int Order;
+            double LowerTotal;  // the sum of its points' weighted bounds
+            TCoordinatePoint Control;
+        };
+        TCandidate candidates[kMostProbes];
+        int count = 0;
+        const double startLimit = limit();
+        for (int p = 0; p < std::min(aCount, kMostProbes); ++p) {
+            const TCoordinatePoint C = Clamp(aProbes[p]);
+            const double lower = LowerBounds(C, startLimit, LowerRow(p));
+            if (lower >= startLimit) continue;
+            // In the order of the sums, the first of equals first (insertion).
+            int at = count++;
+            for (; at > 0 && candidates[at - 1].LowerTotal > lower; --at) candidates[at] = candidates[at - 1];
+            candidates[at] = {p, lower, C};
+        }
+        int winner = -1;
+        for (int c = 0; c < count; ++c) {
+            const TCandidate& candidate = candidates[c];
+            const double cut = limit();
+            if (candidate.LowerTotal >= cut) continue;
+            const TCoordinatePoint C = candidate.Control;
+            double weighted = 0;
+            try {
+                TSampledQuadratic curve(SampleCount(C), fS, C, fE, fCurveX, fCurveY);
+                if (!MarchWhileItCanWin(curve, LowerRow(candidate.Order), cut - candidate.LowerTotal, weighted))
+                    continue;
+            } catch (const Exception&) {
+                continue;  // a probe that cannot be evaluated is dropped
+            }
+            const double meanError = weighted / divisor;
+            if (meanError < least || (winner >= 0 && meanError == least && candidate.Order < winner)) {
+                least = meanError;
+                winner = candidate.Order;
+                aFit.Control = C;
+                aFit.MeanError = meanError;
+                // Its distances are kept for the search and for Complete.
+                std::swap(fDistances, fWinnerDistances);
+            }
+        }
+        if (winner >= 0) Won(aFit);
+        return winner;
     }
 
     // Fills in MaxRunDeviation and Acceptable of aFit, the fit of the candidate that
@@ -836,16 +868,15 @@ private:
         }
     }
 
-    // The same marches, summing the weighted distances into aWeighted as they come.
-    // False once the sum so far exceeds the bounds of the points measured so far by
-    // aSlack, which the bounds of the points still to come leave: the candidate cannot
-    // win then. A loser that is not seen to in time ends with a mean error no better
-    // than the bound, which tells the caller the same.
-    bool MarchWhileItCanWin(TSampledQuadratic& aCurve, double aSlack, double& aWeighted) {
+    // The same marches, summing the weighted distances into aWeighted as they come
+    // against the points' bounds aLower. False once the sum so far exceeds the bounds of
+    // the points measured so far by aSlack, which the bounds of the points still to
+    // come leave: the candidate cannot win then. A loser that is not seen to in time
+    // ends with a sum no better than its limit, which tells the caller the same.
+    bool MarchWhileItCanWin(TSampledQuadratic& aCurve, const double* aLower, double aSlack, double& aWeighted) {
         const int32_t k = static_cast<int32_t>(fInterior.size());
         const TInteriorPoint* interior = fInterior.data();
         double* distances = fDistances.data();
-        const double* lowerBounds = fLower.data();
         int64_t step = 0;
         TWindowBases bases;
         double weighted = 0;
@@ -858,16 +889,31 @@ private:
             bases.Started(from);
             distances[j] = d;
             weighted += d * q.NextToEnd * q.TwoFromEnd;
-            lowerSoFar += lowerBounds[j];
+            lowerSoFar += aLower[j];
             if (weighted - lowerSoFar >= aSlack) return false;
         }
         aWeighted = weighted;
         return true;
     }
 
-    // Fills fLower with each interior point's weighted distance bound for the curve
+    // The samples of the curve through aControl: five per pixel of its control polygon's
+    // length and a hundred more, at most a thousand.
+    int64_t SampleCount(const TCoordinatePoint& aControl) const {
+        const double length = std::sqrt(Dist2(fS, aControl)) + std::sqrt(Dist2(aControl, fE));
+        return std::min<int64_t>(5 * (Round(length) + 20) + 1, 1000);
+    }
+
+    // Fills in the fields of a winner's fit that follow from its control and its
+    // distances (fWinnerDistances).
+    void Won(TTracedSegmentFit& aFit) const {
+        const TCoordinatePoint C = aFit.Control;
+        aFit.MaxDeviation = LargestOf(fWinnerDistances.data(), fWinnerDistances.size());
+        aFit.Straight = (fS.X == C.X && C.X == fE.X) || (fS.Y == C.Y && C.Y == fE.Y);
+    }
+
+    // Fills aLower with each interior point's weighted distance bound for the curve
     // through aControl and answers their sum, or a partial sum once it reaches aStopAt.
-    double LowerBounds(const TCoordinatePoint& aControl, double aStopAt) {
+    double LowerBounds(const TCoordinatePoint& aControl, double aStopAt, double* aLower) {
         constexpr size_t kCheck = 4;  // points between checks of the sum
         TBoundLanes sum(0.0);
         double sumOne = 0;
@@ -876,14 +922,14 @@ private:
             aControl,
             [&](size_t i, TBoundLanes aLanes) {
                 const TBoundLanes lower = aLanes * LoadLanes<TBoundLanes>(&fWeight[i]);
-                Scatter(lower, &fLower[0], &fSlot[i]);
+                Scatter(lower, aLower, &fSlot[i]);
                 sum = sum + lower;
                 reached = (i + kLanes<TBoundLanes>) % kCheck == 0 && Total(sum) >= aStopAt;
                 return reached;
             },
             [&](size_t i, double aOne) {
                 const double lower = aOne * fWeight[i];
-                fLower[fSlot[i]] = lower;
+                aLower[fSlot[i]] = lower;
                 sumOne += lower;
                 reached = (i + 1) % kCheck == 0 && Total(sum) + sumOne >= aStopAt;
                 return reached;
@@ -939,7 +985,10 @@ private:
     std::vector<double>&fRelativeX = fBuffers.RelativeX, &fRelativeY = fBuffers.RelativeY, &fWeight = fBuffers.Weight;
     std::vector<uint32_t>& fSlot = fBuffers.Slot;
     double fReach = 0;  // the largest |x| + |y| among them
-    std::vector<double>& fLower = fBuffers.Lower;  // their weighted distance bounds for the curve being measured
+    // Their weighted distance bounds for each probe's curve of a round, a row of
+    // count + 1 (a padding point's slot) for each.
+    std::vector<double>& fLower = fBuffers.Lower;
+    double* LowerRow(int aProbe) { return fLower.data() + size_t(aProbe) * (fInterior.size() + 1); }
     // The clamped controls measured so far.
     TSeenControls fSeen;
     // Room for the sampled points of one curve, kept for the thread's lifetime (one
@@ -1157,20 +1206,18 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
     static const int kDirections[8][2] = {{1, 1}, {0, 1}, {1, 0}, {-1, 1}, {1, -1}, {-1, 0}, {0, -1}, {-1, -1}};
     if (cannotBeAcceptable(2 * firstStep)) return unacceptable;
     for (double h = firstStep; h >= 0.2; h /= 2) {
-        const TCoordinatePoint centre = best;
+        TCoordinatePoint probes[8];
+        int count = 0;
         for (const auto& dir : kDirections) {
-            const TCoordinatePoint probe{centre.X + h * dir[0], centre.Y + h * dir[1]};
-            if (evaluator.Repeats(probe)) continue;
-            try {
-                const TTracedSegmentFit probeFit = evaluator.Evaluate(probe, bestFit.MeanError);
-                if (probeFit.MeanError < bestFit.MeanError) {
-                    bestFit = probeFit;
-                    best = probe;
-                    witnessBest();
-                }
-            } catch (const Exception&) {
-                // a probe that cannot be evaluated is dropped
-            }
+            const TCoordinatePoint probe{best.X + h * dir[0], best.Y + h * dir[1]};
+            if (!evaluator.Repeats(probe)) probes[count++] = probe;
+        }
+        TTracedSegmentFit probeFit;
+        const int winner = evaluator.MeasureRound(probes, count, bestFit.MeanError, probeFit);
+        if (winner >= 0) {
+            bestFit = probeFit;
+            best = probes[winner];
+            witnessBest();
         }
         if (h / 2 >= 0.2 && cannotBeAcceptable(h)) return unacceptable;
     }
