@@ -900,6 +900,37 @@ TEST(TracedCurveFitting, FitsOfIrregularOutlinesEqualThePlainSearch) {
     }
 }
 
+// Probes of one round that end with the same mean error: the search measures a
+// round's probes from the least sum of distance bounds up, not in the round's order,
+// yet the first of equals in the round's order wins, as in the plain search. On each
+// of these staircases, which come back along themselves, two probes of a round of the
+// segment end equal, the later one in the round's order measured first.
+TEST(TracedCurveFitting, EqualErrorsInARoundGoToTheFirstProbe) {
+    struct TCase {
+        int Start, End;
+        std::vector<std::pair<int, int>> Points;
+    };
+    const TCase cases[] = {
+        {8, 4, {{0, 0}, {1, 0}, {1, -1}, {2, -1}, {2, 0}, {3, 0}, {3, -1}, {4, -1}, {4, -2}, {5, -2}, {6, -2}, {6, -1},
+                {5, -1}, {4, -1}, {3, -1}, {2, -1}, {1, -1}, {0, -1}}},
+        {7, 3, {{0, 0}, {1, 0}, {2, 0}, {2, -1}, {3, -1}, {3, -2}, {4, -2}, {4, -3}, {5, -3}, {6, -3}, {6, -2}, {5, -2},
+                {4, -2}, {3, -2}, {2, -2}, {1, -2}, {0, -2}, {0, -1}}},
+        {7, 3, {{0, 0}, {1, 0}, {1, -1}, {2, -1}, {2, -2}, {3, -2}, {4, -2}, {4, -3}, {5, -3}, {6, -3}, {6, -4}, {6, -3},
+                {6, -2}, {5, -2}, {4, -2}, {3, -2}, {2, -2}, {1, -2}, {0, -2}, {0, -1}}},
+    };
+    for (const TTracedSearchCode searchCode : SearchCodes()) {
+        const TSearchCode code(searchCode);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            TTracedContour P;
+            for (const auto& [x, y] : cases[i].Points) P.push_back({{double(x), double(y)}});
+            TFitCounts counts;
+            ExpectFitEqualsThePlainSearch(P, cases[i].Start, cases[i].End, 0,
+                                          "case " + std::to_string(i) + " " + CodeName(searchCode), counts);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 // Ends that nearly coincide, off the pixel grid: the line through them is taken as
 // upright when it is less than 1e-8 off upright, so the farthest point is the one
 // farthest sideways, not the one farthest across the slightly tilted line. A point
