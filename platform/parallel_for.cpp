@@ -21,34 +21,6 @@ int32_t MachineThreadCount()
     return n == 0 ? 1 : static_cast<int32_t>(std::min(n, 1024u));
 }
 
-void ParallelFor(int32_t aCount, int32_t aThreads, const std::function<void(int32_t)>& aWork)
-{
-    if (aCount <= 0) return;
-    const int32_t threads = std::clamp(aThreads, 1, aCount);
-    std::vector<std::exception_ptr> errors(static_cast<size_t>(aCount));
-    std::atomic<int32_t> next{0};
-    auto run = [&] {
-        for (int32_t i = next++; i < aCount; i = next++) {
-            try {
-                aWork(i);
-            } catch (...) {
-                errors[static_cast<size_t>(i)] = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<size_t>(threads - 1));
-    try {
-        for (int32_t t = 1; t < threads; ++t) helpers.emplace_back(run);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones started and this one do the work.
-    }
-    run();
-    for (std::thread& helper : helpers) helper.join();
-    for (const std::exception_ptr& error : errors)
-        if (error) std::rethrow_exception(error);
-}
-
 namespace {
 
 // How often a caller whose item is running gives way before it sleeps.
@@ -61,7 +33,10 @@ TWorkAhead::TWorkAhead(int32_t aCount, int32_t aThreads, std::function<void(int3
       fDone(std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(fCount))), fErrors(static_cast<size_t>(fCount)),
       fLimit(std::min(fCount, fAhead))
 {
-    const int32_t helpers = std::min(aThreads - 1, fCount);
+    const int32_t helpers = std::max(std::min(aThreads - 1, fCount), 0);
+    // Room for every helper before any starts: a started thread is never left unjoined
+    // by a vector that fails to grow.
+    fHelpers.reserve(static_cast<size_t>(helpers));
     try {
         for (int32_t t = 0; t < helpers; ++t) fHelpers.emplace_back([this] { Help(); });
     } catch (const std::system_error&) {
