@@ -5,15 +5,19 @@
 // neighbouring free chunks (about 250 instructions for a chunk of a few hundred bytes
 // once its per-thread cache is full). A block goes back to the heap when its last slot
 // is freed, except one empty block kept for the next object. Any thread may make and
-// free; one lock guards the pool.
+// free; one lock guards the pool. It is held for a few instructions, so it is an atomic
+// flag that a waiting thread spins on, yielding after a while: std::mutex's calls into
+// the C library cost about 50 instructions a pair, more than taking the slot itself.
 //
 // Each slot starts with the address of its block, so that freeing finds it. Under
 // AddressSanitizer a free slot is poisoned, so that a use after freeing is still caught.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -47,7 +51,7 @@ public:
     // Room for one object; raises std::bad_alloc when memory runs out.
     void* Allocate()
     {
-        std::lock_guard<std::mutex> lock(fLock);
+        std::lock_guard<TLock> lock(fLock);
         TBlock* block = fOpen;
         if (!block) {
             block = fSpare ? fSpare : new TBlock;
@@ -69,7 +73,7 @@ public:
         unsigned char* slot = static_cast<unsigned char*>(aObject) - kHeader;
         TBlock* block = *reinterpret_cast<TBlock**>(slot);
         VELLUMITE_POOL_POISON(aObject, kObjectSize);
-        std::lock_guard<std::mutex> lock(fLock);
+        std::lock_guard<TLock> lock(fLock);
         if (block->Live == kPerBlock) Link(block);
         block->Free[block->FreeCount++] = static_cast<uint16_t>((slot - block->Slots) / kSlotSize);
         if (--block->Live > 0) return;
@@ -121,7 +125,22 @@ private:
         aBlock->Prev = aBlock->Next = nullptr;
     }
 
-    std::mutex fLock;
+    class TLock {
+    public:
+        void lock()
+        {
+            for (uint32_t spins = 0; fHeld.exchange(true, std::memory_order_acquire);) {
+                while (fHeld.load(std::memory_order_relaxed))
+                    if (++spins > 64) std::this_thread::yield();
+            }
+        }
+        void unlock() { fHeld.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> fHeld{false};
+    };
+
+    TLock fLock;
     TBlock* fOpen = nullptr;
     TBlock* fSpare = nullptr;
 };
