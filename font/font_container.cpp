@@ -262,8 +262,7 @@ void TFontContainer::AssignZX14(const TFontContainer& aSource)
 
 void TFontContainer::AssignGlyphsZX14(const TFontContainer& aSource)
 {
-    TMemoryStream scratch;
-    for (int32_t i = 0; i < Count(); ++i) Items(i)->AssignZX14(*aSource.Items(i), scratch);
+    for (int32_t i = 0; i < Count(); ++i) Items(i)->AssignZX14(*aSource.Items(i));
 }
 
 void TFontContainer::AssignOtherFields(const TFontContainer& aSource)

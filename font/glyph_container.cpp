@@ -49,12 +49,6 @@ TGlyphContainer::~TGlyphContainer()
 
 void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource)
 {
-    TMemoryStream scratch;
-    AssignZX14(aSource, scratch);
-}
-
-void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource, TMemoryStream& aScratch)
-{
     fLastChange = aSource.fLastChange;
     SetName(aSource.fName);
     fGlyphNote = aSource.fGlyphNote;
@@ -68,7 +62,7 @@ void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource, TMemoryStream& 
     else
         fExpressions.reset();
 
-    fLayers.CopyRecordsFrom(aSource.fLayers, aScratch);
+    fLayers.CopyRecordsFrom(aSource.fLayers);
 
     ClearColorLayers();
     for (int32_t i = 0; i < aSource.ColorGlyphCount(); ++i) {

@@ -50,9 +50,6 @@ public:
     // in this glyph's font) and SVG document; code points, flags, states and computed
     // values are not copied.
     void AssignZX14(const TGlyphContainer& aSource);
-    // The same, the layer records passing through aScratch, whose buffer stays for the
-    // next glyph: a whole font is copied through one buffer.
-    void AssignZX14(const TGlyphContainer& aSource, TMemoryStream& aScratch);
 
     // --- states and flags ---
     void DoStateChange(TGlyphContainerStates aEnter, TGlyphContainerStates aLeave) override;

@@ -210,16 +210,18 @@ const TTagObject& TTagObject::Untagged() {
 }
 
 void TTagObject::LoadFromStream(TStream& aStream, TTagObject* aTag, const std::function<TTagObject&()>& aMake) {
-    if (aTag) {
-        aTag->LoadFromStream(aStream);
-        return;
-    }
     TTagObject record(nullptr);
     record.LoadFromStream(aStream);
-    if (record.fTagType == ttNone && record.fTagData == 0) return;
-    TTagObject& made = aMake();
-    made.SetTagType(record.fTagType);
-    made.SetTagData(record.fTagData);
+    CopyRecord(record, aTag, aMake);
+}
+
+void TTagObject::CopyRecord(const TTagObject& aSource, TTagObject* aTag, const std::function<TTagObject&()>& aMake) {
+    if (!aTag) {
+        if (aSource.fTagType == ttNone && aSource.fTagData == 0) return;
+        aTag = &aMake();
+    }
+    aTag->SetTagType(aSource.fTagType);
+    aTag->SetTagData(aSource.fTagData);
 }
 
 void TTagObject::SaveToStream(TStream& aStream) const {

@@ -137,6 +137,8 @@ public:
     // into aTag when there is one, else into the object aMake makes, which is made only
     // when the record holds more than no tag (LoadFromStream's changes either way).
     static void LoadFromStream(TStream& aStream, TTagObject* aTag, const std::function<TTagObject&()>& aMake);
+    // The same with aSource's record, without passing it through a stream.
+    static void CopyRecord(const TTagObject& aSource, TTagObject* aTag, const std::function<TTagObject&()>& aMake);
 
 protected:
     void DoChange();

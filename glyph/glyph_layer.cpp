@@ -54,6 +54,10 @@ void TBaseGlyphLayer::LoadTagFromStream(TStream& aStream) {
     TTagObject::LoadFromStream(aStream, fTagObject.get(), [this]() -> TTagObject& { return TagObject(); });
 }
 
+void TBaseGlyphLayer::CopyTagFrom(const TBaseGlyphLayer& aSource) {
+    TTagObject::CopyRecord(aSource.Tag(), fTagObject.get(), [this]() -> TTagObject& { return TagObject(); });
+}
+
 TCustomLayerSelection& TBaseGlyphLayer::OwnSelection() const {
     if (!fSelection) {
         auto* self = const_cast<TBaseGlyphLayer*>(this);

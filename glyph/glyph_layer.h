@@ -305,6 +305,8 @@ protected:
     mutable std::unique_ptr<TTagObject> fTagObject;
     // Reads the tag record, making the tag object only for a tag.
     void LoadTagFromStream(TStream& aStream);
+    // Takes aSource's tag as LoadTagFromStream takes its record.
+    void CopyTagFrom(const TBaseGlyphLayer& aSource);
 };
 
 } // namespace vellumite

@@ -346,11 +346,8 @@ void TOutlineMetrics::CopyRecordFrom(const TOutlineMetrics& aSource)
 {
     const auto single = [](double v) { return CheckedNumber(static_cast<float>(v)); };
     TExpressionsBlock block;
-    for (int32_t i = 0; i < MetricCount; ++i) {
-        // A record holds no difference between an empty and a missing expression.
-        const QString& e = aSource.Expression(static_cast<TExpressionDestination>(i));
-        if (!e.isEmpty()) block.Expressions[static_cast<size_t>(i)] = e;
-    }
+    // A record holds no difference between an empty and a missing expression.
+    if (aSource.fExpressions) block.Expressions = *aSource.fExpressions;
     block.Targets = aSource.fTargets;
     ApplyRecord({single(aSource.fHorizontalOffset), single(aSource.fAdvanceWidth), single(aSource.fVerticalOffset),
                  single(aSource.fAdvanceHeight)},

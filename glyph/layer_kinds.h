@@ -60,9 +60,8 @@ public:
     void SaveToStreamZX14(TStream& aStream) const;
     // The mask is read only for aVersion above 9.
     void LoadFromStreamZX14(TStream& aStream, int32_t aVersion);
-    // What LoadFromStreamZX14 makes of aSource's SaveToStreamZX14 record; only the
-    // small tag and metrics records pass through aScratch.
-    void CopyRecordFrom(const TGlyphLayerNew& aSource, TMemoryStream& aScratch);
+    // What LoadFromStreamZX14 makes of aSource's SaveToStreamZX14 record.
+    void CopyRecordFrom(const TGlyphLayerNew& aSource);
     void SaveMaskToStream(TStream& aStream) const;
     void LoadMaskFromStream(TStream& aStream);
     // Five offsets, then tag, outline, decomposed outline (only for an outline with

@@ -97,11 +97,8 @@ bool HasEmptyRecord(const TOutlineBase& aOutline) {
 
 } // namespace
 
-void TGlyphLayerNew::CopyRecordFrom(const TGlyphLayerNew& aSource, TMemoryStream& aScratch) {
-    aScratch.SetSize(0);  // keeps the buffer
-    aSource.Tag().SaveToStream(aScratch);
-    aScratch.SetPosition(0);
-    LoadTagFromStream(aScratch);
+void TGlyphLayerNew::CopyRecordFrom(const TGlyphLayerNew& aSource) {
+    CopyTagFrom(aSource);
     Outline()->CopyRecordFrom(aSource.Outline());
     ClearOwnSelection();
     const TOutlineBase* mask = aSource.fMask ? aSource.fMask->Outline() : nullptr;
@@ -206,12 +203,12 @@ void TGlyphLayers::LoadGlyphFromStreamZX14(TStream& aStream, int32_t aVersion) {
     InvalidateInstance();
 }
 
-void TGlyphLayers::CopyRecordsFrom(const TGlyphLayers& aSource, TMemoryStream& aScratch) {
+void TGlyphLayers::CopyRecordsFrom(const TGlyphLayers& aSource) {
     if (&aSource == this) return;
     Clear();
     for (const auto& l : aSource.fItems) {
         TFontMaster* master = MasterAt(l->Master() ? l->Master()->ItemIndex() : -1);
-        AddMaster(master)->CopyRecordFrom(*l, aScratch);
+        AddMaster(master)->CopyRecordFrom(*l);
     }
     InvalidateCompatibility();
     InvalidateInstance();

@@ -170,7 +170,7 @@ public:
     void LoadGlyphFromStreamZX14(TStream& aStream, int32_t aVersion);
     // What LoadGlyphFromStreamZX14 makes of aSource's SaveToStreamZX14 record (masters
     // found by position in this stack's font), without writing the outlines out.
-    void CopyRecordsFrom(const TGlyphLayers& aSource, TMemoryStream& aScratch);
+    void CopyRecordsFrom(const TGlyphLayers& aSource);
     // The layers whose master is marked for deletion, with their positions.
     void SaveToUndoStreamMasters(TStream& aStream) const;
     void LoadFromUndoStreamMasters(TStream& aStream);

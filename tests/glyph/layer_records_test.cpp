@@ -120,8 +120,7 @@ TEST(LayerRecords, ACopyWithoutTheBytesIsWhatReadingTheRecordGives) {
     s.SetPosition(0);
     read->Layers().LoadGlyphFromStreamZX14(s, 10);
     TLayerTestGlyph* copied = f.font.Add(QStringLiteral("copied"));
-    TMemoryStream scratch;
-    copied->Layers().CopyRecordsFrom(f.Stack(), scratch);
+    copied->Layers().CopyRecordsFrom(f.Stack());
 
     EXPECT_EQ(StackRecord(copied->Layers()).toHex(), record.toHex());
     ASSERT_EQ(copied->Layers().Count(), read->Layers().Count());
