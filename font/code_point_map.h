@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "foundation/exceptions.h"
+#include "platform/pooled_object.h"
 
 namespace vellumite {
 
 class TFontContainer;
 class TGlyphContainer;
 
-class TCharacterContainer : public TObjectEx {
+// Made by the thousand when a font is read or copied for export: from a pool.
+class TCharacterContainer : public TObjectEx, public TPooledObject<TCharacterContainer> {
 public:
     // Appends aCodepoint to the glyph's code point list and marks the glyph's
     // properties changed (which belongs inside an update bracket).
