@@ -290,8 +290,11 @@ void TCharacterList::Delete(int32_t Index)
 
 void TCharacterList::QuickSort()
 {
-    std::stable_sort(fCharacterList.begin(), fCharacterList.end(),
-                     [](const auto& a, const auto& b) { return a->Codepoint() < b->Codepoint(); });
+    // A map already in order (a copy of a sorted one, above all) is left as it is, as the
+    // stable sort would leave it, without the sort's merging passes and buffer.
+    const auto before = [](const auto& a, const auto& b) { return a->Codepoint() < b->Codepoint(); };
+    if (std::is_sorted(fCharacterList.begin(), fCharacterList.end(), before)) return;
+    std::stable_sort(fCharacterList.begin(), fCharacterList.end(), before);
 }
 
 void TCharacterList::CheckSorted()
