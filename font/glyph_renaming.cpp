@@ -83,15 +83,24 @@ void TNewNames::SetNewAsOriginal(int aIndex)
 
 void TNewNames::SetBase(const QString& aOld, const QString& aNew)
 {
-    if (aOld == aNew)
+    if (aOld == aNew || fSuffixedByBase.isEmpty())
         return;
-    TGlyphNameBaseSuffix oldName, newName;
+    TGlyphNameBaseSuffix oldName;
     oldName.FromGlyphName(aOld);
-    newName.FromGlyphName(aNew);
-    if (!oldName.Suffix.isEmpty() || !newName.Suffix.isEmpty())
+    RenameVariants(oldName, aNew);
+}
+
+void TNewNames::RenameVariants(const TGlyphNameBaseSuffix& aOld, const QString& aNew)
+{
+    // The new name is parsed only for a base that has variants to rename.
+    if (!aOld.Suffix.isEmpty())
         return;
-    const auto found = fSuffixedByBase.constFind({oldName.Base, oldName.Script});
+    const auto found = fSuffixedByBase.constFind({aOld.Base, aOld.Script});
     if (found == fSuffixedByBase.constEnd())
+        return;
+    TGlyphNameBaseSuffix newName;
+    newName.FromGlyphName(aNew);
+    if (!newName.Suffix.isEmpty())
         return;
     for (const int32_t i : *found) {
         TNewName* entry = fItems[static_cast<size_t>(i)].get();
@@ -103,10 +112,17 @@ void TNewNames::SetBase(const QString& aOld, const QString& aNew)
 
 void TNewNames::ProcessSmartOnes()
 {
+    // Without suffixed originals there is nothing to rename; an entry's original name
+    // is parsed already.
+    if (fSuffixedByBase.isEmpty())
+        return;
     for (size_t i = 0; i < fItems.size(); ++i) {
         TNewName* entry = fItems[i].get();
-        if (entry->Smart)
-            SetBase(entry->OriginalName(), entry->NewName());
+        if (!entry->Smart)
+            continue;
+        const QString newName = entry->NewName();
+        if (entry->OriginalName() != newName)
+            RenameVariants(entry->Original(), newName);
     }
 }
 

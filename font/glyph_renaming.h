@@ -64,6 +64,9 @@ public:
     void ProcessSmartOnes();
 
 private:
+    // SetBase with aOld's parts, parsed already.
+    void RenameVariants(const TGlyphNameBaseSuffix& aOld, const QString& aNew);
+
     std::vector<std::unique_ptr<TNewName>> fItems;
     std::unique_ptr<TUniqueNameList> fUniqueNames;
     // The entries whose original name has a suffix, by its base and script, in the
