@@ -362,6 +362,19 @@ void TOutlineElements::LoadFromStreamEx(TStream& aStream) {
 void TOutlineElements::CopyRecordsFrom(const TOutlineElements& aSource) {
     if (&aSource == this) return;
     Clear();
+    // The copies go into the list without a change notice each: one notice follows the
+    // last (or the element that could not be copied), as the list's owner is told the
+    // same whether one element changed or many.
+    try {
+        CopyElementsFrom(aSource);
+    } catch (...) {
+        if (Count() > 0) NotifyChange();
+        throw;
+    }
+    if (Count() > 0) NotifyChange();
+}
+
+void TOutlineElements::CopyElementsFrom(const TOutlineElements& aSource) {
     fItems.reserve(aSource.fItems.size());
     TCustomFontContainer* font = OwningFont();
     for (int32_t i = 0; i < aSource.Count(); ++i) {
@@ -374,8 +387,7 @@ void TOutlineElements::CopyRecordsFrom(const TOutlineElements& aSource) {
             const TContour& shared = contour;
             if (std::any_of(shared.begin(), shared.end(), [](const TTrueTypePoint& p) { return !p.Flags.Empty(); }))
                 for (TTrueTypePoint& p : contour) p.Flags = {};
-            copy->NotifyChange();
-            InsertNew(i, std::move(copy));
+            fItems.push_back(std::move(copy));
         } else if (const TOutlineComponent* component = e.AsComponent()) {
             auto copy = std::make_unique<TOutlineComponent>(this);
             const TCompositeMember& from = component->Component();
@@ -388,7 +400,7 @@ void TOutlineElements::CopyRecordsFrom(const TOutlineElements& aSource) {
                 if (!font->ValidGlyphId(index)) throw EArgumentOutOfRangeException("Argument out of range");
                 to.fGlyph = font->GetGlyph(index);
             }
-            InsertNew(i, std::move(copy));
+            fItems.push_back(std::move(copy));
         } else {
             RaiseError(QStringLiteral("Unexpected element type"));
         }

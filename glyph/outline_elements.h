@@ -439,6 +439,8 @@ private:
     void SaveElementToStream(TStream& aStream, int32_t aIndex) const;
     void LoadElementFromStream(TStream& aStream, int32_t aIndex);
     void LoadElementFromStreamUniversal(TStream& aStream);
+    // CopyRecordsFrom's elements, appended without change notices.
+    void CopyElementsFrom(const TOutlineElements& aSource);
     void PerformContourAction(int32_t aAction);
     void BuildContourPairs(TContourPairs& aPairs, TElementSelection* aOverlapping);
     void SaveMovedPointsUndo(TStream& aStream) const;
