@@ -10,6 +10,7 @@
 
 #include "fontdata/font_data_types.h"
 #include "platform/genericlist.h"
+#include "platform/inline_values.h"
 #include "platform/streams.h"
 
 namespace vellumite {
@@ -81,10 +82,11 @@ public:
     bool ValidIndex(int32_t aIndex) const { return aIndex >= 0 && aIndex < Count(); }
 };
 
-// A location in the normalised design space, one value per axis.
-class TVarTuple : public TList<double> {
+// A location in the normalised design space, one value per axis. Up to four axes are
+// held in place: the variation code makes and copies tuples by the hundred thousand.
+class TVarTuple : public TList<double, TInlineValues<double, 4>> {
 public:
-    using TList<double>::TList;
+    using TList<double, TInlineValues<double, 4>>::TList;
 
     void Assign(const TVarTuple& aVarTuple);
     // Raises EArgumentOutOfRangeException when aVarTuple has fewer values.

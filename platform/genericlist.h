@@ -1,7 +1,8 @@
 #pragma once
 // A growable list of values with change notification: every item added, removed or
 // replaced passes through the virtual Notify, so derived lists can track changes.
-// An index outside 0..Count-1 raises EArgumentOutOfRangeException.
+// An index outside 0..Count-1 raises EArgumentOutOfRangeException. The items are held in
+// a std::vector, or in another array type that answers the same calls (TInlineValues).
 
 #include <algorithm>
 #include <functional>
@@ -14,11 +15,11 @@ namespace vellumite {
 
 enum class TCollectionNotification { cnAdded, cnExtracted, cnRemoved };
 
-template <typename T>
+template <typename T, typename Storage = std::vector<T>>
 class TList {
 public:
     using value_type = T;
-    using const_iterator = typename std::vector<T>::const_iterator;
+    using const_iterator = typename Storage::const_iterator;
 
     TList() = default;
     TList(std::initializer_list<T> items) : fItems(items) {}
@@ -67,7 +68,7 @@ public:
         return i;
     }
     void Clear() {
-        std::vector<T> old;
+        Storage old;
         old.swap(fItems);
         for (const T& v : old) Notify(v, TCollectionNotification::cnRemoved);
     }
@@ -88,7 +89,7 @@ public:
     void Sort(const std::function<int(const T&, const T&)>& compare) {
         std::stable_sort(fItems.begin(), fItems.end(), [&](const T& a, const T& b) { return compare(a, b) < 0; });
     }
-    std::vector<T> ToArray() const { return fItems; }
+    std::vector<T> ToArray() const { return std::vector<T>(fItems.begin(), fItems.end()); }
 
     const_iterator begin() const { return fItems.begin(); }
     const_iterator end() const { return fItems.end(); }
@@ -101,10 +102,10 @@ protected:
     void CheckIndex(int32_t index) const {
         if (index < 0 || index >= Count()) RangeError();
     }
-    std::vector<T>& Raw() { return fItems; }
+    Storage& Raw() { return fItems; }
 
 private:
-    std::vector<T> fItems;
+    Storage fItems;
 };
 
 } // namespace vellumite

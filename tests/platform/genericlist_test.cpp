@@ -4,6 +4,7 @@
 
 #include "platform/enumset.h"
 #include "platform/genericlist.h"
+#include "platform/inline_values.h"
 
 using namespace vellumite;
 
@@ -17,6 +18,22 @@ protected:
         (action == TCollectionNotification::cnAdded ? added : removed)++;
     }
 };
+
+// The same list over values held in place (two of them) and over a std::vector, with
+// the notices each sends.
+template <typename Storage>
+class CountingListOver : public TList<int, Storage> {
+public:
+    int added = 0, removed = 0;
+    using TList<int, Storage>::Raw;
+
+protected:
+    void Notify(const int&, TCollectionNotification action) override {
+        (action == TCollectionNotification::cnAdded ? added : removed)++;
+    }
+};
+using VectorList = CountingListOver<std::vector<int>>;
+using InlineList = CountingListOver<TInlineValues<int, 2>>;
 
 enum TColorKind : uint8_t { ckRed, ckGreen, ckBlue, ckFar = 15 };
 } // namespace
@@ -90,6 +107,89 @@ TEST(GenericList, ObjectListKeepsOrderAsItGrowsAndShrinks) {
     EXPECT_TRUE(list.IsEmpty());
     list.Add(std::make_unique<int>(7));
     EXPECT_EQ(values(), QStringLiteral("7"));
+}
+
+TEST(GenericList, ValuesHeldInPlaceAnswerAsAVector) {
+    // Every change a list offers, chosen at random, made to both lists; the items, the
+    // notices and copies taken along the way (in place, on the heap, one into the other)
+    // must agree after every step.
+    VectorList expected;
+    InlineList actual;
+    const auto same = [](const VectorList& a, const InlineList& b) {
+        return a.ToArray() == b.ToArray() && a.added == b.added && a.removed == b.removed;
+    };
+    InlineList copy;
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int32_t>((seed >> 16) % n);
+    };
+    for (int step = 0; step < 2000; ++step) {
+        const int32_t count = expected.Count();
+        const int value = next(100);
+        switch (next(count > 6 ? 9 : 6)) {
+        case 0:
+        case 1:
+            expected.Add(value);
+            actual.Add(value);
+            break;
+        case 2: {
+            const int32_t at = next(count + 1);
+            expected.Insert(at, value);
+            actual.Insert(at, value);
+            break;
+        }
+        case 3:
+            if (count > 0) {  // an item of the list itself, inserted as the list grows
+                const int32_t from = next(count);
+                expected.Insert(0, expected[from]);
+                actual.Insert(0, actual[from]);
+                expected.Add(expected[0]);
+                actual.Add(actual[0]);
+            }
+            break;
+        case 4:
+            if (count > 0) {
+                const int32_t at = next(count);
+                expected.SetItem(at, value);
+                actual.SetItem(at, value);
+            }
+            break;
+        case 5: {
+            // A copy made now keeps these items whatever happens to the list later.
+            const std::vector<int> before = actual.ToArray();
+            InlineList taken(actual);
+            copy = taken;
+            taken.Add(value);
+            EXPECT_EQ(copy.ToArray(), before);
+            break;
+        }
+        case 6:
+        case 7: {
+            const int32_t at = next(count);
+            expected.Delete(at);
+            actual.Delete(at);
+            break;
+        }
+        case 8:
+            if (next(4) == 0) {
+                expected.Clear();
+                actual.Clear();
+            } else {
+                expected.Sort();
+                actual.Sort();
+            }
+            break;
+        }
+        ASSERT_TRUE(same(expected, actual)) << "step " << step;
+        if (step % 97 == 0) {  // the copy taken earlier, assigned back over the list
+            std::vector<int> held = copy.ToArray();
+            actual.Raw() = copy.Raw();
+            expected.Raw().assign(held.begin(), held.end());
+            ASSERT_TRUE(same(expected, actual)) << "step " << step;
+        }
+    }
+    EXPECT_THROW(actual.Delete(actual.Count()), EArgumentOutOfRangeException);
 }
 
 TEST(EnumSet, BitsByOrdinal) {
