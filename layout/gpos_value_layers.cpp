@@ -153,6 +153,14 @@ TOTGPOSValue TGPOSValueLayers::ReadValueFields(TByteCursor& aCursor, uint16_t aF
     return value;
 }
 
+bool TGPOSValueLayers::PointsAtVariationIndex(TByteCursor aParent, const std::array<uint16_t, 4>& aDeviceOffsets)
+{
+    for (const uint16_t offset : aDeviceOffsets)
+        if (offset != 0 && aParent.U16At(offset + 4) == kVariationIndexFormat)
+            return true;
+    return false;
+}
+
 void TGPOSValueLayers::ReadValueRecord(TByteCursor& aCursor, TByteCursor aParent, uint16_t aFormat,
                                        TWorkBudget* aBudget)
 {

@@ -89,6 +89,10 @@ public:
     // static font's record is these values alone.
     static TOTGPOSValue ReadValueFields(TByteCursor& aCursor, uint16_t aFormat,
                                         std::array<uint16_t, 4>* aDeviceOffsets = nullptr);
+    // Whether a device offset of a record (0: none) points at a VariationIndex table of
+    // aParent: the tables whose deltas ReadValueRecord adds in a variable font. Raises as
+    // the cursor does where the table lies outside aParent.
+    static bool PointsAtVariationIndex(TByteCursor aParent, const std::array<uint16_t, 4>& aDeviceOffsets);
 
     // The older record: one value appended for the default master (nothing cleared).
     void LoadFromStreamZX13(TStream& aStream);

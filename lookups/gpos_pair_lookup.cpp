@@ -159,6 +159,27 @@ int32_t TGPOSPair::ContainsMasterMarkedForDeletion() const
 void TGPOSPair::ReadValueRecords(TByteCursor& aCursor, TByteCursor aParent, uint16_t aFormat1, uint16_t aFormat2,
                                  TWorkBudget* aBudget)
 {
+    if (!MadeLayers() && !fValueMaster && FeatureSet()->FontContainer()->IsVariable()) {
+        // A variable font's records that no VariationIndex table varies: the layers would
+        // hold the default master's alone, so they are held as a static font's. Records
+        // with variations, and bytes that end early, are read again into the layers.
+        const TByteCursor start = aCursor;
+        try {
+            std::array<uint16_t, 4> devices1{}, devices2{};
+            const TOTGPOSValue first = TGPOSValueLayers::ReadValueFields(aCursor, aFormat1, &devices1);
+            const TOTGPOSValue second = TGPOSValueLayers::ReadValueFields(aCursor, aFormat2, &devices2);
+            if (!TGPOSValueLayers::PointsAtVariationIndex(aParent, devices1) &&
+                !TGPOSValueLayers::PointsAtVariationIndex(aParent, devices2)) {
+                fValueMaster = DefaultFontMaster();
+                fValueFirst = TPlainValue::Of(first);
+                fValueSecond = TPlainValue::Of(second);
+                return;
+            }
+        } catch (const Exception&) {
+            // Raised again below, where the layers read the same bytes.
+        }
+        aCursor = start;
+    }
     if (MadeLayers() || fValueMaster || FeatureSet()->FontContainer()->IsVariable()) {
         LayersFirst().ReadValueRecord(aCursor, aParent, aFormat1, aBudget);
         LayersSecond().ReadValueRecord(aCursor, aParent, aFormat2, aBudget);
@@ -186,6 +207,14 @@ void TGPOSPair::WriteValueRecords(TStream& aStream, uint16_t aFormat1, uint16_t 
     if (!MadeLayers() && ((aFormat1 | aFormat2) & kValueFormatDeviceBits) == 0) {
         WriteValueFields(aStream, aFormat1, fValueMaster ? fValueFirst.Value() : TOTGPOSValue());
         WriteValueFields(aStream, aFormat2, fValueMaster ? fValueSecond.Value() : TOTGPOSValue());
+        return;
+    }
+    if (!MadeLayers() && fValueMaster && fValueMaster == FeatureSet()->FontContainer()->FontMasters()->DefaultMaster()) {
+        // The default master's layer alone varies nothing: no device field points anywhere.
+        WriteValueFields(aStream, aFormat1, fValueFirst.Value());
+        WriteEmptyValueRecord(aStream, aFormat1 & kValueFormatDeviceBits);
+        WriteValueFields(aStream, aFormat2, fValueSecond.Value());
+        WriteEmptyValueRecord(aStream, aFormat2 & kValueFormatDeviceBits);
         return;
     }
     WriteValueRecord(aStream, aFormat1, LayersFirst(), aOptimizer);

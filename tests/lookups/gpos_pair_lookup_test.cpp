@@ -1,7 +1,8 @@
 // Pair adjustment, the model: sorting with the earliest of equal pairs kept, class pairs
 // broken into glyph pairs, the format chosen before a write and the overlap report, the
 // ValueFormat of a subtable without values, project records, pairs read from a static
-// font answering as their layers, the undo records of glyph and master deletion, and a
+// font, and from a variable font without a VariationIndex table, answering as their
+// layers, the undo records of glyph and master deletion, and a
 // master imported from another font.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "layout/glyph_class_list.h"
 #include "lookups/gpos_lookup_fixture.h"
 #include "lookups/gpos_pair_lookup.h"
+#include "variations/item_variation_store.h"
 
 namespace vellumite {
 namespace {
@@ -265,24 +267,98 @@ TEST(GPOSPairLookup, PairsReadFromAStaticFontAnswerAsTheirLayers)
     EXPECT_FALSE(read->Matches(*twin));
 }
 
-// A record cut short raises; the side read before it keeps its layer, as when each side
-// reads its own record.
-TEST(GPOSPairLookup, ValueRecordsCutShortKeepTheSideReadBefore)
+// A variable font's pair records that no VariationIndex table varies (no device offset,
+// or a device table of sizes) are read as a static font's; a record with one gets a layer
+// per master of its regions. Each pair answers, records and writes as a pair read into
+// layers made before the read.
+TEST(GPOSPairLookup, PairsOfAVariableFontAnswerAsTheirLayers)
 {
     TPairFont f;
-    // XAdvance -5 in format 0x0004, then a record of format 0x0005 cut after XPlacement.
-    const QByteArray bytes = QByteArray::fromHex("fffb0003");
-    for (const bool layersMade : {false, true}) {
-        TGPOSPair* pair = f.sub->Items().AddPair(f.ClassOf("a"), f.ClassOf("b"));
-        if (layersMade) {
-            EXPECT_EQ(pair->LayersFirst().Count(), 0);
+    testaxes::AddAxis(f.Font().VariationAxes(), "wght", 100, 400, 900);
+    f.Font().FontMasters()->AddDefault();
+    // One region (0, 1, 1) and one row: +20 there.
+    const QByteArray store = QByteArray::fromHex("00010000000c000100000016" "0001000100004000" "4000"
+                                                 "00010000000100" "0014");
+    TByteCursor storeCursor(store);
+    f.Font().ItemVariationStore().Load(storeCursor, 1);
+    // Format 1, XAdvance with its device offset (from the pair set at 12): a/b -5 without
+    // a device table, a/c 7 with a device table of sizes (at 44), a/d 10 with a
+    // VariationIndex table (at 38).
+    const QByteArray bytes = QByteArray::fromHex("00010020004400000001000c" "0003" "0002fffb0000" "000300070020"
+                                                 "0004000a001a" "000100010001" "000000008000" "000c000c00014000");
+    const QByteArray pairSet = bytes.mid(12);
+    ReadSubtable(*f.sub, bytes);
+    ASSERT_EQ(f.sub->ItemCount(), 3);
+    TGPOSPairLookup* other = nullptr;
+    auto* twins = NewSubtable<TGPOSPairLookup, TGPOSPairLookupSub>(f, 2, other);
+    const char* seconds[] = {"b", "c", "d"};
+    for (int i = 0; i < 3; ++i) {
+        TGPOSPair* twin = twins->Items().AddPair(f.ClassOf("a"), f.ClassOf(seconds[i]));
+        EXPECT_EQ(twin->LayersFirst().Count(), 0);  // made before the read
+        TByteCursor record(pairSet);
+        record.SeekTo(2 + 6 * i + 2);
+        twin->ReadValueRecords(record, TByteCursor(pairSet), 0x0044, 0x0000, nullptr);
+    }
+    const auto valueBytes = [](const TGPOSPair& aPair) {
+        TMemoryStream stream;
+        aPair.SaveValuesToStream(stream);
+        return stream.Bytes();
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TGPOSPair* pair = f.sub->Items()[i];
+        const TGPOSPair* twin = twins->Items()[i];
+        EXPECT_EQ(pair->GetValueFormatsFirst(), twin->GetValueFormatsFirst());
+        EXPECT_EQ(pair->GetValueFormatsSecond(), twin->GetValueFormatsSecond());
+        EXPECT_EQ(pair->AllEmpty(), twin->AllEmpty());
+        EXPECT_EQ(pair->IsBasic(false), twin->IsBasic(false));
+        EXPECT_EQ(valueBytes(*pair), valueBytes(*twin));
+        EXPECT_TRUE(pair->ValuesMatch(*twin));
+    }
+    EXPECT_EQ(f.sub->Items()[0]->GetValueFormatsFirst(), 0x0004);
+    EXPECT_EQ(f.sub->Items()[2]->GetValueFormatsFirst(), 0x0044);
+    // Written: offset 0 where nothing varies, a VariationIndex table (the same row) for a/d.
+    const QByteArray written = WriteSubtable(*f.sub);
+    EXPECT_EQ(written.toHex(), WriteSubtable(*twins).toHex());
+    EXPECT_EQ(written.mid(14, 16).toHex(), QByteArray("0002fffb0000000300070000" "0004000a"));
+    EXPECT_NE(written.mid(30, 2).toHex(), QByteArray("0000"));
+    // The masters: a/d has the default's layer and one at the region's peak, 20 further.
+    const TGPOSValueLayers& varied = f.sub->Items()[2]->LayersFirst();
+    ASSERT_EQ(varied.Count(), 2);
+    EXPECT_EQ(varied.DefaultMaster()->Value().XAdvance(), 10);
+    for (const auto& layer : varied) {
+        if (layer.get() != varied.DefaultMaster()) {
+            EXPECT_EQ(layer->Value().XAdvance(), 30);
         }
-        TByteCursor cursor(bytes);
-        EXPECT_NE(MessageOf([&] { pair->ReadValueRecords(cursor, TByteCursor(bytes), 0x0004, 0x0005, nullptr); }),
-                  "(no exception)");
-        ASSERT_EQ(pair->LayersFirst().Count(), 1) << layersMade;
-        EXPECT_EQ(pair->LayersFirst()[0]->Value().XAdvance(), -5);
-        EXPECT_EQ(pair->LayersSecond().Count(), 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const TGPOSValueLayers& plain = f.sub->Items()[i]->LayersFirst();
+        ASSERT_EQ(plain.Count(), 1);
+        EXPECT_EQ(plain[0]->Master(), f.Font().FontMasters()->DefaultMaster());
+    }
+}
+
+// A record cut short raises; the side read before it keeps its layer, as when each side
+// reads its own record, in a static and in a variable font.
+TEST(GPOSPairLookup, ValueRecordsCutShortKeepTheSideReadBefore)
+{
+    for (const bool variable : {false, true}) {
+        TPairFont f;
+        if (variable) testaxes::AddAxis(f.Font().VariationAxes(), "wght", 100, 400, 900);
+        // XAdvance -5 in format 0x0004, then a record of format 0x0005 cut after XPlacement.
+        const QByteArray bytes = QByteArray::fromHex("fffb0003");
+        for (const bool layersMade : {false, true}) {
+            TGPOSPair* pair = f.sub->Items().AddPair(f.ClassOf("a"), f.ClassOf("b"));
+            if (layersMade) {
+                EXPECT_EQ(pair->LayersFirst().Count(), 0);
+            }
+            TByteCursor cursor(bytes);
+            EXPECT_NE(MessageOf([&] { pair->ReadValueRecords(cursor, TByteCursor(bytes), 0x0004, 0x0005, nullptr); }),
+                      "(no exception)");
+            ASSERT_EQ(pair->LayersFirst().Count(), 1) << layersMade << variable;
+            EXPECT_EQ(pair->LayersFirst()[0]->Value().XAdvance(), -5);
+            EXPECT_EQ(pair->LayersSecond().Count(), 0);
+        }
     }
 }
 
