@@ -264,3 +264,17 @@ QString TFontWarmUp::FamilySubstitute(const QString& aFamily) {
 }
 
 } // namespace vellumite
+
+// Qt asks fontconfig for each font engine's options (antialiasing, hinting, sub-pixel
+// order) with a pattern naming the engine's font file, and FcFontMatch compares it with
+// every installed font: about 3 M instructions an engine, on the thread drawing the
+// text. Defined in the application, this FcFontMatch is the one every library in its
+// process calls; a pattern naming one installed file is matched among that file's
+// fonts, everything else by fontconfig's own. It lives here rather than beside the
+// match in platform/, so that programs of the engine alone, which draw no text, don't
+// take it in front of Qt's reference and load fontconfig for nothing.
+extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result) {
+    if (p && result)
+        if (FcPattern* match = vellumite::MatchAmongFontsOfFile(config, p, result)) return match;
+    return vellumite::FontconfigMatch(config, p, result);
+}

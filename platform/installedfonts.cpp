@@ -59,41 +59,6 @@ bool HasFile(FcPattern* aFont, const FcChar8* aFile) {
     return false;
 }
 
-// Fontconfig's match for a pattern that names one font file, found among the fonts of
-// that file only; null when the pattern names no file or several, or no font has it.
-// The file is the first of fontconfig's criteria, where only a font of that very file
-// scores best, so no other font can win, and the fonts of the file are compared in the
-// same order and by the same criteria after it: the same font, and the same options
-// from it.
-FcPattern* MatchAmongFontsOfFile(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult) {
-    FcChar8* file = nullptr;
-    FcChar8* another = nullptr;
-    if (FcPatternGetString(aPattern, FC_FILE, 0, &file) != FcResultMatch ||
-        FcPatternGetString(aPattern, FC_FILE, 1, &another) != FcResultNoId)
-        return nullptr;
-    // Held while its fonts are read, as fontconfig's own match holds it: another thread
-    // may make another configuration current meanwhile, and the one it replaces goes.
-    FcConfig* config = FcConfigReference(aConfig);
-    if (!config) return nullptr;
-    FcFontSet* candidates = FcFontSetCreate();
-    if (candidates) {
-        for (FcSetName name : {FcSetSystem, FcSetApplication}) {
-            FcFontSet* fonts = FcConfigGetFonts(config, name);
-            for (int i = 0; fonts && i < fonts->nfont; ++i) {
-                if (!HasFile(fonts->fonts[i], file)) continue;
-                FcPatternReference(fonts->fonts[i]);
-                if (!FcFontSetAdd(candidates, fonts->fonts[i])) FcPatternDestroy(fonts->fonts[i]);
-            }
-        }
-    }
-    FcPattern* match = candidates && candidates->nfont > 0
-                           ? FcFontSetMatch(config, &candidates, 1, aPattern, aResult)
-                           : nullptr;
-    if (candidates) FcFontSetDestroy(candidates);
-    FcConfigDestroy(config);
-    return match;
-}
-
 // The file of every font matching aPattern, each once.
 bool ListFiles(FcPattern* aPattern, QStringList& aFiles) {
     aFiles.clear();
@@ -186,6 +151,41 @@ FcPattern* FontconfigMatch(FcConfig* aConfig, FcPattern* aPattern, FcResult* aRe
     return match;
 }
 
+// Fontconfig's match for a pattern that names one font file, found among the fonts of
+// that file only; null when the pattern names no file or several, or no font has it.
+// The file is the first of fontconfig's criteria, where only a font of that very file
+// scores best, so no other font can win, and the fonts of the file are compared in the
+// same order and by the same criteria after it: the same font, and the same options
+// from it.
+FcPattern* MatchAmongFontsOfFile(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult) {
+    FcChar8* file = nullptr;
+    FcChar8* another = nullptr;
+    if (FcPatternGetString(aPattern, FC_FILE, 0, &file) != FcResultMatch ||
+        FcPatternGetString(aPattern, FC_FILE, 1, &another) != FcResultNoId)
+        return nullptr;
+    // Held while its fonts are read, as fontconfig's own match holds it: another thread
+    // may make another configuration current meanwhile, and the one it replaces goes.
+    FcConfig* config = FcConfigReference(aConfig);
+    if (!config) return nullptr;
+    FcFontSet* candidates = FcFontSetCreate();
+    if (candidates) {
+        for (FcSetName name : {FcSetSystem, FcSetApplication}) {
+            FcFontSet* fonts = FcConfigGetFonts(config, name);
+            for (int i = 0; fonts && i < fonts->nfont; ++i) {
+                if (!HasFile(fonts->fonts[i], file)) continue;
+                FcPatternReference(fonts->fonts[i]);
+                if (!FcFontSetAdd(candidates, fonts->fonts[i])) FcPatternDestroy(fonts->fonts[i]);
+            }
+        }
+    }
+    FcPattern* match = candidates && candidates->nfont > 0
+                           ? FcFontSetMatch(config, &candidates, 1, aPattern, aResult)
+                           : nullptr;
+    if (candidates) FcFontSetDestroy(candidates);
+    FcConfigDestroy(config);
+    return match;
+}
+
 bool RefreshFontFolder(const QString& aFolder) {
     if (aFolder.isEmpty()) return false;
     FcConfig* config = FcInitLoadConfig();
@@ -200,15 +200,3 @@ bool RefreshFontFolder(const QString& aFolder) {
 }
 
 } // namespace vellumite
-
-// Qt asks fontconfig for each font engine's options (antialiasing, hinting, sub-pixel
-// order) with a pattern naming the engine's font file, and FcFontMatch compares it with
-// every installed font: about 3 M instructions an engine, on the thread drawing the
-// text. Defined in the program, this FcFontMatch is the one every library in the
-// process calls; a pattern naming one installed file is matched among that file's
-// fonts, everything else by fontconfig's own.
-extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result) {
-    if (p && result)
-        if (FcPattern* match = vellumite::MatchAmongFontsOfFile(config, p, result)) return match;
-    return vellumite::FontconfigMatch(config, p, result);
-}

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -109,7 +110,7 @@ FcPattern* EngineQuery(FcConfig* aConfig, const FcChar8* aFamily, const FcChar8*
     return query;
 }
 
-// FcFontMatch as the program gives it and fontconfig's own agree on aQuery: the same
+// FcFontMatch as the application gives it and fontconfig's own agree on aQuery: the same
 // result, and patterns equal in every property.
 void ExpectSameMatch(FcConfig* aConfig, FcPattern* aQuery) {
     FcResult ourResult = FcResultNoId, ownResult = FcResultNoId;
@@ -133,6 +134,8 @@ void ExpectSameMatch(FcConfig* aConfig, FcPattern* aQuery) {
 // font's named instances share a file), as an application font, and for patterns that
 // name no file, a file no font has, or two files.
 TEST(FontConfiguration, MatchOfAFontFileAsFontconfigsOwn) {
+    // The application's FcFontMatch is the one linked in front of fontconfig's.
+    ASSERT_NE(reinterpret_cast<void*>(&FcFontMatch), dlsym(RTLD_NEXT, "FcFontMatch"));
     InitFontConfiguration();
     FcConfig* config = FcConfigGetCurrent();
     FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
