@@ -274,7 +274,5 @@ QString TFontWarmUp::FamilySubstitute(const QString& aFamily) {
 // match in platform/, so that programs of the engine alone, which draw no text, don't
 // take it in front of Qt's reference and load fontconfig for nothing.
 extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result) {
-    if (p && result)
-        if (FcPattern* match = vellumite::MatchAmongFontsOfFile(config, p, result)) return match;
-    return vellumite::FontconfigMatch(config, p, result);
+    return vellumite::MatchFont(config, p, result);
 }

@@ -157,6 +157,8 @@ FcPattern* FontconfigMatch(FcConfig* aConfig, FcPattern* aPattern, FcResult* aRe
 // scores best, so no other font can win, and the fonts of the file are compared in the
 // same order and by the same criteria after it: the same font, and the same options
 // from it.
+namespace {
+
 FcPattern* MatchAmongFontsOfFile(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult) {
     FcChar8* file = nullptr;
     FcChar8* another = nullptr;
@@ -184,6 +186,14 @@ FcPattern* MatchAmongFontsOfFile(FcConfig* aConfig, FcPattern* aPattern, FcResul
     if (candidates) FcFontSetDestroy(candidates);
     FcConfigDestroy(config);
     return match;
+}
+
+} // namespace
+
+FcPattern* MatchFont(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult) {
+    if (aPattern && aResult)
+        if (FcPattern* match = MatchAmongFontsOfFile(aConfig, aPattern, aResult)) return match;
+    return FontconfigMatch(aConfig, aPattern, aResult);
 }
 
 bool RefreshFontFolder(const QString& aFolder) {

@@ -27,17 +27,15 @@ FcConfig* LoadFontConfiguration();
 // in use.
 void InitFontConfiguration();
 
-// Fontconfig's own FcFontMatch. The application defines FcFontMatch in front of it, for
-// every library in its process (app/font_warm_up.cpp): a pattern naming one font file
-// (as Qt's question for a font engine's options does) is matched by
-// MatchAmongFontsOfFile, anything else is passed to this.
+// Fontconfig's own FcFontMatch.
 FcPattern* FontconfigMatch(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult);
 
-// Fontconfig's match for a pattern that names one font file, found among the fonts of
-// that file only, which gives the same answer without comparing every installed font
-// (see installedfonts.cpp); null when the pattern names no file or several, or no font
-// has it.
-FcPattern* MatchAmongFontsOfFile(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult);
+// Fontconfig's FcFontMatch answer, found faster for a pattern naming one font file (as
+// Qt's question for a font engine's options does): among the fonts of that file alone,
+// which gives the same answer without comparing every installed font (see
+// installedfonts.cpp); anything else is passed to FontconfigMatch. The application
+// defines FcFontMatch in front of fontconfig's with this (app/font_warm_up.cpp).
+FcPattern* MatchFont(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult);
 
 // One installed face of a family: its OS/2 weight class (400 regular, 700 bold)
 // and whether it slants (italic or oblique).

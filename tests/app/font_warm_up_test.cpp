@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QStringList>
 #include <QTest>
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 
 #include "app/font_warm_up.h"
 #include "app/main_window.h"
@@ -15,6 +17,7 @@
 #include "app_test_support.h"
 #include "generator/template_page_drawing.h"
 #include "platform/canvas.h"
+#include "platform/installedfonts.h"
 
 using namespace vellumite;
 
@@ -80,6 +83,26 @@ TEST_F(WidgetTest, FontWarmUpForgetsTheStandInWhenTheFontsChange) {
 }
 
 // A family the system has needs no stand-in.
+// The application's FcFontMatch is the one every library of its process calls, in front
+// of fontconfig's, and answers a font engine's question about its own file.
+TEST_F(WidgetTest, TheApplicationsFontMatchStandsInFrontOfFontconfigs) {
+    ASSERT_NE(reinterpret_cast<void*>(&FcFontMatch), dlsym(RTLD_NEXT, "FcFontMatch"));
+    FcPattern* query = FcPatternCreate();
+    const FcChar8* dejavu = reinterpret_cast<const FcChar8*>("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    FcPatternAddString(query, FC_FILE, dejavu);
+    FcPatternAddInteger(query, FC_INDEX, 0);
+    FcConfigSubstitute(nullptr, query, FcMatchPattern);
+    FcDefaultSubstitute(query);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, query, &result);
+    FcChar8* file = nullptr;
+    ASSERT_NE(match, nullptr);
+    ASSERT_EQ(FcPatternGetString(match, FC_FILE, 0, &file), FcResultMatch);
+    EXPECT_STREQ(reinterpret_cast<const char*>(file), reinterpret_cast<const char*>(dejavu));
+    FcPatternDestroy(match);
+    FcPatternDestroy(query);
+}
+
 TEST_F(WidgetTest, FontWarmUpFindsNoStandInForAnInstalledFamily) {
     const QString installed = QFontInfo(QFont(QStringLiteral("DejaVu Sans"))).family();
     TFontWarmUp warmUp(installed);

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -110,11 +109,11 @@ FcPattern* EngineQuery(FcConfig* aConfig, const FcChar8* aFamily, const FcChar8*
     return query;
 }
 
-// FcFontMatch as the application gives it and fontconfig's own agree on aQuery: the same
+// MatchFont, the application's FcFontMatch, and fontconfig's own agree on aQuery: the same
 // result, and patterns equal in every property.
 void ExpectSameMatch(FcConfig* aConfig, FcPattern* aQuery) {
     FcResult ourResult = FcResultNoId, ownResult = FcResultNoId;
-    FcPattern* ours = FcFontMatch(aConfig, aQuery, &ourResult);
+    FcPattern* ours = MatchFont(aConfig, aQuery, &ourResult);
     FcPattern* own = FontconfigMatch(aConfig, aQuery, &ownResult);
     EXPECT_EQ(ourResult, ownResult) << Unparsed(aQuery);
     ASSERT_EQ(ours != nullptr, own != nullptr) << Unparsed(aQuery);
@@ -134,8 +133,6 @@ void ExpectSameMatch(FcConfig* aConfig, FcPattern* aQuery) {
 // font's named instances share a file), as an application font, and for patterns that
 // name no file, a file no font has, or two files.
 TEST(FontConfiguration, MatchOfAFontFileAsFontconfigsOwn) {
-    // The application's FcFontMatch is the one linked in front of fontconfig's.
-    ASSERT_NE(reinterpret_cast<void*>(&FcFontMatch), dlsym(RTLD_NEXT, "FcFontMatch"));
     InitFontConfiguration();
     FcConfig* config = FcConfigGetCurrent();
     FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
@@ -204,7 +201,7 @@ TEST(FontConfiguration, MatchOfAFontFileWhileAnotherConfigurationIsMadeCurrent) 
     std::thread drawing([&] {
         while (!stop) {
             FcResult result = FcResultNoMatch;
-            FcPattern* match = FcFontMatch(nullptr, query, &result);
+            FcPattern* match = MatchFont(nullptr, query, &result);
             FcChar8* file = nullptr;
             if (!match || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch ||
                 std::strcmp(reinterpret_cast<const char*>(file), reinterpret_cast<const char*>(dejavu)) != 0)
