@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cmath>
 #include <limits>
+#include <span>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

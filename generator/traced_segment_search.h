@@ -122,14 +122,15 @@ struct TDoubleLanes {
         return a;
     }
     // The lower and the upper half of the lanes.
-    TDoubleLanes<kCount / 2> Low() const { return Half(0); }
-    TDoubleLanes<kCount / 2> High() const { return Half(kCount / 2); }
+    TDoubleLanes<kCount / 2> Low() const { return Half<0>(std::make_index_sequence<kCount / 2>()); }
+    TDoubleLanes<kCount / 2> High() const { return Half<kCount / 2>(std::make_index_sequence<kCount / 2>()); }
 
 private:
-    TDoubleLanes<kCount / 2> Half(size_t aFirst) const {
-        TDoubleLanes<kCount / 2> half;
-        __builtin_memcpy(&half.Values, reinterpret_cast<const double*>(&Values) + aFirst, sizeof half.Values);
-        return half;
+    // Taken by a shuffle: a copy through memory would keep the vector there, so a sum
+    // whose halves are added would be stored and loaded again at every step.
+    template <size_t kFirst, size_t... kLane>
+    TDoubleLanes<kCount / 2> Half(std::index_sequence<kLane...>) const {
+        return TDoubleLanes<kCount / 2>(__builtin_shufflevector(Values, Values, (kFirst + kLane)...));
     }
 };
 template <size_t kCount>
@@ -582,37 +583,36 @@ public:
         fLow = double(Round(std::min(fS.Y, fE.Y)));
         fHigh = double(Round(std::max(fS.Y, fE.Y)));
         const int32_t k = Wrap(int64_t(aEnd) - aStart, n) - 1;
-        fInterior.resize(size_t(std::max(k, 0)));
-        fDistances.resize(size_t(std::max(k, 0)));
-        fWinnerDistances.resize(fDistances.size());
-        TInteriorPoint* interior = fInterior.data();
-        // The points after aStart, round the contour at most once (k < n).
-        int32_t index = aStart;
-        for (int32_t j = 1; j <= k; ++j) {
-            index = index + 1 == n ? 0 : index + 1;
-            // Errors count three times next to S or E and twice two steps from them
-            // (both when both hold).
-            const TCoordinatePoint& q = P[size_t(index)].Coordinate;
-            interior[j - 1] = {q.X, q.Y, j == 1 || j == k ? 3.0 : 1.0, j == 2 || j == k - 1 ? 2.0 : 1.0};
-        }
+        const size_t count = size_t(std::max(k, 0));
+        fCount = count;
+        TInteriorPoint* interior = Room(fInterior, count);
+        Room(fDistances, count);
+        Room(fWinnerDistances, count);
+        // The points after aStart, round the contour at most once (k < n): up to the
+        // contour's last point, then from its first.
+        const size_t before = std::min(count, size_t(n - 1 - aStart));
+        const TAdvancedTrueTypePoint* after = P.data() + aStart + 1;
+        for (size_t i = 0; i < before; ++i) interior[i] = {after[i].Coordinate.X, after[i].Coordinate.Y, 1.0, 1.0};
+        for (size_t i = before; i < count; ++i)
+            interior[i] = {P[i - before].Coordinate.X, P[i - before].Coordinate.Y, 1.0, 1.0};
+        // Errors count three times next to S or E and twice two steps from them (both
+        // when both hold).
+        if (count > 0) interior[0].NextToEnd = interior[count - 1].NextToEnd = 3.0;
+        if (count > 1) interior[1].TwoFromEnd = interior[count - 2].TwoFromEnd = 2.0;
         // The same points relative to S for the distance bounds, in an order that
         // spreads the first ones over the whole segment (every kStride-th point, then
         // the ones after those, ...), so a candidate that cannot win is usually seen to
         // after a part of them. A count of whole groups of lanes: a padding point has
         // weight 0 and writes to a spare slot.
-        const size_t count = size_t(std::max(k, 0));
         const size_t padded = (count + kLanes<TBoundLanes> - 1) & ~(kLanes<TBoundLanes> - 1);
+        fPadded = padded;
         // Every position below count is filled below, and every bound a march reads is
         // stored by the candidate's own LowerBounds first: only the padding is set here.
-        fRelativeX.resize(padded);
-        fRelativeY.resize(padded);
-        fWeight.resize(padded);
-        fSlot.resize(padded);
-        fLower.resize(kMostProbes * (count + 1));
-        double* relativeX = fRelativeX.data();
-        double* relativeY = fRelativeY.data();
-        double* weight = fWeight.data();
-        uint32_t* slot = fSlot.data();
+        double* relativeX = Room(fRelativeX, padded);
+        double* relativeY = Room(fRelativeY, padded);
+        double* weight = Room(fWeight, padded);
+        uint32_t* slot = Room(fSlot, padded);
+        Room(fLower, kMostProbes * (count + 1));
         for (size_t m = count; m < padded; ++m) {
             relativeX[m] = relativeY[m] = weight[m] = 0;
             slot[m] = uint32_t(count);
@@ -654,7 +654,7 @@ public:
     // curve that won the last evaluation, by its measured distance, its largest distance
     // being aLargest (the fit's MaxDeviation).
     uint32_t FarthestMeasured(double aLargest) const {
-        const size_t count = fInterior.size();
+        const size_t count = fCount;
         const double* distances = fWinnerDistances.data();
         size_t farthest = 0;
         while (farthest + 1 < count && !(distances[farthest] >= aLargest)) ++farthest;
@@ -739,7 +739,7 @@ public:
         TTracedSegmentFit fit;
         const TCoordinatePoint C = Clamp(aCandidate);
         fit.Control = C;
-        const int32_t k = static_cast<int32_t>(fInterior.size());
+        const int32_t k = static_cast<int32_t>(fCount);
         const double divisor = double(k + 1) * double(k + 1);
         const int64_t samples = SampleCount(C);
         TSampledQuadratic curve(samples, fS, C, fE, fCurveX, fCurveY);
@@ -773,7 +773,7 @@ public:
     // others stop as soon as the sum so far shows that they cannot beat it, instead of
     // the winner superseding probes that were measured whole before it.
     int MeasureRound(const TCoordinatePoint* aProbes, int aCount, double aBest, TTracedSegmentFit& aFit) {
-        const int32_t k = static_cast<int32_t>(fInterior.size());
+        const int32_t k = static_cast<int32_t>(fCount);
         const double divisor = double(k + 1) * double(k + 1);
         double least = aBest;  // a probe wins below it (the first of equals)
         auto limit = [&] { return least * divisor * (1 + 1e-8); };
@@ -833,14 +833,14 @@ public:
         // through an integer register on its way to the next point.
         __m128d run = _mm_setzero_pd();
         const __m128d restart = _mm_set_sd(0.1);
-        for (const double d : fWinnerDistances) {
+        for (const double d : std::span(fWinnerDistances.data(), fCount)) {
             const __m128d distance = _mm_set_sd(d);
             run = _mm_and_pd(_mm_add_sd(run, distance), _mm_cmpnlt_sd(distance, restart));
             largest = std::max(largest, _mm_cvtsd_f64(run));
         }
 #else
         double run = 0;
-        for (const double d : fWinnerDistances) {
+        for (const double d : std::span(fWinnerDistances.data(), fCount)) {
             const uint64_t keep = uint64_t(0) - uint64_t(!(d < 0.1));
             run = std::bit_cast<double>(std::bit_cast<uint64_t>(run + d) & keep);
             largest = std::max(largest, run);
@@ -856,7 +856,7 @@ private:
     // where the one before ended; fDistances receives their squared distances. A march
     // never passes the last sample, so every point finds one.
     void MarchAll(TSampledQuadratic& aCurve) {
-        const int32_t k = static_cast<int32_t>(fInterior.size());
+        const int32_t k = static_cast<int32_t>(fCount);
         const TInteriorPoint* interior = fInterior.data();
         double* distances = fDistances.data();
         int64_t step = 0;  // the curve is sampled at t = step / samples
@@ -874,7 +874,7 @@ private:
     // come leave: the candidate cannot win then. A loser that is not seen to in time
     // ends with a sum no better than its limit, which tells the caller the same.
     bool MarchWhileItCanWin(TSampledQuadratic& aCurve, const double* aLower, double aSlack, double& aWeighted) {
-        const int32_t k = static_cast<int32_t>(fInterior.size());
+        const int32_t k = static_cast<int32_t>(fCount);
         const TInteriorPoint* interior = fInterior.data();
         double* distances = fDistances.data();
         int64_t step = 0;
@@ -907,7 +907,7 @@ private:
     // distances (fWinnerDistances).
     void Won(TTracedSegmentFit& aFit) const {
         const TCoordinatePoint C = aFit.Control;
-        aFit.MaxDeviation = LargestOf(fWinnerDistances.data(), fWinnerDistances.size());
+        aFit.MaxDeviation = LargestOf(fWinnerDistances.data(), fCount);
         aFit.Straight = (fS.X == C.X && C.X == fE.X) || (fS.Y == C.Y && C.Y == fE.Y);
     }
 
@@ -943,7 +943,7 @@ private:
     // aPair takes as many points at once as it holds.
     template <class TLanes = TDoublePairOrDouble, class TPairVisitor, class TOneVisitor>
     void VisitBounds(const TCoordinatePoint& aControl, TPairVisitor aPair, TOneVisitor aOne) const {
-        const size_t count = fWeight.size();
+        const size_t count = fPadded;
         const TCurveDistanceBound<TLanes> bound(fS, aControl, fE, fReach);
         if (kLanes<TLanes> > 1 && bound.Parabola()) {
             for (size_t i = 0; i < count; i += kLanes<TLanes>)
@@ -967,17 +967,27 @@ private:
         double X, Y, NextToEnd, TwoFromEnd;
     };
     // The arrays below are kept for the thread's lifetime (one evaluator at a time
-    // measures on a thread), so a fit allocates nothing once they have grown.
+    // measures on a thread), so a fit allocates nothing once they have grown; they
+    // only grow, and a fit uses the first fCount points (fPadded for the bounds).
     struct TBuffers {
         std::vector<TInteriorPoint> Interior;
         std::vector<double> Distances, WinnerDistances, RelativeX, RelativeY, Weight, Lower;
         std::vector<uint32_t> Slot;
     };
+    // aVector's first aCount entries, grown to hold them where it is shorter (nothing
+    // is cleared: the fit writes what it reads).
+    template <class T>
+    static T* Room(std::vector<T>& aVector, size_t aCount) {
+        if (aVector.size() < aCount) aVector.resize(aCount);
+        return aVector.data();
+    }
     static TBuffers& Buffers() {
         thread_local TBuffers buffers;
         return buffers;
     }
     TBuffers& fBuffers = Buffers();
+    size_t fCount = 0;   // interior points
+    size_t fPadded = 0;  // the same in whole groups of the bounds' lanes
     std::vector<TInteriorPoint>& fInterior = fBuffers.Interior;
     std::vector<double>& fDistances = fBuffers.Distances;  // of the interior points to the curve being measured
     std::vector<double>& fWinnerDistances = fBuffers.WinnerDistances;  // to the curve that won the last evaluation
@@ -988,7 +998,7 @@ private:
     // Their weighted distance bounds for each probe's curve of a round, a row of
     // count + 1 (a padding point's slot) for each.
     std::vector<double>& fLower = fBuffers.Lower;
-    double* LowerRow(int aProbe) { return fLower.data() + size_t(aProbe) * (fInterior.size() + 1); }
+    double* LowerRow(int aProbe) { return fLower.data() + size_t(aProbe) * (fCount + 1); }
     // The clamped controls measured so far.
     TSeenControls fSeen;
     // Room for the sampled points of one curve, kept for the thread's lifetime (one
@@ -1030,8 +1040,9 @@ private:
     const double length = std::sqrt(ex * ex + ey * ey);
     aSides = {};
     if (length > 0) {
+        // Grown only: every entry read below is written first.
         thread_local std::vector<double> crosses;
-        crosses.resize(size_t(std::max(aSpan, 1)));
+        if (crosses.size() < size_t(aSpan)) crosses.resize(size_t(aSpan));
         // Kept apart from aSides until the end: the stores to crosses might otherwise
         // be taken to change them.
         double least = 0, most = 0;
@@ -1206,12 +1217,16 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
     static const int kDirections[8][2] = {{1, 1}, {0, 1}, {1, 0}, {-1, 1}, {1, -1}, {-1, 0}, {0, -1}, {-1, -1}};
     if (cannotBeAcceptable(2 * firstStep)) return unacceptable;
     for (double h = firstStep; h >= 0.2; h /= 2) {
-        TCoordinatePoint probes[8];
+        // Made whole, then packed: an array left to its default would be cleared first,
+        // round after round.
+        auto around = [&](int aDirection) {
+            return TCoordinatePoint{best.X + h * kDirections[aDirection][0], best.Y + h * kDirections[aDirection][1]};
+        };
+        TCoordinatePoint probes[8] = {around(0), around(1), around(2), around(3),
+                                      around(4), around(5), around(6), around(7)};
         int count = 0;
-        for (const auto& dir : kDirections) {
-            const TCoordinatePoint probe{best.X + h * dir[0], best.Y + h * dir[1]};
+        for (const TCoordinatePoint& probe : probes)
             if (!evaluator.Repeats(probe)) probes[count++] = probe;
-        }
         TTracedSegmentFit probeFit;
         const int winner = evaluator.MeasureRound(probes, count, bestFit.MeanError, probeFit);
         if (winner >= 0) {
