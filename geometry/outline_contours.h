@@ -878,6 +878,8 @@ public:
     void Insert(int32_t aIndex, std::unique_ptr<TContour> aContour);
     // A referring list refers to the contour; an owning list raises EListError.
     TContour* AddReference(TContour* aContour);
+    // Room for aCount contours in all, made at once.
+    void Reserve(int32_t aCount) { fItems.reserve(static_cast<size_t>(aCount)); }
     // Removes the contour at aIndex, freeing it when the list owns it.
     void Delete(int32_t aIndex);
     // Hands the contour at aIndex to the caller; a referring list raises EListError.

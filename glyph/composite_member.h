@@ -113,6 +113,8 @@ public:
     TCompositeMember* Items(int32_t aIndex) const;
     TCompositeMember* operator[](int32_t aIndex) const { return Items(aIndex); }
     void Add(TCompositeMember* aMember) { fItems.push_back(aMember); }
+    // Room for aCount members in all, made at once.
+    void Reserve(int32_t aCount) { fItems.reserve(static_cast<size_t>(aCount)); }
     void Clear() { fItems.clear(); }
 
     // Issues that keep two masters' members from being interpolated.

@@ -148,6 +148,15 @@ void WriteRecord(TStream& aStream, const std::vector<uint8_t>& aBytes) {
     AppendBytes(aStream, aBytes.data(), aBytes.size());
 }
 
+// An empty list kept per thread, so that writing a font allocates its room once instead
+// of once a glyph.
+template <typename T>
+std::vector<T>& Scratch() {
+    thread_local std::vector<T> list;
+    list.clear();
+    return list;
+}
+
 } // namespace
 
 // --- writing ------------------------------------------------------------------
@@ -162,8 +171,7 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
     case gtComposite: {
         const bool hasInstructions = aIncludeHinting && !fInstructionStream.isEmpty();
         if (hasInstructions) CheckInstructionSize(fInstructionStream);
-        std::vector<uint8_t> bytes;
-        bytes.reserve(64);
+        std::vector<uint8_t>& bytes = Scratch<uint8_t>();
         TByteWriter w(bytes);
         WriteHeader(w, -1, WrittenCompositeBox(fElements.OutlineComponents(), BaseLayer(), BoundingBox()));
         WriteComponents(w, fElements.OutlineComponents(), hasInstructions, aHasOverlap);
@@ -179,8 +187,7 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
     // Contours without points hold nothing to draw, and one at the start would need the
     // end point index -1: they are left out.
     TOutlineContours& all = fElements.OutlineContours();
-    std::vector<const TContour*> contours;
-    contours.reserve(static_cast<size_t>(all.Count()));
+    std::vector<const TContour*>& contours = Scratch<const TContour*>();
     int64_t pointCount = 0;
     for (int32_t c = 0; c < all.Count(); ++c) {
         if (all[c]->Count() == 0) continue;
@@ -243,7 +250,7 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
         }
     }
 
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& bytes = Scratch<uint8_t>();
     bytes.reserve(12 + size_t(contourCount) * 2 + size_t(fInstructionStream.size()) + size_t(points.Size()));
     TByteWriter w(bytes);
     WriteHeader(w, contourCount, box);

@@ -9,6 +9,7 @@
 #include "designspace/base_layer.h"
 #include "glyph/layer_owner.h"
 #include "glyph/outline_owners.h"
+#include "platform/pooled_object.h"
 
 namespace vellumite {
 
@@ -26,7 +27,10 @@ public:
     virtual void GenerateLayer(TCustomGlyphLayer& aLayer) = 0;
 };
 
-class TLayerInstance : public TCustomLayerInstance {
+// Holders come from a pool (platform/pooled_object.h): one is made and freed for nearly
+// every question asked of a glyph at a location, by the thousand while a font is read,
+// measured and written.
+class TLayerInstance : public TCustomLayerInstance, public TPooledObject<TLayerInstance> {
 public:
     // The stack's layer at aLayer when the location is enabled and has one; otherwise
     // an interpolated layer this holder owns, filled from the stack when it has layers.

@@ -51,6 +51,20 @@ TCompositeCounts CompositeCountsOf(TOutlineElements& aElements) {
     return result;
 }
 
+// Whether a component's glyph is made of components itself: a nesting depth of two or
+// more, told by the first such component, without counting points and contours.
+bool HasNestedComponents(TOutlineElements& aElements) {
+    TOutlineComponents& components = aElements.OutlineComponents();
+    for (int32_t i = 0; i < components.Count(); ++i) {
+        const TCompositeMember* member = components[i];
+        TOutlineElements* nested = MainElementsOf(member);
+        if (!nested) continue;
+        TComponentExpansion expansion(member->fGlyph);
+        if (expansion.Allowed() && nested->OutlineComponents().Count() > 0) return true;
+    }
+    return false;
+}
+
 bool ElementsHaveOutlines(TOutlineElements& aElements, TBaseLayer* aLayer) {
     for (int32_t i = 0; i < aElements.Count(); ++i) {
         TOutlineElement* element = aElements[i];
@@ -441,7 +455,7 @@ void TOutlineBase::ForceSupportedComponents() {
 }
 
 void TOutlineBase::FlattenComponents() {
-    if (NumberOfComponentDepth() < 2) return;
+    if (!HasNestedComponents(fElements)) return;
     // The nested elements move to a list of their own, which adds its flattened
     // elements back to the emptied list.
     TOutlineElements nested(this);

@@ -323,7 +323,22 @@ bool TGlyphLayers::ConvertElementCompatible(const std::vector<TGlyphLayerMaster*
     return true;
 }
 
+namespace {
+// Whether a path of the layer's outline holds curves of another kind than aBezierCurve.
+bool HoldsOtherCurves(const TGlyphLayerMaster& aLayer, TBezierCurve aBezierCurve) {
+    const TOutlineElements& elements = aLayer.Outline()->Elements();
+    for (int32_t i = 0; i < elements.Count(); ++i) {
+        const TOutlinePath* path = elements.Items(i)->AsPath();
+        if (path && path->Contour().BezierCurve() != aBezierCurve) return true;
+    }
+    return false;
+}
+} // namespace
+
 void TGlyphLayers::ForceCompatibleCurves(TBezierCurve aBezierCurve, double aTolerance) {
+    // Layers whose paths all hold the kind already leave nothing to convert (a font
+    // written with the curves it was read with).
+    if (!Any([aBezierCurve](TGlyphLayerMaster& l) { return HoldsOtherCurves(l, aBezierCurve); })) return;
     std::vector<TGlyphLayerMaster*> compatible;
     std::vector<TGlyphLayerMaster*> others;
     for (const auto& l : fItems) (l->CompatibleOutlines() ? compatible : others).push_back(l.get());

@@ -63,6 +63,11 @@ void TOutlineElements::UpdateLists() {
     if (fListsValid) return;
     fOutlineContours.Clear();
     fOutlineComponents.Clear();
+    // Each list's room at once, not grown as it fills.
+    int32_t paths = 0;
+    for (const auto& e : fItems) paths += e->AsPath() != nullptr;
+    fOutlineContours.Reserve(paths);
+    fOutlineComponents.Reserve(Count() - paths);
     for (const auto& e : fItems) {
         if (TOutlinePath* p = e->AsPath())
             fOutlineContours.AddReference(&p->Contour());
