@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

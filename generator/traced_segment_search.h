@@ -51,32 +51,20 @@ private:
 // a window beyond N (measured, never reached), rounded up to a multiple of eight.
 int64_t PaddedSamples(int64_t N) { return (N + 8 + kWindow) & ~int64_t(7); }
 
-// The quadratic's weights (1-t)², 2t(1-t) and t² at t = i / N, computed exactly as a
-// curve point is: a point built from the table is the point the formula gives. Each
-// weight has its own array of PaddedSamples(N) entries. Tables are kept per N (at most
-// 1000 samples) for the thread's lifetime.
-struct TQuadraticWeights {
-    const double* W0;
-    const double* W1;
-    const double* W2;
-};
-
-TQuadraticWeights QuadraticWeights(int64_t N) {
+// The sample positions t = i / N of a curve sampled N times, PaddedSamples(N) of them:
+// the quadratic's weights (1-t)², 2t(1-t) and t² are computed from them as a curve
+// point is, so a point sampled from the table is the point the formula gives. Tables
+// are kept per N (at most 1000 samples) for the thread's lifetime; one position a
+// sample rather than three weights keeps them small enough to stay in the cache.
+const double* SamplePositions(int64_t N) {
     thread_local std::vector<std::vector<double>> tables;
     if (tables.size() <= size_t(N)) tables.resize(size_t(N) + 1);
     std::vector<double>& table = tables[size_t(N)];
-    const size_t M = size_t(PaddedSamples(N));
     if (table.empty()) {
-        table.resize(3 * M);
-        for (size_t i = 0; i < M; ++i) {
-            const double t = double(i) / N;
-            const double u = 1 - t;
-            table[i] = u * u;
-            table[M + i] = 2 * t * u;
-            table[2 * M + i] = t * t;
-        }
+        table.resize(size_t(PaddedSamples(N)));
+        for (size_t i = 0; i < table.size(); ++i) table[i] = double(i) / N;
     }
-    return {table.data(), table.data() + M, table.data() + 2 * M};
+    return table.data();
 }
 
 // Doubles in the lanes of a vector type V (two, four or eight of them), with the few
@@ -227,9 +215,8 @@ using TDoubleOct = TDoubleLanes<8>;
 inline TDoubleOct Successors(TDoubleOct a, TDoubleOct b) {
     return TDoubleOct(_mm512_permutex2var_pd(a.Values, _mm512_set_epi64(8, 7, 6, 5, 4, 3, 2, 1), b.Values));
 }
-inline uint32_t LessBits(TDoubleOct a, TDoubleOct b) {
-    return uint32_t(_mm512_cmp_pd_mask(a.Values, b.Values, _CMP_LT_OS));
-}
+inline __mmask8 LessMask(TDoubleOct a, TDoubleOct b) { return _mm512_cmp_pd_mask(a.Values, b.Values, _CMP_LT_OS); }
+inline uint32_t LessBits(TDoubleOct a, TDoubleOct b) { return uint32_t(LessMask(a, b)); }
 using TBoundLanes = TDoubleOct;
 #else
 using TBoundLanes = TDoubleQuad;
@@ -262,8 +249,7 @@ public:
     TSampledQuadratic(int64_t N, const TCoordinatePoint& S, const TCoordinatePoint& C, const TCoordinatePoint& E,
                       double* aX, double* aY)
         : fN(N), fX(aX), fY(aY) {
-        const TQuadraticWeights weights = QuadraticWeights(N);
-        const double *W0 = weights.W0, *W1 = weights.W1, *W2 = weights.W2;
+        const double* T = SamplePositions(N);
         const int64_t padded = PaddedSamples(N);
 #if defined(__GNUC__)
         // Four at a time (eight where the encoding has lanes that wide): one
@@ -277,18 +263,20 @@ public:
         const TFour sx = TFour{} + S.X, sy = TFour{} + S.Y, cx = TFour{} + C.X, cy = TFour{} + C.Y,
                     ex = TFour{} + E.X, ey = TFour{} + E.Y;
         for (int64_t i = 0; i < padded; i += int64_t(sizeof(TFour) / sizeof(double))) {
-            TFour w0, w1, w2;
-            __builtin_memcpy(&w0, W0 + i, sizeof w0);
-            __builtin_memcpy(&w1, W1 + i, sizeof w1);
-            __builtin_memcpy(&w2, W2 + i, sizeof w2);
+            TFour t;
+            __builtin_memcpy(&t, T + i, sizeof t);
+            const TFour u = 1 - t;
+            const TFour w0 = u * u, w1 = 2 * t * u, w2 = t * t;
             const TFour x = w0 * sx + w1 * cx + w2 * ex, y = w0 * sy + w1 * cy + w2 * ey;
             __builtin_memcpy(aX + i, &x, sizeof x);
             __builtin_memcpy(aY + i, &y, sizeof y);
         }
 #else
         for (int64_t i = 0; i < padded; ++i) {
-            aX[i] = W0[i] * S.X + W1[i] * C.X + W2[i] * E.X;
-            aY[i] = W0[i] * S.Y + W1[i] * C.Y + W2[i] * E.Y;
+            const double t = T[i], u = 1 - t;
+            const double w0 = u * u, w1 = 2 * t * u, w2 = t * t;
+            aX[i] = w0 * S.X + w1 * C.X + w2 * E.X;
+            aY[i] = w0 * S.Y + w1 * C.Y + w2 * E.Y;
         }
 #endif
     }
@@ -374,6 +362,15 @@ private:
             d[g] = dx * dx + dy * dy;
         }
         const T beyond(std::numeric_limits<double>::infinity());
+#if defined(VELLUMITE_EIGHT_LANE_SEARCH)
+        if constexpr (std::is_same_v<T, TDoubleOct> && kCount == 32) {
+            // The four groups' masks are joined in mask registers, two at a time, instead
+            // of each being moved out, widened, shifted and merged.
+            auto less = [&](int g) { return LessMask(Successors(d[g], g + 1 < 4 ? d[g + 1] : beyond), d[g]); };
+            const __mmask16 low = _mm512_kunpackb(less(1), less(0)), high = _mm512_kunpackb(less(3), less(2));
+            return uint32_t(_cvtmask16_u32(low)) | uint32_t(_cvtmask16_u32(high)) << 16;
+        }
+#endif
         uint32_t closer = 0;
 #pragma GCC unroll 16
         for (int64_t g = 0; g < kCount / kGroup; ++g)
