@@ -1,10 +1,16 @@
 #include "platform/installedfonts.h"
 
 #include <QSet>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <limits>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 #include <fontconfig/fontconfig.h>
 
 namespace vellumite {
@@ -190,9 +196,232 @@ FcPattern* MatchAmongFontsOfFile(FcConfig* aConfig, FcPattern* aPattern, FcResul
 
 } // namespace
 
+// Fontconfig's match for a pattern that names families and none of the properties it
+// ranks before them but whether a font is variable, found among the fonts that can rank
+// first; null when the pattern is not such. Fontconfig ranks fonts by a list of
+// properties in order, the first difference deciding: the file, format and wrapper, a
+// named instance, scalable or colour, the foundry and the character set score every font
+// alike when the pattern names none of them; then come whether the font is variable, its
+// family among the pattern's strongly bound ones, its languages, and its family among the
+// weakly bound ones. A family's score is its first place among the pattern's families of
+// that binding, equal ignoring spaces and case (none: worst; a font without a family
+// scores best); a language's is how the font's language set holds each of the pattern's
+// languages (the same, another territory, another language) and that language's place.
+// So among the fonts alike in the variable property, only those with the least strong
+// score, and among those only those with the least language score and then the least
+// weak score, can win; fonts whose languages are not one language set are kept whatever
+// their score. The candidates are compared in the same order by fontconfig's own match.
+namespace {
+
+constexpr int kNoScore = std::numeric_limits<int>::max();
+
+// aName as fontconfig compares family names: without spaces, in lower case (Unicode's
+// case folding, as fontconfig does it, beyond ASCII).
+void FamilyKey(const FcChar8* aName, std::string& aKey) {
+    aKey.clear();
+    for (const FcChar8* c = aName; *c; ++c) {
+        if (*c >= 0x80) {
+            FcChar8* folded = FcStrDowncase(aName);
+            aKey.clear();
+            for (const FcChar8* f = folded; f && *f; ++f)
+                if (*f != ' ') aKey += char(*f);
+            FcStrFree(folded);
+            return;
+        }
+        if (*c != ' ') aKey += char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    }
+}
+
+// What the family match reads of a font, found once for the fonts of a configuration:
+// its families' keys, a number equal for fonts whose variable property scores alike
+// (none, or its one truth value; a number of its own for anything else), and its one
+// language set (none when it has no languages; Languages false when they are not one
+// set).
+struct TFontFacts {
+    FcPattern* Font = nullptr;
+    std::vector<std::string> Families;
+    int VariableGroup = 0;
+    bool Languages = true;
+    const FcLangSet* LanguageSet = nullptr;
+};
+
+TFontFacts FactsOf(FcPattern* aFont, int aOwnGroup) {
+    TFontFacts facts;
+    facts.Font = aFont;
+    std::string key;
+    FcChar8* family = nullptr;
+    for (int k = 0; FcPatternGetString(aFont, FC_FAMILY, k, &family) == FcResultMatch; ++k) {
+        FamilyKey(family, key);
+        facts.Families.push_back(key);
+    }
+    FcValue value, second;
+    if (FcPatternGet(aFont, FC_VARIABLE, 0, &value) == FcResultMatch)
+        facts.VariableGroup = value.type == FcTypeBool && FcPatternGet(aFont, FC_VARIABLE, 1, &second) != FcResultMatch
+                                  ? 1 + value.u.b
+                                  : aOwnGroup;
+    if (FcPatternGet(aFont, FC_LANG, 0, &value) == FcResultMatch) {
+        facts.Languages = value.type == FcTypeLangSet && FcPatternGet(aFont, FC_LANG, 1, &second) != FcResultMatch;
+        if (facts.Languages) facts.LanguageSet = value.u.l;
+    }
+    return facts;
+}
+
+// The facts of the fonts of the sets last asked about, each font held while they are
+// kept (so no other font can take its place at its address).
+class TFontFactsCache {
+public:
+    // The facts of aSets' fonts in order, made again when the fonts are not those kept.
+    const std::vector<TFontFacts>& Of(FcFontSet* const (&aSets)[2]) {
+        size_t at = 0;
+        bool same = true;
+        for (FcFontSet* fonts : aSets)
+            for (int i = 0; same && fonts && i < fonts->nfont; ++i, ++at)
+                same = at < fFacts.size() && fFacts[at].Font == fonts->fonts[i];
+        if (same && at == fFacts.size()) return fFacts;
+        Clear();
+        for (FcFontSet* fonts : aSets) {
+            for (int i = 0; fonts && i < fonts->nfont; ++i) {
+                FcPatternReference(fonts->fonts[i]);
+                fFacts.push_back(FactsOf(fonts->fonts[i], 3 + int(fFacts.size())));
+            }
+        }
+        return fFacts;
+    }
+
+private:
+    void Clear() {
+        for (const TFontFacts& facts : fFacts) FcPatternDestroy(facts.Font);
+        fFacts.clear();
+    }
+    std::vector<TFontFacts> fFacts;
+};
+
+// Kept to the process's end, never destroyed: the fonts it holds may belong to caches
+// fontconfig has let go by then.
+std::mutex gFontFactsLock;
+TFontFactsCache& gFontFacts = *new TFontFactsCache;
+
+// How a language set scores against aLanguages, as fontconfig scores it (lower is
+// better): how it holds each language (the same, another territory, another language)
+// and that language's place.
+int LanguageScore(const FcLangSet* aLanguageSet, const std::vector<const FcChar8*>& aLanguages) {
+    int score = kNoScore;
+    for (size_t j = 0; j < aLanguages.size(); ++j) {
+        const FcLangResult held = FcLangSetHasLang(aLanguageSet, aLanguages[j]);
+        const int distance = held == FcLangEqual ? 0 : held == FcLangDifferentTerritory ? 1 : 2;
+        score = std::min(score, distance * 1000 + int(j) * 100);
+    }
+    return score;
+}
+
+// A font's family scores, its languages' (-1: kept whatever it is) and its group by the
+// variable property.
+struct TFamilyScores {
+    int Group = 0;
+    int Strong = kNoScore;
+    int Language = 0;
+    int Weak = kNoScore;
+};
+
+// The least scores of a group's fonts, each among those with the least before it.
+struct TLeastScores {
+    int Strong = kNoScore;
+    int Language = kNoScore;
+    int Weak = kNoScore;
+};
+
+FcPattern* MatchAmongFontsOfFamily(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult) {
+    FcValue value;
+    for (const char* object : {FC_FILE, "fontwrapper", FC_FONTFORMAT, "namedinstance", FC_SCALABLE, FC_COLOR,
+                               FC_FOUNDRY, FC_CHARSET, FC_POSTSCRIPT_NAME, "genericfamily"})
+        if (FcPatternGet(aPattern, object, 0, &value) != FcResultNoMatch) return nullptr;
+    // Each family's first place in each binding.
+    std::unordered_map<std::string, std::pair<int, int>> places;
+    std::string key;
+    FcPatternIter iterator;
+    FcPatternIterStart(aPattern, &iterator);
+    if (!FcPatternFindIter(aPattern, &iterator, FC_FAMILY)) return nullptr;
+    const int count = FcPatternIterValueCount(aPattern, &iterator);
+    for (int i = 0; i < count; ++i) {
+        FcValueBinding binding = FcValueBindingStrong;
+        if (FcPatternIterGetValue(aPattern, &iterator, i, &value, &binding) != FcResultMatch ||
+            value.type != FcTypeString)
+            return nullptr;
+        FamilyKey(value.u.s, key);
+        auto& place = places.try_emplace(key, kNoScore, kNoScore).first->second;
+        int& first = binding == FcValueBindingWeak ? place.second : place.first;
+        first = std::min(first, i);
+    }
+    std::vector<const FcChar8*> languages;
+    for (int i = 0; FcPatternGet(aPattern, FC_LANG, i, &value) == FcResultMatch; ++i) {
+        if (value.type != FcTypeString) return nullptr;
+        languages.push_back(value.u.s);
+    }
+    const bool byVariable = FcPatternGet(aPattern, FC_VARIABLE, 0, &value) != FcResultNoMatch;
+    // Held while its fonts are read (see MatchAmongFontsOfFile).
+    FcConfig* config = FcConfigReference(aConfig);
+    if (!config) return nullptr;
+    FcFontSet* const sets[2] = {FcConfigGetFonts(config, FcSetSystem), FcConfigGetFonts(config, FcSetApplication)};
+    std::vector<TFamilyScores> scores;
+    // By group: the fonts' groups are numbered below 3 plus their count.
+    std::vector<TLeastScores> least;
+    {
+        std::lock_guard<std::mutex> guard(gFontFactsLock);
+        const std::vector<TFontFacts>& allFacts = gFontFacts.Of(sets);
+        scores.reserve(allFacts.size());
+        least.resize(3 + allFacts.size());
+        for (const TFontFacts& facts : allFacts) {
+            TFamilyScores font;
+            for (const std::string& family : facts.Families) {
+                const auto found = places.find(family);
+                if (found == places.end()) continue;
+                font.Strong = std::min(font.Strong, found->second.first);
+                font.Weak = std::min(font.Weak, found->second.second);
+            }
+            if (facts.Families.empty()) font.Strong = font.Weak = 0;  // not compared
+            if (byVariable) font.Group = facts.VariableGroup;
+            if (!facts.Languages) font.Language = -1;
+            else if (facts.LanguageSet && !languages.empty()) font.Language = LanguageScore(facts.LanguageSet, languages);
+            TLeastScores& group = least[font.Group];
+            group.Strong = std::min(group.Strong, font.Strong);
+            scores.push_back(font);
+        }
+    }
+    for (const TFamilyScores& font : scores) {
+        TLeastScores& group = least[font.Group];
+        if (font.Strong == group.Strong && font.Language >= 0) group.Language = std::min(group.Language, font.Language);
+    }
+    for (const TFamilyScores& font : scores) {
+        TLeastScores& group = least[font.Group];
+        if (font.Strong == group.Strong && font.Language == group.Language) group.Weak = std::min(group.Weak, font.Weak);
+    }
+    FcPattern* match = nullptr;
+    FcFontSet* candidates = FcFontSetCreate();
+    size_t at = 0;
+    for (FcFontSet* fonts : sets) {
+        for (int i = 0; candidates && fonts && i < fonts->nfont && at < scores.size(); ++i, ++at) {
+            const TFamilyScores& font = scores[at];
+            const TLeastScores& group = least[font.Group];
+            if (font.Strong != group.Strong ||
+                (font.Language >= 0 && (font.Language != group.Language || font.Weak != group.Weak)))
+                continue;
+            FcPatternReference(fonts->fonts[i]);
+            if (!FcFontSetAdd(candidates, fonts->fonts[i])) FcPatternDestroy(fonts->fonts[i]);
+        }
+    }
+    if (candidates && candidates->nfont > 0) match = FcFontSetMatch(config, &candidates, 1, aPattern, aResult);
+    if (candidates) FcFontSetDestroy(candidates);
+    FcConfigDestroy(config);
+    return match;
+}
+
+} // namespace
+
 FcPattern* MatchFont(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult) {
-    if (aPattern && aResult)
+    if (aPattern && aResult) {
         if (FcPattern* match = MatchAmongFontsOfFile(aConfig, aPattern, aResult)) return match;
+        if (FcPattern* match = MatchAmongFontsOfFamily(aConfig, aPattern, aResult)) return match;
+    }
     return FontconfigMatch(aConfig, aPattern, aResult);
 }
 

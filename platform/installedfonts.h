@@ -31,9 +31,11 @@ void InitFontConfiguration();
 FcPattern* FontconfigMatch(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult);
 
 // Fontconfig's FcFontMatch answer, found faster for a pattern naming one font file (as
-// Qt's question for a font engine's options does): among the fonts of that file alone,
-// which gives the same answer without comparing every installed font (see
-// installedfonts.cpp); anything else is passed to FontconfigMatch. The application
+// Qt's question for a font engine's options does): among the fonts of that file alone;
+// and for a pattern naming families and nothing fontconfig ranks before them (as a
+// question for a family does): among the fonts that can rank first by family. Each gives
+// the same answer without comparing every installed font (see installedfonts.cpp);
+// anything else is passed to FontconfigMatch. The application
 // defines FcFontMatch in front of fontconfig's with this (app/font_warm_up.cpp).
 FcPattern* MatchFont(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +184,100 @@ TEST(FontConfiguration, MatchOfAFontFileAsFontconfigsOwn) {
     ExpectSameMatch(withApplicationFont, query);
     FcPatternDestroy(query);
     FcConfigDestroy(withApplicationFont);
+}
+
+// A pattern naming families (each installed family, generic and missing ones, names
+// beyond ASCII, some only weakly bound) is matched among the fonts that can rank first
+// by family, with the answer fontconfig's own match gives, in several languages,
+// weights and slants; and so are patterns naming something ranked before the family.
+TEST(FontConfiguration, MatchOfAFamilyAsFontconfigsOwn) {
+    InitFontConfiguration();
+    FcConfig* config = FcConfigGetCurrent();
+    FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
+    ASSERT_NE(fonts, nullptr);
+    std::vector<std::string> families = {"Sans Serif", "serif", "monospace", "system-ui", "Times New Roman",
+                                         "Comic Sans MS", "Arial", "Helvetica", "Courier New", "Symbol",
+                                         "No Such Family At All", "NOTO  sans", "ＭＳ ゴシック", "Ｓａｎｓ"};
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch &&
+            std::find(families.begin(), families.end(), reinterpret_cast<const char*>(family)) == families.end())
+            families.emplace_back(reinterpret_cast<const char*>(family));
+    }
+    const size_t named = 14;  // those above: in every variant below
+    ASSERT_GT(families.size(), 50u);
+    struct TVariant {
+        const char* Language;
+        int Weight;
+        int Slant;
+    };
+    const TVariant variants[] = {{"", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN}, {"en", FC_WEIGHT_BOLD, FC_SLANT_ITALIC},
+                                 {"ja", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN}, {"ar", FC_WEIGHT_LIGHT, FC_SLANT_OBLIQUE},
+                                 {"fa", FC_WEIGHT_BOLD, FC_SLANT_ROMAN}, {"km", FC_WEIGHT_REGULAR, FC_SLANT_ITALIC},
+                                 {"en-gb", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN}, {"sr-me", FC_WEIGHT_BOLD, FC_SLANT_ROMAN}};
+    for (size_t i = 0; i < families.size(); ++i) {
+        for (size_t v = 0; v < 8; ++v) {
+            if (i >= named && v != i % 8 && v != (i + 3) % 8) continue;
+            FcPattern* query = FcPatternCreate();
+            FcPatternAddString(query, FC_FAMILY, reinterpret_cast<const FcChar8*>(families[i].c_str()));
+            if (*variants[v].Language)
+                FcPatternAddString(query, FC_LANG, reinterpret_cast<const FcChar8*>(variants[v].Language));
+            FcPatternAddInteger(query, FC_WEIGHT, variants[v].Weight);
+            FcPatternAddInteger(query, FC_SLANT, variants[v].Slant);
+            if (i % 5 == 0) {
+                // A family only weakly bound ahead of the rest.
+                FcValue weak;
+                weak.type = FcTypeString;
+                weak.u.s = reinterpret_cast<const FcChar8*>("DejaVu Serif");
+                FcPatternAddWeak(query, FC_FAMILY, weak, FcFalse);
+            }
+            if (i % 7 == 0) FcPatternAddBool(query, FC_SCALABLE, FcTrue);
+            if (i % 11 == 0) FcPatternAddString(query, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("CFF"));
+            FcConfigSubstitute(config, query, FcMatchPattern);
+            FcDefaultSubstitute(query);
+            ExpectSameMatch(config, query);
+            FcPatternDestroy(query);
+        }
+    }
+    // Without the configuration's substitutions: the family alone, or with one language
+    // (that fonts hold in another territory, another language or not at all).
+    for (const char* family : {"DejaVu Sans", "dejavu sans", "No Such Family At All"})
+        for (const char* language : {"", "en-gb", "zh-tw", "sr-me"}) {
+            FcPattern* query = FcPatternCreate();
+            FcPatternAddString(query, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+            if (*language) FcPatternAddString(query, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+            ExpectSameMatch(config, query);
+            FcPatternDestroy(query);
+        }
+    // Whether a font is variable ranks before its family: among DejaVu Sans and Inter's
+    // variable fonts alone (fonts-inter-variable), static fonts asked for (fontconfig's
+    // default), Inter asked for gives DejaVu Sans.
+    FcConfig* few = FcConfigCreate();
+    ASSERT_NE(few, nullptr);
+    ASSERT_TRUE(FcConfigAppFontAddFile(few, reinterpret_cast<const FcChar8*>("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")));
+    FcFontSet* application = FcConfigGetFonts(few, FcSetApplication);
+    int variable = 0;
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcBool isVariable = FcFalse;
+        if (FcPatternGetBool(fonts->fonts[i], FC_VARIABLE, 0, &isVariable) != FcResultMatch || !isVariable) continue;
+        FcPatternReference(fonts->fonts[i]);
+        if (FcFontSetAdd(application, fonts->fonts[i])) ++variable;
+        else FcPatternDestroy(fonts->fonts[i]);
+    }
+    EXPECT_GT(variable, 0);
+    FcPattern* inter = FcPatternCreate();
+    FcPatternAddString(inter, FC_FAMILY, reinterpret_cast<const FcChar8*>("Inter"));
+    FcDefaultSubstitute(inter);
+    ExpectSameMatch(few, inter);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = MatchFont(few, inter, &result);
+    FcChar8* family = nullptr;
+    ASSERT_NE(match, nullptr);
+    ASSERT_EQ(FcPatternGetString(match, FC_FAMILY, 0, &family), FcResultMatch);
+    EXPECT_STREQ(reinterpret_cast<const char*>(family), "DejaVu Sans");
+    FcPatternDestroy(match);
+    FcPatternDestroy(inter);
+    FcConfigDestroy(few);
 }
 
 // Qt matches a font engine's file on the thread that draws, with no configuration named
