@@ -14,12 +14,15 @@
 #include "fontdata/complex_glyph_name.h"
 #include "fontdata/glyph_name_rules.h"
 #include "foundation/exceptions.h"
+#include "platform/pooled_object.h"
 
 namespace vellumite {
 
 class TNewNames;
 
-class TNewName : public TObjectEx {
+// Entries come from a pool (platform/pooled_object.h): one is made for every glyph of a
+// font each time its glyphs are named, and all are freed together.
+class TNewName : public TObjectEx, public TPooledObject<TNewName> {
 public:
     TNewName(TNewNames* aParent, TGlyphContainer* aGlyph);
 

@@ -31,16 +31,19 @@ QString UniqueGlyphName(const QString& aName, int32_t aGlyphIndex, const TGlyphN
 
 QString TUniqueNameList::ForceUniqueName(const QString& aName)
 {
-    const auto [it, added] = fNames.try_emplace(aName, 0);
-    if (added) return aName;
-    int32_t counter = it->second;
+    // One look-up for a new name: the entry is made with the number 0 when missing.
+    const qsizetype before = fNames.size();
+    int32_t& last = fNames[aName];
+    if (fNames.size() != before) return aName;
+    int32_t counter = last;
     QString candidate;
     do {
         ++counter;
         candidate = Format(QStringLiteral("%s.%d"), {aName, counter});
-    } while (fNames.count(candidate) != 0);
-    it->second = counter;
-    fNames.emplace(candidate, 0);
+    } while (fNames.contains(candidate));
+    // Set before the candidate's entry is made, which may move the table's entries.
+    last = counter;
+    fNames.insert(candidate, 0);
     return candidate;
 }
 

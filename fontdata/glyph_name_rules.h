@@ -4,11 +4,11 @@
 // valid unique names of a whole font (mapped glyphs claim theirs first), the names of
 // an exported font, and the lines of a code point and glyph-name pairs file. Names
 // are compared exactly and case-sensitively.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,14 +20,16 @@ public:
     // Returns aName when it is new, else aName.1, aName.2 ... (the first free one);
     // the result is registered.
     QString ForceUniqueName(const QString& aName);
-    bool Contains(const QString& aName) const { return fNames.count(aName) != 0; }
+    bool Contains(const QString& aName) const { return fNames.contains(aName); }
     int Count() const { return static_cast<int>(fNames.size()); }
-    void Add(const QString& aName) { fNames.emplace(aName, 0); }
+    // A name given out already keeps its number.
+    void Add(const QString& aName) { (void)fNames[aName]; }
     // Room for aCount names without growing: each growth hashes every name again.
-    void Reserve(size_t aCount) { fNames.reserve(aCount); }
+    void Reserve(size_t aCount) { fNames.reserve(static_cast<qsizetype>(aCount)); }
 
 private:
-    std::unordered_map<QString, int32_t> fNames;
+    // Its entries lie in blocks of the table, not in a heap chunk each.
+    QHash<QString, int32_t> fNames;
 };
 
 // Whether a glyph has aName: any glyph at all, or any other than the one being named.

@@ -131,28 +131,48 @@ void TCompositeMember::MergePlacedPointBoxes(TBaseLayer* aBaseLayer, const TCM& 
 
 namespace {
 
-// The box of aContour's points, each mapped by aPlace, merged into aUnion.
-template <class TPlace> void MergeContourBox(TPointBoxUnion& aUnion, const TContour& aContour, TPlace aPlace) {
-    TDoubleRect box{};
+// The box of aContour's points, each mapped by aPlace; the empty box (at the origin)
+// and false when it has none.
+template <class TPlace> bool ContourBox(const TContour& aContour, TPlace aPlace, TDoubleRect& aBox) {
+    aBox = {};
     bool first = true;
     for (const TTrueTypePoint& point : aContour) {
         const TCoordinatePoint p = aPlace(point.Coordinate);
-        box = first ? TIntersecting::MakeBoundingBoxFromSinglePoint(p) : TIntersecting::MergeBoundingBoxAndPoint(box, p);
+        aBox = first ? TIntersecting::MakeBoundingBoxFromSinglePoint(p) : TIntersecting::MergeBoundingBoxAndPoint(aBox, p);
         first = false;
     }
-    aUnion.Points = aUnion.Points || !first;
-    aUnion.Box = aUnion.Found ? TIntersecting::MergeBoundingBoxes(aUnion.Box, box) : box;
+    return !first;
+}
+
+void MergeBox(TPointBoxUnion& aUnion, const TDoubleRect& aBox, bool aPoints) {
+    aUnion.Points = aUnion.Points || aPoints;
+    aUnion.Box = aUnion.Found ? TIntersecting::MergeBoundingBoxes(aUnion.Box, aBox) : aBox;
     aUnion.Found = true;
 }
+
+const auto kUnmoved = [](const TCoordinatePoint& p) { return p; };
 
 } // namespace
 
 void TPointBoxUnion::Add(const TContour& aContour) {
-    MergeContourBox(*this, aContour, [](const TCoordinatePoint& p) { return p; });
+    TDoubleRect box;
+    const bool points = ContourBox(aContour, kUnmoved, box);
+    MergeBox(*this, box, points);
 }
 
 void TPointBoxUnion::Add(const TContour& aContour, const TCM& aMatrix) {
-    MergeContourBox(*this, aContour, [&](const TCoordinatePoint& p) { return TransformPoint(aMatrix, p); });
+    const auto& m = aMatrix.M;
+    TDoubleRect box;
+    bool points = false;
+    if (m[0][0] == 1 && m[0][1] == 0 && m[1][0] == 0 && m[1][1] == 1) {
+        // A move alone (most components): the box of the moved points is the points' box
+        // moved, as adding a number keeps the order of doubles; no point is mapped.
+        points = ContourBox(aContour, kUnmoved, box);
+        if (points) box = {box.Left + m[0][2], box.Top + m[1][2], box.Right + m[0][2], box.Bottom + m[1][2]};
+    } else {
+        points = ContourBox(aContour, [&](const TCoordinatePoint& p) { return TransformPoint(aMatrix, p); }, box);
+    }
+    MergeBox(*this, box, points);
 }
 
 // --- records ---------------------------------------------------------------

@@ -321,7 +321,9 @@ void TOutlineBase::LoadFromGlyfStream(TStream& StreamData, int32_t aGlyphId, int
         // Components until one ends the list; each takes at least six bytes, so the
         // record's length bounds them.
         uint16_t flags = 0;
-        std::vector<TCompositeMember> members;
+        // Kept per thread, so that reading a font allocates its room once.
+        thread_local std::vector<TCompositeMember> members;
+        members.clear();
         do {
             flags = r.U16();
             if (r.Overran()) break;
