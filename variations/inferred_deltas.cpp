@@ -182,68 +182,74 @@ void SpanRangeBits(const std::vector<TCoordinatePoint>& aWritten, const std::vec
 // delta inside and the lowest one not 0 (x, y, x, y), lanes 4-7 the complements
 // (~v = -1 - v, which reverses the order) of the highest ones. Every lane starts at
 // 32767: no delta lies above it, and as a complement it stands for -32768, below or at
-// every delta, so a range with nothing in it passes no test. False, with nothing set,
-// when a delta is not a whole number within 16 bits.
+// every delta, so a range with nothing in it passes every test (a span with no delta
+// not 0 inside passes the tests of the deltas not 0). False, with nothing set, when a
+// delta is not a whole number within 16 bits.
 bool SpanRangeBits16(const std::vector<TCoordinatePoint>& aWritten, const std::vector<TCoordinatePoint>& aRounded,
                      int32_t aCount, int32_t aTop, std::vector<uint64_t>& aBits)
 {
-    // Per point: its deltas as an end (x, y, x, y, ~x, ~y, ~x, ~y), as a point inside
-    // (the lanes of the deltas not 0 given 32767 for a 0), and which of them are not 0.
+    // Per point: its deltas as an end (x, y, x, y, ~x, ~y, ~x, ~y) and as a point inside
+    // (the lanes of the deltas not 0 given 32767 for a 0), and its rounded coordinates.
+    // Held twice over, the contour's points and again, so that a span's walk past the
+    // last point goes on without wrapping.
     struct TLanes {
         __m128i End, Inside;
     };
+    struct TRounded {
+        int32_t X, Y;
+    };
     static thread_local std::vector<TLanes> lanes;
-    static thread_local std::vector<uint8_t> nonZero;
-    lanes.resize(static_cast<size_t>(aCount));
-    nonZero.resize(static_cast<size_t>(aCount));
-    for (int32_t i = 0; i < aCount; ++i) {
-        const double x = aWritten[static_cast<size_t>(i)].X, y = aWritten[static_cast<size_t>(i)].Y;
+    static thread_local std::vector<TRounded> rounded;
+    const size_t count = static_cast<size_t>(aCount);
+    lanes.resize(2 * count);
+    rounded.resize(2 * count);
+    for (size_t i = 0; i < count; ++i) {
+        const double x = aWritten[i].X, y = aWritten[i].Y;
         if (!(x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767))
             return false;
         const int16_t a = static_cast<int16_t>(x), b = static_cast<int16_t>(y);
         if (a != x || b != y)
             return false;
+        // Whole numbers (the points rounded): equal within 1e-7 is equal.
+        const double px = aRounded[i].X, py = aRounded[i].Y;
+        if (!(px >= INT32_MIN && px <= INT32_MAX && py >= INT32_MIN && py <= INT32_MAX))
+            return false;
         const int16_t na = static_cast<int16_t>(~a), nb = static_cast<int16_t>(~b);
-        lanes[static_cast<size_t>(i)].End = _mm_setr_epi16(a, b, a, b, na, nb, na, nb);
-        lanes[static_cast<size_t>(i)].Inside = _mm_setr_epi16(a, b, a != 0 ? a : 32767, b != 0 ? b : 32767, na, nb,
-                                                         a != 0 ? na : 32767, b != 0 ? nb : 32767);
-        nonZero[static_cast<size_t>(i)] = static_cast<uint8_t>((a != 0 ? 1 : 0) | (b != 0 ? 2 : 0));
+        lanes[i].End = _mm_setr_epi16(a, b, a, b, na, nb, na, nb);
+        lanes[i].Inside = _mm_setr_epi16(a, b, a != 0 ? a : 32767, b != 0 ? b : 32767, na, nb, a != 0 ? na : 32767,
+                                         b != 0 ? nb : 32767);
+        rounded[i] = {static_cast<int32_t>(px), static_cast<int32_t>(py)};
+        lanes[i + count] = lanes[i];
+        rounded[i + count] = rounded[i];
     }
-    // _mm_movemask_epi8 gives two bits a lane: lane k is 3 << 2k.
-    constexpr int kLowX = 0x0003, kLowY = 0x000C, kLowNonZeroX = 0x0030, kLowNonZeroY = 0x00C0;
-    constexpr int kHighX = 0x0300, kHighY = 0x0C00, kHighNonZeroX = 0x3000, kHighNonZeroY = 0xC000;
+    // _mm_movemask_epi8 gives two bits a lane: lane k is 3 << 2k. The lowest and highest
+    // delta inside in x (lanes 0 and 4) and in y (1 and 5), and those not 0 (2 and 6, 3
+    // and 7, four bits above those of all).
+    constexpr int kAllX = 0x0303, kAllY = 0x0C0C;
     const __m128i nothing = _mm_set1_epi16(32767);
-    for (int32_t i = 0; i < aCount; ++i) {
-        const __m128i di = lanes[static_cast<size_t>(i)].End;
-        const TCoordinatePoint& pi = aRounded[static_cast<size_t>(i)];
+    for (size_t i = 0; i < count; ++i) {
+        const __m128i di = lanes[i].End;
+        const TRounded pi = rounded[i];
         __m128i inside = nothing;
-        uint32_t seen = 0;  // bit 0: a delta not 0 in x inside; bit 1: in y
         uint64_t bits = 0;
         // The span of n points from i ends at e; the one of n - 1 points ended inside it.
-        for (int32_t n = 3, e = i + 1 == aCount ? 0 : i + 1; n <= aTop; ++n) {
-            inside = _mm_min_epi16(inside, lanes[static_cast<size_t>(e)].Inside);
-            seen |= nonZero[static_cast<size_t>(e)];
-            e = e + 1 == aCount ? 0 : e + 1;
-            // The first end strictly inside the deltas not 0 (lowest < d, ~highest < ~d),
-            // in x or in y: no later end can do.
+        size_t e = i + 1;
+        for (int32_t n = 3; n <= aTop; ++n, ++e) {
+            inside = _mm_min_epi16(inside, lanes[e].Inside);
+            // The first end strictly inside the deltas not 0 (lowest < d in lanes 2 and 3,
+            // ~highest < ~d in lanes 6 and 7), in x or in y: no later end can do.
             const int enclosed = _mm_movemask_epi8(_mm_cmpgt_epi16(di, inside));
-            if (((enclosed & kLowNonZeroX) && (enclosed & kHighNonZeroX)) ||
-                ((enclosed & kLowNonZeroY) && (enclosed & kHighNonZeroY)))
+            if (enclosed & (enclosed >> 8) & 0xF0)
                 break;
             // Where the ends' lower delta is above the lowest inside, or (as complements)
-            // their higher one below the highest inside.
-            const int outside =
-                _mm_movemask_epi8(_mm_cmpgt_epi16(_mm_min_epi16(di, lanes[static_cast<size_t>(e)].End), inside));
-            const TCoordinatePoint& pe = aRounded[static_cast<size_t>(e)];
-            // Ends at the same coordinate infer 0 too: only the deltas not 0 count, and
-            // with none inside the test passes.
-            const bool coveredX = SameValueE7(pi.X, pe.X) ? !(seen & 1) || !(outside & (kLowNonZeroX | kHighNonZeroX))
-                                                          : !(outside & (kLowX | kHighX));
-            if (coveredX && (SameValueE7(pi.Y, pe.Y) ? !(seen & 2) || !(outside & (kLowNonZeroY | kHighNonZeroY))
-                                                     : !(outside & (kLowY | kHighY))))
-                bits |= uint64_t(1) << (n - 1);
+            // their higher one below the highest inside. Ends at the same coordinate infer
+            // 0 too: only the deltas not 0 count.
+            const int outside = _mm_movemask_epi8(_mm_cmpgt_epi16(_mm_min_epi16(di, lanes[e + 1].End), inside));
+            const TRounded pe = rounded[e + 1];
+            const int tested = (kAllX << (pi.X == pe.X ? 4 : 0)) | (kAllY << (pi.Y == pe.Y ? 4 : 0));
+            bits |= uint64_t((outside & tested) == 0) << (n - 1);
         }
-        aBits[static_cast<size_t>(i)] = bits;
+        aBits[i] = bits;
     }
     return true;
 }

@@ -214,6 +214,40 @@ TEST(PointChoice, PointsLeftOutAreInferredAsWrittenOnRandomContours)
     EXPECT_GT(leftOut, 1000);
 }
 
+TEST(PointChoice, DeltasWithin16BitsAndBeyondLeaveOutTheSamePoints)
+{
+    // The search of the spans a reader infers tests deltas within 16 bits on packed lanes
+    // and wider ones one by one. Inference is linear in the deltas, so the same contour
+    // with its deltas times 40000 (beyond 16 bits) leaves out the same points: a lane
+    // test that turned down a span the reader infers, or let through one it does not,
+    // would list other points on one of the two roads. Contours of 3 to 90 points on a
+    // coarse grid, many points sharing a coordinate with a span's ends, some points not
+    // moving among points that do, spans that run past the last point.
+    std::mt19937 random(23);
+    int32_t leftOut = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int n = 3 + static_cast<int>(random() % 88);
+        std::vector<TCoordinatePoint> pts, deltas, wide;
+        TCoordinatePoint d{0, 0};
+        for (int i = 0; i < n; ++i) {
+            pts.push_back({double(random() % 4 * 40), double(random() % 4 * 40)});
+            if (random() % 3 == 0)
+                d = {double(static_cast<int>(random() % 5) - 2), double(static_cast<int>(random() % 3) - 1)};
+            // Points left where they are among points that move.
+            const TCoordinatePoint own = random() % 4 == 0 ? TCoordinatePoint{0, 0} : d;
+            deltas.push_back(own);
+            wide.push_back({own.X * 40000, own.Y * 40000});
+        }
+        const TVarGlyphOutline o = Contours({pts});
+        TPackedPointNumbers narrowList, wideList;
+        MakeHeader(o, deltas)->BuildPointNumbers(narrowList, true);
+        MakeHeader(o, wide)->BuildPointNumbers(wideList, true);
+        ASSERT_EQ(PointList(narrowList), PointList(wideList)) << round;
+        leftOut += n - narrowList.Count();
+    }
+    EXPECT_GT(leftOut, 1000);
+}
+
 TEST(PointChoice, PhantomPointsUpToTheLastActiveOne)
 {
     const TVarGlyphOutline o = Square();
