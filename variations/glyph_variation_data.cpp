@@ -38,6 +38,14 @@ void ReadTuple(TByteCursor& c, TVarTuple& aTuple, int32_t aAxisCount)
         aTuple.Add(F2Dot14ToDouble(c.U16()));
 }
 
+// What one glyph's writing holds: its outline's points rounded, the shared point numbers,
+// the headers and data being written, and the glyph's bytes.
+struct TGlyphSaveScratch {
+    std::vector<TCoordinatePoint> Rounded;
+    TPackedPointNumbers Shared;
+    std::vector<uint8_t> Headers, Data, Bytes;
+};
+
 bool DeltasBelowHalf(const TDeltaList& aDeltas)
 {
     for (const TVarDelta& d : aDeltas)
@@ -58,10 +66,15 @@ int32_t TVarGlyphOutline::DeltaCount() const
 std::vector<TCoordinatePoint> TVarGlyphOutline::RoundedPoints() const
 {
     std::vector<TCoordinatePoint> result;
-    result.reserve(Points.size());
-    for (const TCoordinatePoint& p : Points)
-        result.push_back(p.Round());
+    RoundPoints(result);
     return result;
+}
+
+void TVarGlyphOutline::RoundPoints(std::vector<TCoordinatePoint>& aResult) const
+{
+    aResult.reserve(aResult.size() + Points.size());
+    for (const TCoordinatePoint& p : Points)
+        aResult.push_back(p.Round());
 }
 
 // --- delta lists -------------------------------------------------------------------
@@ -129,6 +142,7 @@ void TTupleVariationHeader::LoadFromStream(TByteCursor& c, int32_t aAxisCount, c
     fVariationDataSize = c.U16();
     const uint16_t tupleIndex = c.U16();
     fHasPrivatePointNumbers = tupleIndex & kPrivatePointNumbers;
+    fChosen = nullptr;
     if (tupleIndex & kEmbeddedPeak) {
         ReadTuple(c, fPeakTuple, aAxisCount);
     } else {
@@ -236,17 +250,22 @@ bool TTupleVariationHeader::Apply(TVarGlyphInstance& aInstance, const TVarTuple&
 void TTupleVariationHeader::EncodeDeltas(const TPackedPointNumbers& aPoints, std::vector<uint8_t>& aBytes) const
 {
     const bool all = aPoints.UseAll();
-    const int32_t m = all ? fDeltas.Count() : aPoints.Count();
+    const int32_t n = fDeltas.Count();
+    const int32_t m = all ? n : aPoints.Count();
     if (all) {
-        EncodePackedDeltas(fWrittenX.data(), m, aBytes);
-        EncodePackedDeltas(fWrittenY.data(), m, aBytes);
+        EncodePackedDeltas(fWritten.data(), m, aBytes);
+        EncodePackedDeltas(fWritten.data() + n, m, aBytes);
         return;
     }
     static thread_local std::vector<int32_t> picked;
     picked.resize(static_cast<size_t>(m));
-    for (const std::vector<int32_t>* values : {&fWrittenX, &fWrittenY}) {
-        for (int32_t i = 0; i < m; ++i)
-            picked[static_cast<size_t>(i)] = values->at(static_cast<size_t>(aPoints[i]));
+    for (const int32_t* values : {fWritten.data(), fWritten.data() + n}) {
+        for (int32_t i = 0; i < m; ++i) {
+            const int32_t point = aPoints[i];
+            if (point < 0 || point >= n)
+                throw EWriteError(QStringLiteral("Point number %1 lies beyond the glyph's %2 points").arg(point).arg(n));
+            picked[static_cast<size_t>(i)] = values[point];
+        }
         EncodePackedDeltas(picked.data(), m, aBytes);
     }
 }
@@ -265,24 +284,24 @@ void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* 
 {
     // The deltas as written, rounded once; each candidate's size is measured from them.
     const int32_t n = fDeltas.Count();
-    std::vector<int32_t>& xs = fWrittenX;
-    std::vector<int32_t>& ys = fWrittenY;
     static thread_local std::vector<int32_t> picked;
-    xs.resize(static_cast<size_t>(n));
-    ys.resize(static_cast<size_t>(n));
+    fWritten.resize(2 * static_cast<size_t>(n));
+    int32_t* xs = fWritten.data();
+    int32_t* ys = xs + n;
     for (int32_t i = 0; i < n; ++i) {
-        xs[static_cast<size_t>(i)] = RoundVariationValue(fDeltas[i].delta.X);
-        ys[static_cast<size_t>(i)] = RoundVariationValue(fDeltas[i].delta.Y);
+        xs[i] = RoundVariationValue(fDeltas[i].delta.X);
+        ys[i] = RoundVariationValue(fDeltas[i].delta.Y);
     }
     auto deltaDataSize = [&](const TPackedPointNumbers& aPoints) {
         if (aPoints.UseAll())
-            return PackedDeltasSize(xs.data(), n) + PackedDeltasSize(ys.data(), n);
+            return PackedDeltasSize(xs, n) + PackedDeltasSize(ys, n);
         const int32_t m = aPoints.Count();
         picked.resize(static_cast<size_t>(m));
         int32_t size = 0;
-        for (const std::vector<int32_t>* values : {&xs, &ys}) {
+        for (const int32_t* values : {xs, ys}) {
+            // The lists are this header's own, of its points.
             for (int32_t i = 0; i < m; ++i)
-                picked[static_cast<size_t>(i)] = values->at(static_cast<size_t>(aPoints[i]));
+                picked[static_cast<size_t>(i)] = values[aPoints[i]];
             size += PackedDeltasSize(picked.data(), m);
         }
         return size;
@@ -301,7 +320,7 @@ void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* 
     static thread_local std::vector<TCoordinatePoint> written;
     written.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
-        written[static_cast<size_t>(i)] = {double(xs[static_cast<size_t>(i)]), double(ys[static_cast<size_t>(i)])};
+        written[static_cast<size_t>(i)] = {double(xs[i]), double(ys[i])};
     const std::vector<TCoordinatePoint> rounded = !aRoundedPoints && fOutline ? fOutline->RoundedPoints()
                                                                                : std::vector<TCoordinatePoint>();
     BuildPointNumbers(fPPN1, false, rounded, written);
@@ -314,13 +333,13 @@ void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* 
     fVarSize2 = sameAsFirst ? fVarSize1 : deltaDataSize(fPPN2);
     fTotalSize2 = sameAsFirst ? fTotalSize1 : listTotal(fPPN2, fVarSize2);
     if (fTotalSize0 <= fTotalSize1 && fTotalSize0 <= fTotalSize2) {
-        fPrivatePointNumbers.AssignEx(fPPN0);
+        fChosen = &fPPN0;
         fTotalSizeMin = fTotalSize0;
     } else if (fTotalSize1 <= fTotalSize2) {
-        fPrivatePointNumbers.AssignEx(fPPN1);
+        fChosen = &fPPN1;
         fTotalSizeMin = fTotalSize1;
     } else {
-        fPrivatePointNumbers.AssignEx(fPPN2);
+        fChosen = &fPPN2;
         fTotalSizeMin = fTotalSize2;
     }
 }
@@ -342,8 +361,8 @@ void TTupleVariationHeader::SaveToStreams(std::vector<uint8_t>& aHeaders, std::v
 {
     const size_t start = aData.size();
     if (fHasPrivatePointNumbers) {
-        fPrivatePointNumbers.Encode(aData);
-        EncodeDeltas(fPrivatePointNumbers, aData);
+        PrivatePointNumbers().Encode(aData);
+        EncodeDeltas(PrivatePointNumbers(), aData);
     } else {
         EncodeDeltas(aSharedPointNumbers, aData);
     }
@@ -535,8 +554,13 @@ void TTupleVariationHeaders::Save(std::vector<uint8_t>& aBytes, TVarTuples& aSha
         if (Items(i)->Deltas().Count() != deltaCount)
             throw EWriteError(QStringLiteral("Tuple variation %1 of glyph %2 holds %3 deltas, the glyph has %4 points")
                                   .arg(i).arg(aGlyphIndex).arg(Items(i)->Deltas().Count()).arg(deltaCount));
+    // The room of one glyph's writing, kept by the thread from glyph to glyph.
+    TThreadScratch<TGlyphSaveScratch> scratch;
     // The outline's points as a reader rounds them, once for every header of the glyph.
-    const std::vector<TCoordinatePoint> rounded = fOutline ? fOutline->RoundedPoints() : std::vector<TCoordinatePoint>();
+    std::vector<TCoordinatePoint>& rounded = scratch->Rounded;
+    rounded.clear();
+    if (fOutline)
+        fOutline->RoundPoints(rounded);
     for (int32_t i = Count() - 1; i >= 0; --i) {
         TTupleVariationHeader* header = Items(i);
         header->PrepareForSave(header->Outline() == fOutline ? &rounded : nullptr);
@@ -547,9 +571,12 @@ void TTupleVariationHeaders::Save(std::vector<uint8_t>& aBytes, TVarTuples& aSha
     }
     if (Count() == 0)
         return;
-    TPackedPointNumbers shared;
+    TPackedPointNumbers& shared = scratch->Shared;
     ChooseSharedPointNumbers(shared);
-    std::vector<uint8_t> headers, data;
+    std::vector<uint8_t>& headers = scratch->Headers;
+    std::vector<uint8_t>& data = scratch->Data;
+    headers.clear();
+    data.clear();
     for (const auto& header : *this)
         header->SaveToStreams(headers, data, aSharedTuples, shared);
     const size_t dataOffset = headers.size() + 4;
@@ -566,7 +593,9 @@ void TTupleVariationHeaders::Save(std::vector<uint8_t>& aBytes, TVarTuples& aSha
 
 void TTupleVariationHeaders::SaveToStream(TStream& aStream, TVarTuples& aSharedTuples, int32_t aGlyphIndex)
 {
-    std::vector<uint8_t> bytes;
+    TThreadScratch<TGlyphSaveScratch> scratch;
+    std::vector<uint8_t>& bytes = scratch->Bytes;
+    bytes.clear();
     Save(bytes, aSharedTuples, aGlyphIndex);
     AppendBytes(aStream, bytes.data(), bytes.size());
 }

@@ -73,6 +73,8 @@ struct TVarGlyphOutline {
     int32_t DeltaCount() const;
     // The contour points rounded to whole numbers, as a reader of the font sees them.
     std::vector<TCoordinatePoint> RoundedPoints() const;
+    // The same appended to aResult.
+    void RoundPoints(std::vector<TCoordinatePoint>& aResult) const;
 };
 
 // A glyph placed at a location: the default outline moved by the deltas.
@@ -177,7 +179,8 @@ public:
     const TVarCompMatrixList& Transform() const { return fTransform; }
     bool HasPrivatePointNumbers() const { return fHasPrivatePointNumbers; }
     void SetHasPrivatePointNumbers(bool v) { fHasPrivatePointNumbers = v; }
-    const TPackedPointNumbers& PrivatePointNumbers() const { return fPrivatePointNumbers; }
+    // The points read with this header, or after PrepareForSave the candidate it chose.
+    const TPackedPointNumbers& PrivatePointNumbers() const { return fChosen ? *fChosen : fPrivatePointNumbers; }
     uint16_t VariationDataSize() const { return fVariationDataSize; }
     bool Empty() const { return fEmpty; }
     int32_t TotalSizeMin() const { return fTotalSizeMin; }
@@ -213,6 +216,8 @@ private:
 
     bool fHasPrivatePointNumbers = false;
     TPackedPointNumbers fPrivatePointNumbers;
+    // The candidate PrepareForSave chose (one of fPPN0, fPPN1, fPPN2), else nullptr.
+    const TPackedPointNumbers* fChosen = nullptr;
     uint16_t fVariationDataSize = 0;
     const TVarGlyphOutline* fOutline;
     TDeltaList fDeltas;
@@ -222,8 +227,9 @@ private:
     int32_t fVarSize0 = 0, fVarSize1 = 0, fVarSize2 = 0;
     int32_t fTotalSize0 = 0, fTotalSize1 = 0, fTotalSize2 = 0;
     int32_t fTotalSizeMin = 0;
-    // The deltas as written (whole numbers), rounded by PrepareForSave.
-    std::vector<int32_t> fWrittenX, fWrittenY;
+    // The deltas as written (whole numbers), rounded by PrepareForSave: every x, then
+    // every y.
+    std::vector<int32_t> fWritten;
 };
 
 // The tuple variations of one glyph.
