@@ -717,14 +717,20 @@ public:
             }
             return farthest > aStopAbove;
         };
-        VisitBounds(
+        // As many points at a time as the bounds' lanes hold, their bounds kept two at a
+        // time where one of them is beyond the farthest so far (the stop is seen after a
+        // pair); most groups have none.
+        VisitBounds<TBoundLanes>(
             aControl,
-            [&](size_t i, TDoublePairOrDouble aPair) {
-                double both[2];
-                const uint32_t slots[2] = {0, 1};
-                Scatter(aPair, both, slots);
-                keep(i, both[0]);
-                return keep(i + 1, both[1]);
+            [&](size_t i, TBoundLanes aLanes) {
+                if (!(Largest(aLanes) > farthest)) return false;
+                double values[kLanes<TBoundLanes>];
+                __builtin_memcpy(values, &aLanes, sizeof values);
+                for (size_t l = 0; l < kLanes<TBoundLanes>; l += 2) {
+                    keep(i + l, values[l]);
+                    if (keep(i + l + 1, values[l + 1])) return true;
+                }
+                return false;
             },
             keep);
         return std::max(farthest, 0.0);
