@@ -87,8 +87,9 @@ std::vector<TCharacterToGlyphIndexMapping> SortedUnique(const TCharacterToGlyphI
     for (const TCharacterToGlyphIndexMapping& m : aMappings.CharacterToGlyphIndexMappingsList)
         if (m.Character >= aLow && m.Character <= aHigh)
             sorted.push_back(m);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return a.Character < b.Character; });
+    // A list in order already (a font's own, as read) is left as it is, as the sort would.
+    const auto byCode = [](const auto& a, const auto& b) { return a.Character < b.Character; };
+    if (!std::is_sorted(sorted.begin(), sorted.end(), byCode)) std::stable_sort(sorted.begin(), sorted.end(), byCode);
     sorted.erase(std::unique(sorted.begin(), sorted.end(),
                              [](const auto& a, const auto& b) { return a.Character == b.Character; }),
                  sorted.end());
