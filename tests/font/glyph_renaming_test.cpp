@@ -37,6 +37,15 @@ TEST(UniqueNames, ForceUniqueName)
     taken.ForceUniqueName("b.1");
     EXPECT_EQ(taken.ForceUniqueName("b"), "b.2");
     EXPECT_EQ(taken.ForceUniqueName("b"), "b.3");
+
+    // A name added again changes nothing; a name added is taken.
+    taken.Add("b");
+    taken.Add("c");
+    EXPECT_TRUE(taken.Contains("c"));
+    EXPECT_FALSE(taken.Contains("b.4"));
+    EXPECT_EQ(taken.ForceUniqueName("b"), "b.4");
+    EXPECT_EQ(taken.ForceUniqueName("c"), "c.1");
+    EXPECT_EQ(taken.Count(), 7);
 }
 
 TEST(RenameSet, NewNamesAndOriginals)
