@@ -49,7 +49,9 @@ def functions_run(profile, program):
                 current = objects.get(key)
             elif kind == "fn" and current == program:
                 symbol = re.sub(r"'\d+$", "", names[key])  # callgrind's recursion marks
-                if not symbol.startswith("0x"):
+                # Addresses without a symbol and callgrind's own entries ("(below main)")
+                # name nothing the linker knows.
+                if not symbol.startswith(("0x", "(")):
                     result.add(symbol)
     return result
 
