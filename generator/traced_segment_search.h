@@ -49,6 +49,9 @@ private:
 
 // Samples a curve may be asked for at N samples: t = i / N for i = 0..N, and up to
 // a window beyond N (measured, never reached), rounded up to a multiple of eight.
+// Only samples 0..N decide where a march stops (one that reaches N stops there
+// whatever lies beyond), so only those are computed: the rest holds what an earlier
+// curve left there.
 int64_t PaddedSamples(int64_t N) { return (N + 8 + kWindow) & ~int64_t(7); }
 
 // The sample positions t = i / N of a curve sampled N times, PaddedSamples(N) of them:
@@ -250,7 +253,6 @@ public:
                       double* aX, double* aY)
         : fN(N), fX(aX), fY(aY) {
         const double* T = SamplePositions(N);
-        const int64_t padded = PaddedSamples(N);
 #if defined(__GNUC__)
         // Four at a time (eight where the encoding has lanes that wide): one
         // instruction each where it has, else two; the same arithmetic per sample
@@ -262,7 +264,8 @@ public:
 #endif
         const TFour sx = TFour{} + S.X, sy = TFour{} + S.Y, cx = TFour{} + C.X, cy = TFour{} + C.Y,
                     ex = TFour{} + E.X, ey = TFour{} + E.Y;
-        for (int64_t i = 0; i < padded; i += int64_t(sizeof(TFour) / sizeof(double))) {
+        constexpr int64_t kGroup = int64_t(sizeof(TFour) / sizeof(double));
+        for (int64_t i = 0; i <= N; i += kGroup) {
             TFour t;
             __builtin_memcpy(&t, T + i, sizeof t);
             const TFour u = 1 - t;
@@ -272,7 +275,7 @@ public:
             __builtin_memcpy(aY + i, &y, sizeof y);
         }
 #else
-        for (int64_t i = 0; i < padded; ++i) {
+        for (int64_t i = 0; i <= N; ++i) {
             const double t = T[i], u = 1 - t;
             const double w0 = u * u, w1 = 2 * t * u, w2 = t * t;
             aX[i] = w0 * S.X + w1 * C.X + w2 * E.X;
