@@ -21,7 +21,7 @@ namespace {
 // The table is made and read by the same build on the same machine, so its records are
 // in the machine's own byte order; the header's order mark refuses any other.
 constexpr uint32_t kMagic = 0x54434C56;  // "VLCT"
-constexpr uint32_t kVersion = 7;
+constexpr uint32_t kVersion = 8;
 constexpr uint32_t kByteOrderMark = 0x01020304;
 constexpr int kMaxSources = 12;
 
@@ -32,7 +32,8 @@ const char* const kSourceComponents[] = {"riUnicode",       "riScripts", "qzkRIA
 // The sections of the table, each an array of one record type.
 enum TSectionKind {
     skMappings,          // TMappingRecord
-    skProductionNames,   // TNameRecord, sorted by code point
+    skProductionNames,   // TTextRef, the production names in code-point order (their code
+                         // points are skProductionNameCodePoints)
     skScripts,           // TScriptRecord, sorted by start
     skScriptTags,        // TTagRecord, in the order a load first meets them
     skBlocks,            // TBlockRecord
@@ -45,7 +46,7 @@ enum TSectionKind {
     skCanonicalMappings, // int32_t, the canonicals' code points one after the other
     skMappingCodePoints, // int32_t, the code point of each TMappingRecord, in its order
     skProductionNameIndex, // TGlyphNames::TNameSlot, the production names' name index
-    skProductionNameCodePoints, // int32_t, the code point of each TNameRecord of skProductionNames
+    skProductionNameCodePoints, // int32_t, the code point of each production name
     skMappingCategories, // uint8_t, the general category of each TMappingRecord, in its order
     skSectionCount
 };
@@ -140,7 +141,7 @@ struct TCanonicalRecord {
 };
 
 constexpr uint32_t kRecordSize[skSectionCount] = {
-    sizeof(TMappingRecord),   sizeof(TNameRecord),      sizeof(TScriptRecord),   sizeof(TTagRecord),
+    sizeof(TMappingRecord),   sizeof(TTextRef),         sizeof(TScriptRecord),   sizeof(TTagRecord),
     sizeof(TBlockRecord),     sizeof(TCodeValueRecord), sizeof(TCodeValueRecord), sizeof(TNameRecord),
     sizeof(TTextPairRecord),  sizeof(TTextPairRecord),  sizeof(TCanonicalRecord), sizeof(int32_t),
     sizeof(int32_t),          sizeof(TGlyphNames::TNameSlot), sizeof(int32_t),     sizeof(uint8_t)};
@@ -273,9 +274,13 @@ QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTabl
         for (const int32_t cp : c.Mappings()) w.Append(skCanonicalMappings, cp);
         mappingCount += count;
     }
-    AddNames(w, skProductionNames, *aLists.ProductionNames);
-    for (int i = 0; i < aLists.ProductionNames->Count(); ++i)
-        w.Append(skProductionNameCodePoints, aLists.ProductionNames->Items(i)->Codepoint);
+    // A production name's record is its text alone: its code point stands apart for the
+    // search by code point, and the hash of the name index's slots is not asked of it.
+    for (int i = 0; i < aLists.ProductionNames->Count(); ++i) {
+        const TGlyphName& n = *aLists.ProductionNames->Items(i);
+        w.Append(skProductionNames, w.Add(n.GlyphName));
+        w.Append(skProductionNameCodePoints, n.Codepoint);
+    }
     for (const TGlyphNames::TNameSlot& slot : aLists.ProductionNames->NameIndex())
         w.Append(skProductionNameIndex, slot);
     const TUnicodeScripts& scripts = *aLists.Scripts;
@@ -494,6 +499,17 @@ void TCharacterTables::FillGlyphNames(int aSection, size_t aFirst, size_t aCount
     });
 }
 
+void TCharacterTables::FillProductionNames(size_t aFirst, size_t aCount, TGlyphName* aOut) const {
+    const char* codePoints = fData + fSections[skProductionNameCodePoints].Offset + aFirst * sizeof(int32_t);
+    TGlyphName* n = aOut;
+    ForRange<TTextRef>(skProductionNames, aFirst, aCount, [&](const TTextRef& r) {
+        std::memcpy(&n->Codepoint, codePoints, sizeof(int32_t));
+        codePoints += sizeof(int32_t);
+        n->GlyphName = Text(r);
+        ++n;
+    });
+}
+
 std::vector<TGlyphName> TCharacterTables::GlyphNames(int aSection, std::vector<uint32_t>* aHashes) const {
     std::vector<TGlyphName> names(fSections[aSection].Count);
     FillGlyphNames(aSection, 0, names.size(), names.data());
@@ -543,20 +559,20 @@ void TCharacterTables::AddProductionNames(TGlyphNames& aList) const {
         aList.AssignPrepared(
             names.Count,
             [table = *this](size_t aFirst, size_t aCount, TGlyphName* aOut) {
-                table.FillGlyphNames(skProductionNames, aFirst, aCount, aOut);
+                table.FillProductionNames(aFirst, aCount, aOut);
             },
             fData + fSections[skProductionNameCodePoints].Offset, sizeof(int32_t),
             reinterpret_cast<const TGlyphNames::TNameSlot*>(slots), index.Count))
         return;
     QSet<QString> given;
     for (int i = 0; i < aList.Count(); ++i) given.insert(aList.Items(i)->GlyphName);
-    std::vector<uint32_t> hashes;
-    std::vector<TGlyphName> items = GlyphNames(skProductionNames, &hashes);
+    std::vector<TGlyphName> items(names.Count);
+    FillProductionNames(0, items.size(), items.data());
     // The table holds each name once; only names the list held before can repeat.
-    const bool whole = std::erase_if(items, [&](const TGlyphName& n) {
+    std::erase_if(items, [&](const TGlyphName& n) {
         return n.GlyphName.isEmpty() || (!given.isEmpty() && given.contains(n.GlyphName));
-    }) == 0;
-    aList.AddNames(std::move(items), whole ? &hashes : nullptr);
+    });
+    aList.AddNames(std::move(items), nullptr);
 }
 
 } // namespace vellumite

@@ -113,6 +113,8 @@ private:
     void MappingCodePoints(size_t aFirst, size_t aCount, int32_t* aOut) const;
     // The canonical decompositions of the table.
     std::unique_ptr<TCanonicals> Canonicals() const;
+    // The production names aFirst.. aFirst + aCount - 1, into aOut.
+    void FillProductionNames(size_t aFirst, size_t aCount, TGlyphName* aOut) const;
     // The glyph names aFirst.. aFirst + aCount - 1 of a section, into aOut.
     void FillGlyphNames(int aSection, size_t aFirst, size_t aCount, TGlyphName* aOut) const;
     // The glyph names of a section, and in aHashes, when given, the hash of each.
