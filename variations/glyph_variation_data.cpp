@@ -142,7 +142,7 @@ void TTupleVariationHeader::LoadFromStream(TByteCursor& c, int32_t aAxisCount, c
     fVariationDataSize = c.U16();
     const uint16_t tupleIndex = c.U16();
     fHasPrivatePointNumbers = tupleIndex & kPrivatePointNumbers;
-    fChosen = nullptr;
+    fChosen = -1;
     if (tupleIndex & kEmbeddedPeak) {
         ReadTuple(c, fPeakTuple, aAxisCount);
     } else {
@@ -333,13 +333,13 @@ void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* 
     fVarSize2 = sameAsFirst ? fVarSize1 : deltaDataSize(fPPN2);
     fTotalSize2 = sameAsFirst ? fTotalSize1 : listTotal(fPPN2, fVarSize2);
     if (fTotalSize0 <= fTotalSize1 && fTotalSize0 <= fTotalSize2) {
-        fChosen = &fPPN0;
+        fChosen = 0;
         fTotalSizeMin = fTotalSize0;
     } else if (fTotalSize1 <= fTotalSize2) {
-        fChosen = &fPPN1;
+        fChosen = 1;
         fTotalSizeMin = fTotalSize1;
     } else {
-        fChosen = &fPPN2;
+        fChosen = 2;
         fTotalSizeMin = fTotalSize2;
     }
 }

@@ -180,7 +180,10 @@ public:
     bool HasPrivatePointNumbers() const { return fHasPrivatePointNumbers; }
     void SetHasPrivatePointNumbers(bool v) { fHasPrivatePointNumbers = v; }
     // The points read with this header, or after PrepareForSave the candidate it chose.
-    const TPackedPointNumbers& PrivatePointNumbers() const { return fChosen ? *fChosen : fPrivatePointNumbers; }
+    const TPackedPointNumbers& PrivatePointNumbers() const
+    {
+        return fChosen < 0 ? fPrivatePointNumbers : Candidate(fChosen);
+    }
     uint16_t VariationDataSize() const { return fVariationDataSize; }
     bool Empty() const { return fEmpty; }
     int32_t TotalSizeMin() const { return fTotalSizeMin; }
@@ -216,8 +219,9 @@ private:
 
     bool fHasPrivatePointNumbers = false;
     TPackedPointNumbers fPrivatePointNumbers;
-    // The candidate PrepareForSave chose (one of fPPN0, fPPN1, fPPN2), else nullptr.
-    const TPackedPointNumbers* fChosen = nullptr;
+    // The candidate PrepareForSave chose (0, 1 or 2: fPPN0, fPPN1, fPPN2), else -1. An
+    // index, not an address, so that a copy of the header reads its own candidate.
+    int32_t fChosen = -1;
     uint16_t fVariationDataSize = 0;
     const TVarGlyphOutline* fOutline;
     TDeltaList fDeltas;

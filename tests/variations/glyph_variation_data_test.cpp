@@ -299,6 +299,33 @@ TEST(GlyphVariationData, OneHeaderWritesPrivatePoints)
     ASSERT_EQ(shared.Count(), 1);
 }
 
+// A header copied after its points were chosen writes the copy's own choice, which
+// outlives the header it was copied from.
+TEST(GlyphVariationData, ACopiedHeaderKeepsItsOwnChoiceOfPoints)
+{
+    std::vector<TCoordinatePoint> pts;
+    for (int i = 0; i < 10; ++i)
+        pts.push_back({double((i * 37) % 101), double((i * 53) % 97)});
+    const TVarGlyphOutline o = Contours({pts});
+    for (const bool moved : {false, true}) {
+        // Two points moved, or every point.
+        std::vector<TCoordinatePoint> d(10, TCoordinatePoint{0, 0});
+        for (int i = 0; i < 10; ++i)
+            if (moved || i == 3 || i == 7)
+                d[size_t(i)] = {double(i + 1), double(2 * i + 1)};
+        auto header = MakeHeader(o, d);
+        header->PrepareForSave();
+        const Header copy = *header;
+        const TPackedPointNumbers chosen = header->PrivatePointNumbers();
+        header.reset();
+        bool own = false;
+        for (int32_t k = 0; k < 3; ++k)
+            own = own || &copy.PrivatePointNumbers() == &copy.Candidate(k);
+        EXPECT_TRUE(own) << moved;
+        EXPECT_TRUE(copy.PrivatePointNumbers().MatchesEx(chosen)) << moved;
+    }
+}
+
 TEST(GlyphVariationData, SharedPointsWhenTheySaveBytes)
 {
     std::vector<TCoordinatePoint> pts;
