@@ -58,13 +58,51 @@ TBracketingMemo& BracketingMemo()
     return memo;
 }
 
+// The steps per list of masters, per thread: the glyphs of a variable font mostly share a
+// few lists of masters (outlines, advance widths, anchors, positioning values), so their
+// masters are sorted and bracketed once per list instead of once per glyph. A list is
+// keyed by its masters' exact locations, which of them are the default master, and the
+// default master's location: all that the order and the regions follow from.
+struct TBuildPlans {
+    struct TPlan {
+        std::vector<uint64_t> Key;
+        std::vector<TBuildStep> Steps;
+    };
+    static constexpr size_t kMaxPlans = 64;
+    // The plan used last first.
+    std::vector<TPlan> Plans;
+
+    // The plan of aKey, else nullptr; a plan found moves to the front.
+    const TPlan* Find(const std::vector<uint64_t>& aKey)
+    {
+        for (auto it = Plans.begin(); it != Plans.end(); ++it)
+            if (it->Key == aKey) {
+                std::rotate(Plans.begin(), it, it + 1);
+                return &Plans.front();
+            }
+        return nullptr;
+    }
+    void Add(const std::vector<uint64_t>& aKey, const std::vector<TBuildStep>& aSteps)
+    {
+        if (Plans.size() == kMaxPlans)
+            Plans.pop_back();
+        Plans.insert(Plans.begin(), TPlan{aKey, aSteps});
+    }
+};
+
+TBuildPlans& BuildPlans()
+{
+    thread_local TBuildPlans plans;
+    return plans;
+}
+
 // What one building of deltas holds while it processes its masters, lent by the thread.
 // A master's processing may prepare other interpolators, whose building runs inside it
 // and takes another.
 struct TBuildDeltasScratch {
     std::vector<TFontMaster*> Work;
-    std::vector<uint64_t> Masters, Master;
-    TVarTuple Start, End;
+    std::vector<uint64_t> Key;
+    std::vector<TBuildStep> Steps;
 };
 
 } // namespace
@@ -103,41 +141,40 @@ void TInterpolatorBase::BuildDeltas()
         return;
     // The lists in the room a building before left them.
     TThreadScratch<TBuildDeltasScratch> frame;
-    std::vector<TFontMaster*>& work = frame->Work;
-    work.clear();
+    std::vector<uint64_t>& key = frame->Key;
+    key.clear();
+    for (const TFontMaster* p : fMasters) {
+        AppendKey(key, p->Tuple());
+        key.push_back(p == d ? 1 : 0);
+    }
+    AppendKey(key, d->Tuple());
+    // Copied out of the memo: a master's processing may build other lists' plans.
+    std::vector<TBuildStep>& steps = frame->Steps;
+    if (const TBuildPlans::TPlan* plan = BuildPlans().Find(key)) {
+        steps = plan->Steps;
+    } else {
+        PlanSteps(*d, frame->Work, steps);
+        BuildPlans().Add(key, steps);
+    }
+    for (const TBuildStep& step : steps)
+        ProcessMaster(*fMasters[step.Master], step.Start, step.End);
+}
+
+void TInterpolatorBase::PlanSteps(const TFontMaster& aDefault, std::vector<TFontMaster*>& aWork,
+                                  std::vector<TBuildStep>& aSteps) const
+{
+    aWork.clear();
     for (TFontMaster* m : fMasters)
-        if (m != d)
-            work.push_back(m);
-    SortByOrigin(work, *d);
-    // The memo's list of these masters is looked up once for all of them; a master it
-    // does not hold yet goes the whole way (and joins it).
-    std::vector<uint64_t>& masters = frame->Masters;
-    std::vector<uint64_t>& master = frame->Master;
-    masters.clear();
-    for (const TFontMaster* p : fMasters)
-        AppendKey(masters, p->Tuple());
-    // Written for each master before it is processed.
-    TVarTuple& start = frame->Start;
-    TVarTuple& end = frame->End;
-    for (TFontMaster* m : work) {
-        master.clear();
-        AppendKey(master, m->Tuple());
-        const TBracketingMemo::TEntry* known = nullptr;
-        for (const TBracketingMemo::TEntry& e : BracketingMemo().ListOf(masters).Entries)
-            if (e.Master == master) {
-                known = &e;
-                break;
-            }
-        bool found;
-        if (known) {
-            start.Assign(known->Start);
-            end.Assign(known->End);
-            found = known->Found;
-        } else {
-            found = FindBracketingMasters(*m, start, end);
-        }
-        if (found)
-            ProcessMaster(*m, start, end);
+        if (m != &aDefault)
+            aWork.push_back(m);
+    SortByOrigin(aWork, aDefault);
+    aSteps.clear();
+    for (TFontMaster* m : aWork) {
+        TBuildStep step;
+        if (!FindBracketingMasters(*m, step.Start, step.End))
+            continue;
+        step.Master = fMasters.IndexOf(m);
+        aSteps.push_back(std::move(step));
     }
 }
 

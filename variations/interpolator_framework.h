@@ -171,6 +171,13 @@ public:
     }
 };
 
+// One master of a building of deltas: its index in the interpolator's masters and the
+// region that brackets it.
+struct TBuildStep {
+    int32_t Master = 0;
+    TVarTuple Start, End;
+};
+
 // The base of every interpolator: the masters that take part and the derivation of
 // their headers. A glyph's layer stack holds its outline interpolator through the
 // interface it declares, which this class implements; an interpolator of values other
@@ -201,6 +208,9 @@ protected:
     TFontMasterReferenceList fMasters;
 
 private:
+    // The masters but aDefault, nearest it first, each with the region that brackets it
+    // (a master no pair brackets is left out); aWork: room for the sorting.
+    void PlanSteps(const TFontMaster& aDefault, std::vector<TFontMaster*>& aWork, std::vector<TBuildStep>& aSteps) const;
     // FindBracketingMasters without its memo of earlier answers.
     bool SearchBracketingMasters(const TFontMaster& aMaster, TVarTuple& aStart, TVarTuple& aEnd) const;
 };

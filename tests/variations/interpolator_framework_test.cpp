@@ -254,6 +254,31 @@ TEST(Interpolators, BracketingMastersFollowMovedMastersAndOtherLists)
     EXPECT_DOUBLE_EQ(end[0], 1.0);
 }
 
+TEST(Interpolators, TheOrderAndRegionsFollowMovedMasters)
+{
+    // A list of masters met again is ordered and bracketed as it was; a master that moved
+    // makes it another list. Each master's value comes back at its own location only from
+    // the regions of the masters as they stand.
+    TOneAxis f;
+    TFontMaster* d = f.masters.AddDefault();
+    TFontMaster* a = f.masters.AddMaster(TVarTuple{0.2});
+    TFontMaster* b = f.masters.AddMaster(TVarTuple{0.6});
+    TFontMaster* c = f.masters.AddMaster(TVarTuple{1.0});
+    const std::map<const TFontMaster*, int32_t> values{{d, 0}, {a, 10}, {b, 30}, {c, 100}};
+    auto check = [&](const std::vector<const TFontMaster*>& aOrder) {
+        TValueInterpolator i(f.masters, values, false);
+        i.Prepare();
+        EXPECT_EQ(i.fOrder, aOrder);
+        for (const auto& [master, value] : values)
+            EXPECT_EQ(i.Generate(master->Tuple(), false), value) << master->Tuple()[0];
+    };
+    check({a, b, c});
+    check({a, b, c});
+    a->SetTuple(TVarTuple{0.8});
+    check({b, a, c});
+    check({b, a, c});
+}
+
 TEST(Interpolators, UselessAndIncompatibleHeadersAndPairsOnTwoAxes)
 {
     TOneAxis f;
