@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "designspace/font_masters.h"
@@ -93,17 +94,30 @@ public:
     TObjectEx* Default() const { return fDefault; }
 
 protected:
-    // Farthest peak from the default location first.
+    // Farthest peak from the default location first. Each header's distance is worked out
+    // once; the few headers are sorted by insertion, which keeps equal distances in their
+    // order, and go back into the list's own room.
     void SortForCombine()
     {
-        std::vector<std::unique_ptr<T>> items;
-        while (this->Count() > 0)
-            items.push_back(this->Extract(0));
-        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-            return a->PeakTuple().DistanceToDefault() > b->PeakTuple().DistanceToDefault();
-        });
-        for (auto& item : items)
-            this->Add(std::move(item));
+        thread_local std::vector<std::pair<double, int32_t>> order;
+        thread_local std::vector<std::unique_ptr<T>> items;
+        const int32_t n = this->Count();
+        order.clear();
+        for (int32_t i = 0; i < n; ++i) {
+            const std::pair<double, int32_t> item(this->Items(i)->PeakTuple().DistanceToDefault(), i);
+            size_t k = order.size();
+            order.push_back(item);
+            for (; k > 0 && order[k - 1].first < item.first; --k)
+                order[k] = order[k - 1];
+            order[k] = item;
+        }
+        // Taken from the end, so that none moves down: header i is items[n - 1 - i].
+        items.clear();
+        for (int32_t i = n - 1; i >= 0; --i)
+            items.push_back(this->Extract(i));
+        for (const auto& entry : order)
+            this->Add(std::move(items[static_cast<size_t>(n - 1 - entry.second)]));
+        items.clear();
     }
 
     // May header aI be dropped because header aJ, its region extended, takes over its effect?
