@@ -157,14 +157,34 @@ FcPattern* FontconfigMatch(FcConfig* aConfig, FcPattern* aPattern, FcResult* aRe
     return match;
 }
 
+namespace {
+
+// Fontconfig's match among the fonts of aSets that aKeep keeps (asked with each font and
+// its place over both sets); null when it keeps none.
+template <typename TKeep>
+FcPattern* MatchAmong(FcConfig* aConfig, FcFontSet* const (&aSets)[2], FcPattern* aPattern, FcResult* aResult,
+                      TKeep aKeep) {
+    FcFontSet* candidates = FcFontSetCreate();
+    if (!candidates) return nullptr;
+    size_t at = 0;
+    for (FcFontSet* fonts : aSets) {
+        for (int i = 0; fonts && i < fonts->nfont; ++i, ++at) {
+            if (!aKeep(fonts->fonts[i], at)) continue;
+            FcPatternReference(fonts->fonts[i]);
+            if (!FcFontSetAdd(candidates, fonts->fonts[i])) FcPatternDestroy(fonts->fonts[i]);
+        }
+    }
+    FcPattern* match = candidates->nfont > 0 ? FcFontSetMatch(aConfig, &candidates, 1, aPattern, aResult) : nullptr;
+    FcFontSetDestroy(candidates);
+    return match;
+}
+
 // Fontconfig's match for a pattern that names one font file, found among the fonts of
 // that file only; null when the pattern names no file or several, or no font has it.
 // The file is the first of fontconfig's criteria, where only a font of that very file
 // scores best, so no other font can win, and the fonts of the file are compared in the
 // same order and by the same criteria after it: the same font, and the same options
 // from it.
-namespace {
-
 FcPattern* MatchAmongFontsOfFile(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult) {
     FcChar8* file = nullptr;
     FcChar8* another = nullptr;
@@ -175,21 +195,9 @@ FcPattern* MatchAmongFontsOfFile(FcConfig* aConfig, FcPattern* aPattern, FcResul
     // may make another configuration current meanwhile, and the one it replaces goes.
     FcConfig* config = FcConfigReference(aConfig);
     if (!config) return nullptr;
-    FcFontSet* candidates = FcFontSetCreate();
-    if (candidates) {
-        for (FcSetName name : {FcSetSystem, FcSetApplication}) {
-            FcFontSet* fonts = FcConfigGetFonts(config, name);
-            for (int i = 0; fonts && i < fonts->nfont; ++i) {
-                if (!HasFile(fonts->fonts[i], file)) continue;
-                FcPatternReference(fonts->fonts[i]);
-                if (!FcFontSetAdd(candidates, fonts->fonts[i])) FcPatternDestroy(fonts->fonts[i]);
-            }
-        }
-    }
-    FcPattern* match = candidates && candidates->nfont > 0
-                           ? FcFontSetMatch(config, &candidates, 1, aPattern, aResult)
-                           : nullptr;
-    if (candidates) FcFontSetDestroy(candidates);
+    FcFontSet* const sets[2] = {FcConfigGetFonts(config, FcSetSystem), FcConfigGetFonts(config, FcSetApplication)};
+    FcPattern* match =
+        MatchAmong(config, sets, aPattern, aResult, [&](FcPattern* aFont, size_t) { return HasFile(aFont, file); });
     FcConfigDestroy(config);
     return match;
 }
@@ -395,22 +403,13 @@ FcPattern* MatchAmongFontsOfFamily(FcConfig* aConfig, FcPattern* aPattern, FcRes
         TLeastScores& group = least[font.Group];
         if (font.Strong == group.Strong && font.Language == group.Language) group.Weak = std::min(group.Weak, font.Weak);
     }
-    FcPattern* match = nullptr;
-    FcFontSet* candidates = FcFontSetCreate();
-    size_t at = 0;
-    for (FcFontSet* fonts : sets) {
-        for (int i = 0; candidates && fonts && i < fonts->nfont && at < scores.size(); ++i, ++at) {
-            const TFamilyScores& font = scores[at];
-            const TLeastScores& group = least[font.Group];
-            if (font.Strong != group.Strong ||
-                (font.Language >= 0 && (font.Language != group.Language || font.Weak != group.Weak)))
-                continue;
-            FcPatternReference(fonts->fonts[i]);
-            if (!FcFontSetAdd(candidates, fonts->fonts[i])) FcPatternDestroy(fonts->fonts[i]);
-        }
-    }
-    if (candidates && candidates->nfont > 0) match = FcFontSetMatch(config, &candidates, 1, aPattern, aResult);
-    if (candidates) FcFontSetDestroy(candidates);
+    FcPattern* match = MatchAmong(config, sets, aPattern, aResult, [&](FcPattern*, size_t aAt) {
+        if (aAt >= scores.size()) return false;
+        const TFamilyScores& font = scores[aAt];
+        const TLeastScores& group = least[font.Group];
+        return font.Strong == group.Strong &&
+               (font.Language < 0 || (font.Language == group.Language && font.Weak == group.Weak));
+    });
     FcConfigDestroy(config);
     return match;
 }
