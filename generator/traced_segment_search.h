@@ -171,10 +171,10 @@ double Largest(TDoubleLanes<kCount> a) {
     if constexpr (kCount == 2) return std::max(a.Values[0], a.Values[1]);
     else return Largest(Max(a.Low(), a.High()));
 }
-// Stores lane i at aBase[aSlots[i]].
+// Stores the lanes at p, p + 1, ...
 template <size_t kCount>
-void Scatter(TDoubleLanes<kCount> a, double* aBase, const uint32_t* aSlots) {
-    for (size_t i = 0; i < kCount; ++i) aBase[aSlots[i]] = a.Values[i];
+void StoreLanes(TDoubleLanes<kCount> a, double* p) {
+    __builtin_memcpy(p, &a.Values, sizeof a.Values);
 }
 // Each lane's successor, the next group's first lane after the last: (a1, ..., b0).
 // Bit i of LessBits is set where lane i of a is below lane i of b.
@@ -191,7 +191,7 @@ inline double WhereNegative(double aSign, double aValue) { return aSign < 0 ? aV
 inline double First(double a) { return a; }
 inline double Total(double a) { return a; }
 inline double Largest(double a) { return a; }
-inline void Scatter(double a, double* aBase, const uint32_t* aSlots) { aBase[aSlots[0]] = a; }
+inline void StoreLanes(double a, double* p) { *p = a; }
 template <class T>
 T LoadLanes(const double* p) {
     return T::Load(p);
@@ -599,34 +599,44 @@ public:
         // when both hold).
         if (count > 0) interior[0].NextToEnd = interior[count - 1].NextToEnd = 3.0;
         if (count > 1) interior[1].TwoFromEnd = interior[count - 2].TwoFromEnd = 2.0;
-        // The same points relative to S for the distance bounds, in an order that
-        // spreads the first ones over the whole segment (every kStride-th point, then
-        // the ones after those, ...), so a candidate that cannot win is usually seen to
-        // after a part of them. A count of whole groups of lanes: a padding point has
-        // weight 0 and writes to a spare slot.
-        const size_t padded = (count + kLanes<TBoundLanes> - 1) & ~(kLanes<TBoundLanes> - 1);
+        // The same points relative to S for the distance bounds, in groups of as many
+        // consecutive points as the bounds' lanes hold: the group at the middle of the
+        // segment first, then the others outwards from it, alternately before and after.
+        // A candidate moves its curve most half way between S and E, so one that cannot
+        // win is usually seen to after a part of them; and a group's bounds go to their
+        // points' places in a row in one store. The last group's lanes past the interior
+        // points hold padding points of weight 0, whose places lie past them too.
+        constexpr size_t kGroup = kLanes<TBoundLanes>;
+        const size_t groups = (count + kGroup - 1) / kGroup;
+        const size_t padded = groups * kGroup;
         fPadded = padded;
-        // Every position below count is filled below, and every bound a march reads is
-        // stored by the candidate's own LowerBounds first: only the padding is set here.
         double* relativeX = Room(fRelativeX, padded);
         double* relativeY = Room(fRelativeY, padded);
         double* weight = Room(fWeight, padded);
         uint32_t* slot = Room(fSlot, padded);
-        Room(fLower, kMostProbes * (count + 1));
-        for (size_t m = count; m < padded; ++m) {
-            relativeX[m] = relativeY[m] = weight[m] = 0;
-            slot[m] = uint32_t(count);
-        }
-        double reach = 0;  // kept apart from fReach, which the stores above might be taken to change
-        size_t m = 0;
-        for (size_t first = 0; first < kStride; ++first)
-            for (size_t i = first; i < count; i += kStride, ++m) {
-                relativeX[m] = interior[i].X - fS.X;
-                relativeY[m] = interior[i].Y - fS.Y;
-                reach = std::max(reach, Abs(relativeX[m]) + Abs(relativeY[m]));
-                weight[m] = interior[i].NextToEnd * interior[i].TwoFromEnd;
+        uint32_t* groupPosition = Room(fGroupPosition, groups);
+        Room(fLower, kMostProbes * padded);
+        double reach = 0;  // kept apart from fReach, which the stores below might be taken to change
+        size_t m = 0;      // positions filled
+        auto place = [&](size_t g) {
+            groupPosition[g] = uint32_t(m / kGroup);
+            for (size_t i = g * kGroup; i < (g + 1) * kGroup; ++i, ++m) {
                 slot[m] = uint32_t(i);
+                if (i < count) {
+                    relativeX[m] = interior[i].X - fS.X;
+                    relativeY[m] = interior[i].Y - fS.Y;
+                    reach = std::max(reach, Abs(relativeX[m]) + Abs(relativeY[m]));
+                    weight[m] = interior[i].NextToEnd * interior[i].TwoFromEnd;
+                } else {
+                    relativeX[m] = relativeY[m] = weight[m] = 0;
+                }
             }
+        };
+        const size_t middle = count / 2 / kGroup;
+        for (size_t step = 0; m < padded; ++step) {
+            if (step <= middle) place(middle - step);
+            if (step > 0 && middle + step < groups) place(middle + step);
+        }
         fReach = reach;
     }
 
@@ -658,11 +668,8 @@ public:
         const double* distances = fWinnerDistances.data();
         size_t farthest = 0;
         while (farthest + 1 < count && !(distances[farthest] >= aLargest)) ++farthest;
-        // The bounds' order takes every kStride-th point from first = 0, 1, ... in turn.
-        const size_t first = farthest % kStride;
-        size_t position = farthest / kStride;
-        for (size_t f = 0; f < first; ++f) position += (count - f + kStride - 1) / kStride;
-        return uint32_t(position);
+        constexpr size_t kGroup = kLanes<TBoundLanes>;
+        return uint32_t(fGroupPosition[farthest / kGroup] * kGroup + farthest % kGroup);
     }
 
     // True when every control of aBox (inside the clamp box) leaves some interior point
@@ -928,7 +935,7 @@ private:
             aControl,
             [&](size_t i, TBoundLanes aLanes) {
                 const TBoundLanes lower = aLanes * LoadLanes<TBoundLanes>(&fWeight[i]);
-                Scatter(lower, aLower, &fSlot[i]);
+                StoreLanes(lower, aLower + fSlot[i]);  // the group's points, in order
                 sum = sum + lower;
                 reached = (i + kLanes<TBoundLanes>) % kCheck == 0 && Total(sum) >= aStopAt;
                 return reached;
@@ -964,8 +971,6 @@ private:
         }
     }
 
-    static constexpr size_t kStride = 8;
-
     int32_t fSmoothFilter;
     TCoordinatePoint fS, fE;
     double fLeft = 0, fRight = 0, fLow = 0, fHigh = 0;
@@ -978,7 +983,7 @@ private:
     struct TBuffers {
         std::vector<TInteriorPoint> Interior;
         std::vector<double> Distances, WinnerDistances, RelativeX, RelativeY, Weight, Lower;
-        std::vector<uint32_t> Slot;
+        std::vector<uint32_t> Slot, GroupPosition;
     };
     // aVector's first aCount entries, grown to hold them where it is shorter (nothing
     // is cleared: the fit writes what it reads).
@@ -997,14 +1002,15 @@ private:
     std::vector<TInteriorPoint>& fInterior = fBuffers.Interior;
     std::vector<double>& fDistances = fBuffers.Distances;  // of the interior points to the curve being measured
     std::vector<double>& fWinnerDistances = fBuffers.WinnerDistances;  // to the curve that won the last evaluation
-    // The interior points relative to S, and where each one's bound goes in fLower.
+    // The interior points relative to S in the bounds' order, the point at each position
+    // (where its bound goes in a row of fLower), and the position of each group.
     std::vector<double>&fRelativeX = fBuffers.RelativeX, &fRelativeY = fBuffers.RelativeY, &fWeight = fBuffers.Weight;
-    std::vector<uint32_t>& fSlot = fBuffers.Slot;
+    std::vector<uint32_t>&fSlot = fBuffers.Slot, &fGroupPosition = fBuffers.GroupPosition;
     double fReach = 0;  // the largest |x| + |y| among them
     // Their weighted distance bounds for each probe's curve of a round, a row of
-    // count + 1 (a padding point's slot) for each.
+    // fPadded (the padding points' places after theirs) for each.
     std::vector<double>& fLower = fBuffers.Lower;
-    double* LowerRow(int aProbe) { return fLower.data() + size_t(aProbe) * (fCount + 1); }
+    double* LowerRow(int aProbe) { return fLower.data() + size_t(aProbe) * fPadded; }
     // The clamped controls measured so far.
     TSeenControls fSeen;
     // Room for the sampled points of one curve, kept for the thread's lifetime (one
