@@ -27,11 +27,14 @@
 #include "fontdata/font_data_types.h"
 #include "foundation/exceptions.h"
 #include "platform/genericlist.h"
+#include "platform/pooled_object.h"
 #include "platform/streams.h"
 
 namespace vellumite {
 
-class TOTGPOSAnchor : public TObjectEx {
+// Anchors come from a pool (platform/pooled_object.h): a font with marks holds thousands,
+// read, copied for export and freed together.
+class TOTGPOSAnchor : public TObjectEx, public TPooledObject<TOTGPOSAnchor> {
 public:
     TOTGPOSAnchor() = default;
     TOTGPOSAnchor(int16_t aX, int16_t aY) : fXCoord(aX), fYCoord(aY) {}

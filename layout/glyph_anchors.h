@@ -26,6 +26,7 @@
 #include "layout/anchor_layers.h"
 #include "layout/glyph_table.h"
 #include "platform/genericlist.h"
+#include "platform/pooled_object.h"
 
 namespace vellumite {
 
@@ -38,7 +39,9 @@ class TVarAnchorSetList;
 
 enum TAnchorType : uint8_t { atEntry, atExit, atBase, atMark };
 
-class TVarAnchorSet : public TObjectEx {
+// Sets and containers come from a pool per class (platform/pooled_object.h), as the
+// anchors do: one or more per glyph with anchors.
+class TVarAnchorSet : public TObjectEx, public TPooledObject<TVarAnchorSet> {
 public:
     TVarAnchorSet(TVarAnchorSetList* aParent, TAnchorClass* aAnchorClass, bool aMark);
     ~TVarAnchorSet() override;
@@ -103,7 +106,7 @@ private:
     TAnchorContainer* fParent;
 };
 
-class TAnchorContainer : public TObjectEx {
+class TAnchorContainer : public TObjectEx, public TPooledObject<TAnchorContainer> {
 public:
     TAnchorContainer(TGlyphAnchors* aStore, TGlyphContainer* aGlyph);
     ~TAnchorContainer() override;

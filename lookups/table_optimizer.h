@@ -24,6 +24,7 @@
 
 #include "fontdata/font_data_types.h"
 #include "foundation/exceptions.h"
+#include "platform/pooled_object.h"
 #include "platform/streams.h"
 
 namespace vellumite {
@@ -46,8 +47,10 @@ inline uint64_t SameKeyMix(uint64_t aKey, uint64_t aValue) {
 }
 uint64_t SameKeyOfBytes(const QByteArray& aBytes);
 
-// One pending table.
-class TTableOptimizerBase : public TObjectEx {
+// One pending table. Plain nodes (bytes only: most anchors, coverages and class
+// definitions) come from a pool (platform/pooled_object.h); the kinds derived from it
+// are larger and take heap chunks.
+class TTableOptimizerBase : public TObjectEx, public TPooledObject<TTableOptimizerBase> {
 public:
     TTableOptimizerBase() = default;
     ~TTableOptimizerBase() override = default;
