@@ -184,52 +184,47 @@ void SpanRangeBits(const std::vector<TCoordinatePoint>& aWritten, const std::vec
 // 32767: no delta lies above it, and as a complement it stands for -32768, below or at
 // every delta, so a range with nothing in it passes every test (a span with no delta
 // not 0 inside passes the tests of the deltas not 0). False, with nothing set, when a
-// delta is not a whole number within 16 bits.
+// delta or a rounded coordinate is not a whole number within 16 bits.
 bool SpanRangeBits16(const std::vector<TCoordinatePoint>& aWritten, const std::vector<TCoordinatePoint>& aRounded,
                      int32_t aCount, int32_t aTop, std::vector<uint64_t>& aBits)
 {
     // Per point: its deltas as an end (x, y, x, y, ~x, ~y, ~x, ~y) and as a point inside
-    // (the lanes of the deltas not 0 given 32767 for a 0), and its rounded coordinates.
-    // Held twice over, the contour's points and again, so that a span's walk past the
-    // last point goes on without wrapping.
+    // (the lanes of the deltas not 0 given 32767 for a 0), and its rounded coordinates in
+    // the lanes of the same axis (x, y, x, y, x, y, x, y). Held twice over, the contour's
+    // points and again, so that a span's walk past the last point goes on without
+    // wrapping.
     struct TLanes {
-        __m128i End, Inside;
-    };
-    struct TRounded {
-        int32_t X, Y;
+        __m128i End, Inside, Coordinates;
     };
     static thread_local std::vector<TLanes> lanes;
-    static thread_local std::vector<TRounded> rounded;
     const size_t count = static_cast<size_t>(aCount);
     lanes.resize(2 * count);
-    rounded.resize(2 * count);
     for (size_t i = 0; i < count; ++i) {
         const double x = aWritten[i].X, y = aWritten[i].Y;
-        if (!(x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767))
+        // Whole numbers (the points rounded): equal within 1e-7 is equal.
+        const double px = aRounded[i].X, py = aRounded[i].Y;
+        if (!(x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767 && px >= -32768 && px <= 32767 &&
+              py >= -32768 && py <= 32767))
             return false;
         const int16_t a = static_cast<int16_t>(x), b = static_cast<int16_t>(y);
         if (a != x || b != y)
             return false;
-        // Whole numbers (the points rounded): equal within 1e-7 is equal.
-        const double px = aRounded[i].X, py = aRounded[i].Y;
-        if (!(px >= INT32_MIN && px <= INT32_MAX && py >= INT32_MIN && py <= INT32_MAX))
-            return false;
         const int16_t na = static_cast<int16_t>(~a), nb = static_cast<int16_t>(~b);
+        const int16_t cx = static_cast<int16_t>(px), cy = static_cast<int16_t>(py);
         lanes[i].End = _mm_setr_epi16(a, b, a, b, na, nb, na, nb);
         lanes[i].Inside = _mm_setr_epi16(a, b, a != 0 ? a : 32767, b != 0 ? b : 32767, na, nb, a != 0 ? na : 32767,
                                          b != 0 ? nb : 32767);
-        rounded[i] = {static_cast<int32_t>(px), static_cast<int32_t>(py)};
+        lanes[i].Coordinates = _mm_setr_epi16(cx, cy, cx, cy, cx, cy, cx, cy);
         lanes[i + count] = lanes[i];
-        rounded[i + count] = rounded[i];
     }
-    // _mm_movemask_epi8 gives two bits a lane: lane k is 3 << 2k. The lowest and highest
-    // delta inside in x (lanes 0 and 4) and in y (1 and 5), and those not 0 (2 and 6, 3
-    // and 7, four bits above those of all).
-    constexpr int kAllX = 0x0303, kAllY = 0x0C0C;
+    // Ends at the same coordinate infer 0 too, so only the deltas not 0 are tested there
+    // (lanes 2, 3, 6 and 7), and all deltas elsewhere (lanes 0, 1, 4 and 5): a lane is
+    // tested where its coordinate's equality differs from this mask.
+    const __m128i allLanes = _mm_setr_epi16(-1, -1, 0, 0, -1, -1, 0, 0);
     const __m128i nothing = _mm_set1_epi16(32767);
     for (size_t i = 0; i < count; ++i) {
         const __m128i di = lanes[i].End;
-        const TRounded pi = rounded[i];
+        const __m128i pi = lanes[i].Coordinates;
         __m128i inside = nothing;
         uint64_t bits = 0;
         // The span of n points from i ends at e; the one of n - 1 points ended inside it.
@@ -238,16 +233,16 @@ bool SpanRangeBits16(const std::vector<TCoordinatePoint>& aWritten, const std::v
             inside = _mm_min_epi16(inside, lanes[e].Inside);
             // The first end strictly inside the deltas not 0 (lowest < d in lanes 2 and 3,
             // ~highest < ~d in lanes 6 and 7), in x or in y: no later end can do.
+            // _mm_movemask_epi8 gives two bits a lane: lane k is 3 << 2k.
             const int enclosed = _mm_movemask_epi8(_mm_cmpgt_epi16(di, inside));
             if (enclosed & (enclosed >> 8) & 0xF0)
                 break;
             // Where the ends' lower delta is above the lowest inside, or (as complements)
-            // their higher one below the highest inside. Ends at the same coordinate infer
-            // 0 too: only the deltas not 0 count.
-            const int outside = _mm_movemask_epi8(_mm_cmpgt_epi16(_mm_min_epi16(di, lanes[e + 1].End), inside));
-            const TRounded pe = rounded[e + 1];
-            const int tested = (kAllX << (pi.X == pe.X ? 4 : 0)) | (kAllY << (pi.Y == pe.Y ? 4 : 0));
-            bits |= uint64_t((outside & tested) == 0) << (n - 1);
+            // their higher one below the highest inside, in a lane tested.
+            const TLanes& end = lanes[e + 1];
+            const __m128i tested = _mm_xor_si128(_mm_cmpeq_epi16(pi, end.Coordinates), allLanes);
+            const __m128i outside = _mm_cmpgt_epi16(_mm_min_epi16(di, end.End), inside);
+            bits |= uint64_t(_mm_movemask_epi8(_mm_and_si128(outside, tested)) == 0) << (n - 1);
         }
         aBits[i] = bits;
     }

@@ -216,21 +216,23 @@ TEST(PointChoice, PointsLeftOutAreInferredAsWrittenOnRandomContours)
 
 TEST(PointChoice, DeltasWithin16BitsAndBeyondLeaveOutTheSamePoints)
 {
-    // The search of the spans a reader infers tests deltas within 16 bits on packed lanes
-    // and wider ones one by one. Inference is linear in the deltas, so the same contour
-    // with its deltas times 40000 (beyond 16 bits) leaves out the same points: a lane
-    // test that turned down a span the reader infers, or let through one it does not,
-    // would list other points on one of the two roads. Contours of 3 to 90 points on a
-    // coarse grid, many points sharing a coordinate with a span's ends, some points not
-    // moving among points that do, spans that run past the last point.
+    // The search of the spans a reader infers tests deltas and rounded coordinates within
+    // 16 bits on packed lanes and wider ones one by one. Inference is linear in the
+    // deltas and follows only the coordinates' differences, so the same contour with its
+    // deltas times 40000, or moved 40000 units right and up (both beyond 16 bits), leaves
+    // out the same points: a lane test that turned down a span the reader infers, or let
+    // through one it does not, would list other points on one of the roads. Contours of 3
+    // to 90 points on a coarse grid, many points sharing a coordinate with a span's ends,
+    // some points not moving among points that do, spans that run past the last point.
     std::mt19937 random(23);
     int32_t leftOut = 0;
     for (int round = 0; round < 400; ++round) {
         const int n = 3 + static_cast<int>(random() % 88);
-        std::vector<TCoordinatePoint> pts, deltas, wide;
+        std::vector<TCoordinatePoint> pts, far, deltas, wide;
         TCoordinatePoint d{0, 0};
         for (int i = 0; i < n; ++i) {
             pts.push_back({double(random() % 4 * 40), double(random() % 4 * 40)});
+            far.push_back({pts.back().X + 40000, pts.back().Y + 40000});
             if (random() % 3 == 0)
                 d = {double(static_cast<int>(random() % 5) - 2), double(static_cast<int>(random() % 3) - 1)};
             // Points left where they are among points that move.
@@ -239,10 +241,13 @@ TEST(PointChoice, DeltasWithin16BitsAndBeyondLeaveOutTheSamePoints)
             wide.push_back({own.X * 40000, own.Y * 40000});
         }
         const TVarGlyphOutline o = Contours({pts});
-        TPackedPointNumbers narrowList, wideList;
+        const TVarGlyphOutline moved = Contours({far});
+        TPackedPointNumbers narrowList, wideList, movedList;
         MakeHeader(o, deltas)->BuildPointNumbers(narrowList, true);
         MakeHeader(o, wide)->BuildPointNumbers(wideList, true);
+        MakeHeader(moved, deltas)->BuildPointNumbers(movedList, true);
         ASSERT_EQ(PointList(narrowList), PointList(wideList)) << round;
+        ASSERT_EQ(PointList(narrowList), PointList(movedList)) << round;
         leftOut += n - narrowList.Count();
     }
     EXPECT_GT(leftOut, 1000);
