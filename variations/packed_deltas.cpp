@@ -1,5 +1,7 @@
 #include "variations/packed_deltas.h"
 
+#include <algorithm>
+
 #include <QString>
 
 #include "platform/exception.h"
@@ -156,29 +158,49 @@ namespace {
 
 enum class TDeltaClass { Zero, Byte, Word };
 
+// Without a branch: the runs are measured a value at a time, and their classes change
+// too often for a branch to guess well.
 TDeltaClass ClassOf(int32_t v)
 {
-    if (v == 0)
-        return TDeltaClass::Zero;
-    return (v >= -128 && v <= 127) ? TDeltaClass::Byte : TDeltaClass::Word;
+    return static_cast<TDeltaClass>(int(v != 0) + int(static_cast<uint32_t>(v) + 128u > 255u));
 }
 // The class at aPos and how many values from there share it, at most 64.
 int32_t MeasureRun(const int32_t* v, int32_t n, int32_t aPos, TDeltaClass& aClass)
 {
     aClass = ClassOf(v[aPos]);
-    int32_t len = 1;
-    while (aPos + len < n && len < 64 && ClassOf(v[aPos + len]) == aClass)
-        ++len;
-    return len;
+    const int32_t end = std::min(n, aPos + 64);
+    int32_t i = aPos + 1;
+    // One test a value for each class.
+    switch (aClass) {
+    case TDeltaClass::Zero:
+        while (i < end && v[i] == 0)
+            ++i;
+        break;
+    case TDeltaClass::Byte:
+        while (i < end && v[i] != 0 && static_cast<uint32_t>(v[i]) + 128u <= 255u)
+            ++i;
+        break;
+    case TDeltaClass::Word:
+        while (i < end && static_cast<uint32_t>(v[i]) + 128u > 255u)
+            ++i;
+        break;
+    }
+    return i - aPos;
 }
 
 // Cuts the values into the runs of the packed form and hands each run to aRun(class,
 // position, length). Raises EWriteError for a value outside 16 bits.
 template <typename TRun> void ForEachPackedRun(const int32_t* v, int32_t n, TRun&& aRun)
 {
+    // Every value is looked at before the one that does not fit is looked for: a loop
+    // with no exit the compiler can take several values at a time.
+    uint32_t beyond = 0;
     for (int32_t i = 0; i < n; ++i)
-        if (static_cast<uint32_t>(v[i]) + 32768u > 65535u)
-            throw EWriteError(QStringLiteral("The delta %1 does not fit 16 bits").arg(v[i]));
+        beyond |= static_cast<uint32_t>(v[i]) + 32768u;
+    if (beyond > 65535u)
+        for (int32_t i = 0; i < n; ++i)
+            if (static_cast<uint32_t>(v[i]) + 32768u > 65535u)
+                throw EWriteError(QStringLiteral("The delta %1 does not fit 16 bits").arg(v[i]));
     constexpr int32_t kJoinedMax = 63;
     int32_t pos = 0;
     // The run measured last beyond the one being joined, when it starts at pos: a run that

@@ -175,6 +175,8 @@ TEST(PackedDeltas, BytesOfTheWriter)
     EXPECT_EQ(DeltaBytes(std::vector<int32_t>(65, 3)),
               QStringLiteral("3f") + QStringLiteral("03").repeated(64) + QStringLiteral("0003"));
     EXPECT_EQ(DeltaBytes(std::vector<int32_t>(65, 0)), QStringLiteral("bf80"));
+    EXPECT_EQ(DeltaBytes(std::vector<int32_t>(65, -300)),
+              QStringLiteral("7f") + QStringLiteral("fed4").repeated(64) + QStringLiteral("40fed4"));
     EXPECT_EQ(DeltaBytes({-1, 128, -129, 127, -128}), QStringLiteral("00ff" "410080ff7f" "017f80"));
     // A zero between word runs is a run of its own; joined runs stop at 63.
     EXPECT_EQ(DeltaBytes({300, 0, 400}), QStringLiteral("40012c" "80" "400190"));
