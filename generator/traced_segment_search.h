@@ -927,7 +927,7 @@ private:
     // Fills aLower with each interior point's weighted distance bound for the curve
     // through aControl and answers their sum, or a partial sum once it reaches aStopAt.
     double LowerBounds(const TCoordinatePoint& aControl, double aStopAt, double* aLower) {
-        constexpr size_t kCheck = 4;  // points between checks of the sum
+        constexpr size_t kCheck = 16;  // points between checks of the sum, whose lanes are added up for each
         TBoundLanes sum(0.0);
         double sumOne = 0;
         bool reached = false;
