@@ -5,6 +5,10 @@
 #include <atomic>
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "app/deferred_icon_style.h"
 #include "app/desktop_identity.h"
 #include "app/application_settings.h"
@@ -20,6 +24,7 @@
 #include "foundation/unit_initializer.h"
 #include "generator/template_page_drawing.h"
 #include "platform/canvas.h"
+#include "platform/heap_pages.h"
 #include "platform/mainthread.h"
 #include "platform/namedmutex.h"
 #include "platform/systeminfo.h"
@@ -55,6 +60,29 @@ bool StartPendingUpdate() {
     return starter && starter();
 }
 
+// The heap of start-up. Where the first touch of a page costs far more than the work
+// done on it (on a virtual machine that traps each one, tens of microseconds a page),
+// the fonts, the main window and its first frame spend much of their time on new
+// pages: the first large page of the heap's growth holds them, mapped by one fault,
+// and start-up fills it whatever the platform, so it keeps no page resident that
+// start-up would not have touched. Blocks up to 4 MiB come from the heap, and memory
+// given back stays the process's (the same thresholds as glibc sets for itself once
+// it has given back a block of this size).
+//
+// And every thread allocates from that one heap. By default glibc gives each new
+// thread a heap of its own: the font thread's would keep what fontconfig and Qt free
+// after the font list is filled (about 600 KiB, in hundreds of pieces) where only
+// that thread could use it again, and the pool threads that help Qt fill large areas
+// would each add one. Shared, the window's widgets reuse that memory instead of
+// touching new pages. The program's workers run one at a time beside the main
+// thread, so they seldom wait for one another at the allocator. Before any thread runs.
+void PrepareStartupHeap() {
+    BackHeapWithLargePages(size_t(4) << 20, size_t(2) << 20);
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 } // namespace
 
 void SetPendingUpdateStarter(TPendingUpdateStarter aStarter) {
@@ -74,6 +102,7 @@ int RunApplication(int argc, char** argv) {
     // inherit it, and find no bus as they would have.
     if (!SessionBusGiven() && SessionBusLaunchFails()) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     TMainThreadQueue::SetMainThread();
+    PrepareStartupHeap();
     // The fonts load beside the application object and the services. The families
     // standing in for those the system lacks are found before the main window: the
     // application font's, the template pages' last choice and, when the step hints

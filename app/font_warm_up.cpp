@@ -5,42 +5,13 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QStringList>
-#include <algorithm>
-#include <cstdlib>
 #include <fontconfig/fontconfig.h>
-#include <malloc.h>
-#include <unistd.h>
 
 #include "platform/installedfonts.h"
 
 namespace vellumite {
 
 namespace {
-
-// What the main window's widgets and its first frame's drawing take from the allocator.
-constexpr size_t kWindowMemory = 1280 * 1024;
-// Pages touched between two looks at whether to stop.
-constexpr size_t kPagesAtOnce = 16;
-
-// Blocks this large come from the heap, and memory given back stays the process's,
-// so the warm blocks serve the allocations that follow them (the same thresholds as
-// glibc sets for itself once it has given back a block of this size).
-//
-// And every thread allocates from that one heap. By default glibc gives each new
-// thread a heap of its own: the font thread's would keep what fontconfig and Qt free
-// after the font list is filled (about 600 KiB, in hundreds of pieces) where only
-// that thread could use it again, and the pool threads that help Qt fill large areas
-// would each add one. Shared, the window's widgets reuse that memory instead of
-// touching new pages. The program's workers run one at a time beside the main
-// thread, so they seldom wait for one another at the allocator.
-void KeepLargeBlocksInTheHeap() {
-#ifdef __GLIBC__
-    constexpr int kLargest = 4 * 1024 * 1024;
-    mallopt(M_MMAP_THRESHOLD, kLargest);
-    mallopt(M_TRIM_THRESHOLD, 2 * kLargest);
-    mallopt(M_ARENA_MAX, 1);
-#endif
-}
 
 // The warm-up that answers FamilySubstitute (one at a time: the program's).
 std::mutex gCurrentLock;
@@ -98,28 +69,7 @@ QString StandIn(const QString& aFamily, const QString& aBest, const QStringList&
 
 } // namespace
 
-void TFontWarmUp::TWarmBlock::Hold(size_t aSize) {
-    Bytes = static_cast<char*>(std::malloc(aSize));
-    Size = Bytes ? aSize : 0;
-    Touched = 0;
-}
-
-bool TFontWarmUp::TWarmBlock::TouchSome() {
-    static const size_t page = size_t(std::max(4096L, sysconf(_SC_PAGESIZE)));
-    const size_t end = std::min(Size, Touched + kPagesAtOnce * page);
-    for (; Touched < end; Touched += page) Bytes[Touched] = 0;
-    return Touched < Size;
-}
-
-void TFontWarmUp::TWarmBlock::Release() {
-    std::free(Bytes);
-    Bytes = nullptr;
-    Size = Touched = 0;
-}
-
 TFontWarmUp::TFontWarmUp(std::vector<TStandInQuery> aQueries) : fQueries(std::move(aQueries)) {
-    KeepLargeBlocksInTheHeap();
-    fWindowMemory.Hold(kWindowMemory);
     fThread = std::thread([this] { Run(); });
     std::lock_guard<std::mutex> guard(gCurrentLock);
     gCurrent = this;
@@ -218,14 +168,6 @@ QString TFontWarmUp::FindStandIns() {
     }
     {
         std::unique_lock<std::mutex> guard(fLock);
-        // While the database fills, the window's memory.
-        while (!fPopulated && !fEnded && fWindowMemory.Bytes) {
-            guard.unlock();
-            const bool more = fWindowMemory.TouchSome();
-            guard.lock();
-            if (!more) break;
-        }
-        fWindowMemory.Release();
         fChanged.wait(guard, [this] { return fPopulated || fEnded; });
         if (!fPopulated) return QString();
     }
@@ -245,7 +187,6 @@ void TFontWarmUp::Finish() {
         fChanged.notify_all();
     }
     if (fThread.joinable()) fThread.join();
-    fWindowMemory.Release();
 }
 
 void TFontWarmUp::ForgetStandIn() {

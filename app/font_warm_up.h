@@ -15,13 +15,6 @@
 // (FamilySubstitute): a font asked for by such a family's own name makes Qt search
 // every installed font for a stand-in on the thread that asks, while the stand-in
 // asked for by name is found at once.
-//
-// It readies memory too. Where the first touch of a page costs far more than the
-// work done on it (on a virtual machine that traps each one, tens of microseconds a
-// page), the main window spends much of its making on new pages. So the warm-up
-// holds a block back from the allocator from the start: the main thread touches it
-// while it waits for the font database and gives it back before it makes the window,
-// whose widgets then live in it.
 
 #include <QString>
 #include <condition_variable>
@@ -82,17 +75,6 @@ public:
     void ForgetStandIn();
 
 private:
-    // A block held back from the allocator while its pages are touched.
-    struct TWarmBlock {
-        char* Bytes = nullptr;
-        size_t Size = 0;
-        size_t Touched = 0;
-        void Hold(size_t aSize);
-        // Touches the next pages; false once every page is touched.
-        bool TouchSome();
-        void Release();
-    };
-
     void Run();
 
     const std::vector<TStandInQuery> fQueries;
@@ -111,8 +93,6 @@ private:
     // Each family asked about with its stand-in (empty for none).
     std::vector<std::pair<QString, QString>> fStandIns;
     bool fStandInForgotten = false;
-    // Touched by the main thread while it waits for the database.
-    TWarmBlock fWindowMemory;
     std::thread fThread;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/large_pages.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -22,27 +23,37 @@ void* volatile gBelowLargePages = nullptr;
 } // namespace
 #endif
 
-void BackHeapWithLargePages(size_t aReserve)
+void BackHeapWithLargePages(size_t aReserve, size_t aAdvised)
 {
 #ifdef __GLIBC__
     constexpr uintptr_t kLargePage = kLargePageSize;
     // glibc serves blocks from the heap up to 32 MiB at most.
-    if (aReserve < 4 * kLargePage || aReserve > (size_t(32) << 20)) return;
+    if (aReserve < 2 * kLargePage || aReserve > (size_t(32) << 20)) return;
     // Blocks up to the reserve come from the heap, and memory given back stays there.
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(aReserve));
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * aReserve));
-    // The heap grows to hold a block of nearly the reserve; given back, the block joins
-    // the heap's free top again. Behind the block glibc writes a header, which touches
-    // a page: it lies in the last large page of the growth, the one used last.
-    // Volatile: the block is asked for only for the growth, and must not be optimised away.
+    // The heap grows to hold a block, which given back joins the heap's free top again:
+    // a block of nearly the reserve, or one that reaches just past the advised large
+    // pages (the heap's free top, below its break, is at most a few hundred KiB).
     const auto before = reinterpret_cast<uintptr_t>(sbrk(0));
-    void* volatile probe = std::malloc(aReserve - kLargePage);
+    const uintptr_t first = (before + kLargePage - 1) & ~(kLargePage - 1);
+    const bool all = aAdvised >= aReserve;
+    const size_t advised = all ? aReserve : RoundedToLargePages(aAdvised);
+    const size_t growth = all ? aReserve - kLargePage : first - before + advised + (size_t(512) << 10);
+    // That block must come from the heap too.
+    if (growth >= aReserve) mallopt(M_MMAP_THRESHOLD, static_cast<int>(growth + 1));
+    // Volatile: the block is asked for only for the growth, and must not be optimised away.
+    void* volatile probe = std::malloc(growth);
+    if (growth >= aReserve) mallopt(M_MMAP_THRESHOLD, static_cast<int>(aReserve));
     const auto after = reinterpret_cast<uintptr_t>(sbrk(0));
+    // Right behind the block glibc writes the next one's header, which touches a page: a
+    // large page holding it would be made of small ones, so the advice ends below it.
+    const uintptr_t behind =
+        probe ? reinterpret_cast<uintptr_t>(static_cast<void*>(probe)) + malloc_usable_size(probe) - 2 * sizeof(size_t) : 0;
     std::free(probe);
     // Only whole large pages inside the growth; a heap that did not grow (another
     // allocator, or a break that cannot move) is left as it is.
-    const uintptr_t first = (before + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t end = after & ~(kLargePage - 1);
+    const uintptr_t end = std::min({after, behind, first + advised}) & ~(kLargePage - 1);
     if (!probe || after <= before || end <= first) return;
     madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     // The heap's free top now starts where the block began. A block held from there up
@@ -53,6 +64,7 @@ void BackHeapWithLargePages(size_t aReserve)
     if (first > top + 64) gBelowLargePages = std::malloc(first - top - sizeof(size_t));
 #else
     (void)aReserve;
+    (void)aAdvised;
 #endif
 }
 
