@@ -258,17 +258,17 @@ void TGlyphNames::AddNames(std::vector<TGlyphName> aItems, const std::vector<uin
     AddedNames(first, wasEmpty, aHashes);
 }
 
-bool TGlyphNames::AssignPrepared(size_t aCount, TFillNames aFill, const char* aCodePoints, size_t aStride,
+bool TGlyphNames::AssignPrepared(size_t aCount, TFillNames aFill, const TCodePointRuns& aCodePoints,
                                  const TNameSlot* aSlots, size_t aSlotCount)
 {
-    const bool fits = GetCount() == 0 && aCount > 0 && aCount <= TNameSlot::kMaxEntries && aFill && aCodePoints &&
-                      aSlots && aSlotCount > 0 && (aSlotCount & (aSlotCount - 1)) == 0 && !Crowded(aCount, aSlotCount);
+    const bool fits = GetCount() == 0 && aCount > 0 && aCount <= TNameSlot::kMaxEntries && aFill &&
+                      aCodePoints.Count() == aCount && aSlots && aSlotCount > 0 && (aSlotCount & (aSlotCount - 1)) == 0 &&
+                      !Crowded(aCount, aSlotCount);
     if (!fits)
         return false;
     Clear();
     fOnDemand.Start(aCount, std::move(aFill));
     fCodePoints = aCodePoints;
-    fCodePointStride = aStride;
     fSortedByCodepoint = true;
     fSlots = aSlots;
     fSlotCount = aSlotCount;
@@ -287,13 +287,13 @@ void TGlyphNames::MakeEveryEntry()
     if (!fOnDemand.Active())
         return;
     fGlyphNames = fOnDemand.MakeEvery();
-    fCodePoints = nullptr;
+    fCodePoints = {};
 }
 
 void TGlyphNames::ForgetMadeOnDemand()
 {
     fOnDemand.Forget();
-    fCodePoints = nullptr;
+    fCodePoints = {};
 }
 
 size_t TGlyphNames::AppendBlock(std::vector<TGlyphName> aItems)
@@ -331,6 +331,10 @@ TGlyphName* TGlyphNames::GetItem(int aIndex) const
 
 int TGlyphNames::FindCodepoint(int32_t aCodepoint) const
 {
+    if (fOnDemand.Active()) {
+        const size_t at = fCodePoints.Find(aCodepoint);
+        return at < fCodePoints.Count() ? static_cast<int>(at) : -1;
+    }
     int lo = 0, hi = GetCount() - 1, found = -1;
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;

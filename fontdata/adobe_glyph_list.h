@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "fontdata/code_point_runs.h"
 #include "platform/entries_on_demand.h"
 #include "platform/streams.h"
 
@@ -64,16 +65,17 @@ public:
     };
     // Gives an empty list aCount entries in code-point order, each name once and none empty
     // (a table prepared at build time), made a block at a time when one of the block is first
-    // asked for: aFill fills the entries aFirst.. aFirst + aCount - 1 into aOut, and entry i's
-    // code point is the int32_t at aCodePoints + i * aStride, read without making the entry.
-    // aSlots is the name index made at build time for exactly these entries (NameIndex of a
-    // list of them), read in place. What aFill reads, aCodePoints and aSlots must outlive the
-    // list's use of them, which ends with its first change (every entry is made then). Refused
-    // (false, nothing added) for a list that is not empty, no entries or more than an index
-    // takes, or an index whose size is not a power of two that holds the entries.
+    // asked for: aFill fills the entries aFirst.. aFirst + aCount - 1 into aOut, and aCodePoints
+    // holds the entries' code points, read without making the entries. aSlots is the name
+    // index made at build time for exactly these entries (NameIndex of a list of them), read
+    // in place. What aFill reads, aCodePoints' runs and aSlots must outlive the list's use of
+    // them, which ends with its first change (every entry is made then). Refused (false,
+    // nothing added) for a list that is not empty, no entries or more than an index takes,
+    // code points of another count of entries, or an index whose size is not a power of two
+    // that holds the entries.
     using TFillNames = TEntriesOnDemand<TGlyphName>::TFill;
-    bool AssignPrepared(size_t aCount, TFillNames aFill, const char* aCodePoints, size_t aStride,
-                        const TNameSlot* aSlots, size_t aSlotCount);
+    bool AssignPrepared(size_t aCount, TFillNames aFill, const TCodePointRuns& aCodePoints, const TNameSlot* aSlots,
+                        size_t aSlotCount);
     // The name index's slots; empty while the index is out of step with the entries.
     std::vector<TNameSlot> NameIndex() const;
 
@@ -129,11 +131,7 @@ private:
     TGlyphName* Entry(size_t aIndex) const;
     int32_t CodepointAt(size_t aIndex) const
     {
-        if (!fOnDemand.Active())
-            return fGlyphNames[aIndex]->Codepoint;
-        int32_t cp;
-        std::memcpy(&cp, fCodePoints + aIndex * fCodePointStride, sizeof cp);
-        return cp;
+        return fOnDemand.Active() ? fCodePoints.At(aIndex) : fGlyphNames[aIndex]->Codepoint;
     }
     // Entries made on demand are all made and listed in fGlyphNames (before any change).
     void MakeEveryEntry();
@@ -149,8 +147,7 @@ private:
     // fCodePoints. The blocks stay with the list, their entries listed, once every entry
     // is made.
     TEntriesOnDemand<TGlyphName> fOnDemand;
-    const char* fCodePoints = nullptr;
-    size_t fCodePointStride = 0;
+    TCodePointRuns fCodePoints;
     bool fSortedByCodepoint = false;
     // Makes fSlots the list's own slots (after they changed, or to change a borrowed index).
     void UseOwnSlots();

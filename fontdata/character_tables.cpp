@@ -8,6 +8,7 @@
 
 #include "fontdata/adobe_glyph_list.h"
 #include "fontdata/carried_data.h"
+#include "fontdata/code_point_runs.h"
 #include "fontdata/font_vendors.h"
 #include "fontdata/unicode_blocks.h"
 #include "fontdata/unicode_mirroring_joining.h"
@@ -21,7 +22,7 @@ namespace {
 // The table is made and read by the same build on the same machine, so its records are
 // in the machine's own byte order; the header's order mark refuses any other.
 constexpr uint32_t kMagic = 0x54434C56;  // "VLCT"
-constexpr uint32_t kVersion = 8;
+constexpr uint32_t kVersion = 9;
 constexpr uint32_t kByteOrderMark = 0x01020304;
 constexpr int kMaxSources = 12;
 
@@ -33,7 +34,7 @@ const char* const kSourceComponents[] = {"riUnicode",       "riScripts", "qzkRIA
 enum TSectionKind {
     skMappings,          // TMappingRecord
     skProductionNames,   // TTextRef, the production names in code-point order (their code
-                         // points are skProductionNameCodePoints)
+                         // points are skProductionNameCodePointRuns)
     skScripts,           // TScriptRecord, sorted by start
     skScriptTags,        // TTagRecord, in the order a load first meets them
     skBlocks,            // TBlockRecord
@@ -44,9 +45,10 @@ enum TSectionKind {
     skVendors,           // TTextPairRecord (ID, name), as a load leaves the list
     skCanonicals,        // TCanonicalRecord, in the order of the character table's list
     skCanonicalMappings, // int32_t, the canonicals' code points one after the other
-    skMappingCodePoints, // int32_t, the code point of each TMappingRecord, in its order
     skProductionNameIndex, // TGlyphNames::TNameSlot, the production names' name index
-    skProductionNameCodePoints, // int32_t, the code point of each production name
+    // The code points and categories a font's characters are looked up in, side by side.
+    skMappingCodePointRuns, // TCodePointRun, the code points of the TMappingRecords, in their order
+    skProductionNameCodePointRuns, // TCodePointRun, the code points of the production names
     skMappingCategories, // uint8_t, the general category of each TMappingRecord, in its order
     skSectionCount
 };
@@ -144,7 +146,7 @@ constexpr uint32_t kRecordSize[skSectionCount] = {
     sizeof(TMappingRecord),   sizeof(TTextRef),         sizeof(TScriptRecord),   sizeof(TTagRecord),
     sizeof(TBlockRecord),     sizeof(TCodeValueRecord), sizeof(TCodeValueRecord), sizeof(TNameRecord),
     sizeof(TTextPairRecord),  sizeof(TTextPairRecord),  sizeof(TCanonicalRecord), sizeof(int32_t),
-    sizeof(int32_t),          sizeof(TGlyphNames::TNameSlot), sizeof(int32_t),     sizeof(uint8_t)};
+    sizeof(TGlyphNames::TNameSlot), sizeof(TCodePointRun), sizeof(TCodePointRun), sizeof(uint8_t)};
 
 static_assert(sizeof(TGlyphNames::TNameSlot) == 4 && alignof(TGlyphNames::TNameSlot) == 4);
 static_assert(sizeof(TTableHeader) % 4 == 0 && sizeof(TMappingRecord) % 4 == 0 && sizeof(TNameRecord) % 4 == 0 &&
@@ -247,6 +249,7 @@ QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTabl
         return {};
     TTableWriter w;
     const TUnicodeNames& names = *aLists.Names;
+    std::vector<int32_t> codePoints;
     for (int i = 0; i < names.Count(); ++i) {
         const TUnicodeMapping& m = *names.Items(i);
         TMappingRecord r{};
@@ -263,9 +266,11 @@ QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTabl
         r.UppercaseMapping = m.UppercaseMapping;
         r.LowercaseMapping = m.LowercaseMapping;
         w.Append(skMappings, r);
-        w.Append(skMappingCodePoints, m.UnicodeValue);
+        codePoints.push_back(m.UnicodeValue);
         w.Append(skMappingCategories, static_cast<uint8_t>(m.GeneralCategory));
     }
+    for (const TCodePointRun& run : TCodePointRuns::Of(codePoints.data(), codePoints.size()))
+        w.Append(skMappingCodePointRuns, run);
     uint32_t mappingCount = 0;
     for (int i = 0; i < names.Canonicals().Count(); ++i) {
         const TCanonical& c = *names.Canonicals().Items(i);
@@ -276,11 +281,14 @@ QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTabl
     }
     // A production name's record is its text alone: its code point stands apart for the
     // search by code point, and the hash of the name index's slots is not asked of it.
+    codePoints.clear();
     for (int i = 0; i < aLists.ProductionNames->Count(); ++i) {
         const TGlyphName& n = *aLists.ProductionNames->Items(i);
         w.Append(skProductionNames, w.Add(n.GlyphName));
-        w.Append(skProductionNameCodePoints, n.Codepoint);
+        codePoints.push_back(n.Codepoint);
     }
+    for (const TCodePointRun& run : TCodePointRuns::Of(codePoints.data(), codePoints.size()))
+        w.Append(skProductionNameCodePointRuns, run);
     for (const TGlyphNames::TNameSlot& slot : aLists.ProductionNames->NameIndex())
         w.Append(skProductionNameIndex, slot);
     const TUnicodeScripts& scripts = *aLists.Scripts;
@@ -332,10 +340,7 @@ TCharacterTables::TCharacterTables(const QByteArray& aTable, const QList<TTableS
         const uint64_t end = h.Sections[s].Offset + uint64_t{h.Sections[s].Count} * kRecordSize[s];
         if (h.Sections[s].Offset < sizeof(TTableHeader) || end > h.TextOffset) return;
     }
-    if (h.Sections[skMappingCodePoints].Count != h.Sections[skMappings].Count ||
-        h.Sections[skMappingCategories].Count != h.Sections[skMappings].Count ||
-        h.Sections[skProductionNameCodePoints].Count != h.Sections[skProductionNames].Count)
-        return;
+    if (h.Sections[skMappingCategories].Count != h.Sections[skMappings].Count) return;
     for (qsizetype i = 0; i < aSources.size(); ++i)
         if (h.SourceSize[i] != aSources[i].Size || h.SourceCrc[i] != aSources[i].Crc) return;
     fData = aTable.constData();
@@ -343,6 +348,10 @@ TCharacterTables::TCharacterTables(const QByteArray& aTable, const QList<TTableS
     fTextOffset = h.TextOffset;
     fTextLength = h.TextLength;
     fValid = true;
+}
+
+TCodePointRuns TCharacterTables::CodePoints(int aRuns, int aEntries) const {
+    return TCodePointRuns(fData + fSections[aRuns].Offset, fSections[aRuns].Count, fSections[aEntries].Count);
 }
 
 template <typename TRecord, typename F>
@@ -386,9 +395,8 @@ void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
     // and so are the canonical decompositions as the build made them from the same
     // entries (the table's bytes stay).
     aNames.Assign(
-        fSections[skMappings].Count,
         [table = *this](size_t aFirst, size_t aCount, TUnicodeMapping* aOut) { table.FillMappings(aFirst, aCount, aOut); },
-        [table = *this](size_t aFirst, size_t aCount, int32_t* aOut) { table.MappingCodePoints(aFirst, aCount, aOut); },
+        CodePoints(skMappingCodePointRuns, skMappings),
         [table = *this](size_t aIndex) { return table.MappingCategory(aIndex); },
         [table = *this] { return table.Canonicals(); });
 }
@@ -417,11 +425,6 @@ void TCharacterTables::FillMappings(size_t aFirst, size_t aCount, TUnicodeMappin
 TGeneralCategory TCharacterTables::MappingCategory(size_t aIndex) const {
     return static_cast<TGeneralCategory>(
         static_cast<uint8_t>(fData[fSections[skMappingCategories].Offset + aIndex]));
-}
-
-// From the code points held apart, so that indexing them reads a tenth of the bytes.
-void TCharacterTables::MappingCodePoints(size_t aFirst, size_t aCount, int32_t* aOut) const {
-    std::memcpy(aOut, fData + fSections[skMappingCodePoints].Offset + aFirst * sizeof(int32_t), aCount * sizeof(int32_t));
 }
 
 std::unique_ptr<TCanonicals> TCharacterTables::Canonicals() const {
@@ -500,14 +503,12 @@ void TCharacterTables::FillGlyphNames(int aSection, size_t aFirst, size_t aCount
 }
 
 void TCharacterTables::FillProductionNames(size_t aFirst, size_t aCount, TGlyphName* aOut) const {
-    const char* codePoints = fData + fSections[skProductionNameCodePoints].Offset + aFirst * sizeof(int32_t);
     TGlyphName* n = aOut;
-    ForRange<TTextRef>(skProductionNames, aFirst, aCount, [&](const TTextRef& r) {
-        std::memcpy(&n->Codepoint, codePoints, sizeof(int32_t));
-        codePoints += sizeof(int32_t);
-        n->GlyphName = Text(r);
-        ++n;
+    CodePoints(skProductionNameCodePointRuns, skProductionNames).Each(aFirst, aCount, [&](int32_t aCodePoint) {
+        (n++)->Codepoint = aCodePoint;
     });
+    n = aOut;
+    ForRange<TTextRef>(skProductionNames, aFirst, aCount, [&](const TTextRef& r) { (n++)->GlyphName = Text(r); });
 }
 
 std::vector<TGlyphName> TCharacterTables::GlyphNames(int aSection, std::vector<uint32_t>* aHashes) const {
@@ -551,7 +552,7 @@ void TCharacterTables::AddProductionNames(TGlyphNames& aList) const {
     // An empty list takes the table's names as they stand: each once, in code-point order, made
     // a block at a time when first asked for (a font's glyphs ask for a few of 40,000), with
     // the name index the build made, read in place (AssignPrepared checks that its size fits).
-    // A search by code point reads the code points held apart, a quarter of the records' bytes.
+    // A search by code point reads the code points held apart as runs.
     const TSection& names = fSections[skProductionNames];
     const TSection& index = fSections[skProductionNameIndex];
     const char* slots = fData + index.Offset;
@@ -561,8 +562,7 @@ void TCharacterTables::AddProductionNames(TGlyphNames& aList) const {
             [table = *this](size_t aFirst, size_t aCount, TGlyphName* aOut) {
                 table.FillProductionNames(aFirst, aCount, aOut);
             },
-            fData + fSections[skProductionNameCodePoints].Offset, sizeof(int32_t),
-            reinterpret_cast<const TGlyphNames::TNameSlot*>(slots), index.Count))
+            CodePoints(skProductionNameCodePointRuns, skProductionNames), reinterpret_cast<const TGlyphNames::TNameSlot*>(slots), index.Count))
         return;
     QSet<QString> given;
     for (int i = 0; i < aList.Count(); ++i) given.insert(aList.Items(i)->GlyphName);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "fontdata/code_point_runs.h"
 #include "fontdata/unicode_categories.h"
 
 namespace vellumite {
@@ -109,8 +110,8 @@ private:
     void FillMappings(size_t aFirst, size_t aCount, TUnicodeMapping* aOut) const;
     // The general category of the character table's entry aIndex, read in place.
     TGeneralCategory MappingCategory(size_t aIndex) const;
-    // The code points of the character table's entries aFirst.. aFirst + aCount - 1.
-    void MappingCodePoints(size_t aFirst, size_t aCount, int32_t* aOut) const;
+    // The code points of a section's entries, held as runs in section aRuns.
+    TCodePointRuns CodePoints(int aRuns, int aEntries) const;
     // The canonical decompositions of the table.
     std::unique_ptr<TCanonicals> Canonicals() const;
     // The production names aFirst.. aFirst + aCount - 1, into aOut.

@@ -134,15 +134,13 @@ TUnicodeMapping* TUnicodeNames::Entry(size_t aIndex) const {
 }
 
 void TUnicodeNames::CodePoints(size_t aFirst, size_t aCount, int32_t* aOut) const {
-    if (fOnDemand.Active()) fCodePoints(aFirst, aCount, aOut);
+    if (fOnDemand.Active()) fCodePoints.Fill(aFirst, aCount, aOut);
     else
         for (size_t i = 0; i < aCount; ++i) aOut[i] = fItems[aFirst + i]->UnicodeValue;
 }
 
 int32_t TUnicodeNames::CodePointAt(size_t aIndex) const {
-    int32_t cp;
-    CodePoints(aIndex, 1, &cp);
-    return cp;
+    return fOnDemand.Active() ? fCodePoints.At(aIndex) : fItems[aIndex]->UnicodeValue;
 }
 
 void TUnicodeNames::MakeEveryEntry() {
@@ -157,7 +155,7 @@ void TUnicodeNames::MakeEveryEntry() {
 
 void TUnicodeNames::ForgetMadeOnDemand() {
     fOnDemand.Forget();
-    fCodePoints = nullptr;
+    fCodePoints = {};
     fCategoryAt = nullptr;
 }
 
@@ -197,16 +195,16 @@ void TUnicodeNames::Assign(std::vector<TUnicodeMapping> aItems,
     ForgetCanonicals(std::move(aMakeCanonicals));
 }
 
-void TUnicodeNames::Assign(size_t aCount, TFillEntries aFill, TFillCodePoints aCodePoints, TCategoryAt aCategoryAt,
+void TUnicodeNames::Assign(TFillEntries aFill, const TCodePointRuns& aCodePoints, TCategoryAt aCategoryAt,
                            std::function<std::unique_ptr<TCanonicals>()> aMakeCanonicals) {
     ForgetIndex();
     ForgetMadeOnDemand();
     fOwned.clear();
     fBlock.clear();
     fItems.clear();
-    if (aCount > 0) {
-        fOnDemand.Start(aCount, std::move(aFill));
-        fCodePoints = std::move(aCodePoints);
+    if (aCodePoints.Count() > 0) {
+        fOnDemand.Start(aCodePoints.Count(), std::move(aFill));
+        fCodePoints = aCodePoints;
         fCategoryAt = std::move(aCategoryAt);
     }
     ForgetCanonicals(std::move(aMakeCanonicals));
@@ -331,6 +329,7 @@ void TUnicodeNames::ForgetIndex() {
 }
 
 size_t TUnicodeNames::FirstAtOrAbove(int32_t aCodePoint) const {
+    if (fOnDemand.Active()) return fCodePoints.FirstAtOrAbove(aCodePoint);
     size_t lo = 0, hi = static_cast<size_t>(Count());
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fontdata/code_point_pages.h"
+#include "fontdata/code_point_runs.h"
 #include "fontdata/integer_list.h"
 #include "fontdata/unicode_categories.h"
 #include "platform/entries_on_demand.h"
@@ -103,15 +104,15 @@ public:
     // The same, held in one block; aMakeCanonicals makes the canonical decompositions,
     // as a load builds them from the entries, when they are first asked for.
     void Assign(std::vector<TUnicodeMapping> aItems, std::function<std::unique_ptr<TCanonicals>()> aMakeCanonicals);
-    // aCount entries in code-point order (a table prepared at build time), made a block at a
-    // time when one of the block is first asked for: aFill fills the entries aFirst..
-    // aFirst + aCount - 1 into aOut, aCodePoints their code points without making them.
-    // Most entries are never asked for. aMakeCanonicals as above.
+    // aCodePoints.Count() entries in code-point order (a table prepared at build time), made
+    // a block at a time when one of the block is first asked for: aFill fills the entries
+    // aFirst.. aFirst + aCount - 1 into aOut; aCodePoints holds their code points, read
+    // without making them (its runs outlive the entries made on demand). Most entries are
+    // never asked for. aMakeCanonicals as above.
     // aCategoryAt answers the general category entry aIndex will have, without making it.
     using TFillEntries = TEntriesOnDemand<TUnicodeMapping>::TFill;
-    using TFillCodePoints = std::function<void(size_t aFirst, size_t aCount, int32_t* aOut)>;
     using TCategoryAt = std::function<TGeneralCategory(size_t aIndex)>;
-    void Assign(size_t aCount, TFillEntries aFill, TFillCodePoints aCodePoints, TCategoryAt aCategoryAt,
+    void Assign(TFillEntries aFill, const TCodePointRuns& aCodePoints, TCategoryAt aCategoryAt,
                 std::function<std::unique_ptr<TCanonicals>()> aMakeCanonicals);
 
     TUnicodeMapping* GetUnicodeCodePointInfo(int32_t Index) const;
@@ -179,7 +180,7 @@ private:
     mutable std::vector<std::unique_ptr<uint16_t[]>> fIndexMade;
     // Entries made on demand, their code points and categories read without making them.
     TEntriesOnDemand<TUnicodeMapping> fOnDemand;
-    TFillCodePoints fCodePoints;
+    TCodePointRuns fCodePoints;
     TCategoryAt fCategoryAt;
 };
 
