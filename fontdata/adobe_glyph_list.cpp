@@ -94,6 +94,7 @@ void TGlyphNames::UseOwnSlots()
 {
     fSlots = fNameSlots.data();
     fSlotCount = fNameSlots.size();
+    fFilter = {};
 }
 
 // FNV-1a over the UTF-16 units of a name, its bits mixed (MurmurHash3's finaliser) so
@@ -201,6 +202,8 @@ int TGlyphNames::FindName(const QString& aName) const
     if (fSlotCount == 0)
         return -1;
     const uint32_t hash = NameHash(aName);
+    if (!fFilter.MayHold(hash))
+        return -1;
     const size_t mask = fSlotCount - 1;
     // A prepared index is read as it stands: an entry index outside the list ends the search.
     for (size_t at = hash & mask, probes = 0; !fSlots[at].Empty() && probes < fSlotCount;
@@ -259,7 +262,7 @@ void TGlyphNames::AddNames(std::vector<TGlyphName> aItems, const std::vector<uin
 }
 
 bool TGlyphNames::AssignPrepared(size_t aCount, TFillNames aFill, const TCodePointRuns& aCodePoints,
-                                 const TNameSlot* aSlots, size_t aSlotCount)
+                                 const TNameSlot* aSlots, size_t aSlotCount, const TNameFilter& aFilter)
 {
     const bool fits = GetCount() == 0 && aCount > 0 && aCount <= TNameSlot::kMaxEntries && aFill &&
                       aCodePoints.Count() == aCount && aSlots && aSlotCount > 0 && (aSlotCount & (aSlotCount - 1)) == 0 &&
@@ -272,6 +275,7 @@ bool TGlyphNames::AssignPrepared(size_t aCount, TFillNames aFill, const TCodePoi
     fSortedByCodepoint = true;
     fSlots = aSlots;
     fSlotCount = aSlotCount;
+    fFilter = aFilter;
     fNamesIndexed = aCount;
     fNameIndexValid = true;
     return true;

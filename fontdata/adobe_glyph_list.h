@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 #include "fontdata/code_point_runs.h"
+#include "fontdata/name_filter.h"
 #include "platform/entries_on_demand.h"
 #include "platform/streams.h"
 
@@ -68,14 +69,15 @@ public:
     // asked for: aFill fills the entries aFirst.. aFirst + aCount - 1 into aOut, and aCodePoints
     // holds the entries' code points, read without making the entries. aSlots is the name
     // index made at build time for exactly these entries (NameIndex of a list of them), read
-    // in place. What aFill reads, aCodePoints' runs and aSlots must outlive the list's use of
-    // them, which ends with its first change (every entry is made then). Refused (false,
-    // nothing added) for a list that is not empty, no entries or more than an index takes,
-    // code points of another count of entries, or an index whose size is not a power of two
-    // that holds the entries.
+    // in place, and aFilter a filter of the entries' names (NameHash) that a look-up asks
+    // before the index. What aFill reads, aCodePoints' runs, aSlots and aFilter's words must
+    // outlive the list's use of them, which ends with its first change (every entry is made
+    // then). Refused (false, nothing added) for a list that is not empty, no entries or more
+    // than an index takes, code points of another count of entries, or an index whose size
+    // is not a power of two that holds the entries.
     using TFillNames = TEntriesOnDemand<TGlyphName>::TFill;
     bool AssignPrepared(size_t aCount, TFillNames aFill, const TCodePointRuns& aCodePoints, const TNameSlot* aSlots,
-                        size_t aSlotCount);
+                        size_t aSlotCount, const TNameFilter& aFilter);
     // The name index's slots; empty while the index is out of step with the entries.
     std::vector<TNameSlot> NameIndex() const;
 
@@ -149,13 +151,16 @@ private:
     TEntriesOnDemand<TGlyphName> fOnDemand;
     TCodePointRuns fCodePoints;
     bool fSortedByCodepoint = false;
-    // Makes fSlots the list's own slots (after they changed, or to change a borrowed index).
+    // Makes fSlots the list's own slots (after they changed, or to change a borrowed index),
+    // without a filter.
     void UseOwnSlots();
 
     // Open addressing over a power-of-two table at most three quarters full, probed
-    // linearly. fSlots is either fNameSlots or an index prepared at build time.
+    // linearly. fSlots is either fNameSlots or an index prepared at build time, which
+    // comes with a filter of its names (none for the list's own slots).
     std::vector<TNameSlot> fNameSlots;
     const TNameSlot* fSlots = nullptr;
+    TNameFilter fFilter;
     size_t fSlotCount = 0;
     size_t fNamesIndexed = 0;
     bool fNameIndexValid = true;

@@ -22,7 +22,7 @@ namespace {
 // The table is made and read by the same build on the same machine, so its records are
 // in the machine's own byte order; the header's order mark refuses any other.
 constexpr uint32_t kMagic = 0x54434C56;  // "VLCT"
-constexpr uint32_t kVersion = 9;
+constexpr uint32_t kVersion = 10;
 constexpr uint32_t kByteOrderMark = 0x01020304;
 constexpr int kMaxSources = 12;
 
@@ -50,6 +50,7 @@ enum TSectionKind {
     skMappingCodePointRuns, // TCodePointRun, the code points of the TMappingRecords, in their order
     skProductionNameCodePointRuns, // TCodePointRun, the code points of the production names
     skMappingCategories, // uint8_t, the general category of each TMappingRecord, in its order
+    skProductionNameFilter, // uint64_t, a TNameFilter of the production names
     skSectionCount
 };
 
@@ -146,7 +147,8 @@ constexpr uint32_t kRecordSize[skSectionCount] = {
     sizeof(TMappingRecord),   sizeof(TTextRef),         sizeof(TScriptRecord),   sizeof(TTagRecord),
     sizeof(TBlockRecord),     sizeof(TCodeValueRecord), sizeof(TCodeValueRecord), sizeof(TNameRecord),
     sizeof(TTextPairRecord),  sizeof(TTextPairRecord),  sizeof(TCanonicalRecord), sizeof(int32_t),
-    sizeof(TGlyphNames::TNameSlot), sizeof(TCodePointRun), sizeof(TCodePointRun), sizeof(uint8_t)};
+    sizeof(TGlyphNames::TNameSlot), sizeof(TCodePointRun), sizeof(TCodePointRun), sizeof(uint8_t),
+    sizeof(uint64_t)};
 
 static_assert(sizeof(TGlyphNames::TNameSlot) == 4 && alignof(TGlyphNames::TNameSlot) == 4);
 static_assert(sizeof(TTableHeader) % 4 == 0 && sizeof(TMappingRecord) % 4 == 0 && sizeof(TNameRecord) % 4 == 0 &&
@@ -282,11 +284,14 @@ QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTabl
     // A production name's record is its text alone: its code point stands apart for the
     // search by code point, and the hash of the name index's slots is not asked of it.
     codePoints.clear();
+    std::vector<uint32_t> hashes;
     for (int i = 0; i < aLists.ProductionNames->Count(); ++i) {
         const TGlyphName& n = *aLists.ProductionNames->Items(i);
         w.Append(skProductionNames, w.Add(n.GlyphName));
         codePoints.push_back(n.Codepoint);
+        hashes.push_back(TGlyphNames::NameHash(n.GlyphName));
     }
+    for (const uint64_t word : TNameFilter::Of(hashes)) w.Append(skProductionNameFilter, word);
     for (const TCodePointRun& run : TCodePointRuns::Of(codePoints.data(), codePoints.size()))
         w.Append(skProductionNameCodePointRuns, run);
     for (const TGlyphNames::TNameSlot& slot : aLists.ProductionNames->NameIndex())
@@ -562,7 +567,9 @@ void TCharacterTables::AddProductionNames(TGlyphNames& aList) const {
             [table = *this](size_t aFirst, size_t aCount, TGlyphName* aOut) {
                 table.FillProductionNames(aFirst, aCount, aOut);
             },
-            CodePoints(skProductionNameCodePointRuns, skProductionNames), reinterpret_cast<const TGlyphNames::TNameSlot*>(slots), index.Count))
+            CodePoints(skProductionNameCodePointRuns, skProductionNames),
+            reinterpret_cast<const TGlyphNames::TNameSlot*>(slots), index.Count,
+            TNameFilter(fData + fSections[skProductionNameFilter].Offset, fSections[skProductionNameFilter].Count)))
         return;
     QSet<QString> given;
     for (int i = 0; i < aList.Count(); ++i) given.insert(aList.Items(i)->GlyphName);

@@ -90,7 +90,7 @@ public:
     void AddProductionNames(TGlyphNames& aList) const;
 
 private:
-    static constexpr int kSectionCount = 16;
+    static constexpr int kSectionCount = 17;
     struct TSection {
         uint32_t Offset = 0;
         uint32_t Count = 0;
