@@ -22,7 +22,7 @@ namespace {
 // The table is made and read by the same build on the same machine, so its records are
 // in the machine's own byte order; the header's order mark refuses any other.
 constexpr uint32_t kMagic = 0x54434C56;  // "VLCT"
-constexpr uint32_t kVersion = 10;
+constexpr uint32_t kVersion = 11;
 constexpr uint32_t kByteOrderMark = 0x01020304;
 constexpr int kMaxSources = 12;
 
@@ -33,8 +33,9 @@ const char* const kSourceComponents[] = {"riUnicode",       "riScripts", "qzkRIA
 // The sections of the table, each an array of one record type.
 enum TSectionKind {
     skMappings,          // TMappingRecord
-    skProductionNames,   // TTextRef, the production names in code-point order (their code
-                         // points are skProductionNameCodePointRuns)
+    skProductionNames,   // uint32_t, where each production name's text starts, in code-point
+                         // order, and where the last one ends: the names' texts lie one after
+                         // the other (their code points are skProductionNameCodePointRuns)
     skScripts,           // TScriptRecord, sorted by start
     skScriptTags,        // TTagRecord, in the order a load first meets them
     skBlocks,            // TBlockRecord
@@ -144,7 +145,7 @@ struct TCanonicalRecord {
 };
 
 constexpr uint32_t kRecordSize[skSectionCount] = {
-    sizeof(TMappingRecord),   sizeof(TTextRef),         sizeof(TScriptRecord),   sizeof(TTagRecord),
+    sizeof(TMappingRecord),   sizeof(uint32_t),         sizeof(TScriptRecord),   sizeof(TTagRecord),
     sizeof(TBlockRecord),     sizeof(TCodeValueRecord), sizeof(TCodeValueRecord), sizeof(TNameRecord),
     sizeof(TTextPairRecord),  sizeof(TTextPairRecord),  sizeof(TCanonicalRecord), sizeof(int32_t),
     sizeof(TGlyphNames::TNameSlot), sizeof(TCodePointRun), sizeof(TCodePointRun), sizeof(uint8_t),
@@ -168,6 +169,14 @@ public:
         fOffsets.insert(aText, offset);
         return {offset, length};
     }
+    // Appends aText after the text so far, even when an equal one is there: texts added so
+    // one after another lie one after another. Where it starts.
+    uint32_t AddAfter(const QString& aText) {
+        const uint32_t offset = static_cast<uint32_t>(fText.size());
+        fText += aText;
+        return offset;
+    }
+    uint32_t TextEnd() const { return static_cast<uint32_t>(fText.size()); }
     template <typename T> void Append(TSectionKind aSection, const T& aRecord) {
         fSections[aSection].append(reinterpret_cast<const char*>(&aRecord), sizeof(T));
         ++fCounts[aSection];
@@ -281,16 +290,18 @@ QByteArray BuildCharacterTables(const TCharacterLists& aLists, const QList<TTabl
         for (const int32_t cp : c.Mappings()) w.Append(skCanonicalMappings, cp);
         mappingCount += count;
     }
-    // A production name's record is its text alone: its code point stands apart for the
-    // search by code point, and the hash of the name index's slots is not asked of it.
+    // A production name's record is where its text starts: the names' texts lie one after
+    // the other, so that the next one's start is its end; its code point stands apart for
+    // the search by code point, and the hash of the name index's slots is not asked of it.
     codePoints.clear();
     std::vector<uint32_t> hashes;
     for (int i = 0; i < aLists.ProductionNames->Count(); ++i) {
         const TGlyphName& n = *aLists.ProductionNames->Items(i);
-        w.Append(skProductionNames, w.Add(n.GlyphName));
+        w.Append(skProductionNames, w.AddAfter(n.GlyphName));
         codePoints.push_back(n.Codepoint);
         hashes.push_back(TGlyphNames::NameHash(n.GlyphName));
     }
+    w.Append(skProductionNames, w.TextEnd());
     for (const uint64_t word : TNameFilter::Of(hashes)) w.Append(skProductionNameFilter, word);
     for (const TCodePointRun& run : TCodePointRuns::Of(codePoints.data(), codePoints.size()))
         w.Append(skProductionNameCodePointRuns, run);
@@ -355,8 +366,13 @@ TCharacterTables::TCharacterTables(const QByteArray& aTable, const QList<TTableS
     fValid = true;
 }
 
-TCodePointRuns TCharacterTables::CodePoints(int aRuns, int aEntries) const {
-    return TCodePointRuns(fData + fSections[aRuns].Offset, fSections[aRuns].Count, fSections[aEntries].Count);
+TCodePointRuns TCharacterTables::CodePoints(int aRuns, size_t aCount) const {
+    return TCodePointRuns(fData + fSections[aRuns].Offset, fSections[aRuns].Count, aCount);
+}
+
+size_t TCharacterTables::ProductionNameCount() const {
+    const uint32_t starts = fSections[skProductionNames].Count;
+    return starts > 0 ? starts - 1 : 0;
 }
 
 template <typename TRecord, typename F>
@@ -401,7 +417,7 @@ void TCharacterTables::FillUnicodeNames(TUnicodeNames& aNames) const {
     // entries (the table's bytes stay).
     aNames.Assign(
         [table = *this](size_t aFirst, size_t aCount, TUnicodeMapping* aOut) { table.FillMappings(aFirst, aCount, aOut); },
-        CodePoints(skMappingCodePointRuns, skMappings),
+        CodePoints(skMappingCodePointRuns, fSections[skMappings].Count),
         [table = *this](size_t aIndex) { return table.MappingCategory(aIndex); },
         [table = *this] { return table.Canonicals(); });
 }
@@ -509,11 +525,16 @@ void TCharacterTables::FillGlyphNames(int aSection, size_t aFirst, size_t aCount
 
 void TCharacterTables::FillProductionNames(size_t aFirst, size_t aCount, TGlyphName* aOut) const {
     TGlyphName* n = aOut;
-    CodePoints(skProductionNameCodePointRuns, skProductionNames).Each(aFirst, aCount, [&](int32_t aCodePoint) {
+    CodePoints(skProductionNameCodePointRuns, ProductionNameCount()).Each(aFirst, aCount, [&](int32_t aCodePoint) {
         (n++)->Codepoint = aCodePoint;
     });
-    n = aOut;
-    ForRange<TTextRef>(skProductionNames, aFirst, aCount, [&](const TTextRef& r) { (n++)->GlyphName = Text(r); });
+    // Each name's text runs from its start to the next name's.
+    const char* starts = fData + fSections[skProductionNames].Offset + aFirst * sizeof(uint32_t);
+    for (size_t i = 0; i < aCount; ++i, starts += sizeof(uint32_t)) {
+        uint32_t startAndEnd[2];
+        std::memcpy(startAndEnd, starts, sizeof startAndEnd);
+        aOut[i].GlyphName = Text(TTextRef{startAndEnd[0], startAndEnd[1] - startAndEnd[0]});
+    }
 }
 
 std::vector<TGlyphName> TCharacterTables::GlyphNames(int aSection, std::vector<uint32_t>* aHashes) const {
@@ -558,22 +579,21 @@ void TCharacterTables::AddProductionNames(TGlyphNames& aList) const {
     // a block at a time when first asked for (a font's glyphs ask for a few of 40,000), with
     // the name index the build made, read in place (AssignPrepared checks that its size fits).
     // A search by code point reads the code points held apart as runs.
-    const TSection& names = fSections[skProductionNames];
     const TSection& index = fSections[skProductionNameIndex];
     const char* slots = fData + index.Offset;
     if (aList.Count() == 0 && reinterpret_cast<uintptr_t>(slots) % alignof(TGlyphNames::TNameSlot) == 0 &&
         aList.AssignPrepared(
-            names.Count,
+            ProductionNameCount(),
             [table = *this](size_t aFirst, size_t aCount, TGlyphName* aOut) {
                 table.FillProductionNames(aFirst, aCount, aOut);
             },
-            CodePoints(skProductionNameCodePointRuns, skProductionNames),
+            CodePoints(skProductionNameCodePointRuns, ProductionNameCount()),
             reinterpret_cast<const TGlyphNames::TNameSlot*>(slots), index.Count,
             TNameFilter(fData + fSections[skProductionNameFilter].Offset, fSections[skProductionNameFilter].Count)))
         return;
     QSet<QString> given;
     for (int i = 0; i < aList.Count(); ++i) given.insert(aList.Items(i)->GlyphName);
-    std::vector<TGlyphName> items(names.Count);
+    std::vector<TGlyphName> items(ProductionNameCount());
     FillProductionNames(0, items.size(), items.data());
     // The table holds each name once; only names the list held before can repeat.
     std::erase_if(items, [&](const TGlyphName& n) {

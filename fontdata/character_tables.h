@@ -110,8 +110,10 @@ private:
     void FillMappings(size_t aFirst, size_t aCount, TUnicodeMapping* aOut) const;
     // The general category of the character table's entry aIndex, read in place.
     TGeneralCategory MappingCategory(size_t aIndex) const;
-    // The code points of a section's entries, held as runs in section aRuns.
-    TCodePointRuns CodePoints(int aRuns, int aEntries) const;
+    // The code points of aCount entries, held as runs in section aRuns.
+    TCodePointRuns CodePoints(int aRuns, size_t aCount) const;
+    // The production names the table holds (their section holds one start more).
+    size_t ProductionNameCount() const;
     // The canonical decompositions of the table.
     std::unique_ptr<TCanonicals> Canonicals() const;
     // The production names aFirst.. aFirst + aCount - 1, into aOut.
