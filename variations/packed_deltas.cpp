@@ -39,6 +39,15 @@ void CheckPointNumbers(const int32_t* aNumbers, int32_t n)
 {
     if (n > TPackedPointNumbers::kMaxCount)
         throw EWriteError(QStringLiteral("Too many point numbers (%1) for one tuple variation").arg(n));
+    if (n == 0)
+        return;
+    // Numbers that ascend from 0 or more lie within 0..65535 when the last does; the loop
+    // has no exit, so the compiler can take several numbers at a time.
+    bool descends = false;
+    for (int32_t i = 1; i < n; ++i)
+        descends |= aNumbers[i] <= aNumbers[i - 1];
+    if (!descends && aNumbers[0] >= 0 && aNumbers[n - 1] <= 65535)
+        return;
     int32_t last = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t v = aNumbers[i];
@@ -61,8 +70,9 @@ template <typename TRun> void ForEachPointRun(const int32_t* aNumbers, int32_t n
     int32_t i = 0;
     while (i < n) {
         const bool words = PointStep(aNumbers, i) > 128;
+        const int32_t end = std::min(n, i + 128);
         int32_t j = i + 1;
-        while (j < n && j - i < 128 && (PointStep(aNumbers, j) > 128) == words)
+        while (j < end && (static_cast<uint32_t>(aNumbers[j] - aNumbers[j - 1]) > 128) == words)
             ++j;
         aRun(words, i, j);
         i = j;
@@ -287,35 +297,46 @@ void TPackedDeltas::LoadFromStream(TStream& aStream, int32_t aTotal)
 
 void TPackedDeltas::Load(TByteCursor& c, int32_t aTotal)
 {
-    {
-        const int64_t want = int64_t(Count()) + 2 * int64_t(std::max(aTotal, 0));
-        // A run byte stands for at most 64 values.
-        if ((want - Count()) > c.Remaining() * 64)
-            throw EReadError(QStringLiteral("Packed deltas end before their %1 values").arg(want - Count()));
-        std::vector<int32_t>& values = Raw();
-        values.reserve(static_cast<size_t>(want));
-        while (static_cast<int64_t>(values.size()) < want) {
-            const uint8_t control = c.U8();
-            const int32_t run = (control & 0x3F) + 1;
-            const int32_t take = static_cast<int32_t>(std::min<int64_t>(run, want - int64_t(values.size())));
-            if (control & 0x80) {
-                values.insert(values.end(), static_cast<size_t>(take), 0);
-            } else if (control & 0x40) {
-                c.Need(int64_t(run) * 2);
-                for (int32_t k = 0; k < run; ++k) {
-                    const int16_t d = c.I16();
-                    if (k < take)
-                        values.push_back(d);
-                }
-            } else {
-                c.Need(run);
-                for (int32_t k = 0; k < run; ++k) {
-                    const int8_t d = c.I8();
-                    if (k < take)
-                        values.push_back(d);
-                }
-            }
+    const int64_t wanted = 2 * int64_t(std::max(aTotal, 0));
+    // A run byte stands for at most 64 values.
+    if (wanted > c.Remaining() * 64)
+        throw EReadError(QStringLiteral("Packed deltas end before their %1 values").arg(wanted));
+    // The values are written in place: a zero run leaves the zeros the list was made
+    // with, and a run's bytes, checked once, are read straight from the cursor.
+    std::vector<int32_t>& values = Raw();
+    const size_t first = values.size();
+    values.resize(first + static_cast<size_t>(wanted));
+    int32_t* out = values.data() + first;
+    int64_t at = 0;
+    while (at < wanted) {
+        const uint8_t control = c.U8();
+        const int32_t run = (control & 0x3F) + 1;
+        const int32_t take = static_cast<int32_t>(std::min<int64_t>(run, wanted - at));
+        if (control & 0x80) {
+            at += take;
+            continue;
         }
+        const bool words = control & 0x40;
+        const int64_t size = int64_t(run) * (words ? 2 : 1);
+        if (!c.Has(size)) {
+            // Short: raised, or read a value at a time as the cursor's policy reads.
+            c.Need(size);
+            for (int32_t k = 0; k < run; ++k) {
+                const int32_t d = words ? c.I16() : c.I8();
+                if (k < take)
+                    out[at + k] = d;
+            }
+            at += take;
+            continue;
+        }
+        const uint8_t* bytes = c.Take(size);
+        if (words)
+            for (int32_t k = 0; k < take; ++k)
+                out[at + k] = static_cast<int16_t>((bytes[2 * k] << 8) | bytes[2 * k + 1]);
+        else
+            for (int32_t k = 0; k < take; ++k)
+                out[at + k] = static_cast<int8_t>(bytes[k]);
+        at += take;
     }
 }
 

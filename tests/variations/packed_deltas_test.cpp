@@ -133,6 +133,24 @@ TEST(PackedPointNumbers, WriterRefusesWhatDoesNotFit)
     TPackedPointNumbers big;
     big.Add(65536);
     EXPECT_THROW(big.CalcDataSize(), EWriteError);
+    // Each way a list can fail to ascend within 0..65535, at the front, inside and at the
+    // end, and the lists at its edges that pass.
+    const std::vector<std::vector<int32_t>> refused = {
+        {-1, 3}, {5, 5}, {1, 2, 2, 3}, {1, 7, 4, 9}, {3, 65536}, {65535, 65536}, {1, 2, 70000, 3}};
+    for (const auto& numbers : refused) {
+        TPackedPointNumbers list;
+        for (int32_t v : numbers)
+            list.Add(v);
+        EXPECT_THROW(list.CalcDataSize(), EWriteError) << numbers.size() << " " << numbers.back();
+        std::vector<uint8_t> bytes;
+        EXPECT_THROW(list.Encode(bytes), EWriteError) << numbers.size() << " " << numbers.back();
+    }
+    for (const auto& numbers : std::vector<std::vector<int32_t>>{{0}, {65535}, {0, 65535}, {0, 1, 2}}) {
+        TPackedPointNumbers list;
+        for (int32_t v : numbers)
+            list.Add(v);
+        EXPECT_NO_THROW(list.CalcDataSize()) << numbers.back();
+    }
 }
 
 TEST(PackedPointNumbers, ReaderStaysInsideItsBytes)
@@ -218,6 +236,16 @@ TEST(PackedDeltas, ReaderTakesXThenYAndStaysInsideItsBytes)
     TPackedDeltas zeros;
     zeros.LoadFromStream(in2, 2);
     EXPECT_EQ(zeros.ToArray(), (std::vector<int32_t>{0, 0, 0, 0}));
+    // So is a run of bytes or words, read whole: the next values start after it.
+    for (const auto& [hex, values] : std::vector<std::pair<const char*, std::vector<int32_t>>>{
+             {"0301fe0304" "ee", {1, -2}}, {"42ff9c00c8012c" "ee", {-100, 200}}, {"00ff" "41fffe0001" "ee", {-1, -2}}}) {
+        const QByteArray b = FromHex(QString::fromLatin1(hex));
+        TPointerStream s(b.constData(), b.size());
+        TPackedDeltas cut;
+        cut.LoadFromStream(s, 1);
+        EXPECT_EQ(cut.ToArray(), values) << hex;
+        EXPECT_EQ(s.Position(), b.size() - 1) << hex;
+    }
     for (const char* hex : {"02050007", "4101", "", "bf"}) {
         const QByteArray b = FromHex(QString::fromLatin1(hex));
         TPointerStream s(b.constData(), b.size());
