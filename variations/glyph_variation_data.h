@@ -201,6 +201,10 @@ private:
         // What the range search found of each span (first point, point count) before:
         // 0 not asked, 1 inferable, 2 not.
         mutable std::vector<uint8_t> Known;
+        // Per first point, bit n - 1: the span of n points (3 <= n < the contour's count)
+        // passes the delta-range test, which every inferable span passes; the longest
+        // search sets it for the range search.
+        mutable std::vector<uint64_t> Spans;
     };
     // aRounded: the outline's points rounded; aWritten: every delta as written.
     void GatherSpanValues(int32_t aOffset, int32_t aCount, const std::vector<TCoordinatePoint>& aRounded,

@@ -259,7 +259,7 @@ bool TTupleVariationHeader::FindLongestSpan(const TContourSpanValues& aValues, i
     const int32_t top = std::min(aCount - 1, kMaxSpan);
     if (top < 3)
         return false;
-    static thread_local std::vector<uint64_t> maybe;
+    std::vector<uint64_t>& maybe = aValues.Spans;
     maybe.assign(static_cast<size_t>(aCount), 0);
 #if defined(__SSE2__)
     if (!SpanRangeBits16(aValues.Written, aValues.Rounded, aCount, top, maybe))
@@ -298,10 +298,14 @@ bool TTupleVariationHeader::FindSpanInRange(const TContourSpanValues& aValues, i
         for (int32_t step = 0; step + n <= c; ++step) {
             const int32_t e = RealIndex(aB0 + step, aCount);
             const int32_t f = RealIndex(e + n - 1, aCount);
-            // The spans of one range are asked again for the ranges within it.
+            // The spans of one range are asked again for the ranges within it; one that
+            // fails the delta-range test is not inferable.
             uint8_t& known = aValues.Known[static_cast<size_t>(e) * (kMaxSpan + 1) + static_cast<size_t>(n)];
             if (known == 0)
-                known = SpanInferable(aValues, aCount, e, f) ? 1 : 2;
+                known = (n == aCount || aValues.Spans[static_cast<size_t>(e)] >> (n - 1) & 1) &&
+                                SpanInferable(aValues, aCount, e, f)
+                            ? 1
+                            : 2;
             if (known == 1 &&
                 (!found || NumberOfPointsInRange(aB0, f, aCount) <= NumberOfPointsInRange(aB0, aStart, aCount))) {
                 aStart = e;
