@@ -105,7 +105,10 @@ void TTupleVariationHeader::GatherSpanValues(int32_t aOffset, int32_t aCount, co
     aValues.Written.assign(aWritten.begin() + aOffset, aWritten.begin() + aOffset + aCount);
 }
 
-bool TTupleVariationHeader::SpanInferable(const TContourSpanValues& aValues, int32_t aCount, int32_t i1, int32_t i2)
+// Asked for about thirty spans a contour, most of them refused at their first point:
+// made part of each search's loop rather than called.
+[[gnu::always_inline]] inline bool TTupleVariationHeader::SpanInferable(const TContourSpanValues& aValues,
+                                                                        int32_t aCount, int32_t i1, int32_t i2)
 {
     const TCoordinatePoint& p1 = aValues.Rounded[static_cast<size_t>(i1)];
     const TCoordinatePoint& p2 = aValues.Rounded[static_cast<size_t>(i2)];
