@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -50,22 +51,29 @@ struct TTwoColours {
 };
 
 #if defined(__SSE2__)
-// Writes the cell values of the eight pixels from aRow to aCells when every one has
-// one of the two colours; false, writing nothing, when one has another.
-bool EightOfTwo(const QRgb* aRow, const TTwoColours& aColours, uint8_t* aCells) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aRow));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aRow + 4));
-    const __m128i first = _mm_set1_epi32(int32_t(aColours.Colour[0]));
-    const __m128i second = _mm_set1_epi32(int32_t(aColours.Colour[1]));
-    // -1 or 0 for each pixel, packed down to one byte each (the low eight bytes).
-    __m128i isFirst = _mm_packs_epi32(_mm_cmpeq_epi32(low, first), _mm_cmpeq_epi32(high, first));
-    __m128i isSecond = _mm_packs_epi32(_mm_cmpeq_epi32(low, second), _mm_cmpeq_epi32(high, second));
-    isFirst = _mm_packs_epi16(isFirst, isFirst);
-    isSecond = _mm_packs_epi16(isSecond, isSecond);
-    if ((_mm_movemask_epi8(_mm_or_si128(isFirst, isSecond)) & 0xFF) != 0xFF) return false;
+// Writes the cell values of the 8 * kEights pixels from aRow to aCells (kEights is 1
+// or 2) when every one has one of the two colours; false, writing nothing, when one
+// has another.
+template <int kEights>
+bool OfTwo(const QRgb* aRow, const TTwoColours& aColours, uint8_t* aCells) {
+    static_assert(kEights == 1 || kEights == 2);
+    // -1 or 0 for each pixel, packed down to one byte each (the low eight bytes where
+    // there are eight).
+    auto matches = [&](QRgb aColour) {
+        const __m128i colour = _mm_set1_epi32(int32_t(aColour));
+        auto four = [&](int aFrom) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aRow + aFrom)), colour);
+        };
+        const __m128i low = _mm_packs_epi32(four(0), four(4));
+        return _mm_packs_epi16(low, kEights == 2 ? _mm_packs_epi32(four(8), four(12)) : low);
+    };
+    const __m128i isFirst = matches(aColours.Colour[0]), isSecond = matches(aColours.Colour[1]);
+    constexpr int kAll = (1 << (8 * kEights)) - 1;
+    if ((_mm_movemask_epi8(_mm_or_si128(isFirst, isSecond)) & kAll) != kAll) return false;
     const __m128i values = _mm_or_si128(_mm_and_si128(isFirst, _mm_set1_epi8(char(aColours.Value[0]))),
                                         _mm_andnot_si128(isFirst, _mm_set1_epi8(char(aColours.Value[1]))));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(aCells), values);
+    if constexpr (kEights == 2) _mm_storeu_si128(reinterpret_cast<__m128i*>(aCells), values);
+    else _mm_storel_epi64(reinterpret_cast<__m128i*>(aCells), values);
     return true;
 }
 #endif
@@ -168,11 +176,16 @@ bool TBitmapToContours::PrepareGrid(const QImage& aBitmap) {
         uint8_t* cells = grid.Row(y);
         int32_t x = 0;
 #if defined(__SSE2__)
-        // Eight pixels of the two colours are passed at once; where another comes,
-        // they are taken one by one, which makes it one of the two.
-        for (; x + 8 <= W; x += 8)
-            if (!EightOfTwo(row + x, seen, cells + x))
-                for (int32_t i = x; i < x + 8; ++i) cells[i] = cellOf(row[i]);
+        // Sixteen pixels of the two colours (then eight) are passed at once; where
+        // another comes, they are taken one by one, which makes it one of the two.
+        auto pass = [&](auto aEights) {
+            constexpr int32_t kCount = 8 * decltype(aEights)::value;
+            for (; x + kCount <= W; x += kCount)
+                if (!OfTwo<decltype(aEights)::value>(row + x, seen, cells + x))
+                    for (int32_t i = x; i < x + kCount; ++i) cells[i] = cellOf(row[i]);
+        };
+        pass(std::integral_constant<int, 2>());
+        pass(std::integral_constant<int, 1>());
 #endif
         for (; x < W; ++x) cells[x] = cellOf(row[x]);
     }
@@ -251,26 +264,54 @@ void TBitmapToContours::MarkCorners() {
     const TTracingGrid& cells = *TheDynamicIntegerArray;
     auto marked = std::make_unique<TTracingGrid>(W, H, 0);
     const ptrdiff_t down = cells.Stride();
-    // Every cell holds 1 (ink) or 0 (paper), outside the image too, so eight cells are
-    // flagged at once: a corner is on the outline unless its three neighbours are all
-    // ink. A word may reach past the row's end into the ring, which stays 0.
+    // Every cell holds 1 (ink) or 0 (paper), outside the image too, so a word or vector
+    // of cells is flagged at once: a corner is on the outline unless its three
+    // neighbours are all ink. A word may reach past the row's end into the ring, which
+    // stays 0.
+    auto flags = [](auto ink, auto above, auto below, auto left, auto right, auto aboveLeft, auto aboveRight,
+                    auto belowRight, auto belowLeft) {
+        const auto topLeft = ink & ~(above & left & aboveLeft);
+        const auto topRight = ink & ~(above & right & aboveRight);
+        const auto bottomRight = ink & ~(below & right & belowRight);
+        const auto bottomLeft = ink & ~(below & left & belowLeft);
+        // Each term is 0 or 1 per byte: shifted to its flag's bit, it stays in its byte.
+        return ink | topLeft << 1 | topRight << 3 | bottomRight << 5 | bottomLeft << 7;
+    };
     for (int32_t y = 0; y < H; ++y) {
         const uint8_t* c = cells.Row(y);
         uint8_t* out = marked->Row(y);
-        for (int32_t x = 0; x < W; x += 8) {
-            const uint64_t ink = LoadCells(c + x);
-            if (ink == 0) {  // paper
+        int32_t x = 0;
+#if defined(__GNUC__)
+        // Sixteen cells at a time while the reads, which reach a cell past the stores,
+        // stay within the row and its ring, in lanes of two: a flag's shift stays within
+        // its byte there too.
+        typedef uint16_t TSixteen __attribute__((vector_size(16)));
+        auto load = [](const uint8_t* p) {
+            TSixteen v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        };
+        for (; x + 16 + 1 <= W + TTracingGrid::kBorder; x += 16) {
+            const uint8_t* at = c + x;
+            const uint64_t inkLow = LoadCells(at), inkHigh = LoadCells(at + 8);
+            if ((inkLow | inkHigh) == 0) {  // paper
                 StoreCells(out + x, 0);
+                StoreCells(out + x + 8, 0);
                 continue;
             }
-            const uint64_t above = LoadCells(c + x - down), below = LoadCells(c + x + down);
-            const uint64_t left = LoadCells(c + x - 1), right = LoadCells(c + x + 1);
-            const uint64_t topLeft = ink & ~(above & left & LoadCells(c + x - down - 1));
-            const uint64_t topRight = ink & ~(above & right & LoadCells(c + x - down + 1));
-            const uint64_t bottomRight = ink & ~(below & right & LoadCells(c + x + down + 1));
-            const uint64_t bottomLeft = ink & ~(below & left & LoadCells(c + x + down - 1));
-            // Each term is 0 or 1 per byte: shifted to its flag's bit, it stays in its byte.
-            StoreCells(out + x, ink | topLeft << 1 | topRight << 3 | bottomRight << 5 | bottomLeft << 7);
+            const TSixteen result = flags(load(at), load(at - down), load(at + down), load(at - 1), load(at + 1),
+                                          load(at - down - 1), load(at - down + 1), load(at + down + 1),
+                                          load(at + down - 1));
+            std::memcpy(out + x, &result, sizeof result);
+        }
+#endif
+        for (; x < W; x += 8) {
+            const uint8_t* at = c + x;
+            const uint64_t ink = LoadCells(at);
+            StoreCells(out + x, ink == 0 ? 0
+                                         : flags(ink, LoadCells(at - down), LoadCells(at + down), LoadCells(at - 1),
+                                                 LoadCells(at + 1), LoadCells(at - down - 1), LoadCells(at - down + 1),
+                                                 LoadCells(at + down + 1), LoadCells(at + down - 1)));
         }
     }
     TheDynamicIntegerArray = std::move(marked);
