@@ -40,11 +40,13 @@ void BackHeapWithLargePages(size_t aReserve, size_t aAdvised)
     const bool all = aAdvised >= aReserve;
     const size_t advised = all ? aReserve : RoundedToLargePages(aAdvised);
     const size_t growth = all ? aReserve - kLargePage : first - before + advised + (size_t(512) << 10);
-    // That block must come from the heap too.
-    if (growth >= aReserve) mallopt(M_MMAP_THRESHOLD, static_cast<int>(growth + 1));
+    // That block must come from the heap too: glibc maps a block whose chunk (the block
+    // and a size field, in steps of 16) is as large as the threshold or larger.
+    const size_t chunk = growth + 64;
+    if (chunk > aReserve) mallopt(M_MMAP_THRESHOLD, static_cast<int>(chunk));
     // Volatile: the block is asked for only for the growth, and must not be optimised away.
     void* volatile probe = std::malloc(growth);
-    if (growth >= aReserve) mallopt(M_MMAP_THRESHOLD, static_cast<int>(aReserve));
+    if (chunk > aReserve) mallopt(M_MMAP_THRESHOLD, static_cast<int>(aReserve));
     const auto after = reinterpret_cast<uintptr_t>(sbrk(0));
     // Right behind the block glibc writes the next one's header, which touches a page: a
     // large page holding it would be made of small ones, so the advice ends below it.
