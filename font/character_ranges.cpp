@@ -95,7 +95,7 @@ void TGlyphContainer::AddCharactersToRange(TCharacterRange& aList) const
     TFontContainer* font = FontContainerOf(*this);
     if (font == nullptr) return;
     const TFontCharacterRanges ranges(*font);
-    const TCharacterSelection& codepoints = CodePointList();
+    const TCodePointList& codepoints = CodePointList();
     for (int32_t i = 0; i < codepoints.Count(); ++i)
         if (TCharacterContainer* character = ranges.CharacterByCodepoint(codepoints[i]))
             aList.push_back(character);

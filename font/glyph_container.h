@@ -133,7 +133,7 @@ public:
     TTagObject& TagObject() const;
     const TTagObject& Tag() const { return fTagObject ? *fTagObject : TTagObject::Untagged(); }
     // The code points the font maps to the glyph, as the font keeps them.
-    TCharacterSelection& CodePointList() const { return fCodepoints; }
+    TCodePointList& CodePointList() const { return fCodepoints; }
     std::vector<int32_t> CodePoints() const override;
     const QString& SortName() const { return fSortName; }
     void SetSortName(const QString& Value) { fSortName = Value; }
@@ -293,7 +293,7 @@ private:
     mutable std::unique_ptr<TColorGlyphs> fColorGlyphs;
     TCustomMetricsFont* fFontContainer;  // not owned
     // Changed only through the font, which keeps it in step with its code point map.
-    mutable TCharacterSelection fCodepoints;
+    mutable TCodePointList fCodepoints;
     QString fName;
     QString fSortName;
     TGlyphContainerStates fStates;

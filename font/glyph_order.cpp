@@ -29,7 +29,7 @@ QString CharacterText(int32_t aCodepoint) { return CodepointToDisplayText(aCodep
 
 bool MapsCodepoint(const TGlyphContainer& aGlyph, int32_t aCodepoint)
 {
-    const TCharacterSelection& list = aGlyph.CodePointList();
+    const TCodePointList& list = aGlyph.CodePointList();
     for (int32_t i = 0; i < list.Count(); ++i)
         if (list.Items(i) == aCodepoint) return true;
     return false;

@@ -33,102 +33,123 @@ template <typename L> int32_t CompareLocations(const L& a, const L& b) {
     return 0;
 }
 
-} // namespace
-
-// --- TIntegerList ------------------------------------------------------------
-
-void TIntegerList::Notify(const int32_t& item, TCollectionNotification action) {
-    TList<int32_t>::Notify(item, action);
-    fChanged = true;
-}
-
-void TIntegerList::LoadFromStream(TStream& aStream) {
-    Clear();
-    TStreamHelper h(aStream);
-    const int32_t count = h.ReadInteger();
-    CheckCount(h, count, 4);
-    for (int32_t i = 0; i < count; ++i) Add(h.ReadInteger());
-}
-
-void TIntegerList::LoadFromStreamZX13(TStream& aStream) {
-    Clear();
-    TStreamHelper h(aStream);
-    if (h.Remaining() < 4) RaiseStreamReadError();
-    const uint32_t count = h.ReadUInt32BE();
-    CheckCount(h, count, 4);
-    for (uint32_t i = 0; i < count; ++i) Add(static_cast<int32_t>(h.ReadUInt32BE()));
-}
-
-void TIntegerList::SaveToStream(TStream& aStream) const {
-    TStreamHelper h(aStream);
-    h.WriteInteger(Count());
-    for (int32_t v : *this) h.WriteInteger(v);
-}
-
-bool TIntegerList::Matches(const TIntegerList& aList) const {
-    if (Count() != aList.Count()) return false;
-    for (int32_t i = 0; i < Count(); ++i)
-        if (Items(i) != aList.Items(i)) return false;
-    return true;
-}
-
-void TIntegerList::Swap(int32_t aIndex1, int32_t aIndex2) {
-    const int32_t a = Items(aIndex1), b = Items(aIndex2);
-    SetItem(aIndex1, b);
-    SetItem(aIndex2, a);
-}
-
-void TIntegerList::AddUnique(int32_t aValue) {
-    if (IndexOf(aValue) < 0) Add(aValue);
-}
-
-void TIntegerList::RemoveEach(const std::vector<int32_t>& aValues) {
-    if (aValues.empty()) return;
+// Removes one item of aItems per value of aValues, as removing them one after the other
+// would (the first occurrences), in one pass; values not there are passed over. The
+// values removed, in the order they stood.
+template <typename Storage>
+std::vector<int32_t> RemoveEachOf(Storage& aItems, const std::vector<int32_t>& aValues) {
+    std::vector<int32_t> removed;
+    if (aValues.empty()) return removed;
     if (aValues.size() == 1) {
         // The common case (a glyph leaving its one code point), without a table.
-        std::vector<int32_t>& items = Raw();
-        const auto found = std::find(items.begin(), items.end(), aValues[0]);
-        if (found == items.end()) return;
-        items.erase(found);
-        Notify(aValues[0], TCollectionNotification::cnRemoved);
-        return;
+        const auto found = std::find(aItems.begin(), aItems.end(), aValues[0]);
+        if (found == aItems.end()) return removed;
+        aItems.erase(found);
+        removed.push_back(aValues[0]);
+        return removed;
     }
     std::unordered_map<int32_t, int32_t> pending;
     pending.reserve(aValues.size());
     for (const int32_t v : aValues) ++pending[v];
-    std::vector<int32_t>& items = Raw();
-    std::vector<int32_t> removed;
     size_t kept = 0;
-    for (const int32_t v : items) {
+    for (size_t i = 0; i < aItems.size(); ++i) {
+        const int32_t v = aItems[i];
         const auto found = pending.find(v);
         if (found != pending.end() && found->second > 0) {
             --found->second;
             removed.push_back(v);
         } else {
-            items[kept++] = v;
+            aItems[kept++] = v;
         }
     }
-    items.resize(kept);
-    for (const int32_t v : removed) Notify(v, TCollectionNotification::cnRemoved);
+    while (aItems.size() > kept) aItems.erase(aItems.end() - 1);
+    return removed;
 }
 
-bool TIntegerList::AllZero() const {
+} // namespace
+
+// --- TIntegerList ------------------------------------------------------------
+
+template <typename Storage>
+void TIntegerListOf<Storage>::Notify(const int32_t& item, TCollectionNotification action) {
+    TList<int32_t, Storage>::Notify(item, action);
+    fChanged = true;
+}
+
+template <typename Storage>
+void TIntegerListOf<Storage>::LoadFromStream(TStream& aStream) {
+    this->Clear();
+    TStreamHelper h(aStream);
+    const int32_t count = h.ReadInteger();
+    CheckCount(h, count, 4);
+    for (int32_t i = 0; i < count; ++i) this->Add(h.ReadInteger());
+}
+
+template <typename Storage>
+void TIntegerListOf<Storage>::LoadFromStreamZX13(TStream& aStream) {
+    this->Clear();
+    TStreamHelper h(aStream);
+    if (h.Remaining() < 4) RaiseStreamReadError();
+    const uint32_t count = h.ReadUInt32BE();
+    CheckCount(h, count, 4);
+    for (uint32_t i = 0; i < count; ++i) this->Add(static_cast<int32_t>(h.ReadUInt32BE()));
+}
+
+template <typename Storage>
+void TIntegerListOf<Storage>::SaveToStream(TStream& aStream) const {
+    TStreamHelper h(aStream);
+    h.WriteInteger(this->Count());
+    for (int32_t v : *this) h.WriteInteger(v);
+}
+
+template <typename Storage>
+bool TIntegerListOf<Storage>::Matches(const TIntegerListOf& aList) const {
+    if (this->Count() != aList.Count()) return false;
+    for (int32_t i = 0; i < this->Count(); ++i)
+        if (this->Items(i) != aList.Items(i)) return false;
+    return true;
+}
+
+template <typename Storage>
+void TIntegerListOf<Storage>::Swap(int32_t aIndex1, int32_t aIndex2) {
+    const int32_t a = this->Items(aIndex1), b = this->Items(aIndex2);
+    this->SetItem(aIndex1, b);
+    this->SetItem(aIndex2, a);
+}
+
+template <typename Storage>
+void TIntegerListOf<Storage>::AddUnique(int32_t aValue) {
+    if (this->IndexOf(aValue) < 0) this->Add(aValue);
+}
+
+template <typename Storage>
+void TIntegerListOf<Storage>::RemoveEach(const std::vector<int32_t>& aValues) {
+    for (const int32_t v : RemoveEachOf(this->Raw(), aValues)) this->Notify(v, TCollectionNotification::cnRemoved);
+}
+
+template <typename Storage>
+bool TIntegerListOf<Storage>::AllZero() const {
     for (int32_t v : *this)
         if (v != 0) return false;
     return true;
 }
 
-void TIntegerList::Assign(const TIntegerList& aList) {
+template <typename Storage>
+void TIntegerListOf<Storage>::Assign(const TIntegerListOf& aList) {
     if (&aList == this) return;
-    Clear();
-    for (int32_t v : aList) Add(v);
+    this->Clear();
+    for (int32_t v : aList) this->Add(v);
 }
 
-QString TIntegerList::ToLogString() const {
+template <typename Storage>
+QString TIntegerListOf<Storage>::ToLogString() const {
     QString s;
     for (int32_t v : *this) s += QString::number(v) + QStringLiteral(" | ");
     return s;
 }
+
+template class TIntegerListOf<std::vector<int32_t>>;
+template class TIntegerListOf<TInlineValues<int32_t, 2>>;
 
 // --- TOffsets ----------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // locations (normalised tuples of doubles and user coordinates of singles).
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,9 +16,12 @@
 
 namespace vellumite {
 
-class TIntegerList : public TList<int32_t> {
+// Integers with a change flag, held in a std::vector or another array type that
+// TList takes (TIntegerList, TCodePointList below).
+template <typename Storage>
+class TIntegerListOf : public TList<int32_t, Storage> {
 public:
-    using TList<int32_t>::TList;
+    using TList<int32_t, Storage>::TList;
 
     // True after any item was added, removed or replaced, until ResetChanges.
     bool Changed() const { return fChanged; }
@@ -30,14 +34,14 @@ public:
     void LoadFromStreamZX13(TStream& aStream);
     void SaveToStream(TStream& aStream) const;
 
-    bool Matches(const TIntegerList& aList) const;
+    bool Matches(const TIntegerListOf& aList) const;
     void Swap(int32_t aIndex1, int32_t aIndex2);
     void AddUnique(int32_t aValue);
     // Removes one item per value of aValues, as Remove would one after the other (the
     // first occurrences), in one pass; values not in the list are passed over.
     void RemoveEach(const std::vector<int32_t>& aValues);
     bool AllZero() const;
-    void Assign(const TIntegerList& aList);
+    void Assign(const TIntegerListOf& aList);
     // Every item followed by " | ".
     QString ToLogString() const;
 
@@ -46,6 +50,22 @@ protected:
 
 private:
     bool fChanged = false;
+};
+
+class TIntegerList : public TIntegerListOf<std::vector<int32_t>> {
+public:
+    using TIntegerListOf<std::vector<int32_t>>::TIntegerListOf;
+};
+
+// The code points of one glyph, as the font's code point map keeps them: two values
+// are held in place (nearly every glyph has one code point or none, where a std::vector
+// would be a heap chunk of its own for every glyph of every document).
+class TCodePointList : public TIntegerListOf<TInlineValues<int32_t, 2>> {
+public:
+    // Ascending, without a change notice.
+    void SortByValue() {
+        if (!std::is_sorted(begin(), end())) Sort();
+    }
 };
 
 // The offsets of the loca table (number of glyphs + 1, non-decreasing).

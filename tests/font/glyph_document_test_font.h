@@ -108,7 +108,7 @@ public:
         for (int32_t i = 0; i < aCodepoints.Count(); ++i) {
             auto it = fMap.find(aCodepoints.Items(i));
             if (it == fMap.end()) continue;
-            TCharacterSelection& list = it->second->CodePointList();
+            TCodePointList& list = it->second->CodePointList();
             const int32_t at = list.IndexOf(it->first);
             if (at >= 0) list.Delete(at);
             fMap.erase(it);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "fontdata/integer_list.h"
 #include "fontdata/stream_helper.h"
 
@@ -55,6 +58,54 @@ TEST(IntegerList, ProjectStreamForms) {
     EXPECT_THROW(r.LoadFromStreamZX13(badBE), EReadError);
     TMemoryStream negative(QByteArray::fromHex("feffffff"));
     EXPECT_THROW(r.LoadFromStream(negative), EReadError);
+}
+
+// A glyph's code point list holds two values in place and the rest on the heap: every
+// sequence of changes leaves it with the items, order, change flag and removals that
+// the same changes give the list held in a std::vector, across the step from two
+// values to three and back.
+TEST(CodePointList, ActsAsTheVectorHeldList) {
+    struct TCase {
+        const char* name;
+        std::vector<int32_t> added;
+        std::vector<int32_t> removed;  // through RemoveEach
+    };
+    const std::vector<TCase> cases = {
+        {"empty", {}, {}},
+        {"one, removed", {0x41}, {0x41}},
+        {"one, another removed", {0x41}, {0x42}},
+        {"two in place", {0x42, 0x41}, {}},
+        {"three, past the room", {0x43, 0x41, 0x42}, {0x41}},
+        {"five, two removed", {5, 4, 3, 2, 1}, {4, 2}},
+        {"repeats: first ones go", {7, 8, 7, 9, 7}, {7, 7, 6}},
+        {"all removed", {1, 2, 3}, {3, 2, 1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIntegerList reference;
+        TCodePointList list;
+        for (const int32_t v : c.added) {
+            reference.Add(v);
+            list.Add(v);
+        }
+        reference.ResetChanges();
+        list.ResetChanges();
+        reference.RemoveEach(c.removed);
+        list.RemoveEach(c.removed);
+        EXPECT_EQ(list.Changed(), reference.Changed());
+        EXPECT_EQ(list.ToLogString(), reference.ToLogString());
+        TMemoryStream a, b;
+        reference.SaveToStream(a);
+        list.SaveToStream(b);
+        EXPECT_EQ(b.Bytes(), a.Bytes());
+        list.SortByValue();
+        std::vector<int32_t> sorted = reference.ToArray();
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(list.ToArray(), sorted);
+        list.Clear();
+        EXPECT_TRUE(list.IsEmpty());
+        EXPECT_EQ(list.Changed(), reference.Changed() || !reference.IsEmpty());
+    }
 }
 
 TEST(Offsets, ShortAndLongForms) {
