@@ -57,14 +57,6 @@ TFontMatch FontconfigsOwnMatch() {
     return own;
 }
 
-// Whether one of aFont's files is aFile, byte for byte.
-bool HasFile(FcPattern* aFont, const FcChar8* aFile) {
-    FcChar8* file = nullptr;
-    for (int i = 0; FcPatternGetString(aFont, FC_FILE, i, &file) == FcResultMatch; ++i)
-        if (std::strcmp(reinterpret_cast<const char*>(file), reinterpret_cast<const char*>(aFile)) == 0) return true;
-    return false;
-}
-
 // The file of every font matching aPattern, each once.
 bool ListFiles(FcPattern* aPattern, QStringList& aFiles) {
     aFiles.clear();
@@ -179,29 +171,6 @@ FcPattern* MatchAmong(FcConfig* aConfig, FcFontSet* const (&aSets)[2], FcPattern
     return match;
 }
 
-// Fontconfig's match for a pattern that names one font file, found among the fonts of
-// that file only; null when the pattern names no file or several, or no font has it.
-// The file is the first of fontconfig's criteria, where only a font of that very file
-// scores best, so no other font can win, and the fonts of the file are compared in the
-// same order and by the same criteria after it: the same font, and the same options
-// from it.
-FcPattern* MatchAmongFontsOfFile(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult) {
-    FcChar8* file = nullptr;
-    FcChar8* another = nullptr;
-    if (FcPatternGetString(aPattern, FC_FILE, 0, &file) != FcResultMatch ||
-        FcPatternGetString(aPattern, FC_FILE, 1, &another) != FcResultNoId)
-        return nullptr;
-    // Held while its fonts are read, as fontconfig's own match holds it: another thread
-    // may make another configuration current meanwhile, and the one it replaces goes.
-    FcConfig* config = FcConfigReference(aConfig);
-    if (!config) return nullptr;
-    FcFontSet* const sets[2] = {FcConfigGetFonts(config, FcSetSystem), FcConfigGetFonts(config, FcSetApplication)};
-    FcPattern* match =
-        MatchAmong(config, sets, aPattern, aResult, [&](FcPattern* aFont, size_t) { return HasFile(aFont, file); });
-    FcConfigDestroy(config);
-    return match;
-}
-
 } // namespace
 
 // Fontconfig's match for a pattern that names families and none of the properties it
@@ -240,13 +209,15 @@ void FamilyKey(const FcChar8* aName, std::string& aKey) {
     }
 }
 
-// What the family match reads of a font, found once for the fonts of a configuration:
-// its families' keys, a number equal for fonts whose variable property scores alike
+// What the matches read of a font, found once for the fonts of a configuration: its
+// files, its families' keys, a number equal for fonts whose variable property scores alike
 // (none, or its one truth value; a number of its own for anything else), and its one
 // language set (none when it has no languages; Languages false when they are not one
 // set).
 struct TFontFacts {
     FcPattern* Font = nullptr;
+    // Its files (held by the font).
+    std::vector<const FcChar8*> Files;
     std::vector<std::string> Families;
     int VariableGroup = 0;
     bool Languages = true;
@@ -256,6 +227,8 @@ struct TFontFacts {
 TFontFacts FactsOf(FcPattern* aFont, int aOwnGroup) {
     TFontFacts facts;
     facts.Font = aFont;
+    FcChar8* file = nullptr;
+    for (int k = 0; FcPatternGetString(aFont, FC_FILE, k, &file) == FcResultMatch; ++k) facts.Files.push_back(file);
     std::string key;
     FcChar8* family = nullptr;
     for (int k = 0; FcPatternGetString(aFont, FC_FAMILY, k, &family) == FcResultMatch; ++k) {
@@ -308,6 +281,40 @@ private:
 // fontconfig has let go by then.
 std::mutex gFontFactsLock;
 TFontFactsCache& gFontFacts = *new TFontFactsCache;
+
+// Fontconfig's match for a pattern that names one font file, found among the fonts of
+// that file only; null when the pattern names no file or several, or no font has it.
+// The file is the first of fontconfig's criteria, where only a font of that very file
+// scores best, so no other font can win, and the fonts of the file are compared in the
+// same order and by the same criteria after it: the same font, and the same options
+// from it.
+FcPattern* MatchAmongFontsOfFile(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult) {
+    FcChar8* file = nullptr;
+    FcChar8* another = nullptr;
+    if (FcPatternGetString(aPattern, FC_FILE, 0, &file) != FcResultMatch ||
+        FcPatternGetString(aPattern, FC_FILE, 1, &another) != FcResultNoId)
+        return nullptr;
+    // Held while its fonts are read, as fontconfig's own match holds it: another thread
+    // may make another configuration current meanwhile, and the one it replaces goes.
+    FcConfig* config = FcConfigReference(aConfig);
+    if (!config) return nullptr;
+    FcFontSet* const sets[2] = {FcConfigGetFonts(config, FcSetSystem), FcConfigGetFonts(config, FcSetApplication)};
+    // Which fonts have the file among theirs, byte for byte.
+    std::vector<bool> keep;
+    {
+        std::lock_guard<std::mutex> guard(gFontFactsLock);
+        const std::vector<TFontFacts>& allFacts = gFontFacts.Of(sets);
+        keep.reserve(allFacts.size());
+        for (const TFontFacts& facts : allFacts)
+            keep.push_back(std::any_of(facts.Files.begin(), facts.Files.end(), [&](const FcChar8* aFile) {
+                return std::strcmp(reinterpret_cast<const char*>(aFile), reinterpret_cast<const char*>(file)) == 0;
+            }));
+    }
+    FcPattern* match = MatchAmong(config, sets, aPattern, aResult,
+                                  [&](FcPattern*, size_t aAt) { return aAt < keep.size() && keep[aAt]; });
+    FcConfigDestroy(config);
+    return match;
+}
 
 // How a language set scores against aLanguages, as fontconfig scores it (lower is
 // better): how it holds each language (the same, another territory, another language)
