@@ -89,6 +89,12 @@ void SettleFormat3(TTableOptimizer& aOptimizer, TTableOptimizerBase* aNode)
 QByteArray StoreCoordinateVariation(const TAnchorSetDeltas& aDeltas, int32_t aIndex, bool aY,
                                     TItemVariationStore& aStore)
 {
+    // Most anchors vary in one coordinate: the other is answered before the scratch row
+    // is made.
+    bool varies = false;
+    for (size_t h = 0; h < aDeltas.Regions.size() && !varies; ++h)
+        varies = aDeltas.Delta(h, aIndex, aY) != 0;
+    if (!varies) return {};
     TItemVariationDataSubtable scratch;
     TDeltaSet* deltas = scratch.AddDeltaSet();
     for (size_t h = 0; h < aDeltas.Regions.size(); ++h) {
@@ -97,15 +103,16 @@ QByteArray StoreCoordinateVariation(const TAnchorSetDeltas& aDeltas, int32_t aIn
         scratch.RegionIndexes.Add(aStore.ForceRegion(*aDeltas.Regions[h]));
         deltas->Add(value);
     }
-    if (scratch.RegionIndexes.Count() == 0) return {};
     TVarValueRecord record;
     MergeVariationOnce(aStore, scratch, record);
-    QByteArray bytes;
-    TByteArrayWriter w(bytes);
-    w.U16(record.deltaSetOuterIndex);
-    w.U16(record.deltaSetInnerIndex);
-    w.U16(kVariationIndexFormat);
-    return bytes;
+    // The VariationIndex table's three 16-bit fields, made at once.
+    const uint16_t fields[3] = {record.deltaSetOuterIndex, record.deltaSetInnerIndex, kVariationIndexFormat};
+    char bytes[6];
+    for (int k = 0; k < 3; ++k) {
+        bytes[2 * k] = static_cast<char>(fields[k] >> 8);
+        bytes[2 * k + 1] = static_cast<char>(fields[k] & 0xFF);
+    }
+    return QByteArray(bytes, 6);
 }
 
 bool ReadVariationIndex(TByteCursor aDevice, TVarValueRecord& aIndex)
