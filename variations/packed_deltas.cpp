@@ -175,7 +175,7 @@ TDeltaClass ClassOf(int32_t v)
     return static_cast<TDeltaClass>(int(v != 0) + int(static_cast<uint32_t>(v) + 128u > 255u));
 }
 // The class at aPos and how many values from there share it, at most 64.
-int32_t MeasureRun(const int32_t* v, int32_t n, int32_t aPos, TDeltaClass& aClass)
+[[gnu::always_inline]] inline int32_t MeasureRun(const int32_t* v, int32_t n, int32_t aPos, TDeltaClass& aClass)
 {
     aClass = ClassOf(v[aPos]);
     const int32_t end = std::min(n, aPos + 64);
