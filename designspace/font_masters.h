@@ -120,6 +120,8 @@ public:
         if (!Contains(aMaster))
             Add(aMaster);
     }
+    // Room for aCount masters, so that adding them grows the list once.
+    void Reserve(int32_t aCount) { Raw().reserve(static_cast<size_t>(std::max(aCount, 0))); }
 };
 
 // A metric interpolator prepared over all masters of a list; it fills a metric

@@ -28,6 +28,7 @@ TFontMaster* TGlyphLayerInterpolatorEx::GetDefaultMaster() const
 
 void TGlyphLayerInterpolatorEx::CollectMasters()
 {
+    fMasters.Reserve(fMasters.Count() + fLayers.Count());
     for (int32_t i = 0; i < fLayers.Count(); ++i) {
         TGlyphLayerMaster* layer = fLayers.Items(i);
         if (layer->Ignore() || !layer->Master() || !layer->Master()->Enabled())
@@ -186,14 +187,17 @@ void TGlyphLayerInterpolatorAdvanceWidth::BuildHeader(double aInterpolatedAdvanc
                                                       const TVarTuple& aStartTuple, const TVarTuple& aPeakTuple,
                                                       const TVarTuple& aEndTuple)
 {
-    auto header =
-        std::make_unique<TTupleVariationHeaderAdvanceWidth>(aStartTuple, aPeakTuple, aEndTuple, fVariationAxes);
     // Both advances are whole int32 units; so is their difference, clamped rather than wrapped.
     const int64_t delta = int64_t(RoundVariationValue(aMasterLayer.Metrics().ValueAW())) -
                           RoundVariationValue(aInterpolatedAdvanceWidth);
+    // A header of no change would be useless: it is not made (about half of a large
+    // font's masters keep the advance the others predict).
+    if (delta == 0)
+        return;
+    auto header =
+        std::make_unique<TTupleVariationHeaderAdvanceWidth>(aStartTuple, aPeakTuple, aEndTuple, fVariationAxes);
     header->SetDeltaAdvanceWidth(static_cast<int32_t>(std::clamp<int64_t>(delta, INT32_MIN, INT32_MAX)));
-    if (!header->Useless())
-        fTupleVariationHeaders->Add(std::move(header));
+    fTupleVariationHeaders->Add(std::move(header));
 }
 
 void TGlyphLayerInterpolatorAdvanceWidth::ProcessMaster(TFontMaster& aMaster, const TVarTuple& aStartTuple,
