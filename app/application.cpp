@@ -74,8 +74,11 @@ bool StartPendingUpdate() {
 // after the font list is filled (about 600 KiB, in hundreds of pieces) where only
 // that thread could use it again, and the pool threads that help Qt fill large areas
 // would each add one. Shared, the window's widgets reuse that memory instead of
-// touching new pages. The program's workers run one at a time beside the main
-// thread, so they seldom wait for one another at the allocator. Before any thread runs.
+// touching new pages. The price is paid by work spread over every core: a
+// generation's helper threads all wait at this one heap's lock (about 15 % more
+// processor time for two pages on eight cores than with a heap a thread). glibc fixes
+// the limit the first time a thread asks for a heap, so it cannot be lifted once the
+// window is up. Before any thread runs.
 void PrepareStartupHeap() {
     BackHeapWithLargePages(size_t(4) << 20, size_t(2) << 20);
 #ifdef __GLIBC__
