@@ -105,14 +105,13 @@ QByteArray StoreCoordinateVariation(const TAnchorSetDeltas& aDeltas, int32_t aIn
     }
     TVarValueRecord record;
     MergeVariationOnce(aStore, scratch, record);
-    // The VariationIndex table's three 16-bit fields, made at once.
-    const uint16_t fields[3] = {record.deltaSetOuterIndex, record.deltaSetInnerIndex, kVariationIndexFormat};
-    char bytes[6];
-    for (int k = 0; k < 3; ++k) {
-        bytes[2 * k] = static_cast<char>(fields[k] >> 8);
-        bytes[2 * k + 1] = static_cast<char>(fields[k] & 0xFF);
-    }
-    return QByteArray(bytes, 6);
+    QByteArray bytes;
+    bytes.reserve(6);
+    TByteArrayWriter w(bytes);
+    w.U16(record.deltaSetOuterIndex);
+    w.U16(record.deltaSetInnerIndex);
+    w.U16(kVariationIndexFormat);
+    return bytes;
 }
 
 bool ReadVariationIndex(TByteCursor aDevice, TVarValueRecord& aIndex)

@@ -256,23 +256,15 @@ void EncodePackedDeltas(const int32_t* v, int32_t n, std::vector<uint8_t>& aByte
 {
     TByteWriter w(aBytes);
     ForEachPackedRun(v, n, [&](TDeltaClass cls, int32_t pos, int32_t len) {
-        // A run's bytes are gathered and appended at once (a run holds at most 64 values).
-        uint8_t run[1 + 2 * 64];
-        size_t at = 0;
-        run[at++] = Narrow<uint8_t>((len - 1) + (cls == TDeltaClass::Zero ? 0x80 : 0) +
-                                        (cls == TDeltaClass::Word ? 0x40 : 0),
-                                    "delta run control");
+        w.U8((len - 1) + (cls == TDeltaClass::Zero ? 0x80 : 0) + (cls == TDeltaClass::Word ? 0x40 : 0),
+             "delta run control");
         if (cls == TDeltaClass::Byte) {
             for (int32_t k = pos; k < pos + len; ++k)
-                run[at++] = static_cast<uint8_t>(Narrow<int8_t>(v[k], "delta"));
+                w.I8(v[k], "delta");
         } else if (cls == TDeltaClass::Word) {
-            for (int32_t k = pos; k < pos + len; ++k) {
-                const auto word = static_cast<uint16_t>(Narrow<int16_t>(v[k], "delta"));
-                run[at++] = static_cast<uint8_t>(word >> 8);
-                run[at++] = static_cast<uint8_t>(word & 0xFF);
-            }
+            for (int32_t k = pos; k < pos + len; ++k)
+                w.I16(v[k], "delta");
         }
-        w.Bytes(run, static_cast<int64_t>(at));
     });
 }
 
