@@ -65,7 +65,8 @@ bool StartPendingUpdate() {
 // the fonts, the main window and its first frame spend much of their time on new
 // pages: the first large page of the heap's growth holds them, mapped by one fault,
 // and start-up fills it whatever the platform, so it keeps no page resident that
-// start-up would not have touched. Blocks up to 4 MiB come from the heap, and memory
+// start-up would not have touched. The heap grows over a second one, advised only
+// where start-up fills it too (see AdviseFramePages). Blocks up to 4 MiB come from the heap, and memory
 // given back stays the process's (the same thresholds as glibc sets for itself once
 // it has given back a block of this size).
 //
@@ -80,11 +81,26 @@ bool StartPendingUpdate() {
 // the limit the first time a thread asks for a heap, so it cannot be lifted once the
 // window is up. Before any thread runs.
 void PrepareStartupHeap() {
-    BackHeapWithLargePages(size_t(4) << 20, size_t(2) << 20);
+    BackHeapWithLargePages(size_t(4) << 20, size_t(2) << 20, size_t(4) << 20);
 #ifdef __GLIBC__
     mallopt(M_ARENA_MAX, 1);
 #endif
 }
+
+// Where the platform draws each window's frame into an image of the process's own (the
+// offscreen and frame-buffer platforms; under X11 and Wayland the frame lies in memory
+// shared with the display server), the main window's first frame (2 MB at its first
+// size) is the largest block start-up fills: behind the first large page it comes from
+// the heap's second, with the window's last widgets, and the second large page holds
+// them, mapped by one fault instead of about 480. Elsewhere start-up would not fill it,
+// and a large page touched is resident whole: it stays on small pages. Qt runs this
+// once it has made the platform, before the font list and the window reach the page.
+void AdviseFramePages() {
+    const QString platform = QGuiApplication::platformName();
+    for (const char* inProcess : {"offscreen", "minimal", "linuxfb", "vnc"})
+        if (platform == QLatin1String(inProcess)) AdviseGrownHeapLargePages(size_t(4) << 20);
+}
+Q_COREAPP_STARTUP_FUNCTION(AdviseFramePages)
 
 } // namespace
 

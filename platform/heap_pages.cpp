@@ -20,10 +20,15 @@ namespace {
 // Held to the end: the heap below the first large page (volatile, so that the block is
 // not optimised away).
 void* volatile gBelowLargePages = nullptr;
+// The heap's first large page and the end of those it grew over in whole large pages,
+// and the end of those advised so far.
+uintptr_t gFirstLargePage = 0;
+uintptr_t gGrownEnd = 0;
+uintptr_t gAdvisedEnd = 0;
 } // namespace
 #endif
 
-void BackHeapWithLargePages(size_t aReserve, size_t aAdvised)
+void BackHeapWithLargePages(size_t aReserve, size_t aAdvised, size_t aGrown)
 {
 #ifdef __GLIBC__
     constexpr uintptr_t kLargePage = kLargePageSize;
@@ -39,7 +44,8 @@ void BackHeapWithLargePages(size_t aReserve, size_t aAdvised)
     const uintptr_t first = (before + kLargePage - 1) & ~(kLargePage - 1);
     const bool all = aAdvised >= aReserve;
     const size_t advised = all ? aReserve : RoundedToLargePages(aAdvised);
-    const size_t growth = all ? aReserve - kLargePage : first - before + advised + (size_t(512) << 10);
+    const size_t grown = all ? aReserve : RoundedToLargePages(std::min(std::max(aGrown, aAdvised), aReserve));
+    const size_t growth = all ? aReserve - kLargePage : first - before + grown + (size_t(512) << 10);
     // That block must come from the heap too: glibc maps a block whose chunk (the block
     // and a size field, in steps of 16) is as large as the threshold or larger.
     const size_t chunk = growth + 64;
@@ -55,9 +61,13 @@ void BackHeapWithLargePages(size_t aReserve, size_t aAdvised)
     std::free(probe);
     // Only whole large pages inside the growth; a heap that did not grow (another
     // allocator, or a break that cannot move) is left as it is.
-    const uintptr_t end = std::min({after, behind, first + advised}) & ~(kLargePage - 1);
+    const uintptr_t grownEnd = std::min({after, behind, first + grown}) & ~(kLargePage - 1);
+    const uintptr_t end = std::min(grownEnd, first + advised);
     if (!probe || after <= before || end <= first) return;
     madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    gFirstLargePage = first;
+    gGrownEnd = grownEnd;
+    gAdvisedEnd = end;
     // The heap's free top now starts where the block began. A block held from there up
     // to the first large page (only its header is written) leaves the small pages below
     // untouched, and the blocks asked for next come from the large pages: for a block of
@@ -66,6 +76,19 @@ void BackHeapWithLargePages(size_t aReserve, size_t aAdvised)
     if (first > top + 64) gBelowLargePages = std::malloc(first - top - sizeof(size_t));
 #else
     (void)aReserve;
+    (void)aAdvised;
+    (void)aGrown;
+#endif
+}
+
+void AdviseGrownHeapLargePages(size_t aAdvised)
+{
+#ifdef __GLIBC__
+    const uintptr_t end = std::min(gGrownEnd, gFirstLargePage + RoundedToLargePages(aAdvised));
+    if (end <= gAdvisedEnd) return;
+    madvise(reinterpret_cast<void*>(gAdvisedEnd), end - gAdvisedEnd, MADV_HUGEPAGE);
+    gAdvisedEnd = end;
+#else
     (void)aAdvised;
 #endif
 }

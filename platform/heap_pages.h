@@ -24,7 +24,15 @@ namespace vellumite {
 // Blocks up to aReserve bytes come from the heap from now on, and memory given back stays
 // the process's up to twice that. aAdvised: how much of the heap's growth, from its first
 // large page, goes on large pages, in whole large pages (by default the growth of nearly
-// the reserve, all of it).
-void BackHeapWithLargePages(size_t aReserve, size_t aAdvised = SIZE_MAX);
+// the reserve, all of it). aGrown: how much the heap grows over, from its first large
+// page, in whole large pages, of which the pages past aAdvised may be advised later
+// (AdviseGrownHeapLargePages); never less than aAdvised.
+void BackHeapWithLargePages(size_t aReserve, size_t aAdvised = SIZE_MAX, size_t aGrown = 0);
+
+// Advises the large pages that BackHeapWithLargePages grew the heap over, from its first
+// large page up to aAdvised (in whole large pages). A page already touched in part stays
+// on small pages until the kernel gathers it, so it is called before the heap's growth
+// reaches them. Does nothing where BackHeapWithLargePages advised nothing.
+void AdviseGrownHeapLargePages(size_t aAdvised);
 
 } // namespace vellumite

@@ -1,5 +1,6 @@
 // The heap's growth on large pages: wherever the heap's break stands in a large page, the
-// heap grows, the large pages asked for are advised, and the one after them is not. Only
+// heap grows, the large pages asked for are advised, and the one after them is not until
+// it is asked for. Only
 // where the heap is glibc's (not under the sanitizers, whose allocator has its own) and
 // the kernel has transparent huge pages.
 #include <gtest/gtest.h>
@@ -54,32 +55,45 @@ TEST(HeapPages, TheAdvisedGrowthLiesOnLargePagesWhereverTheBreakStands)
     constexpr uintptr_t kLarge = kLargePageSize;
     // How far below the start of a large page the break stands, in KiB: near it, about
     // half a page below, and so far below that the block that grows the heap to just past
-    // the advised page is larger than the reserve.
+    // the advised page is larger than the reserve. The heap grown over the advised page
+    // alone, or over one more that is advised later.
     for (const uintptr_t below : {64u, 1000u, 1600u, 2000u}) {
-        // The break and the allocator's thresholds are the process's: each case runs in
-        // a process of its own, which says what is wrong and exits 1.
-        EXPECT_EXIT(
-            {
-                const uintptr_t start = reinterpret_cast<uintptr_t>(sbrk(0));
-                const uintptr_t gap = ((start + kLarge - 1) & ~(kLarge - 1)) - start;
-                const uintptr_t wanted = below << 10;
-                if (sbrk(intptr_t(gap >= wanted ? gap - wanted : gap + kLarge - wanted)) == reinterpret_cast<void*>(-1))
-                    _exit(0);  // a break that cannot move
-                const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
-                const uintptr_t first = (before + kLarge - 1) & ~(kLarge - 1);
-                BackHeapWithLargePages(size_t(4) << 20, kLarge);
-                const char* fault = nullptr;
-                if (reinterpret_cast<uintptr_t>(sbrk(0)) <= before) fault = "the heap did not grow";
-                else if (!AdvisedForLargePages(first) || !AdvisedForLargePages(first + kLarge - 1))
-                    fault = "the first large page is not advised";
-                else if (AdvisedForLargePages(first + kLarge))
-                    fault = "the large page after it is advised";
-                if (fault) std::fprintf(stderr, "%s\n", fault);
-                std::fflush(stderr);
-                _exit(fault ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "")
-            << "the break " << below << " KiB below a large page";
+        for (const size_t grown : {size_t(0), 2 * kLargePageSize}) {
+            // The break and the allocator's thresholds are the process's: each case runs in
+            // a process of its own, which says what is wrong and exits 1.
+            EXPECT_EXIT(
+                {
+                    const uintptr_t start = reinterpret_cast<uintptr_t>(sbrk(0));
+                    const uintptr_t gap = ((start + kLarge - 1) & ~(kLarge - 1)) - start;
+                    const uintptr_t wanted = below << 10;
+                    if (sbrk(intptr_t(gap >= wanted ? gap - wanted : gap + kLarge - wanted)) == reinterpret_cast<void*>(-1))
+                        _exit(0);  // a break that cannot move
+                    const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
+                    const uintptr_t first = (before + kLarge - 1) & ~(kLarge - 1);
+                    BackHeapWithLargePages(size_t(4) << 20, kLarge, grown);
+                    const char* fault = nullptr;
+                    if (reinterpret_cast<uintptr_t>(sbrk(0)) <= before) fault = "the heap did not grow";
+                    else if (!AdvisedForLargePages(first) || !AdvisedForLargePages(first + kLarge - 1))
+                        fault = "the first large page is not advised";
+                    else if (AdvisedForLargePages(first + kLarge))
+                        fault = "the large page after it is advised";
+                    else if (grown && reinterpret_cast<uintptr_t>(sbrk(0)) < first + grown)
+                        fault = "the heap did not grow over the second large page";
+                    if (!fault && grown) {
+                        AdviseGrownHeapLargePages(grown);
+                        if (!AdvisedForLargePages(first) || !AdvisedForLargePages(first + kLarge))
+                            fault = "the second large page is not advised later";
+                        else if (AdvisedForLargePages(first + grown))
+                            fault = "the large page past the grown ones is advised";
+                    }
+                    if (fault) std::fprintf(stderr, "%s\n", fault);
+                    std::fflush(stderr);
+                    _exit(fault ? 1 : 0);
+                },
+                ::testing::ExitedWithCode(0), "")
+                << "the break " << below << " KiB below a large page, the heap grown over " << (grown >> 20)
+                << " MiB";
+        }
     }
     GTEST_FLAG_SET(death_test_style, style);
 #endif
