@@ -301,8 +301,7 @@ void TVarImporter::InstantiateMasters()
     };
     auto masterOf = [&](const TVarTuple& aTuple) {
         // The tuple met last first: a glyph's headers mostly repeat the one before's.
-        for (size_t k = 0; k < known.size(); ++k) {
-            const size_t at = (lastKnown + k) % known.size();
+        for (size_t k = 0, at = lastKnown; k < known.size(); ++k, at = at + 1 == known.size() ? 0 : at + 1) {
             if (sameBits(known[at].Tuple, aTuple)) {
                 lastKnown = at;
                 return known[at].Master;
@@ -316,17 +315,17 @@ void TVarImporter::InstantiateMasters()
         lastKnown = known.size() - 1;
         return master;
     };
-    auto forEachTuple = [&](auto&& aVisit) {
-        for (int32_t g = 0; g < fGlyphVariations->Count(); ++g) {
-            TTupleVariationHeaders& headers = *fGlyphVariations->Items(g);
-            for (int32_t h = 0; h < headers.Count(); ++h) {
-                const TTupleVariationHeader& header = *headers.Items(h);
-                for (const TVarTuple* tuple : {&header.PeakTuple(), &header.StartTuple(), &header.EndTuple()})
-                    aVisit(headers, masterOf(*tuple));
-            }
+    // Each header's peak, start and end tuple's master, in the headers' order: the layers
+    // are generated from them once the masters are complete.
+    std::vector<TFontMaster*> tupleMasters;
+    for (int32_t g = 0; g < fGlyphVariations->Count(); ++g) {
+        const TTupleVariationHeaders& headers = *fGlyphVariations->Items(g);
+        for (int32_t h = 0; h < headers.Count(); ++h) {
+            const TTupleVariationHeader& header = *headers.Items(h);
+            for (const TVarTuple* tuple : {&header.PeakTuple(), &header.StartTuple(), &header.EndTuple()})
+                tupleMasters.push_back(masterOf(*tuple));
         }
-    };
-    forEachTuple([](TTupleVariationHeaders&, TFontMaster*) {});
+    }
 
     for (int32_t m = 0; m < masters.Count(); ++m) {
         TFontMaster* master = masters.Items(m);
@@ -346,7 +345,13 @@ void TVarImporter::InstantiateMasters()
     for (TFontMaster* master : peaks) masters.ForcePrimary(master);
     masters.InvalidateInstance();
 
-    forEachTuple([](TTupleVariationHeaders& aHeaders, TFontMaster* aMaster) { aHeaders.GenerateLayer(aMaster); });
+    size_t next = 0;
+    for (int32_t g = 0; g < fGlyphVariations->Count(); ++g) {
+        TTupleVariationHeaders& headers = *fGlyphVariations->Items(g);
+        for (int32_t h = 0; h < headers.Count(); ++h)
+            for (int32_t k = 0; k < 3; ++k)
+                headers.GenerateLayer(tupleMasters[next++]);
+    }
 }
 
 } // namespace vellumite
