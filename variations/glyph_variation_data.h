@@ -205,6 +205,9 @@ private:
         // passes the delta-range test, which every inferable span passes; the longest
         // search sets it for the range search.
         mutable std::vector<uint64_t> Spans;
+        // The longest search's room: per length, a bit for each point that starts a span
+        // of that length that passes the delta-range test.
+        mutable std::vector<uint64_t> Starts;
     };
     // aRounded: the outline's points rounded; aWritten: every delta as written.
     void GatherSpanValues(int32_t aOffset, int32_t aCount, const std::vector<TCoordinatePoint>& aRounded,

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -202,29 +203,33 @@ bool SpanRangeBits16(const std::vector<TCoordinatePoint>& aWritten, const std::v
     static thread_local std::vector<TLanes> lanes;
     const size_t count = static_cast<size_t>(aCount);
     lanes.resize(2 * count);
+    const __m128i nothing = _mm_set1_epi16(32767);
+    // Each point's four values as two pairs of doubles: every one within 16 bits (not a
+    // NaN), and the deltas whole numbers, converted both ways; then spread over the lanes.
+    // The rounded points are whole numbers: equal within 1e-7 is equal.
+    const __m128d low = _mm_set1_pd(-32768), high = _mm_set1_pd(32767);
+    const __m128i complements = _mm_setr_epi16(0, 0, 0, 0, -1, -1, -1, -1);
+    const __m128i notZeroLanes = _mm_setr_epi16(0, 0, -1, -1, 0, 0, -1, -1);
     for (size_t i = 0; i < count; ++i) {
-        const double x = aWritten[i].X, y = aWritten[i].Y;
-        // Whole numbers (the points rounded): equal within 1e-7 is equal.
-        const double px = aRounded[i].X, py = aRounded[i].Y;
-        if (!(x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767 && px >= -32768 && px <= 32767 &&
-              py >= -32768 && py <= 32767))
+        const __m128d d = _mm_loadu_pd(&aWritten[i].X), c = _mm_loadu_pd(&aRounded[i].X);
+        const __m128i d32 = _mm_cvttpd_epi32(d), c32 = _mm_cvttpd_epi32(c);
+        const __m128d fits = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(d, low), _mm_cmple_pd(d, high)),
+                                        _mm_and_pd(_mm_cmpge_pd(c, low), _mm_cmple_pd(c, high)));
+        if (_mm_movemask_pd(_mm_and_pd(fits, _mm_cmpeq_pd(_mm_cvtepi32_pd(d32), d))) != 3)
             return false;
-        const int16_t a = static_cast<int16_t>(x), b = static_cast<int16_t>(y);
-        if (a != x || b != y)
-            return false;
-        const int16_t na = static_cast<int16_t>(~a), nb = static_cast<int16_t>(~b);
-        const int16_t cx = static_cast<int16_t>(px), cy = static_cast<int16_t>(py);
-        lanes[i].End = _mm_setr_epi16(a, b, a, b, na, nb, na, nb);
-        lanes[i].Inside = _mm_setr_epi16(a, b, a != 0 ? a : 32767, b != 0 ? b : 32767, na, nb, a != 0 ? na : 32767,
-                                         b != 0 ? nb : 32767);
-        lanes[i].Coordinates = _mm_setr_epi16(cx, cy, cx, cy, cx, cy, cx, cy);
-        lanes[i + count] = lanes[i];
+        // x, y, x, y as 32 bits, then as 16 bits twice over.
+        const __m128i ab = _mm_packs_epi32(_mm_shuffle_epi32(d32, 0x44), _mm_shuffle_epi32(d32, 0x44));
+        const __m128i end = _mm_xor_si128(ab, complements);
+        const __m128i zero = _mm_and_si128(_mm_cmpeq_epi16(ab, _mm_setzero_si128()), notZeroLanes);
+        const TLanes point{end, _mm_or_si128(_mm_andnot_si128(zero, end), _mm_and_si128(zero, nothing)),
+                           _mm_packs_epi32(_mm_shuffle_epi32(c32, 0x44), _mm_shuffle_epi32(c32, 0x44))};
+        lanes[i] = point;
+        lanes[i + count] = point;
     }
     // Ends at the same coordinate infer 0 too, so only the deltas not 0 are tested there
     // (lanes 2, 3, 6 and 7), and all deltas elsewhere (lanes 0, 1, 4 and 5): a lane is
     // tested where its coordinate's equality differs from this mask.
     const __m128i allLanes = _mm_setr_epi16(-1, -1, 0, 0, -1, -1, 0, 0);
-    const __m128i nothing = _mm_set1_epi16(32767);
     for (size_t i = 0; i < count; ++i) {
         const __m128i di = lanes[i].End;
         const __m128i pi = lanes[i].Coordinates;
@@ -263,7 +268,8 @@ bool TTupleVariationHeader::FindLongestSpan(const TContourSpanValues& aValues, i
     if (top < 3)
         return false;
     std::vector<uint64_t>& maybe = aValues.Spans;
-    maybe.assign(static_cast<size_t>(aCount), 0);
+    // Every value is written below.
+    maybe.resize(static_cast<size_t>(aCount));
 #if defined(__SSE2__)
     if (!SpanRangeBits16(aValues.Written, aValues.Rounded, aCount, top, maybe))
 #endif
@@ -272,18 +278,43 @@ bool TTupleVariationHeader::FindLongestSpan(const TContourSpanValues& aValues, i
     for (uint64_t bits : maybe)
         lengths |= bits;
     const uint64_t* spans = maybe.data();
-    for (int32_t n = 64 - std::countl_zero(lengths); n >= 3; --n)
-        for (int32_t i = 0; i < aCount; ++i) {
-            if (!(spans[i] >> (n - 1) & 1))
-                continue;
-            const int32_t e = RealIndex(i + n - 1, aCount);
-            if (SpanInferable(aValues, aCount, i, e)) {
-                aStart = i;
-                aEnd = e;
-                return true;
-            }
-        }
-    return false;
+    const int32_t longest = 64 - std::countl_zero(lengths);
+    if (longest < 3)
+        return false;
+    // The passing spans by length, bit i of a length's words for the span from point i,
+    // so that each length's starts are visited without testing every point (about one
+    // in four of the points tested before was a start). A contour of up to 64 points
+    // (nearly every one) takes one word a length, on the stack, with the count of words
+    // known to the compiler.
+    uint64_t local[kMaxSpan + 1];
+    const auto search = [&](auto aWords) {
+        const size_t words = aWords;
+        const size_t size = (static_cast<size_t>(longest) + 1) * words;
+        if (words > 1)
+            aValues.Starts.resize(size);
+        uint64_t* starts = words > 1 ? aValues.Starts.data() : local;
+        for (size_t k = 3 * words; k < size; ++k)
+            starts[k] = 0;
+        for (int32_t i = 0; i < aCount; ++i)
+            for (uint64_t bits = spans[i]; bits; bits &= bits - 1)
+                starts[static_cast<size_t>(std::countr_zero(bits) + 1) * words + static_cast<size_t>(i) / 64] |=
+                    uint64_t(1) << (i % 64);
+        for (int32_t n = longest; n >= 3; --n)
+            for (size_t w = 0; w < words; ++w)
+                for (uint64_t from = starts[static_cast<size_t>(n) * words + w]; from; from &= from - 1) {
+                    const int32_t i = static_cast<int32_t>(w * 64) + std::countr_zero(from);
+                    const int32_t e = i + n - 1 < aCount ? i + n - 1 : i + n - 1 - aCount;
+                    if (SpanInferable(aValues, aCount, i, e)) {
+                        aStart = i;
+                        aEnd = e;
+                        return true;
+                    }
+                }
+        return false;
+    };
+    if (aCount <= 64)
+        return search(std::integral_constant<size_t, 1>());
+    return search((static_cast<size_t>(aCount) + 63) / 64);
 }
 
 bool TTupleVariationHeader::FindSpanInRange(const TContourSpanValues& aValues, int32_t aCount, int32_t aB0,

@@ -173,6 +173,26 @@ TEST(PointChoice, AContourMovedAsAWholeListsItsFirstPoint)
         EXPECT_EQ(back[0]->Deltas()[i].delta, (TCoordinatePoint{5, 0})) << i;
 }
 
+// Lists the points of aDeltas a reader needs (inference on), infers the others back as a
+// reader does and expects every delta as written; the count of points listed.
+int32_t ThinAndInferBack(const TVarGlyphOutline& aOutline, const std::vector<TCoordinatePoint>& aDeltas, int aRound)
+{
+    TPackedPointNumbers thinned;
+    MakeHeader(aOutline, aDeltas)->BuildPointNumbers(thinned, true);
+    const std::vector<int32_t> listed = PointList(thinned);
+    Header back(&aOutline);
+    back.Deltas().Init(aOutline.DeltaCount());
+    for (int32_t i : listed)
+        back.Deltas()[i].ProcessDelta(std::round(aDeltas[static_cast<size_t>(i)].X),
+                                      std::round(aDeltas[static_cast<size_t>(i)].Y));
+    back.InferUntouchedDeltas();
+    for (size_t i = 0; i < aDeltas.size(); ++i) {
+        EXPECT_NEAR(back.Deltas()[static_cast<int32_t>(i)].delta.X, std::round(aDeltas[i].X), 1e-7) << aRound << " " << i;
+        EXPECT_NEAR(back.Deltas()[static_cast<int32_t>(i)].delta.Y, std::round(aDeltas[i].Y), 1e-7) << aRound << " " << i;
+    }
+    return static_cast<int32_t>(listed.size());
+}
+
 TEST(PointChoice, PointsLeftOutAreInferredAsWrittenOnRandomContours)
 {
     // Contours of 3 to 90 points on a coarse grid (shared coordinates are common) whose
@@ -195,21 +215,7 @@ TEST(PointChoice, PointsLeftOutAreInferredAsWrittenOnRandomContours)
             deltas.push_back(random() % 16 == 0 ? TCoordinatePoint{d.X + 0.4, d.Y} : d);
         }
         const TVarGlyphOutline o = Contours({pts});
-        auto h = MakeHeader(o, deltas);
-        TPackedPointNumbers thinned;
-        h->BuildPointNumbers(thinned, true);
-        const std::vector<int32_t> listed = PointList(thinned);
-        Header back(&o);
-        back.Deltas().Init(o.DeltaCount());
-        for (int32_t i : listed)
-            back.Deltas()[i].ProcessDelta(std::round(deltas[static_cast<size_t>(i)].X),
-                                          std::round(deltas[static_cast<size_t>(i)].Y));
-        back.InferUntouchedDeltas();
-        for (int i = 0; i < n; ++i) {
-            EXPECT_NEAR(back.Deltas()[i].delta.X, std::round(deltas[static_cast<size_t>(i)].X), 1e-7) << round << " " << i;
-            EXPECT_NEAR(back.Deltas()[i].delta.Y, std::round(deltas[static_cast<size_t>(i)].Y), 1e-7) << round << " " << i;
-        }
-        leftOut += n - static_cast<int32_t>(listed.size());
+        leftOut += n - ThinAndInferBack(o, deltas, round);
     }
     EXPECT_GT(leftOut, 1000);
 }
@@ -251,6 +257,51 @@ TEST(PointChoice, DeltasWithin16BitsAndBeyondLeaveOutTheSamePoints)
         leftOut += n - narrowList.Count();
     }
     EXPECT_GT(leftOut, 1000);
+}
+
+TEST(PointChoice, DeltasAndCoordinatesAtThe16BitBoundsLeaveOutWhatIsInferred)
+{
+    // The lanes hold values from -32768 to 32767: deltas of -32768 and 32767, and a
+    // contour whose corner lies at -32768 or 32767, are taken there; 32768 and -32769
+    // are not. The same contours with their deltas doubled (-32768 in the lanes, 32768
+    // not), or moved a unit further out, leave out the same points, and what deltas at
+    // the bounds leave out is inferred as written.
+    std::mt19937 random(31);
+    const double values[] = {-16384, -1, 0, 1, 16384};
+    int32_t leftOut = 0;
+    for (int round = 0; round < 200; ++round) {
+        const int n = 3 + static_cast<int>(random() % 40);
+        const bool low = round % 2 == 0;
+        // Corner at -32768 (or 32767 for odd rounds) on both axes, and one unit beyond.
+        const double corner = low ? -32768 : 32767, beyond = low ? -1 : 1;
+        std::vector<TCoordinatePoint> pts, out, deltas, doubled, edge;
+        TCoordinatePoint d{0, 0};
+        for (int i = 0; i < n; ++i) {
+            const double x = low ? corner + random() % 3 * 50 : corner - random() % 3 * 50;
+            const double y = low ? corner + random() % 3 * 50 : corner - random() % 3 * 50;
+            pts.push_back({x, y});
+            out.push_back({x + beyond, y + beyond});
+            if (random() % 3 == 0)
+                d = {values[random() % 5], values[random() % 5]};
+            const TCoordinatePoint own = random() % 4 == 0 ? TCoordinatePoint{0, 0} : d;
+            deltas.push_back(own);
+            // -32768 and 32768, the one taken and the other not.
+            doubled.push_back({own.X * 2, own.Y * 2});
+            // 32767 and -32767 fit as they are.
+            edge.push_back({own.X * 2 - (own.X > 0 ? 1 : 0), own.Y * 2 - (own.Y > 0 ? 1 : 0)});
+        }
+        const TVarGlyphOutline o = Contours({pts});
+        const TVarGlyphOutline moved = Contours({out});
+        TPackedPointNumbers base, twice, shifted;
+        MakeHeader(o, deltas)->BuildPointNumbers(base, true);
+        MakeHeader(o, doubled)->BuildPointNumbers(twice, true);
+        MakeHeader(moved, deltas)->BuildPointNumbers(shifted, true);
+        ASSERT_EQ(PointList(base), PointList(twice)) << round;
+        ASSERT_EQ(PointList(base), PointList(shifted)) << round;
+        // Those at the bounds themselves: what is left out is inferred as written.
+        leftOut += n - ThinAndInferBack(o, edge, round) + n - ThinAndInferBack(o, doubled, round);
+    }
+    EXPECT_GT(leftOut, 200);
 }
 
 TEST(PointChoice, PhantomPointsUpToTheLastActiveOne)
