@@ -645,10 +645,21 @@ public:
         return {std::clamp(aCandidate.X, fLeft, fRight), std::clamp(aCandidate.Y, fLow, fHigh)};
     }
 
+    // True when aControl lies strictly inside the clamp box, so clamping leaves it.
+    bool StrictlyInside(const TCoordinatePoint& aControl) const {
+        return aControl.X > fLeft && aControl.X < fRight && aControl.Y > fLow && aControl.Y < fHigh;
+    }
+
     // True when the candidate's clamped control was measured before: its error then
-    // equals an earlier one, which the best so far already matches or beats.
+    // equals an earlier one, which the best so far already matches or beats. The
+    // candidates are the search's: its first control, then each round's probes, half
+    // a step off every control before them in x or in y (the steps halve, and the best
+    // has moved by whole steps of the rounds before). So a probe strictly inside the
+    // clamp box, which clamping leaves, is never one measured before, and only the
+    // controls on the box's edges need to be kept.
     bool Repeats(const TCoordinatePoint& aCandidate) {
         const TCoordinatePoint C = Clamp(aCandidate);
+        if (StrictlyInside(C)) return false;
         // +0.0 turns a negative zero into the zero it equals.
         return !fSeen.Insert(std::bit_cast<uint64_t>(C.X + 0.0), std::bit_cast<uint64_t>(C.Y + 0.0));
     }
@@ -1236,9 +1247,13 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
         };
         TCoordinatePoint probes[8] = {around(0), around(1), around(2), around(3),
                                       around(4), around(5), around(6), around(7)};
-        int count = 0;
-        for (const TCoordinatePoint& probe : probes)
-            if (!evaluator.Repeats(probe)) probes[count++] = probe;
+        // A round whose probes all lie strictly inside the clamp box repeats none.
+        int count = 8;
+        if (!evaluator.StrictlyInside({best.X - h, best.Y - h}) || !evaluator.StrictlyInside({best.X + h, best.Y + h})) {
+            count = 0;
+            for (const TCoordinatePoint& probe : probes)
+                if (!evaluator.Repeats(probe)) probes[count++] = probe;
+        }
         TTracedSegmentFit probeFit;
         const int winner = evaluator.MeasureRound(probes, count, bestFit.MeanError, probeFit);
         if (winner >= 0) {
