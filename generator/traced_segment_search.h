@@ -942,18 +942,22 @@ private:
         TBoundLanes sum(0.0);
         double sumOne = 0;
         bool reached = false;
+        // The arrays' addresses are taken once: the stores below are copies of bytes,
+        // which might be taken to change the vectors that hold them.
+        const double* weight = fWeight.data();
+        const uint32_t* slot = fSlot.data();
         VisitBounds<TBoundLanes>(
             aControl,
             [&](size_t i, TBoundLanes aLanes) {
-                const TBoundLanes lower = aLanes * LoadLanes<TBoundLanes>(&fWeight[i]);
-                StoreLanes(lower, aLower + fSlot[i]);  // the group's points, in order
+                const TBoundLanes lower = aLanes * LoadLanes<TBoundLanes>(weight + i);
+                StoreLanes(lower, aLower + slot[i]);  // the group's points, in order
                 sum = sum + lower;
                 reached = (i + kLanes<TBoundLanes>) % kCheck == 0 && Total(sum) >= aStopAt;
                 return reached;
             },
             [&](size_t i, double aOne) {
-                const double lower = aOne * fWeight[i];
-                aLower[fSlot[i]] = lower;
+                const double lower = aOne * weight[i];
+                aLower[slot[i]] = lower;
                 sumOne += lower;
                 reached = (i + 1) % kCheck == 0 && Total(sum) + sumOne >= aStopAt;
                 return reached;
@@ -969,15 +973,18 @@ private:
     void VisitBounds(const TCoordinatePoint& aControl, TPairVisitor aPair, TOneVisitor aOne) const {
         const size_t count = fPadded;
         const TCurveDistanceBound<TLanes> bound(fS, aControl, fE, fReach);
+        // Taken once, so that a visitor's stores need not make the loop read them again.
+        const double* relativeX = fRelativeX.data();
+        const double* relativeY = fRelativeY.data();
         if (kLanes<TLanes> > 1 && bound.Parabola()) {
             for (size_t i = 0; i < count; i += kLanes<TLanes>)
-                if (aPair(i, bound.Squared(LoadLanes<TLanes>(&fRelativeX[i]), LoadLanes<TLanes>(&fRelativeY[i]))))
+                if (aPair(i, bound.Squared(LoadLanes<TLanes>(relativeX + i), LoadLanes<TLanes>(relativeY + i))))
                     return;
             return;
         }
         for (size_t i = 0; i < count; ++i) {
-            const double one = bound.Parabola() ? bound.SquaredOne(fRelativeX[i], fRelativeY[i])
-                                                : bound.Line(fRelativeX[i], fRelativeY[i]);
+            const double one = bound.Parabola() ? bound.SquaredOne(relativeX[i], relativeY[i])
+                                                : bound.Line(relativeX[i], relativeY[i]);
             if (aOne(i, one)) return;
         }
     }
