@@ -126,10 +126,10 @@ int RunApplication(int argc, char** argv) {
     // standing in for those the system lacks are found before the main window: the
     // application font's, the template pages' last choice and, when the step hints
     // will show, theirs (the run counter looked at without changing anything: the
-    // window loads the settings itself).
+    // window loads the settings itself), whose face is opened ahead.
     TFontWarmUp fontWarmUp(std::vector<TFontWarmUp::TStandInQuery>{
         {TemplatePageLastFamily(), {}},
-        {StepHintFamily(), [] { return ShowStepHintsFor(TAppSettings::StoredRunCounter() + 1); }}});
+        {StepHintFamily(), [] { return ShowStepHintsFor(TAppSettings::StoredRunCounter() + 1); }, kStepHintWeight}});
     QApplication app(argc, argv);
     fontWarmUp.ApplicationReady(QApplication::font().family());
     // Template pages (on the screen, printed, saved) ask for the stand-ins by name.

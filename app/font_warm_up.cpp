@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <fontconfig/fontconfig.h>
 
+#include "app/font_face_ahead.h"
 #include "platform/installedfonts.h"
 
 namespace vellumite {
@@ -109,6 +110,22 @@ void TFontWarmUp::Run() {
         QFontDatabase::families();
         guard.lock();
         fPopulated = true;
+        fChanged.notify_all();
+        // Then the face to open ahead, once the main thread has found the stand-ins (a
+        // face claimed then is opened or released here, whether or not the thread is
+        // being stopped meanwhile).
+        fChanged.wait(guard, [this] { return fStandInsFound || fStop; });
+        const QString family = fFaceAheadFamily;
+        const int weight = fFaceAheadWeight;
+        guard.unlock();
+        if (!family.isEmpty()) {
+            const TFaceFile face = QtFaceFile(family, weight);
+            if (IsType1Face(face))
+                TFontFaceAhead::Open(face);
+            else
+                TFontFaceAhead::Release();
+        }
+        guard.lock();
     }
     fEnded = true;
     fChanged.notify_all();
@@ -174,7 +191,29 @@ QString TFontWarmUp::FindStandIns() {
     const QStringList families = QFontDatabase::families();
     std::vector<std::pair<QString, QString>> found;
     for (const auto& [family, match] : best) found.emplace_back(family, StandIn(family, match, families));
+    // The face to open ahead: the first wanted query's that names a weight, in its stand-in
+    // or in its own family.
+    QString faceAheadFamily;
+    int faceAheadWeight = 0;
+    for (const TStandInQuery& query : fQueries) {
+        if (query.FaceAheadWeight <= 0) continue;
+        for (const auto& [family, standIn] : found) {
+            if (family != query.Family) continue;
+            faceAheadFamily = !standIn.isEmpty() ? standIn : HoldsFamily(families, family) ? family : QString();
+            faceAheadWeight = query.FaceAheadWeight;
+            break;
+        }
+        if (!faceAheadFamily.isEmpty()) break;
+    }
     std::lock_guard<std::mutex> guard(fLock);
+    // Claimed before this thread can ask FreeType for the face.
+    if (!faceAheadFamily.isEmpty() && !fStandInForgotten && !fStop && !fEnded) {
+        TFontFaceAhead::Claim();
+        fFaceAheadFamily = faceAheadFamily;
+        fFaceAheadWeight = faceAheadWeight;
+    }
+    fStandInsFound = true;
+    fChanged.notify_all();
     if (fStandInForgotten) return QString();
     fStandIns.insert(fStandIns.end(), found.begin(), found.end());
     return applicationFamily.isEmpty() ? QString() : found.front().second;
@@ -186,7 +225,10 @@ void TFontWarmUp::Finish() {
         fStop = true;
         fChanged.notify_all();
     }
-    if (fThread.joinable()) fThread.join();
+    if (fThread.joinable()) {
+        fThread.join();
+        TFontFaceAhead::Discard();
+    }
 }
 
 void TFontWarmUp::ForgetStandIn() {

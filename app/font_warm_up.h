@@ -15,6 +15,12 @@
 // (FamilySubstitute): a font asked for by such a family's own name makes Qt search
 // every installed font for a stand-in on the thread that asks, while the stand-in
 // asked for by name is found at once.
+//
+// A query may name the weight of an upright font of its family (or of the stand-in) that
+// the first frame draws with: once the stand-ins are found, the thread opens that font's
+// file ahead when it is a Type 1 file (TFontFaceAhead), which the main thread would
+// otherwise spend milliseconds opening while it makes the window (it still does when it
+// comes to the font before the face is open).
 
 #include <QString>
 #include <condition_variable>
@@ -33,6 +39,8 @@ public:
     struct TStandInQuery {
         QString Family;
         std::function<bool()> Wanted;
+        // The weight (Qt's scale) of the upright font whose face is opened ahead; 0 for none.
+        int FaceAheadWeight = 0;
     };
 
     explicit TFontWarmUp(std::vector<TStandInQuery> aQueries = {});
@@ -56,7 +64,8 @@ public:
     // FamilySubstitute). Answers the application family's stand-in (empty for none).
     QString FindStandIns();
     // Returns once the thread has ended: once the application's platform exists, with
-    // Qt's database filled; before, it ends without touching Qt's database.
+    // Qt's database filled; before, it ends without touching Qt's database. A face opened
+    // ahead and never asked for is closed.
     void Finish();
 
     // Called by Qt while it makes a QGuiApplication, once the platform (whose font
@@ -93,6 +102,10 @@ private:
     // Each family asked about with its stand-in (empty for none).
     std::vector<std::pair<QString, QString>> fStandIns;
     bool fStandInForgotten = false;
+    // Set by FindStandIns: the family and weight of the face to open ahead (none when empty).
+    bool fStandInsFound = false;
+    QString fFaceAheadFamily;
+    int fFaceAheadWeight = 0;
     std::thread fThread;
 };
 

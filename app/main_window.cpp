@@ -171,7 +171,7 @@ const QFont& TStepButton::HintFont() const {
     const qreal from = window()->font().pointSizeF();
     if (fHintBand == 0 || from != fHintFontFrom || standIn != fHintStandIn) {
         fHintFont = QFont(standIn.isEmpty() ? StepHintFamily() : standIn);
-        fHintFont.setBold(true);
+        fHintFont.setWeight(kStepHintWeight);
         fHintFont.setPointSizeF(RoundValue(from * 1.5));
         fHintBand = QFontMetrics(fHintFont).height();
         fHintFontFrom = from;

@@ -44,18 +44,20 @@ long ResidentKiB() {
     return 0;
 }
 
-// The CPU time of this process so far (every thread), in milliseconds.
-double CpuMilliseconds() {
+// The CPU time of this process so far (every thread, or the calling thread alone), in
+// milliseconds.
+double CpuMilliseconds(int aWho = RUSAGE_SELF) {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(aWho, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 // Tells the parent that the first paint happened, with the memory and the CPU time
-// used at that moment. With VELLUMITE_BENCH_EXIT_AT_PAINT set the process ends there,
-// so a profiler sees only the way to the first paint.
+// used at that moment (the process's, and the main thread's, which paints). With
+// VELLUMITE_BENCH_EXIT_AT_PAINT set the process ends there, so a profiler sees only the
+// way to the first paint.
 void ReportPainted() {
-    std::printf("painted %ld %.3f\n", ResidentKiB(), CpuMilliseconds());
+    std::printf("painted %ld %.3f %.3f\n", ResidentKiB(), CpuMilliseconds(), CpuMilliseconds(RUSAGE_THREAD));
     std::fflush(stdout);
     if (std::getenv("VELLUMITE_BENCH_EXIT_AT_PAINT")) _exit(0);
 }
@@ -110,6 +112,7 @@ int RunVellumite(int argc, char** argv) {
 struct TStart {
     double Milliseconds = 0;
     double CpuMilliseconds = 0;
+    double MainThreadCpuMilliseconds = 0;
     double ResidentMiB = 0;
 };
 
@@ -150,7 +153,8 @@ TStart StartChild(const char* aMode) {
     result.Milliseconds = std::chrono::duration<double, std::milli>(painted - start).count();
     char* rest = nullptr;
     result.ResidentMiB = std::strtol(line.c_str() + 8, &rest, 10) / 1024.0;
-    result.CpuMilliseconds = std::strtod(rest, nullptr);
+    result.CpuMilliseconds = std::strtod(rest, &rest);
+    result.MainThreadCpuMilliseconds = std::strtod(rest, nullptr);
     return result;
 }
 
@@ -203,7 +207,8 @@ void StartupBesideBareWindow(benchmark::State& state) {
     StartChild("vellumite");
     KeepSettings();
     StartChild("bare");
-    std::vector<double> bareTime, ourTime, bareCpu, ourCpu, bareMemory, ourMemory, timeRatio, cpuRatio;
+    std::vector<double> bareTime, ourTime, bareCpu, ourCpu, bareMainCpu, ourMainCpu, bareMemory, ourMemory, timeRatio,
+        cpuRatio;
     int round = 0;
     for (auto _ : state) {
         // The two alternate which starts first, so neither always finds the caches warm.
@@ -219,6 +224,8 @@ void StartupBesideBareWindow(benchmark::State& state) {
         ourTime.push_back(ours.Milliseconds);
         bareCpu.push_back(bare.CpuMilliseconds);
         ourCpu.push_back(ours.CpuMilliseconds);
+        bareMainCpu.push_back(bare.MainThreadCpuMilliseconds);
+        ourMainCpu.push_back(ours.MainThreadCpuMilliseconds);
         bareMemory.push_back(bare.ResidentMiB);
         ourMemory.push_back(ours.ResidentMiB);
         if (bare.Milliseconds > 0) timeRatio.push_back(ours.Milliseconds / bare.Milliseconds);
@@ -240,6 +247,8 @@ void StartupBesideBareWindow(benchmark::State& state) {
     PrintSpread("bare window, CPU (every thread)", bareCpu, "ms");
     PrintSpread("Vellumite, CPU (every thread)", ourCpu, "ms");
     PrintSpread("Vellumite / bare, CPU, round by round", cpuRatio, "x");
+    PrintSpread("bare window, CPU (main thread)", bareMainCpu, "ms");
+    PrintSpread("Vellumite, CPU (main thread)", ourMainCpu, "ms");
     PrintSpread("bare window, resident", bareMemory, "MiB");
     PrintSpread("Vellumite, resident", ourMemory, "MiB");
     std::printf("  ratio of the medians: wall %.2f, resident %.2f (goals: 1.5 each)\n\n", bt > 0 ? ot / bt : 0,

@@ -1,0 +1,291 @@
+#include "app/font_face_ahead.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace vellumite {
+
+namespace {
+
+// Qt's weight for a fontconfig weight: linear between the weights both scales name.
+int QtWeight(int aFcWeight) {
+    static constexpr int kFc[] = {FC_WEIGHT_THIN,   FC_WEIGHT_ULTRALIGHT, FC_WEIGHT_LIGHT,     FC_WEIGHT_NORMAL, FC_WEIGHT_MEDIUM,
+                                  FC_WEIGHT_DEMIBOLD, FC_WEIGHT_BOLD,     FC_WEIGHT_ULTRABOLD, FC_WEIGHT_BLACK,  FC_WEIGHT_ULTRABLACK};
+    static constexpr int kQt[] = {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
+    if (aFcWeight <= kFc[0]) return kQt[0];
+    for (size_t i = 1; i < std::size(kFc); ++i)
+        if (aFcWeight <= kFc[i]) return kQt[i - 1] + (aFcWeight - kFc[i - 1]) * (kQt[i] - kQt[i - 1]) / (kFc[i] - kFc[i - 1]);
+    return kQt[std::size(kQt) - 1];
+}
+
+using TNewFace = FT_Error (*)(FT_Library, const char*, FT_Long, FT_Face*);
+
+// FreeType's own FT_New_Face, which the application's stands in front of.
+TNewFace FreeTypesOwnNewFace() {
+    static const TNewFace own = reinterpret_cast<TNewFace>(dlsym(RTLD_NEXT, "FT_New_Face"));
+    return own;
+}
+
+enum class TFaceState { fsNone, fsClaimed, fsOpening, fsOpen };
+
+// Never destroyed: a face handed over lives in the library until its taker closes it,
+// which Qt does as its threads end, after the program's own statics are gone.
+struct TFaceAheadState {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    // Whether FreeType's callers must look here at all (a claim, or a face not yet taken).
+    std::atomic<bool> Pending{false};
+    TFaceState State = TFaceState::fsNone;
+    FT_Library Library = nullptr;
+    std::string File;
+    long Index = 0;
+    FT_Face Face = nullptr;
+    // The face being opened was asked for meanwhile (and opened by its caller).
+    bool Declined = false;
+    bool Taken = false;
+    // The faces FreeType opened for its callers while a claim was pending.
+    std::vector<std::pair<std::string, long>> OpenedWhileClaimed;
+};
+
+TFaceAheadState& Ahead() {
+    static TFaceAheadState* const state = new TFaceAheadState;
+    return *state;
+}
+
+// Back to no face ahead (the lock held).
+void Settle(TFaceAheadState& aAhead) {
+    aAhead.State = TFaceState::fsNone;
+    aAhead.Pending = false;
+    aAhead.OpenedWhileClaimed.clear();
+    aAhead.Changed.notify_all();
+}
+
+// The face opened ahead for aPath and aIndex, taken; null when it is not open (yet): the
+// caller opens the face itself rather than wait for the thread opening it, which may not
+// even be running on a busy machine.
+FT_Face TakeFace(const char* aPath, FT_Long aIndex) {
+    TFaceAheadState& ahead = Ahead();
+    std::lock_guard<std::mutex> guard(ahead.Lock);
+    if (ahead.State == TFaceState::fsClaimed) {
+        ahead.OpenedWhileClaimed.emplace_back(aPath, aIndex);
+        return nullptr;
+    }
+    if (aIndex != ahead.Index || ahead.File != aPath) return nullptr;
+    if (ahead.State == TFaceState::fsOpening) ahead.Declined = true;
+    if (ahead.State != TFaceState::fsOpen) return nullptr;
+    FT_Face face = ahead.Face;
+    ahead.Face = nullptr;
+    ahead.Taken = true;
+    Settle(ahead);
+    return face;
+}
+
+} // namespace
+
+TFaceFile QtFaceFile(const QString& aFamily, int aWeight) {
+    struct TStyle {
+        QString Name;
+        int Weight = 0, Slant = FC_SLANT_ROMAN, Width = 0;
+        TFaceFile Face;
+    };
+    struct TFoundry {
+        QString Name;
+        std::vector<TStyle> Styles;
+    };
+    std::vector<TFoundry> foundries;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetCreate();
+    FcFontSet* fonts = nullptr;
+    if (pattern && objects) {
+        const QByteArray family = aFamily.toUtf8();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+        FcPatternAddBool(pattern, FC_VARIABLE, FcFalse);
+        for (const char* object : {FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_SPACING, FC_FILE, FC_INDEX, FC_LANG,
+                                   FC_CHARSET, FC_FOUNDRY, FC_SCALABLE, FC_PIXEL_SIZE, FC_WIDTH, FC_FAMILYLANG, FC_CAPABILITY})
+            FcObjectSetAdd(objects, object);
+        fonts = FcFontList(nullptr, pattern, objects);
+    }
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        const FcPattern* font = fonts->fonts[i];
+        FcChar8 *value = nullptr, *file = nullptr;
+        if (FcPatternGetString(font, FC_FAMILY, 0, &value) != FcResultMatch ||
+            aFamily.compare(QString::fromUtf8(reinterpret_cast<const char*>(value)), Qt::CaseInsensitive) != 0)
+            continue;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+        TStyle style;
+        style.Face.File = reinterpret_cast<const char*>(file);
+        int fcWeight = FC_WEIGHT_REGULAR;
+        FcPatternGetInteger(font, FC_WEIGHT, 0, &fcWeight);
+        style.Weight = QtWeight(fcWeight);
+        FcPatternGetInteger(font, FC_SLANT, 0, &style.Slant);
+        if (style.Slant != FC_SLANT_ITALIC && style.Slant != FC_SLANT_OBLIQUE) style.Slant = FC_SLANT_ROMAN;
+        style.Width = FC_WIDTH_NORMAL;
+        FcPatternGetInteger(font, FC_WIDTH, 0, &style.Width);
+        FcPatternGetInteger(font, FC_INDEX, 0, &style.Face.Index);
+        if (FcPatternGetString(font, FC_STYLE, 0, &value) == FcResultMatch)
+            style.Name = QString::fromUtf8(reinterpret_cast<const char*>(value));
+        QString foundryName;
+        if (FcPatternGetString(font, FC_FOUNDRY, 0, &value) == FcResultMatch)
+            foundryName = QString::fromLatin1(reinterpret_cast<const char*>(value));
+        TFoundry* foundry = foundryName.isNull() && foundries.size() == 1 ? &foundries.front() : nullptr;
+        for (size_t f = 0; !foundry && f < foundries.size(); ++f)
+            if (foundries[f].Name.compare(foundryName, Qt::CaseInsensitive) == 0) foundry = &foundries[f];
+        if (!foundry) foundry = &foundries.emplace_back(TFoundry{foundryName, {}});
+        TStyle* same = nullptr;
+        for (TStyle& known : foundry->Styles) {
+            const bool named = !style.Name.isEmpty() && !known.Name.isEmpty();
+            if (named ? known.Name == style.Name
+                      : known.Weight == style.Weight && known.Slant == style.Slant && known.Width == style.Width) {
+                same = &known;
+                break;
+            }
+        }
+        if (same)
+            same->Face = style.Face;
+        else
+            foundry->Styles.push_back(style);
+    }
+    if (fonts) FcFontSetDestroy(fonts);
+    if (objects) FcObjectSetDestroy(objects);
+    if (pattern) FcPatternDestroy(pattern);
+    const TStyle* chosen = nullptr;
+    for (const TFoundry& foundry : foundries) {
+        const TStyle* nearest = nullptr;
+        int distance = 0;
+        for (const TStyle& style : foundry.Styles) {
+            const int d = std::abs((aWeight - style.Weight) / 10) + (style.Slant != FC_SLANT_ROMAN ? 0x1000 : 0);
+            if (!nearest || d < distance) {
+                nearest = &style;
+                distance = d;
+            }
+        }
+        if (!nearest) continue;
+        if (!chosen) chosen = nearest;
+        if (nearest->Weight == aWeight && nearest->Slant == FC_SLANT_ROMAN) {
+            chosen = nearest;
+            break;
+        }
+    }
+    return chosen ? chosen->Face : TFaceFile();
+}
+
+bool IsType1Face(const TFaceFile& aFace) {
+    if (aFace.File.isEmpty()) return false;
+    // The configuration's own list of the installed fonts, which it keeps as it is.
+    const FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+            std::strcmp(reinterpret_cast<const char*>(file), aFace.File.constData()) != 0)
+            continue;
+        FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+        if (index != aFace.Index) continue;
+        FcChar8* format = nullptr;
+        return FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch &&
+               std::strcmp(reinterpret_cast<const char*>(format), "Type 1") == 0;
+    }
+    return false;
+}
+
+
+void TFontFaceAhead::Claim() {
+    TFaceAheadState& ahead = Ahead();
+    std::lock_guard<std::mutex> guard(ahead.Lock);
+    if (ahead.State != TFaceState::fsNone) return;
+    ahead.State = TFaceState::fsClaimed;
+    ahead.Pending = true;
+    ahead.Taken = false;
+}
+
+void TFontFaceAhead::Release() {
+    TFaceAheadState& ahead = Ahead();
+    std::lock_guard<std::mutex> guard(ahead.Lock);
+    if (ahead.State == TFaceState::fsClaimed) Settle(ahead);
+}
+
+void TFontFaceAhead::Open(const TFaceFile& aFace) {
+    TFaceAheadState& ahead = Ahead();
+    {
+        std::lock_guard<std::mutex> guard(ahead.Lock);
+        if (ahead.State == TFaceState::fsOpening || ahead.State == TFaceState::fsOpen) return;
+        // A face its caller opened while the claim was pending is not opened again.
+        for (const auto& [file, index] : ahead.OpenedWhileClaimed) {
+            if (index == aFace.Index && file == aFace.File.constData()) {
+                Settle(ahead);
+                return;
+            }
+        }
+        ahead.State = TFaceState::fsOpening;
+        ahead.Pending = true;
+        ahead.OpenedWhileClaimed.clear();
+        ahead.File = aFace.File.toStdString();
+        ahead.Index = aFace.Index;
+        ahead.Declined = false;
+        ahead.Taken = false;
+    }
+    // Only the opening thread uses the library until the face is handed over.
+    if (!ahead.Library && FT_Init_FreeType(&ahead.Library) != 0) ahead.Library = nullptr;
+    FT_Face face = nullptr;
+    const TNewFace own = FreeTypesOwnNewFace();
+    if (!ahead.Library || !own || own(ahead.Library, ahead.File.c_str(), ahead.Index, &face) != 0) face = nullptr;
+    std::unique_lock<std::mutex> guard(ahead.Lock);
+    if (face && !ahead.Declined) {
+        ahead.Face = face;
+        ahead.State = TFaceState::fsOpen;
+        ahead.Changed.notify_all();
+        return;
+    }
+    Settle(ahead);
+    guard.unlock();
+    if (face) FT_Done_Face(face);
+}
+
+void TFontFaceAhead::AwaitSettled() {
+    TFaceAheadState& ahead = Ahead();
+    std::unique_lock<std::mutex> guard(ahead.Lock);
+    ahead.Changed.wait(guard, [&ahead] { return ahead.State == TFaceState::fsNone || ahead.State == TFaceState::fsOpen; });
+}
+
+void TFontFaceAhead::Discard() {
+    TFaceAheadState& ahead = Ahead();
+    std::unique_lock<std::mutex> guard(ahead.Lock);
+    ahead.Changed.wait(guard, [&ahead] { return ahead.State != TFaceState::fsOpening; });
+    if (ahead.State == TFaceState::fsOpen) FT_Done_Face(ahead.Face);
+    ahead.Face = nullptr;
+    Settle(ahead);
+}
+
+bool TFontFaceAhead::Taken() {
+    TFaceAheadState& ahead = Ahead();
+    std::lock_guard<std::mutex> guard(ahead.Lock);
+    return ahead.Taken;
+}
+
+} // namespace vellumite
+
+// Qt opens every font engine's face from its file through FT_New_Face. Defined in the
+// application, this FT_New_Face is the one every library of its process calls: the face
+// opened ahead when it is the one asked for, else FreeType's own.
+extern "C" FT_Error FT_New_Face(FT_Library aLibrary, const char* aPath, FT_Long aIndex, FT_Face* aFace) {
+    if (vellumite::Ahead().Pending && aPath && aFace) {
+        if (FT_Face face = vellumite::TakeFace(aPath, aIndex)) {
+            *aFace = face;
+            return FT_Err_Ok;
+        }
+    }
+    const vellumite::TNewFace own = vellumite::FreeTypesOwnNewFace();
+    return own ? own(aLibrary, aPath, aIndex, aFace) : FT_Err_Cannot_Open_Resource;
+}
