@@ -1009,6 +1009,9 @@ bool TContour::CheckRedundantPoints(int32_t TheContourIndex, TPointSelection* aR
             begin = run.EndIndex;
         }
     }
+    // The walk over the segments below only looks for suspicious points: without a
+    // selection to report them to, it would change nothing.
+    if (!aSuspiciousPoints) return result;
     TContourIterationCheckRedundantPointsCubic state;
     state.ContourIndex = TheContourIndex;
     state.SuspiciousPoints = aSuspiciousPoints;
