@@ -79,13 +79,12 @@ void TVarGlyphOutline::RoundPoints(std::vector<TCoordinatePoint>& aResult) const
 
 // --- delta lists -------------------------------------------------------------------
 
-int32_t TDeltaList::Active(int32_t aIndex, int32_t aCount) const
+bool TDeltaList::AnyActive(int32_t aIndex, int32_t aCount) const
 {
-    int32_t n = 0;
     for (int32_t i = aIndex; i < aIndex + aCount; ++i)
         if ((*this)[i].Active())
-            ++n;
-    return n;
+            return true;
+    return false;
 }
 
 bool TDeltaList::Same(int32_t aIndex, int32_t aCount) const

@@ -124,7 +124,8 @@ public:
     int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
     TVarDelta& operator[](int32_t i) { return fItems.at(static_cast<size_t>(i)); }
     const TVarDelta& operator[](int32_t i) const { return fItems.at(static_cast<size_t>(i)); }
-    int32_t Active(int32_t aIndex, int32_t aCount) const;
+    // Whether any of the aCount deltas from aIndex moves its point.
+    bool AnyActive(int32_t aIndex, int32_t aCount) const;
     bool Same(int32_t aIndex, int32_t aCount) const;
     bool Same(const TDeltaList& aOther) const;
     auto begin() const { return fItems.begin(); }

@@ -355,7 +355,7 @@ void TTupleVariationHeader::AddContourPoints(TPackedPointNumbers& aPointNumbers,
                                              bool aUseInference, const std::vector<TCoordinatePoint>& aRounded,
                                              const std::vector<TCoordinatePoint>& aWritten) const
 {
-    if (fDeltas.Active(aOffset, aCount) == 0)
+    if (!fDeltas.AnyActive(aOffset, aCount))
         return;
     if (fDeltas.Same(aOffset, aCount)) {
         aPointNumbers.Add(aOffset);
@@ -368,8 +368,7 @@ void TTupleVariationHeader::AddContourPoints(TPackedPointNumbers& aPointNumbers,
     values.Known.clear();
     if (aUseInference) GatherSpanValues(aOffset, aCount, aRounded, aWritten, values);
     if (!aUseInference || !FindLongestSpan(values, aCount, a, b)) {
-        for (int32_t i = 0; i < aCount; ++i)
-            aPointNumbers.Add(aOffset + i);
+        aPointNumbers.AddRange(aOffset, aOffset + aCount - 1);
         return;
     }
     const int32_t longest = NumberOfPointsInRange(a, b, aCount);
@@ -377,11 +376,13 @@ void TTupleVariationHeader::AddContourPoints(TPackedPointNumbers& aPointNumbers,
     for (;;) {
         int32_t e = 0, f = 0;
         const bool found = FindSpanInRange(values, aCount, b0, a, longest, e, f);
+        // The points from b0 to last, round the contour's end where last lies before b0.
         const int32_t last = found ? e : a;
-        for (int32_t i = b0;; i = RealIndex(i + 1, aCount)) {
-            aPointNumbers.Add(aOffset + i);
-            if (i == last)
-                break;
+        if (last >= b0) {
+            aPointNumbers.AddRange(aOffset + b0, aOffset + last);
+        } else {
+            aPointNumbers.AddRange(aOffset + b0, aOffset + aCount - 1);
+            aPointNumbers.AddRange(aOffset, aOffset + last);
         }
         if (!found || f == b0)
             break;
@@ -421,8 +422,7 @@ void TTupleVariationHeader::BuildPointNumbers(TPackedPointNumbers& aPointNumbers
         for (int32_t i = pointCount; i < n; ++i)
             if (fDeltas[i].Active())
                 last = i;
-        for (int32_t i = pointCount; i <= last; ++i)
-            aPointNumbers.Add(i);
+        aPointNumbers.AddRange(pointCount, last);
     } else {
         for (int32_t i = 0; i < n; ++i)
             if (fDeltas[i].Active())

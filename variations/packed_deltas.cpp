@@ -1,6 +1,8 @@
 #include "variations/packed_deltas.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <numeric>
 
 #include <QString>
 
@@ -23,6 +25,18 @@ void TPackedPointNumbers::AssignEx(const TPackedPointNumbers& aSource)
 {
     Assign(aSource);
     fUseAll = aSource.fUseAll;
+}
+
+void TPackedPointNumbers::AddRange(int32_t aFirst, int32_t aLast)
+{
+    if (aLast < aFirst)
+        return;
+    std::vector<int32_t>& values = Raw();
+    const size_t at = values.size();
+    values.resize(at + static_cast<size_t>(aLast - aFirst) + 1);
+    std::iota(values.begin() + static_cast<std::ptrdiff_t>(at), values.end(), aFirst);
+    // The list's notice marks it changed, whatever the number.
+    Notify(aLast, TCollectionNotification::cnAdded);
 }
 
 bool TPackedPointNumbers::MatchesEx(const TPackedPointNumbers& aOther) const

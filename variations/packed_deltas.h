@@ -39,8 +39,15 @@ public:
     void Encode(std::vector<uint8_t>& aBytes) const;
 
     // In ascending order. Equal numbers are alike, so an unstable sort gives what Sort
-    // does, without its buffer.
-    void SortNumbers() { std::sort(Raw().begin(), Raw().end()); }
+    // does, without its buffer; a list made in order (most are) is only looked over.
+    void SortNumbers()
+    {
+        if (!std::is_sorted(Raw().begin(), Raw().end()))
+            std::sort(Raw().begin(), Raw().end());
+    }
+    // Appends aFirst, aFirst + 1, ..., aLast (nothing when aLast < aFirst): a contour's
+    // points at once rather than one call and change notice each.
+    void AddRange(int32_t aFirst, int32_t aLast);
     // Room for aCount numbers, so that adding them one by one allocates once.
     void Reserve(int32_t aCount) { Raw().reserve(static_cast<size_t>(std::max(aCount, 0))); }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "glyf_outlines.h"
@@ -180,6 +182,9 @@ int32_t ThinAndInferBack(const TVarGlyphOutline& aOutline, const std::vector<TCo
     TPackedPointNumbers thinned;
     MakeHeader(aOutline, aDeltas)->BuildPointNumbers(thinned, true);
     const std::vector<int32_t> listed = PointList(thinned);
+    // Listed in ascending order, each point once, whichever point the walk round a
+    // contour began at.
+    EXPECT_TRUE(std::adjacent_find(listed.begin(), listed.end(), std::greater_equal<>()) == listed.end()) << aRound;
     Header back(&aOutline);
     back.Deltas().Init(aOutline.DeltaCount());
     for (int32_t i : listed)
