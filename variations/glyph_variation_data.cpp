@@ -291,9 +291,11 @@ void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* 
         xs[i] = RoundVariationValue(fDeltas[i].delta.X);
         ys[i] = RoundVariationValue(fDeltas[i].delta.Y);
     }
+    // Every candidate's deltas are some of these: checked once against 16 bits.
+    CheckPackedDeltas(xs, 2 * n);
     auto deltaDataSize = [&](const TPackedPointNumbers& aPoints) {
         if (aPoints.UseAll())
-            return PackedDeltasSize(xs, n) + PackedDeltasSize(ys, n);
+            return CheckedPackedDeltasSize(xs, n) + CheckedPackedDeltasSize(ys, n);
         const int32_t m = aPoints.Count();
         picked.resize(static_cast<size_t>(m));
         int32_t size = 0;
@@ -301,7 +303,7 @@ void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* 
             // The lists are this header's own, of its points.
             for (int32_t i = 0; i < m; ++i)
                 picked[static_cast<size_t>(i)] = values[aPoints[i]];
-            size += PackedDeltasSize(picked.data(), m);
+            size += CheckedPackedDeltasSize(picked.data(), m);
         }
         return size;
     };
@@ -314,8 +316,8 @@ void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* 
     auto listTotal = [&](const TPackedPointNumbers& aList, int32_t aDeltaSize) {
         return aList.Count() > TPackedPointNumbers::kMaxCount ? INT32_MAX / 4 : aDeltaSize + aList.CalcDataSize();
     };
-    // Every delta fits 16 bits now (measuring them raises otherwise): the whole numbers a
-    // reader sees are the rounded ones, for the search of the points it can infer.
+    // Every delta fits 16 bits (checked above): the whole numbers a reader sees are the
+    // rounded ones, for the search of the points it can infer.
     static thread_local std::vector<TCoordinatePoint> written;
     written.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)

@@ -212,19 +212,10 @@ TDeltaClass ClassOf(int32_t v)
     return i - aPos;
 }
 
-// Cuts the values into the runs of the packed form and hands each run to aRun(class,
-// position, length). Raises EWriteError for a value outside 16 bits.
+// Cuts the values, each within 16 bits, into the runs of the packed form and hands each
+// run to aRun(class, position, length).
 template <typename TRun> void ForEachPackedRun(const int32_t* v, int32_t n, TRun&& aRun)
 {
-    // Every value is looked at before the one that does not fit is looked for: a loop
-    // with no exit the compiler can take several values at a time.
-    uint32_t beyond = 0;
-    for (int32_t i = 0; i < n; ++i)
-        beyond |= static_cast<uint32_t>(v[i]) + 32768u;
-    if (beyond > 65535u)
-        for (int32_t i = 0; i < n; ++i)
-            if (static_cast<uint32_t>(v[i]) + 32768u > 65535u)
-                throw EWriteError(QStringLiteral("The delta %1 does not fit 16 bits").arg(v[i]));
     constexpr int32_t kJoinedMax = 63;
     int32_t pos = 0;
     // The run measured last beyond the one being joined, when it starts at pos: a run that
@@ -266,8 +257,29 @@ template <typename TRun> void ForEachPackedRun(const int32_t* v, int32_t n, TRun
 
 } // namespace
 
+namespace {
+
+// CheckPackedDeltas, made part of the writer's and the measure's loops.
+inline void CheckSixteenBits(const int32_t* v, int32_t n)
+{
+    // Every value is looked at before the one that does not fit is looked for: a loop
+    // with no exit the compiler can take several values at a time.
+    uint32_t beyond = 0;
+    for (int32_t i = 0; i < n; ++i)
+        beyond |= static_cast<uint32_t>(v[i]) + 32768u;
+    if (beyond > 65535u)
+        for (int32_t i = 0; i < n; ++i)
+            if (static_cast<uint32_t>(v[i]) + 32768u > 65535u)
+                throw EWriteError(QStringLiteral("The delta %1 does not fit 16 bits").arg(v[i]));
+}
+
+} // namespace
+
+void CheckPackedDeltas(const int32_t* v, int32_t n) { CheckSixteenBits(v, n); }
+
 void EncodePackedDeltas(const int32_t* v, int32_t n, std::vector<uint8_t>& aBytes)
 {
+    CheckSixteenBits(v, n);
     TByteWriter w(aBytes);
     ForEachPackedRun(v, n, [&](TDeltaClass cls, int32_t pos, int32_t len) {
         w.U8((len - 1) + (cls == TDeltaClass::Zero ? 0x80 : 0) + (cls == TDeltaClass::Word ? 0x40 : 0),
@@ -283,6 +295,12 @@ void EncodePackedDeltas(const int32_t* v, int32_t n, std::vector<uint8_t>& aByte
 }
 
 int32_t PackedDeltasSize(const int32_t* aValues, int32_t aCount)
+{
+    CheckSixteenBits(aValues, aCount);
+    return CheckedPackedDeltasSize(aValues, aCount);
+}
+
+int32_t CheckedPackedDeltasSize(const int32_t* aValues, int32_t aCount)
 {
     int32_t size = 0;
     ForEachPackedRun(aValues, aCount, [&](TDeltaClass cls, int32_t, int32_t len) {

@@ -72,8 +72,13 @@ public:
     void Load(TByteCursor& aCursor, int32_t aTotal);
 };
 
-// The packed form of a sequence of deltas, as SaveToStream writes it.
+// The packed form of a sequence of deltas, as SaveToStream writes it. Both raise
+// EWriteError for a value outside 16 bits, as CheckPackedDeltas does.
 void EncodePackedDeltas(const int32_t* aValues, int32_t aCount, std::vector<uint8_t>& aBytes);
 int32_t PackedDeltasSize(const int32_t* aValues, int32_t aCount);
+void CheckPackedDeltas(const int32_t* aValues, int32_t aCount);
+// PackedDeltasSize of values already checked: a list measured in several selections
+// (every point, the points a list names) is checked once.
+int32_t CheckedPackedDeltasSize(const int32_t* aValues, int32_t aCount);
 
 } // namespace vellumite
