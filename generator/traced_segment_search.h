@@ -664,6 +664,26 @@ public:
         return !fSeen.Insert(std::bit_cast<uint64_t>(C.X + 0.0), std::bit_cast<uint64_t>(C.Y + 0.0));
     }
 
+    // Whether the clamp box has no height, or no width: every control then lies on one
+    // line along the box (or is one point), and controls differ only along it.
+    bool Level() const { return fLow == fHigh; }
+    bool Thin() const { return fLow == fHigh || fLeft == fRight; }
+
+    // Repeats for a thin box, where the candidate is the search's first control or a
+    // round's probe that moves along the box's length: such a probe's control is half a
+    // step along it off every control before it, so it is a new one unless clamped onto
+    // an end of the box, and only whether each end was measured needs to be kept.
+    bool RepeatsAlong(const TCoordinatePoint& aCandidate) {
+        const TCoordinatePoint C = Clamp(aCandidate);
+        const bool level = Level();
+        const double along = level ? C.X : C.Y;
+        if (along > (level ? fLeft : fLow) && along < (level ? fRight : fHigh)) return false;
+        const unsigned end = along == (level ? fLeft : fLow) ? 1 : 2;
+        const bool seen = (fEndsSeen & end) != 0;
+        fEndsSeen |= end;
+        return seen;
+    }
+
     // The controls the search can reach by moving aCentre by at most aMove in x and in
     // y, clamped: a box inside the clamp box.
     TControlBox Reachable(const TCoordinatePoint& aCentre, double aMove) const {
@@ -1031,6 +1051,7 @@ private:
     double* LowerRow(int aProbe) { return fLower.data() + size_t(aProbe) * fPadded; }
     // The clamped controls measured so far.
     TSeenControls fSeen;
+    unsigned fEndsSeen = 0;  // in a thin box, bit 1: its low end was measured, bit 2: its high end
     // Room for the sampled points of one curve, kept for the thread's lifetime (one
     // evaluator at a time measures on a thread).
     double* fCurveX = CurveBuffer();
@@ -1205,7 +1226,9 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
     const double firstStep = (span + 1) / 2.0;
     if (aOnlyIfAcceptable && evaluator.ChordSidesRuleOut(evaluator.Reachable(best, 2 * firstStep), sides, deviationLimit))
         return unacceptable;
-    evaluator.Repeats(best);
+    const bool thin = evaluator.Thin();
+    if (thin) evaluator.RepeatsAlong(best);
+    else evaluator.Repeats(best);
     TTracedSegmentFit bestFit = evaluator.Evaluate(best);
 
     // The rounds still to come move the best by less than aMove in x and in y, so the
@@ -1256,7 +1279,16 @@ TTracedSegmentFit FitSegment(const TTracedContour& P, int32_t aStart, int32_t aE
                                       around(4), around(5), around(6), around(7)};
         // A round whose probes all lie strictly inside the clamp box repeats none.
         int count = 8;
-        if (!evaluator.StrictlyInside({best.X - h, best.Y - h}) || !evaluator.StrictlyInside({best.X + h, best.Y + h})) {
+        if (thin) {
+            // The probes that move alike along a thin box clamp onto one control, the
+            // first of them in the round's order (probe 0, and 3 or 4 the other way);
+            // those that do not move along it clamp onto the best's own.
+            const int back = evaluator.Level() ? 3 : 4;
+            count = 0;
+            if (!evaluator.RepeatsAlong(probes[0])) probes[count++] = probes[0];
+            if (!evaluator.RepeatsAlong(probes[back])) probes[count++] = probes[back];
+        } else if (!evaluator.StrictlyInside({best.X - h, best.Y - h}) ||
+                   !evaluator.StrictlyInside({best.X + h, best.Y + h})) {
             count = 0;
             for (const TCoordinatePoint& probe : probes)
                 if (!evaluator.Repeats(probe)) probes[count++] = probe;

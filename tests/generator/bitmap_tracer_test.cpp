@@ -931,6 +931,67 @@ TEST(TracedCurveFitting, EqualErrorsInARoundGoToTheFirstProbe) {
     }
 }
 
+// Segments whose ends share a row, a column or a corner: every control of such a
+// segment lies on one line (or is one point), and the search measures only the
+// probes of a round that move along it, each end of the line once, yet fits as the
+// plain search does. The outlines are arches of unit steps from (0, 0) up, along and
+// down to (width, 0), closed along the row below; for ends at one corner, the arch
+// and its mirror image to the left, both from (0, 0).
+TEST(TracedCurveFitting, SegmentsWithEndsInARowColumnOrCornerEqualThePlainSearch) {
+    // The arch's corners, aRise rows a column up and down, then the row back.
+    auto arch = [](int aWidth, int aHeight, int aRise) {
+        std::vector<std::pair<int, int>> points{{0, 0}};
+        int x = 0, y = 0;
+        auto step = [&](int dx, int dy) {
+            x += dx;
+            y += dy;
+            points.emplace_back(x, y);
+        };
+        const int columns = (aHeight + aRise - 1) / aRise;
+        for (int c = 0; c < columns; ++c) {
+            for (int r = 0; r < aRise && -y < aHeight; ++r) step(0, -1);
+            step(1, 0);
+        }
+        while (x < aWidth - columns) step(1, 0);
+        for (int c = 0; c < columns; ++c) {
+            step(1, 0);
+            for (int r = 0; r < aRise && y < 0; ++r) step(0, 1);
+        }
+        for (step(0, 1); x > 0;) step(-1, 0);
+        return points;
+    };
+    struct TCase {
+        int Width, Height, Rise;
+    };
+    for (const TTracedSearchCode searchCode : SearchCodes()) {
+        const TSearchCode code(searchCode);
+        TFitCounts counts;
+        for (const TCase& c : {TCase{12, 4, 1}, TCase{30, 9, 2}, TCase{9, 7, 3}}) {
+            const std::vector<std::pair<int, int>> single = arch(c.Width, c.Height, c.Rise);
+            std::vector<std::pair<int, int>> twice = single;
+            for (const auto& [x, y] : single) twice.emplace_back(-x, y);
+            // The far end of the arch, in its row; the second visit of (0, 0).
+            const int farEnd = int(std::find(single.begin(), single.end(), std::pair{c.Width, 0}) - single.begin());
+            const int sameCorner = int(single.size());
+            for (const bool upright : {false, true}) {
+                using TSegment = std::pair<const std::vector<std::pair<int, int>>*, int>;
+                for (const auto& [outline, end] : {TSegment{&single, farEnd}, TSegment{&twice, sameCorner}}) {
+                    TTracedContour P;
+                    for (const auto& [x, y] : *outline) P.push_back({{double(upright ? y : x), double(upright ? x : y)}});
+                    for (const int smooth : {0, 2}) {
+                        ExpectFitEqualsThePlainSearch(P, 0, end, smooth,
+                                                      std::to_string(c.Width) + "x" + std::to_string(c.Height) + " " +
+                                                          CodeName(searchCode),
+                                                      counts);
+                        if (HasFatalFailure()) return;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(counts.Compared, 24);
+    }
+}
+
 // Ends that nearly coincide, off the pixel grid: the line through them is taken as
 // upright when it is less than 1e-8 off upright, so the farthest point is the one
 // farthest sideways, not the one farthest across the slightly tilted line. A point
