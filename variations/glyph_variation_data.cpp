@@ -206,25 +206,21 @@ bool TTupleVariationHeader::Apply(TVarGlyphInstance& aInstance, const TVarTuple&
     const int32_t n = fDeltas.Count();
     if (n < 4)
         return true;
-    int32_t k = 0;
-    for (TCoordinatePoint& p : aInstance.Points) {
-        if (k >= n - 4)
-            break;
-        const TVarDelta& d = fDeltas[k++];
-        if (d.available) {
-            p.X += s * d.delta.X;
-            p.Y += s * d.delta.Y;
-        }
-    }
-    for (TCoordinatePoint& offset : aInstance.ComponentOffsets) {
-        if (k >= n - 4)
-            break;
-        const TVarDelta& d = fDeltas[k++];
-        if (d.available) {
-            offset.X += s * d.delta.X;
-            offset.Y += s * d.delta.Y;
-        }
-    }
+    // The deltas before the four phantom points move the points, then the components'
+    // offsets, as far as they go: read in place.
+    const TVarDelta* deltas = fDeltas.Data();
+    const size_t moving = static_cast<size_t>(n - 4);
+    const size_t points = std::min(aInstance.Points.size(), moving);
+    const size_t offsets = std::min(aInstance.ComponentOffsets.size(), moving - points);
+    auto move = [&](TCoordinatePoint* aAt, const TVarDelta* aDeltas, size_t aCount) {
+        for (size_t k = 0; k < aCount; ++k)
+            if (aDeltas[k].available) {
+                aAt[k].X += s * aDeltas[k].delta.X;
+                aAt[k].Y += s * aDeltas[k].delta.Y;
+            }
+    };
+    move(aInstance.Points.data(), deltas, points);
+    move(aInstance.ComponentOffsets.data(), deltas + points, offsets);
     const size_t transforms = std::min(fTransform.size(), aInstance.ComponentTransforms.size());
     for (size_t c = 0; c < transforms; ++c) {
         TVarComponentTransform& t = aInstance.ComponentTransforms[c];
@@ -287,9 +283,10 @@ void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* 
     fWritten.resize(2 * static_cast<size_t>(n));
     int32_t* xs = fWritten.data();
     int32_t* ys = xs + n;
+    const TVarDelta* deltas = fDeltas.Data();
     for (int32_t i = 0; i < n; ++i) {
-        xs[i] = RoundVariationValue(fDeltas[i].delta.X);
-        ys[i] = RoundVariationValue(fDeltas[i].delta.Y);
+        xs[i] = RoundVariationValue(deltas[i].delta.X);
+        ys[i] = RoundVariationValue(deltas[i].delta.Y);
     }
     // Every candidate's deltas are some of these: checked once against 16 bits.
     CheckPackedDeltas(xs, 2 * n);

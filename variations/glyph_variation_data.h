@@ -130,6 +130,8 @@ public:
     bool Same(const TDeltaList& aOther) const;
     auto begin() const { return fItems.begin(); }
     auto end() const { return fItems.end(); }
+    // The Count() deltas in place, for loops that keep within them.
+    const TVarDelta* Data() const { return fItems.data(); }
 
 private:
     std::vector<TVarDelta> fItems;
