@@ -184,13 +184,18 @@ void TTupleVariationHeader::LoadVariationData(TByteCursor& c, const TPackedPoint
     fDeltas.Init(n);
     const bool all = points->UseAll();
     const int32_t m = all ? n : points->Count();
-    TPackedDeltas deltas;
+    // The thread's, its room kept from header to header.
+    static thread_local TPackedDeltas deltas;
+    deltas.Reset();
     deltas.Load(c, m);
+    // The x values, then the y values: 2 x m of them. Point numbers ascend from 0.
+    const int32_t* values = m > 0 ? &deltas.Items(0) : nullptr;
+    TVarDelta* to = fDeltas.Data();
     for (int32_t i = 0; i < m; ++i) {
         const int32_t p = all ? i : points->Items(i);
-        if (p >= n)
+        if (p < 0 || p >= n)
             throw EReadError(QStringLiteral("Point number %1 lies beyond the glyph's %2 points").arg(p).arg(n));
-        fDeltas[p].ProcessDelta(deltas[i], deltas[m + i]);
+        to[p].ProcessDelta(values[i], values[m + i]);
     }
     if (!all)
         InferUntouchedDeltas();

@@ -132,6 +132,7 @@ public:
     auto end() const { return fItems.end(); }
     // The Count() deltas in place, for loops that keep within them.
     const TVarDelta* Data() const { return fItems.data(); }
+    TVarDelta* Data() { return fItems.data(); }
 
 private:
     std::vector<TVarDelta> fItems;

@@ -70,6 +70,8 @@ public:
     // beyond is cut there. EReadError when the stream ends first.
     void LoadFromStream(TStream& aStream, int32_t aTotal);
     void Load(TByteCursor& aCursor, int32_t aTotal);
+    // Empty, keeping its room for the next Load.
+    void Reset() { Raw().clear(); }
 };
 
 // The packed form of a sequence of deltas, as SaveToStream writes it. Both raise
