@@ -830,8 +830,6 @@ void TMainFormVellumite::FormDestroy() {
     }
     try {
         fSamples.reset();
-        // The preview lets go of its page (and waits for a page it may be drawing) first.
-        ResetPreviewDocument();
         TheFontTemplates.reset();
         ActiveFontTemplate = nullptr;
         fFontContainer.reset();

@@ -15,20 +15,6 @@ namespace {
 constexpr int kMargin = 12;
 constexpr int kShadow = 4;
 
-// Whether the two draw the same page.
-bool SamePage(const TTemplatePageSource& a, const TTemplatePageSource& b) {
-    const TTemplatePageSettings &x = a.Settings, &y = b.Settings;
-    return a.Template == b.Template && a.Logo.Bitmap == b.Logo.Bitmap && a.Logo.Width == b.Logo.Width &&
-           a.Logo.Height == b.Logo.Height && x.TemplatePrintMarginTop == y.TemplatePrintMarginTop &&
-           x.TemplatePrintMarginBottom == y.TemplatePrintMarginBottom &&
-           x.TemplatePrintMarginLeft == y.TemplatePrintMarginLeft &&
-           x.TemplatePrintMarginRight == y.TemplatePrintMarginRight && x.TemplateTitle == y.TemplateTitle &&
-           x.TemplateSubtitle == y.TemplateSubtitle && x.TemplateHeaderFont == y.TemplateHeaderFont &&
-           x.TemplateCaptionFormat == y.TemplateCaptionFormat &&
-           x.TemplateGuideLineInclude == y.TemplateGuideLineInclude &&
-           x.TemplateGuideLineColor == y.TemplateGuideLineColor;
-}
-
 } // namespace
 
 int32_t ZoomFromText(const QString& text, int32_t current) {
@@ -48,16 +34,7 @@ TTemplatePreview::TTemplatePreview(QWidget* parent) : QAbstractScrollArea(parent
     verticalScrollBar()->setSingleStep(20);
 }
 
-TTemplatePreview::~TTemplatePreview() { DropPageAhead(); }
-
-void TTemplatePreview::DropPageAhead() {
-    if (fPageAhead && fPageAhead->Picture.valid()) fPageAhead->Picture.wait();
-    fPageAhead.reset();
-}
-
 void TTemplatePreview::SetPage(const TTemplatePageSource& source, int32_t p, int32_t n) {
-    // The page drawn ahead stays while it is the same page.
-    if (!SamePage(source, fSource) || p != fPage || n != fPageCount) DropPageAhead();
     fSource = source;
     fPage = p;
     fPageCount = n;
@@ -65,14 +42,12 @@ void TTemplatePreview::SetPage(const TTemplatePageSource& source, int32_t p, int
 }
 
 void TTemplatePreview::SetPageImage(const QImage& image) {
-    DropPageAhead();
     fPageImage = image;
     viewport()->update();
 }
 
 void TTemplatePreview::SetPaperSize(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0 || (width == fPaperWidth && height == fPaperHeight)) return;
-    DropPageAhead();
     fPaperWidth = width;
     fPaperHeight = height;
     FitZoom();
@@ -148,48 +123,7 @@ void TTemplatePreview::UpdateScrollBars() {
     verticalScrollBar()->setPageStep(view.height());
 }
 
-TTemplatePageDevice TTemplatePreview::ScreenDevice() const {
-    TTemplatePageDevice device;
-    device.PaperWidth = fPaperWidth;
-    device.PaperHeight = fPaperHeight;
-    device.DotsPerInch = ScreenDpi() * fZoom / 100.0;
-    return device;
-}
-
-void TTemplatePreview::showEvent(QShowEvent* event) {
-    QAbstractScrollArea::showEvent(event);
-    if (fPainted || fPageAhead || !fSource.Template || !fPageImage.isNull()) return;
-    // The window's layout has given the preview its size by now.
-    const QRect page = PageRect();
-    const QRect shown = page.intersected(viewport()->rect());
-    if (shown.isEmpty()) return;
-    const TTemplatePageDevice device = ScreenDevice();
-    fPageAhead.emplace();
-    fPageAhead->Page = page;
-    fPageAhead->Shown = shown;
-    fPageAhead->DotsPerInch = device.DotsPerInch;
-    fPageAhead->Picture = std::async(std::launch::async, [source = fSource, device, page, shown, p = fPage,
-                                                          n = fPageCount] {
-        // What is in view of the page, drawn as the paint draws it, on white paper in the
-        // screen's pixel format; it is opaque, so the paint copies it as it is.
-        QImage picture(shown.size(), QImage::Format_RGB32);
-        picture.fill(Qt::white);
-        QPainter painter(&picture);
-        // Clipped, as the paint is: thin lines are blended by another way without a clip.
-        painter.setClipRect(picture.rect());
-        painter.translate(page.topLeft() - shown.topLeft());
-        {
-            TCanvas canvas(painter);
-            canvas.SetScale(double(page.width()) / device.PaperWidth);
-            DrawTemplatePage(canvas, device, source, p, n, pkTemplatePage);
-        }
-        painter.end();
-        return picture;
-    });
-}
-
 void TTemplatePreview::paintEvent(QPaintEvent* event) {
-    fPainted = true;
     QPainter painter(viewport());
     painter.setClipRegion(event->region());
     const QRect page = PageRect();
@@ -205,20 +139,11 @@ void TTemplatePreview::paintEvent(QPaintEvent* event) {
     }
     if (!fSource.Template) return;
     painter.setClipRect(page, Qt::IntersectClip);
-    if (fPageAhead) {
-        // The scroll bars may have taken some of the view since.
-        const QRect shown = page.intersected(viewport()->rect()), drawn = fPageAhead->Shown;
-        const bool fits = fPageAhead->Page == page && drawn.contains(shown) &&
-                          fPageAhead->DotsPerInch == ScreenDevice().DotsPerInch;
-        const QImage picture = fPageAhead->Picture.get();
-        fPageAhead.reset();
-        if (fits) {
-            painter.drawImage(shown.topLeft(), picture, shown.translated(-drawn.topLeft()));
-            return;
-        }
-    }
     painter.translate(page.topLeft());
-    const TTemplatePageDevice device = ScreenDevice();
+    TTemplatePageDevice device;
+    device.PaperWidth = fPaperWidth;
+    device.PaperHeight = fPaperHeight;
+    device.DotsPerInch = ScreenDpi() * fZoom / 100.0;
     TCanvas canvas(painter);
     canvas.SetScale(double(page.width()) / fPaperWidth);
     DrawTemplatePage(canvas, device, fSource, fPage, fPageCount, pkTemplatePage);

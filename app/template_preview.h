@@ -7,8 +7,6 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <cstdint>
-#include <future>
-#include <optional>
 
 #include "app/template_drawing.h"
 
@@ -33,7 +31,6 @@ public:
     static constexpr int32_t ZoomStep = 25;
 
     explicit TTemplatePreview(QWidget* parent = nullptr);
-    ~TTemplatePreview() override;
 
     // What the page shows: page p of n of the source's template (none: blank paper).
     // The template must stay alive while it is shown.
@@ -71,7 +68,6 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -83,21 +79,6 @@ private:
     bool ApplyZoom(int32_t percent);
     bool FitZoom();
     void UpdateScrollBars();
-    // The device that draws the page at the current zoom.
-    TTemplatePageDevice ScreenDevice() const;
-    // Waits for the page drawn ahead, if any, and forgets it.
-    void DropPageAhead();
-
-    // The first frame's page (what is in view), drawn on another thread from the moment
-    // the preview is first shown, while the main thread lays out and paints the rest of
-    // the window; its paint takes the picture when the page is still in that place.
-    struct TPageAhead {
-        QRect Page, Shown;
-        double DotsPerInch = 0;
-        std::future<QImage> Picture;
-    };
-    std::optional<TPageAhead> fPageAhead;
-    bool fPainted = false;
 
     TTemplatePageSource fSource;
     QImage fPageImage;

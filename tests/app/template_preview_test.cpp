@@ -3,13 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QPixmap>
-#include <QScreen>
 #include <QScrollBar>
-#include <functional>
 
 #include "app/template_preview.h"
 #include "generator/font_template.h"
@@ -148,47 +144,6 @@ TEST_F(TemplatePreviewTest, ShowsThePageThatIsSavedAndPrinted) {
         }
     EXPECT_GT(dark, 2000);
     EXPECT_LT(differing, visible.width() * visible.height() / 1000);
-}
-
-// The first frame's page is drawn on another thread from the moment the preview shows:
-// the window's pixels are those that the paint draws itself, also when the page or the
-// zoom changes before the first paint.
-class TemplatePreviewFirstFrame : public WidgetTest {};
-
-TEST_F(TemplatePreviewFirstFrame, ThePageDrawnAheadIsThePageThePaintDraws) {
-    TFontTemplates list;
-    list.AddBuiltInTemplates();
-    TTemplatePageSource source;
-    source.Template = list.GetItem(0);
-    source.Logo = BuiltInLogo().Picture();
-    const std::pair<const char*, std::function<void(TTemplatePreview&)>> cases[] = {
-        {"unchanged", [](TTemplatePreview&) {}},
-        {"the same page set again", [&](TTemplatePreview& p) { p.SetPage(source, 1, 2); }},
-        {"another page", [&](TTemplatePreview& p) { p.SetPage(source, 2, 2); }},
-        {"another zoom", [](TTemplatePreview& p) { p.SetZoom(150); }},
-        {"scrolled", [](TTemplatePreview& p) { p.verticalScrollBar()->setValue(37); }},
-    };
-    for (const auto& [name, change] : cases) {
-        TTemplatePreview preview;
-        preview.SetPage(source, 1, 2);
-        preview.resize(700, 500);
-        preview.show();
-        change(preview);
-        // The backing store as the screen shows it, after the pending paints.
-        const auto frame = [&] {
-            QCoreApplication::processEvents();
-            return QGuiApplication::primaryScreen()->grabWindow(preview.winId()).toImage();
-        };
-        const QImage first = frame();
-        preview.viewport()->repaint();
-        const QImage drawn = frame();
-        ASSERT_FALSE(first.isNull()) << name;
-        EXPECT_TRUE(first == drawn) << name;
-        int dark = 0;
-        for (int y = 0; y < drawn.height(); y += 2)
-            for (int x = 0; x < drawn.width(); x += 2) dark += qGray(drawn.pixel(x, y)) < 128;
-        EXPECT_GT(dark, 500) << name;
-    }
 }
 
 } // namespace
