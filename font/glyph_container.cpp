@@ -47,11 +47,33 @@ TGlyphContainer::~TGlyphContainer()
     fColorGlyphs.reset();
 }
 
+const QString& TGlyphContainer::NoText()
+{
+    static const QString empty;
+    return empty;
+}
+
+TGlyphContainer::TTexts& TGlyphContainer::Texts()
+{
+    if (!fTexts) fTexts = std::make_unique<TTexts>();
+    return *fTexts;
+}
+
+void TGlyphContainer::SetGlyphNote(const QString& Value)
+{
+    if (fTexts || !Value.isEmpty()) Texts().GlyphNote = Value;
+}
+
+void TGlyphContainer::SetSortName(const QString& Value)
+{
+    if (fTexts || !Value.isEmpty()) Texts().SortName = Value;
+}
+
 void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource)
 {
     fLastChange = aSource.fLastChange;
     SetName(aSource.fName);
-    fGlyphNote = aSource.fGlyphNote;
+    SetGlyphNote(aSource.GlyphNote());
     if (aSource.fTagObject || fTagObject) TagObject().Assign(aSource.Tag());
     SetOTType(aSource.fOTType);
     SetLigaCompCount(aSource.fLigaCompCount);

@@ -108,8 +108,8 @@ public:
 
     TDateTime LastChange() const { return fLastChange; }
     void SetLastChange(TDateTime Value) { fLastChange = Value; }
-    const QString& GlyphNote() const { return fGlyphNote; }
-    void SetGlyphNote(const QString& Value) { fGlyphNote = Value; }
+    const QString& GlyphNote() const { return fTexts ? fTexts->GlyphNote : NoText(); }
+    void SetGlyphNote(const QString& Value);
     int32_t GlyphReorderIndex() const { return fGlyphReorderIndex; }
     void SetGlyphReorderIndex(int32_t Value) { fGlyphReorderIndex = Value; }
     TGlyphOpenTypeType OTTypeCalc() const { return fOTTypeCalc; }
@@ -135,8 +135,8 @@ public:
     // The code points the font maps to the glyph, as the font keeps them.
     TCodePointList& CodePointList() const { return fCodepoints; }
     std::vector<int32_t> CodePoints() const override;
-    const QString& SortName() const { return fSortName; }
-    void SetSortName(const QString& Value) { fSortName = Value; }
+    const QString& SortName() const { return fTexts ? fTexts->SortName : NoText(); }
+    void SetSortName(const QString& Value);
     int32_t FallbackCodePoint() const { return fFallbackCodePoint; }
     int32_t ReferenceCount() const { return fReferenceCounter; }
     bool NameChanged() const { return fNameChanged; }
@@ -288,6 +288,14 @@ private:
     TGlyphContainer* GlyphNamed(const QString& aName) const;
     // Empties the colour layers; a glyph without them reports the change all the same.
     void ClearColorLayers();
+    // What the note and the sort name answer while the glyph holds neither.
+    static const QString& NoText();
+    // The note and the sort name, made when either is first given a text.
+    struct TTexts {
+        QString SortName;
+        QString GlyphNote;
+    };
+    TTexts& Texts();
 
     std::unique_ptr<TAnchorSelection> fAnchorSelection;
     mutable std::unique_ptr<TColorGlyphs> fColorGlyphs;
@@ -295,7 +303,8 @@ private:
     // Changed only through the font, which keeps it in step with its code point map.
     mutable TCodePointList fCodepoints;
     QString fName;
-    QString fSortName;
+    // The sort name and the note: few glyphs have either, so both are held apart.
+    std::unique_ptr<TTexts> fTexts;
     TGlyphContainerStates fStates;
     int32_t fGlyphIndex = -1;
     int32_t fGlyphReorderIndex = 0;
@@ -312,7 +321,6 @@ private:
     TGlyphExportOptions fExportOptions;
     TTag fScriptEnum;
     bool fAutoAttach = false;
-    QString fGlyphNote;
     TDateTime fLastChange = 0;
     int32_t fFallbackCodePoint = -1;
     bool fNameChanged = false;

@@ -230,7 +230,7 @@ void TGlyphContainer::SaveGlyphToStreamZX14(TStream& aStream) const
     h.WriteInteger(0);
     h.WriteInt64(DateTimeToLongDateTime(fLastChange));
     h.WriteUTF16BEString(fName);
-    h.WriteUTF16BEString(fGlyphNote);
+    h.WriteUTF16BEString(GlyphNote());
     Tag().SaveToStream(aStream);
     h.WriteWord(fOTType);
     h.WriteWord(static_cast<uint16_t>(fLigaCompCount));
@@ -260,7 +260,7 @@ void TGlyphContainer::LoadGlyphFromStreamZX14(TStream& aStream, int32_t aVersion
 
     fName = ReadBEString(aStream, w);
     fNameChanged = true;
-    fGlyphNote = ReadBEString(aStream, w);
+    SetGlyphNote(ReadBEString(aStream, w));
     w.CheckCount(aStream, 1, 6);
     TTagObject::LoadFromStream(aStream, fTagObject.get(), [this]() -> TTagObject& { return TagObject(); });
     w.CheckCount(aStream, 1, 7);
@@ -298,7 +298,7 @@ void TGlyphContainer::SaveGlyphDataToStream(TStream& aStream) const
     offsets[0] = aStream.Position() - start;
     h.WriteString(fName);
     offsets[1] = aStream.Position() - start;
-    h.WriteString(fGlyphNote);
+    h.WriteString(GlyphNote());
     Tag().SaveToStream(aStream);
     h.WriteWord(fExportOptions.Raw());
     offsets[2] = aStream.Position() - start;
@@ -341,7 +341,7 @@ void TGlyphContainer::LoadGlyphDataFromStream(TStream& aStream, TGlyphPropertyFl
     }
     if (aGlyphPropertyFlags.Contains(gpNoteTagExport)) {
         const TRecordWindow s = seek(note);
-        fGlyphNote = ReadLEString(aStream, s);
+        SetGlyphNote(ReadLEString(aStream, s));
         s.CheckCount(aStream, 1, 6);
         TTagSettings* tags = fFontContainer ? fFontContainer->TagSettings() : nullptr;
         TTagObject incoming(tags);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fontdata/stream_helper.h"
+#include "glyph/layer_owner.h"
 #include "platform/numeric.h"
 #include "platform/read_error.h"
 
@@ -29,11 +30,11 @@ TOutlineMetrics::TOutlineMetrics(TCustomMetricsLayer* aParent) : fParent(aParent
     fExpressionValid.fill(true);
 }
 
-TOutlineMetrics::~TOutlineMetrics() { fOnChange = nullptr; }
+TOutlineMetrics::~TOutlineMetrics() { fListener = nullptr; }
 
 void TOutlineMetrics::Changed()
 {
-    if (fOnChange) fOnChange(this);
+    if (fListener) fListener->MetricsChanged(this);
 }
 
 void TOutlineMetrics::Assign(const TOutlineMetrics& aSource)

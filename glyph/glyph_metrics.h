@@ -24,6 +24,8 @@
 
 namespace vellumite {
 
+class TCustomGlyphLayer;
+
 class TOutlineMetrics : public TObjectEx {
 public:
     static constexpr int32_t MetricCount = 6;
@@ -37,8 +39,10 @@ public:
     TCustomMetricsLayer* Parent() const { return fParent; }
 
     // --- notification ---
-    const std::function<void(TOutlineMetrics*)>& OnChange() const { return fOnChange; }
-    void SetOnChange(std::function<void(TOutlineMetrics*)> aOnChange) { fOnChange = std::move(aOnChange); }
+    // The layer told of every change (its MetricsChanged, with the metrics as sender);
+    // nullptr: none is.
+    TCustomGlyphLayer* Listener() const { return fListener; }
+    void SetListener(TCustomGlyphLayer* aListener) { fListener = aListener; }
     void Changed();
 
     // Copies the four numbers, the targets and the expressions; no notification.
@@ -204,7 +208,7 @@ private:
     TDoubleRect RevSlantedBox() const { return fParent ? fParent->BoundingBoxRevSlanted() : TDoubleRect{}; }
 
     TCustomMetricsLayer* fParent;  // the owning layer, not owned
-    std::function<void(TOutlineMetrics*)> fOnChange;
+    TCustomGlyphLayer* fListener = nullptr;  // not owned
     double fHorizontalOffset = 0;
     double fAdvanceWidth = 0;
     double fVerticalOffset = 0;

@@ -134,16 +134,12 @@ constexpr int64_t kOldMemberSize = 62;
 
 TOutlineBase::TOutlineBase(TCustomGlyphLayer* aParent)
     : fParent(aParent), fElements(this) {
-    WireElements(fElements);
+    fElements.SetListener(this);
 }
 
 TOutlineBase::~TOutlineBase() {
-    OnChange = nullptr;
-    fElements.OnChange = nullptr;
-}
-
-void TOutlineBase::WireElements(TOutlineElements& aElements) {
-    aElements.OnChange = [this](TOutlineElements* aSender) { ElementsChanged(aSender); };
+    fListener = nullptr;
+    fElements.SetListener(nullptr);
 }
 
 void TOutlineBase::ElementsChanged(TOutlineElements*) { Changed(); }
@@ -155,7 +151,7 @@ TCustomFontContainer* TOutlineBase::OwningFont() const { return fParent ? fParen
 void TOutlineBase::Changed() {
     fBoundingBoxesOutdated = true;
     fShapeBoxesOutdated = true;
-    if (OnChange) OnChange(this);
+    if (fListener) fListener->OutlineChanged(this);
 }
 
 void TOutlineBase::Clear() {

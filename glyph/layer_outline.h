@@ -34,8 +34,10 @@ public:
     TOutlineBase(const TOutlineBase&) = delete;
     TOutlineBase& operator=(const TOutlineBase&) = delete;
 
-    // Fired by Changed with the outline as sender.
-    std::function<void(TObjectEx*)> OnChange;
+    // The layer told of every change (its OutlineChanged, with the outline as sender);
+    // nullptr: none is.
+    TCustomGlyphLayer* Listener() const { return fListener; }
+    void SetListener(TCustomGlyphLayer* aListener) { fListener = aListener; }
 
     // --- the objects around it ---
     TCustomGlyphLayer* Parent() const { return fParent; }
@@ -50,7 +52,7 @@ public:
     void SetInstructionStream(const QByteArray& aBytes) { fInstructionStream = aBytes; }
     THasOverlap HasOverlap2() const { return fHasOverlap2; }
 
-    // Marks the boxes outdated, then fires OnChange.
+    // Marks the boxes outdated, then tells the listener.
     virtual void Changed();
     // Empties the instruction bytes and the element list.
     void Clear();
@@ -278,8 +280,7 @@ public:
     void WOFF2ForceBoundingBox(int32_t axMin, int32_t ayMin, int32_t axMax, int32_t ayMax);
 
 private:
-    void ElementsChanged(TOutlineElements*);
-    void WireElements(TOutlineElements& aElements);
+    void ElementsChanged(TOutlineElements* aSender) override;
     // aOutdated and the boxes may be measured now (the glyph is not loading).
     bool BoundingBoxesRefreshDue(bool aOutdated) const;
     // The point box; the ink, on-curve and reverse-slanted boxes.
@@ -295,6 +296,7 @@ private:
     void LoadTypedComposite(TStream& aStream);
 
     TCustomGlyphLayer* fParent;
+    TCustomGlyphLayer* fListener = nullptr;  // not owned
     QByteArray fInstructionStream;
     // Held in place: every outline has its list.
     mutable TOutlineElements fElements;

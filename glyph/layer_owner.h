@@ -32,7 +32,8 @@ public:
     virtual double ItalicAngle() const { return 0; }
     // Transforms the glyph's anchors at the layer's location by aMatrix.
     virtual void TransformAnchors(const TCM& aMatrix) { (void)aMatrix; }
-    // The handlers the outline data wires the outline's and the metrics' change events to.
+    // What the layer hears of its outline's and its metrics' changes: the outline data
+    // makes the layer their listener.
     virtual void OutlineChanged(TObjectEx* aSender) { (void)aSender; }
     virtual void MetricsChanged(TObjectEx* aSender) { (void)aSender; }
 };

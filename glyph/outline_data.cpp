@@ -6,18 +6,18 @@ TOutlineData::TOutlineData(TCustomGlyphLayer* aOwner, TCustomMetricsLayer* aMetr
     : fOwner(aOwner), fOutline(std::make_unique<TOutlineBase>(aOwner)) {
     if (aMetricsOwner) fMetrics.emplace(aMetricsOwner);
     if (!fOwner) return;
-    fOutline->OnChange = [this](TObjectEx* aSender) { fOwner->OutlineChanged(aSender); };
-    if (fMetrics) fMetrics->SetOnChange([this](TOutlineMetrics* aSender) { fOwner->MetricsChanged(aSender); });
+    fOutline->SetListener(fOwner);
+    if (fMetrics) fMetrics->SetListener(fOwner);
 }
 
 TOutlineData::~TOutlineData() {
-    if (fOutline) fOutline->OnChange = nullptr;
-    if (fMetrics) fMetrics->SetOnChange(nullptr);
+    if (fOutline) fOutline->SetListener(nullptr);
+    if (fMetrics) fMetrics->SetListener(nullptr);
 }
 
 void TOutlineData::FreeOutline() {
     if (!fOutline) return;
-    fOutline->OnChange = nullptr;
+    fOutline->SetListener(nullptr);
     fOutline.reset();
 }
 

@@ -56,7 +56,7 @@ TCustomFontContainer* TOutlineElements::OwningFont() const { return fParent ? fP
 
 void TOutlineElements::NotifyChange() {
     fListsValid = false;
-    if (OnChange) OnChange(this);
+    if (fListener) fListener->ElementsChanged(this);
 }
 
 void TOutlineElements::UpdateLists() {

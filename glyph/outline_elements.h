@@ -239,7 +239,10 @@ public:
     TOutlineElements(const TOutlineElements&) = delete;
     TOutlineElements& operator=(const TOutlineElements&) = delete;
 
-    std::function<void(TOutlineElements*)> OnChange;
+    // The outline told of every change (its ElementsChanged); nullptr: none is. One
+    // pointer, not a function object: every outline of a document holds a list.
+    TCustomOutline* Listener() const { return fListener; }
+    void SetListener(TCustomOutline* aListener) { fListener = aListener; }
 
     TCustomOutline* Parent() const { return fParent; }
     int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
@@ -452,6 +455,7 @@ private:
     TOutlineContours fOutlineContours{false};
     TOutlineComponents fOutlineComponents;
     TCustomOutline* fParent;  // the owner, not owned; may be nullptr for a free list
+    TCustomOutline* fListener = nullptr;  // not owned
     TSmallOwnerList<TOutlineElement> fItems;
 };
 

@@ -180,6 +180,8 @@ public:
     virtual TCustomGlyphContainer* OwningGlyph() const = 0;
     // The font of that glyph; nullptr outside any font.
     virtual TCustomFontContainer* OwningFont() const = 0;
+    // Told of every change of an element list that reports to this outline (its own).
+    virtual void ElementsChanged(TOutlineElements* aSender) { (void)aSender; }
 };
 
 } // namespace vellumite

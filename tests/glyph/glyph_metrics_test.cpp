@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "glyph/layer_owner.h"
 #include "glyph/metrics_test_font.h"
 
 using namespace vellumite;
@@ -13,16 +14,31 @@ using namespace vellumite::testing;
 
 namespace {
 
+// The layer the metrics of a test glyph tell of their changes: it counts them.
+class TMetricsListener : public TCustomGlyphLayer {
+public:
+    explicit TMetricsListener(int32_t& aChanges) : fChanges(aChanges) {}
+    TBaseLayer* BaseLayer() const override { return nullptr; }
+    TCustomGlyphContainer* OwningGlyph() const override { return nullptr; }
+    TCustomFontContainer* OwningFont() const override { return nullptr; }
+    TOutlineBase* Outline() const override { return nullptr; }
+    void MetricsChanged(TObjectEx*) override { ++fChanges; }
+
+private:
+    int32_t& fChanges;
+};
+
 // A font with one glyph "a" whose outline is the box (l, b) .. (r, t).
 struct TOneGlyph {
     TMetricsTestFont font;
     TMetricsTestGlyph* g;
     int32_t changes = 0;
+    TMetricsListener listener{changes};
     TOneGlyph(double l, double b, double r, double t, double aAW) {
         g = font.Add(QStringLiteral("a"));
         AddRectCW(g->E(), l, b, r, t);
         g->M().InitAW(aAW);
-        g->M().SetOnChange([this](TOutlineMetrics*) { ++changes; });
+        g->M().SetListener(&listener);
     }
     TOutlineMetrics& M() { return g->M(); }
     TDoubleRect Ink() { return g->Main().BoundingBoxInk(); }

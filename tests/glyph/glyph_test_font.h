@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,19 @@ public:
     TTestFont* fFont;
     TBaseLayer* fLayer = nullptr;
     TOutlineElements fElements;
+};
+
+// An outline that only listens: each change an element list tells it of goes to aHeard.
+class TElementsListener : public TCustomOutline {
+public:
+    explicit TElementsListener(std::function<void(TOutlineElements*)> aHeard) : fHeard(std::move(aHeard)) {}
+    TBaseLayer* BaseLayer() const override { return nullptr; }
+    TCustomGlyphContainer* OwningGlyph() const override { return nullptr; }
+    TCustomFontContainer* OwningFont() const override { return nullptr; }
+    void ElementsChanged(TOutlineElements* aSender) override { fHeard(aSender); }
+
+private:
+    std::function<void(TOutlineElements*)> fHeard;
 };
 
 class TTestLayerInstance : public TCustomLayerInstance {

@@ -16,7 +16,7 @@ class TTestLayer : public TCustomGlyphLayer {
 public:
     explicit TTestLayer(TTestGlyph* aGlyph = nullptr, TTestFont* aFont = nullptr)
         : fGlyph(aGlyph), fFont(aFont), fOutline(this) {
-        fOutline.OnChange = [this](TObjectEx* aSender) { OutlineChanged(aSender); };
+        fOutline.SetListener(this);
     }
     TBaseLayer* BaseLayer() const override { return fLayer; }
     TCustomGlyphContainer* OwningGlyph() const override { return fGlyph; }

@@ -177,7 +177,8 @@ TEST(OutlineElementTest, ComponentIsEmptyFollowsTheReferencedMainOutline) {
 TEST(OutlineElementTest, PathOperationsNotifyTheList) {
     TOutlineElements list(nullptr);
     int changes = 0;
-    list.OnChange = [&](TOutlineElements*) { ++changes; };
+    testing::TElementsListener listHeard([&](TOutlineElements*) { ++changes; });
+    list.SetListener(&listHeard);
     TOutlinePath* p = AddPolygon(list, {0.4, 0.6, 10, 0, 10, 10});
     changes = 0;
     p->MoveElement(5, 0);
@@ -210,7 +211,8 @@ TEST(OutlineElementTest, PathConversionsAndFlattening) {
     AddRectCW(a->Elements(), 0, 0, 10, 10);
     TOutlineElements list(nullptr);
     int changes = 0;
-    list.OnChange = [&](TOutlineElements*) { ++changes; };
+    testing::TElementsListener listHeard([&](TOutlineElements*) { ++changes; });
+    list.SetListener(&listHeard);
     TOutlinePath* p = AddPolygon(list, {0, 0, 0, 50, 0, 100, 100, 100, 100, 0});
     TOutlineComponent* c = AddComponentOf(list, a, 5, 0);
     changes = 0;

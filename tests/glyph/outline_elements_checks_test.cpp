@@ -70,7 +70,8 @@ TEST(OutlineElementsChecksTest, CorrectContourDirectionsFromAStartIndex) {
     AddRectCCW(list, 0, 0, 100, 100);
     AddRectCW(list, 200, 0, 300, 100);
     int changes = 0;
-    list.OnChange = [&](TOutlineElements*) { ++changes; };
+    testing::TElementsListener listHeard([&](TOutlineElements*) { ++changes; });
+    list.SetListener(&listHeard);
     EXPECT_FALSE(list.CorrectContourDirections(1));
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(Wrong(list), QList<int>{0});
@@ -185,7 +186,8 @@ TEST(OutlineElementsChecksTest, RedundantPointsAndExtremes) {
     EXPECT_EQ(redundant[0].ElementIndex, 0);
     EXPECT_EQ(redundant[0].PointIndex, 1);
     int changes = 0;
-    list.OnChange = [&](TOutlineElements*) { ++changes; };
+    testing::TElementsListener listHeard([&](TOutlineElements*) { ++changes; });
+    list.SetListener(&listHeard);
     EXPECT_TRUE(list.RemoveRedundantPoints(false, false, 1, 1));
     EXPECT_EQ(list[0]->AsPath()->Contour().Count(), 4);
     EXPECT_EQ(changes, 1);

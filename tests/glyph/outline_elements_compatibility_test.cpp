@@ -56,7 +56,8 @@ TEST(OutlineElementsCompatibilityTest, MatchComponentsPlacesInsertsAndTrims) {
     AddComponentOf(other, b, 20);
     AddComponentOf(other, a, 10);
     int changes = 0;
-    other.OnChange = [&](TOutlineElements*) { ++changes; };
+    testing::TElementsListener otherHeard([&](TOutlineElements*) { ++changes; });
+    other.SetListener(&otherHeard);
     other.PerformMakeCompatible(main);
     EXPECT_EQ(Glyphs(other), (QStringList{"A@10", "B@20"}));
     EXPECT_EQ(changes, 1);

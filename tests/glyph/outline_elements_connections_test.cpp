@@ -161,7 +161,8 @@ TEST(OutlineElementsConnectionsTest, DependencyQuestions) {
     EXPECT_EQ(list.HasChangingDependancy(), (TGlyphContainerStates{gsChanging, gsOutlineChanged}));
 
     int changes = 0;
-    list.OnChange = [&](TOutlineElements*) { ++changes; };
+    testing::TElementsListener listHeard([&](TOutlineElements*) { ++changes; });
+    list.SetListener(&listHeard);
     EXPECT_FALSE(list.HasMemberChanges());
     EXPECT_EQ(changes, 0);
     a->fMemberChanges = true;
@@ -210,7 +211,8 @@ TEST(OutlineElementsConnectionsTest, ProcessMemberHorDiff) {
     a->fHorDiff = 0.00005;
     b->fHorDiff = 12;
     int changes = 0;
-    list.OnChange = [&](TOutlineElements*) { ++changes; };
+    testing::TElementsListener listHeard([&](TOutlineElements*) { ++changes; });
+    list.SetListener(&listHeard);
     list.ProcessMemberHorDiff();
     EXPECT_EQ(ma.offsetX, 100);
     EXPECT_EQ(mb.offsetX, 88);

@@ -65,7 +65,8 @@ TEST(OutlineElementsEditTest, MoveGlyphMovesEveryComponentOfIt) {
     AddComponentOf(list, b, 2);
     AddComponentOf(list, a, 3);
     int changes = 0;
-    list.OnChange = [&](TOutlineElements*) { ++changes; };
+    testing::TElementsListener listHeard([&](TOutlineElements*) { ++changes; });
+    list.SetListener(&listHeard);
     list.MoveGlyph(a, 10, -5);
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(list[0]->AsComponent()->Component().offsetX, 11);
@@ -123,7 +124,8 @@ TEST(OutlineElementsEditTest, SplitOnlyTheFirstPathUnderThePosition) {
     TPointSelection sel;
     sel.AddSelection(7, 7);
     int changes = 0;
-    list.OnChange = [&](TOutlineElements*) { ++changes; };
+    testing::TElementsListener listHeard([&](TOutlineElements*) { ++changes; });
+    list.SetListener(&listHeard);
     list.SplitContourSegmentAtPos({100, 50}, 1, sel);
     ASSERT_EQ(sel.Count(), 1);
     EXPECT_EQ(sel[0].ElementIndex, 0);
@@ -147,7 +149,8 @@ TEST(OutlineElementsEditTest, SegmentDragChangesTheFirstPathOnly) {
     p->Contour().AddNewPointDouble(250, 50, false);
     p->Contour().AddNewPointDouble(300, 0, true);
     int changes = 0;
-    list.OnChange = [&](TOutlineElements*) { ++changes; };
+    testing::TElementsListener listHeard([&](TOutlineElements*) { ++changes; });
+    list.SetListener(&listHeard);
     list.PerformSegmentMove({250, 25}, {250, 60}, 2);
     EXPECT_EQ(changes, 1);
     EXPECT_NE(p->Contour().Items(1).Coordinate.Y, 50);

@@ -31,10 +31,11 @@ QList<double> FirstX(const TOutlineElements& aElements) {
 TEST(OutlineElementsTest, AddContoursKeepsKindsAndNotifiesPerInsert) {
     TOutlineElements list(nullptr);
     int changes = 0;
-    list.OnChange = [&](TOutlineElements* sender) {
+    testing::TElementsListener listHeard([&](TOutlineElements* sender) {
         EXPECT_EQ(sender, &list);
         ++changes;
-    };
+    });
+    list.SetListener(&listHeard);
     TOutlineContours empty;
     list.AddContours(empty);
     EXPECT_EQ(changes, 0);
@@ -104,8 +105,10 @@ TEST(OutlineElementsTest, TakeItemsFromMovesElementsBehindOwnSilently) {
     EXPECT_EQ(source.OutlineContours().Count(), 2);
     EXPECT_EQ(source.OutlineComponents().Count(), 1);
     int changes = 0;
-    list.OnChange = [&](TOutlineElements*) { ++changes; };
-    source.OnChange = [&](TOutlineElements*) { ++changes; };
+    testing::TElementsListener listHeard([&](TOutlineElements*) { ++changes; });
+    list.SetListener(&listHeard);
+    testing::TElementsListener sourceHeard([&](TOutlineElements*) { ++changes; });
+    source.SetListener(&sourceHeard);
 
     list.TakeItemsFrom(source);
     EXPECT_EQ(changes, 0);
@@ -142,7 +145,8 @@ TEST(OutlineElementsTest, AddElementRefusesMissingSelfAndUsers) {
     // Into A: a component of A itself, and of Aacute (which uses A), are refused.
     TOutlineElements& target = a->Elements();
     int changes = 0;
-    target.OnChange = [&](TOutlineElements*) { ++changes; };
+    testing::TElementsListener targetHeard([&](TOutlineElements*) { ++changes; });
+    target.SetListener(&targetHeard);
     EXPECT_EQ(target.AddElement(*source[0]), nullptr);
     EXPECT_EQ(target.AddElement(*source[1]), nullptr);
     TOutlineElements fromAacute(nullptr);
