@@ -30,10 +30,11 @@ private:
 
 // A font with one glyph "a" whose outline is the box (l, b) .. (r, t).
 struct TOneGlyph {
-    TMetricsTestFont font;
-    TMetricsTestGlyph* g;
+    // The listener outlives the font whose metrics point at it.
     int32_t changes = 0;
     TMetricsListener listener{changes};
+    TMetricsTestFont font;
+    TMetricsTestGlyph* g;
     TOneGlyph(double l, double b, double r, double t, double aAW) {
         g = font.Add(QStringLiteral("a"));
         AddRectCW(g->E(), l, b, r, t);
