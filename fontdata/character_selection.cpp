@@ -140,12 +140,6 @@ QString TCharacterSelection::ToStringEx() const {
     return s;
 }
 
-void TCharacterSelection::SortByValue() {
-    // Most glyphs hold one code point or a list already in order: the sort would only
-    // take and give back its scratch buffer.
-    if (!std::is_sorted(begin(), end())) Sort();
-}
-
 int32_t TCharacterSelection::RemoveDuplicates() {
     if (Count() < 2) return 0;
     std::unordered_set<int32_t> seen;

@@ -33,7 +33,6 @@ public:
     // The compact text form, in the list's order ("65-67, 70").
     QString ToStringEx() const;
 
-    void SortByValue();
     // Keeps the first occurrence of every value; returns the number removed.
     int32_t RemoveDuplicates();
     // Sorts, then removes repeated values; returns the number removed.

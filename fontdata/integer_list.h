@@ -42,6 +42,11 @@ public:
     void RemoveEach(const std::vector<int32_t>& aValues);
     bool AllZero() const;
     void Assign(const TIntegerListOf& aList);
+    // Ascending, without a change notice. Most lists hold one value or are in order
+    // already: the sort would only take and give back its scratch buffer.
+    void SortByValue() {
+        if (!std::is_sorted(this->begin(), this->end())) this->Sort();
+    }
     // Every item followed by " | ".
     QString ToLogString() const;
 
@@ -60,13 +65,7 @@ public:
 // The code points of one glyph, as the font's code point map keeps them: two values
 // are held in place (nearly every glyph has one code point or none, where a std::vector
 // would be a heap chunk of its own for every glyph of every document).
-class TCodePointList : public TIntegerListOf<TInlineValues<int32_t, 2>> {
-public:
-    // Ascending, without a change notice.
-    void SortByValue() {
-        if (!std::is_sorted(begin(), end())) Sort();
-    }
-};
+class TCodePointList : public TIntegerListOf<TInlineValues<int32_t, 2>> {};
 
 // The offsets of the loca table (number of glyphs + 1, non-decreasing).
 class TOffsets : public TIntegerList {
