@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -210,6 +211,8 @@ bool SpanRangeBits16(const std::vector<TCoordinatePoint>& aWritten, const std::v
     const __m128d low = _mm_set1_pd(-32768), high = _mm_set1_pd(32767);
     const __m128i complements = _mm_setr_epi16(0, 0, 0, 0, -1, -1, -1, -1);
     const __m128i notZeroLanes = _mm_setr_epi16(0, 0, -1, -1, 0, 0, -1, -1);
+    // A point's x and y are loaded as one pair.
+    static_assert(offsetof(TCoordinatePoint, Y) == offsetof(TCoordinatePoint, X) + sizeof(double));
     for (size_t i = 0; i < count; ++i) {
         const __m128d d = _mm_loadu_pd(&aWritten[i].X), c = _mm_loadu_pd(&aRounded[i].X);
         const __m128i d32 = _mm_cvttpd_epi32(d), c32 = _mm_cvttpd_epi32(c);

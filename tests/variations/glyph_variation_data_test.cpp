@@ -292,7 +292,7 @@ TEST(PointChoice, DeltasAndCoordinatesAtThe16BitBoundsLeaveOutWhatIsInferred)
             deltas.push_back(own);
             // -32768 and 32768, the one taken and the other not.
             doubled.push_back({own.X * 2, own.Y * 2});
-            // 32767 and -32767 fit as they are.
+            // 32767 and -32768 fit as they are.
             edge.push_back({own.X * 2 - (own.X > 0 ? 1 : 0), own.Y * 2 - (own.Y > 0 ? 1 : 0)});
         }
         const TVarGlyphOutline o = Contours({pts});
