@@ -183,8 +183,12 @@ TFaceFile QtFaceFile(const QString& aFamily, int aWeight) {
 
 bool IsType1Face(const TFaceFile& aFace) {
     if (aFace.File.isEmpty()) return false;
-    // The configuration's own list of the installed fonts, which it keeps as it is.
-    const FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+    // The configuration's own list of the installed fonts, which it keeps as it is; held
+    // by a reference of this thread's, as another thread may replace the configuration.
+    FcConfig* config = FcConfigReference(nullptr);
+    if (!config) return false;
+    const FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
+    bool type1 = false;
     for (int i = 0; fonts && i < fonts->nfont; ++i) {
         FcChar8* file = nullptr;
         int index = 0;
@@ -194,12 +198,13 @@ bool IsType1Face(const TFaceFile& aFace) {
         FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
         if (index != aFace.Index) continue;
         FcChar8* format = nullptr;
-        return FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch &&
-               std::strcmp(reinterpret_cast<const char*>(format), "Type 1") == 0;
+        type1 = FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch &&
+                std::strcmp(reinterpret_cast<const char*>(format), "Type 1") == 0;
+        break;
     }
-    return false;
+    FcConfigDestroy(config);
+    return type1;
 }
-
 
 void TFontFaceAhead::Claim() {
     TFaceAheadState& ahead = Ahead();
