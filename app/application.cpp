@@ -66,9 +66,9 @@ bool StartPendingUpdate() {
 // pages: the first large page of the heap's growth holds them, mapped by one fault,
 // and start-up fills it whatever the platform, so it keeps no page resident that
 // start-up would not have touched. The heap grows over a second one, advised only
-// where start-up fills it too (see AdviseFramePages). Blocks up to 4 MiB come from the heap, and memory
-// given back stays the process's (the same thresholds as glibc sets for itself once
-// it has given back a block of this size).
+// where start-up fills it too (see AdviseFramePages). Blocks up to 4 MiB come from
+// the heap, and memory given back stays the process's (the same thresholds as glibc
+// sets for itself once it has given back a block of this size).
 //
 // And every thread allocates from that one heap. By default glibc gives each new
 // thread a heap of its own: the font thread's would keep what fontconfig and Qt free

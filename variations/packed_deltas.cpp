@@ -255,10 +255,6 @@ template <typename TRun> void ForEachPackedRun(const int32_t* v, int32_t n, TRun
     }
 }
 
-} // namespace
-
-namespace {
-
 // CheckPackedDeltas, made part of the writer's and the measure's loops.
 inline void CheckSixteenBits(const int32_t* v, int32_t n)
 {

@@ -186,8 +186,8 @@ TEST(BitmapTracer, PixelTraceRasterisesBackPixelForPixel) {
 
 TEST(BitmapTracer, PixelTraceOfNoiseAtRowLengthsAroundWords) {
     // The grid steps handle rows sixteen cells at a time, then eight: every row length
-    // around a multiple of eight and of sixteen, with noise (diagonal touches, one-pixel holes, ink on every
-    // border), must still trace back to the very pixels. The pixels take two colours,
+    // around a multiple of eight and of sixteen, with noise (diagonal touches, one-pixel
+    // holes, ink on every border), must still trace back to the very pixels. The pixels take two colours,
     // as a drawn cell has, or many, as a scanned one has: greys on both sides of the
     // threshold, translucent and coloured ink; a pixel is ink where its lightness is at
     // most the threshold (128).

@@ -47,6 +47,14 @@ std::unique_ptr<Header> MakeHeader(const TVarGlyphOutline& aOutline, std::vector
 
 std::vector<int32_t> PointList(const TPackedPointNumbers& p) { return p.ToArray(); }
 
+// The points a header of aDeltas on aOutline lists, leaving out those a reader infers.
+std::vector<int32_t> ThinnedList(const TVarGlyphOutline& aOutline, const std::vector<TCoordinatePoint>& aDeltas)
+{
+    TPackedPointNumbers thinned;
+    MakeHeader(aOutline, aDeltas)->BuildPointNumbers(thinned, true);
+    return PointList(thinned);
+}
+
 // Writes the headers as one GlyphVariationData and reads it back.
 std::unique_ptr<TTupleVariationHeaders> RoundTrip(TTupleVariationHeaders& aHeaders, std::vector<uint8_t>& aBytes,
                                                   TVarTuples& aShared)
@@ -179,9 +187,7 @@ TEST(PointChoice, AContourMovedAsAWholeListsItsFirstPoint)
 // reader does and expects every delta as written; the count of points listed.
 int32_t ThinAndInferBack(const TVarGlyphOutline& aOutline, const std::vector<TCoordinatePoint>& aDeltas, int aRound)
 {
-    TPackedPointNumbers thinned;
-    MakeHeader(aOutline, aDeltas)->BuildPointNumbers(thinned, true);
-    const std::vector<int32_t> listed = PointList(thinned);
+    const std::vector<int32_t> listed = ThinnedList(aOutline, aDeltas);
     // Listed in ascending order, each point once, whichever point the walk round a
     // contour began at.
     EXPECT_TRUE(std::adjacent_find(listed.begin(), listed.end(), std::greater_equal<>()) == listed.end()) << aRound;
@@ -253,13 +259,10 @@ TEST(PointChoice, DeltasWithin16BitsAndBeyondLeaveOutTheSamePoints)
         }
         const TVarGlyphOutline o = Contours({pts});
         const TVarGlyphOutline moved = Contours({far});
-        TPackedPointNumbers narrowList, wideList, movedList;
-        MakeHeader(o, deltas)->BuildPointNumbers(narrowList, true);
-        MakeHeader(o, wide)->BuildPointNumbers(wideList, true);
-        MakeHeader(moved, deltas)->BuildPointNumbers(movedList, true);
-        ASSERT_EQ(PointList(narrowList), PointList(wideList)) << round;
-        ASSERT_EQ(PointList(narrowList), PointList(movedList)) << round;
-        leftOut += n - narrowList.Count();
+        const std::vector<int32_t> narrow = ThinnedList(o, deltas);
+        ASSERT_EQ(narrow, ThinnedList(o, wide)) << round;
+        ASSERT_EQ(narrow, ThinnedList(moved, deltas)) << round;
+        leftOut += n - static_cast<int32_t>(narrow.size());
     }
     EXPECT_GT(leftOut, 1000);
 }
@@ -297,12 +300,9 @@ TEST(PointChoice, DeltasAndCoordinatesAtThe16BitBoundsLeaveOutWhatIsInferred)
         }
         const TVarGlyphOutline o = Contours({pts});
         const TVarGlyphOutline moved = Contours({out});
-        TPackedPointNumbers base, twice, shifted;
-        MakeHeader(o, deltas)->BuildPointNumbers(base, true);
-        MakeHeader(o, doubled)->BuildPointNumbers(twice, true);
-        MakeHeader(moved, deltas)->BuildPointNumbers(shifted, true);
-        ASSERT_EQ(PointList(base), PointList(twice)) << round;
-        ASSERT_EQ(PointList(base), PointList(shifted)) << round;
+        const std::vector<int32_t> base = ThinnedList(o, deltas);
+        ASSERT_EQ(base, ThinnedList(o, doubled)) << round;
+        ASSERT_EQ(base, ThinnedList(moved, deltas)) << round;
         // Those at the bounds themselves: what is left out is inferred as written.
         leftOut += n - ThinAndInferBack(o, edge, round) + n - ThinAndInferBack(o, doubled, round);
     }
