@@ -35,7 +35,8 @@ cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
 cmake --build "$build" -j "${VELLUMITE_JOBS:-$(nproc)}" --target $(printf '%s_fuzzer ' "${targets[@]}")
 [ "$mode" = build ] && exit 0
 
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+# intercept_tls_get_addr=0: as scripts/test.sh says.
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()
 for t in "${targets[@]}"; do

@@ -86,9 +86,9 @@ std::span<const TReplayTarget> FuzzTargets()
   target_link_libraries(test_fuzz PRIVATE vellumite_engine vellumite_built_data)
   add_test(NAME fuzz COMMAND test_fuzz)
   # As scripts/fuzz.sh replays (libFuzzer's -rss_limit_mb=2048 fails an input that holds
-  # more, or asks for more at once).
+  # more, or asks for more at once); intercept_tls_get_addr=0 as scripts/test.sh says.
   set(test_home "${CMAKE_BINARY_DIR}/test-home/fuzz")
   set_tests_properties(fuzz PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:max_allocation_size_mb=2048;XDG_CONFIG_HOME=${test_home}/config;XDG_DATA_HOME=${test_home}/data;XDG_STATE_HOME=${test_home}/state;XDG_CACHE_HOME=${test_home}/cache"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:max_allocation_size_mb=2048:intercept_tls_get_addr=0;XDG_CONFIG_HOME=${test_home}/config;XDG_DATA_HOME=${test_home}/data;XDG_STATE_HOME=${test_home}/state;XDG_CACHE_HOME=${test_home}/cache"
     TIMEOUT 900)
 endfunction()
