@@ -106,6 +106,9 @@ struct TDoubleLanes {
     TVector Values;
     TDoubleLanes() = default;
     explicit TDoubleLanes(double a) : Values(TVector{} + a) {}
+    // a in every lane as it is (the constructor above turns -0 into +0, an addition
+    // the compiler must keep).
+    static TDoubleLanes Splat(double a) { return Splat(a, std::make_index_sequence<kCount>()); }
     explicit TDoubleLanes(TVector a) : Values(a) {}
     static TDoubleLanes Load(const double* p) {
         TDoubleLanes a;
@@ -117,6 +120,10 @@ struct TDoubleLanes {
     TDoubleLanes<kCount / 2> High() const { return Half<kCount / 2>(std::make_index_sequence<kCount / 2>()); }
 
 private:
+    template <size_t... kLane>
+    static TDoubleLanes Splat(double a, std::index_sequence<kLane...>) {
+        return TDoubleLanes(TVector{((void)kLane, a)...});
+    }
     // Taken by a shuffle: a copy through memory would keep the vector there, so a sum
     // whose halves are added would be stored and loaded again at every step.
     template <size_t kFirst, size_t... kLane>
@@ -282,6 +289,8 @@ public:
             aY[i] = w0 * S.Y + w1 * C.Y + w2 * E.Y;
         }
 #endif
+        // No point is nearer to sample N + 1 than to sample N, so no march passes N.
+        aX[N + 1] = std::numeric_limits<double>::infinity();
     }
 
     // The nearest point search for (qx, qy): marches forward from aStep while the next
@@ -290,12 +299,11 @@ public:
     int64_t March(int64_t aStep, double qx, double qy, double& aDistance) {
 #if defined(__SSE2__)
         for (;;) {
-            const uint32_t closer = CloserBits<kMarchBlock>(aStep, qx, qy);
-            const int64_t stop = __builtin_ctz(~closer);
-            if (stop < kMarchBlock - 1 || aStep + stop >= fN) {
-                const int64_t reached = std::min(aStep + stop, fN);
-                aDistance = Distance(reached, qx, qy);  // the same arithmetic as its lane
-                return reached;
+            // The bits above the block's are set: the count stops at kMarchBlock - 1 at the latest.
+            const int64_t run = __builtin_ctzll(~uint64_t(CloserBits<kMarchBlock>(aStep, qx, qy)));
+            if (run < kMarchBlock - 1) {
+                aDistance = Distance(aStep + run, qx, qy);  // the same arithmetic as its lane
+                return aStep + run;
             }
             aStep += kMarchBlock - 1;
         }
@@ -321,12 +329,14 @@ public:
 #if defined(__SSE2__)
         const int64_t offset = aStep - aBase;
         if (offset >= kWindow - 1) return March(aStep, qx, qy, aDistance);
-        const uint32_t closer = CloserBits<kWindow>(aBase, qx, qy);
-        const int64_t stop = __builtin_ctz(~closer & (~uint32_t(0) << offset));
-        if (stop < kWindow - 1 || aBase + stop >= fN) {
-            const int64_t reached = std::min(aBase + stop, fN);
-            aDistance = Distance(reached, qx, qy);  // the same arithmetic as its lane
-            return reached;
+        // The samples from aStep on, each closer than the one before, counted from the
+        // window's bits shifted down to aStep's: a shift, a count and an addition on the
+        // way from one march's end to the next's. The bits above the window's are set.
+        const uint64_t stops = ~uint64_t(CloserBits<kWindow>(aBase, qx, qy));
+        const int64_t run = __builtin_ctzll(stops >> offset);
+        if (offset + run < kWindow - 1) {
+            aDistance = Distance(aStep + run, qx, qy);  // the same arithmetic as its lane
+            return aStep + run;
         }
         // Every sample of the window from aStep on was closer than the one before.
         return March(aBase + kWindow - 1, qx, qy, aDistance);
@@ -356,7 +366,9 @@ private:
     template <class T, int64_t kCount>
     uint32_t CloserBitsIn(int64_t aFrom, double qx, double qy) const {
         constexpr int64_t kGroup = int64_t(kLanes<T>);
-        const T px(qx), py(qy);
+        // Taken as they are: a -0 made +0 would change a difference only in the sign
+        // of a zero, which squaring drops.
+        const T px = T::Splat(qx), py = T::Splat(qy);
         T d[kCount / kGroup];
 #pragma GCC unroll 16
         for (int64_t g = 0; g < kCount / kGroup; ++g) {
