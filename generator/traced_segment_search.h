@@ -207,6 +207,15 @@ template <>
 inline double LoadLanes<double>(const double* p) {
     return *p;
 }
+// a in every lane as it is.
+template <class T>
+T SpreadLanes(double a) {
+    return T::Splat(a);
+}
+template <>
+inline double SpreadLanes<double>(double a) {
+    return a;
+}
 
 // Four doubles at a time where the encoding has lanes that wide, eight where it has
 // those: the march measures that many samples at once and the sums of the distance
@@ -597,59 +606,75 @@ public:
         const int32_t k = Wrap(int64_t(aEnd) - aStart, n) - 1;
         const size_t count = size_t(std::max(k, 0));
         fCount = count;
-        TInteriorPoint* interior = Room(fInterior, count);
+        // The interior points and their weights, padded to whole groups of the bounds'
+        // lanes (below) with points at S of weight 0.
+        constexpr size_t kGroup = kLanes<TBoundLanes>;
+        const size_t groups = (count + kGroup - 1) / kGroup;
+        const size_t padded = groups * kGroup;
+        fPadded = padded;
+        double* pointX = Room(fPointX, padded);
+        double* pointY = Room(fPointY, padded);
+        double* pointWeight = Room(fPointWeight, padded);
         Room(fDistances, count);
         Room(fWinnerDistances, count);
         // The points after aStart, round the contour at most once (k < n): up to the
         // contour's last point, then from its first.
         const size_t before = std::min(count, size_t(n - 1 - aStart));
         const TAdvancedTrueTypePoint* after = P.data() + aStart + 1;
-        for (size_t i = 0; i < before; ++i) interior[i] = {after[i].Coordinate.X, after[i].Coordinate.Y, 1.0, 1.0};
-        for (size_t i = before; i < count; ++i)
-            interior[i] = {P[i - before].Coordinate.X, P[i - before].Coordinate.Y, 1.0, 1.0};
-        // Errors count three times next to S or E and twice two steps from them (both
-        // when both hold).
-        if (count > 0) interior[0].NextToEnd = interior[count - 1].NextToEnd = 3.0;
-        if (count > 1) interior[1].TwoFromEnd = interior[count - 2].TwoFromEnd = 2.0;
+        for (size_t i = 0; i < before; ++i) {
+            pointX[i] = after[i].Coordinate.X;
+            pointY[i] = after[i].Coordinate.Y;
+        }
+        for (size_t i = before; i < count; ++i) {
+            pointX[i] = P[i - before].Coordinate.X;
+            pointY[i] = P[i - before].Coordinate.Y;
+        }
+        std::fill(pointX + count, pointX + padded, fS.X);
+        std::fill(pointY + count, pointY + padded, fS.Y);
+        std::fill(pointWeight, pointWeight + count, 1.0);
+        std::fill(pointWeight + count, pointWeight + padded, 0.0);
+        // Errors count three times next to S or E and twice two steps from them (six
+        // times where both hold): a distance times the weight is the distance times
+        // each factor in turn, as scaling by 2 rounds alike.
+        auto endWeight = [&](size_t i) {
+            pointWeight[i] = (i == 0 || i + 1 == count ? 3.0 : 1.0) * (i == 1 || i + 2 == count ? 2.0 : 1.0);
+        };
+        for (size_t i = 0; i < std::min<size_t>(count, 2); ++i) endWeight(i);
+        for (size_t i = std::max<size_t>(count, 2) - 2; i < count; ++i) endWeight(i);
         // The same points relative to S for the distance bounds, in groups of as many
         // consecutive points as the bounds' lanes hold: the group at the middle of the
         // segment first, then the others outwards from it, alternately before and after.
         // A candidate moves its curve most half way between S and E, so one that cannot
         // win is usually seen to after a part of them; and a group's bounds go to their
-        // points' places in a row in one store. The last group's lanes past the interior
-        // points hold padding points of weight 0, whose places lie past them too.
-        constexpr size_t kGroup = kLanes<TBoundLanes>;
-        const size_t groups = (count + kGroup - 1) / kGroup;
-        const size_t padded = groups * kGroup;
-        fPadded = padded;
+        // points' places in a row in one store. The padding points' places lie past the
+        // interior points' too.
         double* relativeX = Room(fRelativeX, padded);
         double* relativeY = Room(fRelativeY, padded);
         double* weight = Room(fWeight, padded);
         uint32_t* slot = Room(fSlot, padded);
         uint32_t* groupPosition = Room(fGroupPosition, groups);
         Room(fLower, kMostProbes * padded);
-        double reach = 0;  // kept apart from fReach, which the stores below might be taken to change
-        size_t m = 0;      // positions filled
+        const TBoundLanes sx = SpreadLanes<TBoundLanes>(fS.X), sy = SpreadLanes<TBoundLanes>(fS.Y);
+        size_t m = 0;  // positions filled
         auto place = [&](size_t g) {
+            const size_t first = g * kGroup;
             groupPosition[g] = uint32_t(m / kGroup);
-            for (size_t i = g * kGroup; i < (g + 1) * kGroup; ++i, ++m) {
-                slot[m] = uint32_t(i);
-                if (i < count) {
-                    relativeX[m] = interior[i].X - fS.X;
-                    relativeY[m] = interior[i].Y - fS.Y;
-                    reach = std::max(reach, Abs(relativeX[m]) + Abs(relativeY[m]));
-                    weight[m] = interior[i].NextToEnd * interior[i].TwoFromEnd;
-                } else {
-                    relativeX[m] = relativeY[m] = weight[m] = 0;
-                }
-            }
+            StoreLanes(LoadLanes<TBoundLanes>(pointX + first) - sx, relativeX + m);
+            StoreLanes(LoadLanes<TBoundLanes>(pointY + first) - sy, relativeY + m);
+            StoreLanes(LoadLanes<TBoundLanes>(pointWeight + first), weight + m);
+            for (size_t l = 0; l < kGroup; ++l) slot[m + l] = uint32_t(first + l);
+            m += kGroup;
         };
         const size_t middle = count / 2 / kGroup;
         for (size_t step = 0; m < padded; ++step) {
             if (step <= middle) place(middle - step);
             if (step > 0 && middle + step < groups) place(middle + step);
         }
-        fReach = reach;
+        // The largest |x| + |y| (the padding points' are 0).
+        TBoundLanes reach(0.0);
+        for (size_t i = 0; i < padded; i += kGroup)
+            reach = Max(reach, Abs(LoadLanes<TBoundLanes>(relativeX + i)) + Abs(LoadLanes<TBoundLanes>(relativeY + i)));
+        fReach = Largest(reach);
     }
 
     // The candidate clamped into the box spanned by S and E, its bounds rounded.
@@ -801,10 +826,10 @@ public:
         TSampledQuadratic curve(samples, fS, C, fE, fCurveX, fCurveY);
         // Every point is measured, and summed after.
         MarchAll(curve);
-        const TInteriorPoint* interior = fInterior.data();
+        const double* weights = fPointWeight.data();
         const double* distances = fDistances.data();
         double weighted = 0;
-        for (int32_t j = 0; j < k; ++j) weighted += distances[j] * interior[j].NextToEnd * interior[j].TwoFromEnd;
+        for (int32_t j = 0; j < k; ++j) weighted += distances[j] * weights[j];
         fit.MeanError = weighted / divisor;
         // The search goes on with its largest distance, and Complete takes the run
         // deviation from its distances.
@@ -913,13 +938,14 @@ private:
     // never passes the last sample, so every point finds one.
     void MarchAll(TSampledQuadratic& aCurve) {
         const int32_t k = static_cast<int32_t>(fCount);
-        const TInteriorPoint* interior = fInterior.data();
+        const double* pointX = fPointX.data();
+        const double* pointY = fPointY.data();
         double* distances = fDistances.data();
         int64_t step = 0;  // the curve is sampled at t = step / samples
         TWindowBases bases;
         for (int32_t j = 0; j < k; ++j) {
             const int64_t from = step;
-            step = aCurve.MarchFrom(bases.Next(), step, interior[j].X, interior[j].Y, distances[j]);
+            step = aCurve.MarchFrom(bases.Next(), step, pointX[j], pointY[j], distances[j]);
             bases.Started(from);
         }
     }
@@ -931,20 +957,21 @@ private:
     // ends with a sum no better than its limit, which tells the caller the same.
     bool MarchWhileItCanWin(TSampledQuadratic& aCurve, const double* aLower, double aSlack, double& aWeighted) {
         const int32_t k = static_cast<int32_t>(fCount);
-        const TInteriorPoint* interior = fInterior.data();
+        const double* pointX = fPointX.data();
+        const double* pointY = fPointY.data();
+        const double* weights = fPointWeight.data();
         double* distances = fDistances.data();
         int64_t step = 0;
         TWindowBases bases;
         double weighted = 0;
         double lowerSoFar = 0;
         for (int32_t j = 0; j < k; ++j) {
-            const TInteriorPoint& q = interior[j];
             double d = 0;
             const int64_t from = step;
-            step = aCurve.MarchFrom(bases.Next(), step, q.X, q.Y, d);
+            step = aCurve.MarchFrom(bases.Next(), step, pointX[j], pointY[j], d);
             bases.Started(from);
             distances[j] = d;
-            weighted += d * q.NextToEnd * q.TwoFromEnd;
+            weighted += d * weights[j];
             lowerSoFar += aLower[j];
             if (weighted - lowerSoFar >= aSlack) return false;
         }
@@ -1024,15 +1051,11 @@ private:
     int32_t fSmoothFilter;
     TCoordinatePoint fS, fE;
     double fLeft = 0, fRight = 0, fLow = 0, fHigh = 0;
-    struct TInteriorPoint {
-        double X, Y, NextToEnd, TwoFromEnd;
-    };
     // The arrays below are kept for the thread's lifetime (one evaluator at a time
     // measures on a thread), so a fit allocates nothing once they have grown; they
     // only grow, and a fit uses the first fCount points (fPadded for the bounds).
     struct TBuffers {
-        std::vector<TInteriorPoint> Interior;
-        std::vector<double> Distances, WinnerDistances, RelativeX, RelativeY, Weight, Lower;
+        std::vector<double> PointX, PointY, PointWeight, Distances, WinnerDistances, RelativeX, RelativeY, Weight, Lower;
         std::vector<uint32_t> Slot, GroupPosition;
     };
     // aVector's first aCount entries, grown to hold them where it is shorter (nothing
@@ -1049,7 +1072,8 @@ private:
     TBuffers& fBuffers = Buffers();
     size_t fCount = 0;   // interior points
     size_t fPadded = 0;  // the same in whole groups of the bounds' lanes
-    std::vector<TInteriorPoint>& fInterior = fBuffers.Interior;
+    // The interior points and their errors' weights, then the padding (fPadded in all).
+    std::vector<double>&fPointX = fBuffers.PointX, &fPointY = fBuffers.PointY, &fPointWeight = fBuffers.PointWeight;
     std::vector<double>& fDistances = fBuffers.Distances;  // of the interior points to the curve being measured
     std::vector<double>& fWinnerDistances = fBuffers.WinnerDistances;  // to the curve that won the last evaluation
     // The interior points relative to S in the bounds' order, the point at each position
