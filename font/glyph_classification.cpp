@@ -343,14 +343,14 @@ QString TGlyphContainer::ToFormula() const
 void TGlyphContainer::ConvertCOLRtoSVG(bool aIncludeCPAL, bool aSingleLine, int32_t aStrokeWidth,
                                        int32_t aColorPaletteIndex)
 {
-    if (fColorSVGDocument) fColorSVGDocument->Clear();
+    if (TMemoryStream* svg = SVGIfMade()) svg->Clear();
     if (ColorGlyphCount() > 0) {
         QStringList lines;
         lines << QStringLiteral("<svg version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\">"
                                 "<g transform=\"scale(1,-1)\">");
         const QString name = aSingleLine ? QStringLiteral("stroke") : QStringLiteral("fill");
         for (int32_t i = 0; i < ColorGlyphCount(); ++i) {
-            const TColorGlyph* layer = fColorGlyphs->Items(i);
+            const TColorGlyph* layer = ColorLayers()->Items(i);
             const QString color =
                 ColorAttribute(*this, name, layer->PaletteEntryIndex(), aIncludeCPAL, aColorPaletteIndex);
             const QString attributes =

@@ -36,15 +36,16 @@ TGlyphContainer::TGlyphContainer(TCustomMetricsFont* aFontContainerList, bool aT
 
 TGlyphContainer::~TGlyphContainer()
 {
-    fTagObject.reset();
-    fColorSVGDocument.reset();
-    if (fAnchorSelection) fAnchorSelection->OnNotify = nullptr;
-    fAnchorSelection.reset();
-    if (fColorGlyphs) {
-        fColorGlyphs->OnChange = nullptr;
-        fColorGlyphs->OnSelectionChange = nullptr;
+    if (!fRare) return;
+    fRare->TagObject.reset();
+    fRare->ColorSVGDocument.reset();
+    if (fRare->AnchorSelection) fRare->AnchorSelection->OnNotify = nullptr;
+    fRare->AnchorSelection.reset();
+    if (fRare->ColorGlyphs) {
+        fRare->ColorGlyphs->OnChange = nullptr;
+        fRare->ColorGlyphs->OnSelectionChange = nullptr;
     }
-    fColorGlyphs.reset();
+    fRare->ColorGlyphs.reset();
 }
 
 const QString& TGlyphContainer::NoText()
@@ -53,20 +54,20 @@ const QString& TGlyphContainer::NoText()
     return empty;
 }
 
-TGlyphContainer::TTexts& TGlyphContainer::Texts()
+TGlyphContainer::TRare& TGlyphContainer::Rare() const
 {
-    if (!fTexts) fTexts = std::make_unique<TTexts>();
-    return *fTexts;
+    if (!fRare) fRare = std::make_unique<TRare>();
+    return *fRare;
 }
 
 void TGlyphContainer::SetGlyphNote(const QString& Value)
 {
-    if (fTexts || !Value.isEmpty()) Texts().GlyphNote = Value;
+    if (fRare || !Value.isEmpty()) Rare().GlyphNote = Value;
 }
 
 void TGlyphContainer::SetSortName(const QString& Value)
 {
-    if (fTexts || !Value.isEmpty()) Texts().SortName = Value;
+    if (fRare || !Value.isEmpty()) Rare().SortName = Value;
 }
 
 void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource)
@@ -74,29 +75,30 @@ void TGlyphContainer::AssignZX14(const TGlyphContainer& aSource)
     fLastChange = aSource.fLastChange;
     SetName(aSource.fName);
     SetGlyphNote(aSource.GlyphNote());
-    if (aSource.fTagObject || fTagObject) TagObject().Assign(aSource.Tag());
+    if (aSource.TagIfMade() || TagIfMade()) TagObject().Assign(aSource.Tag());
     SetOTType(aSource.fOTType);
     SetLigaCompCount(aSource.fLigaCompCount);
     SetExportOptions(aSource.fExportOptions);
     SetAutoAttach(aSource.fAutoAttach);
-    if (aSource.fExpressions)
-        fExpressions = std::make_unique<std::array<QString, 6>>(*aSource.fExpressions);
-    else
-        fExpressions.reset();
+    if (aSource.Expressions())
+        Rare().Expressions = std::make_unique<std::array<QString, 6>>(*aSource.Expressions());
+    else if (fRare)
+        fRare->Expressions.reset();
 
     fLayers.CopyRecordsFrom(aSource.fLayers);
 
     ClearColorLayers();
     for (int32_t i = 0; i < aSource.ColorGlyphCount(); ++i) {
-        const TColorGlyph* c = aSource.fColorGlyphs->Items(i);
+        const TColorGlyph* c = aSource.ColorLayers()->Items(i);
         TGlyphContainer* g = c->Glyph() ? FontGlyph(c->Glyph()->GlyphIndex()) : nullptr;
         if (g) ColorGlyphs().Add(g, c->PaletteEntryIndex());
     }
 
-    if (fColorSVGDocument) fColorSVGDocument->Clear();
+    if (TMemoryStream* svg = SVGIfMade()) svg->Clear();
     if (aSource.ColorSVGDocumentSize() > 0) {
-        aSource.fColorSVGDocument->SetPosition(0);
-        ColorSVGDocumentStream().CopyFrom(*aSource.fColorSVGDocument, aSource.fColorSVGDocument->Size());
+        TMemoryStream& source = *aSource.SVGIfMade();
+        source.SetPosition(0);
+        ColorSVGDocumentStream().CopyFrom(source, source.Size());
     }
 }
 
@@ -134,7 +136,7 @@ void TGlyphContainer::MarkGeneric(TBaseLayer* aLayer)
 void TGlyphContainer::ResetStates()
 {
     fStates.Clear();
-    if (fColorGlyphs) fColorGlyphs->ResetStates();
+    if (TColorGlyphs* colors = ColorLayers()) colors->ResetStates();
     fLayers.ResetStates();
 }
 
@@ -155,7 +157,7 @@ void TGlyphContainer::UpdateGlyphMemberFlags()
     TGlyphContainerFlags color;
     color.Include(gfIsColorGlyphMember);
     for (int32_t i = 0; i < ColorGlyphCount(); ++i)
-        if (TGlyphContainer* g = fColorGlyphs->Items(i)->Glyph()) g->DoFlagChange(color, {});
+        if (TGlyphContainer* g = ColorLayers()->Items(i)->Glyph()) g->DoFlagChange(color, {});
 }
 
 // --- properties -------------------------------------------------------------
@@ -247,37 +249,39 @@ void TGlyphContainer::ClearExpressions()
 const QString& TGlyphContainer::Expression(TExpressionDestination aDestination) const
 {
     static const QString none;
-    return fExpressions ? (*fExpressions)[aDestination] : none;
+    return Expressions() ? (*Expressions())[aDestination] : none;
 }
 
 void TGlyphContainer::StoreExpression(TExpressionDestination aDestination, const QString& aValue)
 {
-    if (!fExpressions) {
+    if (!Expressions()) {
         if (aValue.isEmpty()) return;
-        fExpressions = std::make_unique<std::array<QString, 6>>();
+        Rare().Expressions = std::make_unique<std::array<QString, 6>>();
     }
-    (*fExpressions)[aDestination] = aValue;
+    (*fRare->Expressions)[aDestination] = aValue;
 }
 
 TTagObject& TGlyphContainer::TagObject() const
 {
-    if (!fTagObject) {
-        fTagObject = std::make_unique<TTagObject>(fFontContainer ? fFontContainer->TagSettings() : nullptr);
+    std::unique_ptr<TTagObject>& tag = Rare().TagObject;
+    if (!tag) {
+        tag = std::make_unique<TTagObject>(fFontContainer ? fFontContainer->TagSettings() : nullptr);
         auto* self = const_cast<TGlyphContainer*>(this);
-        fTagObject->SetOnChange([self](TTagObject*) { self->TagPropertyChanged(); });
+        tag->SetOnChange([self](TTagObject*) { self->TagPropertyChanged(); });
     }
-    return *fTagObject;
+    return *tag;
 }
 
 TAnchorSelection& TGlyphContainer::ForceAnchorSelection()
 {
-    if (!fAnchorSelection) {
-        fAnchorSelection = std::make_unique<TAnchorSelection>();
-        fAnchorSelection->OnNotify = [this](const TAnchorSelectionItem&, TSelectionNotification) {
+    std::unique_ptr<TAnchorSelection>& selection = Rare().AnchorSelection;
+    if (!selection) {
+        selection = std::make_unique<TAnchorSelection>();
+        selection->OnNotify = [this](const TAnchorSelectionItem&, TSelectionNotification) {
             AnchorSelectionChanged(nullptr);
         };
     }
-    return *fAnchorSelection;
+    return *selection;
 }
 
 QString TGlyphContainer::GlyphExpression(TExpressionDestination aDestination) const
@@ -566,25 +570,27 @@ bool TGlyphContainer::HasColor() const { return ColorGlyphCount() > 0 || ColorSV
 
 TColorGlyphs& TGlyphContainer::ColorGlyphs() const
 {
-    if (!fColorGlyphs) {
+    std::unique_ptr<TColorGlyphs>& colors = Rare().ColorGlyphs;
+    if (!colors) {
         auto* self = const_cast<TGlyphContainer*>(this);
-        fColorGlyphs = std::make_unique<TColorGlyphs>();
-        fColorGlyphs->OnChange = [self](TObjectEx*) { self->ColorChanged(); };
-        fColorGlyphs->OnSelectionChange = [self](TObjectEx*) { self->fLayers.InvalidateSelectionBoxes(); };
+        colors = std::make_unique<TColorGlyphs>();
+        colors->OnChange = [self](TObjectEx*) { self->ColorChanged(); };
+        colors->OnSelectionChange = [self](TObjectEx*) { self->fLayers.InvalidateSelectionBoxes(); };
     }
-    return *fColorGlyphs;
+    return *colors;
 }
 
 TMemoryStream& TGlyphContainer::ColorSVGDocumentStream() const
 {
-    if (!fColorSVGDocument) fColorSVGDocument = std::make_unique<TMemoryStream>();
-    return *fColorSVGDocument;
+    std::unique_ptr<TMemoryStream>& svg = Rare().ColorSVGDocument;
+    if (!svg) svg = std::make_unique<TMemoryStream>();
+    return *svg;
 }
 
 void TGlyphContainer::ClearColorLayers()
 {
-    if (fColorGlyphs)
-        fColorGlyphs->Clear();
+    if (TColorGlyphs* colors = ColorLayers())
+        colors->Clear();
     else
         ColorChanged();
 }
@@ -592,14 +598,14 @@ void TGlyphContainer::ClearColorLayers()
 bool TGlyphContainer::UsesColor(int32_t aIndex) const
 {
     for (int32_t i = 0; i < ColorGlyphCount(); ++i)
-        if (fColorGlyphs->Items(i)->PaletteEntryIndex() == aIndex) return true;
+        if (ColorLayers()->Items(i)->PaletteEntryIndex() == aIndex) return true;
     return false;
 }
 
 void TGlyphContainer::ClearColor()
 {
     ClearColorLayers();
-    if (fColorSVGDocument) fColorSVGDocument->Clear();
+    if (TMemoryStream* svg = SVGIfMade()) svg->Clear();
 }
 
 void TGlyphContainer::ClearColorGlyphs() { ClearColorLayers(); }
@@ -607,8 +613,8 @@ void TGlyphContainer::ClearColorGlyphs() { ClearColorLayers(); }
 void TGlyphContainer::RemoveDeletedGlyphsFromColor()
 {
     for (int32_t i = ColorGlyphCount() - 1; i >= 0; --i) {
-        TGlyphContainer* g = fColorGlyphs->Items(i)->Glyph();
-        if (g && g->States().Contains(gsDeletePending)) fColorGlyphs->Delete(i);
+        TGlyphContainer* g = ColorLayers()->Items(i)->Glyph();
+        if (g && g->States().Contains(gsDeletePending)) ColorLayers()->Delete(i);
     }
 }
 
@@ -617,30 +623,31 @@ std::vector<int32_t> TGlyphContainer::CodePoints() const
     return std::vector<int32_t>(fCodepoints.begin(), fCodepoints.end());
 }
 
-int32_t TGlyphContainer::ColorGlyphCount() const { return fColorGlyphs ? fColorGlyphs->Count() : 0; }
+int32_t TGlyphContainer::ColorGlyphCount() const { return ColorLayers() ? ColorLayers()->Count() : 0; }
 
 TCustomGlyphContainer* TGlyphContainer::ColorGlyph(int32_t aIndex) const
 {
-    return fColorGlyphs && fColorGlyphs->ValidIndex(aIndex) ? fColorGlyphs->Items(aIndex)->Glyph() : nullptr;
+    const TColorGlyphs* colors = ColorLayers();
+    return colors && colors->ValidIndex(aIndex) ? colors->Items(aIndex)->Glyph() : nullptr;
 }
 
 int32_t TGlyphContainer::ColorGlyphPaletteEntry(int32_t aIndex) const
 {
-    return fColorGlyphs && fColorGlyphs->ValidIndex(aIndex) ? fColorGlyphs->Items(aIndex)->PaletteEntryIndex()
-                                                            : kForegroundPaletteEntry;
+    const TColorGlyphs* colors = ColorLayers();
+    return colors && colors->ValidIndex(aIndex) ? colors->Items(aIndex)->PaletteEntryIndex() : kForegroundPaletteEntry;
 }
 
 // None while the glyph has never had colour layers: there is nothing to select.
 TElementSelection* TGlyphContainer::ColorGlyphSelection() const
 {
-    return fColorGlyphs ? &fColorGlyphs->Selection() : nullptr;
+    return ColorLayers() ? &ColorLayers()->Selection() : nullptr;
 }
 
 QByteArray TGlyphContainer::ColorSVGDocument() const
 {
-    if (!fColorSVGDocument) return {};
-    return QByteArray(reinterpret_cast<const char*>(fColorSVGDocument->Memory()),
-                      static_cast<qsizetype>(fColorSVGDocument->Size()));
+    TMemoryStream* svg = SVGIfMade();
+    if (!svg) return {};
+    return QByteArray(reinterpret_cast<const char*>(svg->Memory()), static_cast<qsizetype>(svg->Size()));
 }
 
 bool TGlyphContainer::HasTag(int32_t aTagIndex) const

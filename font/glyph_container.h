@@ -108,7 +108,7 @@ public:
 
     TDateTime LastChange() const { return fLastChange; }
     void SetLastChange(TDateTime Value) { fLastChange = Value; }
-    const QString& GlyphNote() const { return fTexts ? fTexts->GlyphNote : NoText(); }
+    const QString& GlyphNote() const { return fRare ? fRare->GlyphNote : NoText(); }
     void SetGlyphNote(const QString& Value);
     int32_t GlyphReorderIndex() const { return fGlyphReorderIndex; }
     void SetGlyphReorderIndex(int32_t Value) { fGlyphReorderIndex = Value; }
@@ -123,7 +123,7 @@ public:
     TCustomMetricsFont* FontContainer() const { return fFontContainer; }
     TGlyphLayers& Layers() const { return fLayers; }
     // nullptr until something was selected (ForceAnchorSelection makes it).
-    TAnchorSelection* AnchorSelection() const override { return fAnchorSelection.get(); }
+    TAnchorSelection* AnchorSelection() const override { return fRare ? fRare->AnchorSelection.get() : nullptr; }
     TAnchorSelection& ForceAnchorSelection();
     // The colour layers, made when first asked for (most glyphs have none).
     TColorGlyphs& ColorGlyphs() const;
@@ -131,11 +131,11 @@ public:
     TGlyphContainerFlags Flags() const { return fFlags; }
     // Made when first asked for; Tag() reads without making it.
     TTagObject& TagObject() const;
-    const TTagObject& Tag() const { return fTagObject ? *fTagObject : TTagObject::Untagged(); }
+    const TTagObject& Tag() const { return TagIfMade() ? *TagIfMade() : TTagObject::Untagged(); }
     // The code points the font maps to the glyph, as the font keeps them.
     TCodePointList& CodePointList() const { return fCodepoints; }
     std::vector<int32_t> CodePoints() const override;
-    const QString& SortName() const { return fTexts ? fTexts->SortName : NoText(); }
+    const QString& SortName() const { return fRare ? fRare->SortName : NoText(); }
     void SetSortName(const QString& Value);
     int32_t FallbackCodePoint() const { return fFallbackCodePoint; }
     int32_t ReferenceCount() const { return fReferenceCounter; }
@@ -275,7 +275,7 @@ public:
     QByteArray ColorSVGDocument() const override;
     // Made when first asked for.
     TMemoryStream& ColorSVGDocumentStream() const;
-    int64_t ColorSVGDocumentSize() const { return fColorSVGDocument ? fColorSVGDocument->Size() : 0; }
+    int64_t ColorSVGDocumentSize() const { return SVGIfMade() ? SVGIfMade()->Size() : 0; }
 
 private:
     // The glyph's own expression for aDestination (empty when none).
@@ -290,41 +290,49 @@ private:
     void ClearColorLayers();
     // What the note and the sort name answer while the glyph holds neither.
     static const QString& NoText();
-    // The note and the sort name, made when either is first given a text.
-    struct TTexts {
+    // What few glyphs have (an imported font gives none of it but the expressions of some
+    // glyphs' linked metrics), held apart in one block made when the first of it is made.
+    struct TRare {
+        std::unique_ptr<TAnchorSelection> AnchorSelection;
+        std::unique_ptr<TColorGlyphs> ColorGlyphs;
         QString SortName;
         QString GlyphNote;
+        std::unique_ptr<TTagObject> TagObject;
+        // The six linked-metric expressions, by TExpressionDestination.
+        std::unique_ptr<std::array<QString, 6>> Expressions;
+        std::unique_ptr<TMemoryStream> ColorSVGDocument;
     };
-    TTexts& Texts();
+    TRare& Rare() const;
+    // The block's parts without making the block.
+    TColorGlyphs* ColorLayers() const { return fRare ? fRare->ColorGlyphs.get() : nullptr; }
+    TTagObject* TagIfMade() const { return fRare ? fRare->TagObject.get() : nullptr; }
+    const std::array<QString, 6>* Expressions() const { return fRare ? fRare->Expressions.get() : nullptr; }
+    TMemoryStream* SVGIfMade() const { return fRare ? fRare->ColorSVGDocument.get() : nullptr; }
 
-    std::unique_ptr<TAnchorSelection> fAnchorSelection;
-    mutable std::unique_ptr<TColorGlyphs> fColorGlyphs;
+    // The members are in an order that leaves no padding between them: the bytes go into
+    // the tail of the base (after its one flag) and of the code point list, the ints
+    // together. A glyph is made twice over for every glyph of a font that is exported.
+    TTag fScriptEnum;
+    TGlyphContainerFlags fFlags;
+    TGlyphOpenTypeType fOTType = gotAuto;
     TCustomMetricsFont* fFontContainer;  // not owned
+    mutable std::unique_ptr<TRare> fRare;
     // Changed only through the font, which keeps it in step with its code point map.
-    mutable TCodePointList fCodepoints;
+    [[no_unique_address]] mutable TCodePointList fCodepoints;
+    bool fHasValidationIssues = false;
+    TGlyphExportOptions fExportOptions;
+    bool fAutoAttach = false;
+    bool fNameChanged = false;
+    TGlyphOpenTypeType fOTTypeCalc = gotUnassigned;
     QString fName;
-    // The sort name and the note: few glyphs have either, so both are held apart.
-    std::unique_ptr<TTexts> fTexts;
+    TDateTime fLastChange = 0;
     TGlyphContainerStates fStates;
     int32_t fGlyphIndex = -1;
     int32_t fGlyphReorderIndex = 0;
-    mutable std::unique_ptr<TTagObject> fTagObject;
-    // The six linked-metric expressions, by TExpressionDestination; most glyphs have none.
-    std::unique_ptr<std::array<QString, 6>> fExpressions;
-    TGlyphContainerFlags fFlags;
     int32_t fReferenceCounter = 0;
-    TGlyphOpenTypeType fOTType = gotAuto;
     int32_t fLigaCompCount = 2;
     int32_t fLigaCompCountCalc = 0;
-    TGlyphOpenTypeType fOTTypeCalc = gotUnassigned;
-    bool fHasValidationIssues = false;
-    TGlyphExportOptions fExportOptions;
-    TTag fScriptEnum;
-    bool fAutoAttach = false;
-    TDateTime fLastChange = 0;
     int32_t fFallbackCodePoint = -1;
-    bool fNameChanged = false;
-    mutable std::unique_ptr<TMemoryStream> fColorSVGDocument;
     // Last: made after every other member and gone before them.
     mutable TGlyphLayers fLayers;
 };

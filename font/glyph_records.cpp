@@ -140,7 +140,7 @@ void TGlyphContainer::SaveColorDataToStream(TStream& aStream) const
     TStreamHelper h(aStream);
     h.WriteInteger(ColorGlyphCount());
     for (int32_t i = 0; i < ColorGlyphCount(); ++i) {
-        const TColorGlyph* c = fColorGlyphs->Items(i);
+        const TColorGlyph* c = ColorLayers()->Items(i);
         h.WriteInteger(c->Glyph() ? c->Glyph()->GlyphIndex() : -1);
         h.WriteInteger(c->PaletteEntryIndex());
     }
@@ -167,7 +167,7 @@ void TGlyphContainer::SaveColorDataToStreamCB(TStream& aStream) const
     TStreamHelper h(aStream);
     h.WriteUInt16BE(static_cast<uint32_t>(ColorGlyphCount()));
     for (int32_t i = 0; i < ColorGlyphCount(); ++i) {
-        const TColorGlyph* c = fColorGlyphs->Items(i);
+        const TColorGlyph* c = ColorLayers()->Items(i);
         h.WriteUTF16BEString(c->Glyph() ? c->Glyph()->Name() : QString());
         h.WriteUInt32BE(static_cast<uint32_t>(c->PaletteEntryIndex()));
     }
@@ -195,8 +195,9 @@ void TGlyphContainer::ColorSVGDocumentToStreamEx(TStream& aStream) const
 {
     TStreamHelper(aStream).WriteUInt32BE(static_cast<uint32_t>(ColorSVGDocumentSize()));
     if (ColorSVGDocumentSize() > 0) {
-        fColorSVGDocument->SetPosition(0);
-        aStream.CopyFrom(*fColorSVGDocument, fColorSVGDocument->Size());
+        TMemoryStream& svg = *SVGIfMade();
+        svg.SetPosition(0);
+        aStream.CopyFrom(svg, svg.Size());
     }
 }
 
@@ -211,7 +212,7 @@ void TGlyphContainer::ColorSVGDocumentFromStreamEx(TStream& aStream)
 
 void TGlyphContainer::ColorSVGDocumentFromStream(TStream& aStream, int64_t aSize)
 {
-    if (fColorSVGDocument) fColorSVGDocument->Clear();
+    if (TMemoryStream* svg = SVGIfMade()) svg->Clear();
     if (aSize > 0) {
         if (aSize > aStream.Size() - aStream.Position()) RecordDamaged();
         ColorSVGDocumentStream().CopyFrom(aStream, aSize);
@@ -262,7 +263,7 @@ void TGlyphContainer::LoadGlyphFromStreamZX14(TStream& aStream, int32_t aVersion
     fNameChanged = true;
     SetGlyphNote(ReadBEString(aStream, w));
     w.CheckCount(aStream, 1, 6);
-    TTagObject::LoadFromStream(aStream, fTagObject.get(), [this]() -> TTagObject& { return TagObject(); });
+    TTagObject::LoadFromStream(aStream, TagIfMade(), [this]() -> TTagObject& { return TagObject(); });
     w.CheckCount(aStream, 1, 7);
     SetOTType(OTTypeFromOrdinal(h.ReadWord()));
     SetLigaCompCount(h.ReadWord());
@@ -470,7 +471,7 @@ void TGlyphContainer::LoadPropertiesFromStreamZX13(TStream& aStream, uint32_t aV
     if (tag > 0)
         TagObject().SetTagIndex(tag - 1);
     else
-        if (fTagObject) fTagObject->SetTagType(ttNone);
+        if (TTagObject* t = TagIfMade()) t->SetTagType(ttNone);
     TGlyphLayerMaster* m = fLayers.DefaultMaster();
     if (aVersion > 1) {
         w.CheckCount(aStream, 1, 8);

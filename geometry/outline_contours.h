@@ -929,8 +929,9 @@ public:
 private:
     void CheckOwning(bool aOwning) const;
 
-    bool fOwnsObjects;
     std::vector<TContour*> fItems;  // owned exactly when fOwnsObjects
+    // Last: an owner may keep a flag of its own in the tail after it.
+    bool fOwnsObjects;
 };
 
 // --- template definitions ---

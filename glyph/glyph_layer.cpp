@@ -33,29 +33,37 @@ TBaseGlyphLayer::TBaseGlyphLayer(TGlyphLayers* aOwner) : fOwner(aOwner), fMain(t
 
 TBaseGlyphLayer::~TBaseGlyphLayer() {
     if (fSelection) fSelection->OnChange = nullptr;
-    if (fTagObject) fTagObject->SetOnChange(nullptr);
+    if (TTagObject* tag = TagIfMade()) tag->SetOnChange(nullptr);
     fSelection.reset();
-    fTagObject.reset();
-    fIssues.reset();
+    if (fRare) {
+        fRare->TagObject.reset();
+        fRare->Issues.reset();
+    }
+}
+
+TBaseGlyphLayer::TRare& TBaseGlyphLayer::Rare() const {
+    if (!fRare) fRare = std::make_unique<TRare>();
+    return *fRare;
 }
 
 TTagObject& TBaseGlyphLayer::TagObject() const {
-    if (!fTagObject) {
-        fTagObject = std::make_unique<TTagObject>(fOwner ? fOwner->TagSettings() : nullptr);
+    std::unique_ptr<TTagObject>& tag = Rare().TagObject;
+    if (!tag) {
+        tag = std::make_unique<TTagObject>(fOwner ? fOwner->TagSettings() : nullptr);
         auto* self = const_cast<TBaseGlyphLayer*>(this);
-        fTagObject->SetOnChange([self](TTagObject*) {
+        tag->SetOnChange([self](TTagObject*) {
             if (TCustomGlyphContainer* glyph = self->OwningGlyph()) glyph->TagPropertyChanged();
         });
     }
-    return *fTagObject;
+    return *tag;
 }
 
 void TBaseGlyphLayer::LoadTagFromStream(TStream& aStream) {
-    TTagObject::LoadFromStream(aStream, fTagObject.get(), [this]() -> TTagObject& { return TagObject(); });
+    TTagObject::LoadFromStream(aStream, TagIfMade(), [this]() -> TTagObject& { return TagObject(); });
 }
 
 void TBaseGlyphLayer::CopyTagFrom(const TBaseGlyphLayer& aSource) {
-    TTagObject::CopyRecord(aSource.Tag(), fTagObject.get(), [this]() -> TTagObject& { return TagObject(); });
+    TTagObject::CopyRecord(aSource.Tag(), TagIfMade(), [this]() -> TTagObject& { return TagObject(); });
 }
 
 TCustomLayerSelection& TBaseGlyphLayer::OwnSelection() const {
@@ -79,8 +87,9 @@ void TBaseGlyphLayer::ClearOwnSelection() {
 }
 
 TOutlineIssues& TBaseGlyphLayer::Issues() const {
-    if (!fIssues) fIssues = std::make_unique<TOutlineIssues>(const_cast<TBaseGlyphLayer*>(this));
-    return *fIssues;
+    std::unique_ptr<TOutlineIssues>& issues = Rare().Issues;
+    if (!issues) issues = std::make_unique<TOutlineIssues>(const_cast<TBaseGlyphLayer*>(this));
+    return *issues;
 }
 
 QString TBaseGlyphLayer::DisplayName() const {

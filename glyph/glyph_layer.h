@@ -121,13 +121,13 @@ public:
     TGlyphLayers* Owner() const { return fOwner; }
     // Made when first asked for; Tag() reads without making it.
     TTagObject& TagObject() const;
-    const TTagObject& Tag() const { return fTagObject ? *fTagObject : TTagObject::Untagged(); }
+    const TTagObject& Tag() const { return TagIfMade() ? *TagIfMade() : TTagObject::Untagged(); }
     TOutlineData& MainData() const { return fMain; }
     // Made on first use: most layers are never checked.
     TOutlineIssues& Issues() const;
     // Stale issues, without making them.
     void InvalidateIssues() {
-        if (fIssues) fIssues->Invalidate();
+        if (fRare && fRare->Issues) fRare->Issues->Invalidate();
     }
     TCustomLayerSelection* Selection() { return GetSelection(); }
     // The layer's own selection object, whatever GetSelection answers. Made on first
@@ -297,12 +297,24 @@ protected:
     // beyond itself: the glyph's colour-layer and anchor selections.
     void ClearOwnSelection();
 
+    // What few layers have, held apart in one block made when the first of it is made:
+    // the issues found by a check, the tag, and the mask of the concrete kinds
+    // (glyph/layer_kinds.h), which only TGlyphLayerNew reads and writes.
+    struct TRare {
+        std::unique_ptr<TOutlineIssues> Issues;
+        std::unique_ptr<TTagObject> TagObject;
+        std::unique_ptr<TOutlineData> Mask;
+    };
+    TRare& Rare() const;
+    TTagObject* TagIfMade() const { return fRare ? fRare->TagObject.get() : nullptr; }
+
     TGlyphLayers* fOwner;  // not owned
     mutable TOutlineData fMain;
     mutable std::unique_ptr<TCustomLayerSelection> fSelection;
-    mutable std::unique_ptr<TOutlineIssues> fIssues;
+    mutable std::unique_ptr<TRare> fRare;
+    // Last: the kinds' own flags follow it in this class's tail, which leaves a master
+    // layer no padding (there is one a glyph in every document and in its copies).
     TLayerStates fStates;
-    mutable std::unique_ptr<TTagObject> fTagObject;
     // Reads the tag record, making the tag object only for a tag.
     void LoadTagFromStream(TStream& aStream);
     // Takes aSource's tag as LoadTagFromStream takes its record.

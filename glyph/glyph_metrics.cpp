@@ -27,7 +27,6 @@ double CheckedNumber(double aValue)
 TOutlineMetrics::TOutlineMetrics(TCustomMetricsLayer* aParent) : fParent(aParent)
 {
     fTargets.fill(etValue);
-    fExpressionValid.fill(true);
 }
 
 TOutlineMetrics::~TOutlineMetrics() { fListener = nullptr; }
@@ -85,7 +84,7 @@ void TOutlineMetrics::ClearInvalidExpressions()
 {
     UpdateLinkedMetrics();
     for (int32_t i = 0; i < MetricCount; ++i)
-        if (!fExpressionValid[i]) fTargets[i] = etValue;
+        if (fInvalidExpressions.Contains(static_cast<TExpressionDestination>(i))) fTargets[i] = etValue;
 }
 
 // --- setting the geometry ---------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/metric_expressions.h"
 #include "glyph/metrics_owners.h"
+#include "platform/enumset.h"
 #include "platform/streams.h"
 
 namespace vellumite {
@@ -122,7 +123,7 @@ public:
     const QString& Expression(TExpressionDestination aMetric) const;
     // The text is trimmed first.
     void SetExpression(TExpressionDestination aMetric, const QString& aValue);
-    bool ExpressionValid(TExpressionDestination aMetric) const { return fExpressionValid[aMetric]; }
+    bool ExpressionValid(TExpressionDestination aMetric) const { return !fInvalidExpressions.Contains(aMetric); }
     // The expression the target selects: the glyph's, the layer's own, or none.
     QString EffectiveExpression(TExpressionDestination aMetric) const;
 
@@ -213,12 +214,14 @@ private:
     double fAdvanceWidth = 0;
     double fVerticalOffset = 0;
     double fAdvanceHeight = 0;
-    std::array<TExpressionTarget, MetricCount> fTargets;
-    // Most layers link no metric: the six texts are made with the first one set.
-    std::unique_ptr<TExpressions> fExpressions;
-    std::array<bool, MetricCount> fExpressionValid;
     double fLegacyZX13LSB = 0;
     double fHorDiff = 0;
+    // Most layers link no metric: the six texts are made with the first one set.
+    std::unique_ptr<TExpressions> fExpressions;
+    // The targets and the flags share one word (the metrics are in every layer).
+    std::array<TExpressionTarget, MetricCount> fTargets;
+    // The metrics whose expression did not hold at the last update.
+    TEnumSet<TExpressionDestination, uint8_t> fInvalidExpressions;
 };
 
 } // namespace vellumite

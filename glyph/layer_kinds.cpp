@@ -11,14 +11,17 @@ namespace vellumite {
 TGlyphLayerNew::TGlyphLayerNew(TGlyphLayers* aOwner) : TBaseGlyphLayer(aOwner) {}
 
 TOutlineData& TGlyphLayerNew::Mask() const {
-    if (!fMask) {
+    std::unique_ptr<TOutlineData>& mask = Rare().Mask;
+    if (!mask) {
         auto* self = const_cast<TGlyphLayerNew*>(this);
-        fMask = std::make_unique<TOutlineData>(self, self);
+        mask = std::make_unique<TOutlineData>(self, self);
     }
-    return *fMask;
+    return *mask;
 }
 
-TGlyphLayerNew::~TGlyphLayerNew() { fMask.reset(); }
+TGlyphLayerNew::~TGlyphLayerNew() {
+    if (fRare) fRare->Mask.reset();
+}
 
 TInterpolationIssues TGlyphLayerNew::CompatibilityIssues() {
     if (fOwner) fOwner->InterpolationIssues();
@@ -61,11 +64,11 @@ void TGlyphLayerNew::MakeCompatible(TGlyphLayerNew* aMain) {
 void TGlyphLayerNew::DecomposeComponentsMarkedForDeletion() {
     Outline()->DecomposeComponentsMarkedForDeletion();
     if (fSelection) fSelection->ElementSelection().Clear();
-    if (fMask) MaskOutline().DecomposeComponentsMarkedForDeletion();
+    if (HasMask()) MaskOutline().DecomposeComponentsMarkedForDeletion();
 }
 
 void TGlyphLayerNew::ClearMask() {
-    if (fMask) MaskOutline().Clear();
+    if (HasMask()) MaskOutline().Clear();
 }
 
 void TGlyphLayerNew::CopyToMask(bool aAdd) {
@@ -89,7 +92,7 @@ void TGlyphLayerNew::SwapWithMask() {
 
 void TGlyphLayerNew::DrawMaskOnBitmap(TDrawingCanvas& aCanvas, const TOutlineDrawOptions& aOptions,
                                       const TOutlinePositionScaleTransformData& aPlacement) const {
-    if (!fMask || ModeNormalized(aOptions.GlyphDrawMode) != gdmMonochrome) return;
+    if (!HasMask() || ModeNormalized(aOptions.GlyphDrawMode) != gdmMonochrome) return;
     MaskOutline().DrawOnBitmap(aCanvas, aOptions, aPlacement);
 }
 

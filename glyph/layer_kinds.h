@@ -22,7 +22,7 @@ public:
     // The mask is made on first use: most layers never have one drawn.
     TOutlineData& Mask() const;
     TOutlineBase& MaskOutline() const { return *Mask().Outline(); }
-    bool HasMask() const { return fMask != nullptr; }
+    bool HasMask() const { return MaskIfMade() != nullptr; }
     bool Ignore() const { return fIgnore; }
     void SetIgnore(bool v) { fIgnore = v; }
 
@@ -73,7 +73,9 @@ public:
                                  TMetricsPropertyFlags aMetricsPropertyFlags);
 
 protected:
-    mutable std::unique_ptr<TOutlineData> fMask;
+    TOutlineData* MaskIfMade() const { return fRare ? fRare->Mask.get() : nullptr; }
+
+    // In the tail of the base, after its states.
     TInterpolationIssues fCompatibilityIssues;
     TInterpolationIssuesExtended fCompatibilityIssuesExtended;
     bool fIgnore = false;

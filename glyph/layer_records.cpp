@@ -80,7 +80,7 @@ void TGlyphLayerNew::LoadFromStreamZX14(TStream& aStream, int32_t aVersion) {
     if (aVersion > 9) {
         // An empty mask record leaves a layer without a mask as it is: reading it into a
         // new mask would change nothing the outline's reading has not changed already.
-        if (!fMask && NextIsEmptyOutlineRecord(aStream))
+        if (!HasMask() && NextIsEmptyOutlineRecord(aStream))
             aStream.Seek(kEmptyOutlineRecordSize, soCurrent);
         else
             MaskOutline().PreciseLoadFromStreamEx(aStream, aVersion);
@@ -101,14 +101,14 @@ void TGlyphLayerNew::CopyRecordFrom(const TGlyphLayerNew& aSource) {
     CopyTagFrom(aSource);
     Outline()->CopyRecordFrom(aSource.Outline());
     ClearOwnSelection();
-    const TOutlineBase* mask = aSource.fMask ? aSource.fMask->Outline() : nullptr;
+    const TOutlineBase* mask = aSource.HasMask() ? aSource.MaskIfMade()->Outline() : nullptr;
     const bool emptyMask = !mask || HasEmptyRecord(*mask);
-    if (fMask || !emptyMask) MaskOutline().CopyRecordFrom(emptyMask ? nullptr : mask);
+    if (HasMask() || !emptyMask) MaskOutline().CopyRecordFrom(emptyMask ? nullptr : mask);
     Metrics().CopyRecordFrom(*aSource.fMain.Metrics());
 }
 
 void TGlyphLayerNew::SaveMaskToStream(TStream& aStream) const {
-    if (fMask)
+    if (HasMask())
         MaskOutline().PreciseSaveToStreamEx(aStream);
     else
         WriteEmptyOutlineRecord(aStream);

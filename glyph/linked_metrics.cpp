@@ -81,7 +81,7 @@ TCustomMetricsGlyph* MetricsGlyphOf(TCustomGlyphContainer* aGlyph)
 
 void TOutlineMetrics::UpdateLinkedMetrics()
 {
-    fExpressionValid.fill(true);
+    fInvalidExpressions.Clear();
     std::array<bool, MetricCount> present{};
     std::array<int32_t, MetricCount> value{};
 
@@ -102,13 +102,13 @@ void TOutlineMetrics::UpdateLinkedMetrics()
             value[aMetric] = expression.Value();
             return true;
         }
-        fExpressionValid[aMetric] = false;
+        fInvalidExpressions.Include(aMetric);
         return false;
     };
     // Two linked side bearings fix the advance between them: a linked advance then
     // cannot hold and counts as invalid (when there is one).
     const auto overruled = [&](TExpressionDestination aMetric) {
-        if (!EffectiveExpression(aMetric).trimmed().isEmpty()) fExpressionValid[aMetric] = false;
+        if (!EffectiveExpression(aMetric).trimmed().isEmpty()) fInvalidExpressions.Include(aMetric);
     };
 
     if (evaluate(edLSB)) SetLSBValueZX14(value[edLSB]);
@@ -119,7 +119,7 @@ void TOutlineMetrics::UpdateLinkedMetrics()
         InitAW(value[edAW]);
         // A linked advance with a linked right side bearing: the outline moves so
         // that the right side bearing holds under the new width.
-        if (present[edRSB] && !present[edLSB] && fExpressionValid[edRSB])
+        if (present[edRSB] && !present[edLSB] && ExpressionValid(edRSB))
             ApplyHorizontalOffset(fAdvanceWidth - RevSlantedBox().Right - value[edRSB]);
     }
 
@@ -129,7 +129,7 @@ void TOutlineMetrics::UpdateLinkedMetrics()
         overruled(edAH);
     } else if (evaluate(edAH)) {
         InitAH(value[edAH]);
-        if (present[edBSB] && !present[edTSB] && fExpressionValid[edBSB])
+        if (present[edBSB] && !present[edTSB] && ExpressionValid(edBSB))
             SetVerticalOffset(fAdvanceHeight + RevSlantedBox().Top - value[edBSB]);
     }
 }

@@ -451,8 +451,9 @@ private:
     // Whether aGlyph may become a component of this list's glyph.
     bool AcceptsComponentGlyph(TCustomGlyphContainer* aGlyph) const;
 
+    // The flag lies in the tail of the contour list (there is one list an outline).
+    [[no_unique_address]] TOutlineContours fOutlineContours{false};
     bool fListsValid = false;
-    TOutlineContours fOutlineContours{false};
     TOutlineComponents fOutlineComponents;
     TCustomOutline* fParent;  // the owner, not owned; may be nullptr for a free list
     TCustomOutline* fListener = nullptr;  // not owned

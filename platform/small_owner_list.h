@@ -5,10 +5,12 @@
 // answers the part of std::vector<std::unique_ptr<T>> its users need, with the same
 // meaning: items in order, moved by pointer, freed first to last by clear(). It is not
 // copied or moved (its users are not): its heap array, once made, stays until it goes.
+// The item in place and the heap array's address share one slot (16 bytes a list).
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace vellumite {
@@ -20,8 +22,15 @@ public:
     using iterator = value_type*;
     using const_iterator = const value_type*;
 
-    TSmallOwnerList() = default;
-    ~TSmallOwnerList() { clear(); }
+    TSmallOwnerList() { new (&fInPlace) value_type(); }
+    ~TSmallOwnerList()
+    {
+        clear();
+        if (fHeapCapacity > 0)
+            delete[] fHeap;
+        else
+            fInPlace.~value_type();
+    }
     TSmallOwnerList(const TSmallOwnerList&) = delete;
     TSmallOwnerList& operator=(const TSmallOwnerList&) = delete;
 
@@ -73,22 +82,29 @@ public:
     }
 
 private:
-    value_type* Data() { return fHeap ? fHeap.get() : &fInPlace; }
-    const value_type* Data() const { return fHeap ? fHeap.get() : &fInPlace; }
-    size_t Capacity() const { return fHeap ? fHeapCapacity : 1; }
+    value_type* Data() { return fHeapCapacity > 0 ? fHeap : &fInPlace; }
+    const value_type* Data() const { return fHeapCapacity > 0 ? fHeap : &fInPlace; }
+    size_t Capacity() const { return fHeapCapacity > 0 ? fHeapCapacity : 1; }
     // Moves the items into a heap array of at least aCount slots.
     void Grow(size_t aCount)
     {
         if (aCount < 2) aCount = 2;
-        std::unique_ptr<value_type[]> heap(new value_type[aCount]);
+        auto* heap = new value_type[aCount];
         value_type* d = Data();
         for (size_t i = 0; i < fSize; ++i) heap[i] = std::move(d[i]);
-        fHeap = std::move(heap);
+        if (fHeapCapacity > 0)
+            delete[] fHeap;
+        else
+            fInPlace.~value_type();
+        fHeap = heap;
         fHeapCapacity = static_cast<uint32_t>(aCount);
     }
 
-    value_type fInPlace;
-    std::unique_ptr<value_type[]> fHeap;
+    // fInPlace while fHeapCapacity is 0, fHeap (owned) after the first growth.
+    union {
+        value_type fInPlace;
+        value_type* fHeap;
+    };
     uint32_t fSize = 0;
     uint32_t fHeapCapacity = 0;
 };
