@@ -29,14 +29,11 @@ class TTracingGrid;
 class TOutlineContours;
 
 // A point of a traced pixel outline: a pixel corner (y down) that is always on the
-// outline. IsOncurve marks an anchor that curve fitting keeps as an on-curve point;
-// IsExtreme and CorrelationCoefficient are carried but never set by the tracer.
+// outline. IsOncurve marks an anchor that curve fitting keeps as an on-curve point.
 struct TAdvancedTrueTypePoint {
     TCoordinatePoint Coordinate;
     bool OnCurve = true;
     bool IsOncurve = false;
-    bool IsExtreme = false;
-    double CorrelationCoefficient = 0;
 };
 using TTracedContour = std::vector<TAdvancedTrueTypePoint>;
 using TTracedContours = std::vector<TTracedContour>;
