@@ -195,6 +195,7 @@ using TDoublePairOrDouble = double;
 inline double Abs(double a) { return std::fabs(a); }
 inline double Max(double a, double b) { return a > b ? a : b; }
 inline double WhereNegative(double aSign, double aValue) { return aSign < 0 ? aValue : 0; }
+inline uint32_t LessBits(double a, double b) { return a < b ? 1 : 0; }
 inline double First(double a) { return a; }
 inline double Total(double a) { return a; }
 inline double Largest(double a) { return a; }
@@ -1127,21 +1128,28 @@ private:
     const double length = std::sqrt(ex * ex + ey * ey);
     aSides = {};
     if (length > 0) {
-        // Grown only: every entry read below is written first.
+        // Grown only: every entry read below is written first, but for the lanes past
+        // the last point, which are not looked at.
+        constexpr size_t kGroup = kLanes<TBoundLanes>;
         thread_local std::vector<double> crosses;
-        if (crosses.size() < size_t(aSpan)) crosses.resize(size_t(aSpan));
+        if (crosses.size() < size_t(aSpan) + kGroup) crosses.resize(size_t(aSpan) + kGroup);
         // Kept apart from aSides until the end: the stores to crosses might otherwise
         // be taken to change them.
         double least = 0, most = 0;
-        int32_t index = aStart;  // round the contour at most once (aSpan < n)
-        for (int32_t j = 1; j < aSpan; ++j) {
-            index = index + 1 == n ? 0 : index + 1;
-            const TCoordinatePoint& q = P[size_t(index)].Coordinate;
-            const double cross = ex * (q.Y - S.Y) - ey * (q.X - S.X);
-            least = std::min(least, cross);
-            most = std::max(most, cross);
-            crosses[size_t(j)] = Abs(cross);
-        }
+        auto cross = [&](const TAdvancedTrueTypePoint* aPoints, int32_t aCount, double* aCrosses) {
+            for (int32_t i = 0; i < aCount; ++i) {
+                const TCoordinatePoint& q = aPoints[i].Coordinate;
+                const double c = ex * (q.Y - S.Y) - ey * (q.X - S.X);
+                least = std::min(least, c);
+                most = std::max(most, c);
+                aCrosses[i] = Abs(c);
+            }
+        };
+        // The points after aStart up to the contour's last, then from its first (round
+        // the contour at most once: aSpan < n).
+        const int32_t before = std::min(aSpan - 1, n - 1 - aStart);
+        cross(P.data() + aStart + 1, before, crosses.data() + 1);
+        cross(P.data(), aSpan - 1 - before, crosses.data() + 1 + before);
         aSides = {least, most};
         const double largest = std::max(-aSides.Least, aSides.Largest);
         // Every point's cross product over the length is its distance to far within
@@ -1154,8 +1162,14 @@ private:
             largest * (1 - 1e-4) - 1e-6 * length * (1 + Abs(S.X) + Abs(S.Y) + Abs(E.X) + Abs(E.Y));
         const bool takenUpright = ex != 0 && Abs(ex) <= 1e-8;
         if (near > 0 && !takenUpright) {
-            for (int32_t j = 1; j < aSpan; ++j)
-                if (crosses[size_t(j)] >= near) measure(j);
+            // As many points at a time as the bounds' lanes hold: those that come near,
+            // in order. Most groups have none.
+            const TBoundLanes nearLanes(near);
+            for (int32_t j = 1; j < aSpan; j += int32_t(kGroup)) {
+                const int32_t lanes = std::min(aSpan - j, int32_t(kGroup));
+                uint32_t nearBits = ~LessBits(LoadLanes<TBoundLanes>(crosses.data() + j), nearLanes) & ((1u << lanes) - 1);
+                for (; nearBits != 0; nearBits &= nearBits - 1) measure(j + std::countr_zero(nearBits));
+            }
             return farthestIndex;
         }
     }
