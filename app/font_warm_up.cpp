@@ -259,3 +259,11 @@ QString TFontWarmUp::FamilySubstitute(const QString& aFamily) {
 extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result) {
     return vellumite::MatchFont(config, p, result);
 }
+
+// Qt asks, as it fills its font list, which writing systems each installed font covers:
+// this FcLangSetHasLang, in front of fontconfig's like the FcFontMatch above, answers a
+// language set and language it was asked about before on the same thread from what it
+// kept (platform/installedfonts).
+extern "C" FcLangResult FcLangSetHasLang(const FcLangSet* ls, const FcChar8* lang) {
+    return vellumite::LangSetHasLang(ls, lang);
+}

@@ -423,6 +423,97 @@ FcPattern* MatchAmongFontsOfFamily(FcConfig* aConfig, FcPattern* aPattern, FcRes
 
 } // namespace
 
+FcLangResult FontconfigLangSetHasLang(const FcLangSet* aLangSet, const FcChar8* aLang) {
+    using THasLang = FcLangResult (*)(const FcLangSet*, const FcChar8*);
+    static const THasLang own = reinterpret_cast<THasLang>(dlsym(RTLD_NEXT, "FcLangSetHasLang"));
+    // Not reached where fontconfig is linked as a shared library.
+    return own ? own(aLangSet, aLang) : FcLangDifferentLang;
+}
+
+namespace {
+
+// A language's bytes as one number, for languages of up to seven letters (the empty one
+// is 0); kLongLang for longer ones.
+constexpr uint64_t kLongLang = ~uint64_t(0);
+
+uint64_t LangKey(const FcChar8* aLang) {
+    uint64_t key = 0;
+    for (int i = 0; i < 7; ++i) {
+        if (aLang[i] == 0) return key;
+        key |= uint64_t(aLang[i]) << (8 * i);
+    }
+    return aLang[7] == 0 ? key : kLongLang;
+}
+
+// The answers kept for one language set, in the order they were asked (Qt asks the same
+// languages in the same order for every font).
+struct TLangSetAnswers {
+    static constexpr int kMost = 48;
+    FcLangSet* Set;  // a copy
+    FcChar32 Hash;
+    int Count;
+    int Next;  // where the next question is looked for first
+    uint64_t Langs[kMost];
+    FcLangResult Results[kMost];
+};
+
+// A thread's answers.
+struct TLangAnswers {
+    std::vector<TLangSetAnswers> Sets;
+    int Last = -1;
+    TLangAnswers() = default;
+    TLangAnswers(const TLangAnswers&) = delete;
+    TLangAnswers& operator=(const TLangAnswers&) = delete;
+    ~TLangAnswers() {
+        for (TLangSetAnswers& set : Sets) FcLangSetDestroy(set.Set);
+    }
+};
+
+// The answers kept for aLangSet's content (none yet for a set not asked about before);
+// null when the set cannot be kept.
+TLangSetAnswers* AnswersFor(TLangAnswers& aAnswers, const FcLangSet* aLangSet) {
+    if (aAnswers.Last >= 0 && FcLangSetEqual(aAnswers.Sets[size_t(aAnswers.Last)].Set, aLangSet))
+        return &aAnswers.Sets[size_t(aAnswers.Last)];
+    const FcChar32 hash = FcLangSetHash(aLangSet);
+    for (size_t i = 0; i < aAnswers.Sets.size(); ++i) {
+        if (aAnswers.Sets[i].Hash != hash || !FcLangSetEqual(aAnswers.Sets[i].Set, aLangSet)) continue;
+        aAnswers.Last = int(i);
+        return &aAnswers.Sets[i];
+    }
+    FcLangSet* copy = FcLangSetCopy(aLangSet);
+    if (!copy) return nullptr;
+    TLangSetAnswers& added = aAnswers.Sets.emplace_back();
+    added.Set = copy;
+    added.Hash = hash;
+    added.Count = 0;
+    added.Next = 0;
+    aAnswers.Last = int(aAnswers.Sets.size() - 1);
+    return &added;
+}
+
+} // namespace
+
+FcLangResult LangSetHasLang(const FcLangSet* aLangSet, const FcChar8* aLang) {
+    const uint64_t lang = aLang ? LangKey(aLang) : kLongLang;
+    if (!aLangSet || lang == kLongLang) return FontconfigLangSetHasLang(aLangSet, aLang);
+    thread_local TLangAnswers answers;
+    TLangSetAnswers* set = AnswersFor(answers, aLangSet);
+    if (!set) return FontconfigLangSetHasLang(aLangSet, aLang);
+    if (set->Next < set->Count && set->Langs[set->Next] == lang) return set->Results[set->Next++];
+    for (int at = 0; at < set->Count; ++at) {
+        if (set->Langs[at] != lang) continue;
+        set->Next = at + 1;
+        return set->Results[at];
+    }
+    const FcLangResult result = FontconfigLangSetHasLang(aLangSet, aLang);
+    if (set->Count < TLangSetAnswers::kMost) {
+        set->Langs[set->Count] = lang;
+        set->Results[set->Count++] = result;
+        set->Next = set->Count;
+    }
+    return result;
+}
+
 FcPattern* MatchFont(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult) {
     if (aPattern && aResult) {
         if (FcPattern* match = MatchAmongFontsOfFile(aConfig, aPattern, aResult)) return match;

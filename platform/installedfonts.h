@@ -39,6 +39,18 @@ FcPattern* FontconfigMatch(FcConfig* aConfig, FcPattern* aPattern, FcResult* aRe
 // defines FcFontMatch in front of fontconfig's with this (app/font_warm_up.cpp).
 FcPattern* MatchFont(FcConfig* aConfig, FcPattern* aPattern, FcResult* aResult);
 
+// Fontconfig's own FcLangSetHasLang.
+FcLangResult FontconfigLangSetHasLang(const FcLangSet* aLangSet, const FcChar8* aLang);
+
+// Fontconfig's FcLangSetHasLang answer, kept on the calling thread for each language set
+// (told apart by its content) and language of up to seven letters (by its bytes) asked
+// about. Qt asks it as it fills its font list, for every installed font and each of its
+// 33 writing systems (16,000 questions, 6.4 M instructions, on the way to the first
+// paint), and most fonts share their language set with others: 47 sets among this
+// machine's fonts. The application defines FcLangSetHasLang in front of fontconfig's
+// with this (app/font_warm_up.cpp).
+FcLangResult LangSetHasLang(const FcLangSet* aLangSet, const FcChar8* aLang);
+
 // One installed face of a family: its OS/2 weight class (400 regular, 700 bold)
 // and whether it slants (italic or oblique).
 struct TInstalledFace {

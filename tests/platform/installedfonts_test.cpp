@@ -329,3 +329,57 @@ TEST(FontConfiguration, MatchOfAFontFileWhileAnotherConfigurationIsMadeCurrent) 
     EXPECT_EQ(wrong.load(), 0);
     FcPatternDestroy(query);
 }
+
+// Which languages a font covers, as Qt asks for each of its writing systems while it
+// fills its font list: the answers kept give fontconfig's own for every installed font's
+// language set, asked twice over in one order and then in another, for languages by
+// their code (with a territory or not, in capitals, unknown, empty, longer than seven
+// letters) on two threads; and a language set whose content changes under the same
+// address is answered afresh.
+TEST(FontConfiguration, LanguageCoverageAsFontconfigsOwn) {
+    InitFontConfiguration();
+    FcConfig* config = FcConfigReference(nullptr);
+    ASSERT_NE(config, nullptr);
+    const FcFontSet* installed = FcConfigGetFonts(config, FcSetSystem);
+    ASSERT_NE(installed, nullptr);
+    std::vector<const FcLangSet*> sets;
+    for (int i = 0; i < installed->nfont; ++i) {
+        FcLangSet* set = nullptr;
+        if (FcPatternGetLangSet(installed->fonts[i], FC_LANG, 0, &set) == FcResultMatch) sets.push_back(set);
+    }
+    ASSERT_GT(sets.size(), 100u);
+    std::vector<std::string> languages = {"en", "el", "ru", "hy", "he", "ar", "syr", "div", "hi", "bn", "pa",
+                                          "gu", "or", "ta", "te", "kn", "ml", "si", "th", "lo", "bo", "my",
+                                          "ka", "km", "zh-cn", "zh-tw", "ja", "ko", "vi", "EN", "en-us",
+                                          "sr-latn", "pt-br", "xx", "x", "", "zh", "mn-cn", "und-zsye",
+                                          "ku-tr", "ii", "sat", "zh-hant-tw"};
+    int different = 0;
+    const auto check = [&](int aRound) {
+        for (const FcLangSet* set : sets)
+            for (const std::string& language : languages) {
+                const auto* lang = reinterpret_cast<const FcChar8*>(language.c_str());
+                if (LangSetHasLang(set, lang) != FontconfigLangSetHasLang(set, lang) && different++ == 0)
+                    ADD_FAILURE() << "round " << aRound << ", language '" << language << "'";
+            }
+    };
+    check(0);
+    check(1);
+    std::reverse(languages.begin(), languages.end());
+    check(2);
+    std::thread other([&] { check(3); });
+    other.join();
+    EXPECT_EQ(different, 0);
+
+    FcLangSet* changing = FcLangSetCopy(sets.front());
+    ASSERT_NE(changing, nullptr);
+    const auto* english = reinterpret_cast<const FcChar8*>("en");
+    const auto* klingon = reinterpret_cast<const FcChar8*>("tlh");
+    const FcLangResult before = LangSetHasLang(changing, klingon);
+    FcLangSetDel(changing, english);
+    FcLangSetAdd(changing, klingon);
+    EXPECT_EQ(LangSetHasLang(changing, english), FontconfigLangSetHasLang(changing, english));
+    EXPECT_EQ(LangSetHasLang(changing, klingon), FcLangEqual);
+    EXPECT_NE(before, FcLangEqual);
+    FcLangSetDestroy(changing);
+    FcConfigDestroy(config);
+}
