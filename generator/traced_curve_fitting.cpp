@@ -112,8 +112,9 @@ namespace wide {
 } // namespace wide
 #pragma GCC pop_options
 #pragma GCC push_options
-// AVX-512 has fused multiply-add, which the compiler would otherwise use.
-#pragma GCC target("avx512f")
+// AVX-512 has fused multiply-add, which the compiler would otherwise use. Every
+// processor with AVX-512 has BMI, whose count of trailing zeros the march takes.
+#pragma GCC target("avx512f,bmi")
 #pragma GCC optimize("fp-contract=off")
 #define VELLUMITE_EIGHT_LANE_SEARCH 1
 namespace wider {
@@ -131,7 +132,7 @@ std::atomic<bool> gFullSearch{false};
 // The widest encoding the processor runs.
 TTracedSearchCode WidestCode() {
 #if defined(VELLUMITE_WIDE_SEGMENT_SEARCH)
-    if (__builtin_cpu_supports("avx512f")) return TTracedSearchCode::Avx512;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("bmi")) return TTracedSearchCode::Avx512;
     if (__builtin_cpu_supports("avx")) return TTracedSearchCode::Avx;
 #endif
     return TTracedSearchCode::Baseline;

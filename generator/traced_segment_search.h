@@ -5,6 +5,15 @@
 // they answer the same bits. Everything it needs is included before it; it includes
 // nothing.
 
+// The count of a's trailing zero bits (a is not 0): one instruction where BMI is there,
+// whose result needs no widening.
+inline int64_t CountTrailingZeros(uint64_t a) {
+#if defined(__BMI__)
+    return int64_t(_tzcnt_u64(a));
+#else
+    return __builtin_ctzll(a);
+#endif
+}
 double Dist2(const TCoordinatePoint& a, const TCoordinatePoint& b) {
     const double dx = a.X - b.X, dy = a.Y - b.Y;
     return dx * dx + dy * dy;
@@ -184,10 +193,12 @@ void StoreLanes(TDoubleLanes<kCount> a, double* p) {
     __builtin_memcpy(p, &a.Values, sizeof a.Values);
 }
 // Each lane's successor, the next group's first lane after the last: (a1, ..., b0).
-// Bit i of LessBits is set where lane i of a is below lane i of b.
+// Bit i of LessBits is set where lane i of a is below lane i of b, and of NotLessBits
+// where it is not (or either is NaN).
 using TDoublePair = TDoubleLanes<2>;
 inline TDoublePair Successors(TDoublePair a, TDoublePair b) { return TDoublePair(_mm_shuffle_pd(a.Values, b.Values, 1)); }
 inline uint32_t LessBits(TDoublePair a, TDoublePair b) { return uint32_t(_mm_movemask_pd(_mm_cmplt_pd(a.Values, b.Values))); }
+inline uint32_t NotLessBits(TDoublePair a, TDoublePair b) { return uint32_t(_mm_movemask_pd(_mm_cmpnlt_pd(a.Values, b.Values))); }
 using TDoublePairOrDouble = TDoublePair;
 #else
 using TDoublePairOrDouble = double;
@@ -230,12 +241,17 @@ inline TDoubleQuad Successors(TDoubleQuad a, TDoubleQuad b) {
 inline uint32_t LessBits(TDoubleQuad a, TDoubleQuad b) {
     return uint32_t(_mm256_movemask_pd(_mm256_cmp_pd(a.Values, b.Values, _CMP_LT_OS)));
 }
+inline uint32_t NotLessBits(TDoubleQuad a, TDoubleQuad b) {
+    return uint32_t(_mm256_movemask_pd(_mm256_cmp_pd(a.Values, b.Values, _CMP_NLT_US)));
+}
 #if defined(VELLUMITE_EIGHT_LANE_SEARCH)
 using TDoubleOct = TDoubleLanes<8>;
 inline TDoubleOct Successors(TDoubleOct a, TDoubleOct b) {
     return TDoubleOct(_mm512_permutex2var_pd(a.Values, _mm512_set_epi64(8, 7, 6, 5, 4, 3, 2, 1), b.Values));
 }
 inline __mmask8 LessMask(TDoubleOct a, TDoubleOct b) { return _mm512_cmp_pd_mask(a.Values, b.Values, _CMP_LT_OS); }
+inline __mmask8 NotLessMask(TDoubleOct a, TDoubleOct b) { return _mm512_cmp_pd_mask(a.Values, b.Values, _CMP_NLT_US); }
+inline uint32_t NotLessBits(TDoubleOct a, TDoubleOct b) { return uint32_t(NotLessMask(a, b)); }
 inline uint32_t LessBits(TDoubleOct a, TDoubleOct b) { return uint32_t(LessMask(a, b)); }
 using TBoundLanes = TDoubleOct;
 #else
@@ -309,8 +325,8 @@ public:
     int64_t March(int64_t aStep, double qx, double qy, double& aDistance) {
 #if defined(__SSE2__)
         for (;;) {
-            // The bits above the block's are set: the count stops at kMarchBlock - 1 at the latest.
-            const int64_t run = __builtin_ctzll(~uint64_t(CloserBits<kMarchBlock>(aStep, qx, qy)));
+            // The block's last bit is set: the count stops there at the latest.
+            const int64_t run = CountTrailingZeros(StopBits<kMarchBlock>(aStep, qx, qy));
             if (run < kMarchBlock - 1) {
                 aDistance = Distance(aStep + run, qx, qy);  // the same arithmetic as its lane
                 return aStep + run;
@@ -341,9 +357,9 @@ public:
         if (offset >= kWindow - 1) return March(aStep, qx, qy, aDistance);
         // The samples from aStep on, each closer than the one before, counted from the
         // window's bits shifted down to aStep's: a shift, a count and an addition on the
-        // way from one march's end to the next's. The bits above the window's are set.
-        const uint64_t stops = ~uint64_t(CloserBits<kWindow>(aBase, qx, qy));
-        const int64_t run = __builtin_ctzll(stops >> offset);
+        // way from one march's end to the next's. The window's last bit is set.
+        const uint64_t stops = StopBits<kWindow>(aBase, qx, qy);
+        const int64_t run = CountTrailingZeros(stops >> offset);
         if (offset + run < kWindow - 1) {
             aDistance = Distance(aStep + run, qx, qy);  // the same arithmetic as its lane
             return aStep + run;
@@ -358,23 +374,23 @@ public:
 
 private:
 #if defined(__SSE2__)
-    // Bit b: sample aFrom + b + 1 is closer to (qx, qy) than sample aFrom + b, for
-    // the kCount samples from aFrom (the last bit is never set). The samples are
-    // measured two at a time (four or eight where the encoding has lanes that wide),
-    // without a branch per sample.
+    // Bit b: sample aFrom + b + 1 is not closer to (qx, qy) than sample aFrom + b (a
+    // march from there stops at b), for the kCount samples from aFrom (the last bit is
+    // always set). The samples are measured two at a time (four or eight where the
+    // encoding has lanes that wide), without a branch per sample.
     template <int64_t kCount>
-    uint32_t CloserBits(int64_t aFrom, double qx, double qy) const {
+    uint32_t StopBits(int64_t aFrom, double qx, double qy) const {
 #if defined(VELLUMITE_EIGHT_LANE_SEARCH)
-        if constexpr (kCount % 8 == 0) return CloserBitsIn<TDoubleOct, kCount>(aFrom, qx, qy);
+        if constexpr (kCount % 8 == 0) return StopBitsIn<TDoubleOct, kCount>(aFrom, qx, qy);
 #endif
 #if defined(VELLUMITE_FOUR_LANE_SEARCH)
-        if constexpr (kCount % 4 == 0) return CloserBitsIn<TDoubleQuad, kCount>(aFrom, qx, qy);
+        if constexpr (kCount % 4 == 0) return StopBitsIn<TDoubleQuad, kCount>(aFrom, qx, qy);
 #endif
-        return CloserBitsIn<TDoublePair, kCount>(aFrom, qx, qy);
+        return StopBitsIn<TDoublePair, kCount>(aFrom, qx, qy);
     }
 
     template <class T, int64_t kCount>
-    uint32_t CloserBitsIn(int64_t aFrom, double qx, double qy) const {
+    uint32_t StopBitsIn(int64_t aFrom, double qx, double qy) const {
         constexpr int64_t kGroup = int64_t(kLanes<T>);
         // Taken as they are: a -0 made +0 would change a difference only in the sign
         // of a zero, which squaring drops.
@@ -391,16 +407,16 @@ private:
         if constexpr (std::is_same_v<T, TDoubleOct> && kCount == 32) {
             // The four groups' masks are joined in mask registers, two at a time, instead
             // of each being moved out, widened, shifted and merged.
-            auto less = [&](int g) { return LessMask(Successors(d[g], g + 1 < 4 ? d[g + 1] : beyond), d[g]); };
-            const __mmask16 low = _mm512_kunpackb(less(1), less(0)), high = _mm512_kunpackb(less(3), less(2));
+            auto stops = [&](int g) { return NotLessMask(Successors(d[g], g + 1 < 4 ? d[g + 1] : beyond), d[g]); };
+            const __mmask16 low = _mm512_kunpackb(stops(1), stops(0)), high = _mm512_kunpackb(stops(3), stops(2));
             return uint32_t(_cvtmask16_u32(low)) | uint32_t(_cvtmask16_u32(high)) << 16;
         }
 #endif
-        uint32_t closer = 0;
+        uint32_t stops = 0;
 #pragma GCC unroll 16
         for (int64_t g = 0; g < kCount / kGroup; ++g)
-            closer |= LessBits(Successors(d[g], g + 1 < kCount / kGroup ? d[g + 1] : beyond), d[g]) << (kGroup * g);
-        return closer;
+            stops |= NotLessBits(Successors(d[g], g + 1 < kCount / kGroup ? d[g + 1] : beyond), d[g]) << (kGroup * g);
+        return stops;
     }
 #endif
 
