@@ -327,14 +327,19 @@ bool TTupleVariationHeader::FindSpanInRange(const TContourSpanValues& aValues, i
     const int32_t c = NumberOfPointsInRange(aB0, aA, aCount);
     aValues.Known.resize(static_cast<size_t>(aCount) * (kMaxSpan + 1));
     bool found = false;
+    // Every index below lies within one turn past the contour's end (aB0 and the span's
+    // first point within the contour, n at most aCount): wrapped by one subtraction.
+    const auto wrap = [aCount](int32_t aIndex) { return aIndex < aCount ? aIndex : aIndex - aCount; };
+    // The points from aB0 to the first point of the span found last.
+    int32_t foundStart = 0;
     for (int32_t n = std::min(c, kMaxSpan); n >= 3; --n) {
         // The longest search tried every span of up to aCount - 1 points longer than
         // aLongest, in vain.
         if (n > aLongest && n < aCount)
             continue;
         for (int32_t step = 0; step + n <= c; ++step) {
-            const int32_t e = RealIndex(aB0 + step, aCount);
-            const int32_t f = RealIndex(e + n - 1, aCount);
+            const int32_t e = wrap(aB0 + step);
+            const int32_t f = wrap(e + n - 1);
             // The spans of one range are asked again for the ranges within it; one that
             // fails the delta-range test is not inferable.
             uint8_t& known = aValues.Known[static_cast<size_t>(e) * (kMaxSpan + 1) + static_cast<size_t>(n)];
@@ -343,10 +348,11 @@ bool TTupleVariationHeader::FindSpanInRange(const TContourSpanValues& aValues, i
                                 SpanInferable(aValues, aCount, e, f)
                             ? 1
                             : 2;
-            if (known == 1 &&
-                (!found || NumberOfPointsInRange(aB0, f, aCount) <= NumberOfPointsInRange(aB0, aStart, aCount))) {
+            // From aB0, the span's last point is point step + n, its first point step + 1.
+            if (known == 1 && (!found || step + n <= foundStart)) {
                 aStart = e;
                 aEnd = f;
+                foundStart = step + 1;
                 found = true;
             }
         }
