@@ -299,6 +299,9 @@ void TTupleVariationHeader::PrepareForSave(const std::vector<TCoordinatePoint>* 
         if (aPoints.UseAll())
             return CheckedPackedDeltasSize(xs, n) + CheckedPackedDeltasSize(ys, n);
         const int32_t m = aPoints.Count();
+        // The first m points (ascending numbers ending at m - 1): their deltas as they lie.
+        if (m > 0 && aPoints[m - 1] == m - 1)
+            return CheckedPackedDeltasSize(xs, m) + CheckedPackedDeltasSize(ys, m);
         picked.resize(static_cast<size_t>(m));
         int32_t size = 0;
         for (const int32_t* values : {xs, ys}) {
