@@ -136,6 +136,10 @@ int32_t TPackedPointNumbers::CalcDataSize() const
     const int32_t* numbers = &Items(0);
     CheckPointNumbers(numbers, n);
     int32_t size = n < 128 ? 1 : 2;
+    // Numbers one after another from a first within a byte's step (a header's plain list
+    // of the glyph's first points): runs of 128 byte steps.
+    if (numbers[n - 1] - numbers[0] == n - 1 && numbers[0] <= 128)
+        return size + n + (n + 127) / 128;
     ForEachPointRun(numbers, n, [&](bool aWords, int32_t aFirst, int32_t aEnd) {
         size += 1 + (aEnd - aFirst) * (aWords ? 2 : 1);
     });

@@ -49,6 +49,9 @@ TEST(PackedPointNumbers, BytesOfTheWriter)
     // 128 is the largest difference of a byte run.
     EXPECT_EQ(PointBytes({0, 128}), QStringLiteral("02" "010080"));
     EXPECT_EQ(PointBytes({0, 129}), QStringLiteral("02" "0000" "800081"));
+    // Numbers one after another: from 128 every step is a byte, from 129 the first a word.
+    EXPECT_EQ(PointBytes(Range(128, 3)), QStringLiteral("03" "02800101"));
+    EXPECT_EQ(PointBytes(Range(129, 3)), QStringLiteral("03" "800081" "010101"));
     EXPECT_EQ(PointBytes({}, true), QStringLiteral("00"));
     EXPECT_EQ(PointBytes({}), QStringLiteral("00"));
     // 130 numbers: a two-byte count, a run of 128 and a run of 2.
