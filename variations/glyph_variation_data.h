@@ -199,9 +199,12 @@ private:
     void EncodeDeltas(const TPackedPointNumbers& aPoints, std::vector<uint8_t>& aBytes) const;
     void InferSpan(int32_t aContourStart, int32_t aCount, int32_t a, int32_t b);
     // One contour's values the span search compares, each worked out once: the points
-    // as they are and rounded, and the deltas as a reader sees them (whole numbers).
+    // as they are and rounded, and the deltas as a reader sees them (whole numbers), in
+    // place in the glyph's lists.
     struct TContourSpanValues {
-        std::vector<TCoordinatePoint> Points, Rounded, Written;
+        const TCoordinatePoint* Points = nullptr;
+        const TCoordinatePoint* Rounded = nullptr;
+        const TCoordinatePoint* Written = nullptr;
         // What the range search found of each span (first point, point count) before:
         // 0 not asked, 1 inferable, 2 not.
         mutable std::vector<uint8_t> Known;
@@ -214,7 +217,7 @@ private:
         mutable std::vector<uint64_t> Starts;
     };
     // aRounded: the outline's points rounded; aWritten: every delta as written.
-    void GatherSpanValues(int32_t aOffset, int32_t aCount, const std::vector<TCoordinatePoint>& aRounded,
+    void GatherSpanValues(int32_t aOffset, const std::vector<TCoordinatePoint>& aRounded,
                           const std::vector<TCoordinatePoint>& aWritten, TContourSpanValues& aValues) const;
     static bool SpanInferable(const TContourSpanValues& aValues, int32_t aCount, int32_t i1, int32_t i2);
     static bool FindLongestSpan(const TContourSpanValues& aValues, int32_t aCount, int32_t& aStart, int32_t& aEnd);

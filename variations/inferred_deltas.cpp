@@ -98,13 +98,13 @@ void TTupleVariationHeader::InferUntouchedDeltas()
     }
 }
 
-void TTupleVariationHeader::GatherSpanValues(int32_t aOffset, int32_t aCount, const std::vector<TCoordinatePoint>& aRounded,
+void TTupleVariationHeader::GatherSpanValues(int32_t aOffset, const std::vector<TCoordinatePoint>& aRounded,
                                              const std::vector<TCoordinatePoint>& aWritten, TContourSpanValues& aValues) const
 {
-    const std::vector<TCoordinatePoint>& points = fOutline->Points;
-    aValues.Points.assign(points.begin() + aOffset, points.begin() + aOffset + aCount);
-    aValues.Rounded.assign(aRounded.begin() + aOffset, aRounded.begin() + aOffset + aCount);
-    aValues.Written.assign(aWritten.begin() + aOffset, aWritten.begin() + aOffset + aCount);
+    const size_t at = static_cast<size_t>(aOffset);
+    aValues.Points = fOutline->Points.data() + at;
+    aValues.Rounded = aRounded.data() + at;
+    aValues.Written = aWritten.data() + at;
 }
 
 // Asked for about thirty spans a contour, most of them refused at their first point:
@@ -156,8 +156,8 @@ struct TInsideRange {
 // Bit n - 1 of aBits[i]: the span of n points from i (3 <= n <= aTop) passes the
 // delta-range test, a necessary condition of SpanInferable cheap enough to work out for
 // every span. aWritten: the deltas as written; aRounded: the points rounded.
-void SpanRangeBits(const std::vector<TCoordinatePoint>& aWritten, const std::vector<TCoordinatePoint>& aRounded,
-                   int32_t aCount, int32_t aTop, std::vector<uint64_t>& aBits)
+void SpanRangeBits(const TCoordinatePoint* aWritten, const TCoordinatePoint* aRounded, int32_t aCount, int32_t aTop,
+                   std::vector<uint64_t>& aBits)
 {
     for (int32_t i = 0; i < aCount; ++i) {
         const TCoordinatePoint& di = aWritten[static_cast<size_t>(i)];
@@ -190,8 +190,8 @@ void SpanRangeBits(const std::vector<TCoordinatePoint>& aWritten, const std::vec
 // every delta, so a range with nothing in it passes every test (a span with no delta
 // not 0 inside passes the tests of the deltas not 0). False, with nothing set, when a
 // delta or a rounded coordinate is not a whole number within 16 bits.
-bool SpanRangeBits16(const std::vector<TCoordinatePoint>& aWritten, const std::vector<TCoordinatePoint>& aRounded,
-                     int32_t aCount, int32_t aTop, std::vector<uint64_t>& aBits)
+bool SpanRangeBits16(const TCoordinatePoint* aWritten, const TCoordinatePoint* aRounded, int32_t aCount,
+                     int32_t aTop, std::vector<uint64_t>& aBits)
 {
     // Per point: its deltas as an end (x, y, x, y, ~x, ~y, ~x, ~y) and as a point inside
     // (the lanes of the deltas not 0 given 32767 for a 0), and its rounded coordinates in
@@ -375,7 +375,7 @@ void TTupleVariationHeader::AddContourPoints(TPackedPointNumbers& aPointNumbers,
     // the one contour's.
     static thread_local TContourSpanValues values;
     values.Known.clear();
-    if (aUseInference) GatherSpanValues(aOffset, aCount, aRounded, aWritten, values);
+    if (aUseInference) GatherSpanValues(aOffset, aRounded, aWritten, values);
     if (!aUseInference || !FindLongestSpan(values, aCount, a, b)) {
         aPointNumbers.AddRange(aOffset, aOffset + aCount - 1);
         return;
