@@ -243,10 +243,11 @@ bool SpanRangeBits16(const TCoordinatePoint* aWritten, const TCoordinatePoint* a
         for (int32_t n = 3; n <= aTop; ++n, ++e) {
             inside = _mm_min_epi16(inside, lanes[e].Inside);
             // The first end strictly inside the deltas not 0 (lowest < d in lanes 2 and 3,
-            // ~highest < ~d in lanes 6 and 7), in x or in y: no later end can do.
+            // ~highest < ~d in lanes 6 and 7), in x or in y: no later end can do. Each
+            // lane is met with the one four lanes on (its half's swapped in), and
             // _mm_movemask_epi8 gives two bits a lane: lane k is 3 << 2k.
-            const int enclosed = _mm_movemask_epi8(_mm_cmpgt_epi16(di, inside));
-            if (enclosed & (enclosed >> 8) & 0xF0)
+            const __m128i beyond = _mm_cmpgt_epi16(di, inside);
+            if (_mm_movemask_epi8(_mm_and_si128(beyond, _mm_shuffle_epi32(beyond, 0x4E))) & 0xF0)
                 break;
             // Where the ends' lower delta is above the lowest inside, or (as complements)
             // their higher one below the highest inside, in a lane tested.
