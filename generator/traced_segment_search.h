@@ -58,9 +58,8 @@ private:
 
 // Samples a curve may be asked for at N samples: t = i / N for i = 0..N, and up to
 // a window beyond N (measured, never reached), rounded up to a multiple of eight.
-// Only samples 0..N decide where a march stops (one that reaches N stops there
-// whatever lies beyond), so only those are computed: the rest holds what an earlier
-// curve left there.
+// Only samples 0..N are computed; sample N + 1 is set to infinity, so that a march
+// that reaches N stops there, and the rest holds what an earlier curve left there.
 int64_t PaddedSamples(int64_t N) { return (N + 8 + kWindow) & ~int64_t(7); }
 
 // The sample positions t = i / N of a curve sampled N times, PaddedSamples(N) of them:

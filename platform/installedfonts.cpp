@@ -464,19 +464,33 @@ struct TLangAnswers {
     TLangAnswers() = default;
     TLangAnswers(const TLangAnswers&) = delete;
     TLangAnswers& operator=(const TLangAnswers&) = delete;
-    ~TLangAnswers() {
-        for (TLangSetAnswers& set : Sets) FcLangSetDestroy(set.Set);
-    }
+    ~TLangAnswers();
 };
+
+// Set once the thread's answers are gone: a question asked later in the thread's exit
+// goes to fontconfig itself.
+thread_local bool tLangAnswersGone = false;
+
+TLangAnswers::~TLangAnswers() {
+    for (TLangSetAnswers& set : Sets) FcLangSetDestroy(set.Set);
+    tLangAnswersGone = true;
+}
+
+// Whether a kept set has aLangSet's content. FcLangSetEqual compares the words both sets'
+// maps hold, and a set read from an older cache may hold fewer, so the hash of every word
+// is compared too.
+bool SameLangSet(const TLangSetAnswers& aKept, const FcLangSet* aLangSet, FcChar32 aHash) {
+    return aKept.Hash == aHash && FcLangSetEqual(aKept.Set, aLangSet);
+}
 
 // The answers kept for aLangSet's content (none yet for a set not asked about before);
 // null when the set cannot be kept.
 TLangSetAnswers* AnswersFor(TLangAnswers& aAnswers, const FcLangSet* aLangSet) {
-    if (aAnswers.Last >= 0 && FcLangSetEqual(aAnswers.Sets[size_t(aAnswers.Last)].Set, aLangSet))
-        return &aAnswers.Sets[size_t(aAnswers.Last)];
     const FcChar32 hash = FcLangSetHash(aLangSet);
+    if (aAnswers.Last >= 0 && SameLangSet(aAnswers.Sets[size_t(aAnswers.Last)], aLangSet, hash))
+        return &aAnswers.Sets[size_t(aAnswers.Last)];
     for (size_t i = 0; i < aAnswers.Sets.size(); ++i) {
-        if (aAnswers.Sets[i].Hash != hash || !FcLangSetEqual(aAnswers.Sets[i].Set, aLangSet)) continue;
+        if (!SameLangSet(aAnswers.Sets[i], aLangSet, hash)) continue;
         aAnswers.Last = int(i);
         return &aAnswers.Sets[i];
     }
@@ -495,7 +509,7 @@ TLangSetAnswers* AnswersFor(TLangAnswers& aAnswers, const FcLangSet* aLangSet) {
 
 FcLangResult LangSetHasLang(const FcLangSet* aLangSet, const FcChar8* aLang) {
     const uint64_t lang = aLang ? LangKey(aLang) : kLongLang;
-    if (!aLangSet || lang == kLongLang) return FontconfigLangSetHasLang(aLangSet, aLang);
+    if (!aLangSet || lang == kLongLang || tLangAnswersGone) return FontconfigLangSetHasLang(aLangSet, aLang);
     thread_local TLangAnswers answers;
     TLangSetAnswers* set = AnswersFor(answers, aLangSet);
     if (!set) return FontconfigLangSetHasLang(aLangSet, aLang);

@@ -45,9 +45,8 @@ FcLangResult FontconfigLangSetHasLang(const FcLangSet* aLangSet, const FcChar8* 
 // Fontconfig's FcLangSetHasLang answer, kept on the calling thread for each language set
 // (told apart by its content) and language of up to seven letters (by its bytes) asked
 // about. Qt asks it as it fills its font list, for every installed font and each of its
-// 33 writing systems (16,000 questions, 6.4 M instructions, on the way to the first
-// paint), and most fonts share their language set with others: 47 sets among this
-// machine's fonts. The application defines FcLangSetHasLang in front of fontconfig's
+// writing systems, on the way to the first paint, and most fonts share their language
+// set with others. The application defines FcLangSetHasLang in front of fontconfig's
 // with this (app/font_warm_up.cpp).
 FcLangResult LangSetHasLang(const FcLangSet* aLangSet, const FcChar8* aLang);
 
