@@ -248,8 +248,7 @@ void TGlyphContainer::ClearExpressions()
 
 const QString& TGlyphContainer::Expression(TExpressionDestination aDestination) const
 {
-    static const QString none;
-    return Expressions() ? (*Expressions())[aDestination] : none;
+    return Expressions() ? (*Expressions())[aDestination] : NoText();
 }
 
 void TGlyphContainer::StoreExpression(TExpressionDestination aDestination, const QString& aValue)

@@ -14,6 +14,15 @@ inline int64_t CountTrailingZeros(uint64_t a) {
     return __builtin_ctzll(a);
 #endif
 }
+// The aCount points of P after aStart, round the contour at most once (aCount < P's
+// size): up to the contour's last point, then from its first. aRun(points, count, at)
+// takes the two runs in turn, at being the place of a run's first point among them.
+template <class TRun>
+void ForPointsAfter(const TTracedContour& P, int32_t aStart, int32_t aCount, TRun&& aRun) {
+    const int32_t before = std::min(aCount, static_cast<int32_t>(P.size()) - 1 - aStart);
+    aRun(P.data() + aStart + 1, before, 0);
+    aRun(P.data(), aCount - before, before);
+}
 double Dist2(const TCoordinatePoint& a, const TCoordinatePoint& b) {
     const double dx = a.X - b.X, dy = a.Y - b.Y;
     return dx * dx + dy * dy;
@@ -205,7 +214,7 @@ using TDoublePairOrDouble = double;
 inline double Abs(double a) { return std::fabs(a); }
 inline double Max(double a, double b) { return a > b ? a : b; }
 inline double WhereNegative(double aSign, double aValue) { return aSign < 0 ? aValue : 0; }
-inline uint32_t LessBits(double a, double b) { return a < b ? 1 : 0; }
+inline uint32_t NotLessBits(double a, double b) { return a < b ? 0 : 1; }
 inline double First(double a) { return a; }
 inline double Total(double a) { return a; }
 inline double Largest(double a) { return a; }
@@ -633,18 +642,13 @@ public:
         double* pointWeight = Room(fPointWeight, padded);
         Room(fDistances, count);
         Room(fWinnerDistances, count);
-        // The points after aStart, round the contour at most once (k < n): up to the
-        // contour's last point, then from its first.
-        const size_t before = std::min(count, size_t(n - 1 - aStart));
-        const TAdvancedTrueTypePoint* after = P.data() + aStart + 1;
-        for (size_t i = 0; i < before; ++i) {
-            pointX[i] = after[i].Coordinate.X;
-            pointY[i] = after[i].Coordinate.Y;
-        }
-        for (size_t i = before; i < count; ++i) {
-            pointX[i] = P[i - before].Coordinate.X;
-            pointY[i] = P[i - before].Coordinate.Y;
-        }
+        // The points after aStart (k < n).
+        ForPointsAfter(P, aStart, int32_t(count), [&](const TAdvancedTrueTypePoint* aPoints, int32_t aCount, int32_t aAt) {
+            for (int32_t i = 0; i < aCount; ++i) {
+                pointX[aAt + i] = aPoints[i].Coordinate.X;
+                pointY[aAt + i] = aPoints[i].Coordinate.Y;
+            }
+        });
         std::fill(pointX + count, pointX + padded, fS.X);
         std::fill(pointY + count, pointY + padded, fS.Y);
         std::fill(pointWeight, pointWeight + count, 1.0);
@@ -1151,20 +1155,17 @@ private:
         // Kept apart from aSides until the end: the stores to crosses might otherwise
         // be taken to change them.
         double least = 0, most = 0;
-        auto cross = [&](const TAdvancedTrueTypePoint* aPoints, int32_t aCount, double* aCrosses) {
+        // The points after aStart (aSpan < n), point j at crosses[j].
+        double* crossed = crosses.data() + 1;
+        ForPointsAfter(P, aStart, aSpan - 1, [&](const TAdvancedTrueTypePoint* aPoints, int32_t aCount, int32_t aAt) {
             for (int32_t i = 0; i < aCount; ++i) {
                 const TCoordinatePoint& q = aPoints[i].Coordinate;
                 const double c = ex * (q.Y - S.Y) - ey * (q.X - S.X);
                 least = std::min(least, c);
                 most = std::max(most, c);
-                aCrosses[i] = Abs(c);
+                crossed[aAt + i] = Abs(c);
             }
-        };
-        // The points after aStart up to the contour's last, then from its first (round
-        // the contour at most once: aSpan < n).
-        const int32_t before = std::min(aSpan - 1, n - 1 - aStart);
-        cross(P.data() + aStart + 1, before, crosses.data() + 1);
-        cross(P.data(), aSpan - 1 - before, crosses.data() + 1 + before);
+        });
         aSides = {least, most};
         const double largest = std::max(-aSides.Least, aSides.Largest);
         // Every point's cross product over the length is its distance to far within
@@ -1182,7 +1183,7 @@ private:
             const TBoundLanes nearLanes(near);
             for (int32_t j = 1; j < aSpan; j += int32_t(kGroup)) {
                 const int32_t lanes = std::min(aSpan - j, int32_t(kGroup));
-                uint32_t nearBits = ~LessBits(LoadLanes<TBoundLanes>(crosses.data() + j), nearLanes) & ((1u << lanes) - 1);
+                uint32_t nearBits = NotLessBits(LoadLanes<TBoundLanes>(crosses.data() + j), nearLanes) & ((1u << lanes) - 1);
                 for (; nearBits != 0; nearBits &= nearBits - 1) measure(j + std::countr_zero(nearBits));
             }
             return farthestIndex;
