@@ -215,11 +215,8 @@ void TGlyphContainer::InitOTTypeCalc(bool aRecalcOTType)
     if (!aRecalcOTType) return;
     TGlyphOpenTypeType c = OTTypeOfCodePoint(FirstCodePoint());
     // Only a name with a dot has a suffix: the others are not taken apart.
-    if (c == gotUnassigned && fName.contains(u'.')) {
-        const TComplexGlyphName name(fName);
-        if (!name.SuffixList().isEmpty())
-            if (TGlyphContainer* base = GlyphNamed(name.GlyphNameWithoutSuffix())) c = base->fOTTypeCalc;
-    }
+    if (QString base; c == gotUnassigned && fName.contains(u'.') && SuffixedGlyphNameBase(fName, base))
+        if (TGlyphContainer* glyph = GlyphNamed(base)) c = glyph->fOTTypeCalc;
     if (c != gotUnassigned)
         fOTTypeCalc = c;
     else if (!IsMapped() && GlyphHasMarkAnchors(fFontContainer ? fFontContainer->GlyphAnchors() : nullptr, this))

@@ -222,6 +222,22 @@ bool TComplexGlyphName::ToUpperCase()
     return true;
 }
 
+bool SuffixedGlyphNameBase(const QString& aGlyphName, QString& aBase)
+{
+    // The parse trims the name, reads no suffix in a name that starts with "_" or has
+    // nothing after its first dot, and joins again the ligature parts it splits; of the
+    // script it drops only the "-" of an empty one.
+    const QString trimmed = Trim(aGlyphName);
+    const QStringView name(trimmed);
+    if (name.startsWith(u'_')) return false;
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot < 0 || dot == name.size() - 1) return false;
+    QStringView head = name.first(dot);
+    if (const qsizetype dash = head.indexOf(u'-'); dash >= 0 && dash == head.size() - 1) head.chop(1);
+    aBase = head.toString();
+    return true;
+}
+
 // ---- TGlyphNameBaseSuffix
 
 void TGlyphNameBaseSuffix::FromGlyphName(const QString& aGlyphName)

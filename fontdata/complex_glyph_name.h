@@ -62,6 +62,10 @@ private:
     QStringList fSuffixes;
 };
 
+// The name TComplexGlyphName(aGlyphName).GlyphNameWithoutSuffix() gives when that
+// parse finds suffixes, without building the parse; False when it finds none.
+bool SuffixedGlyphNameBase(const QString& aGlyphName, QString& aBase);
+
 // A name split into base, script and all suffixes, without lists.
 struct TGlyphNameBaseSuffix {
     QString Name;

@@ -112,6 +112,23 @@ TEST(GlyphNameGrammar, ParseTable)
     EXPECT_EQ(part.Name(), "_part");
 }
 
+TEST(GlyphNameGrammar, SuffixedBaseAnswersAsTheParse)
+{
+    // The short way to a suffixed name's base answers as the whole parse, also where
+    // the parse trims, drops an empty script or finds no suffix after all.
+    const char* names[] = {"a.sc",     "a-cy.sc.alt", "f_f_i.liga", "f__i.liga", "a.",    "a..b",  ".notdef",
+                           "_part.sc", " one.tnum ",  "\tb.alt\n", "a-.sc",     "-cy.sc", "-.sc",  "a-b-.sc",
+                           "a-b.c-d",  "a_-b.sc",     "..",         ".",         "",      "plain", "a-cy"};
+    for (const char* text : names) {
+        const QString name = QString::fromLatin1(text);
+        const TComplexGlyphName parse(name);
+        QString base = QStringLiteral("unset");
+        const bool suffixed = SuffixedGlyphNameBase(name, base);
+        EXPECT_EQ(suffixed, !parse.SuffixList().isEmpty()) << text;
+        if (suffixed) EXPECT_EQ(base, parse.GlyphNameWithoutSuffix()) << text;
+    }
+}
+
 TEST(GlyphNameGrammar, SuffixOperations)
 {
     TComplexGlyphName n("a-cy.sc.alt");
