@@ -36,6 +36,8 @@ public:
 
     // nullptr when the glyph gives no layer there.
     TBaseGlyphLayer* Layer() const { return fLayer; }
+    // Whether the layer is made for this holder alone (interpolated), not the glyph's own.
+    bool OwnsLayer() const { return fInstance.OwnsLayer(); }
     TOutlineBase* Outline() const { return fLayer ? fLayer->Outline() : nullptr; }
     bool HasOutlines() const;
     // The outline's boxes; (0, 0, 0, 0) without a layer.

@@ -144,6 +144,15 @@ TDoubleRect WrittenCompositeBox(TOutlineComponents& aComponents, TBaseLayer* aBa
     return placed.Points ? placed.Box : aFallback;
 }
 
+// Whether every component lies at whole offsets (within the record's range), where the
+// record places it just as the document does.
+bool OffsetsWritten(TOutlineComponents& aComponents) {
+    const auto whole = [](double v) { return v == std::floor(v) && std::fabs(v) <= 32768; };
+    for (int32_t i = 0; i < aComponents.Count(); ++i)
+        if (!whole(aComponents[i]->offsetX) || !whole(aComponents[i]->offsetY)) return false;
+    return true;
+}
+
 void WriteRecord(TStream& aStream, const std::vector<uint8_t>& aBytes) {
     AppendBytes(aStream, aBytes.data(), aBytes.size());
 }
@@ -173,8 +182,14 @@ void TOutlineBase::SaveToStreamTTF(TStream& StreamData, bool aHasOverlap, bool a
         if (hasInstructions) CheckInstructionSize(fInstructionStream);
         std::vector<uint8_t>& bytes = Scratch<uint8_t>();
         TByteWriter w(bytes);
-        WriteHeader(w, -1, WrittenCompositeBox(fElements.OutlineComponents(), BaseLayer(), BoundingBox()));
-        WriteComponents(w, fElements.OutlineComponents(), hasInstructions, aHasOverlap);
+        // A point box due to be measured, of components at whole offsets, is the record's
+        // own: measured once, it is written and kept.
+        TOutlineComponents& components = fElements.OutlineComponents();
+        WriteHeader(w, -1,
+                    BoundingBoxesRefreshDue(fBoundingBoxesOutdated) && OffsetsWritten(components)
+                        ? BoundingBox()
+                        : WrittenCompositeBox(components, BaseLayer(), BoundingBox()));
+        WriteComponents(w, components, hasInstructions, aHasOverlap);
         if (hasInstructions) WriteInstructions(w, fInstructionStream);
         WriteRecord(StreamData, bytes);
         return;

@@ -173,8 +173,10 @@ void TOpenTypeExporter::BuildTables()
         }
     }
 
-    fCalculatedProperties = TFontFigures(font).CalcCalculatedProperties(fMasterDst);
+    // The records before the figures: a composite's record measures the point box the
+    // figures read.
     BuildGlyphData();
+    fCalculatedProperties = TFontFigures(font).CalcCalculatedProperties(fMasterDst);
     CheckAbort();
     BuildCmap();
     if (font.GaspRanges().Count() > 0) {
@@ -251,6 +253,11 @@ void TOpenTypeExporter::BuildGlyphData()
         }
         TGlyphLayerAt at(*g, fMasterDst);
         if (TBaseGlyphLayer* layer = at.Layer()) {
+            // A simple record takes the point box of the glyph's own outline where it is
+            // whole, as the figures measure it: it is measured first. A composite's record
+            // measures the box itself.
+            if (TOutlineBase* outline = at.Outline(); outline && !at.OwnsLayer() && outline->GlyphType() != gtComposite)
+                outline->BoundingBox();
             const int64_t recordStart = scratch.Position();
             if (!asCFF) layer->SaveToStreamTTF(scratch, includeHinting);
             const TOutlineMetrics& m = layer->Metrics();

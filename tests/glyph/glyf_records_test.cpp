@@ -143,6 +143,24 @@ TEST(GlyfRecords, ComponentArgumentsAsBytesOrWords) {
     EXPECT_EQ(GlyfHex(t.Outline()), Hex("FFFF 007F FF80 00E4 0064 0022 0001 7F 80 0003 0002 0080 0000"));
 }
 
+TEST(GlyfRecords, ACompositesBoxIsWhereItsComponentsAreWritten) {
+    TTestComposite t;
+    t.Add(t.a, 10, 20);
+    // Due to be measured, at whole offsets: the box written is the one the outline keeps.
+    EXPECT_EQ(GlyfHex(t.Outline()), Hex("FFFF 000A 0014 006E 0078 0002 0001 0A 14"));
+    const TDoubleRect kept = t.Outline().BoundingBox();
+    EXPECT_EQ(std::vector<double>({kept.Left, kept.Top, kept.Right, kept.Bottom}),
+              std::vector<double>({10, 20, 110, 120}));
+    // The component's glyph grows while the composite keeps its box: the record measures
+    // the component where it lies now.
+    AddRectCW(t.a->Elements(), 0, 0, 300, 50);
+    EXPECT_EQ(t.Outline().BoundingBox().Right, 110);
+    EXPECT_EQ(GlyfHex(t.Outline()), Hex("FFFF 000A 0014 0136 0078 0002 0001 0A 14"));
+    // Moved to a fraction, where the record's rounded offset places it (10.5 to 10).
+    t.Outline().MoveOutline(0.5, 0);
+    EXPECT_EQ(GlyfHex(t.Outline()), Hex("FFFF 000A 0014 0136 0078 0002 0001 0A 14"));
+}
+
 TEST(GlyfRecords, TheThreeScaleFormsInTheirValueOrder) {
     TTestComposite t;
     TCompositeMember& uniform = t.Add(t.a, 0, 0);
