@@ -289,7 +289,7 @@ bool TTupleVariationHeader::FindLongestSpan(const TContourSpanValues& aValues, i
     // so that each length's starts are visited without testing every point (about one
     // in four of the points tested before was a start). A contour of up to 64 points
     // (nearly every one) takes one word a length, on the stack, with the count of words
-    // known to the compiler.
+    // known to the compiler; the range search reads its rows where a span is found.
     uint64_t local[kMaxSpan + 1];
     const auto search = [&](auto aWords) {
         const size_t words = aWords;
@@ -311,6 +311,8 @@ bool TTupleVariationHeader::FindLongestSpan(const TContourSpanValues& aValues, i
                     if (SpanInferable(aValues, aCount, i, e)) {
                         aStart = i;
                         aEnd = e;
+                        if (words == 1)
+                            aValues.Starts.assign(starts, starts + size);
                         return true;
                     }
                 }
@@ -320,6 +322,23 @@ bool TTupleVariationHeader::FindLongestSpan(const TContourSpanValues& aValues, i
         return search(std::integral_constant<size_t, 1>());
     return search((static_cast<size_t>(aCount) + 63) / 64);
 }
+
+namespace {
+
+// The bits of aRow (one a point of a contour of aCount <= 64 points) from point aFrom
+// round the contour, as bits 0..aLast.
+uint64_t RingWindow(uint64_t aRow, int32_t aFrom, int32_t aCount, int32_t aLast)
+{
+    uint64_t turned = aRow;
+    if (aFrom > 0) {
+        turned = aRow >> aFrom | aRow << (aCount - aFrom);
+        if (aCount < 64)
+            turned &= (uint64_t(1) << aCount) - 1;
+    }
+    return aLast >= 63 ? turned : turned & ((uint64_t(2) << aLast) - 1);
+}
+
+} // namespace
 
 bool TTupleVariationHeader::FindSpanInRange(const TContourSpanValues& aValues, int32_t aCount, int32_t aB0,
                                             int32_t aA, int32_t aLongest, int32_t& aStart, int32_t& aEnd)
@@ -333,29 +352,47 @@ bool TTupleVariationHeader::FindSpanInRange(const TContourSpanValues& aValues, i
     const auto wrap = [aCount](int32_t aIndex) { return aIndex < aCount ? aIndex : aIndex - aCount; };
     // The points from aB0 to the first point of the span found last.
     int32_t foundStart = 0;
+    // The span of n points from aB0's step-th point on, which passes the delta-range test:
+    // taken when inferable. The spans of one range are asked again for the ranges within
+    // it, so each answer is kept.
+    const auto take = [&](int32_t n, int32_t step) {
+        const int32_t e = wrap(aB0 + step);
+        const int32_t f = wrap(e + n - 1);
+        uint8_t& known = aValues.Known[static_cast<size_t>(e) * (kMaxSpan + 1) + static_cast<size_t>(n)];
+        if (known == 0)
+            known = SpanInferable(aValues, aCount, e, f) ? 1 : 2;
+        if (known != 1)
+            return false;
+        // From aB0, the span's last point is point step + n, its first point step + 1.
+        aStart = e;
+        aEnd = f;
+        foundStart = step + 1;
+        found = true;
+        return true;
+    };
     for (int32_t n = std::min(c, kMaxSpan); n >= 3; --n) {
         // The longest search tried every span of up to aCount - 1 points longer than
-        // aLongest, in vain.
-        if (n > aLongest && n < aCount)
+        // aLongest, in vain: on to aLongest.
+        if (n > aLongest && n < aCount) {
+            n = aLongest + 1;
             continue;
-        for (int32_t step = 0; step + n <= c; ++step) {
-            const int32_t e = wrap(aB0 + step);
-            const int32_t f = wrap(e + n - 1);
-            // The spans of one range are asked again for the ranges within it; one that
-            // fails the delta-range test is not inferable.
-            uint8_t& known = aValues.Known[static_cast<size_t>(e) * (kMaxSpan + 1) + static_cast<size_t>(n)];
-            if (known == 0)
-                known = (n == aCount || aValues.Spans[static_cast<size_t>(e)] >> (n - 1) & 1) &&
-                                SpanInferable(aValues, aCount, e, f)
-                            ? 1
-                            : 2;
-            // From aB0, the span's last point is point step + n, its first point step + 1.
-            if (known == 1 && (!found || step + n <= foundStart)) {
-                aStart = e;
-                aEnd = f;
-                foundStart = step + 1;
-                found = true;
-            }
+        }
+        // The first span of this length inferable within the range, or once one is found,
+        // ending at the found one's first point or before.
+        const int32_t lastStep = (found ? foundStart : c) - n;
+        if (lastStep < 0)
+            continue;
+        if (aCount <= 64 && n < aCount) {
+            // The length's row of the longest search, from aB0 on.
+            for (uint64_t steps = RingWindow(aValues.Starts[static_cast<size_t>(n)], aB0, aCount, lastStep); steps;
+                 steps &= steps - 1)
+                if (take(n, std::countr_zero(steps)))
+                    break;
+        } else {
+            for (int32_t step = 0; step <= lastStep; ++step)
+                if ((n == aCount || aValues.Spans[static_cast<size_t>(wrap(aB0 + step))] >> (n - 1) & 1) &&
+                    take(n, step))
+                    break;
         }
     }
     return found;
