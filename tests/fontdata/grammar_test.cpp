@@ -125,7 +125,9 @@ TEST(GlyphNameGrammar, SuffixedBaseAnswersAsTheParse)
         QString base = QStringLiteral("unset");
         const bool suffixed = SuffixedGlyphNameBase(name, base);
         EXPECT_EQ(suffixed, !parse.SuffixList().isEmpty()) << text;
-        if (suffixed) EXPECT_EQ(base, parse.GlyphNameWithoutSuffix()) << text;
+        if (suffixed) {
+            EXPECT_EQ(base, parse.GlyphNameWithoutSuffix()) << text;
+        }
     }
 }
 
