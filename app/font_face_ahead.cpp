@@ -1,15 +1,20 @@
 #include "app/font_face_ahead.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <iterator>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -30,12 +35,105 @@ int QtWeight(int aFcWeight) {
     return kQt[std::size(kQt) - 1];
 }
 
-using TNewFace = FT_Error (*)(FT_Library, const char*, FT_Long, FT_Face*);
+// A font file read where FreeType asks, into FreeType's buffers. FreeType's own stream maps
+// the whole file, and every page read then maps the pages around it too, so that most of
+// what a face keeps resident of its file was never read, where the tables FreeType keeps are
+// copied to its heap either way. FreeType reads many small pieces one by one, from places
+// apart (a glyph's advance and side bearing are two reads of two bytes, its outline
+// another), so small reads are served from the last pages of the file read.
+struct TFontFile {
+    static constexpr unsigned long kPageSize = 4096;
+    static constexpr int kPages = 4;
+    // First: FreeType's stream is the file.
+    FT_StreamRec Stream{};
+    int Descriptor = -1;
+    // The pages held: where each begins in the file, how many of its bytes there are (short
+    // at the end of the file, none for a page not read), and when it was last used.
+    unsigned long PageStart[kPages] = {};
+    unsigned long PageLength[kPages] = {};
+    unsigned long PageUse[kPages] = {};
+    unsigned long Uses = 0;
+    unsigned char Pages[kPages][kPageSize];
+};
 
-// FreeType's own FT_New_Face, which the application's stands in front of.
-TNewFace FreeTypesOwnNewFace() {
-    static const TNewFace own = reinterpret_cast<TNewFace>(dlsym(RTLD_NEXT, "FT_New_Face"));
-    return own;
+// aCount bytes of the file from aOffset, or as many as there are.
+unsigned long ReadFromFile(int aDescriptor, unsigned long aOffset, unsigned char* aBuffer, unsigned long aCount) {
+    unsigned long done = 0;
+    while (done < aCount) {
+        const ssize_t n = pread(aDescriptor, aBuffer + done, aCount - done, off_t(aOffset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<unsigned long>(n);
+    }
+    return done;
+}
+
+// The page of the file that begins at aStart, read unless it is held (in place of the one
+// used longest ago).
+int FilePage(TFontFile& aFile, unsigned long aStart) {
+    int page = 0;
+    for (int i = 0; i < TFontFile::kPages; ++i) {
+        if (aFile.PageLength[i] != 0 && aFile.PageStart[i] == aStart) {
+            aFile.PageUse[i] = ++aFile.Uses;
+            return i;
+        }
+        if (aFile.PageUse[i] < aFile.PageUse[page]) page = i;
+    }
+    aFile.PageStart[page] = aStart;
+    aFile.PageLength[page] = ReadFromFile(aFile.Descriptor, aStart, aFile.Pages[page], TFontFile::kPageSize);
+    aFile.PageUse[page] = ++aFile.Uses;
+    return page;
+}
+
+unsigned long ReadFontFile(FT_Stream aStream, unsigned long aOffset, unsigned char* aBuffer, unsigned long aCount) {
+    // A count of 0 is a seek, which fails past the end.
+    if (aCount == 0) return aOffset > aStream->size ? 1 : 0;
+    TFontFile& file = *reinterpret_cast<TFontFile*>(aStream);
+    if (aCount > TFontFile::kPageSize) return ReadFromFile(file.Descriptor, aOffset, aBuffer, aCount);
+    unsigned long done = 0;
+    while (done < aCount) {
+        const unsigned long offset = aOffset + done;
+        const unsigned long start = offset - offset % TFontFile::kPageSize;
+        const int page = FilePage(file, start);
+        if (offset >= start + file.PageLength[page]) break;
+        const unsigned long count = std::min(aCount - done, start + file.PageLength[page] - offset);
+        std::memcpy(aBuffer + done, file.Pages[page] + (offset - start), count);
+        done += count;
+    }
+    return done;
+}
+
+void CloseFontFile(FT_Stream aStream) {
+    TFontFile* file = reinterpret_cast<TFontFile*>(aStream);
+    close(file->Descriptor);
+    delete file;
+}
+
+// Opens a face of a font file as FreeType's FT_New_Face does, the file read rather than
+// mapped.
+FT_Error OpenFaceOfFile(FT_Library aLibrary, const char* aPath, FT_Long aIndex, FT_Face* aFace) {
+    // FreeType's answers to the questions it refuses before it takes the stream.
+    if (!aLibrary) return FT_Err_Invalid_Library_Handle;
+    if (!aPath || (!aFace && aIndex >= 0)) return FT_Err_Invalid_Argument;
+    const int descriptor = open(aPath, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return FT_Err_Cannot_Open_Resource;
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || status.st_size <= 0) {
+        close(descriptor);
+        return FT_Err_Cannot_Open_Resource;
+    }
+    TFontFile* file = new TFontFile;
+    file->Descriptor = descriptor;
+    file->Stream.size = static_cast<unsigned long>(status.st_size);
+    file->Stream.descriptor.value = descriptor;
+    file->Stream.read = ReadFontFile;
+    file->Stream.close = CloseFontFile;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &file->Stream;
+    // FreeType closes the stream with the face, or before it returns when the face cannot be
+    // opened.
+    return FT_Open_Face(aLibrary, &args, aIndex, aFace);
 }
 
 enum class TFaceState { fsNone, fsClaimed, fsOpening, fsOpen };
@@ -244,8 +342,7 @@ void TFontFaceAhead::Open(const TFaceFile& aFace) {
     // Only the opening thread uses the library until the face is handed over.
     if (!ahead.Library && FT_Init_FreeType(&ahead.Library) != 0) ahead.Library = nullptr;
     FT_Face face = nullptr;
-    const TNewFace own = FreeTypesOwnNewFace();
-    if (!ahead.Library || !own || own(ahead.Library, ahead.File.c_str(), ahead.Index, &face) != 0) face = nullptr;
+    if (!ahead.Library || OpenFaceOfFile(ahead.Library, ahead.File.c_str(), ahead.Index, &face) != 0) face = nullptr;
     std::unique_lock<std::mutex> guard(ahead.Lock);
     if (face && !ahead.Declined) {
         ahead.Face = face;
@@ -283,7 +380,7 @@ bool TFontFaceAhead::Taken() {
 
 // Qt opens every font engine's face from its file through FT_New_Face. Defined in the
 // application, this FT_New_Face is the one every library of its process calls: the face
-// opened ahead when it is the one asked for, else FreeType's own.
+// opened ahead when it is the one asked for, else the face opened from the file read.
 extern "C" FT_Error FT_New_Face(FT_Library aLibrary, const char* aPath, FT_Long aIndex, FT_Face* aFace) {
     if (vellumite::Ahead().Pending && aPath && aFace) {
         if (FT_Face face = vellumite::TakeFace(aPath, aIndex)) {
@@ -291,6 +388,5 @@ extern "C" FT_Error FT_New_Face(FT_Library aLibrary, const char* aPath, FT_Long 
             return FT_Err_Ok;
         }
     }
-    const vellumite::TNewFace own = vellumite::FreeTypesOwnNewFace();
-    return own ? own(aLibrary, aPath, aIndex, aFace) : FT_Err_Cannot_Open_Resource;
+    return vellumite::OpenFaceOfFile(aLibrary, aPath, aIndex, aFace);
 }

@@ -6,7 +6,8 @@
 //
 // The face is opened in a FreeType library of its own and handed over, once, when FreeType
 // is asked for that very file and face once it is open (the application's FT_New_Face stands
-// in front of FreeType's); every other question goes to FreeType. Nobody waits for it: a
+// in front of FreeType's); every other face is opened there as FreeType would, except that
+// its file is read where FreeType asks instead of mapped whole. Nobody waits for it: a
 // caller asking for the face while it is still being opened, or not yet known, opens it
 // itself, and the face ahead is then closed or not opened. A face keeps the library it was
 // made in: what Qt does with it (sizes, glyphs, their rendering, closing it) goes through

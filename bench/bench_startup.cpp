@@ -54,11 +54,16 @@ double CpuMilliseconds(int aWho = RUSAGE_SELF) {
 
 // Tells the parent that the first paint happened, with the memory and the CPU time
 // used at that moment (the process's, and the main thread's, which paints). With
-// VELLUMITE_BENCH_EXIT_AT_PAINT set the process ends there, so a profiler sees only the
-// way to the first paint.
+// VELLUMITE_BENCH_SMAPS set to a file's path, the process's mappings and what each holds
+// resident then (/proc/self/smaps) are copied there; with VELLUMITE_BENCH_EXIT_AT_PAINT
+// set the process ends there, so a profiler sees only the way to the first paint.
 void ReportPainted() {
     std::printf("painted %ld %.3f %.3f\n", ResidentKiB(), CpuMilliseconds(), CpuMilliseconds(RUSAGE_THREAD));
     std::fflush(stdout);
+    if (const char* copy = std::getenv("VELLUMITE_BENCH_SMAPS")) {
+        std::ifstream mappings("/proc/self/smaps");
+        std::ofstream(copy) << mappings.rdbuf();
+    }
     if (std::getenv("VELLUMITE_BENCH_EXIT_AT_PAINT")) _exit(0);
 }
 

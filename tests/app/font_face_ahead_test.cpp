@@ -3,12 +3,16 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include "app/font_face_ahead.h"
 #include "app/font_warm_up.h"
@@ -40,11 +44,99 @@ QImage DrawnOnANewThread(const QFont& aFont) {
     return image;
 }
 
+using TNewFace = FT_Error (*)(FT_Library, const char*, FT_Long, FT_Face*);
+
+bool Mapped(const char* aPath) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(aPath) != std::string::npos) return true;
+    return false;
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    if (DIR* folder = opendir("/proc/self/fd")) {
+        while (readdir(folder)) ++count;
+        closedir(folder);
+    }
+    return count;
+}
+
+// What a face opened by aNewFace holds: its names, counts and flags (but whether the face
+// was given its stream), and for every seventh glyph its advance and unscaled outline, point
+// by point.
+std::vector<long> FaceContents(TNewFace aNewFace, FT_Library aLibrary, const char* aPath, FT_Long aIndex) {
+    FT_Face face = nullptr;
+    if (aNewFace(aLibrary, aPath, aIndex, &face) != 0) return {};
+    std::vector<long> contents{face->num_faces, face->num_glyphs, face->face_flags & ~FT_FACE_FLAG_EXTERNAL_STREAM,
+                               face->units_per_EM,
+                               long(std::hash<std::string>()(std::string(face->family_name) + "/" + face->style_name))};
+    for (FT_UInt glyph = 0; glyph < FT_UInt(face->num_glyphs); glyph += 7) {
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) != 0) {
+            contents.push_back(-1);
+            continue;
+        }
+        const FT_Outline& outline = face->glyph->outline;
+        contents.insert(contents.end(), {face->glyph->advance.x, outline.n_points, outline.n_contours});
+        for (int i = 0; i < outline.n_points; ++i)
+            contents.insert(contents.end(), {outline.points[i].x, outline.points[i].y, outline.tags[i] & 3});
+    }
+    FT_Done_Face(face);
+    return contents;
+}
+
 } // namespace
 
 // The application's FT_New_Face is the one every library of its process calls.
 TEST_F(WidgetTest, TheApplicationsNewFaceStandsInFrontOfFreeTypes) {
     EXPECT_NE(reinterpret_cast<void*>(&FT_New_Face), dlsym(RTLD_NEXT, "FT_New_Face"));
+}
+
+// A face the application's FT_New_Face opens reads its file where FreeType asks, instead of
+// mapping it: in TrueType, OpenType and Type 1 files (both kinds) it holds the same glyphs and outlines as the face FreeType's own opens; no page of the file
+// stays mapped, and the file is closed with the face; a file that is missing or no font, or
+// a face the file lacks, gives FreeType's own answers.
+TEST(FontFileRead, AFaceReadFromItsFileHoldsWhatFreeTypesOwnOpens) {
+    const auto own = reinterpret_cast<TNewFace>(dlsym(RTLD_NEXT, "FT_New_Face"));
+    ASSERT_NE(own, nullptr);
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    struct TCase {
+        const char* File;
+        FT_Long Index;
+    };
+    const TCase cases[] = {
+        {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", 0},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
+        {"/usr/share/fonts/opentype/urw-base35/P052-Italic.otf", 0},
+        {"/usr/share/fonts/X11/Type1/Z003-MediumItalic.pfb", 0},
+        {"/usr/share/fonts/type1/urw-base35/C059-Italic.t1", 0},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1},
+        {"/usr/share/fonts/no-such-font.ttf", 0},
+        {"/etc/fonts/fonts.conf", 0},
+    };
+    const int descriptors = OpenDescriptors();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + " " + std::to_string(c.Index));
+        FT_Face face = nullptr, ownFace = nullptr;
+        const FT_Error error = FT_New_Face(library, c.File, c.Index, &face);
+        EXPECT_EQ(error, own(library, c.File, c.Index, &ownFace));
+        if (ownFace) FT_Done_Face(ownFace);
+        if (error == 0) {
+            EXPECT_EQ(FT_Load_Char(face, 'A', FT_LOAD_DEFAULT), 0);
+            EXPECT_FALSE(Mapped(c.File));
+            FT_Done_Face(face);
+            EXPECT_EQ(FaceContents(&FT_New_Face, library, c.File, c.Index), FaceContents(own, library, c.File, c.Index));
+        }
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+    }
+    // Without a place for the face: refused for a face, the file only looked at for a count.
+    for (const FT_Long index : {0, -1}) {
+        EXPECT_EQ(FT_New_Face(library, cases[0].File, index, nullptr), own(library, cases[0].File, index, nullptr));
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+    }
+    FT_Done_FreeType(library);
 }
 
 // The face worked out for a family and weight is the one Qt opens for that font (Qt takes
