@@ -51,14 +51,15 @@ void PrepareFor(QPainter& p)
 // True when text drawn in r with the painter's current transformation surely lands
 // outside its clip, so leaving it out changes no pixel (a paint event redraws only its
 // region; a page on the screen is mostly outside it). The glyphs may reach past the
-// rectangle (text is not clipped to it), so the test allows far more room around it
-// than a line of the text can take.
+// rectangle (text is not clipped to it), by at most the line of text itself wherever it
+// is aligned in the rectangle, so the test allows far more room around it than the line
+// can take: two ems for each character and four more, across and up and down.
 bool OutsideClip(const QPainter& p, const QRectF& r, const QFont& font, qsizetype length)
 {
     if (!p.hasClipping() || font.pixelSize() <= 0) return false;
     const QRectF clip = p.clipBoundingRect();
     if (clip.isEmpty()) return false;
-    const qreal reach = r.width() + r.height() + 2.0 * font.pixelSize() * qreal(length + 2);
+    const qreal reach = 2.0 * font.pixelSize() * qreal(length + 2);
     return !clip.intersects(r.adjusted(-reach, -reach, reach, reach));
 }
 

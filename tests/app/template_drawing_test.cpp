@@ -311,7 +311,8 @@ TEST_F(WidgetTest, APageDrawnThroughAClipShowsThereWhatTheWholePageShows) {
             }
     }
     EXPECT_GT(ink, 1000);
-    // Text runs past a box too small for it, into clips the box does not touch.
+    // Text runs past a box too small for it, into clips the box does not touch (across, above,
+    // below and at its corners).
     const QSize small(400, 120);
     for (const TTextAlign align : {TTextAlign::taLeft, TTextAlign::taCenter, TTextAlign::taRight}) {
         auto text = [&](const QRect* aClip) {
@@ -325,7 +326,8 @@ TEST_F(WidgetTest, APageDrawnThroughAClipShowsThereWhatTheWholePageShows) {
             return image;
         };
         const QImage all = text(nullptr);
-        for (const QRect clip : {QRect(0, 0, 150, 120), QRect(250, 0, 150, 120), QRect(0, 60, 400, 60)}) {
+        for (const QRect clip : {QRect(0, 0, 150, 120), QRect(250, 0, 150, 120), QRect(0, 60, 400, 60),
+                                 QRect(0, 0, 400, 48), QRect(0, 0, 190, 50), QRect(210, 56, 190, 64)}) {
             const QImage part = text(&clip);
             for (int y = clip.top(); y <= clip.bottom(); ++y)
                 for (int x = clip.left(); x <= clip.right(); ++x)
