@@ -29,8 +29,11 @@ double Dist2(const TCoordinatePoint& a, const TCoordinatePoint& b) {
 }
 
 // The nearest-point march measures kMarchBlock samples at a time (an even count):
-// three groups where lanes are four wide, five pairs elsewhere.
-#if defined(VELLUMITE_FOUR_LANE_SEARCH) && !defined(VELLUMITE_EIGHT_LANE_SEARCH)
+// two groups where lanes are eight wide, three where they are four wide, five pairs
+// elsewhere.
+#if defined(VELLUMITE_EIGHT_LANE_SEARCH)
+constexpr int64_t kMarchBlock = 16;
+#elif defined(VELLUMITE_FOUR_LANE_SEARCH)
 constexpr int64_t kMarchBlock = 12;
 #else
 constexpr int64_t kMarchBlock = 10;
