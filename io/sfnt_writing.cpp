@@ -85,8 +85,16 @@ void TOpenTypeExporter::WriteChecksumAdjustment()
     DoProgress(81);
     if (fChecksumAdjust > 0 && fNextTableOffset > 0) {
         TStreamHelper out(*fStream);
-        const uint32_t total = out.TableChecksum(static_cast<uint32_t>(fStreamStartPos),
-                                                 static_cast<uint32_t>(fNextTableOffset - fStreamStartPos));
+        // The font's words are the directory's and then each table's, every table starting
+        // on a whole word and padded with zeros: their sums add up to the font's, where the
+        // font starts on a whole word of the stream too.
+        const int64_t directory = kOffsetTableSize + kDirectoryRecordSize * fFontTables->Count();
+        const uint32_t total =
+            fStreamStartPos % 4 == 0
+                ? out.TableChecksum(static_cast<uint32_t>(fStreamStartPos), static_cast<uint32_t>(directory)) +
+                      static_cast<uint32_t>(fTotalChecksum)
+                : out.TableChecksum(static_cast<uint32_t>(fStreamStartPos),
+                                    static_cast<uint32_t>(fNextTableOffset - fStreamStartPos));
         fTotalChecksum = total;
         const uint32_t adjustment = kChecksumMagic - total;
         if (TTableHead* head = FontTableHead()) head->SetCheckSumAdjustment(adjustment);

@@ -715,6 +715,23 @@ TEST(ExportOperations, StreamExportOfAllInstancesNeedsOneFont)
     EXPECT_EQ(WordSum(out.Bytes), 0xB1B0AFBAu);
 }
 
+TEST(ExportOperations, TheFontsWordsSumToTheMagicWhereverItStartsInTheStream)
+{
+    // On a whole word of the stream the font's sum is added up from its tables' own sums;
+    // elsewhere it is read again from the stream.
+    TSampleDocument doc;
+    for (const int before : {0, 1, 2, 3, 4, 8}) {
+        TCustomTTFExportOptions options;
+        TOpenTypeExporter exporter(&doc.Font, &options, doc.Font.FontMasters()->DefaultMaster());
+        TMemoryStream stream;
+        stream.WriteBuffer("abcdefgh", before);
+        exporter.ExportToStream(stream);
+        const QByteArray font(reinterpret_cast<const char*>(stream.Memory()) + before,
+                              static_cast<int>(stream.Size() - before));
+        EXPECT_EQ(WordSum(font), 0xB1B0AFBAu) << before;
+    }
+}
+
 // ---- real fonts: import, export, import ----
 
 // fontTools' view of a font: the code point map (less glyph 0 and the control codes the
