@@ -48,6 +48,29 @@ double Bounded(double aValue, double aLow, double aHigh)
 // A span added to a 32-bit figure: beyond 2^33 either way the sum saturates all the same.
 int64_t RoundedSpan(double aValue) { return Round(Bounded(aValue, -0x1p33, 0x1p33)); }
 
+// Unites aBox, glyph aIndex's point box, into the font's, keeping the glyph that sets
+// each side: the first glyph sets all four, a later one a side it lies strictly beyond
+// (ties keep the earlier glyph).
+void TakeFontBox(TBoundingBoxInfo& aInfo, bool& aStarted, int32_t aIndex, const TDoubleRect& aBox)
+{
+    TDoubleRect& r = aInfo.BoundingBox;
+    if (!aStarted) {
+        aStarted = true;
+        r = aBox;
+        aInfo.xMinIndex = aInfo.xMaxIndex = aInfo.yMinIndex = aInfo.yMaxIndex = aIndex;
+        return;
+    }
+    auto take = [aIndex](double aValue, double& aSide, int32_t& aSideIndex, bool aBeyond) {
+        if (!aBeyond) return;
+        aSide = aValue;
+        aSideIndex = aIndex;
+    };
+    take(aBox.Left, r.Left, aInfo.xMinIndex, aBox.Left < r.Left);
+    take(aBox.Right, r.Right, aInfo.xMaxIndex, aBox.Right > r.Right);
+    take(aBox.Top, r.Top, aInfo.yMinIndex, aBox.Top < r.Top);
+    take(aBox.Bottom, r.Bottom, aInfo.yMaxIndex, aBox.Bottom > r.Bottom);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -132,6 +155,9 @@ TCalculatedProperties TFontFigures::CalcCalculatedProperties(TBaseLayer* aLayer)
     // Sums over every glyph are formed in 64 bits and saturate when stored.
     int64_t totalPoints = 0;
     TWidthSum widths;
+    // The font's box from the same boxes, in the same glyph order.
+    p.BoundingBoxInfo.Init();
+    bool boxStarted = false;
 
     ForEachLayerAt(aLayer, [&](int32_t i, TGlyphLayerAt& at, TBaseGlyphLayer* layer) {
         TOutlineBase* outline = layer->Outline();
@@ -160,6 +186,7 @@ TCalculatedProperties TFontFigures::CalcCalculatedProperties(TBaseLayer* aLayer)
             TakeFirstMin(lsb, i, p.MinLeftSideBearing, p.MinLeftSideBearingIndex);
             TakeFirstMin(metrics.IntValueHmxtRSB(), i, p.MinRightSideBearing, p.MinRightSideBearingIndex);
             TakeFirstMax(SaturatedFigure(int64_t(lsb) + RoundedSpan(box.Right - box.Left)), i, p.MaxXExtent, p.MaxXExtentIndex);
+            TakeFontBox(p.BoundingBoxInfo, boxStarted, i, box);
         }
 
         TakeMax(metrics.IntValueAH(), i, p.AdvanceHeightMax, p.AdvanceHeightMaxIndex);
@@ -176,7 +203,6 @@ TCalculatedProperties TFontFigures::CalcCalculatedProperties(TBaseLayer* aLayer)
     if (fFont.GlyphIndexByCodepoint(p.BreakChar) < 0) p.BreakChar = 0;
 
     p.AvgCharWidth = AverageWidth(widths);
-    p.BoundingBoxInfo = CalculateFontBoundingBox(aLayer);
     return p;
 }
 
@@ -187,25 +213,7 @@ TBoundingBoxInfo TFontFigures::CalculateFontBoundingBox(TBaseLayer* aLayer) cons
     bool started = false;
     for (int32_t i = 0; i < fFont.Count(); ++i) {
         TGlyphLayerAt at(*fFont.Items(i), aLayer);
-        if (!at.HasOutlines()) continue;
-        const TDoubleRect b = at.BoundingBox();
-        TDoubleRect& r = info.BoundingBox;
-        if (!started) {
-            started = true;
-            r = b;
-            info.xMinIndex = info.xMaxIndex = info.yMinIndex = info.yMaxIndex = i;
-            continue;
-        }
-        // Strictly beyond the running side: ties keep the earlier glyph.
-        auto take = [i](double aValue, double& aSide, int32_t& aIndex, bool aBeyond) {
-            if (!aBeyond) return;
-            aSide = aValue;
-            aIndex = i;
-        };
-        take(b.Left, r.Left, info.xMinIndex, b.Left < r.Left);
-        take(b.Right, r.Right, info.xMaxIndex, b.Right > r.Right);
-        take(b.Top, r.Top, info.yMinIndex, b.Top < r.Top);
-        take(b.Bottom, r.Bottom, info.yMaxIndex, b.Bottom > r.Bottom);
+        if (at.HasOutlines()) TakeFontBox(info, started, i, at.BoundingBox());
     }
     return info;
 }
