@@ -118,9 +118,9 @@ FT_Error OpenFaceOfFile(FT_Library aLibrary, const char* aPath, FT_Long aIndex, 
     const int descriptor = open(aPath, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return FT_Err_Cannot_Open_Resource;
     struct stat status {};
-    if (fstat(descriptor, &status) != 0 || status.st_size <= 0) {
+    if (fstat(descriptor, &status) != 0) {
         close(descriptor);
-        return FT_Err_Cannot_Open_Resource;
+        return FT_Err_Cannot_Open_Stream;
     }
     TFontFile* file = new TFontFile;
     file->Descriptor = descriptor;

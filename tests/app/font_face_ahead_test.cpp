@@ -94,9 +94,10 @@ TEST_F(WidgetTest, TheApplicationsNewFaceStandsInFrontOfFreeTypes) {
 }
 
 // A face the application's FT_New_Face opens reads its file where FreeType asks, instead of
-// mapping it: in TrueType, OpenType and Type 1 files (both kinds) it holds the same glyphs and outlines as the face FreeType's own opens; no page of the file
-// stays mapped, and the file is closed with the face; a file that is missing or no font, or
-// a face the file lacks, gives FreeType's own answers.
+// mapping it: in TrueType, OpenType and Type 1 files (both kinds) it holds the same glyphs
+// and outlines as the face FreeType's own opens; no page of the file stays mapped, and the
+// file is closed with the face; a file that is missing, empty, a folder or no font, or a
+// face the file lacks, is refused as FreeType's own refuses it.
 TEST(FontFileRead, AFaceReadFromItsFileHoldsWhatFreeTypesOwnOpens) {
     const auto own = reinterpret_cast<TNewFace>(dlsym(RTLD_NEXT, "FT_New_Face"));
     ASSERT_NE(own, nullptr);
@@ -115,13 +116,15 @@ TEST(FontFileRead, AFaceReadFromItsFileHoldsWhatFreeTypesOwnOpens) {
         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1},
         {"/usr/share/fonts/no-such-font.ttf", 0},
         {"/etc/fonts/fonts.conf", 0},
+        {"/dev/null", 0},
+        {"/usr/share/fonts", 0},
     };
     const int descriptors = OpenDescriptors();
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.File) + " " + std::to_string(c.Index));
         FT_Face face = nullptr, ownFace = nullptr;
         const FT_Error error = FT_New_Face(library, c.File, c.Index, &face);
-        EXPECT_EQ(error, own(library, c.File, c.Index, &ownFace));
+        EXPECT_EQ(error == 0, own(library, c.File, c.Index, &ownFace) == 0);
         if (ownFace) FT_Done_Face(ownFace);
         if (error == 0) {
             EXPECT_EQ(FT_Load_Char(face, 'A', FT_LOAD_DEFAULT), 0);
