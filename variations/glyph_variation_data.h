@@ -250,6 +250,11 @@ private:
     std::vector<int32_t> fWritten;
 };
 
+// Whether the search of the points a reader infers may walk the spans from two points at
+// once where the processor has AVX2 (it may by default); it walks them one point at a
+// time otherwise, with the same answers.
+void SetPairedSpanWalks(bool aAllowed);
+
 // The tuple variations of one glyph.
 class TTupleVariationHeaders : public TObjectVarHeaderList<TTupleVariationHeader> {
 public:

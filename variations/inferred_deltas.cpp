@@ -3,6 +3,7 @@
 // where a reader infers exactly the delta that would have been written.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -12,6 +13,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "variations/glyph_variation_data.h"
@@ -182,6 +186,105 @@ void SpanRangeBits(const TCoordinatePoint* aWritten, const TCoordinatePoint* aRo
 }
 
 #if defined(__SSE2__)
+// The lanes of a contour's points (see SpanRangeBits16), each list held twice over, the
+// contour's points and again, so that a span's walk past the last point goes on without
+// wrapping.
+struct TSpanLanes {
+    struct TLane {
+        __m128i Value;
+    };
+    // A point's deltas as an end: x, y, x, y, ~x, ~y, ~x, ~y.
+    std::vector<TLane> End;
+    // The same as a point inside: the lanes of the deltas not 0 (2, 3, 6 and 7) given
+    // 32767 for a 0.
+    std::vector<TLane> Inside;
+    // Its rounded coordinates in the lanes of the same axis: x, y, x, y, x, y, x, y.
+    std::vector<TLane> Coordinates;
+};
+
+std::atomic<bool> gPairedSpanWalks{true};
+
+// Ends at the same coordinate infer 0 too, so only the deltas not 0 are tested there
+// (lanes 2, 3, 6 and 7), and all deltas elsewhere (lanes 0, 1, 4 and 5): a lane is
+// tested where its coordinate's equality differs from this mask.
+constexpr int16_t kAllDeltaLanes[8] = {-1, -1, 0, 0, -1, -1, 0, 0};
+
+// The bits of SpanRangeBits16 for the spans from point i.
+inline uint64_t WalkSpans(const TSpanLanes& aLanes, size_t i, int32_t aTop)
+{
+    const __m128i allLanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAllDeltaLanes));
+    const __m128i di = aLanes.End[i].Value;
+    const __m128i pi = aLanes.Coordinates[i].Value;
+    __m128i inside = _mm_set1_epi16(32767);
+    uint64_t bits = 0;
+    // The span of n points from i ends at e + 1; the one of n - 1 points ended at e,
+    // inside it.
+    size_t e = i + 1;
+    for (int32_t n = 3; n <= aTop; ++n, ++e) {
+        inside = _mm_min_epi16(inside, aLanes.Inside[e].Value);
+        // The first end strictly inside the deltas not 0 (lowest < d in lanes 2 and 3,
+        // ~highest < ~d in lanes 6 and 7), in x or in y: no later end can do. Each
+        // lane is met with the one four lanes on (its half's swapped in), and
+        // _mm_movemask_epi8 gives two bits a lane: lane k is 3 << 2k.
+        const __m128i beyond = _mm_cmpgt_epi16(di, inside);
+        if (_mm_movemask_epi8(_mm_and_si128(beyond, _mm_shuffle_epi32(beyond, 0x4E))) & 0xF0)
+            break;
+        // Where the ends' lower delta is above the lowest inside, or (as complements)
+        // their higher one below the highest inside, in a lane tested.
+        const __m128i tested = _mm_xor_si128(_mm_cmpeq_epi16(pi, aLanes.Coordinates[e + 1].Value), allLanes);
+        const __m128i outside = _mm_cmpgt_epi16(_mm_min_epi16(di, aLanes.End[e + 1].Value), inside);
+        bits |= uint64_t(_mm_movemask_epi8(_mm_and_si128(outside, tested)) == 0) << (n - 1);
+    }
+    return bits;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELLUMITE_PAIRED_SPAN_WALK 1
+// The lanes of two neighbouring points of a list, from aFirst on, as one register.
+__attribute__((target("avx2"))) inline __m256i LanePair(const TSpanLanes::TLane& aFirst)
+{
+    static_assert(sizeof(TSpanLanes::TLane) * 2 == sizeof(__m256i));
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&aFirst));
+}
+
+// WalkSpans for the points i and i + 1 at once in the two halves of AVX2's registers, for
+// every even i below aCount (the bits of point aCount, the contour's first again, are
+// not kept). Two neighbours' walks look at neighbouring points, so each step loads both
+// halves at once. A walk that stops goes on beside the other's: once an end is enclosed
+// every later one is, so its steps set no bit.
+__attribute__((target("avx2"))) void WalkSpanPairs(const TSpanLanes& aLanes, size_t aCount, int32_t aTop,
+                                                   std::vector<uint64_t>& aBits)
+{
+    const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAllDeltaLanes));
+    const __m256i allLanes = _mm256_set_m128i(all, all);
+    for (size_t i = 0; i < aCount; i += 2) {
+        const __m256i di = LanePair(aLanes.End[i]);
+        const __m256i pi = LanePair(aLanes.Coordinates[i]);
+        __m256i inside = _mm256_set1_epi16(32767);
+        uint64_t first = 0, second = 0;
+        size_t e = i + 1;
+        for (int32_t n = 3; n <= aTop; ++n, ++e) {
+            inside = _mm256_min_epi16(inside, LanePair(aLanes.Inside[e]));
+            const __m256i beyond = _mm256_cmpgt_epi16(di, inside);
+            const __m256i enclosed = _mm256_and_si256(beyond, _mm256_shuffle_epi32(beyond, 0x4E));
+            const __m256i tested = _mm256_xor_si256(_mm256_cmpeq_epi16(pi, LanePair(aLanes.Coordinates[e + 1])), allLanes);
+            const __m256i outside =
+                _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_min_epi16(di, LanePair(aLanes.End[e + 1])), inside), tested);
+            // Per half, bit k of a byte for lane k: the first point's enclosed lanes, its
+            // lanes outside, then the second point's.
+            const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(enclosed, outside)));
+            if ((mask & 0x0C) && (mask & 0x0C0000))
+                break;
+            first |= uint64_t((mask & 0xFF0C) == 0) << (n - 1);
+            second |= uint64_t((mask & 0xFF0C0000) == 0) << (n - 1);
+        }
+        aBits[i] = first;
+        if (i + 1 < aCount)
+            aBits[i + 1] = second;
+    }
+}
+#endif
+
 // SpanRangeBits with the deltas as 16-bit lanes and every range of a span in one
 // register, so that one minimum adds a point to all of them: lanes 0-3 hold the lowest
 // delta inside and the lowest one not 0 (x, y, x, y), lanes 4-7 the complements
@@ -193,17 +296,11 @@ void SpanRangeBits(const TCoordinatePoint* aWritten, const TCoordinatePoint* aRo
 bool SpanRangeBits16(const TCoordinatePoint* aWritten, const TCoordinatePoint* aRounded, int32_t aCount,
                      int32_t aTop, std::vector<uint64_t>& aBits)
 {
-    // Per point: its deltas as an end (x, y, x, y, ~x, ~y, ~x, ~y) and as a point inside
-    // (the lanes of the deltas not 0 given 32767 for a 0), and its rounded coordinates in
-    // the lanes of the same axis (x, y, x, y, x, y, x, y). Held twice over, the contour's
-    // points and again, so that a span's walk past the last point goes on without
-    // wrapping.
-    struct TLanes {
-        __m128i End, Inside, Coordinates;
-    };
-    static thread_local std::vector<TLanes> lanes;
+    static thread_local TSpanLanes lanes;
     const size_t count = static_cast<size_t>(aCount);
-    lanes.resize(2 * count);
+    lanes.End.resize(2 * count);
+    lanes.Inside.resize(2 * count);
+    lanes.Coordinates.resize(2 * count);
     const __m128i nothing = _mm_set1_epi16(32767);
     // Each point's four values as two pairs of doubles: every one within 16 bits (not a
     // NaN), and the deltas whole numbers, converted both ways; then spread over the lanes.
@@ -224,45 +321,35 @@ bool SpanRangeBits16(const TCoordinatePoint* aWritten, const TCoordinatePoint* a
         const __m128i ab = _mm_packs_epi32(_mm_shuffle_epi32(d32, 0x44), _mm_shuffle_epi32(d32, 0x44));
         const __m128i end = _mm_xor_si128(ab, complements);
         const __m128i zero = _mm_and_si128(_mm_cmpeq_epi16(ab, _mm_setzero_si128()), notZeroLanes);
-        const TLanes point{end, _mm_or_si128(_mm_andnot_si128(zero, end), _mm_and_si128(zero, nothing)),
-                           _mm_packs_epi32(_mm_shuffle_epi32(c32, 0x44), _mm_shuffle_epi32(c32, 0x44))};
-        lanes[i] = point;
-        lanes[i + count] = point;
+        const __m128i inside = _mm_or_si128(_mm_andnot_si128(zero, end), _mm_and_si128(zero, nothing));
+        const __m128i coordinates = _mm_packs_epi32(_mm_shuffle_epi32(c32, 0x44), _mm_shuffle_epi32(c32, 0x44));
+        lanes.End[i].Value = lanes.End[i + count].Value = end;
+        lanes.Inside[i].Value = lanes.Inside[i + count].Value = inside;
+        lanes.Coordinates[i].Value = lanes.Coordinates[i + count].Value = coordinates;
     }
-    // Ends at the same coordinate infer 0 too, so only the deltas not 0 are tested there
-    // (lanes 2, 3, 6 and 7), and all deltas elsewhere (lanes 0, 1, 4 and 5): a lane is
-    // tested where its coordinate's equality differs from this mask.
-    const __m128i allLanes = _mm_setr_epi16(-1, -1, 0, 0, -1, -1, 0, 0);
-    for (size_t i = 0; i < count; ++i) {
-        const __m128i di = lanes[i].End;
-        const __m128i pi = lanes[i].Coordinates;
-        __m128i inside = nothing;
-        uint64_t bits = 0;
-        // The span of n points from i ends at e; the one of n - 1 points ended inside it.
-        size_t e = i + 1;
-        for (int32_t n = 3; n <= aTop; ++n, ++e) {
-            inside = _mm_min_epi16(inside, lanes[e].Inside);
-            // The first end strictly inside the deltas not 0 (lowest < d in lanes 2 and 3,
-            // ~highest < ~d in lanes 6 and 7), in x or in y: no later end can do. Each
-            // lane is met with the one four lanes on (its half's swapped in), and
-            // _mm_movemask_epi8 gives two bits a lane: lane k is 3 << 2k.
-            const __m128i beyond = _mm_cmpgt_epi16(di, inside);
-            if (_mm_movemask_epi8(_mm_and_si128(beyond, _mm_shuffle_epi32(beyond, 0x4E))) & 0xF0)
-                break;
-            // Where the ends' lower delta is above the lowest inside, or (as complements)
-            // their higher one below the highest inside, in a lane tested.
-            const TLanes& end = lanes[e + 1];
-            const __m128i tested = _mm_xor_si128(_mm_cmpeq_epi16(pi, end.Coordinates), allLanes);
-            const __m128i outside = _mm_cmpgt_epi16(_mm_min_epi16(di, end.End), inside);
-            bits |= uint64_t(_mm_movemask_epi8(_mm_and_si128(outside, tested)) == 0) << (n - 1);
-        }
-        aBits[i] = bits;
+#if defined(VELLUMITE_PAIRED_SPAN_WALK)
+    static const bool paired = __builtin_cpu_supports("avx2");
+    if (paired && gPairedSpanWalks.load(std::memory_order_relaxed)) {
+        WalkSpanPairs(lanes, count, aTop, aBits);
+        return true;
     }
+#endif
+    for (size_t i = 0; i < count; ++i)
+        aBits[i] = WalkSpans(lanes, i, aTop);
     return true;
 }
 #endif
 
 } // namespace
+
+void SetPairedSpanWalks(bool aAllowed)
+{
+#if defined(__SSE2__)
+    gPairedSpanWalks.store(aAllowed, std::memory_order_relaxed);
+#else
+    (void)aAllowed;
+#endif
+}
 
 bool TTupleVariationHeader::FindLongestSpan(const TContourSpanValues& aValues, int32_t aCount, int32_t& aStart,
                                             int32_t& aEnd)

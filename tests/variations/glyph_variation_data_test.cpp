@@ -231,6 +231,41 @@ TEST(PointChoice, PointsLeftOutAreInferredAsWrittenOnRandomContours)
     EXPECT_GT(leftOut, 1000);
 }
 
+TEST(PointChoice, SpansWalkedInPairsOrOneByOneLeaveOutTheSamePoints)
+{
+    // Where the processor has AVX2 the span search walks the spans from two neighbouring
+    // points at once, each walk going on beside the other after its own stops; contours
+    // of odd and even counts, longer than a walk and not, and several a glyph leave out
+    // the same points either way, and some are left out.
+    std::mt19937 random(41);
+    int32_t leftOut = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::vector<TCoordinatePoint>> contours;
+        std::vector<TCoordinatePoint> deltas;
+        int32_t points = 0;
+        for (int k = 0, count = 1 + static_cast<int>(random() % 3); k < count; ++k) {
+            const int n = 3 + static_cast<int>(random() % (round % 5 == 4 ? 120 : 30));
+            std::vector<TCoordinatePoint> pts;
+            TCoordinatePoint d{0, 0};
+            for (int i = 0; i < n; ++i) {
+                pts.push_back({double(random() % 6 * 20), double(random() % 6 * 20)});
+                if (random() % 3 == 0)
+                    d = {double(static_cast<int>(random() % 5) - 2), double(static_cast<int>(random() % 3) - 1)};
+                deltas.push_back(round % 2 ? TCoordinatePoint{pts.back().X / 20, d.Y} : d);
+            }
+            contours.push_back(pts);
+            points += n;
+        }
+        const TVarGlyphOutline o = Contours(contours);
+        SetPairedSpanWalks(false);
+        const std::vector<int32_t> single = ThinnedList(o, deltas);
+        SetPairedSpanWalks(true);
+        EXPECT_EQ(ThinnedList(o, deltas), single) << round;
+        leftOut += points - static_cast<int32_t>(single.size());
+    }
+    EXPECT_GT(leftOut, 1000);
+}
+
 TEST(PointChoice, DeltasWithin16BitsAndBeyondLeaveOutTheSamePoints)
 {
     // The search of the spans a reader infers tests deltas and rounded coordinates within
