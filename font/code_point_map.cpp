@@ -152,6 +152,11 @@ int32_t TCharacterList::Add(int64_t aCodepoint, int32_t aGlyphIndex)
 bool TCharacterList::Find(int64_t aCodepoint, int32_t& aIndex)
 {
     CheckSorted();
+    // Past the last code point (a map filled in order asks so for each new one).
+    if (Count() > 0 && fCharacterList.back()->Codepoint() < aCodepoint) {
+        aIndex = Count();
+        return false;
+    }
     bool found = false;
     int32_t lo = 0;
     int32_t hi = Count() - 1;
