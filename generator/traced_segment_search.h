@@ -1125,7 +1125,7 @@ private:
 // The index of the interior point (1 to aSpan - 1 steps after aStart) farthest from
 // the line through the segment's ends, or from its start where they coincide: the
 // first of equals, -1 where none is off it. The distances are
-// TIntersecting::DistancePointToLine's; only points whose cross product with the
+// TIntersecting::DistancePointToLine's (the line's part worked out once); only points whose cross product with the
 // chord comes near the largest can be the farthest, so only those are measured.
 // aSides receives the least and the largest of those cross products (E - S) × (q - S),
 // both 0 where the ends coincide.
@@ -1137,10 +1137,11 @@ private:
     const TCoordinatePoint E = P[Wrap(int64_t(aStart) + aSpan, n)].Coordinate;
     double farthest = 0;
     int32_t farthestIndex = -1;
+    const TLineDistance toChord(TLineDouble{S, E});
     auto measure = [&](int32_t j) {
         const int32_t index = Wrap(int64_t(aStart) + j, n);
         const double d = (S.X == E.X && S.Y == E.Y) ? std::sqrt(Dist2(P[index].Coordinate, S))
-                                                    : TIntersecting::DistancePointToLine(P[index].Coordinate, S, E);
+                                                    : toChord(P[index].Coordinate);
         if (d > farthest) {
             farthest = d;
             farthestIndex = index;

@@ -174,12 +174,7 @@ TCoordinatePoint TIntersecting::PointExtended(const TCoordinatePoint& aPoint1, c
 double TIntersecting::LineLength(const TLineDouble& TheLine) { return PointDistance(TheLine.Point1, TheLine.Point2); }
 
 double TIntersecting::DistancePointToLine(const TCoordinatePoint& ThePoint, const TLineDouble& TheLine) {
-    const TCoordinatePoint& a = TheLine.Point1;
-    const TCoordinatePoint& b = TheLine.Point2;
-    if (std::fabs(a.X - b.X) <= 1e-8) return std::fabs(ThePoint.X - a.X);
-    const double m = (b.Y - a.Y) / (b.X - a.X);
-    const double c = a.Y - m * a.X;
-    return std::fabs(m * ThePoint.X - ThePoint.Y + c) / std::sqrt(m * m + 1);
+    return TLineDistance(TheLine)(ThePoint);
 }
 
 double TIntersecting::DistancePointToLine(const TCoordinatePoint& ThePoint, const TCoordinatePoint& aLinePoint1,

@@ -101,6 +101,28 @@ public:
     bool FoundIt() const { return !Match.empty(); }
 };
 
+// The distance of points to the infinite line through two points, measured as
+// TIntersecting::DistancePointToLine measures it, with what depends on the line alone
+// worked out once, for the many points of one line.
+class TLineDistance {
+public:
+    explicit TLineDistance(const TLineDouble& aLine)
+        : fX(aLine.Point1.X), fUpright(std::fabs(aLine.Point1.X - aLine.Point2.X) <= 1e-8) {
+        if (fUpright) return;  // within 1e-8 of upright: the horizontal distance
+        fSlope = (aLine.Point2.Y - aLine.Point1.Y) / (aLine.Point2.X - aLine.Point1.X);
+        fIntercept = aLine.Point1.Y - fSlope * aLine.Point1.X;
+        fRoot = std::sqrt(fSlope * fSlope + 1);
+    }
+    double operator()(const TCoordinatePoint& aPoint) const {
+        return fUpright ? std::fabs(aPoint.X - fX) : std::fabs(fSlope * aPoint.X - aPoint.Y + fIntercept) / fRoot;
+    }
+
+private:
+    double fX;
+    bool fUpright;
+    double fSlope = 0, fIntercept = 0, fRoot = 1;
+};
+
 class TIntersecting {
 public:
     TIntersecting() = delete;
