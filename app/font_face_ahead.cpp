@@ -103,23 +103,47 @@ unsigned long ReadFontFile(FT_Stream aStream, unsigned long aOffset, unsigned ch
     return done;
 }
 
+// How many faces read their files now (each holds one of the kFacesReadFromFile places).
+std::atomic<int> FacesReadFromFile{0};
+
+bool TakeFileReadPlace() {
+    int held = FacesReadFromFile.load(std::memory_order_relaxed);
+    while (held < kFacesReadFromFile)
+        if (FacesReadFromFile.compare_exchange_weak(held, held + 1, std::memory_order_relaxed)) return true;
+    return false;
+}
+
+void GiveFileReadPlace() { FacesReadFromFile.fetch_sub(1, std::memory_order_relaxed); }
+
 void CloseFontFile(FT_Stream aStream) {
     TFontFile* file = reinterpret_cast<TFontFile*>(aStream);
     close(file->Descriptor);
     delete file;
+    GiveFileReadPlace();
 }
 
 // Opens a face of a font file as FreeType's FT_New_Face does, the file read rather than
-// mapped.
+// mapped while fewer than kFacesReadFromFile faces read theirs, else mapped by FreeType.
 FT_Error OpenFaceOfFile(FT_Library aLibrary, const char* aPath, FT_Long aIndex, FT_Face* aFace) {
     // FreeType's answers to the questions it refuses before it takes the stream.
     if (!aLibrary) return FT_Err_Invalid_Library_Handle;
     if (!aPath || (!aFace && aIndex >= 0)) return FT_Err_Invalid_Argument;
+    if (!TakeFileReadPlace()) {
+        // What FreeType's FT_New_Face does.
+        FT_Open_Args args{};
+        args.flags = FT_OPEN_PATHNAME;
+        args.pathname = const_cast<char*>(aPath);
+        return FT_Open_Face(aLibrary, &args, aIndex, aFace);
+    }
     const int descriptor = open(aPath, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return FT_Err_Cannot_Open_Resource;
+    if (descriptor < 0) {
+        GiveFileReadPlace();
+        return FT_Err_Cannot_Open_Resource;
+    }
     struct stat status {};
     if (fstat(descriptor, &status) != 0) {
         close(descriptor);
+        GiveFileReadPlace();
         return FT_Err_Cannot_Open_Stream;
     }
     TFontFile* file = new TFontFile;

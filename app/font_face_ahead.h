@@ -7,11 +7,12 @@
 // The face is opened in a FreeType library of its own and handed over, once, when FreeType
 // is asked for that very file and face once it is open (the application's FT_New_Face stands
 // in front of FreeType's); every other face is opened there as FreeType would, except that
-// its file is read where FreeType asks instead of mapped whole. Nobody waits for it: a
-// caller asking for the face while it is still being opened, or not yet known, opens it
-// itself, and the face ahead is then closed or not opened. A face keeps the library it was
-// made in: what Qt does with it (sizes, glyphs, their rendering, closing it) goes through
-// the face, and that library opens nothing while the face is in use but faces ahead.
+// its file is read where FreeType asks instead of mapped whole (up to kFacesReadFromFile
+// faces at once). Nobody waits for it: a caller asking for the face while it is still being
+// opened, or not yet known, opens it itself, and the face ahead is then closed or not
+// opened. A face keeps the library it was made in: what Qt does with it (sizes, glyphs,
+// their rendering, closing it) goes through the face, and that library opens nothing while
+// the face is in use but faces ahead.
 //
 // Claim() before the thread that draws can ask for the face (so that a face opened
 // meanwhile by its caller is known); then the thread with time either Open()s the face or
@@ -21,6 +22,15 @@
 #include <QString>
 
 namespace vellumite {
+
+// How many faces at most read their files where FreeType asks at once; a face opened past
+// them is mapped by FreeType, as FreeType's own FT_New_Face does. A face read so keeps its
+// file open while it lives (and 16 KiB of its pages), where FreeType's own mapping closes
+// it, and Qt keeps a face for every font drawn with in every thread that draws it (a font
+// chooser, a preview of many fonts, a template of many fonts). Eight times the four faces
+// of the first paint, which leaves the rest of the program all but 32 of the common limit
+// of 1024 descriptors and holds at most 512 KiB of pages.
+inline constexpr int kFacesReadFromFile = 32;
 
 // A face of a font file.
 struct TFaceFile {

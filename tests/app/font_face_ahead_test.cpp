@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -63,12 +66,9 @@ int OpenDescriptors() {
     return count;
 }
 
-// What a face opened by aNewFace holds: its names, counts and flags (but whether the face
-// was given its stream), and for every seventh glyph its advance and unscaled outline, point
-// by point.
-std::vector<long> FaceContents(TNewFace aNewFace, FT_Library aLibrary, const char* aPath, FT_Long aIndex) {
-    FT_Face face = nullptr;
-    if (aNewFace(aLibrary, aPath, aIndex, &face) != 0) return {};
+// What a face holds: its names, counts and flags (but whether the face was given its
+// stream), and for every seventh glyph its advance and unscaled outline, point by point.
+std::vector<long> ContentsOf(FT_Face face) {
     std::vector<long> contents{face->num_faces, face->num_glyphs, face->face_flags & ~FT_FACE_FLAG_EXTERNAL_STREAM,
                                face->units_per_EM,
                                long(std::hash<std::string>()(std::string(face->family_name) + "/" + face->style_name))};
@@ -82,9 +82,20 @@ std::vector<long> FaceContents(TNewFace aNewFace, FT_Library aLibrary, const cha
         for (int i = 0; i < outline.n_points; ++i)
             contents.insert(contents.end(), {outline.points[i].x, outline.points[i].y, outline.tags[i] & 3});
     }
+    return contents;
+}
+
+// What a face opened by aNewFace holds.
+std::vector<long> FaceContents(TNewFace aNewFace, FT_Library aLibrary, const char* aPath, FT_Long aIndex) {
+    FT_Face face = nullptr;
+    if (aNewFace(aLibrary, aPath, aIndex, &face) != 0) return {};
+    std::vector<long> contents = ContentsOf(face);
     FT_Done_Face(face);
     return contents;
 }
+
+// Whether a face reads its file through a stream it was given rather than FreeType's mapping.
+bool ReadsItsFile(FT_Face aFace) { return (aFace->face_flags & FT_FACE_FLAG_EXTERNAL_STREAM) != 0; }
 
 } // namespace
 
@@ -139,6 +150,76 @@ TEST(FontFileRead, AFaceReadFromItsFileHoldsWhatFreeTypesOwnOpens) {
         EXPECT_EQ(FT_New_Face(library, cases[0].File, index, nullptr), own(library, cases[0].File, index, nullptr));
         EXPECT_EQ(OpenDescriptors(), descriptors);
     }
+    FT_Done_FreeType(library);
+}
+
+// However many faces are open, at most kFacesReadFromFile read their files (and hold a
+// descriptor each); the faces past them, opened by two threads at once in libraries of their
+// own, are mapped as FreeType's own FT_New_Face maps them, and every face holds what
+// FreeType's own opens; a face closed that read its file gives its place to the next face.
+TEST(FontFileRead, AtMostSoManyFacesReadTheirFiles) {
+    const auto own = reinterpret_cast<TNewFace>(dlsym(RTLD_NEXT, "FT_New_Face"));
+    ASSERT_NE(own, nullptr);
+    const char* const files[] = {
+        "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/opentype/urw-base35/P052-Italic.otf", "/usr/share/fonts/X11/Type1/Z003-MediumItalic.pfb",
+        "/usr/share/fonts/type1/urw-base35/C059-Italic.t1"};
+    constexpr int kFiles = int(std::size(files));
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    std::vector<std::vector<long>> expected;
+    for (const char* file : files) expected.push_back(FaceContents(own, library, file, 0));
+    const int descriptors = OpenDescriptors();
+    // Each thread opens as many faces as may read their files, the files in turn.
+    constexpr int kThreads = 2;
+    std::vector<FT_Face> faces[kThreads];
+    FT_Library libraries[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            if (FT_Init_FreeType(&libraries[t]) != 0) return;
+            for (int i = 0; i < kFacesReadFromFile; ++i) {
+                FT_Face face = nullptr;
+                FT_New_Face(libraries[t], files[(i + t) % kFiles], 0, &face);
+                faces[t].push_back(face);
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    // Each face with the file it was opened from.
+    std::vector<std::pair<FT_Face, int>> opened;
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(faces[t].size(), size_t(kFacesReadFromFile));
+        for (int i = 0; i < kFacesReadFromFile; ++i) opened.emplace_back(faces[t][i], (i + t) % kFiles);
+    }
+    int reading = 0;
+    for (const auto& [face, file] : opened) {
+        SCOPED_TRACE(files[file]);
+        ASSERT_NE(face, nullptr);
+        reading += ReadsItsFile(face);
+        EXPECT_EQ(ContentsOf(face), expected[size_t(file)]);
+    }
+    // Faces Qt keeps open elsewhere in the process may hold places too.
+    EXPECT_GT(reading, 0);
+    EXPECT_LE(reading, kFacesReadFromFile);
+    EXPECT_EQ(OpenDescriptors(), descriptors + reading);
+    // Every place is held: a face closed that was mapped frees none, and the next face is
+    // mapped too; one that read its file does, and the next face reads its file.
+    for (const bool wasReading : {false, false, true}) {
+        SCOPED_TRACE(wasReading);
+        const auto it = std::find_if(opened.begin(), opened.end(),
+                                     [wasReading](const auto& f) { return ReadsItsFile(f.first) == wasReading; });
+        ASSERT_NE(it, opened.end());
+        FT_Done_Face(it->first);
+        it->first = nullptr;
+        ASSERT_EQ(FT_New_Face(library, files[1], 0, &it->first), 0);
+        it->second = 1;
+        EXPECT_EQ(ReadsItsFile(it->first), wasReading);
+        EXPECT_EQ(ContentsOf(it->first), expected[1]);
+        EXPECT_EQ(OpenDescriptors(), descriptors + reading);
+    }
+    for (const auto& f : opened) FT_Done_Face(f.first);
+    for (FT_Library threadLibrary : libraries) FT_Done_FreeType(threadLibrary);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
     FT_Done_FreeType(library);
 }
 
