@@ -208,12 +208,10 @@ private:
         // What the range search found of each span (first point, point count) before:
         // 0 not asked, 1 inferable, 2 not.
         mutable std::vector<uint8_t> Known;
-        // Per first point, bit n - 1: the span of n points (3 <= n < the contour's count)
-        // passes the delta-range test, which every inferable span passes; the longest
-        // search sets it for the range search.
-        mutable std::vector<uint64_t> Spans;
-        // The longest search's room: per length, a bit for each point that starts a span
-        // of that length that passes the delta-range test.
+        // Per length n (3 <= n < the contour's count, at most 64), a bit for each point
+        // that starts a span of n points that passes the delta-range test, which every
+        // inferable span passes: a word a length, or several for a contour of more than
+        // 64 points. The longest search sets them for the range search.
         mutable std::vector<uint64_t> Starts;
     };
     // aRounded: the outline's points rounded; aWritten: every delta as written.

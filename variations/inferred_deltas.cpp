@@ -157,17 +157,27 @@ struct TInsideRange {
     bool Encloses(double d1) const { return LowNonZero < d1 && d1 < HighNonZero; }
 };
 
-// Bit n - 1 of aBits[i]: the span of n points from i (3 <= n <= aTop) passes the
+// The rows of a contour's spans by length: Count words a length, bit i % 64 of word
+// i / 64 of row n for the span of n points from point i, set where it passes the
 // delta-range test, a necessary condition of SpanInferable cheap enough to work out for
-// every span. aWritten: the deltas as written; aRounded: the points rounded.
+// every span (3 <= n <= the walks' top). Rows 3 and on are cleared before a walk sets
+// them.
+struct TSpanRows {
+    uint64_t* Words;
+    size_t Count;  // words a row
+    uint64_t* Row(int32_t n, size_t i) const { return Words + static_cast<size_t>(n) * Count + i / 64; }
+};
+
+// The rows of the spans of up to aTop points. aWritten: the deltas as written; aRounded:
+// the points rounded.
 void SpanRangeBits(const TCoordinatePoint* aWritten, const TCoordinatePoint* aRounded, int32_t aCount, int32_t aTop,
-                   std::vector<uint64_t>& aBits)
+                   const TSpanRows& aRows)
 {
     for (int32_t i = 0; i < aCount; ++i) {
         const TCoordinatePoint& di = aWritten[static_cast<size_t>(i)];
         const TCoordinatePoint& pi = aRounded[static_cast<size_t>(i)];
+        const uint64_t bit = uint64_t(1) << (i % 64);
         TInsideRange x, y;
-        uint64_t bits = 0;
         // The span of n points from i ends at e; the one of n - 1 points ended inside it.
         for (int32_t n = 3, e = i + 1 == aCount ? 0 : i + 1; n <= aTop; ++n) {
             const TCoordinatePoint& inside = aWritten[static_cast<size_t>(e)];
@@ -179,9 +189,8 @@ void SpanRangeBits(const TCoordinatePoint* aWritten, const TCoordinatePoint* aRo
             const TCoordinatePoint& de = aWritten[static_cast<size_t>(e)];
             const TCoordinatePoint& pe = aRounded[static_cast<size_t>(e)];
             if (x.Covered(di.X, de.X, SameValueE7(pi.X, pe.X)) && y.Covered(di.Y, de.Y, SameValueE7(pi.Y, pe.Y)))
-                bits |= uint64_t(1) << (n - 1);
+                *aRows.Row(n, static_cast<size_t>(i)) |= bit;
         }
-        aBits[static_cast<size_t>(i)] = bits;
     }
 }
 
@@ -209,18 +218,19 @@ std::atomic<bool> gPairedSpanWalks{true};
 // tested where its coordinate's equality differs from this mask.
 constexpr int16_t kAllDeltaLanes[8] = {-1, -1, 0, 0, -1, -1, 0, 0};
 
-// The bits of SpanRangeBits16 for the spans from point i.
-inline uint64_t WalkSpans(const TSpanLanes& aLanes, size_t i, int32_t aTop)
+// The bits of SpanRangeBits16 for the spans from point i, set in their rows.
+inline void WalkSpans(const TSpanLanes& aLanes, size_t i, int32_t aTop, const TSpanRows& aRows)
 {
     const __m128i allLanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAllDeltaLanes));
     const __m128i di = aLanes.End[i].Value;
     const __m128i pi = aLanes.Coordinates[i].Value;
     __m128i inside = _mm_set1_epi16(32767);
-    uint64_t bits = 0;
+    const unsigned shift = static_cast<unsigned>(i % 64);
+    uint64_t* row = aRows.Row(3, i);
     // The span of n points from i ends at e + 1; the one of n - 1 points ended at e,
     // inside it.
     size_t e = i + 1;
-    for (int32_t n = 3; n <= aTop; ++n, ++e) {
+    for (int32_t n = 3; n <= aTop; ++n, ++e, row += aRows.Count) {
         inside = _mm_min_epi16(inside, aLanes.Inside[e].Value);
         // The first end strictly inside the deltas not 0 (lowest < d in lanes 2 and 3,
         // ~highest < ~d in lanes 6 and 7), in x or in y: no later end can do. Each
@@ -233,9 +243,8 @@ inline uint64_t WalkSpans(const TSpanLanes& aLanes, size_t i, int32_t aTop)
         // their higher one below the highest inside, in a lane tested.
         const __m128i tested = _mm_xor_si128(_mm_cmpeq_epi16(pi, aLanes.Coordinates[e + 1].Value), allLanes);
         const __m128i outside = _mm_cmpgt_epi16(_mm_min_epi16(di, aLanes.End[e + 1].Value), inside);
-        bits |= uint64_t(_mm_movemask_epi8(_mm_and_si128(outside, tested)) == 0) << (n - 1);
+        *row |= uint64_t(_mm_movemask_epi8(_mm_and_si128(outside, tested)) == 0) << shift;
     }
-    return bits;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -249,11 +258,12 @@ __attribute__((target("avx2"))) inline __m256i LanePair(const TSpanLanes::TLane&
 
 // WalkSpans for the points i and i + 1 at once in the two halves of AVX2's registers, for
 // every even i below aCount (the bits of point aCount, the contour's first again, are
-// not kept). Two neighbours' walks look at neighbouring points, so each step loads both
-// halves at once. A walk that stops goes on beside the other's: once an end is enclosed
-// every later one is, so its steps set no bit.
+// not kept; i and i + 1 share a word of each row). Two neighbours' walks look at
+// neighbouring points, so each step loads both halves at once. A walk that stops goes on
+// beside the other's: once an end is enclosed every later one is, so its steps set no
+// bit.
 __attribute__((target("avx2"))) void WalkSpanPairs(const TSpanLanes& aLanes, size_t aCount, int32_t aTop,
-                                                   std::vector<uint64_t>& aBits)
+                                                   const TSpanRows& aRows)
 {
     const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAllDeltaLanes));
     const __m256i allLanes = _mm256_set_m128i(all, all);
@@ -261,9 +271,12 @@ __attribute__((target("avx2"))) void WalkSpanPairs(const TSpanLanes& aLanes, siz
         const __m256i di = LanePair(aLanes.End[i]);
         const __m256i pi = LanePair(aLanes.Coordinates[i]);
         __m256i inside = _mm256_set1_epi16(32767);
-        uint64_t first = 0, second = 0;
+        const unsigned shift = static_cast<unsigned>(i % 64);
+        // The second point's bit is kept where it is one of the contour's.
+        const uint64_t second = i + 1 < aCount ? 2 : 0;
+        uint64_t* row = aRows.Row(3, i);
         size_t e = i + 1;
-        for (int32_t n = 3; n <= aTop; ++n, ++e) {
+        for (int32_t n = 3; n <= aTop; ++n, ++e, row += aRows.Count) {
             inside = _mm256_min_epi16(inside, LanePair(aLanes.Inside[e]));
             const __m256i beyond = _mm256_cmpgt_epi16(di, inside);
             const __m256i enclosed = _mm256_and_si256(beyond, _mm256_shuffle_epi32(beyond, 0x4E));
@@ -275,12 +288,8 @@ __attribute__((target("avx2"))) void WalkSpanPairs(const TSpanLanes& aLanes, siz
             const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(enclosed, outside)));
             if ((mask & 0x0C) && (mask & 0x0C0000))
                 break;
-            first |= uint64_t((mask & 0xFF0C) == 0) << (n - 1);
-            second |= uint64_t((mask & 0xFF0C0000) == 0) << (n - 1);
+            *row |= (uint64_t((mask & 0xFF0C) == 0) | (uint64_t((mask & 0xFF0C0000) == 0) * second)) << shift;
         }
-        aBits[i] = first;
-        if (i + 1 < aCount)
-            aBits[i + 1] = second;
     }
 }
 #endif
@@ -294,7 +303,7 @@ __attribute__((target("avx2"))) void WalkSpanPairs(const TSpanLanes& aLanes, siz
 // not 0 inside passes the tests of the deltas not 0). False, with nothing set, when a
 // delta or a rounded coordinate is not a whole number within 16 bits.
 bool SpanRangeBits16(const TCoordinatePoint* aWritten, const TCoordinatePoint* aRounded, int32_t aCount,
-                     int32_t aTop, std::vector<uint64_t>& aBits)
+                     int32_t aTop, const TSpanRows& aRows)
 {
     static thread_local TSpanLanes lanes;
     const size_t count = static_cast<size_t>(aCount);
@@ -330,12 +339,12 @@ bool SpanRangeBits16(const TCoordinatePoint* aWritten, const TCoordinatePoint* a
 #if defined(VELLUMITE_PAIRED_SPAN_WALK)
     static const bool paired = __builtin_cpu_supports("avx2");
     if (paired && gPairedSpanWalks.load(std::memory_order_relaxed)) {
-        WalkSpanPairs(lanes, count, aTop, aBits);
+        WalkSpanPairs(lanes, count, aTop, aRows);
         return true;
     }
 #endif
     for (size_t i = 0; i < count; ++i)
-        aBits[i] = WalkSpans(lanes, i, aTop);
+        WalkSpans(lanes, i, aTop, aRows);
     return true;
 }
 #endif
@@ -358,48 +367,26 @@ bool TTupleVariationHeader::FindLongestSpan(const TContourSpanValues& aValues, i
     const int32_t top = std::min(aCount - 1, kMaxSpan);
     if (top < 3)
         return false;
-    std::vector<uint64_t>& maybe = aValues.Spans;
-    // Every value is written below.
-    maybe.resize(static_cast<size_t>(aCount));
-#if defined(__SSE2__)
-    if (!SpanRangeBits16(aValues.Written, aValues.Rounded, aCount, top, maybe))
-#endif
-        SpanRangeBits(aValues.Written, aValues.Rounded, aCount, top, maybe);
-    uint64_t lengths = 0;
-    for (uint64_t bits : maybe)
-        lengths |= bits;
-    const uint64_t* spans = maybe.data();
-    const int32_t longest = 64 - std::countl_zero(lengths);
-    if (longest < 3)
-        return false;
-    // The passing spans by length, bit i of a length's words for the span from point i,
-    // so that each length's starts are visited without testing every point (about one
-    // in four of the points tested before was a start). A contour of up to 64 points
-    // (nearly every one) takes one word a length, on the stack, with the count of words
-    // known to the compiler; the range search reads its rows where a span is found.
-    uint64_t local[kMaxSpan + 1];
+    // The passing spans by length, so that each length's starts are visited without
+    // testing every point. A contour of up to 64 points (nearly every one) takes one word
+    // a length, with the count of words known to the compiler.
     const auto search = [&](auto aWords) {
         const size_t words = aWords;
-        const size_t size = (static_cast<size_t>(longest) + 1) * words;
-        if (words > 1)
-            aValues.Starts.resize(size);
-        uint64_t* starts = words > 1 ? aValues.Starts.data() : local;
-        for (size_t k = 3 * words; k < size; ++k)
-            starts[k] = 0;
-        for (int32_t i = 0; i < aCount; ++i)
-            for (uint64_t bits = spans[i]; bits; bits &= bits - 1)
-                starts[static_cast<size_t>(std::countr_zero(bits) + 1) * words + static_cast<size_t>(i) / 64] |=
-                    uint64_t(1) << (i % 64);
-        for (int32_t n = longest; n >= 3; --n)
+        aValues.Starts.resize((static_cast<size_t>(top) + 1) * words);
+        const TSpanRows rows{aValues.Starts.data(), words};
+        std::fill(rows.Row(3, 0), rows.Row(top + 1, 0), 0);
+#if defined(__SSE2__)
+        if (!SpanRangeBits16(aValues.Written, aValues.Rounded, aCount, top, rows))
+#endif
+            SpanRangeBits(aValues.Written, aValues.Rounded, aCount, top, rows);
+        for (int32_t n = top; n >= 3; --n)
             for (size_t w = 0; w < words; ++w)
-                for (uint64_t from = starts[static_cast<size_t>(n) * words + w]; from; from &= from - 1) {
+                for (uint64_t from = rows.Row(n, 0)[w]; from; from &= from - 1) {
                     const int32_t i = static_cast<int32_t>(w * 64) + std::countr_zero(from);
                     const int32_t e = i + n - 1 < aCount ? i + n - 1 : i + n - 1 - aCount;
                     if (SpanInferable(aValues, aCount, i, e)) {
                         aStart = i;
                         aEnd = e;
-                        if (words == 1)
-                            aValues.Starts.assign(starts, starts + size);
                         return true;
                     }
                 }
@@ -476,10 +463,15 @@ bool TTupleVariationHeader::FindSpanInRange(const TContourSpanValues& aValues, i
                 if (take(n, std::countr_zero(steps)))
                     break;
         } else {
-            for (int32_t step = 0; step <= lastStep; ++step)
-                if ((n == aCount || aValues.Spans[static_cast<size_t>(wrap(aB0 + step))] >> (n - 1) & 1) &&
+            // A contour of more than 64 points, whose rows take several words a length (or
+            // the span of the whole contour, which has no row).
+            const size_t words = (static_cast<size_t>(aCount) + 63) / 64;
+            for (int32_t step = 0; step <= lastStep; ++step) {
+                const size_t e = static_cast<size_t>(wrap(aB0 + step));
+                if ((n == aCount || aValues.Starts[static_cast<size_t>(n) * words + e / 64] >> (e % 64) & 1) &&
                     take(n, step))
                     break;
+            }
         }
     }
     return found;
