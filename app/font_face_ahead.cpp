@@ -124,27 +124,26 @@ void CloseFontFile(FT_Stream aStream) {
 
 // Opens a face of a font file as FreeType's FT_New_Face does, the file read rather than
 // mapped while fewer than kFacesReadFromFile faces read theirs, else mapped by FreeType.
+// What is not a plain file with bytes in it (missing, unreadable, empty, a folder) goes to
+// FreeType's opening too, so that it is refused with FreeType's own answer.
 FT_Error OpenFaceOfFile(FT_Library aLibrary, const char* aPath, FT_Long aIndex, FT_Face* aFace) {
     // FreeType's answers to the questions it refuses before it takes the stream.
     if (!aLibrary) return FT_Err_Invalid_Library_Handle;
     if (!aPath || (!aFace && aIndex >= 0)) return FT_Err_Invalid_Argument;
-    if (!TakeFileReadPlace()) {
-        // What FreeType's FT_New_Face does.
+    // What FreeType's FT_New_Face does.
+    const auto openByPath = [&] {
         FT_Open_Args args{};
         args.flags = FT_OPEN_PATHNAME;
         args.pathname = const_cast<char*>(aPath);
         return FT_Open_Face(aLibrary, &args, aIndex, aFace);
-    }
+    };
+    if (!TakeFileReadPlace()) return openByPath();
     const int descriptor = open(aPath, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        GiveFileReadPlace();
-        return FT_Err_Cannot_Open_Resource;
-    }
     struct stat status {};
-    if (fstat(descriptor, &status) != 0) {
-        close(descriptor);
+    if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+        if (descriptor >= 0) close(descriptor);
         GiveFileReadPlace();
-        return FT_Err_Cannot_Open_Stream;
+        return openByPath();
     }
     TFontFile* file = new TFontFile;
     file->Descriptor = descriptor;
@@ -399,6 +398,8 @@ bool TFontFaceAhead::Taken() {
     std::lock_guard<std::mutex> guard(ahead.Lock);
     return ahead.Taken;
 }
+
+int FacesReadingTheirFiles() { return FacesReadFromFile.load(std::memory_order_relaxed); }
 
 } // namespace vellumite
 

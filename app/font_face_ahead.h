@@ -32,6 +32,9 @@ namespace vellumite {
 // of 1024 descriptors and holds at most 512 KiB of pages.
 inline constexpr int kFacesReadFromFile = 32;
 
+// How many faces read their files now.
+int FacesReadingTheirFiles();
+
 // A face of a font file.
 struct TFaceFile {
     QByteArray File;

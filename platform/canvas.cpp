@@ -53,13 +53,17 @@ void PrepareFor(QPainter& p)
 // region; a page on the screen is mostly outside it). The glyphs may reach past the
 // rectangle (text is not clipped to it), by at most the line of text itself wherever it
 // is aligned in the rectangle, so the test allows far more room around it than the line
-// can take: two ems for each character and four more, across and up and down.
-bool OutsideClip(const QPainter& p, const QRectF& r, const QFont& font, qsizetype length)
+// can take: two ems for each character and four more, across and up and down. Only text
+// of the alphabets before Hebrew is bounded so: further on a single character can be far
+// wider (the Arabic ligature of U+FDFD is over seven ems), and such text is always drawn.
+bool OutsideClip(const QPainter& p, const QRectF& r, const QFont& font, const QString& text)
 {
     if (!p.hasClipping() || font.pixelSize() <= 0) return false;
     const QRectF clip = p.clipBoundingRect();
     if (clip.isEmpty()) return false;
-    const qreal reach = 2.0 * font.pixelSize() * qreal(length + 2);
+    for (const QChar c : text)
+        if (c.unicode() >= 0x0590) return false;
+    const qreal reach = 2.0 * font.pixelSize() * qreal(text.size() + 2);
     return !clip.intersects(r.adjusted(-reach, -reach, reach, reach));
 }
 
@@ -200,7 +204,7 @@ void TCanvas::DrawText(const TCanvasRect& rect, const QString& text, TTextAlign 
     p.save();
     p.setWorldTransform(fPainter->origin);
     const QRectF r(QPointF(rect.Left * fScale, rect.Top * fScale), QPointF(rect.Right * fScale, rect.Bottom * fScale));
-    if (OutsideClip(p, r, fPainter->font, text.size())) {
+    if (OutsideClip(p, r, fPainter->font, text)) {
         p.restore();
         return;
     }

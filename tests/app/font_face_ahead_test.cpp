@@ -108,7 +108,7 @@ TEST_F(WidgetTest, TheApplicationsNewFaceStandsInFrontOfFreeTypes) {
 // mapping it: in TrueType, OpenType and Type 1 files (both kinds) it holds the same glyphs
 // and outlines as the face FreeType's own opens; no page of the file stays mapped, and the
 // file is closed with the face; a file that is missing, empty, a folder or no font, or a
-// face the file lacks, is refused as FreeType's own refuses it.
+// face the file lacks, is refused with FreeType's own answer.
 TEST(FontFileRead, AFaceReadFromItsFileHoldsWhatFreeTypesOwnOpens) {
     const auto own = reinterpret_cast<TNewFace>(dlsym(RTLD_NEXT, "FT_New_Face"));
     ASSERT_NE(own, nullptr);
@@ -130,12 +130,14 @@ TEST(FontFileRead, AFaceReadFromItsFileHoldsWhatFreeTypesOwnOpens) {
         {"/dev/null", 0},
         {"/usr/share/fonts", 0},
     };
+    // Faces Qt keeps from the process's earlier drawing hold places too.
+    ASSERT_LT(FacesReadingTheirFiles(), kFacesReadFromFile) << "every place is held before the test";
     const int descriptors = OpenDescriptors();
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.File) + " " + std::to_string(c.Index));
         FT_Face face = nullptr, ownFace = nullptr;
         const FT_Error error = FT_New_Face(library, c.File, c.Index, &face);
-        EXPECT_EQ(error == 0, own(library, c.File, c.Index, &ownFace) == 0);
+        EXPECT_EQ(error, own(library, c.File, c.Index, &ownFace));
         if (ownFace) FT_Done_Face(ownFace);
         if (error == 0) {
             EXPECT_EQ(FT_Load_Char(face, 'A', FT_LOAD_DEFAULT), 0);
@@ -169,6 +171,9 @@ TEST(FontFileRead, AtMostSoManyFacesReadTheirFiles) {
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
     std::vector<std::vector<long>> expected;
     for (const char* file : files) expected.push_back(FaceContents(own, library, file, 0));
+    // Faces Qt keeps from the process's earlier drawing hold places too.
+    const int freePlaces = kFacesReadFromFile - FacesReadingTheirFiles();
+    ASSERT_GT(freePlaces, 0) << "every place is held before the test";
     const int descriptors = OpenDescriptors();
     // Each thread opens as many faces as may read their files, the files in turn.
     constexpr int kThreads = 2;
@@ -198,9 +203,7 @@ TEST(FontFileRead, AtMostSoManyFacesReadTheirFiles) {
         reading += ReadsItsFile(face);
         EXPECT_EQ(ContentsOf(face), expected[size_t(file)]);
     }
-    // Faces Qt keeps open elsewhere in the process may hold places too.
-    EXPECT_GT(reading, 0);
-    EXPECT_LE(reading, kFacesReadFromFile);
+    EXPECT_EQ(reading, freePlaces);
     EXPECT_EQ(OpenDescriptors(), descriptors + reading);
     // Every place is held: a face closed that was mapped frees none, and the next face is
     // mapped too; one that read its file does, and the next face reads its file.

@@ -312,28 +312,35 @@ TEST_F(WidgetTest, APageDrawnThroughAClipShowsThereWhatTheWholePageShows) {
     }
     EXPECT_GT(ink, 1000);
     // Text runs past a box too small for it, into clips the box does not touch (across, above,
-    // below and at its corners).
+    // below and at its corners), also one character over seven ems wide (U+FDFD).
     const QSize small(400, 120);
-    for (const TTextAlign align : {TTextAlign::taLeft, TTextAlign::taCenter, TTextAlign::taRight}) {
-        auto text = [&](const QRect* aClip) {
-            QImage image(small, QImage::Format_ARGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            if (aClip) painter.setClipRect(*aClip);
-            TCanvas canvas(painter);
-            canvas.SetFont(QStringLiteral("DejaVu Sans"), 12, true, 96);
-            canvas.DrawText({195, 50, 205, 56}, QStringLiteral("A caption far wider than its box"), align);
-            return image;
-        };
-        const QImage all = text(nullptr);
-        for (const QRect clip : {QRect(0, 0, 150, 120), QRect(250, 0, 150, 120), QRect(0, 60, 400, 60),
-                                 QRect(0, 0, 400, 48), QRect(0, 0, 190, 50), QRect(210, 56, 190, 64)}) {
-            const QImage part = text(&clip);
-            for (int y = clip.top(); y <= clip.bottom(); ++y)
-                for (int x = clip.left(); x <= clip.right(); ++x)
-                    ASSERT_EQ(part.pixel(x, y), all.pixel(x, y)) << int(align) << ": " << x << "," << y;
+    int64_t wideInk = 0;
+    for (const QString& caption : {QStringLiteral("A caption far wider than its box"), QStringLiteral("\uFDFD")})
+        for (const TTextAlign align : {TTextAlign::taLeft, TTextAlign::taCenter, TTextAlign::taRight}) {
+            auto text = [&](const QRect* aClip) {
+                QImage image(small, QImage::Format_ARGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                if (aClip) painter.setClipRect(*aClip);
+                TCanvas canvas(painter);
+                canvas.SetFont(QStringLiteral("DejaVu Sans"), 12, true, 96);
+                canvas.DrawText({195, 50, 205, 56}, caption, align);
+                return image;
+            };
+            const QImage all = text(nullptr);
+            for (const QRect clip : {QRect(0, 0, 150, 120), QRect(250, 0, 150, 120), QRect(0, 60, 400, 60),
+                                     QRect(0, 0, 400, 48), QRect(0, 0, 190, 50), QRect(210, 56, 190, 64),
+                                     QRect(0, 0, 98, 120), QRect(302, 0, 98, 120)}) {
+                const QImage part = text(&clip);
+                for (int y = clip.top(); y <= clip.bottom(); ++y)
+                    for (int x = clip.left(); x <= clip.right(); ++x) {
+                        ASSERT_EQ(part.pixel(x, y), all.pixel(x, y)) << int(align) << ": " << x << "," << y;
+                        if (caption.size() == 1 && (x < 98 || x >= 302)) wideInk += qGray(all.pixel(x, y)) < 128;
+                    }
+            }
         }
-    }
+    // The wide character reaches past two ems for each character and four more around its box.
+    EXPECT_GT(wideInk, 0);
 }
 
 TEST_F(WidgetTest, PagesOfEveryKindAsPictures) {
