@@ -1125,8 +1125,9 @@ private:
 // The index of the interior point (1 to aSpan - 1 steps after aStart) farthest from
 // the line through the segment's ends, or from its start where they coincide: the
 // first of equals, -1 where none is off it. The distances are
-// TIntersecting::DistancePointToLine's (the line's part worked out once); only points whose cross product with the
-// chord comes near the largest can be the farthest, so only those are measured.
+// TIntersecting::DistancePointToLine's (the line's part worked out once); only points
+// whose cross product with the chord comes near the largest can be the farthest, so
+// only those are measured.
 // aSides receives the least and the largest of those cross products (E - S) × (q - S),
 // both 0 where the ends coincide.
 // Kept out of line: inlined into the search, its running least and largest cross

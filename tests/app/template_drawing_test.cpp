@@ -34,6 +34,19 @@ struct TPaintedShape {
     double CentreX = 0, CentreY = 0, Size = 0;
 };
 
+// An image of aSize, white, with what aDraw paints on a canvas over it, through aClip
+// where one is given.
+template <class TDraw>
+QImage PaintedThrough(QSize aSize, const QRect* aClip, TDraw&& aDraw) {
+    QImage image(aSize, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    if (aClip) painter.setClipRect(*aClip);
+    TCanvas canvas(painter);
+    aDraw(canvas);
+    return image;
+}
+
 // The first built-in template (read into aList, which must outlive the source) with the
 // program's own logo.
 TTemplatePageSource FirstBuiltInTemplate(TFontTemplates& aList) {
@@ -287,14 +300,10 @@ TEST_F(WidgetTest, APageDrawnThroughAClipShowsThereWhatTheWholePageShows) {
     const double scale = device.PixelsPerUnit();
     const QSize size(int(kLetterWidth * scale), int(kLetterHeight * scale));
     auto draw = [&](const QRect* aClip) {
-        QImage image(size, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        if (aClip) painter.setClipRect(*aClip);
-        TCanvas canvas(painter);
-        canvas.SetScale(scale);
-        DrawTemplatePage(canvas, device, source, 1, 2, pkTemplatePage);
-        return image;
+        return PaintedThrough(size, aClip, [&](TCanvas& canvas) {
+            canvas.SetScale(scale);
+            DrawTemplatePage(canvas, device, source, 1, 2, pkTemplatePage);
+        });
     };
     const QImage whole = draw(nullptr);
     int64_t ink = 0;
@@ -318,14 +327,10 @@ TEST_F(WidgetTest, APageDrawnThroughAClipShowsThereWhatTheWholePageShows) {
     for (const QString& caption : {QStringLiteral("A caption far wider than its box"), QStringLiteral("\uFDFD")})
         for (const TTextAlign align : {TTextAlign::taLeft, TTextAlign::taCenter, TTextAlign::taRight}) {
             auto text = [&](const QRect* aClip) {
-                QImage image(small, QImage::Format_ARGB32);
-                image.fill(Qt::white);
-                QPainter painter(&image);
-                if (aClip) painter.setClipRect(*aClip);
-                TCanvas canvas(painter);
-                canvas.SetFont(QStringLiteral("DejaVu Sans"), 12, true, 96);
-                canvas.DrawText({195, 50, 205, 56}, caption, align);
-                return image;
+                return PaintedThrough(small, aClip, [&](TCanvas& canvas) {
+                    canvas.SetFont(QStringLiteral("DejaVu Sans"), 12, true, 96);
+                    canvas.DrawText({195, 50, 205, 56}, caption, align);
+                });
             };
             const QImage all = text(nullptr);
             for (const QRect clip : {QRect(0, 0, 150, 120), QRect(250, 0, 150, 120), QRect(0, 60, 400, 60),
