@@ -27,6 +27,8 @@ STARTED = re.compile(
 # A Python import at the start of a line of a script or of a script held in a C++ string.
 IMPORTED = re.compile(r'(?:^|\\n|R"[A-Z]*\()[ \t]*(?:from[ \t]+([A-Za-z_]\w*)[\w.]*[ \t]+import|import[ \t]+([A-Za-z_]\w*))',
                       re.M)
+# A literal path of a system file: a font, a Unicode data file, a library.
+SYSTEM_FILE = re.compile(r'"(/usr/(?:share|lib)/[^"\s]+\.(?:ttf|TTF|otf|t1|pfb|txt|so(?:\.\d+)*))"')
 # Modules of this tree's own scripts, found beside them.
 OWN_MODULES = {"chardata_gen"}
 
@@ -38,15 +40,16 @@ def read_list():
         if not line:
             continue
         fields = line.split()
-        if len(fields) != 3 or fields[0] not in ("program", "python", "file"):
-            sys.exit(f"{LIST.relative_to(ROOT)}:{number}: expected 'program|python|file NAME PACKAGE'")
+        if len(fields) != 3 or fields[0] not in ("program", "python", "file", "optional"):
+            sys.exit(f"{LIST.relative_to(ROOT)}:{number}: expected 'program|python|file|optional NAME PACKAGE'")
         entries.append(tuple(fields))
     return entries
 
 
 def used_by_sources():
-    """The programs started and the Python modules imported by tests, benchmarks and scripts."""
-    programs, modules = {}, {}
+    """The programs started, the Python modules imported and the system files named by
+    tests, benchmarks and scripts."""
+    programs, modules, system_files = {}, {}, {}
     files = []
     for sub in ("tests", "bench", "fuzz", "scripts", "data"):
         for path in sorted((ROOT / sub).rglob("*")):
@@ -58,9 +61,11 @@ def used_by_sources():
         if path.suffix != ".py":
             for name in STARTED.findall(text):
                 programs.setdefault(name, where)
+            for name in SYSTEM_FILE.findall(text):
+                system_files.setdefault(name, where)
         for a, b in IMPORTED.findall(text):
             modules.setdefault(a or b, where)
-    return programs, modules
+    return programs, modules, system_files
 
 
 def main() -> int:
@@ -68,7 +73,7 @@ def main() -> int:
     listed = {(kind, name) for kind, name, _ in entries}
     problems = []
 
-    programs, modules = used_by_sources()
+    programs, modules, system_files = used_by_sources()
     for name, where in sorted(programs.items()):
         # Programs the build makes or a test writes itself are given by path or by a
         # macro, never as a bare literal, so every literal here is a system program.
@@ -81,8 +86,17 @@ def main() -> int:
         if ("python", name) not in listed:
             problems.append(f"{where} imports the Python module {name}, which {LIST.relative_to(ROOT)} does not list")
 
+    for name, where in sorted(system_files.items()):
+        # A machine that was worked on has files a new one lacks: every system file a
+        # test opens is listed with its package, or as optional when the test does
+        # without it (a path it expects to be missing, a font it uses where it is there).
+        if ("file", name) not in listed and ("optional", name) not in listed:
+            problems.append(f"{where} opens {name}, which {LIST.relative_to(ROOT)} does not list")
+
     missing = {}
     for kind, name, package in entries:
+        if kind == "optional":
+            continue
         if kind == "program":
             there = shutil.which(name) is not None if "/" not in name else os.access(name, os.X_OK)
         elif kind == "file":

@@ -21,7 +21,7 @@ fi
 # And the packages of the programs, modules and files the tests and benchmarks use.
 if [ -f "$here/test-tools.txt" ]; then
   while read -r kind name package rest; do
-    [ -n "$package" ] && [ "${kind:0:1}" != "#" ] && packages+=("$package")
+    [ -n "$package" ] && [ "${kind:0:1}" != "#" ] && [ "$kind" != optional ] && packages+=("$package")
   done < "$here/test-tools.txt"
 fi
 

@@ -44,7 +44,8 @@ TEST(GeneralFontInfo, SettersTrimWhereTheyShould) {
 }
 
 TEST(FontHelper, InstalledFacesThroughFontconfig) {
-    // DejaVu Sans (fonts-dejavu-core) has regular, bold, oblique and bold oblique faces.
+    // DejaVu Sans has regular and bold faces (fonts-dejavu-core) and oblique and bold
+    // oblique ones (fonts-dejavu-extra).
     EXPECT_TRUE(TFontHelper::FontExists(QStringLiteral("DejaVu Sans"), false, false));
     EXPECT_TRUE(TFontHelper::FontExists(QStringLiteral("DejaVu Sans"), true, true));
     EXPECT_TRUE(TFontHelper::FontExists(QStringLiteral("DejaVu Sans"), false, true));
