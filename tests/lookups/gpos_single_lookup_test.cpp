@@ -1,8 +1,8 @@
 // Single adjustment: the format written (one record for equal values, a record per
 // glyph otherwise) judged by fontTools, feaLib's subtables read and written back to the
-// same meaning, the split of subtables too large for 16-bit offsets, the later of two
-// items on one glyph kept, automatic classes, a master imported from another font, and
-// the undo records of glyph and master deletion.
+// same meaning and applied over a run, the split of subtables too large for 16-bit
+// offsets, the later of two items on one glyph kept, automatic classes, a master
+// imported from another font, and the undo records of glyph and master deletion.
 #include <gtest/gtest.h>
 
 #include "designspace/axis_fixture.h"
@@ -10,6 +10,7 @@
 #include "layout/glyph_class_list.h"
 #include "lookups/gpos_lookup_fixture.h"
 #include "lookups/gpos_single_lookup.h"
+#include "lookups/test_segment.h"
 
 namespace vellumite {
 namespace {
@@ -83,6 +84,36 @@ TEST(GPOSSingleLookup, FeaLibSubtablesReadAndWrittenBackMeanTheSame)
         lookup->PrepareForFontSave();
         const QByteArray ours = WriteSubtable(*sub);
         EXPECT_EQ(DumpSubtable(f, 1, ours), DumpSubtable(f, 1, b.Bytes));
+    }
+}
+
+// feaLib's subtable read and applied over a run: every glyph it covers takes its value,
+// the first item of the subtable and the first glyph of the run too.
+TEST(GPOSSingleLookup, ShapingAdjustsEveryCoveredGlyph)
+{
+    const struct {
+        const char* Fea;
+        std::vector<const char*> Glyphs;
+        const char* Advances;
+    } cases[] = {
+        {"pos a <0 0 50 0>;", {"a", "b"}, "50 0"},
+        {"pos a <0 0 50 0>;", {"b", "a", "a"}, "0 50 50"},
+        {"pos a <0 0 50 0>; pos b <0 0 -20 0>;", {"c", "b", "a"}, "0 -20 50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fea);
+        TSingleFont f;
+        const auto built = FeaSubtables(f, QStringLiteral("languagesystem DFLT dflt;\nfeature kern { %1 } kern;\n")
+                                               .arg(QString::fromLatin1(c.Fea)));
+        ASSERT_EQ(built.size(), 1u);
+        ReadSubtable(*f.sub, built[0].Bytes);
+        std::vector<TGlyphContainer*> glyphs;
+        for (const char* name : c.Glyphs) glyphs.push_back(f.Glyph(name));
+        TTestSegment segment(glyphs);
+        f.lookup->ApplyToRunFull(segment, 0);
+        QStringList advances;
+        for (const TTestSegment::TEntry& e : segment.fEntries) advances << QString::number(e.XAdvance);
+        EXPECT_EQ(advances.join(' '), QString::fromLatin1(c.Advances));
     }
 }
 

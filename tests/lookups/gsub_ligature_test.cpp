@@ -1,6 +1,6 @@
 // Ligature substitution: component matching under lookup flags and the ligature-component
-// rules, class rules and their output glyphs, breaking before a write, and fontTools on
-// both sides.
+// rules, class rules and their output glyphs, breaking before a write, the glyph class of
+// the output, and fontTools on both sides.
 
 #include <gtest/gtest.h>
 
@@ -94,6 +94,45 @@ TEST_F(GSUBLigature, ClassRulesAndTheirOutputGlyphs) {
     EXPECT_EQ(s3.Text(), "fa fa");
     EXPECT_TRUE(s3.TraceText().contains("Warning: Ligature number of input and output items mismatch; using first output glyph"))
         << s3.TraceText().toStdString();
+}
+
+// A rule of several glyphs in more than one component numbers its combinations with the
+// first component varying slowest, as the output class lists them; both of its first
+// glyphs are needed to tell that order from the other.
+TEST_F(GSUBLigature, ClassProductOutputsInTheOrderOfTheCombinations) {
+    Rule({C({"f", "x"}), C({"i", "l"})}, {C({"fa", "fb", "fc", "f_i"})});
+    const auto text = {"f", "i", "f", "l", "x", "i", "x", "l"};
+    EXPECT_EQ(Shape(text), "fa fb fc f_i");
+    // Broken into one rule per combination before a write, the rules keep the outputs,
+    // and fontTools reads them so.
+    sub.PrepareForFontSave();
+    EXPECT_EQ(DescribeRules(sub.Items()), "f i>fa, f l>fb, x i>fc, x l>f_i");
+    EXPECT_EQ(FontToolsDump(font.GlyphNames(), 4, WriteSubTable(sub)), "f i>fa\nf l>fb\nx i>fc\nx l>f_i");
+    EXPECT_EQ(Shape(text), "fa fb fc f_i");
+}
+
+// Once the glyph classes are worked out again, a ligature's output is a mark when its
+// components are all marks, a base glyph of one base and marks, and a ligature of as many
+// components as it has bases.
+TEST_F(GSUBLigature, TheClassOfTheOutputFollowsItsComponents) {
+    font.Glyph("acute")->SetOTType(gotMark);
+    font.Glyph("f")->SetOTType(gotBase);
+    font.Glyph("i")->SetOTType(gotBase);
+    Rule({C({"acute"}), C({"acute"})}, {C({"fa"})});
+    Rule({C({"f"}), C({"acute"})}, {C({"fb"})});
+    Rule({C({"f"}), C({"i"})}, {C({"f_i"})});
+    font.Set().AddLookupToFeature(TTag("latn"), TTag("liga"), sub.Parent());
+    font.Font().UpdateUsageFlags(true);
+    const struct {
+        const char* Output;
+        TGlyphOpenTypeType Type;
+        int32_t Components;
+    } cases[] = {{"fa", gotMark, 1}, {"fb", gotBase, 1}, {"f_i", gotLigature, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Output);
+        EXPECT_EQ(static_cast<int>(font.Glyph(c.Output)->OTTypeUsed()), static_cast<int>(c.Type));
+        EXPECT_EQ(font.Glyph(c.Output)->LigaCompCountUsed(), c.Components);
+    }
 }
 
 TEST_F(GSUBLigature, BrokenBeforeWritingLongerSequencesFirst) {
