@@ -1,12 +1,14 @@
 // The importer's colour and name steps: palettes and colour layers from CPAL and COLR
 // (records that point outside the glyphs, the layers or the palette skipped), SVG
-// documents with the root's own glyph id taken out, and real fonts whose names and
-// style bits survive an import and an export, as fontTools reads them.
+// documents with the root's own glyph id taken out, real fonts whose names and style
+// bits survive an import and an export, and a variable font's named instances with their
+// style names, as fontTools reads them.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "designspace/named_instances.h"
 #include "export_sample_document.h"
 #include "font/color_glyphs.h"
 #include "font/color_palettes.h"
@@ -14,6 +16,7 @@
 #include "font_bytes.h"
 #include "io/opentype_importer.h"
 #include "support/python_reference.h"
+#include "variable_font_peers.h"
 
 using namespace vellumite;
 using namespace vellumite::fontbytes;
@@ -200,3 +203,45 @@ INSTANTIATE_TEST_SUITE_P(DebianFonts, ImportedNames,
                                            "/usr/share/fonts/opentype/cantarell/Cantarell-Bold.otf",
                                            "/usr/share/fonts/opentype/urw-base35/NimbusRoman-BoldItalic.otf",
                                            "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"));
+
+namespace {
+
+// Each named instance's style name in every language of the Windows Unicode records, as
+// fontTools reads them: a line per instance, "language=name" joined by "|".
+const char* kInstanceNamesScript = R"PY(
+import sys
+from fontTools.ttLib import TTFont
+font = TTFont(sys.argv[1])
+for i in font['fvar'].instances:
+    names = sorted((n.langID, n.toUnicode()) for n in font['name'].names
+                   if n.nameID == i.subfamilyNameID and n.platformID == 3 and n.platEncID in (1, 10))
+    print('|'.join('%d=%s' % n for n in names))
+)PY";
+
+} // namespace
+
+// A variable font's named instances take their style names from the name table's
+// Windows records (Thin ... Black Italic for Inter).
+TEST(ImportNames, NamedInstancesTakeTheirStyleNames)
+{
+    const QString path = QString::fromLatin1(testpeers::kInter);
+    ASSERT_TRUE(QFileInfo::exists(path)) << testpeers::kInter;
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kInstanceNamesScript), {path});
+    ASSERT_TRUE(run.Ok) << run.Errors.toStdString();
+    const QStringList expected = QString::fromUtf8(run.Output).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(expected.size(), 18);
+    EXPECT_EQ(expected.first(), QStringLiteral("1033=Thin"));
+    EXPECT_EQ(expected.last(), QStringLiteral("1033=Black Italic"));
+    TFontContainer font;
+    TOpenTypeImporter importer(&font);
+    importer.ImportFromFile(path);
+    QStringList imported;
+    for (int32_t i = 0; i < font.VarInstances().Count(); ++i) {
+        TSingleNameList& names = font.VarInstances().Items(i)->StyleName();
+        names.SortByLanguage();
+        QStringList entries;
+        for (const auto& name : names) entries << QStringLiteral("%1=%2").arg(name->Language).arg(name->Value);
+        imported << entries.join('|');
+    }
+    EXPECT_EQ(imported, expected);
+}
