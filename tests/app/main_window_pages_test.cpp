@@ -1,7 +1,8 @@
 // The edge cases of the page input and of the font commands in the main window: which
 // reader a file goes through, multi-page TIFF files filling consecutive pages, the
 // replace question, the size warning, bad and hostile files refused with a message and
-// nothing lost, a page of the wrong kind, a cancelled generation and a failed save.
+// nothing lost, a page of the wrong kind, a cancelled generation, a failed save, and a
+// web font saved under a name without a suffix.
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,16 @@ TEST_F(MainWindowPagesTest, BadFilesAreRefusedWithAMessageAndTheShownPageStays) 
 
 class MainWindowGenerateTest : public MainWindowPagesTest {
 protected:
+    // Shows the window holding a newly generated font that is not saved yet.
+    static void ShowHoldingANewFont(TMainFormVellumite& aWindow) {
+        aWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&aWindow));
+        aWindow.fFontContainer = std::make_unique<TFontContainer>();
+        aWindow.fFontContainer->Init(false, 0);
+        aWindow.FIsNewGeneratedFont = true;
+        aWindow.UpdateGUI();
+    }
+
     // Generates from the page shown and answers the setup dialog; aWhileRunning runs
     // once the generation dialog shows its first progress.
     void Generate(TMainFormVellumite& aWindow, const std::function<void(TGenerateOutlinesForm&)>& aWhileRunning) {
@@ -361,12 +372,7 @@ TEST_F(MainWindowGenerateTest, APageOfTheWrongKindAndACancelLeaveTheOldFont) {
 
 TEST_F(MainWindowGenerateTest, AFailedSaveIsNotCountedAndTheCloseQuestionStays) {
     TMainFormVellumite window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.fFontContainer = std::make_unique<TFontContainer>();
-    window.fFontContainer->Init(false, 0);
-    window.FIsNewGeneratedFont = true;
-    window.UpdateGUI();
+    ASSERT_NO_FATAL_FAILURE(ShowHoldingANewFont(window));
     TMessageBoxAnswers answers;
     // The folder cannot be written into: a file stands where it would be.
     const QString blocker = Path(QStringLiteral("not-a-folder"));
@@ -382,6 +388,27 @@ TEST_F(MainWindowGenerateTest, AFailedSaveIsNotCountedAndTheCloseQuestionStays) 
     EXPECT_EQ(AppSettings->NumberOfStoredFonts, 0);
 }
 
+// A web font saved under a name without a suffix is written in the format the dialog
+// starts with, WOFF2, and named for it.
+TEST_F(MainWindowGenerateTest, AWebFontSavedUnderABareNameIsWOFF2) {
+    TdmGlobalNon globalNon;  // the application progress the export dialog shows
+    TMainFormVellumite window;
+    ASSERT_NO_FATAL_FAILURE(ShowHoldingANewFont(window));
+    ASSERT_TRUE(window.btnFontSaveWebFont->isEnabled());
+    TMessageBoxAnswers answers;
+    answers.File(Path(QStringLiteral("Bare")));
+    window.btnFontSaveWebFont->click();
+    EXPECT_EQ(answers.FileDialogs, 1);
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'|').toStdString();
+    const QString saved = Path(QStringLiteral("Bare.woff2"));
+    EXPECT_EQ(window.TheFontFileName.toStdString(), saved.toStdString());
+    const QStringList left = QDir(Work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left.join(u'|').toStdString(), "Bare.woff2");
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(4), QByteArray("wOF2"));
+}
+
 // A window holding an unsaved font, and the user's earlier file where it will be saved.
 class MainWindowExportTest : public MainWindowGenerateTest {
 protected:
@@ -391,12 +418,7 @@ protected:
     QTimer ReplaceAnswer;
     const QByteArray OldBytes = QByteArrayLiteral("the font saved yesterday");
     void SetUp() override {
-        Window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
-        Window.fFontContainer = std::make_unique<TFontContainer>();
-        Window.fFontContainer->Init(false, 0);
-        Window.FIsNewGeneratedFont = true;
-        Window.UpdateGUI();
+        ASSERT_NO_FATAL_FAILURE(ShowHoldingANewFont(Window));
         Write(Path(QStringLiteral("font.ttf")), OldBytes);
         Answers.File(Path(QStringLiteral("font.ttf")));
         // The file dialog asks whether to replace the file while Answers is still
