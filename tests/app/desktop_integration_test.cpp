@@ -325,6 +325,10 @@ TEST_F(WidgetTest, OnTheSessionBusTheLauncherFollowsTheApplicationProgress) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VELLUMITE_SESSION_BUS_CHILD"), QStringLiteral("1"));
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // The child runs the one test it is asked for, whichever shard of a parallel
+        // run this process is.
+        for (const char* sharding : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+            environment.remove(QString::fromLatin1(sharding));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QStringLiteral("dbus-run-session"),

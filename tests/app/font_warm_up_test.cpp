@@ -16,6 +16,7 @@
 #include "app/step_hint_font.h"
 #include "app_test_support.h"
 #include "generator/template_page_drawing.h"
+#include "message_box_answers.h"
 #include "platform/canvas.h"
 #include "platform/installedfonts.h"
 
@@ -118,6 +119,9 @@ TEST_F(WidgetTest, FontWarmUpStandInsDrawTheMainWindowAsTheNamedFamilies) {
     TPrivateUserFolders home;
     const QFont applicationFont = QApplication::font();
     const auto picture = [](const char* aArtefact) {
+        // A box the window shows (closing warns when the settings cannot be written) is
+        // answered at once and fails the test, instead of waiting for someone to press it.
+        TMessageBoxAnswers answers;
         TMainFormVellumite window;
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -129,6 +133,7 @@ TEST_F(WidgetTest, FontWarmUpStandInsDrawTheMainWindowAsTheNamedFamilies) {
         if (aArtefact) SaveArtefact(window, QString::fromLatin1(aArtefact));
         const QImage image = window.grab().toImage();
         window.close();
+        EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'|').toStdString();
         return image;
     };
     const QImage named = picture(nullptr);
