@@ -61,7 +61,7 @@ bool StartPendingUpdate() {
 }
 
 // The heap of start-up. Where the first touch of a page costs far more than the work
-// done on it (on a virtual machine that traps each one, tens of microseconds a page),
+// done on it (on a virtual machine that traps each one),
 // the fonts, the main window and its first frame spend much of their time on new
 // pages: the first large page of the heap's growth holds them, mapped by one fault,
 // and start-up fills it whatever the platform, so it keeps no page resident that
@@ -72,12 +72,12 @@ bool StartPendingUpdate() {
 //
 // And every thread allocates from that one heap. By default glibc gives each new
 // thread a heap of its own: the font thread's would keep what fontconfig and Qt free
-// after the font list is filled (about 600 KiB, in hundreds of pieces) where only
+// after the font list is filled (hundreds of pieces) where only
 // that thread could use it again, and the pool threads that help Qt fill large areas
 // would each add one. Shared, the window's widgets reuse that memory instead of
 // touching new pages. The price is paid by work spread over every core: a
-// generation's helper threads all wait at this one heap's lock (about 15 % more
-// processor time for two pages on eight cores than with a heap a thread). glibc fixes
+// generation's helper threads all wait at this one heap's lock, where each would have
+// had a heap of its own. glibc fixes
 // the limit the first time a thread asks for a heap, so it cannot be lifted once the
 // window is up. Before any thread runs.
 void PrepareStartupHeap() {

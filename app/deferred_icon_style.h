@@ -8,8 +8,8 @@
 //
 // Over Fusion, the frame of a group box is drawn from the same picture Fusion draws it
 // from, decoded once by the program's own PNG reader: Qt's image reader would first load
-// every image plugin to ask whether one of them reads PNG, which costs a window with a
-// group box tens of milliseconds before its first frame.
+// every image plugin to ask whether one of them reads PNG, and a window with a group box
+// would wait for that before its first frame.
 
 #include <QPixmap>
 #include <QProxyStyle>

@@ -2,12 +2,12 @@
 // Storage for many objects of one size that are made and freed by the thousand (a font's
 // kerning pairs): they are carved out of blocks of kPerBlock slots, so that making one is
 // a few instructions and freeing one does not go through the C library's coalescing of
-// neighbouring free chunks (about 250 instructions for a chunk of a few hundred bytes
-// once its per-thread cache is full). A block goes back to the heap when its last slot
+// neighbouring free chunks (which a chunk of a few hundred bytes meets once its
+// per-thread cache is full). A block goes back to the heap when its last slot
 // is freed, except one empty block kept for the next object. Any thread may make and
 // free; one lock guards the pool. It is held for a few instructions, so it is an atomic
 // flag that a waiting thread spins on, yielding after a while: std::mutex's calls into
-// the C library cost about 50 instructions a pair, more than taking the slot itself.
+// the C library would cost more than taking the slot itself.
 //
 // Each slot starts with the address of its block, so that freeing finds it. Under
 // AddressSanitizer a free slot is poisoned, so that a use after freeing is still caught.

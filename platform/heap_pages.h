@@ -3,8 +3,8 @@
 //
 // A process that builds a large model once and then ends touches every page of its heap
 // for the first time, and each first touch of a 4 KiB page is a page fault. Where faults
-// are dear (a virtual machine that shadows the guest's page tables pays tens of
-// microseconds for each), they cost more than the work. BackHeapWithLargePages lets the
+// are dear (a virtual machine that shadows the guest's page tables traps each one),
+// they cost more than the work. BackHeapWithLargePages lets the
 // heap grow ahead and asks the kernel to back that growth with transparent huge pages,
 // so that one fault maps 2 MiB.
 //

@@ -15,7 +15,7 @@ namespace vellumite {
 // its folders from their caches. Fontconfig's own loading then reads every file of its
 // folder of configuration templates once more, enabled or not, only to record each
 // one's description for listing them; that adds no rule and no font, and is left out
-// here (it is about a third of the reading). Where the configuration cannot be read
+// here. Where the configuration cannot be read
 // so (no configuration file, or no cache folder named), or FC_DEBUG asks fontconfig
 // to trace its loading, fontconfig's own loading makes it. The caller owns the result
 // (FcConfigDestroy); null when fontconfig fails.

@@ -155,8 +155,8 @@ void RoundTrip(const QString& aIn, const QString& aOut)
     if (QFileInfo(aOut).size() != written)
         throw Exception(QStringLiteral("Cannot write file \"%1\"").arg(aOut));
     // Written: the process ends now (main), and the operating system takes back the
-    // model at once; freeing its tens of thousands of objects one by one would cost about
-    // a tenth of the run.
+    // model at once, where freeing its tens of thousands of objects one by one would add
+    // work that serves nothing.
     splitterOwner.release();
     fontOwner.release();
     sfntOwner.release();
