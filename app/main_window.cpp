@@ -230,6 +230,11 @@ TMainFormVellumite::TMainFormVellumite(QWidget* aParent, TStepPages aStepPages) 
     setObjectName(QStringLiteral("MainFormVellumite"));
     setWindowTitle(QStringLiteral("Vellumite"));
     FPreviewFrame = nullptr;
+    fRoad = std::make_unique<TFontRoad>(static_cast<TFontRoadQuestions&>(*this));
+    fRoad->OnFontDropped = [this] {
+        UpdatePreviewFont();
+        UpdateGUI();
+    };
     fClipboardAfterFirstPaint = aStepPages == TStepPages::spAfterFirstPaint;
     imCustomLogo = std::make_unique<TTemplatePicture>();
     CreateMenus();
@@ -558,7 +563,7 @@ void TMainFormVellumite::ConnectCommands() {
     connect(btnPrintPreviewFirst, &QToolButton::clicked, this, [this] { GotoPage(1); });
     connect(btnPrintPreviewPrevious, &QToolButton::clicked, this, [this] { MovePage(-1); });
     connect(btnPrintPreviewNext, &QToolButton::clicked, this, [this] { MovePage(1); });
-    connect(btnPrintPreviewLast, &QToolButton::clicked, this, [this] { GotoPage(LogicalTotalPages); });
+    connect(btnPrintPreviewLast, &QToolButton::clicked, this, [this] { GotoPage(fLogicalTotalPages); });
     connect(edPrintPreviewPages, &QLineEdit::returnPressed, this, [this] { edPrintPreviewPagesAcceptText(); });
     connect(ppTemplate, &TTemplatePreview::ZoomChanged, this, [this] { UpdateGUI(); });
     connect(actZoomIn, &QAction::triggered, this,
@@ -569,7 +574,7 @@ void TMainFormVellumite::ConnectCommands() {
     // Files dropped on the window are pages in.
     setAcceptDrops(true);
     connect(actSaveFont, &QAction::triggered, this, [this] {
-        if (fFontContainer) SaveFont();
+        if (fRoad->Font()) SaveFont();
     });
     connect(actOpen, &QAction::triggered, this, [this] {
         ShowStepCompletedTemplate();
@@ -611,7 +616,7 @@ void TMainFormVellumite::BuildStepPages() {
         seFontSize->setValue(AppSettings->PreviewFontSize);
     }
     if (fSamples) FillSampleTextList();
-    for (int32_t i = 1; i <= LogicalTotalPages; ++i) lbCompletedTemplate->addItem(PageListEntry(i, QStringLiteral("empty")));
+    for (int32_t i = 1; i <= fLogicalTotalPages; ++i) lbCompletedTemplate->addItem(PageListEntry(i, QStringLiteral("empty")));
     if (lbCompletedTemplate->count() > 0) lbCompletedTemplate->setCurrentRow(0);
     if (fShownOnce) ApplyCompletedPreviewSettings();
     const QSize content = minimumSizeHint();
@@ -669,14 +674,10 @@ void TMainFormVellumite::LoadSettingsAndTemplates() {
         if (AppSettings) AppSettings->RunCounter += 1;
     } catch (...) {
     }
-    FMPPages = std::make_unique<TMPPages>();
-    FilesToBeOpened.clear();
-    FTemplateImage = TBitmap32();
-    TheImageNames.clear();
+    fRoad->SetSettings(AppSettings);
+    fRoad->ClearQueue();
+    fRoad->SetFont(nullptr, QString(), false);
     IsFirstTime = true;
-    FIsNewGeneratedFont = false;
-    fFontContainer.reset();
-    TheFontName2.clear();
     try {
         TheFontTemplates = std::make_unique<TFontTemplates>();
         if (TheFontTemplates->LoadFromFile() != TTemplatesLoadResult::lrLoaded)
@@ -788,16 +789,16 @@ void TMainFormVellumite::ApplicationIdle() {
         if (AppSettings && AppSettings->OptionsOnStartupShowWelcome) ShowWelcome();
     }
     // One queued page file per pass; the next pass comes while files wait.
-    if (!FilesToBeOpened.isEmpty()) {
+    if (fRoad->HasQueuedFiles()) {
         OpenQueuedFile();
-        if (!FilesToBeOpened.isEmpty()) QTimer::singleShot(0, this, [this] { ApplicationIdle(); });
+        if (fRoad->HasQueuedFiles()) QTimer::singleShot(0, this, [this] { ApplicationIdle(); });
     }
     AlreadyInOnIdle = false;
 }
 
 void TMainFormVellumite::closeEvent(QCloseEvent* aEvent) {
-    if (fFontContainer && FIsNewGeneratedFont) {
-        const auto answer = QMessageBox::question(this, QStringLiteral("Confirm"), SaveFontQuestion(TheFullFontName2),
+    if (fRoad->HasUnsavedFont()) {
+        const auto answer = QMessageBox::question(this, QStringLiteral("Confirm"), SaveFontQuestion(fRoad->FullFontName()),
                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                                   QMessageBox::Yes);
         // Yes saves first and stays open when nothing was saved; Cancel, or the
@@ -831,14 +832,12 @@ void TMainFormVellumite::FormDestroy() {
     try {
         fSamples.reset();
         TheFontTemplates.reset();
-        ActiveFontTemplate = nullptr;
-        fFontContainer.reset();
-        TheImageNames.clear();
-        FTemplateImage = TBitmap32();
-        FMPPages.reset();
-        FilesToBeOpened.clear();
+        fRoad->SetTemplate(nullptr);
+        fRoad->SetFont(nullptr, QString(), false);
+        fRoad->ClearQueue();
         if (AppSettings) {
             if (!fSettingsSaved) AppSettings->SaveToFile();
+            fRoad->SetSettings(nullptr);
             delete AppSettings;
             AppSettings = nullptr;
         }
@@ -950,7 +949,7 @@ int TMainFormVellumite::CurrentStep() const {
 
 // ---- the enabling rule -----------------------------------------------------------------
 
-bool TMainFormVellumite::IsSinglePage() const { return !ActiveFontTemplate || ActiveFontTemplate->NumPages() == 1; }
+bool TMainFormVellumite::IsSinglePage() const { return fRoad->IsSinglePage(); }
 
 bool TMainFormVellumite::ClipboardHasImage() const {
     if (fClipboardAfterFirstPaint) return false;
@@ -965,17 +964,17 @@ bool TMainFormVellumite::ClipboardHasImage() const {
 
 TMainWindowState TMainFormVellumite::State() const {
     TMainWindowState s;
-    s.LogicalTotalPages = ppTemplate->PageCount() > 0 ? LogicalTotalPages : 0;
+    s.LogicalTotalPages = ppTemplate->PageCount() > 0 ? fLogicalTotalPages : 0;
     s.CurrentPage = FLogicalCurrentPage;
     s.Zoom = ppTemplate->Zoom();
     s.ZoomState = ppTemplate->ZoomState();
     s.SinglePage = IsSinglePage();
-    s.PageShown = !FTemplateImage.Empty();
-    s.FirstPageValid = FMPPages && FMPPages->Count() > 0 && FMPPages->Pages(0)->Valid();
+    s.PageShown = !fRoad->PageImage().Empty();
+    s.FirstPageValid = fRoad->Pages().Count() > 0 && fRoad->Pages().Pages(0)->Valid();
     s.ClipboardHasImage = ClipboardHasImage();
-    s.HasFont = fFontContainer != nullptr;
+    s.HasFont = fRoad->Font() != nullptr;
     s.FontFeatureCount = FontFeatureCount();
-    s.FullFontName = TheFullFontName2;
+    s.FullFontName = fRoad->FullFontName();
     return s;
 }
 
@@ -1017,9 +1016,9 @@ void TMainFormVellumite::UpdateGUIAdvanced() {
     BuildStepPages();
     btnFontRemoveKern->setEnabled(vellumite::UpdateGUI(State()).RemoveKerning); }
 
-void TMainFormVellumite::UpdatePageBox() { edPrintPreviewPages->setText(PageBoxText(FLogicalCurrentPage, LogicalTotalPages)); }
+void TMainFormVellumite::UpdatePageBox() { edPrintPreviewPages->setText(PageBoxText(FLogicalCurrentPage, fLogicalTotalPages)); }
 
-void TMainFormVellumite::UpdateTemplateInfo() { sbpInfo->setText(TemplateInfoText(ActiveFontTemplate)); }
+void TMainFormVellumite::UpdateTemplateInfo() { sbpInfo->setText(TemplateInfoText(ActiveFontTemplate())); }
 
 void TMainFormVellumite::CenterSamplesInfo() {
     // The label fills the panel's width and centres its text.
@@ -1045,7 +1044,7 @@ TTemplatePageSource TMainFormVellumite::PageSource() {
 
 TTemplatePageSource TMainFormVellumite::ShownPageSource() const {
     TTemplatePageSource source;
-    source.Template = ActiveFontTemplate;
+    source.Template = ActiveFontTemplate();
     if (AppSettings) source.Settings = TemplatePageSettingsOf(*AppSettings);
     source.Logo = imCustomLogo->Picture();
     return source;
@@ -1058,10 +1057,11 @@ void TMainFormVellumite::SelectTemplate() {
     TFontTemplate* item = TheFontTemplates && index >= 0 && index < TheFontTemplates->Count()
                               ? TheFontTemplates->Items(index)
                               : nullptr;
-    if (item != ActiveFontTemplate && ActiveFontTemplate && FTemplateImage.Width() * FTemplateImage.Height() >= 1) {
+    const TBitmap32& page = fRoad->PageImage();
+    if (item != ActiveFontTemplate() && ActiveFontTemplate() && page.Width() * page.Height() >= 1) {
         bool dummy = true;
         bool& warn = AppSettings ? AppSettings->WarnBeforeEmptyTemplateChange : dummy;
-        if (!ConfirmWarning(this, warn, QStringLiteral("Confirm empty template"),
+        if (!vellumite::ConfirmWarning(this, warn, QStringLiteral("Confirm empty template"),
                             Format(QStringLiteral("You are about to select %s and as a result your current completed "
                                                   "template will be lost. Do you want to continue?"),
                                    {item ? item->Name() : QString()}),
@@ -1073,20 +1073,18 @@ void TMainFormVellumite::SelectTemplate() {
         }
     }
     if (AppSettings) AppSettings->LastTemplateUsed = index;
-    ActiveFontTemplate = item;
     ActiveFontTemplateIndex = index;
-    if (ActiveFontTemplate) {
-        LogicalTotalPages = ActiveFontTemplate->NumPages();
-        FMPPages->SetCount(LogicalTotalPages);
+    // A new completed template: the generated font goes with the old one.
+    fRoad->SetTemplate(item);
+    if (item) {
+        fLogicalTotalPages = item->NumPages();
         SetCurrentPage(1);
         RedrawEmptyTemplatePage();
-        FTemplateImage = TBitmap32();
-        // A new completed template: the generated font goes with the old one.
         SetFontContainer(nullptr, QString(), false);
         if (StepPagesBuilt()) {
-            FPreviewFrame->setTitle(QStringLiteral(" Preview - Empty "));
+            FPreviewFrame->setTitle(fRoad->PageTitle());
             lbCompletedTemplate->clear();
-            for (int32_t i = 1; i <= LogicalTotalPages; ++i)
+            for (int32_t i = 1; i <= fLogicalTotalPages; ++i)
                 lbCompletedTemplate->addItem(PageListEntry(i, QStringLiteral("empty")));
             if (lbCompletedTemplate->count() > 0) lbCompletedTemplate->setCurrentRow(0);
         }
@@ -1099,8 +1097,8 @@ void TMainFormVellumite::SelectTemplate() {
 void TMainFormVellumite::ResetPreviewDocument() { ppTemplate->SetPage(TTemplatePageSource(), 0, 0); }
 
 void TMainFormVellumite::RedrawEmptyTemplatePage() {
-    if (!ppTemplate->Busy() && FLogicalCurrentPage > 0 && LogicalTotalPages > 0 && ActiveFontTemplate)
-        ppTemplate->SetPage(ShownPageSource(), FLogicalCurrentPage, LogicalTotalPages);
+    if (!ppTemplate->Busy() && FLogicalCurrentPage > 0 && fLogicalTotalPages > 0 && ActiveFontTemplate())
+        ppTemplate->SetPage(ShownPageSource(), FLogicalCurrentPage, fLogicalTotalPages);
     UpdateGUI();
 }
 
@@ -1111,14 +1109,14 @@ void TMainFormVellumite::SetCurrentPage(int32_t p) {
 }
 
 void TMainFormVellumite::GotoPage(int32_t p) {
-    if (p >= 1 && p <= LogicalTotalPages) SetCurrentPage(p);
+    if (p >= 1 && p <= fLogicalTotalPages) SetCurrentPage(p);
 }
 
 void TMainFormVellumite::MovePage(int32_t d) { GotoPage(FLogicalCurrentPage + d); }
 
 void TMainFormVellumite::edPrintPreviewPagesAcceptText() {
     const int32_t n = PageBoxNumber(edPrintPreviewPages->text());
-    if (n <= 0 || n > LogicalTotalPages) {
+    if (n <= 0 || n > fLogicalTotalPages) {
         QApplication::beep();
         UpdatePageBox();
         return;
@@ -1159,7 +1157,7 @@ void TMainFormVellumite::miToolsTemplateEditorClick() {
         const QSignalBlocker blocker(cbTemplateEmpty);
         cbTemplateEmpty->clear();
         for (int32_t i = 0; i < TheFontTemplates->Count(); ++i) cbTemplateEmpty->addItem(TheFontTemplates->Items(i)->Title());
-        ActiveFontTemplate = nullptr;
+        fRoad->SetTemplate(nullptr);
         cbTemplateEmpty->setCurrentIndex(editor.lbTemplates()->currentRow());
         SelectTemplate();
         SetCurrentPage(1);
@@ -1169,14 +1167,14 @@ void TMainFormVellumite::miToolsTemplateEditorClick() {
 }
 
 void TMainFormVellumite::btnEmptyTemplatePrintClick() {
-    if (!ActiveFontTemplate || !AppSettings) return;
-    fPrinting->PrintTemplate(PageSource(), LogicalTotalPages, AppSettings->PrintGuideLinesPage,
+    if (!ActiveFontTemplate() || !AppSettings) return;
+    fPrinting->PrintTemplate(PageSource(), fLogicalTotalPages, AppSettings->PrintGuideLinesPage,
                              AppSettings->PrintFirstTime);
     RedrawEmptyTemplatePage();
 }
 
 void TMainFormVellumite::miPrintGuidePageClick() {
-    if (!ActiveFontTemplate) return;
+    if (!ActiveFontTemplate()) return;
     fPrinting->PrintGuidelinePage(PageSource());
     RedrawEmptyTemplatePage();
 }
@@ -1187,7 +1185,7 @@ void TMainFormVellumite::miPrintInstrPageClick() {
 }
 
 void TMainFormVellumite::btnEmptyTemplateSaveAsClick() {
-    if (!ActiveFontTemplate || ppTemplate->Busy()) return;
+    if (!ActiveFontTemplate() || ppTemplate->Busy()) return;
     QFileDialog dialog(this, QStringLiteral("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -1211,7 +1209,7 @@ void TMainFormVellumite::btnEmptyTemplateSaveAsClick() {
     const TPageImageFormat format = ImageFormatOfExtension(SelectedFilterExtension(kSaveDialog1Filter, filter));
     try {
         ppTemplate->SetBusy(true);
-        SaveTemplatePagesAsImages(PageSource(), LogicalTotalPages, ppTemplate->PaperWidth(), ppTemplate->PaperHeight(),
+        SaveTemplatePagesAsImages(PageSource(), fLogicalTotalPages, ppTemplate->PaperWidth(), ppTemplate->PaperHeight(),
                                   fileName, format, 300);
         ppTemplate->SetBusy(false);
     } catch (const Exception& e) {
@@ -1268,10 +1266,8 @@ void TMainFormVellumite::miToolsOptionsClick() {
 
 void TMainFormVellumite::SetFontContainer(std::unique_ptr<TFontContainer> aFont, const QString& aFullFontName,
                                           bool aIsNew) {
-    fFontContainer = std::move(aFont);
-    TheFullFontName2 = fFontContainer ? aFullFontName : QString();
-    FIsNewGeneratedFont = fFontContainer && aIsNew;
-    if (!fFontContainer && FontPreview.Active) UpdatePreviewFont();
+    fRoad->SetFont(std::move(aFont), aFullFontName, aIsNew);
+    if (!fRoad->Font() && fFontPreview.Active) UpdatePreviewFont();
     UpdateGUI();
 }
 
@@ -1305,7 +1301,7 @@ void TMainFormVellumite::FillSampleTextList() {
 void TMainFormVellumite::ApplyPreviewFont() {
     if (fCreating || !StepPagesBuilt()) return;
     QFont font = mmFontPreview->font();
-    font.setFamily(FontPreview.Active ? FontPreview.Family : QApplication::font().family());
+    font.setFamily(fFontPreview.Active ? fFontPreview.Family : QApplication::font().family());
     if (seFontSize->value() >= seFontSize->minimum() && seFontSize->value() <= seFontSize->maximum())
         font.setPointSize(seFontSize->value());
     mmFontPreview->setFont(font);

@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "app/font_preview.h"
+#include "app/font_road.h"
 #include "app/main_window_rules.h"
 #include "generator/automatic_class_kerning.h"
-#include "platform/bitmap32.h"
 
 class QAction;
 class QActionGroup;
@@ -86,7 +86,8 @@ private:
     mutable QString fHintStandIn;
 };
 
-class TMainFormVellumite : public QMainWindow {
+// The window drives the road (font_road.h) and answers its questions with its dialogs.
+class TMainFormVellumite : public QMainWindow, private TFontRoadQuestions {
     Q_OBJECT
 public:
     // The window's refresh message: the caption, the template names and the preview
@@ -122,6 +123,19 @@ public:
     void BuildStepPages();
     bool StepPagesBuilt() const { return tsFont != nullptr; }
 
+    // --- what the window holds ---
+    // The road: the pages, the font and its names, saved and installed.
+    TFontRoad& Road() { return *fRoad; }
+    const TFontRoad& Road() const { return *fRoad; }
+    TFontTemplates& FontTemplates() { return *TheFontTemplates; }
+    const TFontTemplate* ActiveFontTemplate() const { return fRoad->Template(); }
+    int32_t LogicalTotalPages() const { return fLogicalTotalPages; }
+    int32_t LogicalCurrentPage() const { return FLogicalCurrentPage; }
+    bool StepHintsShown() const { return ShowStepHints; }
+    TSampleList& Samples() { return *fSamples; }
+    // The memory font the preview text shows.
+    TFontPreview& FontPreview() { return fFontPreview; }
+
     // --- state and the enabling rule ---
     TMainWindowState State() const;
     void UpdateGUI();
@@ -154,26 +168,17 @@ public:
     // Appends files to the queue that the idle passes open, one per pass.
     void QueueFiles(const QStringList& aFiles);
     void OpenQueuedFile();
-    void OpenPageFile(const QString& aFileName);
-    void OpenPageImage(const QString& aFileName, const QString& aShownName, bool aMarkChanged);
     void actPasteFromClipBoardExecute();
     void lbCompletedTemplateClick();
     void btnCompletedTemplateSaveAsClick();
-    void NewCompletedTemplate();
+    // Shows the road's pages: the page list, the preview of the page shown and its title.
     void UpdateCompletedTemplate();
-    void CheckPageImageSize();
-    bool ConfirmReplacePage();
     void btnFontGenerateClick();
-    bool ConfirmMissingPages();
-    bool GenerateFont(TBitmap32* aPage, const QStringList& aNames, int32_t aThreshold, TSmoothType aFilter,
-                      const QString& aFontName, TFontSubfamilyStyle aStyle);
-    void DiscardFont();
     // Removes the preview font and, with a font document, makes the new one: from
     // aMade when given (the bytes the generation exported with the document), else
     // exported now.
     void UpdatePreviewFont(const TPreviewFontBytes* aMade = nullptr);
     void ExportPreviewFont();
-    void SetNewGeneratedFont(bool aGenerated);
     bool SaveWebFont();
     bool InstallGeneratedFont();
     // Opens the saved font in the font editor named in the settings store.
@@ -198,14 +203,7 @@ public:
     void btnFontRemoveKernClick();
     // The features of the font's layout model; 0 without a font.
     int32_t FontFeatureCount() const;
-    // The kerning command's settings, reset by every generation.
-    TKernAutoKernSettings fKernAutoKernSettings;
-    TFontPreview FontPreview;
-    // The preview font the last generation exported with its document.
-    TPreviewFontBytes fGeneratedPreview;
-    bool ConfirmScan();
     void btnCompletedTemplateScanClick();
-    void ScanPage();
     // The preview text: a sample chosen (the last entry, the user's own text, changes
     // nothing), and the user's edits turning the sample into the user's own text.
     void SelectSampleText(int aIndex);
@@ -222,31 +220,6 @@ public:
 
     // Called once, on the first paint of the window (start-up measurements).
     static void SetFirstPaintHook(std::function<void(QWidget*)> aHook);
-
-    // --- fields ---
-    bool FIsNewGeneratedFont = false;
-    int32_t FLogicalCurrentPage = 0;
-    std::unique_ptr<TSampleList> fSamples;
-    bool fInSetSampleText = false;
-    QStringList FilesToBeOpened;
-    bool AlreadyInOnIdle = false;
-    bool IsFirstTime = true;
-    bool ShowStepHints = false;
-    QString FullProductName;
-    TFontTemplate* ActiveFontTemplate = nullptr;
-    int32_t ActiveFontTemplateIndex = -1;
-    std::unique_ptr<TFontTemplates> TheFontTemplates;
-    int32_t LogicalTotalPages = 0;
-    TBitmap32 FTemplateImage;
-    QStringList TheImageNames;
-    std::unique_ptr<TFontContainer> fFontContainer;
-    QString TheFontFileName;
-    QString TheFontName2;
-    QString TheFullFontName2;
-    std::unique_ptr<TMPPages> FMPPages;
-    bool fFactoryDefaults = false;
-    // The template collection could not be read: said once, when the window shows.
-    QString fTemplatesProblem;
 
     // --- controls ---
     QAction* miPrintInstrPage;
@@ -347,6 +320,23 @@ protected:
     void paintEvent(QPaintEvent* aEvent) override;
 
 private:
+    // --- fields ---
+    std::unique_ptr<TFontRoad> fRoad;
+    TFontPreview fFontPreview;
+    int32_t FLogicalCurrentPage = 0;
+    std::unique_ptr<TSampleList> fSamples;
+    bool fInSetSampleText = false;
+    bool AlreadyInOnIdle = false;
+    bool IsFirstTime = true;
+    bool ShowStepHints = false;
+    QString FullProductName;
+    int32_t ActiveFontTemplateIndex = -1;
+    std::unique_ptr<TFontTemplates> TheFontTemplates;
+    int32_t fLogicalTotalPages = 0;
+    bool fFactoryDefaults = false;
+    // The template collection could not be read: said once, when the window shows.
+    QString fTemplatesProblem;
+
     void FormCreate();
     void FormShow();
     void FormDestroy();
@@ -397,17 +387,20 @@ private:
     // The road's commands and their helpers (main_window_road.cpp).
     void ConnectRoad();
     void UpdateGUIRoad(bool aPageShown);
-    void SelectPage(int32_t aIndex);
-    void MarkNewPage(const QString& aFileName);
-    // Runs an export worker under the progress dialog "Exporting Font"; true when it completed.
-    bool RunExport(TAbstractFontExportThread& aThread);
-    QString AskFontFileName(const QString& aObjectName, const QStringList& aFilters, int aDefaultFilter,
-                            const QString& aProposed);
-    bool ExportFontToFile(const QString& aFileName, bool aWebFont);
-    bool SaveFontAs(bool aWebFont);
+    // Tells the person what a command of the road did.
+    void TellRoadResult(const TRoadResult& aResult);
+    // A page came in: shown in step 2, the size checked.
+    void PageCameIn();
+    bool SaveFontAs(TFontFileKind aKind);
     QString fCompletedSaveFileName;
-    QString fProposedFontFileName;
-    QString fProposedWebFontFileName;
+
+    // The road's questions, answered with the window's dialogs.
+    bool ConfirmWarning(bool& aWarn, const QString& aCaption, const QString& aMessage, bool aYesNo) override;
+    bool AskGenerationSetup(TFontGenerationSetup& aSetup) override;
+    bool RunGeneration(const TFontGenerationJob& aJob, QByteArray& aPreviewBytes) override;
+    QString AskFontFileName(TFontFileKind aKind, const QString& aProposed) override;
+    // Runs an export worker under the progress dialog "Exporting Font"; true when it completed.
+    bool RunExport(TAbstractFontExportThread& aThread) override;
 
     // The welcome dialog and the update check (silent at start, asked for from the menu).
     void ShowWelcome();

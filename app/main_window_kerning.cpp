@@ -23,8 +23,8 @@ const QString kUnicodeOnly = QStringLiteral("This feature works with Unicode fon
 } // namespace
 
 bool TMainFormVellumite::RefuseSymbolFont() {
-    if (!fFontContainer) return true;
-    if (!fFontContainer->IsSymbol()) return false;
+    if (!fRoad->Font()) return true;
+    if (!fRoad->Font()->IsSymbol()) return false;
     QMessageBox::critical(this, QStringLiteral("Error"), kUnicodeOnly);
     return true;
 }
@@ -33,7 +33,7 @@ void TMainFormVellumite::btnFontAdjustMetricsClick() {
     if (RefuseSymbolFont()) return;
     bool ok = false;
     {
-        TAdjustMetricsForm dialog(this, fFontContainer.get(), fFontContainer->FontMasters()->DefaultMaster());
+        TAdjustMetricsForm dialog(this, fRoad->Font(), fRoad->Font()->FontMasters()->DefaultMaster());
         connect(&dialog, &TAdjustMetricsForm::HelpRequested, this, [this] { miHelpContentsClick(); });
         dialog.Initialize();
         ok = dialog.exec() == QDialog::Accepted;
@@ -48,7 +48,7 @@ bool TMainFormVellumite::RunAdjustMetrics() {
     const int32_t factor = AppSettings ? AppSettings->AutoMetricsOpticalFactor : 25;
     const int32_t figures = AppSettings ? AppSettings->AutoMetricsOpticalFigures : 0;
     TCharMetricsObjectList charMetrics;
-    TOpticalMetrics metrics(fFontContainer.get(), fFontContainer->FontMasters()->DefaultMaster());
+    TOpticalMetrics metrics(fRoad->Font(), fRoad->Font()->FontMasters()->DefaultMaster());
     metrics.SetUpemPerc(factor / 100.0);
     metrics.SetFaultFactor1(factor);
     metrics.SetFigures(figures);
@@ -57,7 +57,7 @@ bool TMainFormVellumite::RunAdjustMetrics() {
     thread.vCharMetricsList = &charMetrics;
 
     bool applied = false;
-    fFontContainer->BeginUpdate();
+    fRoad->Font()->BeginUpdate();
     try {
         {
             TProgressDialog dialog(nullptr, ApplicationProgressOf(), &thread);
@@ -65,28 +65,28 @@ bool TMainFormVellumite::RunAdjustMetrics() {
             const bool completed = dialog.exec() == mrOK && thread.FinishedState() == tfCompleted && !thread.Aborted();
             // The bearings change only after a run that ended well, and inside the bracket.
             if (completed) {
-                ApplyCharMetrics(*fFontContainer, charMetrics);
+                ApplyCharMetrics(*fRoad->Font(), charMetrics);
                 applied = true;
             }
         }
-        fKernAutoKernSettings.SpacingFactor = factor;
-        fKernAutoKernSettings.ExcludeDigits = figures == 0;
+        fRoad->KernSettings().SpacingFactor = factor;
+        fRoad->KernSettings().ExcludeDigits = figures == 0;
     } catch (...) {
-        fFontContainer->EndUpdate(true);
+        fRoad->Font()->EndUpdate(true);
         throw;
     }
-    fFontContainer->EndUpdate(true);
+    fRoad->Font()->EndUpdate(true);
     return applied;
 }
 
 void TMainFormVellumite::btnFontAutoKernClick() {
-    AddKerning(fKernAutoKernSettings);
+    AddKerning(fRoad->KernSettings());
     UpdateGUIAdvanced();
 }
 
 bool TMainFormVellumite::AddKerning(const TKernAutoKernSettings& aSettings) {
     if (RefuseSymbolFont()) return false;
-    TFontContainer& font = *fFontContainer;
+    TFontContainer& font = *fRoad->Font();
     TOpenTypeFeatureSet& featureSet = FeatureSetOf(font);
     TOpticalMetrics metrics(&font, font.FontMasters()->DefaultMaster());
     SetupAutoKernMetrics(metrics, aSettings);
@@ -117,17 +117,17 @@ bool TMainFormVellumite::AddKerning(const TKernAutoKernSettings& aSettings) {
 }
 
 void TMainFormVellumite::btnFontRemoveKernClick() {
-    if (!fFontContainer) return;
-    fFontContainer->BeginUpdate();
-    FeatureSetOf(*fFontContainer).Clear(true);
-    fFontContainer->OpenTypeFeaturesChanged();
-    fFontContainer->EndUpdate(true);
+    if (!fRoad->Font()) return;
+    fRoad->Font()->BeginUpdate();
+    FeatureSetOf(*fRoad->Font()).Clear(true);
+    fRoad->Font()->OpenTypeFeaturesChanged();
+    fRoad->Font()->EndUpdate(true);
     UpdatePreviewFont();
     UpdateGUIAdvanced();
 }
 
 int32_t TMainFormVellumite::FontFeatureCount() const {
-    return fFontContainer ? FeatureSetOf(*fFontContainer).Features().Count() : 0;
+    return fRoad->Font() ? FeatureSetOf(*fRoad->Font()).Features().Count() : 0;
 }
 
 } // namespace vellumite

@@ -355,9 +355,9 @@ TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolde
     window.show();
     for (int i = 0; i < 200 && !window.isVisible(); ++i) QApplication::processEvents();
     QApplication::processEvents();
-    for (int i = 0; i < window.TheFontTemplates->Count(); ++i)
-        if (window.TheFontTemplates->Items(i)->Name() == bench::kHandwrittenTemplate) window.cbTemplateEmpty->setCurrentIndex(i);
-    if (!window.ActiveFontTemplate || window.ActiveFontTemplate->Name() != bench::kHandwrittenTemplate || window.IsSinglePage()) {
+    for (int i = 0; i < window.FontTemplates().Count(); ++i)
+        if (window.FontTemplates().Items(i)->Name() == bench::kHandwrittenTemplate) window.cbTemplateEmpty->setCurrentIndex(i);
+    if (!window.ActiveFontTemplate() || window.ActiveFontTemplate()->Name() != bench::kHandwrittenTemplate || window.IsSinglePage()) {
         r.Failure = QStringLiteral("the window has no two-page template \"%1\"").arg(bench::kHandwrittenTemplate);
         return r;
     }
@@ -372,11 +372,11 @@ TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolde
     const double t0 = driver.Now();
     // The pages in, by the open path: one queued file per idle pass.
     window.QueueFiles(aPages.Files);
-    while (!window.FilesToBeOpened.isEmpty() && driver.Now() - t0 < 120000)
+    while (window.Road().HasQueuedFiles() && driver.Now() - t0 < 120000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     QApplication::processEvents();
     const double t1 = driver.Now();
-    if (!window.FMPPages || window.FMPPages->Count() < 2 || !window.FMPPages->AllValid()) {
+    if (window.Road().Pages().Count() < 2 || !window.Road().Pages().AllValid()) {
         r.Failure = QStringLiteral("the pages did not load");
         return r;
     }
@@ -384,7 +384,7 @@ TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolde
     window.ShowStepFont();
     window.btnFontGenerate->click();
     const double t2 = driver.Now();
-    if (!window.fFontContainer || !window.FontPreview.Active) {
+    if (!window.Road().Font() || !window.FontPreview().Active) {
         r.Failure = QStringLiteral("no font was generated (%1)").arg(driver.Messages.join(QStringLiteral("; ")));
         return r;
     }
@@ -423,13 +423,13 @@ TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolde
     // The preview font as the window registers it after a generation, beside registering
     // the same bytes alone (outside the road's time): the fastest of five alternated
     // tries each.
-    const TPreviewFontBytes made{window.FontPreview.Bytes, window.FontPreview.FullFontName};
+    const TPreviewFontBytes made{window.FontPreview().Bytes, window.FontPreview().FullFontName};
     r.RegisterMs = r.PreviewStepMs = r.AddFontAloneMs = 1e30;
     for (int i = 0; i < 5 && r.AddFontAloneMs > 0; ++i) {
         r.AddFontAloneMs = std::min(r.AddFontAloneMs, AddFontAloneMs(made.Bytes));
         r.RegisterMs = std::min(r.RegisterMs, MsOf([&] {
-            window.FontPreview.Remove();
-            window.FontPreview.Register(made.Bytes, made.Family);
+            window.FontPreview().Remove();
+            window.FontPreview().Register(made.Bytes, made.Family);
         }));
         r.PreviewStepMs = std::min(r.PreviewStepMs, MsOf([&] { window.UpdatePreviewFont(&made); }));
     }
@@ -438,7 +438,7 @@ TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolde
     // The font is saved: the window closes without a question.
     window.close();
     QApplication::processEvents();
-    r.Ok = window.FontPreview.Active && r.AddFontAloneMs > 0;
+    r.Ok = window.FontPreview().Active && r.AddFontAloneMs > 0;
     if (!r.Ok) r.Failure = QStringLiteral("the preview font was not registered");
     return r;
 }

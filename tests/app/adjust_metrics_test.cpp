@@ -205,7 +205,7 @@ TEST_F(AdjustMetricsTest, TheCommandSetsTheDefaultMastersBearingsAndTheKerningFa
     window.SetFontContainer(BarFont(), "Bars Regular", true);
     window.UpdateGUI();
     window.ShowStepFont();
-    TFontContainer& font = *window.fFontContainer;
+    TFontContainer& font = *window.Road().Font();
     MetricsOf(font, u'o').SetExpressionLSB(QStringLiteral("n"));
     const int32_t lsbBefore = MetricsOf(font, u'H').IntValueLSB();
 
@@ -216,7 +216,7 @@ TEST_F(AdjustMetricsTest, TheCommandSetsTheDefaultMastersBearingsAndTheKerningFa
     });
     window.btnFontAdjustMetrics->click();
     EXPECT_EQ(MetricsOf(font, u'H').IntValueLSB(), lsbBefore);
-    EXPECT_EQ(window.fKernAutoKernSettings.SpacingFactor, 25);
+    EXPECT_EQ(window.Road().KernSettings().SpacingFactor, 25);
 
     // A pass cancelled as soon as it starts changes no bearing either.
     bool cancelled = false;
@@ -254,8 +254,8 @@ TEST_F(AdjustMetricsTest, TheCommandSetsTheDefaultMastersBearingsAndTheKerningFa
     EXPECT_TRUE(progressSeen);
     EXPECT_FALSE(font.IsUpdating());
     EXPECT_EQ(AppSettings->AutoMetricsOpticalFactor, 30);
-    EXPECT_EQ(window.fKernAutoKernSettings.SpacingFactor, 30);
-    EXPECT_FALSE(window.fKernAutoKernSettings.ExcludeDigits);
+    EXPECT_EQ(window.Road().KernSettings().SpacingFactor, 30);
+    EXPECT_FALSE(window.Road().KernSettings().ExcludeDigits);
     // Optical bearings at 0.3 em are far wider than the 10 units the glyphs had.
     for (const char16_t c : {u'H', u'O', u'n', u'o', u'l'}) {
         EXPECT_GT(MetricsOf(font, c).IntValueLSB(), 30) << char(c);

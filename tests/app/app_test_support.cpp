@@ -1,6 +1,7 @@
 #include "app_test_support.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSettings>
 #include <QWidget>
 #include <algorithm>
@@ -72,6 +73,15 @@ TPrivateUserFolders::~TPrivateUserFolders() {
 QString TPrivateUserFolders::SettingsFolder() const { return ConfigFolder() + "/Ostrel-Hub/Vellumite/8.0"; }
 
 QString TPrivateUserFolders::PersonalFontsFolder() const { return fDir.filePath(QStringLiteral("Documents/Fonts")); }
+
+QString ProgramOutput(const QString& aProgram, const QStringList& aArguments, int* aExitCode) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(aProgram, aArguments);
+    process.waitForFinished(120000);
+    if (aExitCode) *aExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAll());
+}
 
 void SaveArtefact(QWidget& widget, const QString& name) {
     const QString folder = QStringLiteral(VELLUMITE_ARTEFACTS_DIR);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <array>
@@ -51,6 +52,10 @@ private:
     QTemporaryDir fDir;
     std::vector<std::pair<const char*, QByteArray>> fSaved;
 };
+
+// Runs a program with its arguments (two minutes at most) and returns what it wrote on
+// both channels; aExitCode gets its exit code (-1 when it crashed or did not end).
+QString ProgramOutput(const QString& aProgram, const QStringList& aArguments, int* aExitCode = nullptr);
 
 // Saves a picture of the widget as artefacts/<name>.png in the build folder, for
 // people to look at.

@@ -76,12 +76,12 @@ TEST_F(KerningCommandsTest, AddTwiceCancelAndRemove) {
     window.SetFontContainer(LetterFont(), "Letters Regular", true);
     window.ShowStepFont();
     window.UpdateGUI();
-    TFontContainer& font = *window.fFontContainer;
+    TFontContainer& font = *window.Road().Font();
     EXPECT_FALSE(window.btnFontRemoveKern->isEnabled());
 
     // The kerning lookup is the only one, attached to 'kern' of 'latn', also the
     // second time.
-    window.fKernAutoKernSettings.TrimValue = 1;
+    window.Road().KernSettings().TrimValue = 1;
     for (int run = 0; run < 2; ++run) {
         window.btnFontAutoKern->click();
         EXPECT_EQ(LookupNames(font), QStringList{"latn_kern"}) << "run " << run;
@@ -117,7 +117,7 @@ TEST_F(KerningCommandsTest, AddTwiceCancelAndRemove) {
     window.btnFontAutoKern->click();
     ASSERT_EQ(answers.Texts.size(), 1);
     EXPECT_EQ(answers.Texts[0], "This feature works with Unicode fonts only.");
-    EXPECT_TRUE(FeatureSetOf(*window.fFontContainer).IsEmpty());
+    EXPECT_TRUE(FeatureSetOf(*window.Road().Font()).IsEmpty());
     window.SetFontContainer(nullptr, QString(), false);
     window.close();
 }

@@ -3,7 +3,7 @@
 // setup dialog's defaults, shown in the preview text in its own memory font, saved as
 // TrueType, WOFF and WOFF2 and installed into the private user folders. Peers judge
 // the files: OTS sanitizes each, fc-scan reads the names, fc-list finds the installed
-// font. The edge cases of the page input and of the font commands follow.
+// font. The road's edge cases run against the road alone (font_road_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,6 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,6 +38,7 @@
 #include "app/template_preview.h"
 #include "app_test_support.h"
 #include "font/font_container.h"
+#include "fontdata/global_data_module.h"
 #include "generator/font_template.h"
 #include "generator/page_generator.h"
 #include "generator/page_images.h"
@@ -51,35 +51,26 @@ using namespace vellumite::testing;
 
 namespace {
 
-QString RunRoadProgram(const QString& aProgram, const QStringList& aArguments, int* aExitCode = nullptr) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(aProgram, aArguments);
-    process.waitForFinished(120000);
-    if (aExitCode) *aExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAll());
-}
-
 void ExpectSanitized(const QString& aFile) {
     int code = -1;
-    const QString out = RunRoadProgram(QStringLiteral("ots-sanitize"), {aFile}, &code);
+    const QString out = ProgramOutput(QStringLiteral("ots-sanitize"), {aFile}, &code);
     EXPECT_EQ(code, 0) << aFile.toStdString() << ": " << out.toStdString();
 }
 
 // Runs the idle passes until the queue of files is worked off.
 void OpenQueuedFiles(TMainFormVellumite& aWindow) {
-    for (int i = 0; i < 200 && !aWindow.FilesToBeOpened.isEmpty(); ++i) QTest::qWait(10);
+    for (int i = 0; i < 200 && aWindow.Road().HasQueuedFiles(); ++i) QTest::qWait(10);
     QTest::qWait(20);
 }
 
 void SelectTemplateNamed(TMainFormVellumite& aWindow, const QString& aName) {
-    for (int i = 0; i < aWindow.TheFontTemplates->Count(); ++i)
-        if (aWindow.TheFontTemplates->Items(i)->Name() == aName) {
+    for (int i = 0; i < aWindow.FontTemplates().Count(); ++i)
+        if (aWindow.FontTemplates().Items(i)->Name() == aName) {
             aWindow.cbTemplateEmpty->setCurrentIndex(i);
             break;
         }
-    ASSERT_NE(aWindow.ActiveFontTemplate, nullptr);
-    ASSERT_EQ(aWindow.ActiveFontTemplate->Name(), aName);
+    ASSERT_NE(aWindow.ActiveFontTemplate(), nullptr);
+    ASSERT_EQ(aWindow.ActiveFontTemplate()->Name(), aName);
 }
 
 // Answers the setup dialog with its defaults under the given name, after a picture.
@@ -201,7 +192,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     setup.Dpi = 300;
     setup.FitToCells = true;
     setup.WriteAll = true;
-    const TGeneratedPage page = GeneratePage(*window.ActiveFontTemplate, setup);
+    const TGeneratedPage page = GeneratePage(*window.ActiveFontTemplate(), setup);
     const QString filled = Path(QStringLiteral("filled.png"));
     WritePng(page.Image, filled);
 
@@ -209,7 +200,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     answers.File(filled);
     window.btnCompletedTemplateLoad->click();
     OpenQueuedFiles(window);
-    ASSERT_EQ(window.FTemplateImage.Width(), page.Image.Width());
+    ASSERT_EQ(window.Road().PageImage().Width(), page.Image.Width());
     EXPECT_TRUE(answers.Texts.isEmpty()) << "a 300 dpi page needs no size warning";
     EXPECT_EQ(window.CurrentStep(), 2);
     EXPECT_TRUE(window.FPreviewFrame->btnCompletedTemplateRotate180->isEnabled());
@@ -217,7 +208,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     SaveArtefact(window, QStringLiteral("road_step2_loaded"));
 
     // By a drop.
-    window.FTemplateImage = TBitmap32();
+    window.Road().PageImage() = TBitmap32();
     {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(filled)});
@@ -228,16 +219,16 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
         QApplication::sendEvent(&window, &drop);
     }
     OpenQueuedFiles(window);
-    EXPECT_EQ(window.FTemplateImage.Width(), page.Image.Width());
+    EXPECT_EQ(window.Road().PageImage().Width(), page.Image.Width());
 
     // By the clipboard.
-    window.FTemplateImage = TBitmap32();
+    window.Road().PageImage() = TBitmap32();
     QApplication::clipboard()->setImage(QImage(filled));
     QTest::qWait(20);
     EXPECT_TRUE(window.btnCompletedTemplatePaste->isEnabled());
     window.btnCompletedTemplatePaste->click();
-    ASSERT_EQ(window.FTemplateImage.Width(), page.Image.Width());
-    EXPECT_EQ(window.FTemplateImage.Pixel(5, 5), page.Image.Pixel(5, 5));
+    ASSERT_EQ(window.Road().PageImage().Width(), page.Image.Width());
+    EXPECT_EQ(window.Road().PageImage().Pixel(5, 5), page.Image.Pixel(5, 5));
     EXPECT_EQ(window.FPreviewFrame->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - Clipboard "));
 
     // Generate with the setup dialog's defaults.
@@ -247,18 +238,18 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     PictureGeneration(QStringLiteral("road_generation_dialog"));
     answers.Answer(QMessageBox::Ok);  // the first font
     window.btnFontGenerate->click();
-    ASSERT_NE(window.fFontContainer, nullptr);
-    EXPECT_TRUE(window.FIsNewGeneratedFont);
-    EXPECT_EQ(window.TheFullFontName2, kFamily);
+    ASSERT_NE(window.Road().Font(), nullptr);
+    EXPECT_TRUE(window.Road().IsNewFont());
+    EXPECT_EQ(window.Road().FullFontName(), kFamily);
     EXPECT_TRUE(answers.Texts.contains(QStringLiteral(
         "Congratulations, you have generated your first font! You can now save and install the font file.")));
     EXPECT_EQ(AppSettings->NumberOfGeneratedFonts, 1);
 
     // The preview shows the registered memory font.
-    ASSERT_TRUE(window.FontPreview.Active);
-    EXPECT_TRUE(QFontDatabase::applicationFontFamilies(window.FontPreview.Handle).contains(window.FontPreview.Family));
-    EXPECT_TRUE(window.FontPreview.Family.startsWith(QLatin1String("A Vellumite Font ")));
-    EXPECT_EQ(window.mmFontPreview->font().family(), window.FontPreview.Family);
+    ASSERT_TRUE(window.FontPreview().Active);
+    EXPECT_TRUE(QFontDatabase::applicationFontFamilies(window.FontPreview().Handle).contains(window.FontPreview().Family));
+    EXPECT_TRUE(window.FontPreview().Family.startsWith(QLatin1String("A Vellumite Font ")));
+    EXPECT_EQ(window.mmFontPreview->font().family(), window.FontPreview().Family);
     EXPECT_TRUE(window.mmFontPreview->isVisible());
     QApplication::processEvents();
     SaveArtefact(window, QStringLiteral("road_step3_font_preview"));
@@ -268,8 +259,8 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     answers.File(ttf);
     window.btnFontSaveAs->click();
     ASSERT_TRUE(QFileInfo::exists(ttf));
-    EXPECT_FALSE(window.FIsNewGeneratedFont);
-    EXPECT_EQ(window.TheFontFileName, ttf);
+    EXPECT_FALSE(window.Road().IsNewFont());
+    EXPECT_EQ(window.Road().FontFileName(), ttf);
     EXPECT_EQ(AppSettings->NumberOfStoredFonts, 1);
     const QString woff = Path(QStringLiteral("RoadHand.woff"));
     answers.File(woff, QStringLiteral("Web Open Font Format 1 (*.woff)"));
@@ -293,7 +284,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     // Nothing staged is left beside the files.
     EXPECT_EQ(QDir(Work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".vellumite").size(),
               0);
-    EXPECT_EQ(RunRoadProgram(QStringLiteral("fc-scan"), {QStringLiteral("--format"), QStringLiteral("%{family}|%{fullname}"), ttf}),
+    EXPECT_EQ(ProgramOutput(QStringLiteral("fc-scan"), {QStringLiteral("--format"), QStringLiteral("%{family}|%{fullname}"), ttf}),
               kFamily + QLatin1Char('|') + kFamily);
     const QString artefacts = QStringLiteral(VELLUMITE_ARTEFACTS_DIR);
     QFile::remove(artefacts + "/road_font.ttf");
@@ -324,7 +315,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     answers.Answer(QMessageBox::Ok);
     window.btnFontInstall->click();
     EXPECT_EQ(answers.Texts.last(), QStringLiteral("Font 'Road Hand' successfully installed."));
-    const QString listed = RunRoadProgram(QStringLiteral("fc-list"), {QStringLiteral(":fullname=Road Hand"), QStringLiteral("file")});
+    const QString listed = ProgramOutput(QStringLiteral("fc-list"), {QStringLiteral(":fullname=Road Hand"), QStringLiteral("file")});
     EXPECT_TRUE(listed.contains(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("fonts"))))
         << listed.toStdString();
     answers.Answer(QMessageBox::Ok);
@@ -341,17 +332,87 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     EXPECT_EQ(proposed, kFamily);
     EXPECT_EQ(answers.Texts.size(), messages);
     EXPECT_EQ(AppSettings->NumberOfGeneratedFonts, 2);
-    EXPECT_EQ(window.TheFullFontName2, QStringLiteral("Road Hand Two"));
-    EXPECT_TRUE(window.FIsNewGeneratedFont);
-    EXPECT_TRUE(window.TheFontFileName.isEmpty());
+    EXPECT_EQ(window.Road().FullFontName(), QStringLiteral("Road Hand Two"));
+    EXPECT_TRUE(window.Road().IsNewFont());
+    EXPECT_TRUE(window.Road().FontFileName().isEmpty());
 
     // Turning the page drops the font.
     window.ShowStepCompletedTemplate();
     window.FPreviewFrame->btnCompletedTemplateRotate180->trigger();
-    EXPECT_EQ(window.fFontContainer, nullptr);
-    EXPECT_FALSE(window.FontPreview.Active);
+    EXPECT_EQ(window.Road().Font(), nullptr);
+    EXPECT_FALSE(window.FontPreview().Active);
     EXPECT_FALSE(window.btnFontSaveAs->isEnabled());
     window.close();
+}
+
+// The window shows the road's pages: a three-frame TIFF dropped on page 3 of a
+// four-page template fills the list's pages 3 and 4, and choosing a page in the list
+// shows its image and name, or the empty page.
+TEST_F(MainWindowRoadTest, ThePageListShowsTheRoadsPages) {
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto fourPages = std::make_unique<TFontTemplate>();
+    fourPages->SetName(QStringLiteral("Four Pages"));
+    fourPages->TableColumns = 2;
+    fourPages->TableRows = 2;
+    fourPages->Characters->AssignCharactersEx(QStringLiteral("$41-$50"));
+    window.FontTemplates().Add(std::move(fourPages));
+    window.cbTemplateEmpty->addItem(QStringLiteral("Four Pages"));
+    window.cbTemplateEmpty->setCurrentIndex(window.cbTemplateEmpty->count() - 1);
+    ASSERT_EQ(window.LogicalTotalPages(), 4);
+    AppSettings->WarnBeforeTemplatePageTooSmall = false;
+    TBitmap32 a(100, 150), b(110, 160), c(120, 170);
+    a.Clear(0xFFFF0000u);
+    b.Clear(0xFF00FF00u);
+    c.Clear(0xFF0000FFu);
+    const QString tiff = Path(QStringLiteral("three.tif"));
+    WriteMultiPageTiff({&a, &b, &c}, tiff, 300);
+    window.lbCompletedTemplate->setCurrentRow(2);
+    window.lbCompletedTemplateClick();
+    window.QueueFiles({tiff});
+    OpenQueuedFiles(window);
+    EXPECT_EQ(window.CurrentStep(), 2);
+    EXPECT_EQ(window.lbCompletedTemplate->item(0)->text(), QStringLiteral("Page 1 - <empty>"));
+    EXPECT_EQ(window.lbCompletedTemplate->item(2)->text(), QStringLiteral("Page 3 - 100 x 150"));
+    EXPECT_EQ(window.lbCompletedTemplate->item(3)->text(), QStringLiteral("Page 4 - 110 x 160"));
+    EXPECT_EQ(window.lbCompletedTemplate->currentRow(), 3);
+    SaveArtefact(window, QStringLiteral("road_pages_tiff"));
+
+    window.lbCompletedTemplate->setCurrentRow(2);
+    window.lbCompletedTemplateClick();
+    EXPECT_EQ(window.Road().PageImage().Pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(window.FPreviewFrame->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - three.tif "));
+    window.lbCompletedTemplate->setCurrentRow(0);
+    window.lbCompletedTemplateClick();
+    EXPECT_TRUE(window.Road().PageImage().Empty());
+    EXPECT_EQ(window.FPreviewFrame->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - Empty "));
+    window.close();
+}
+
+// A web font saved under a name without a suffix is written in the format the dialog
+// starts with, WOFF2, and named for it.
+TEST_F(MainWindowRoadTest, AWebFontSavedUnderABareNameIsWOFF2) {
+    TdmGlobalNon globalNon;  // the application progress the export dialog shows
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.SetFontContainer(std::make_unique<TFontContainer>(), QStringLiteral("Bare"), true);
+    window.Road().Font()->Init(false, 0);
+    window.UpdateGUI();
+    ASSERT_TRUE(window.btnFontSaveWebFont->isEnabled());
+    TMessageBoxAnswers answers;
+    answers.File(Path(QStringLiteral("Bare")));
+    window.btnFontSaveWebFont->click();
+    EXPECT_EQ(answers.FileDialogs, 1);
+    EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'|').toStdString();
+    const QString saved = Path(QStringLiteral("Bare.woff2"));
+    EXPECT_EQ(window.Road().FontFileName().toStdString(), saved.toStdString());
+    const QStringList left = QDir(Work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left.join(u'|').toStdString(), "Bare.woff2");
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(4), QByteArray("wOF2"));
 }
 
 } // namespace

@@ -288,11 +288,11 @@ TEST_F(MainWindowTest, EveryStepOnTheScreen) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.CurrentStep(), 1);
-    ASSERT_NE(window.ActiveFontTemplate, nullptr);  // the built-in templates, the first chosen
+    ASSERT_NE(window.ActiveFontTemplate(), nullptr);  // the built-in templates, the first chosen
     EXPECT_EQ(window.statusBar()->isVisible(), true);
-    EXPECT_EQ(window.sbpInfo->text(), TemplateInfoText(window.ActiveFontTemplate));
+    EXPECT_EQ(window.sbpInfo->text(), TemplateInfoText(window.ActiveFontTemplate()));
     EXPECT_EQ(window.ppTemplate->Page(), 1);
-    EXPECT_EQ(window.edPrintPreviewPages->text(), PageBoxText(1, window.LogicalTotalPages));
+    EXPECT_EQ(window.edPrintPreviewPages->text(), PageBoxText(1, window.LogicalTotalPages()));
     EXPECT_GE(window.minimumWidth(), 700);
     QApplication::processEvents();
     SaveArtefact(window, "main_window_step1_empty_template");
@@ -307,15 +307,15 @@ TEST_F(MainWindowTest, EveryStepOnTheScreen) {
 
     // A template of one page shows the single-page step.
     int single = -1;
-    for (int i = 0; i < window.TheFontTemplates->Count() && single < 0; ++i)
-        if (window.TheFontTemplates->Items(i)->NumPages() == 1) single = i;
+    for (int i = 0; i < window.FontTemplates().Count() && single < 0; ++i)
+        if (window.FontTemplates().Items(i)->NumPages() == 1) single = i;
     if (single < 0) {
         auto digits = std::make_unique<TFontTemplate>();
         digits->SetName("Digits");
         digits->Characters->AssignCharactersEx("$30-$39");
         window.cbTemplateEmpty->addItem(digits->Title());
-        window.TheFontTemplates->Add(std::move(digits));
-        single = window.TheFontTemplates->Count() - 1;
+        window.FontTemplates().Add(std::move(digits));
+        single = window.FontTemplates().Count() - 1;
     }
     window.cbTemplateEmpty->setCurrentIndex(single);
     ASSERT_TRUE(window.IsSinglePage());
@@ -349,26 +349,26 @@ TEST_F(MainWindowTest, PagesAndZoomOfTheEmptyTemplate) {
     TMainFormVellumite window;
     window.show();
     // A template of several pages.
-    for (int i = 0; i < window.cbTemplateEmpty->count() && window.LogicalTotalPages < 2; ++i)
+    for (int i = 0; i < window.cbTemplateEmpty->count() && window.LogicalTotalPages() < 2; ++i)
         window.cbTemplateEmpty->setCurrentIndex(i);
-    ASSERT_GE(window.LogicalTotalPages, 2);
+    ASSERT_GE(window.LogicalTotalPages(), 2);
     EXPECT_FALSE(window.btnPrintPreviewPrevious->isEnabled());
     window.btnPrintPreviewNext->click();
-    EXPECT_EQ(window.FLogicalCurrentPage, 2);
+    EXPECT_EQ(window.LogicalCurrentPage(), 2);
     EXPECT_EQ(window.ppTemplate->Page(), 2);
     window.btnPrintPreviewFirst->click();
-    EXPECT_EQ(window.FLogicalCurrentPage, 1);
+    EXPECT_EQ(window.LogicalCurrentPage(), 1);
     // Typed page numbers: a page that is not there keeps the page and the text.
     for (const char* bad : {"0", "999", "two"}) {
         window.edPrintPreviewPages->setText(bad);
         QTest::keyClick(window.edPrintPreviewPages, Qt::Key_Return);
-        EXPECT_EQ(window.FLogicalCurrentPage, 1) << bad;
-        EXPECT_EQ(window.edPrintPreviewPages->text(), PageBoxText(1, window.LogicalTotalPages)) << bad;
+        EXPECT_EQ(window.LogicalCurrentPage(), 1) << bad;
+        EXPECT_EQ(window.edPrintPreviewPages->text(), PageBoxText(1, window.LogicalTotalPages())) << bad;
     }
     window.edPrintPreviewPages->setText("2");
     QTest::keyClick(window.edPrintPreviewPages, Qt::Key_Return);
-    EXPECT_EQ(window.FLogicalCurrentPage, 2);
-    EXPECT_EQ(window.edPrintPreviewPages->text(), PageBoxText(2, window.LogicalTotalPages));
+    EXPECT_EQ(window.LogicalCurrentPage(), 2);
+    EXPECT_EQ(window.edPrintPreviewPages->text(), PageBoxText(2, window.LogicalTotalPages()));
 
     // Zoom typed, chosen, and by the standard keys.
     window.cbPrintPreviewZoom->setEditText("150%");
@@ -445,7 +445,7 @@ TEST_F(MainWindowTest, StepHintsForTheFirstTenRuns) {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         EXPECT_EQ(AppSettings->RunCounter, before + 1);
-        EXPECT_EQ(window.ShowStepHints, before + 1 <= 10);
+        EXPECT_EQ(window.StepHintsShown(), before + 1 <= 10);
         const int red = RedPixels(*window.btnProjectCompletedTemplate);
         if (before + 1 <= 10) {
             EXPECT_GT(red, 20);
@@ -540,9 +540,9 @@ TEST_F(MainWindowTest, ChoosingAnotherTemplateOverACompletedPageAsksFirst) {
     window.show();
     ASSERT_GE(window.cbTemplateEmpty->count(), 2);
     window.cbTemplateEmpty->setCurrentIndex(0);
-    TFontTemplate* first = window.ActiveFontTemplate;
+    const TFontTemplate* first = window.ActiveFontTemplate();
     // A completed page is shown.
-    window.FTemplateImage.SetSize(10, 10);
+    window.Road().PageImage().SetSize(10, 10);
     auto answer = [](bool aYes) {
         auto* timer = new QTimer(qApp);
         QObject::connect(timer, &QTimer::timeout, [=] {
@@ -559,18 +559,18 @@ TEST_F(MainWindowTest, ChoosingAnotherTemplateOverACompletedPageAsksFirst) {
     };
     answer(false);
     window.cbTemplateEmpty->setCurrentIndex(1);
-    EXPECT_EQ(window.ActiveFontTemplate, first);
+    EXPECT_EQ(window.ActiveFontTemplate(), first);
     EXPECT_EQ(window.cbTemplateEmpty->currentIndex(), 0);
-    EXPECT_FALSE(window.FTemplateImage.Empty());
+    EXPECT_FALSE(window.Road().PageImage().Empty());
     answer(true);
     window.cbTemplateEmpty->setCurrentIndex(1);
-    EXPECT_NE(window.ActiveFontTemplate, first);
-    EXPECT_TRUE(window.FTemplateImage.Empty());
+    EXPECT_NE(window.ActiveFontTemplate(), first);
+    EXPECT_TRUE(window.Road().PageImage().Empty());
     EXPECT_EQ(AppSettings->LastTemplateUsed, 1);
     // No page loaded: no question, but a generated font still goes.
     window.SetFontContainer(std::make_unique<TFontContainer>(), "Anna", true);
     window.cbTemplateEmpty->setCurrentIndex(0);
-    EXPECT_EQ(window.fFontContainer, nullptr);
+    EXPECT_EQ(window.Road().Font(), nullptr);
     window.close();
 }
 

@@ -41,7 +41,7 @@ TEST_F(OptionsCommandTest, OkWritesTheSettingsAndRedrawsTheTemplatePage) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_NE(AppSettings, nullptr);
     const QImage before = PreviewPicture(window);
-    const int samples = window.fSamples->Count();
+    const int samples = window.Samples().Count();
     OnModal<TOptionsForm>([](TOptionsForm& d) {
         EXPECT_EQ(d.fSamples->Count(), 4) << "the window's samples";
         EXPECT_NE(d.DefaultLogo, nullptr);
@@ -57,7 +57,7 @@ TEST_F(OptionsCommandTest, OkWritesTheSettingsAndRedrawsTheTemplatePage) {
     window.miToolsOptions->trigger();
     EXPECT_EQ(AppSettings->TemplateTitle, "Handwriting Club");
     EXPECT_TRUE(AppSettings->TemplateGuideLineBaselineInclude);
-    EXPECT_EQ(window.fSamples->Count(), samples + 1);
+    EXPECT_EQ(window.Samples().Count(), samples + 1);
     EXPECT_EQ(window.cbSampleText2->findText("New sample text"), samples);
     EXPECT_NE(PreviewPicture(window), before) << "the page is drawn again with the new title and line";
 }
@@ -68,7 +68,7 @@ TEST_F(OptionsCommandTest, CancelLeavesSamplesCaptionsAndTheDrawnLogo) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QByteArray settings = AppSettings->ToJson();
     const QImage before = PreviewPicture(window);
-    const int samples = window.fSamples->Count();
+    const int samples = window.Samples().Count();
     QTemporaryDir dir;
     const QString picture = dir.filePath("logo.png");
     QImage logo(80, 40, QImage::Format_RGB32);
@@ -82,7 +82,7 @@ TEST_F(OptionsCommandTest, CancelLeavesSamplesCaptionsAndTheDrawnLogo) {
         d.btnCancel->click();
     });
     window.miToolsOptions->trigger();
-    EXPECT_EQ(window.fSamples->Count(), samples);
+    EXPECT_EQ(window.Samples().Count(), samples);
     EXPECT_EQ(PreviewPicture(window), before);
     // Only the logo changed at once (its file and setting), not what is drawn.
     EXPECT_FALSE(AppSettings->TemplateLogoFilename.isEmpty());

@@ -40,33 +40,33 @@ TEST_F(PreviewTextTest, EditingASampleMakesItTheUsersOwnText) {
     TMainFormVellumite window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.fFontContainer = std::make_unique<TFontContainer>();
-    window.fFontContainer->Init(false, 0);
+    window.SetFontContainer(std::make_unique<TFontContainer>(), QString(), false);
+    window.Road().Font()->Init(false, 0);
     window.UpdateGUI();
     window.ShowStepFont();
-    ASSERT_GE(window.fSamples->Count(), 1);
+    ASSERT_GE(window.Samples().Count(), 1);
     const int custom = window.cbSampleText2->count() - 1;
     EXPECT_EQ(window.cbSampleText2->itemText(custom), QStringLiteral("Custom Sample Text"));
     // The sample of the template's characters shows them.
     int characterSet = -1;
-    for (int i = 0; i < window.fSamples->Count(); ++i)
-        if (window.fSamples->Items(i)->Text() == TSampleList::kTemplateCharacterSet) characterSet = i;
+    for (int i = 0; i < window.Samples().Count(); ++i)
+        if (window.Samples().Items(i)->Text() == TSampleList::kTemplateCharacterSet) characterSet = i;
     if (characterSet >= 0) {
         window.cbSampleText2->setCurrentIndex(characterSet);
         Q_EMIT window.cbSampleText2->activated(characterSet);
-        EXPECT_EQ(window.mmFontPreview->toPlainText(), TemplateCharacterSetText(*window.ActiveFontTemplate));
+        EXPECT_EQ(window.mmFontPreview->toPlainText(), TemplateCharacterSetText(*window.ActiveFontTemplate()));
     }
     window.cbSampleText2->setCurrentIndex(0);
     Q_EMIT window.cbSampleText2->activated(0);
-    const QString title = window.fSamples->Items(0)->Title();
-    EXPECT_EQ(window.fSamples->ItemIndex(), 0);
+    const QString title = window.Samples().Items(0)->Title();
+    EXPECT_EQ(window.Samples().ItemIndex(), 0);
     window.mmFontPreview->setFocus();
     window.mmFontPreview->moveCursor(QTextCursor::End);
     QTest::keyClicks(window.mmFontPreview, QStringLiteral(" and more"));
-    EXPECT_EQ(window.fSamples->ItemIndex(), -1);
+    EXPECT_EQ(window.Samples().ItemIndex(), -1);
     EXPECT_EQ(window.cbSampleText2->currentIndex(), custom);
-    EXPECT_EQ(window.fSamples->CurrentTitle(), title + QStringLiteral(" *"));
-    EXPECT_TRUE(window.fSamples->CurrentText().endsWith(QLatin1String(" and more")));
+    EXPECT_EQ(window.Samples().CurrentTitle(), title + QStringLiteral(" *"));
+    EXPECT_TRUE(window.Samples().CurrentText().endsWith(QLatin1String(" and more")));
     // Choosing "Custom Sample Text" afterwards changes nothing.
     const QString typed = window.mmFontPreview->toPlainText();
     Q_EMIT window.cbSampleText2->activated(custom);

@@ -131,7 +131,7 @@ TEST_F(ScanTest, AScannedPageEntersTheMainWindowLikeALoadedFile) {
     answers.Answer(QMessageBox::Yes);  // the size warning
     ChooseFirstScanner();
     window.btnCompletedTemplateScan->click();
-    ASSERT_FALSE(window.FTemplateImage.Empty()) << answers.Texts.join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(window.Road().PageImage().Empty()) << answers.Texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(answers.Titles.value(0), QStringLiteral("Inform scan template"));
     EXPECT_EQ(answers.Titles.value(1), QStringLiteral("Template page dimensions"));
     EXPECT_EQ(window.FPreviewFrame->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - Scanner "));

@@ -1,0 +1,379 @@
+#include "app/font_road.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/application_settings.h"
+#include "app/main_window_rules.h"
+#include "font/font_container.h"
+#include "foundation/system_utils.h"
+#include "generator/font_template.h"
+#include "generator/page_images.h"
+#include "io/font_export_threads.h"
+#include "platform/datetime.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+#include "platform/images.h"
+
+namespace vellumite {
+
+namespace {
+
+const QString kEmptyPageTitle = QStringLiteral(" Preview - Empty ");
+
+// The name a font file is proposed under: the full name made safe for a file name.
+QString ProposedFontFileName(const QString& aFullName, const QString& aExtension) {
+    return TSystemUtils::GetValidFileName(aFullName) + aExtension;
+}
+
+} // namespace
+
+TFontRoad::TFontRoad(TFontRoadQuestions& aQuestions)
+    : fQuestions(aQuestions), fPages(std::make_unique<TMPPages>()), fPageTitle(kEmptyPageTitle) {}
+
+TFontRoad::~TFontRoad() = default;
+
+bool TFontRoad::Warn(bool TAppSettings::*aWarning, const QString& aCaption, const QString& aMessage, bool aYesNo) {
+    bool always = true;
+    return fQuestions.ConfirmWarning(fSettings ? fSettings->*aWarning : always, aCaption, aMessage, aYesNo);
+}
+
+// ---- the template and its pages ---------------------------------------------------------------
+
+void TFontRoad::SetTemplate(const TFontTemplate* aTemplate) {
+    fTemplate = aTemplate;
+    if (!fTemplate) return;
+    fPages->SetCount(fTemplate->NumPages());
+    fPageImage = TBitmap32();
+    fPageTitle = kEmptyPageTitle;
+    // A new completed template: the generated font goes with the old one.
+    SetFont(nullptr, QString(), false);
+}
+
+bool TFontRoad::IsSinglePage() const { return !fTemplate || fTemplate->NumPages() == 1; }
+
+int32_t TFontRoad::PageIndex() const { return fPages->ItemIndex; }
+
+void TFontRoad::SetPageIndex(int32_t aIndex) {
+    if (aIndex >= 0 && aIndex < fPages->Count()) fPages->ItemIndex = aIndex;
+}
+
+TMPPage* TFontRoad::CurrentPage() const {
+    if (IsSinglePage() || fPages->ItemIndex < 0 || fPages->ItemIndex >= fPages->Count()) return nullptr;
+    return fPages->Pages(fPages->ItemIndex);
+}
+
+TRoadResult TFontRoad::ShowPage(int32_t aIndex) {
+    if (aIndex < 0 || aIndex >= fPages->Count() || aIndex == fPages->ItemIndex) return {};
+    fPages->ItemIndex = aIndex;
+    TMPPage* page = fPages->Pages(aIndex);
+    TRoadResult result;
+    if (page->Valid()) {
+        try {
+            TBitmap32 picture;
+            LoadBitmapFromFile(page->TmpFilename(), picture);
+            fPageImage = std::move(picture);
+            fPageTitle = Format(QStringLiteral("%s- %s "), {QStringLiteral(" Preview "), QFileInfo(page->OrgFilename()).fileName()});
+            result.Outcome = TRoadResult::roDone;
+            return result;
+        } catch (const Exception& e) {
+            result = TRoadResult::Failed(e.Message());
+        }
+    }
+    fPageImage = TBitmap32();
+    fPageTitle = kEmptyPageTitle;
+    const QString stored = StoreShownPage();
+    if (result.Message.isEmpty() && !stored.isEmpty()) result = TRoadResult::Failed(stored);
+    return result;
+}
+
+QString TFontRoad::PageEntry(int32_t aIndex) const {
+    const TMPPage* page = aIndex >= 0 && aIndex < fPages->Count() ? fPages->Pages(aIndex) : nullptr;
+    if (!page || !page->Valid()) return PageListEntry(aIndex + 1, QStringLiteral("empty"));
+    return Format(QStringLiteral("%s %d - %d x %d"), {QStringLiteral("Page"), aIndex + 1, page->Width(), page->Height()});
+}
+
+QString TFontRoad::StoreShownPage() {
+    TMPPage* page = CurrentPage();
+    if (!page) return QString();
+    try {
+        if (fPageImage.Empty()) page->Clear();
+        else if (!page->Valid() || page->Changed()) page->SaveTemp(fPageImage);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+// ---- pages in ---------------------------------------------------------------------------------
+
+bool TFontRoad::ConfirmReplacePage() {
+    // Asked only when the selected page of a multi-page template holds an image.
+    const TMPPage* page = CurrentPage();
+    if (!page || !page->Valid()) return true;
+    return Warn(&TAppSettings::WarnBeforeReplacePage, QStringLiteral("Confirm empty template"),
+                Format(QStringLiteral("You are about to replace page %d of the completed template. Do you want to "
+                                     "continue?"),
+                       {fPages->ItemIndex + 1}),
+                true);
+}
+
+bool TFontRoad::ConfirmScan() {
+    return Warn(
+        &TAppSettings::WarnInformLoad, QStringLiteral("Inform scan template"),
+        QStringLiteral("You are about to scan a template page. This might not always work. A firewall might block the "
+                       "process, the scanner is not connected, or is not supported. In such cases, do use the scanner "
+                       "to scan the template page; and make sure you store it as jpg, jpeg, gif, bmp, tiff, or png. "
+                       "Then use the Load button in Vellumite. Do you want to continue with the scan feature?"),
+        true);
+}
+
+void TFontRoad::CheckPageImageSize() {
+    if ((fPageImage.Width() >= 1500 && fPageImage.Height() >= 2500) ||
+        (fSettings && !fSettings->WarnBeforeTemplatePageTooSmall))
+        return;
+    Warn(&TAppSettings::WarnBeforeTemplatePageTooSmall, QStringLiteral("Template page dimensions"),
+         Format(QStringLiteral("The dimensions of the image of the template page (%d x %d) do not meet the "
+                               "recommended minimum of a 300 dpi scan resolution (around 2500 x 3500 pixels), "
+                               "and as a result your generated font will lack the finer details."),
+                {fPageImage.Width(), fPageImage.Height()}),
+         false);
+}
+
+void TFontRoad::PageChanged(const QString& aFileName) {
+    DropFont();
+    if (TMPPage* page = CurrentPage()) {
+        page->Modified();
+        if (!aFileName.isEmpty()) page->SetOrgFilename(aFileName);
+    }
+}
+
+TRoadResult TFontRoad::OpenQueuedFile() {
+    if (fQueue.isEmpty()) return {};
+    const QString name = fQueue.takeFirst();
+    const int32_t before = fPages->ItemIndex;
+    TRoadResult result;
+    try {
+        if (ConfirmReplacePage()) {
+            OpenPageFile(name);
+            result.Outcome = TRoadResult::roDone;
+        }
+    } catch (const Exception& e) {
+        result = TRoadResult::Failed(e.Message());
+    } catch (const std::exception& e) {
+        result = TRoadResult::Failed(QString::fromLocal8Bit(e.what()));
+    }
+    // A multi-frame file moves on by itself; the next file goes onto the page after it.
+    const bool advanced = result.Done() && fPages->ItemIndex != before;
+    if (!fQueue.isEmpty() && !advanced && fPages->ItemIndex < fPages->Count() - 1) ++fPages->ItemIndex;
+    return result;
+}
+
+void TFontRoad::OpenPageFile(const QString& aFileName) {
+    const QString suffix = QFileInfo(aFileName).suffix();
+    const QString ext = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+    // A TIFF of any letter case may hold several pages; a JPEG named in small letters
+    // goes through the same reader, as the program always did.
+    const bool tiff = ext.compare(QLatin1String(".tif"), Qt::CaseInsensitive) == 0 ||
+                      ext.compare(QLatin1String(".tiff"), Qt::CaseInsensitive) == 0;
+    const bool jpeg = ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg");
+    if (!jpeg && (IsSinglePage() || !tiff)) {
+        TBitmap32 picture;
+        LoadBitmapFromFile(aFileName, picture);
+        fPageImage = std::move(picture);
+        PageChanged(aFileName);
+        const QString stored = StoreShownPage();
+        if (!stored.isEmpty()) throw Exception(stored);
+    } else {
+        TWICImageEx reader;
+        if (!reader.IsSupported())
+            throw Exception(QStringLiteral("Multi-page pictures cannot be read: the TIFF image format of Qt "
+                                           "(qt6-image-formats-plugins) is not installed."));
+        reader.LoadFromFile(aFileName);
+        const int32_t pagesLeft = fPages->Count() > 0 ? fPages->Count() - fPages->ItemIndex : 1;
+        const int32_t frames = std::min<int32_t>(int32_t(reader.FrameCount()), std::max(1, pagesLeft));
+        for (int32_t i = 0; i < frames; ++i) {
+            TBitmap32 frame;
+            reader.GetFrame(frame, i);
+            fPageImage = std::move(frame);
+            PageChanged(aFileName);
+            const QString stored = StoreShownPage();
+            if (!stored.isEmpty()) throw Exception(stored);
+            if (fPages->ItemIndex < fPages->Count() - 1) ++fPages->ItemIndex;
+        }
+    }
+    fPageTitle = Format(QStringLiteral("%s- %s "), {QStringLiteral(" Preview "), QFileInfo(aFileName).fileName()});
+}
+
+TRoadResult TFontRoad::TakePageImage(TBitmap32 aImage, const QString& aSource) {
+    fPageImage = std::move(aImage);
+    fPageTitle = QStringLiteral(" Preview ") + QStringLiteral("-") + aSource;
+    return PageImageTurned();
+}
+
+TRoadResult TFontRoad::PageImageTurned() {
+    PageChanged(QString());
+    const QString stored = StoreShownPage();
+    if (!stored.isEmpty()) return TRoadResult::Failed(stored);
+    return {TRoadResult::roDone, QString(), false, QString()};
+}
+
+// ---- the font ---------------------------------------------------------------------------------
+
+void TFontRoad::SetFont(std::unique_ptr<TFontContainer> aFont, const QString& aFullFontName, bool aIsNew) {
+    fFont = std::move(aFont);
+    fFullFontName = fFont ? aFullFontName : QString();
+    fIsNewFont = fFont && aIsNew;
+    fInstalled = false;
+}
+
+void TFontRoad::DropFont() {
+    fFont.reset();
+    fIsNewFont = false;
+    fInstalled = false;
+    if (OnFontDropped) OnFontDropped();
+}
+
+bool TFontRoad::AutoCharRanges() const { return fTemplate && fTemplate->AutoCalcUnicodeRanges; }
+
+void TFontRoad::CountNewFont(bool aGenerated) {
+    if (aGenerated != fIsNewFont) {
+        fIsNewFont = aGenerated;
+        if (!aGenerated && fSettings) ++fSettings->NumberOfStoredFonts;
+    }
+    if (aGenerated && fSettings) ++fSettings->NumberOfGeneratedFonts;
+}
+
+bool TFontRoad::ConfirmMissingPages() {
+    if (IsSinglePage() || (fPages->Count() > 0 && fPages->AllValid())) return true;
+    return Warn(&TAppSettings::WarnAboutMissingPages, QStringLiteral("Confirm missing template pages"),
+                QStringLiteral("You are about to generate a font while you have not included all template pages. Do "
+                               "you want to continue?"),
+                true);
+}
+
+TRoadResult TFontRoad::Generate() {
+    if (!fTemplate || !ConfirmMissingPages()) return {};
+    TFontGenerationSetup setup;
+    setup.FontName = fFontName.isEmpty() ? QStringLiteral("My Font") : fFontName;
+    if (!fQuestions.AskGenerationSetup(setup)) return {};
+
+    auto font = std::make_unique<TFontContainer>();
+    const int32_t embeddingIndex = fSettings ? fSettings->FontEmbeddingItemIndex : 1;
+    const int32_t embedding = embeddingIndex == 1 ? 8 : embeddingIndex == 2 ? 4 : embeddingIndex == 3 ? 2 : 0;
+    font->Init(fTemplate->IsSymbol, embedding);
+    QString copyright = fSettings ? fSettings->FontCopyright : QString();
+    copyright.replace(QStringLiteral("<year>"), QString::number(QDate::currentDate().year()), Qt::CaseInsensitive);
+
+    TFontGenerationJob job;
+    job.Font = font.get();
+    job.Template = fTemplate;
+    if (IsSinglePage()) job.Page = &fPageImage;
+    else
+        for (int32_t i = 0; i < fPages->Count(); ++i) job.PageNames << fPages->Pages(i)->TmpFilename();
+    job.FontName = setup.FontName;
+    job.FontStyle = setup.FontStyle;
+    job.Copyright = copyright;
+    job.Threshold = setup.Threshold;
+    job.Filter = setup.Filter;
+    // The preview font is exported with the generation, on its workers.
+    job.PreviewFamily = PreviewFamilyName(TickCount64());
+    job.PreviewAutoCharRanges = fTemplate->AutoCalcUnicodeRanges;
+    QByteArray preview;
+    if (!fQuestions.RunGeneration(job, preview)) return {};
+
+    fFont = std::move(font);
+    fInstalled = false;
+    fGeneratedPreview = {preview, job.PreviewFamily};
+    CountNewFont(true);
+    fKernSettings = TKernAutoKernSettings();
+    fFontFileName.clear();
+    fFontName = setup.FontName;
+    fFullFontName = AddSubfamilyStyle(fFontName, setup.FontStyle);
+    fProposedFontFileName = ProposedFontFileName(fFullFontName, QStringLiteral(".ttf"));
+    fProposedWebFontFileName = ProposedFontFileName(fFullFontName, QStringLiteral(".woff"));
+    TRoadResult result{TRoadResult::roDone, QString(), false, QString()};
+    if (fSettings && fSettings->NumberOfGeneratedFonts == 1)
+        result.Message = QStringLiteral("Congratulations, you have generated your first font! You can now save and "
+                                        "install the font file.");
+    return result;
+}
+
+TPreviewFontBytes TFontRoad::TakeGeneratedPreview() {
+    TPreviewFontBytes preview = std::move(fGeneratedPreview);
+    fGeneratedPreview = TPreviewFontBytes();
+    return preview;
+}
+
+// ---- saving and installing ----------------------------------------------------------------------
+
+TRoadResult TFontRoad::SaveFontAs(TFontFileKind aKind) {
+    if (!fFont) return {};
+    const QString fileName = fQuestions.AskFontFileName(
+        aKind, aKind == TFontFileKind::fkWeb ? fProposedWebFontFileName : fProposedFontFileName);
+    if (fileName.isEmpty()) return {};
+    return SaveFontTo(fileName, aKind);
+}
+
+TRoadResult TFontRoad::SaveFontTo(const QString& aFileName, TFontFileKind aKind) {
+    if (!fFont) return {};
+    const QFileInfo target(aFileName);
+    // Written first into a private folder beside the target, then moved over it in one
+    // step: a failure never leaves half a font where the person's file was.
+    QTemporaryDir folder(target.absoluteDir().filePath(QStringLiteral(".vellumite-save-XXXXXX")));
+    if (!folder.isValid())
+        return TRoadResult::Failed(Format(QStringLiteral("The font cannot be saved in the folder %s: %s"),
+                                          {QDir::toNativeSeparators(target.absolutePath()), folder.errorString()}));
+    const QString staged = folder.filePath(QStringLiteral("font.") + target.suffix());
+    std::unique_ptr<TAbstractFontExportThread> thread;
+    if (aKind == TFontFileKind::fkWeb) thread = NewWebFontExportThread(fFont.get(), staged, AutoCharRanges());
+    else thread = NewFontFileExportThread(fFont.get(), staged, AutoCharRanges());
+    thread->Exporter().SetShownFileName(target.absoluteFilePath());
+    TRoadResult result;
+    if (!fQuestions.RunExport(*thread)) {
+        // A failure stayed on screen with the export's progress; a cancel is told here.
+        if (thread->FinishedState() == tfAbortedByUser)
+            result.Status = QStringLiteral("Saving was cancelled: the font was not saved.");
+        else result.Outcome = TRoadResult::roFailed;
+        return result;
+    }
+    const QStringList written = thread->Exporter().WrittenFiles();
+    if (written.isEmpty()) return {TRoadResult::roFailed, QString(), true, QString()};
+    if (std::rename(QFile::encodeName(written.first()).constData(),
+                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return TRoadResult::Failed(Format(QStringLiteral("The font cannot be saved as %s: %s"),
+                                          {QDir::toNativeSeparators(target.absoluteFilePath()),
+                                           QString::fromLocal8Bit(std::strerror(errno))}));
+    fFontFileName = aFileName;
+    CountNewFont(false);
+    result.Outcome = TRoadResult::roDone;
+    return result;
+}
+
+TRoadResult TFontRoad::Install() {
+    if (!fFont) return {};
+    TFontInstallReport report;
+    try {
+        report = InstallFontDocument(fFont.get(), AutoCharRanges(),
+                                     [this](TAbstractFontExportThread& aThread) { fQuestions.RunExport(aThread); });
+    } catch (const Exception& e) {
+        return TRoadResult::Failed(e.Message());
+    }
+    if (report.Silent) return {};
+    TRoadResult result{report.Installed ? TRoadResult::roDone : TRoadResult::roFailed, report.Text, report.IsError,
+                       QString()};
+    if (report.Installed) {
+        fInstalled = true;
+        CountNewFont(false);
+    }
+    return result;
+}
+
+} // namespace vellumite

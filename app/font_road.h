@@ -1,0 +1,221 @@
+#pragma once
+// The road from filled-in pages to an installed font, without widgets: the pages of
+// the completed template and the page image shown, the queue of page files waiting to
+// be opened, the generated font document with its names, and whether it was saved or
+// installed. Adding a page, generating, saving and installing each return a result
+// record; the caller tells the person what it says.
+//
+// Whatever has to ask the person (a warning, the generation's setup, a file name) or
+// runs long (the generation and the exports, shown under progress dialogs) goes
+// through TFontRoadQuestions: the main window answers with its dialogs, tests answer
+// directly.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/font_preview.h"
+#include "fontdata/font_data_types.h"
+#include "generator/automatic_class_kerning.h"
+#include "generator/cell_cutting.h"
+#include "platform/bitmap32.h"
+
+namespace vellumite {
+
+class TAbstractFontExportThread;
+class TAppSettings;
+class TFontContainer;
+class TFontTemplate;
+class TMPPage;
+class TMPPages;
+
+// The generation's setup: the proposed font name in, the person's choices out.
+struct TFontGenerationSetup {
+    QString FontName;
+    TFontSubfamilyStyle FontStyle = fsfsRegular;
+    int32_t Threshold = -1;
+    TSmoothType Filter = stNone;
+};
+
+// One generation: the new, empty document it fills, the template and the pages (one
+// page image, or the stored files of a multi-page template), the names, the tracing
+// choices, and the family the preview font is exported under with the font.
+struct TFontGenerationJob {
+    TFontContainer* Font = nullptr;
+    const TFontTemplate* Template = nullptr;
+    TBitmap32* Page = nullptr;
+    QStringList PageNames;
+    QString FontName;
+    TFontSubfamilyStyle FontStyle = fsfsRegular;
+    QString Copyright;
+    int32_t Threshold = -1;
+    TSmoothType Filter = stNone;
+    QString PreviewFamily;
+    bool PreviewAutoCharRanges = false;
+};
+
+// A desktop font (TrueType), or a web font (WOFF 2 when the file name ends in
+// ".woff2", else WOFF).
+enum class TFontFileKind { fkDesktop, fkWeb };
+
+class TFontRoadQuestions {
+public:
+    virtual ~TFontRoadQuestions() = default;
+    // A warning the person may switch off (aWarn is the setting it clears); true for
+    // Yes (or OK when aYesNo is false).
+    virtual bool ConfirmWarning(bool& aWarn, const QString& aCaption, const QString& aMessage, bool aYesNo) = 0;
+    // The generation's setup; false when the person cancelled.
+    virtual bool AskGenerationSetup(TFontGenerationSetup& aSetup) = 0;
+    // Runs the generation to its end; true when the font was built (an error or a
+    // cancel has been shown or told already). aPreviewBytes gets the preview font
+    // exported with it (empty when none was made).
+    virtual bool RunGeneration(const TFontGenerationJob& aJob, QByteArray& aPreviewBytes) = 0;
+    // The file to save the font in; empty when the person cancelled.
+    virtual QString AskFontFileName(TFontFileKind aKind, const QString& aProposed) = 0;
+    // Runs an export worker to its end; true when it completed.
+    virtual bool RunExport(TAbstractFontExportThread& aThread) = 0;
+};
+
+// What a command did, and what to tell the person about it.
+struct TRoadResult {
+    enum TOutcome { roDone, roCancelled, roFailed };
+    TOutcome Outcome = roCancelled;
+    // A message box's text (an error when MessageIsError), empty for none.
+    QString Message;
+    bool MessageIsError = false;
+    // A passing line for the status bar.
+    QString Status;
+
+    bool Done() const { return Outcome == roDone; }
+    static TRoadResult Failed(const QString& aError) { return {roFailed, aError, true, QString()}; }
+};
+
+class TFontRoad {
+public:
+    // The questions stay the caller's and must outlive the road.
+    explicit TFontRoad(TFontRoadQuestions& aQuestions);
+    ~TFontRoad();
+    TFontRoad(const TFontRoad&) = delete;
+    TFontRoad& operator=(const TFontRoad&) = delete;
+
+    // The settings the road reads and counts in (none: the defaults, and every warning
+    // shown).
+    void SetSettings(TAppSettings* aSettings) { fSettings = aSettings; }
+
+    // Called whenever the road drops the font document because its pages changed.
+    std::function<void()> OnFontDropped;
+
+    // --- the template and its pages ---
+    // A template (not null) gives a new, empty set of its pages and drops the font;
+    // null only forgets the template. The template stays the caller's.
+    void SetTemplate(const TFontTemplate* aTemplate);
+    const TFontTemplate* Template() const { return fTemplate; }
+    bool IsSinglePage() const;
+    const TMPPages& Pages() const { return *fPages; }
+    // The page of a multi-page template that pages come into (from 0).
+    int32_t PageIndex() const;
+    // Moves to another page without showing it.
+    void SetPageIndex(int32_t aIndex);
+    // Shows the stored image of page aIndex (none: an empty page); the error of a
+    // stored image that cannot be read.
+    TRoadResult ShowPage(int32_t aIndex);
+    // The page image shown (empty when none); the preview turns it in place.
+    const TBitmap32& PageImage() const { return fPageImage; }
+    TBitmap32& PageImage() { return fPageImage; }
+    // The preview's title for the page shown: " Preview - <file> ", " Preview - Empty ".
+    const QString& PageTitle() const { return fPageTitle; }
+    // The page list's entry for page aIndex: "Page 3 - 2480 x 3508", "Page 3 - <empty>".
+    QString PageEntry(int32_t aIndex) const;
+
+    // --- pages in ---
+    // Asks before replacing the image of the current page of a multi-page template.
+    bool ConfirmReplacePage();
+    // The scanner's warning.
+    bool ConfirmScan();
+    // Warns when the page shown is smaller than a 300 dpi scan.
+    void CheckPageImageSize();
+    // Files waiting to be opened, one per OpenQueuedFile.
+    void QueueFiles(const QStringList& aFiles) { fQueue << aFiles; }
+    bool HasQueuedFiles() const { return !fQueue.isEmpty(); }
+    void ClearQueue() { fQueue.clear(); }
+    // Opens the next file waiting on the current page (after asking to replace it):
+    // several frames of a multi-page TIFF fill the pages from there. While files wait,
+    // moves on to the next page. Done when a page came in; the size is not checked.
+    TRoadResult OpenQueuedFile();
+    // Reads a page file into the current page (and the pages after it, from a multi-page
+    // TIFF); the font is dropped. Raises when the file cannot be read.
+    void OpenPageFile(const QString& aFileName);
+    // Takes a page image from elsewhere (the clipboard, the scanner) as the current
+    // page, named aSource in the title; the font is dropped.
+    TRoadResult TakePageImage(TBitmap32 aImage, const QString& aSource);
+    // The page shown was turned: it counts as changed and the font is dropped.
+    TRoadResult PageImageTurned();
+
+    // --- the font ---
+    TFontContainer* Font() const { return fFont.get(); }
+    // Takes a font document (or none); a new one counts as not yet saved.
+    void SetFont(std::unique_ptr<TFontContainer> aFont, const QString& aFullFontName, bool aIsNew);
+    void DropFont();
+    // The font was made and not yet saved or installed.
+    bool IsNewFont() const { return fIsNewFont; }
+    bool HasUnsavedFont() const { return fFont && fIsNewFont; }
+    bool Installed() const { return fInstalled; }
+    const QString& FontName() const { return fFontName; }
+    const QString& FullFontName() const { return fFullFontName; }
+    // The file the font was last saved in (empty until it was).
+    const QString& FontFileName() const { return fFontFileName; }
+    // Whether the preview and the saved fonts recalculate their Unicode ranges.
+    bool AutoCharRanges() const;
+    // The kerning command's settings, reset by every generation.
+    TKernAutoKernSettings& KernSettings() { return fKernSettings; }
+
+    // Asks about missing pages and the setup, then generates a font from the pages;
+    // Done when a new font replaced the old one (Message: the first font's
+    // congratulations). A failed or cancelled generation keeps the font there was.
+    TRoadResult Generate();
+    // The preview font the last generation exported with its document (taken once).
+    TPreviewFontBytes TakeGeneratedPreview();
+
+    // Asks for a file name, then saves the font as aKind.
+    TRoadResult SaveFontAs(TFontFileKind aKind);
+    // Saves the font in aFileName: written beside it first and moved over it in one
+    // step, so that a failure or a cancel leaves the file there was.
+    TRoadResult SaveFontTo(const QString& aFileName, TFontFileKind aKind);
+    // Installs the font for the user.
+    TRoadResult Install();
+
+private:
+    // The warning the setting aWarning switches (always shown without settings).
+    bool Warn(bool TAppSettings::*aWarning, const QString& aCaption, const QString& aMessage, bool aYesNo);
+    bool ConfirmMissingPages();
+    // The current page of a multi-page template, or null.
+    TMPPage* CurrentPage() const;
+    // The image shown goes into the current page's temporary file (an empty one clears
+    // it); the error when it could not be stored.
+    QString StoreShownPage();
+    void PageChanged(const QString& aFileName);
+    void CountNewFont(bool aGenerated);
+
+    TFontRoadQuestions& fQuestions;
+    TAppSettings* fSettings = nullptr;
+    const TFontTemplate* fTemplate = nullptr;
+    std::unique_ptr<TMPPages> fPages;
+    TBitmap32 fPageImage;
+    QString fPageTitle;
+    QStringList fQueue;
+    std::unique_ptr<TFontContainer> fFont;
+    bool fIsNewFont = false;
+    bool fInstalled = false;
+    QString fFontName;
+    QString fFullFontName;
+    QString fFontFileName;
+    QString fProposedFontFileName;
+    QString fProposedWebFontFileName;
+    TPreviewFontBytes fGeneratedPreview;
+    TKernAutoKernSettings fKernSettings;
+};
+
+} // namespace vellumite

@@ -1,0 +1,558 @@
+// The road from filled-in pages to an installed font, driven without a window: pages
+// come in from files (single and multi-page, good, small, bad and hostile) and from
+// elsewhere, the font is generated from them by the real worker, saved as TrueType,
+// WOFF and WOFF2 and installed into private user folders; cancels and failures keep
+// what there was. The questions are answered by a table of answers; peers judge the
+// files (OTS sanitizes each, fc-scan reads the names, fc-list finds the installed font).
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <zlib.h>
+
+#include "app/application_settings.h"
+#include "app/font_road.h"
+#include "app_test_support.h"
+#include "font/font_container.h"
+#include "generator/font_template.h"
+#include "generator/page_generator.h"
+#include "generator/page_images.h"
+#include "generator/template_to_font_worker.h"
+#include "io/font_export_threads.h"
+#include "platform/bitmap32.h"
+#include "support/file_size_limit.h"
+
+using namespace vellumite;
+using namespace vellumite::testing;
+
+namespace {
+
+// The person at the other end of the road, as a table of answers: warnings are
+// answered from Confirms (No when none is left; a warning with only OK goes on), the
+// setup takes Setup (or is cancelled), file names come from Files (cancelled when none
+// is left), and the generation and the exports run their workers to the end here,
+// cancelled at their first report when asked to.
+class TRoadAnswers : public TFontRoadQuestions {
+public:
+    std::deque<bool> Confirms;
+    QStringList Captions;
+    QStringList Warnings;
+    bool SetupOk = true;
+    TFontGenerationSetup Setup;
+    QString ProposedFontName;
+    int Generations = 0;
+    bool CancelGeneration = false;
+    QString GenerationError;
+    std::deque<QString> Files;
+    QString ProposedFileName;
+    bool CancelExport = false;
+    TProgressThreadState ExportState = tfCompleted;
+    QString ExportText;
+
+    bool ConfirmWarning(bool& aWarn, const QString& aCaption, const QString& aMessage, bool aYesNo) override {
+        if (!aWarn) return true;
+        Captions << aCaption;
+        Warnings << aMessage;
+        if (!aYesNo) return true;
+        if (Confirms.empty()) return false;
+        const bool yes = Confirms.front();
+        Confirms.pop_front();
+        return yes;
+    }
+    bool AskGenerationSetup(TFontGenerationSetup& aSetup) override {
+        ProposedFontName = aSetup.FontName;
+        if (SetupOk) aSetup = Setup;
+        return SetupOk;
+    }
+    bool RunGeneration(const TFontGenerationJob& aJob, QByteArray& aPreviewBytes) override {
+        ++Generations;
+        GenerationError.clear();
+        TTemplateToFontThread worker(aJob.Font, aJob.Template, aJob.Page, aJob.PageNames, aJob.FontName, aJob.FontStyle,
+                                     aJob.Copyright);
+        worker.Threshold = aJob.Threshold;
+        worker.Filter = aJob.Filter;
+        bool finished = false, cancelled = false;
+        worker.SetOnError([&](TTemplateToFontThread*, int32_t, int32_t, const QString& aMessage) { GenerationError = aMessage; });
+        worker.SetOnFinished([&](TTemplateToFontThread*) { finished = true; });
+        worker.SetOnCellContent([&](TTemplateToFontThread* aWorker, const TBitmap32&) {
+            if (!CancelGeneration || cancelled) return;
+            cancelled = true;
+            aWorker->Terminate();
+        });
+        worker.Start();
+        worker.WaitFor();
+        aPreviewBytes.clear();
+        return finished && !cancelled && GenerationError.isEmpty();
+    }
+    QString AskFontFileName(TFontFileKind, const QString& aProposed) override {
+        ProposedFileName = aProposed;
+        if (Files.empty()) return QString();
+        const QString file = Files.front();
+        Files.pop_front();
+        return file;
+    }
+    bool RunExport(TAbstractFontExportThread& aThread) override {
+        aThread.SetOnProgress([&](TProgressThreadEx*, const QString&, int32_t aPercentage) {
+            if (!CancelExport || aPercentage <= 0) return;
+            aThread.Abort();
+            aThread.Terminate();
+        });
+        aThread.Start();
+        aThread.WaitFor();
+        ExportState = aThread.FinishedState();
+        ExportText = aThread.FinishedText();
+        return ExportState == tfCompleted;
+    }
+};
+
+QByteArray Head(const QString& aFile, int aCount) {
+    QFile f(aFile);
+    return f.open(QIODevice::ReadOnly) ? f.read(aCount) : QByteArray();
+}
+
+void Write(const QString& aFile, const QByteArray& aBytes) {
+    QFile f(aFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(aBytes);
+}
+
+TBitmap32 Solid(int aWidth, int aHeight, TColor32 aColor) {
+    TBitmap32 b(aWidth, aHeight);
+    b.Clear(aColor);
+    return b;
+}
+
+std::unique_ptr<TFontContainer> EmptyFont() {
+    auto font = std::make_unique<TFontContainer>();
+    font->Init(false, 0);
+    return font;
+}
+
+// A PNG that declares aWidth x aHeight pixels and holds almost nothing.
+QByteArray HugePng(quint32 aWidth, quint32 aHeight) {
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&](const char* type, const QByteArray& data) {
+        QByteArray c(4, '\0');
+        qToBigEndian<quint32>(quint32(data.size()), c.data());
+        const QByteArray body = QByteArray(type, 4) + data;
+        QByteArray crc(4, '\0');
+        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))),
+                              crc.data());
+        png += c + body + crc;
+    };
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(aWidth, ihdr.data());
+    qToBigEndian<quint32>(aHeight, ihdr.data() + 4);
+    ihdr[8] = 8;  // bit depth
+    ihdr[9] = 2;  // RGB
+    chunk("IHDR", ihdr);
+    chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    chunk("IEND", QByteArray());
+    return png;
+}
+
+// A little-endian baseline TIFF that declares aWidth x aHeight pixels of 8-bit grey.
+QByteArray HugeTiff(quint32 aWidth, quint32 aHeight) {
+    QByteArray t("II*\0\x08\0\0\0", 8);
+    const struct {
+        quint16 tag, type;
+        quint32 count, value;
+    } entries[] = {{256, 4, 1, aWidth}, {257, 4, 1, aHeight}, {258, 3, 1, 8}, {259, 3, 1, 1},
+                   {262, 3, 1, 1},      {273, 4, 1, 200},     {277, 3, 1, 1}, {278, 4, 1, aHeight},
+                   {279, 4, 1, 16}};
+    QByteArray ifd(2, '\0');
+    qToLittleEndian<quint16>(quint16(std::size(entries)), ifd.data());
+    for (const auto& e : entries) {
+        QByteArray entry(12, '\0');
+        qToLittleEndian<quint16>(e.tag, entry.data());
+        qToLittleEndian<quint16>(e.type, entry.data() + 2);
+        qToLittleEndian<quint32>(e.count, entry.data() + 4);
+        if (e.type == 3) qToLittleEndian<quint16>(quint16(e.value), entry.data() + 8);
+        else qToLittleEndian<quint32>(e.value, entry.data() + 8);
+        ifd += entry;
+    }
+    t += ifd + QByteArray(4, '\0');
+    t += QByteArray(200 - t.size(), '\0');
+    t += QByteArray(16, '\x80');
+    return t;
+}
+
+class FontRoadTest : public ::testing::Test {
+protected:
+    int argc = 1;
+    char name[10] = "road_test";
+    char* argv[2] = {name, nullptr};
+    QGuiApplication app{argc, argv};
+    TPrivateUserFolders Home;
+    QTemporaryDir Work;
+    TAppSettings Settings;
+    TRoadAnswers Answers;
+    TFontRoad Road{Answers};
+    TFontTemplates Templates;
+    int Dropped = 0;
+
+    void SetUp() override {
+        Road.SetSettings(&Settings);
+        Road.OnFontDropped = [this] { ++Dropped; };
+        Templates.LoadFromFile();
+    }
+    QString Path(const QString& aName) const { return Work.filePath(aName); }
+    const TFontTemplate* Basic() {
+        for (int i = 0; i < Templates.Count(); ++i)
+            if (Templates.Items(i)->Name() == QLatin1String("Basic Character Set")) return Templates.Items(i);
+        return nullptr;
+    }
+    // A template of four pages of four cells each.
+    void UseFourPages() {
+        auto t = std::make_unique<TFontTemplate>();
+        t->SetName(QStringLiteral("Four Pages"));
+        t->TableColumns = 2;
+        t->TableRows = 2;
+        t->Characters->AssignCharactersEx(QStringLiteral("$41-$50"));
+        Templates.Add(std::move(t));
+        Road.SetTemplate(Templates.Items(Templates.Count() - 1));
+        ASSERT_EQ(Road.Pages().Count(), 4);
+        ASSERT_FALSE(Road.IsSinglePage());
+    }
+    TRoadResult Open(const QStringList& aFiles) {
+        Road.QueueFiles(aFiles);
+        TRoadResult last;
+        while (Road.HasQueuedFiles()) last = Road.OpenQueuedFile();
+        return last;
+    }
+    // The font is as before a command that failed: not saved, nothing counted, the
+    // earlier file as it was and nothing else left in the folder.
+    void ExpectNothingSavedOrLeft(const QByteArray& aOldBytes) {
+        EXPECT_TRUE(Road.IsNewFont());
+        EXPECT_TRUE(Road.FontFileName().isEmpty());
+        EXPECT_EQ(Settings.NumberOfStoredFonts, 0);
+        QFile old(Path(QStringLiteral("font.ttf")));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), aOldBytes);
+        EXPECT_EQ(QDir(Work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("font.ttf")});
+    }
+};
+
+TEST_F(FontRoadTest, PagesInGenerateSaveEveryFormatAndInstall) {
+    if (HandwritingFontPath().isEmpty()) GTEST_SKIP() << "no handwriting font installed";
+    const TFontTemplate* basic = Basic();
+    ASSERT_NE(basic, nullptr);
+    Road.SetTemplate(basic);
+    ASSERT_TRUE(Road.IsSinglePage());
+    TPageSetup setup;
+    setup.Dpi = 300;
+    setup.FitToCells = true;
+    setup.WriteAll = true;
+    const TGeneratedPage page = GeneratePage(*basic, setup);
+    const QString filled = Path(QStringLiteral("filled.png"));
+    WritePng(page.Image, filled);
+
+    // A page file in: shown under its name, no warning for a 300 dpi page.
+    EXPECT_TRUE(Open({filled}).Done());
+    ASSERT_EQ(Road.PageImage().Width(), page.Image.Width());
+    EXPECT_EQ(Road.PageTitle(), QStringLiteral(" Preview - filled.png "));
+    EXPECT_TRUE(Answers.Warnings.isEmpty()) << Answers.Warnings.join(u'|').toStdString();
+
+    // Cancelled at the setup: nothing is generated.
+    Answers.SetupOk = false;
+    EXPECT_EQ(Road.Generate().Outcome, TRoadResult::roCancelled);
+    EXPECT_EQ(Answers.Generations, 0);
+    EXPECT_EQ(Road.Font(), nullptr);
+
+    // Generated: the first font is congratulated and counted.
+    Answers.SetupOk = true;
+    Answers.Setup.FontName = QStringLiteral("Road Hand");
+    const TRoadResult made = Road.Generate();
+    ASSERT_TRUE(made.Done()) << Answers.GenerationError.toStdString();
+    EXPECT_EQ(Answers.ProposedFontName, QStringLiteral("My Font"));
+    EXPECT_EQ(made.Message, QStringLiteral("Congratulations, you have generated your first font! You can now save "
+                                           "and install the font file."));
+    EXPECT_FALSE(made.MessageIsError);
+    ASSERT_NE(Road.Font(), nullptr);
+    EXPECT_TRUE(Road.IsNewFont());
+    EXPECT_TRUE(Road.HasUnsavedFont());
+    EXPECT_EQ(Road.FullFontName(), QStringLiteral("Road Hand"));
+    EXPECT_EQ(Settings.NumberOfGeneratedFonts, 1);
+    EXPECT_EQ(Road.TakeGeneratedPreview().Family.left(17), QStringLiteral("A Vellumite Font "));
+
+    // Saved in every format; the proposed names follow the font's full name.
+    EXPECT_EQ(Road.SaveFontAs(TFontFileKind::fkDesktop).Outcome, TRoadResult::roCancelled);
+    EXPECT_EQ(Answers.ProposedFileName, QStringLiteral("Road Hand.ttf"));
+    EXPECT_EQ(Road.SaveFontAs(TFontFileKind::fkWeb).Outcome, TRoadResult::roCancelled);
+    EXPECT_EQ(Answers.ProposedFileName, QStringLiteral("Road Hand.woff"));
+    EXPECT_TRUE(Road.IsNewFont());
+    const struct {
+        const char* file;
+        TFontFileKind kind;
+        QByteArray magic;
+    } formats[] = {{"RoadHand.ttf", TFontFileKind::fkDesktop, QByteArray("\0\1\0\0", 4)},
+                   {"RoadHand.woff", TFontFileKind::fkWeb, QByteArray("wOFF")},
+                   {"RoadHand.woff2", TFontFileKind::fkWeb, QByteArray("wOF2")}};
+    for (const auto& f : formats) {
+        const QString file = Path(QString::fromLatin1(f.file));
+        Answers.Files.push_back(file);
+        EXPECT_TRUE(Road.SaveFontAs(f.kind).Done()) << f.file;
+        EXPECT_EQ(Head(file, 4), f.magic) << f.file;
+        EXPECT_EQ(Road.FontFileName(), file);
+        int code = -1;
+        const QString out = ProgramOutput(QStringLiteral("ots-sanitize"), {file}, &code);
+        EXPECT_EQ(code, 0) << f.file << ": " << out.toStdString();
+    }
+    EXPECT_FALSE(Road.IsNewFont());
+    EXPECT_EQ(Settings.NumberOfStoredFonts, 1);
+    // Nothing staged is left beside the files.
+    EXPECT_EQ(QDir(Work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".vellumite").size(),
+              0);
+    EXPECT_EQ(ProgramOutput(QStringLiteral("fc-scan"), {QStringLiteral("--format"), QStringLiteral("%{family}|%{fullname}"),
+                                              Path(QStringLiteral("RoadHand.ttf"))}),
+              QStringLiteral("Road Hand|Road Hand"));
+
+    // Installed for the user; a second time is refused.
+    const TRoadResult installed = Road.Install();
+    EXPECT_TRUE(installed.Done());
+    EXPECT_EQ(installed.Message, QStringLiteral("Font 'Road Hand' successfully installed."));
+    EXPECT_TRUE(Road.Installed());
+    const QString listed = ProgramOutput(QStringLiteral("fc-list"), {QStringLiteral(":fullname=Road Hand"), QStringLiteral("file")});
+    EXPECT_TRUE(listed.contains(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("fonts"))))
+        << listed.toStdString();
+    const TRoadResult again = Road.Install();
+    EXPECT_FALSE(again.Done());
+    EXPECT_EQ(again.Message, QStringLiteral("The font 'Road Hand' is already installed. To install a new version, "
+                                            "first remove the old version."));
+
+    // A second generation proposes the first one's name and congratulates no more.
+    Answers.Setup.FontName = QStringLiteral("Road Hand Two");
+    const TRoadResult second = Road.Generate();
+    ASSERT_TRUE(second.Done());
+    EXPECT_EQ(Answers.ProposedFontName, QStringLiteral("Road Hand"));
+    EXPECT_TRUE(second.Message.isEmpty());
+    EXPECT_EQ(Settings.NumberOfGeneratedFonts, 2);
+    EXPECT_EQ(Road.FullFontName(), QStringLiteral("Road Hand Two"));
+    EXPECT_TRUE(Road.IsNewFont());
+    EXPECT_FALSE(Road.Installed());
+    EXPECT_TRUE(Road.FontFileName().isEmpty());
+
+    // A new page drops the font and says so.
+    const int dropped = Dropped;
+    EXPECT_TRUE(Road.PageImageTurned().Done());
+    EXPECT_EQ(Road.Font(), nullptr);
+    EXPECT_EQ(Dropped, dropped + 1);
+}
+
+TEST_F(FontRoadTest, AThreeFrameTiffOnPageThreeOfFourFillsPagesThreeAndFour) {
+    UseFourPages();
+    Settings.WarnBeforeTemplatePageTooSmall = false;
+    const TBitmap32 a = Solid(100, 150, 0xFFFF0000u), b = Solid(110, 160, 0xFF00FF00u), c = Solid(120, 170, 0xFF0000FFu);
+    const QString tiff = Path(QStringLiteral("three.TIF"));  // any letter case goes through the multi-page reader
+    WriteMultiPageTiff({&a, &b, &c}, tiff, 300);
+    EXPECT_EQ(Road.ShowPage(2).Outcome, TRoadResult::roCancelled);  // an empty page: nothing to show
+    ASSERT_EQ(Road.PageIndex(), 2);
+    EXPECT_TRUE(Open({tiff}).Done());
+    EXPECT_FALSE(Road.Pages().Pages(0)->Valid());
+    EXPECT_FALSE(Road.Pages().Pages(1)->Valid());
+    ASSERT_TRUE(Road.Pages().Pages(2)->Valid());
+    ASSERT_TRUE(Road.Pages().Pages(3)->Valid());
+    EXPECT_EQ(Road.PageEntry(0), QStringLiteral("Page 1 - <empty>"));
+    EXPECT_EQ(Road.PageEntry(2), QStringLiteral("Page 3 - 100 x 150"));
+    EXPECT_EQ(Road.PageEntry(3), QStringLiteral("Page 4 - 110 x 160"));
+    EXPECT_EQ(Road.Pages().Pages(3)->OrgFilename(), tiff);
+
+    // Choosing a page shows its stored image without dropping anything.
+    EXPECT_TRUE(Road.ShowPage(2).Done());
+    EXPECT_EQ(Road.PageImage().Width(), 100);
+    EXPECT_EQ(Road.PageImage().Pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(Road.PageTitle(), QStringLiteral(" Preview - three.TIF "));
+    EXPECT_TRUE(Road.Pages().Pages(3)->Valid());
+    Road.ShowPage(0);
+    EXPECT_TRUE(Road.PageImage().Empty());
+    EXPECT_EQ(Road.PageTitle(), QStringLiteral(" Preview - Empty "));
+}
+
+TEST_F(FontRoadTest, FilesFillPagesOneByOneAskingBeforeReplacing) {
+    UseFourPages();
+    Settings.WarnBeforeTemplatePageTooSmall = false;
+    const QString one = Path(QStringLiteral("one.png")), two = Path(QStringLiteral("two.png"));
+    const QString upper = Path(QStringLiteral("three.JPG"));
+    WritePng(Solid(100, 100, 0xFF000000u), one);
+    WritePng(Solid(200, 100, 0xFF000000u), two);
+    ASSERT_TRUE(QImage(50, 80, QImage::Format_RGB32).save(upper, "JPEG"));
+    // Page 2 holds an image already: the question is asked there, and No keeps it.
+    Road.ShowPage(1);
+    EXPECT_TRUE(Open({two}).Done());
+    ASSERT_TRUE(Road.Pages().Pages(1)->Valid());
+    Road.ShowPage(0);
+    Answers.Confirms = {false};
+    Open({one, one, upper});
+    ASSERT_EQ(Answers.Warnings.size(), 1);
+    EXPECT_EQ(Answers.Captions[0], QStringLiteral("Confirm empty template"));
+    EXPECT_EQ(Answers.Warnings[0],
+              QStringLiteral("You are about to replace page 2 of the completed template. Do you want to continue?"));
+    EXPECT_EQ(Road.PageEntry(0), QStringLiteral("Page 1 - 100 x 100"));
+    EXPECT_EQ(Road.PageEntry(1), QStringLiteral("Page 2 - 200 x 100"));
+    // ".JPG" in capitals is read by the ordinary loader: one page, no moving on by itself.
+    EXPECT_EQ(Road.PageEntry(2), QStringLiteral("Page 3 - 50 x 80"));
+    EXPECT_EQ(Road.PageIndex(), 2);
+    EXPECT_FALSE(Road.Pages().Pages(3)->Valid());
+    // Generating with a page missing asks first; No generates nothing.
+    EXPECT_EQ(Road.Generate().Outcome, TRoadResult::roCancelled);
+    EXPECT_EQ(Answers.Warnings.last(), QStringLiteral("You are about to generate a font while you have not included "
+                                                      "all template pages. Do you want to continue?"));
+    EXPECT_EQ(Answers.Generations, 0);
+}
+
+TEST_F(FontRoadTest, TheSizeWarningBelow1500By2500) {
+    Road.SetTemplate(Basic());
+    const struct {
+        int width, height;
+        bool warned;
+    } cases[] = {{1200, 3000, true}, {1500, 2400, true}, {1500, 2500, false}, {2000, 2600, false}};
+    for (const auto& c : cases) {
+        Answers.Warnings.clear();
+        const QString file = Path(QStringLiteral("page.png"));
+        WritePng(Solid(c.width, c.height, 0xFFFFFFFFu), file);
+        ASSERT_TRUE(Open({file}).Done());
+        Road.CheckPageImageSize();
+        ASSERT_EQ(Answers.Warnings.size(), c.warned ? 1 : 0) << c.width << " x " << c.height;
+        if (!c.warned) continue;
+        EXPECT_EQ(Answers.Captions[0], QStringLiteral("Template page dimensions"));
+        EXPECT_EQ(Answers.Warnings[0],
+                  QStringLiteral("The dimensions of the image of the template page (%1 x %2) do not meet the "
+                                 "recommended minimum of a 300 dpi scan resolution (around 2500 x 3500 pixels), and as "
+                                 "a result your generated font will lack the finer details.")
+                      .arg(c.width)
+                      .arg(c.height));
+    }
+    // Switched off, it is not asked.
+    Settings.WarnBeforeTemplatePageTooSmall = false;
+    Answers.Warnings.clear();
+    Road.TakePageImage(Solid(10, 10, 0xFFFFFFFFu), QStringLiteral(" Clipboard "));
+    Road.CheckPageImageSize();
+    EXPECT_TRUE(Answers.Warnings.isEmpty());
+    EXPECT_EQ(Road.PageTitle(), QStringLiteral(" Preview - Clipboard "));
+}
+
+TEST_F(FontRoadTest, BadFilesAreRefusedInWordsAndTheShownPageAndFontStay) {
+    Settings.WarnBeforeTemplatePageTooSmall = false;
+    Road.SetTemplate(Basic());
+    const QString good = Path(QStringLiteral("good.png"));
+    WritePng(Solid(300, 400, 0xFF102030u), good);
+    ASSERT_TRUE(Open({good}).Done());
+    Road.SetFont(EmptyFont(), QStringLiteral("Kept"), true);
+    TFontContainer* const font = Road.Font();
+
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(64, 64, QImage::Format_RGB32).save(&buffer, "PNG");
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty.png", QByteArray()},
+        {"truncated.png", png.left(png.size() / 2)},
+        {"corrupt.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, '\x5a')},
+        {"letter.png", QByteArray("Dear reader,\nthis is no picture.\n")},
+        {"huge.png", HugePng(100000, 100000)},
+        {"huge.tif", HugeTiff(100000, 100000)},
+    };
+    for (const auto& c : cases) {
+        const QString file = Path(QString::fromLatin1(c.name));
+        Write(file, c.bytes);
+        const TRoadResult result = Open({file});
+        EXPECT_EQ(result.Outcome, TRoadResult::roFailed) << c.name;
+        EXPECT_TRUE(result.MessageIsError) << c.name;
+        EXPECT_FALSE(result.Message.trimmed().isEmpty()) << c.name;
+        EXPECT_EQ(Road.PageImage().Width(), 300) << c.name;
+        EXPECT_EQ(Road.PageImage().Pixel(1, 1), 0xFF102030u) << c.name;
+        EXPECT_EQ(Road.Font(), font) << c.name;
+        EXPECT_EQ(Road.PageTitle(), QStringLiteral(" Preview - good.png ")) << c.name;
+        // The declared size is refused before anything of that size is allocated.
+        if (QString::fromLatin1(c.name).startsWith(QLatin1String("huge"))) {
+            EXPECT_TRUE(result.Message.contains(QLatin1String("100000"))) << result.Message.toStdString();
+        }
+    }
+}
+
+TEST_F(FontRoadTest, APageOfTheWrongKindAndACancelKeepTheOldFont) {
+    if (HandwritingFontPath().isEmpty()) GTEST_SKIP() << "no handwriting font installed";
+    Road.SetTemplate(Basic());
+    Road.SetFont(EmptyFont(), QStringLiteral("Kept"), true);
+    TFontContainer* const font = Road.Font();
+    // A blank sheet.
+    Road.PageImage() = Solid(1700, 2200, 0xFFFFFFFFu);
+    EXPECT_EQ(Road.Generate().Outcome, TRoadResult::roCancelled);
+    EXPECT_TRUE(Answers.GenerationError.startsWith(QStringLiteral("Could not detect template. Please make sure it is valid.")))
+        << Answers.GenerationError.toStdString();
+    EXPECT_EQ(Road.Font(), font);
+    EXPECT_EQ(Road.FullFontName(), QStringLiteral("Kept"));
+
+    // Cancelled in the middle of a real run.
+    TPageSetup setup;
+    setup.Dpi = 300;
+    setup.WriteAll = true;
+    setup.FitToCells = true;
+    Road.PageImage() = GeneratePage(*Basic(), setup).Image;
+    Answers.CancelGeneration = true;
+    EXPECT_EQ(Road.Generate().Outcome, TRoadResult::roCancelled);
+    EXPECT_EQ(Road.Font(), font);
+    EXPECT_EQ(Settings.NumberOfGeneratedFonts, 0);
+    EXPECT_EQ(Answers.Generations, 2);
+}
+
+// A save that cannot be made, one cancelled at the export's first report and one whose
+// write fails: each leaves the font unsaved and the earlier file as it was.
+TEST_F(FontRoadTest, FailedAndCancelledSavesLoseNothing) {
+    Road.SetFont(EmptyFont(), QStringLiteral("Unsaved"), true);
+    const QByteArray old = QByteArrayLiteral("the font saved yesterday");
+    Write(Path(QStringLiteral("font.ttf")), old);
+
+    // The folder cannot be written into: a file stands where it would be.
+    const QString blocker = Path(QStringLiteral("not-a-folder"));
+    Write(blocker, "x");
+    const TRoadResult blocked = Road.SaveFontTo(blocker + QStringLiteral("/font.ttf"), TFontFileKind::fkDesktop);
+    EXPECT_EQ(blocked.Outcome, TRoadResult::roFailed);
+    EXPECT_TRUE(blocked.MessageIsError);
+    EXPECT_TRUE(blocked.Message.contains(QLatin1String("cannot be saved"))) << blocked.Message.toStdString();
+    QFile::remove(blocker);
+    ExpectNothingSavedOrLeft(old);
+
+    Answers.CancelExport = true;
+    const TRoadResult cancelled = Road.SaveFontTo(Path(QStringLiteral("font.ttf")), TFontFileKind::fkDesktop);
+    EXPECT_EQ(cancelled.Outcome, TRoadResult::roCancelled);
+    EXPECT_EQ(Answers.ExportState, tfAbortedByUser);
+    EXPECT_EQ(cancelled.Status, QStringLiteral("Saving was cancelled: the font was not saved."));
+    EXPECT_TRUE(cancelled.Message.isEmpty());
+    ExpectNothingSavedOrLeft(old);
+
+    Answers.CancelExport = false;
+    TRoadResult failed;
+    {
+        const TFileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Set());
+        failed = Road.SaveFontTo(Path(QStringLiteral("font.ttf")), TFontFileKind::fkDesktop);
+    }
+    EXPECT_EQ(failed.Outcome, TRoadResult::roFailed);
+    EXPECT_TRUE(failed.Status.isEmpty());
+    EXPECT_EQ(Answers.ExportState, tfError);
+    // It names the file the person chose, not the temporary file the bytes went to first.
+    EXPECT_TRUE(Answers.ExportText.startsWith(
+        QStringLiteral("Cannot write file \"%1\".").arg(Path(QStringLiteral("font.ttf")))))
+        << Answers.ExportText.toStdString();
+    EXPECT_TRUE(Answers.ExportText.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << Answers.ExportText.toStdString();
+    ExpectNothingSavedOrLeft(old);
+}
+
+} // namespace
