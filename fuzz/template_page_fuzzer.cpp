@@ -57,7 +57,8 @@ void AnalysePage(TBitmap32& aPage, const TFontTemplate& aTemplate)
             TCellPoints points;
             if (!MapCellPoints(locator, corners, CellFractions(geometry, aTemplate, j, i, s == 0), points)) return;
             int32_t left = 0, top = 0;
-            CutCell(cell, aPage, grid, points, locator.Threshold, TSmoothType((i + j) % 4), left, top);
+            const TCellPlace place{&corners, &geometry, &aTemplate, j, i, s == 0};
+            CutCell(cell, aPage, grid, points, locator.Threshold, TSmoothType((i + j) % 4), left, top, &place);
             TraceCellContours(cell, geometry, CellBaseline(points), [](void*, TOutlineContours& c) {
                 (void)c.CalculateContourGlyfBoundings();
             });

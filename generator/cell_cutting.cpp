@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "generator/font_template.h"
@@ -125,6 +126,26 @@ bool MapCellPoints(TTemplateLocator& aLocator, const TFrameCorners& aCorners, co
         if (!aLocator.MapTemplatePoint(aCorners, (f.*member).X, (f.*member).Y, mapped)) return false;
         out.*member = mapped;
     }
+    // Upright = S J^-1: J takes fractions to page pixels at the baseline point, S takes
+    // fractions to the pixels of the square page, whose height is the left side's (the
+    // one the page's scale is measured on) and whose width keeps the frame's mean
+    // proportions. Where the derivative is flat the cell stays as cut.
+    double J[2][2];
+    const double det = TFrameProjection(aCorners).Derivative(f.Base.X, f.Base.Y, J)
+                           ? J[0][0] * J[1][1] - J[0][1] * J[1][0]
+                           : 0;
+    const double across = Distance(aCorners.TopLeft, aCorners.TopRight) +
+                          Distance(aCorners.BottomLeft, aCorners.BottomRight);
+    const double down = Distance(aCorners.TopLeft, aCorners.BottomLeft) +
+                        Distance(aCorners.TopRight, aCorners.BottomRight);
+    const double sy = Distance(aCorners.TopLeft, aCorners.BottomLeft);
+    const double sx = down > 0 ? sy * across / down : 0;
+    if (det != 0 && sx > 0 && sy > 0) {
+        out.Upright[0][0] = sx * J[1][1] / det;
+        out.Upright[0][1] = -sx * J[0][1] / det;
+        out.Upright[1][0] = -sy * J[1][0] / det;
+        out.Upright[1][1] = sy * J[0][0] / det;
+    }
     return true;
 }
 
@@ -134,7 +155,11 @@ TCellBaseline CellBaseline(const TCellPoints& p) {
     // turned page the cut's bottom is the lowest corner of the cell, below the middle of
     // its bottom edge.
     const TCellBox box = CellBox(p);
-    return {box.Bottom + 0.5 - p.Base.Y, p.Base.X - (box.Left - 0.5)};
+    TCellBaseline b;
+    b.Offset = box.Bottom + 0.5 - p.Base.Y;
+    b.X = p.Base.X - (box.Left - 0.5);
+    std::memcpy(b.Upright, p.Upright, sizeof b.Upright);
+    return b;
 }
 
 TPolygonRegion::TPolygonRegion(std::initializer_list<TPoint> aPoints) : fPoints(aPoints) {}
@@ -370,25 +395,29 @@ void TraceCellContours(const TBitmap32& aCell, const TPageCellGeometry& aGeometr
     tracer.SetGlyphPosition({0, -down});
     tracer.SetBitmapPositionOrigin(bpoLeftBottom);
     tracer.SetBitmapPositionType(bptImage);
-    if (aGeometry.Turn == 0 || !aFinished) {
+    // A page that lies square to a ten-thousandth moves no point of a cell by a
+    // twentieth of a pixel: its outline stays as traced.
+    const double(&U)[2][2] = aBaseline.Upright;
+    const bool square = std::fabs(U[0][0] - 1) < 1e-4 && std::fabs(U[0][1]) < 1e-4 && std::fabs(U[1][0]) < 1e-4 &&
+                        std::fabs(U[1][1] - 1) < 1e-4;
+    if (square || !aFinished) {
         tracer.SetFinishedGeneratingContours(aFinished);
     } else {
-        // Turned back about the baseline point: counter-clockwise in the glyph's
-        // upward y by the page's clockwise turn. The turn moves the curves' extremes
-        // off their on-curve points: on-curve points are put there again, so that the
-        // points' box is the ink's box, as the font's metrics take it.
-        const double a = aGeometry.Turn * M_PI / 180, c = std::cos(a), s = std::sin(a);
+        // Through Upright about the baseline point, in the glyph's upward y. Turning
+        // moves the curves' extremes off their on-curve points: on-curve points are put
+        // there again, so that the points' box is the ink's box, as the font's metrics
+        // take it.
         const double cx = aBaseline.X * M, cy = aBaseline.Offset * M - down;
-        TCM turn{};
-        turn.M[0][0] = c;
-        turn.M[0][1] = -s;
-        turn.M[0][2] = cx - c * cx + s * cy;
-        turn.M[1][0] = s;
-        turn.M[1][1] = c;
-        turn.M[1][2] = cy - s * cx - c * cy;
-        turn.M[2][2] = 1;
-        tracer.SetFinishedGeneratingContours([&aFinished, turn](void* aSender, TOutlineContours& aContours) {
-            aContours.TransMatrix(turn);
+        TCM upright{};
+        upright.M[0][0] = U[0][0];
+        upright.M[0][1] = -U[0][1];
+        upright.M[1][0] = -U[1][0];
+        upright.M[1][1] = U[1][1];
+        upright.M[0][2] = cx - upright.M[0][0] * cx - upright.M[0][1] * cy;
+        upright.M[1][2] = cy - upright.M[1][0] * cx - upright.M[1][1] * cy;
+        upright.M[2][2] = 1;
+        tracer.SetFinishedGeneratingContours([&aFinished, upright](void* aSender, TOutlineContours& aContours) {
+            aContours.TransMatrix(upright);
             for (int32_t i = 0; i < aContours.Count(); ++i)
                 aContours.Items(i)->InsertOnCurveExtremePoints(true, nullptr, true, false, TDoubleRect{});
             aFinished(aSender, aContours);
@@ -400,8 +429,168 @@ void TraceCellContours(const TBitmap32& aCell, const TPageCellGeometry& aGeometr
     tracer.ExecuteWithoutMultiThreadingEx(image);
 }
 
+void DropNeighbourStrokes(TBitmap32& aCell, int32_t aLeft, int32_t aTop, const TBitmap32& aPage,
+                          const TCellPlace& aPlace, int32_t aThreshold) {
+    if (!aPlace.Corners || !aPlace.Geometry || !aPlace.Template) return;
+    const TFrameProjection projection(*aPlace.Corners);
+    const TPageCellGeometry& g = *aPlace.Geometry;
+    const int32_t W = aCell.Width(), H = aCell.Height();
+    if (!projection.Valid() || g.Cols <= 0 || g.Rows <= 0 || W <= 0 || H <= 0) return;
+    const double cols = g.Cols, rows = g.Rows;
+    // The writing area of a cell in fractions: its inner quadrilateral. The cell's own
+    // reaches over the signature's columns.
+    struct TArea {
+        double Left, Top, Right, Bottom;
+        bool Contains(double u, double v) const { return u >= Left && u <= Right && v >= Top && v <= Bottom; }
+    };
+    auto area = [&](int32_t j, int32_t i, bool signature) {
+        const TCellPoints f = CellFractions(g, *aPlace.Template, j, i, signature);
+        return TArea{f.E.X, f.E.Y, f.G.X, f.G.Y};
+    };
+    const TArea own = area(aPlace.Column, aPlace.Row, aPlace.Signature);
+    const int32_t lastColumn = aPlace.Signature ? g.Cols - 1 : aPlace.Column;
+    // The cells around: where a piece is followed.
+    const TArea window{std::max(0.0, (aPlace.Column - 1) / cols), std::max(0.0, (aPlace.Row - 1) / rows),
+                       std::min(1.0, (lastColumn + 2) / cols), std::min(1.0, (aPlace.Row + 2) / rows)};
+    // The printed lines, as bands of fractions: the grid's lines and the caption lines,
+    // each as wide as the gap between the outer quadrilaterals of the cells on its two
+    // sides, and two pixels more on each side for a blurred line's edges.
+    const double across = std::max(1.0, Distance(aPlace.Corners->TopLeft, aPlace.Corners->TopRight));
+    const double down = std::max(1.0, Distance(aPlace.Corners->TopLeft, aPlace.Corners->BottomLeft));
+    const double bandU = 0.001 + 2 / across, bandV = 0.001 + 2 / down;
+    // The printed line nearest t across one direction: the grid's lines k / count and,
+    // where the captions have their own lines, those k / count + before and
+    // (k + 1) / count - after.
+    auto nearestLine = [](double t, double count, double before, double after) {
+        auto nearest = [&](double offset) { return std::round((t - offset) * count) / count + offset; };
+        double l = nearest(0);
+        for (const double offset : {before, -after}) {
+            if (offset == 0) continue;
+            const double c = nearest(offset);
+            if (std::fabs(c - t) < std::fabs(l - t)) l = c;
+        }
+        return l;
+    };
+    auto lineU = [&](double u) { return nearestLine(u, cols, g.InsetLeft, g.InsetRight); };
+    auto lineV = [&](double v) { return nearestLine(v, rows, g.InsetTop, g.InsetBottom); };
+    auto onLine = [&](double u, double v) {
+        return std::fabs(lineU(u) - u) < bandU || std::fabs(lineV(v) - v) < bandV;
+    };
+    // Whose writing area a point lies in: 0 the cell's own, 1 + j + i cols another's
+    // (column j, row i), -1 none.
+    auto owner = [&](double u, double v) -> int32_t {
+        if (own.Contains(u, v)) return 0;
+        const int32_t j = int32_t(std::floor(u * cols)), i = int32_t(std::floor(v * rows));
+        if (j < 0 || i < 0 || j >= g.Cols || i >= g.Rows) return -1;
+        if (i == aPlace.Row && j >= aPlace.Column && j <= lastColumn) return -1;
+        return area(j, i, false).Contains(u, v) ? 1 + j + i * g.Cols : -1;
+    };
+
+    // The page pixels a piece may be followed through: the box around the window.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const auto& [u, v] : {std::pair{window.Left, window.Top}, {window.Right, window.Top},
+                               {window.Right, window.Bottom}, {window.Left, window.Bottom}}) {
+        TCoordinatePoint p;
+        if (!projection.Map(u, v, p)) return;
+        x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y), x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
+    }
+    const int32_t boxLeft = std::max(0, int32_t(std::floor(x0)) - 1);
+    const int32_t boxTop = std::max(0, int32_t(std::floor(y0)) - 1);
+    const int32_t boxRight = std::min(aPage.Width() - 1, int32_t(std::ceil(x1)) + 1);
+    const int32_t boxBottom = std::min(aPage.Height() - 1, int32_t(std::ceil(y1)) + 1);
+    if (boxRight < boxLeft || boxBottom < boxTop) return;
+    const int32_t boxW = boxRight - boxLeft + 1, boxH = boxBottom - boxTop + 1;
+    auto dark = [&](int32_t x, int32_t y) { return PixelLuminance(aPage.Pixel(x, y)) < aThreshold; };
+
+    // The cut's pieces: 8-connected dark pixels.
+    std::vector<int32_t> piece(size_t(W) * size_t(H), -1);
+    std::vector<uint8_t> reached(size_t(boxW) * size_t(boxH), 0);
+    std::vector<uint32_t> pixels, stack, touched;
+    int32_t pieces = 0;
+    for (int32_t sy = 0; sy < H; ++sy)
+        for (int32_t sx = 0; sx < W; ++sx) {
+            if (piece[size_t(sy) * W + sx] >= 0 || PixelLuminance(aCell.Pixel(sx, sy)) >= aThreshold) continue;
+            const int32_t label = pieces++;
+            pixels.clear();
+            piece[size_t(sy) * W + sx] = label;
+            pixels.push_back(uint32_t(sy) * uint32_t(W) + uint32_t(sx));
+            for (size_t k = 0; k < pixels.size(); ++k) {
+                const int32_t x = int32_t(pixels[k] % uint32_t(W)), y = int32_t(pixels[k] / uint32_t(W));
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx) {
+                        const int32_t nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= W || ny >= H || piece[size_t(ny) * W + nx] >= 0) continue;
+                        if (PixelLuminance(aCell.Pixel(nx, ny)) >= aThreshold) continue;
+                        piece[size_t(ny) * W + nx] = label;
+                        pixels.push_back(uint32_t(ny) * uint32_t(W) + uint32_t(nx));
+                    }
+            }
+            // The piece followed on the page, counting the ink it reaches in writing areas:
+            // the cell's own and, while it is one cell's, the others'.
+            int64_t inOwn = 0, inOthers = 0;
+            int32_t other = 0;  // the one other cell reached, -1 for several
+            stack.clear();
+            touched.clear();
+            auto reach = [&](int32_t x, int32_t y, double u, double v) {
+                if (x < boxLeft || y < boxTop || x > boxRight || y > boxBottom) return;
+                const uint32_t index = uint32_t(y - boxTop) * uint32_t(boxW) + uint32_t(x - boxLeft);
+                if (reached[index]) return;
+                reached[index] = 1;
+                touched.push_back(index);
+                stack.push_back(index);
+                const int32_t who = owner(u, v);
+                if (who == 0) {
+                    ++inOwn;
+                } else if (who > 0) {
+                    ++inOthers;
+                    other = other == 0 || other == who ? who : -1;
+                }
+            };
+            for (const uint32_t p : pixels) {
+                const int32_t x = int32_t(p % uint32_t(W)) + aLeft, y = int32_t(p / uint32_t(W)) + aTop;
+                double u, v;
+                if (projection.Unmap(x, y, u, v)) reach(x, y, u, v);
+            }
+            while (!stack.empty()) {
+                const uint32_t index = stack.back();
+                stack.pop_back();
+                const int32_t x = int32_t(index % uint32_t(boxW)) + boxLeft, y = int32_t(index / uint32_t(boxW)) + boxTop;
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx) {
+                        const int32_t nx = x + dx, ny = y + dy;
+                        if ((!dx && !dy) || nx < boxLeft || ny < boxTop || nx > boxRight || ny > boxBottom) continue;
+                        if (reached[uint32_t(ny - boxTop) * uint32_t(boxW) + uint32_t(nx - boxLeft)] || !dark(nx, ny))
+                            continue;
+                        double u, v;
+                        if (!projection.Unmap(nx, ny, u, v) || !window.Contains(u, v) || onLine(u, v)) continue;
+                        reach(nx, ny, u, v);
+                    }
+                // Across a line next to this pixel, to the mirrored point on its other side.
+                double u, v;
+                if (!projection.Unmap(x, y, u, v)) continue;
+                const double lu = lineU(u), lv = lineV(v);
+                const double mirrors[2][2] = {{2 * lu - u, v}, {u, 2 * lv - v}};
+                const bool near[2] = {std::fabs(lu - u) < bandU + 2 / across, std::fabs(lv - v) < bandV + 2 / down};
+                for (int32_t k = 0; k < 2; ++k) {
+                    if (!near[k]) continue;
+                    const double mu = mirrors[k][0], mv = mirrors[k][1];
+                    TCoordinatePoint q;
+                    if (!window.Contains(mu, mv) || onLine(mu, mv) || !projection.Map(mu, mv, q)) continue;
+                    const int32_t qx = int32_t(Round(q.X)), qy = int32_t(Round(q.Y));
+                    if (qx < boxLeft || qy < boxTop || qx > boxRight || qy > boxBottom || !dark(qx, qy)) continue;
+                    reach(qx, qy, mu, mv);
+                }
+            }
+            for (const uint32_t index : touched) reached[index] = 0;
+            // The end of one neighbour's stroke: far more of it there than here. A stroke
+            // that runs on through the cell into cells on both sides stays.
+            if (other > 0 && inOthers > 2 * inOwn)
+                for (const uint32_t p : pixels) aCell.SetPixel(int32_t(p % uint32_t(W)), int32_t(p / uint32_t(W)), clWhite32);
+        }
+}
+
 void CutCell(TBitmap32& aCell, const TBitmap32& aPage, const TBlackAndWhiteGrid& aFrameGrid, const TCellPoints& p,
-             int32_t aThreshold, TSmoothType aFilter, int32_t& aLeft, int32_t& aTop) {
+             int32_t aThreshold, TSmoothType aFilter, int32_t& aLeft, int32_t& aTop, const TCellPlace* aPlace) {
     const TCellBox box = CellBox(p);
     const int32_t left = box.Left, right = box.Right, top = box.Top, bottom = box.Bottom;
     // The box is never empty (right >= left, bottom >= top): every pixel of the cell is
@@ -422,6 +611,7 @@ void CutCell(TBitmap32& aCell, const TBitmap32& aPage, const TBlackAndWhiteGrid&
                                                                                                  : clWhite32;
     }
     CompleteStrokes(aCell, aPage, aFrameGrid, left, top, outer, aThreshold);
+    if (aPlace) DropNeighbourStrokes(aCell, left, top, aPage, *aPlace, aThreshold);
     if (aFilter != stExtreme) {
         // These filters read their source before writing: no copy needed.
         FilterCell(aCell, aCell, aThreshold, aFilter);

@@ -34,7 +34,7 @@ struct TPageCellGeometry {
     // The caption band kept out of the cut, in fractions of the grid.
     double InsetLeft = 0, InsetTop = 0, InsetRight = 0, InsetBottom = 0;
     // How far the page is turned, in degrees, clockwise as seen: the mean turn of the
-    // frame's four sides. The traced glyphs are turned back by it.
+    // frame's four sides.
     double Turn = 0;
 };
 
@@ -45,13 +45,18 @@ TPageCellGeometry PageCellGeometry(const TFontTemplate& aTemplate, const TFrameC
 // The nine points of a cell as template fractions (x across, y down): the outer
 // quadrilateral A B C D just inside the printed lines, the inner one E F G H, and the
 // baseline point. The signature cell reaches from its first column to the grid's
-// right edge.
+// right edge. Mapped onto the page, Upright also takes a cell's page pixels, as offsets
+// from its baseline point (y down), to those of the page seen square on: the page's
+// turn, tilt and perspective at that point undone, its frame as wide and high as the
+// mean of its opposite sides (the identity for a page scanned square).
 struct TCellPoints {
     TCoordinatePoint A, B, C, D, E, F, G, H, Base;
+    double Upright[2][2] = {{1, 0}, {0, 1}};
 };
 TCellPoints CellFractions(const TPageCellGeometry& aGeometry, const TFontTemplate& aTemplate, int32_t Column,
                           int32_t Row, bool aSignature);
-// The same points in page pixels; false (error 9 reported) when a mapping fails.
+// The same points in page pixels, and their Upright; false (error 9 reported) when a
+// mapping fails.
 bool MapCellPoints(TTemplateLocator& aLocator, const TFrameCorners& aCorners, const TCellPoints& aFractions,
                    TCellPoints& aPagePoints);
 // Where the baseline point lies in the cut of a cell (the box CutCell cuts for the
@@ -61,14 +66,41 @@ bool MapCellPoints(TTemplateLocator& aLocator, const TFrameCorners& aCorners, co
 struct TCellBaseline {
     double Offset = 0;
     double X = 0;
+    // The cell's Upright (TCellPoints).
+    double Upright[2][2] = {{1, 0}, {0, 1}};
 };
 TCellBaseline CellBaseline(const TCellPoints& aPagePoints);
 
+// Where a cell lies in its page's grid, for telling its neighbours' strokes from its
+// own: the refined corners and geometry its points were mapped with, its place.
+struct TCellPlace {
+    const TFrameCorners* Corners = nullptr;
+    const TPageCellGeometry* Geometry = nullptr;
+    const TFontTemplate* Template = nullptr;
+    int32_t Column = 0;
+    int32_t Row = 0;
+    bool Signature = false;
+};
+
 // Fills aCell with the page pixels inside the inner quadrilateral, follows strokes
 // into the outer band and applies the filter. aLeft and aTop receive the page
-// position of the cell's top-left pixel.
+// position of the cell's top-left pixel. With aPlace, ink that belongs to a
+// neighbour's stroke is left out first (DropNeighbourStrokes).
 void CutCell(TBitmap32& aCell, const TBitmap32& aPage, const TBlackAndWhiteGrid& aFrameGrid,
-             const TCellPoints& aPagePoints, int32_t aThreshold, TSmoothType aFilter, int32_t& aLeft, int32_t& aTop);
+             const TCellPoints& aPagePoints, int32_t aThreshold, TSmoothType aFilter, int32_t& aLeft, int32_t& aTop,
+             const TCellPlace* aPlace = nullptr);
+
+// Someone writing into a cell may run a stroke over its line into a neighbour's
+// writing area. Each connected piece of the cut's ink is followed on the page beyond
+// the cell: through ink, and across a printed line where ink lies on both sides of it
+// (the line itself is not followed, so the grid does not join every cell's ink),
+// within the cells around. A piece that reaches ink in one neighbour's writing area
+// only, more than twice what it has in the cell's own, is the end of that neighbour's
+// stroke and is taken out of the cut (painted white); a cell's own stroke that runs out
+// of the cell keeps what lies inside it, and so does a stroke that runs on through the
+// cell into more than one neighbour.
+void DropNeighbourStrokes(TBitmap32& aCell, int32_t aLeft, int32_t aTop, const TBitmap32& aPage,
+                          const TCellPlace& aPlace, int32_t aThreshold);
 
 // A polygon with integer vertices and the non-zero winding rule.
 class TPolygonRegion {
@@ -95,9 +127,9 @@ void FilterCell(TBitmap32& aSource, TBitmap32& aCell, int32_t aThreshold, TSmoot
 // Traces a cut cell with the generator's tracer settings: threshold 159, no
 // smoothing, Multiplier = Scale × 1.5, the bottom-left pixel corner at the origin and
 // the outline moved down by the baseline offset, so the baseline falls on y = 0; on a
-// turned page the outline is then turned back by the page's turn about the baseline
-// point, so its baseline lies level. aFinished receives the contours (not called when
-// the cell fails to trace).
+// turned or photographed page the outline is then taken through the cell's Upright
+// about the baseline point, so that it lies level and keeps its printed proportions.
+// aFinished receives the contours (not called when the cell fails to trace).
 void TraceCellContours(const TBitmap32& aCell, const TPageCellGeometry& aGeometry, const TCellBaseline& aBaseline,
                        const TFinishedGeneratingContours& aFinished);
 

@@ -68,6 +68,17 @@ void SaveBitmap32As(const TBitmap32& bitmap, const QString& fileName, int32_t fo
     stream.WriteBuffer(bytes);
 }
 
+void TurnBitmapHalfway(const TBitmap32& aFrom, TBitmap32& aTo)
+{
+    const int32_t w = aFrom.Width(), h = aFrom.Height();
+    aTo.SetSizeForOverwrite(w, h);
+    for (int32_t y = 0; y < h; ++y) {
+        const TColor32* from = aFrom.ScanLine(y);
+        std::reverse_copy(from, from + w, aTo.ScanLine(h - 1 - y));
+    }
+    aTo.SetOuterColor(aFrom.OuterColor());
+}
+
 void ColorToRGBBytes(TColor color, int32_t& R, int32_t& G, int32_t& B)
 {
     const uint32_t c = static_cast<uint32_t>(ColorToRGBValue(color));

@@ -28,6 +28,9 @@ void SaveBitmap32As(const TBitmap32& bitmap, const QString& fileName, int32_t fo
 // The encoded bytes that SaveBitmap32As writes; empty for an unknown format.
 QByteArray EncodeBitmapAs(const TBitmap32& bitmap, int32_t format, int32_t dpi);
 
+// aTo := aFrom turned by 180 degrees (a page scanned upside down, the right way up).
+void TurnBitmapHalfway(const TBitmap32& aFrom, TBitmap32& aTo);
+
 // A window-system colour (a system colour resolved first) split into its bytes:
 // R = bits 0-7, G = 8-15, B = 16-23.
 void ColorToRGBBytes(TColor color, int32_t& R, int32_t& G, int32_t& B);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "generator/page_images.h"
-#include "geometry/curve_intersections.h"
 #include "platform/numeric.h"
 
 namespace vellumite {
@@ -352,11 +352,11 @@ TCornerPoint TTemplateLocator::FindCorner(TFrameCornerKind kind, const TBlackAnd
                 if (darkAt(x + dx, y + dy)) ++count;
         if (count > needed) {
             if (!answer.Found) {
-                answer = {true, x, y};
+                answer = {true, double(x), double(y)};
                 hitDiagonal = d;
                 bestCount = count;
             } else if (d == hitDiagonal && count > bestCount) {
-                answer = {true, x, y};
+                answer = {true, double(x), double(y)};
                 bestCount = count;
             }
         }
@@ -383,6 +383,134 @@ TCornerPoint TTemplateLocator::FindCorner(TFrameCornerKind kind, const TBlackAnd
     return answer;
 }
 
+namespace {
+
+// One side of the frame as a line: a level side y = A + B x, an upright one x = A + B y.
+struct TSideLine {
+    bool Found = false;
+    double A = 0, B = 0;
+};
+
+// The outer edge of one side of the frame, between two of its corner pixels: in each
+// row (upright side) or column (level side) of the middle four fifths of the side, the
+// first frame pixel met coming from outside (aInward: +1 when inside lies towards larger
+// coordinates), then where the page's luminance crosses the limit between the pixel
+// before it and it, taken half a pixel further in, where the first frame pixel's
+// centre lies on average. A least-squares line through these, fitted again without the
+// points more than a pixel off it (ink or noise on the frame's edge).
+TSideLine FitSide(const TBitmap32& page, const TBlackAndWhiteGrid& grid, const TCornerPoint& from,
+                  const TCornerPoint& to, bool upright, int32_t inward, int32_t limit)
+{
+    TSideLine line;
+    const double mainFrom = upright ? from.Y : from.X, mainTo = upright ? to.Y : to.X;
+    const double crossFrom = upright ? from.X : from.Y, crossTo = upright ? to.X : to.Y;
+    const double span = mainTo - mainFrom;
+    if (std::fabs(span) < 20) return line;
+    const int32_t first = int32_t(std::ceil(std::min(mainFrom, mainTo) + 0.1 * std::fabs(span)));
+    const int32_t last = int32_t(std::floor(std::max(mainFrom, mainTo) - 0.1 * std::fabs(span)));
+    const int32_t w = grid.Width(), h = grid.Height();
+    auto frameAt = [&](int32_t m, int32_t c) {
+        const int32_t x = upright ? c : m, y = upright ? m : c;
+        return x >= 0 && y >= 0 && x < w && y < h && !grid.IsWhite(x, y);
+    };
+    auto luminance = [&](int32_t m, int32_t c) {
+        const int32_t x = upright ? c : m, y = upright ? m : c;
+        return x >= 0 && y >= 0 && x < page.Width() && y < page.Height() ? PixelLuminance(page.Pixel(x, y)) : 255;
+    };
+    constexpr int32_t kReach = 6;
+    std::vector<std::pair<double, double>> points;  // (main, cross)
+    points.reserve(size_t(std::max(0, last - first + 1)));
+    for (int32_t m = first; m <= last; ++m) {
+        const double predicted = crossFrom + (crossTo - crossFrom) * (m - mainFrom) / span;
+        const int32_t start = int32_t(std::lround(predicted)) - inward * kReach;
+        if (frameAt(m, start)) continue;  // the edge lies further out than the corners say
+        for (int32_t k = 1; k <= 2 * kReach; ++k) {
+            const int32_t c = start + inward * k;
+            if (!frameAt(m, c)) continue;
+            const int32_t before = luminance(m, c - inward), at = luminance(m, c);
+            if (before >= limit && at < limit) {
+                const double t = double(before - limit) / double(before - at);
+                points.emplace_back(double(m), double(c - inward) + inward * (t + 0.5));
+            }
+            break;
+        }
+    }
+    const size_t wanted = size_t(std::max(8, (last - first + 1) / 2));
+    for (int32_t pass = 0; pass < 3; ++pass) {
+        if (points.size() < wanted) return TSideLine{};
+        double sm = 0, sc = 0, smm = 0, smc = 0;
+        for (const auto& [m, c] : points) sm += m, sc += c, smm += m * m, smc += m * c;
+        const double n = double(points.size());
+        const double den = n * smm - sm * sm;
+        if (!(den > 0)) return TSideLine{};
+        line.B = (n * smc - sm * sc) / den;
+        line.A = (sc - line.B * sm) / n;
+        line.Found = true;
+        const size_t before = points.size();
+        points.erase(std::remove_if(points.begin(), points.end(),
+                                    [&](const std::pair<double, double>& p) {
+                                        return std::fabs(p.second - (line.A + line.B * p.first)) > 1.0;
+                                    }),
+                     points.end());
+        if (points.size() == before) break;
+    }
+    return line;
+}
+
+// Where a level side and an upright side meet, when they do within a few pixels of the
+// corner pixel found; otherwise that pixel.
+TCornerPoint SideCrossing(const TSideLine& level, const TSideLine& upright, const TCornerPoint& found)
+{
+    if (!level.Found || !upright.Found) return found;
+    // y = a1 + b1 x and x = a2 + b2 y.
+    const double den = 1 - level.B * upright.B;
+    if (std::fabs(den) < 1e-9) return found;
+    const double x = (upright.A + upright.B * level.A) / den, y = level.A + level.B * x;
+    if (!std::isfinite(x) || !std::isfinite(y) || std::hypot(x - found.X, y - found.Y) > 3) return found;
+    return {true, x, y};
+}
+
+// How many lines of the frame cross the frame's band at depth v (a fraction of its
+// height), away from its left and right sides: the median of three rows through the
+// band's middle half (a line of handwriting that touches the frame counts as one).
+int32_t LinesAcross(const TBlackAndWhiteGrid& grid, const TFrameProjection& projection, double v, double h,
+                    int32_t samples)
+{
+    int32_t counts[3];
+    for (int32_t k = 0; k < 3; ++k) {
+        const double depth = v + (k - 1) * h / 4;
+        int32_t count = 0;
+        bool inLine = false;
+        for (int32_t n = 0; n <= samples; ++n) {
+            TCoordinatePoint p;
+            if (!projection.Map(0.03 + 0.94 * n / samples, depth, p)) return 0;
+            const int32_t x = int32_t(Round(p.X)), y = int32_t(Round(p.Y));
+            const bool frame = x >= 0 && y >= 0 && x < grid.Width() && y < grid.Height() && !grid.IsWhite(x, y);
+            count += frame && !inLine;
+            inLine = frame;
+        }
+        counts[k] = count;
+    }
+    std::sort(counts, counts + 3);
+    return counts[1];
+}
+
+// A page whose header band (fraction h of the frame, from its top) has the grid's
+// cell lines crossing it and whose bottom band has none lies upside down.
+bool LiesUpsideDown(const TBlackAndWhiteGrid& grid, const TFrameCorners& corners, double h)
+{
+    if (!(h >= 0.01 && h < 0.5)) return false;
+    const TFrameProjection projection(corners);
+    if (!projection.Valid()) return false;
+    const int32_t samples =
+        std::clamp(int32_t(std::hypot(corners.TopRight.X - corners.TopLeft.X, corners.TopRight.Y - corners.TopLeft.Y)),
+                   16, 20000);
+    return LinesAcross(grid, projection, h / 2, h, samples) >= 1 &&
+           LinesAcross(grid, projection, 1 - h / 2, h, samples) == 0;
+}
+
+} // namespace
+
 TFrameCorners TTemplateLocator::FindFrameCorners(const TBitmap32& page, TBlackAndWhiteGrid& grid, double h,
                                                  int32_t limit)
 {
@@ -397,6 +525,21 @@ TFrameCorners TTemplateLocator::FindFrameCorners(const TBitmap32& page, TBlackAn
     corners.Found = corners.TopLeft.Found && corners.BottomLeft.Found && corners.TopRight.Found &&
                     corners.BottomRight.Found;
     if (!corners.Found) return corners;
+
+    // The corners between pixels, where the fitted sides meet.
+    if (page.Width() == grid.Width() && page.Height() == grid.Height()) {
+        const TFrameCorners pixels = corners;
+        const TSideLine top = FitSide(page, grid, pixels.TopLeft, pixels.TopRight, false, 1, limit);
+        const TSideLine bottom = FitSide(page, grid, pixels.BottomLeft, pixels.BottomRight, false, -1, limit);
+        const TSideLine left = FitSide(page, grid, pixels.TopLeft, pixels.BottomLeft, true, 1, limit);
+        const TSideLine right = FitSide(page, grid, pixels.TopRight, pixels.BottomRight, true, -1, limit);
+        corners.TopLeft = SideCrossing(top, left, pixels.TopLeft);
+        corners.TopRight = SideCrossing(top, right, pixels.TopRight);
+        corners.BottomLeft = SideCrossing(bottom, left, pixels.BottomLeft);
+        corners.BottomRight = SideCrossing(bottom, right, pixels.BottomRight);
+    }
+
+    corners.UpsideDown = LiesUpsideDown(grid, corners, h);
 
     auto point = [](const TCornerPoint& c) { return CoordinatePoint(c.X, c.Y); };
     constexpr double kDegrees = 57.29577951308232;
@@ -414,8 +557,8 @@ TFrameCorners TTemplateLocator::FindFrameCorners(const TBitmap32& page, TBlackAn
     auto refine = [&](double fx, double fy, TCornerPoint& target) {
         TCoordinatePoint p;
         if (!MapTemplatePoint(outer, fx, fy, p)) return;
-        target.X = int32_t(Round(p.X));
-        target.Y = int32_t(Round(p.Y));
+        target.X = p.X;
+        target.Y = p.Y;
     };
     refine(0.001, h, corners.TopLeft);
     refine(0.999, h, corners.TopRight);
@@ -426,27 +569,90 @@ TFrameCorners TTemplateLocator::FindFrameCorners(const TBitmap32& page, TBlackAn
 
 bool TTemplateLocator::MapTemplatePoint(const TFrameCorners& corners, double X, double Y, TCoordinatePoint& result)
 {
-    auto point = [](const TCornerPoint& c) { return CoordinatePoint(c.X, c.Y); };
-    const TCoordinatePoint tl = point(corners.TopLeft), bl = point(corners.BottomLeft);
-    const TCoordinatePoint tr = point(corners.TopRight), br = point(corners.BottomRight);
-    auto lerp = [](const TCoordinatePoint& a, const TCoordinatePoint& b, double t) {
-        return CoordinatePoint(a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t);
-    };
-    const TLineDouble across{lerp(tl, bl, Y), lerp(tr, br, Y)};
-    const TLineDouble down{lerp(tl, tr, X), lerp(bl, br, X)};
-    // A line of no length, or two parallel lines, has no crossing.
-    const double ax = across.Point2.X - across.Point1.X, ay = across.Point2.Y - across.Point1.Y;
-    const double dx = down.Point2.X - down.Point1.X, dy = down.Point2.Y - down.Point1.Y;
-    const double det = ax * dy - ay * dx;
-    const bool parallel = std::fabs(det) <= 1e-12 * std::hypot(ax, ay) * std::hypot(dx, dy) || det == 0;
-    TCoordinatePoint cross;
-    if (parallel || !TIntersecting::IntersectingFullLines(across, down, cross) || !std::isfinite(cross.X) ||
-        !std::isfinite(cross.Y)) {
+    TCoordinatePoint mapped;
+    if (!TFrameProjection(corners).Map(X, Y, mapped)) {
         if (OnError) OnError(kErrorNoIntersection);
         return false;
     }
-    result = cross;
+    result = mapped;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// TFrameProjection
+
+TFrameProjection::TFrameProjection(const TFrameCorners& aCorners)
+{
+    // The square's corners (0,0), (1,0), (1,1), (0,1) go to TL, TR, BR, BL.
+    const double x0 = aCorners.TopLeft.X, y0 = aCorners.TopLeft.Y;
+    const double x1 = aCorners.TopRight.X, y1 = aCorners.TopRight.Y;
+    const double x2 = aCorners.BottomRight.X, y2 = aCorners.BottomRight.Y;
+    const double x3 = aCorners.BottomLeft.X, y3 = aCorners.BottomLeft.Y;
+    const double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
+    const double dx1 = x1 - x2, dx2 = x3 - x2, dy1 = y1 - y2, dy2 = y3 - y2;
+    const double den = dx1 * dy2 - dx2 * dy1;
+    const double size = std::fabs(dx1) + std::fabs(dx2) + std::fabs(dy1) + std::fabs(dy2);
+    if (!(std::fabs(den) > 1e-12 * size * size)) return;
+    G = (sx * dy2 - dx2 * sy) / den;
+    H = (dx1 * sy - sx * dy1) / den;
+    A = x1 - x0 + G * x1;
+    B = x3 - x0 + H * x3;
+    C = x0;
+    D = y1 - y0 + G * y1;
+    E = y3 - y0 + H * y3;
+    F = y0;
+    // Every corner in front of the horizon, and the square not folded over: the map
+    // keeps one orientation over the whole square.
+    const double w[4] = {1, 1 + G, 1 + G + H, 1 + H};
+    fValid = std::isfinite(G) && std::isfinite(H) && *std::min_element(w, w + 4) > 1e-9;
+    int32_t positive = 0, negative = 0;
+    for (const auto& [u, v] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}}) {
+        double J[2][2];
+        if (!fValid || !Derivative(u, v, J)) {
+            fValid = false;
+            break;
+        }
+        (J[0][0] * J[1][1] - J[0][1] * J[1][0] > 0 ? positive : negative) += 1;
+    }
+    fValid = fValid && (positive == 4 || negative == 4);
+}
+
+bool TFrameProjection::Map(double X, double Y, TCoordinatePoint& aPoint) const
+{
+    if (!fValid) return false;
+    const double w = G * X + H * Y + 1;
+    if (!(w > 1e-9)) return false;
+    const double x = (A * X + B * Y + C) / w, y = (D * X + E * Y + F) / w;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    aPoint = CoordinatePoint(x, y);
+    return true;
+}
+
+bool TFrameProjection::Unmap(double x, double y, double& X, double& Y) const
+{
+    if (!fValid) return false;
+    // The inverse of [[A B C] [D E F] [G H 1]] by its adjugate; the determinant cancels.
+    const double u = (E - F * H) * x + (C * H - B) * y + (B * F - C * E);
+    const double v = (F * G - D) * x + (A - C * G) * y + (C * D - A * F);
+    const double w = (D * H - E * G) * x + (B * G - A * H) * y + (A * E - B * D);
+    if (!(std::fabs(w) > 1e-300)) return false;
+    X = u / w;
+    Y = v / w;
+    return std::isfinite(X) && std::isfinite(Y);
+}
+
+bool TFrameProjection::Derivative(double X, double Y, double aJ[2][2]) const
+{
+    const double w = G * X + H * Y + 1;
+    if (!(w > 1e-9)) return false;
+    const double x = (A * X + B * Y + C) / w, y = (D * X + E * Y + F) / w;
+    aJ[0][0] = (A - x * G) / w;
+    aJ[0][1] = (B - x * H) / w;
+    aJ[1][0] = (D - y * G) / w;
+    aJ[1][1] = (E - y * H) / w;
+    const double det = aJ[0][0] * aJ[1][1] - aJ[0][1] * aJ[1][0];
+    const double size = std::fabs(aJ[0][0]) + std::fabs(aJ[0][1]) + std::fabs(aJ[1][0]) + std::fabs(aJ[1][1]);
+    return std::isfinite(det) && std::fabs(det) > 1e-12 * size * size;
 }
 
 } // namespace vellumite

@@ -1,8 +1,9 @@
 #pragma once
 // Finding the printed template in a page image: the ink threshold, the frame (the
 // largest connected set of dark pixels that spans more than half the page both ways
-// and reaches into its central quarter), its four outer corners, the skew test, and
-// the mapping from template fractions to page pixels that cell cutting uses.
+// and reaches into its central quarter), its four outer corners to a fraction of a
+// pixel, the skew test, and the mapping from template fractions to page pixels that
+// cell cutting uses.
 
 #include <QString>
 #include <cstdint>
@@ -80,10 +81,12 @@ struct TInkComponent {
     bool TouchesCentre = false;
 };
 
+// A point of the frame in page pixels (a pixel's centre at whole coordinates).
+// FindCorner finds whole pixels; the frame's corners lie between them.
 struct TCornerPoint {
     bool Found = false;
-    int32_t X = 0;
-    int32_t Y = 0;
+    double X = 0;
+    double Y = 0;
 };
 
 // The frame's corners in image coordinates (y downward).
@@ -92,6 +95,10 @@ struct TFrameCorners {
     // Degrees: the largest difference between a side's angle and the mean of all four.
     double MaxDeviation = 0;
     TCornerPoint TopLeft, BottomLeft, TopRight, BottomRight;
+    // The page lies upside down: the frame's band without grid lines, the header, is
+    // at its bottom and the grid's cell lines reach its top. The corners are then those
+    // of the page as it lies; it is to be turned and located again.
+    bool UpsideDown = false;
 };
 
 enum class TFrameCornerKind { fcTopLeft, fcBottomLeft, fcTopRight, fcBottomRight };
@@ -106,6 +113,31 @@ enum : int32_t {
 
 // The largest side-angle deviation, in degrees, with which a page is still accepted.
 constexpr double kMaxSideAngleDeviation = 0.75;
+
+// The projective map of the template's unit square onto the frame's four corners:
+// template fractions (X across, Y down) to page pixels. A photographed page is the
+// printed page seen through such a map, so rows and columns that perspective draws
+// closer together on the far side of the page are placed where they were printed; on
+// a page that is only turned or scaled the map is the plain interpolation between the
+// corners.
+class TFrameProjection {
+public:
+    explicit TFrameProjection(const TFrameCorners& aCorners);
+    // False when the corners span no four-sided shape (three on one line, crossed).
+    bool Valid() const { return fValid; }
+    // False when the point lies on or beyond the horizon of the map.
+    bool Map(double X, double Y, TCoordinatePoint& aPoint) const;
+    // The derivative at (X, Y): aJ[r][c] is how page coordinate r (x, y) changes with
+    // fraction c (X, Y). False where Map fails or the map is flat there.
+    bool Derivative(double X, double Y, double aJ[2][2]) const;
+    // The fractions of a page point: Map's inverse. False off the map.
+    bool Unmap(double x, double y, double& X, double& Y) const;
+
+private:
+    // x = (A X + B Y + C) / w, y = (D X + E Y + F) / w, w = G X + H Y + 1.
+    double A = 0, B = 0, C = 0, D = 0, E = 0, F = 0, G = 0, H = 0;
+    bool fValid = false;
+};
 
 // Luminance of a pixel on the 0..255 scale.
 inline int32_t PixelLuminance(TColor32 c)
@@ -134,6 +166,9 @@ public:
     // The flood fill from one dark pixel, connecting pixels up to two pixels apart.
     TInkComponent TraceComponent(const TBitmap32& page, TBlackAndWhiteGrid& grid, int32_t x, int32_t y, int32_t limit);
     // Corners, skew measure and the refined frame below the header band (fraction h).
+    // The corners are where the frame's sides, each a line fitted through its outer
+    // edge to a fraction of a pixel, meet; a corner of a side that cannot be fitted
+    // stays the frame pixel FindCorner found.
     TFrameCorners FindFrameCorners(const TBitmap32& page, TBlackAndWhiteGrid& grid, double h, int32_t limit);
     static TCornerPoint FindCorner(TFrameCornerKind kind, const TBlackAndWhiteGrid& grid, int32_t radius, int32_t depth,
                                    int32_t limit);

@@ -8,6 +8,7 @@
 #include "font/font_container.h"
 #include "foundation/exceptions.h"
 #include "generator/font_template.h"
+#include "generator/page_images.h"
 #include "geometry/outline_contours.h"
 #include "glyph/glyph_layer.h"
 #include "glyph/layer_outline.h"
@@ -272,15 +273,27 @@ void TTemplateToFontThread::AnalysePage(TBitmap32& aPage)
                              QStringLiteral("Could not detect template page %d. Please make sure it is valid.")));
     }
     if (!Going()) return;
-    const TFrameCorners corners =
+    TFrameCorners corners =
         fLocator.FindFrameCorners(aPage, DstBitmap32, fTemplatePageHeader, BlackThresholdCorners());
+    // A page scanned upside down is turned (a copy: the page may be the caller's) and
+    // located again.
+    TBitmap32 turned;
+    TBitmap32* located = &aPage;
+    if (Going() && corners.Found && corners.UpsideDown) {
+        TurnedPages.push_back(page);
+        TurnBitmapHalfway(aPage, turned);
+        located = &turned;
+        corners = fLocator.LocateFrame(turned, DstBitmap32).Count > 0
+                      ? fLocator.FindFrameCorners(turned, DstBitmap32, fTemplatePageHeader, BlackThresholdCorners())
+                      : TFrameCorners{};
+    }
     if (!Going()) return;
     if (!corners.Found)
         DoError(kErrorCornerMissing, page,
                 PageText(QStringLiteral("Unable to process the template. Please make sure it is valid."),
                          QStringLiteral("Unable to process template page %d. Please make sure it is valid.")));
     else if (corners.MaxDeviation < kMaxSideAngleDeviation)
-        CutCells(aPage, corners);
+        CutCells(*located, corners);
     else
         DoError(kErrorSkewed, page,
                 PageText(QStringLiteral("Unable to process the template. Please make sure it is a rectangular "
@@ -358,7 +371,8 @@ void TTemplateToFontThread::CutCells(TBitmap32& aPage, const TFrameCorners& aCor
             TPageCell& cell = cells[size_t(k)];
             TBitmap32& cut = cuts[size_t(k) % cuts.size()];
             int32_t left = 0, top = 0;
-            CutCell(cut, aPage, DstBitmap32, cell.Points, Threshold, Filter, left, top);
+            const TCellPlace place{&aCorners, &geometry, &t, cell.Column, cell.Row, cell.Signature};
+            CutCell(cut, aPage, DstBitmap32, cell.Points, Threshold, Filter, left, top, &place);
             if (cell.Codepoint < 0) return;
             try {
                 TraceCellContours(cut, geometry, CellBaseline(cell.Points),

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "fontdata/font_data_types.h"
 #include "foundation/thread_ex.h"
@@ -102,6 +103,9 @@ public:
     uint32_t UpdateTime = 0;
     // Index of the glyph being traced.
     int32_t GlyphIndex = -1;
+    // The 1-based numbers of the pages that lay upside down and were turned before
+    // their cells were cut (the caller may show them turned).
+    std::vector<int32_t> TurnedPages;
 
 protected:
     void Execute() override;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -200,6 +201,96 @@ TEST(CellCuttingPages, GlyphsOfTurnedPagesMatchTheUprightPageOnItsBaseline) {
     }
     std::cout << "[ turned pages ] worst IoU " << worstIoU << ", largest baseline shift " << worstShift << " px"
               << std::endl;
+}
+
+TEST(CellCuttingPages, NeighboursStrokesLeaveNoMarkWhileACellsOwnStayAsCut) {
+    // Strokes run from written glyphs over their cells' lines into the writing areas of
+    // the neighbours below, to the right, to the left and above, into written cells and
+    // into a cell left empty. Cut as the worker cuts, each neighbour's glyph is the one
+    // of the same page written without those strokes, and the empty cell stays empty;
+    // the cells the strokes start from keep what lies inside them, as cut without the
+    // neighbours' check. Cut without it, the neighbours show the strokes' ends.
+    using namespace vellumite::testing;
+    if (HandwritingFontPath().isEmpty()) GTEST_SKIP() << "no handwriting font installed";
+    TFontTemplates list;
+    list.AddBuiltInTemplates();
+    const TFontTemplate& t = *list.GetItem(0);
+    const std::vector<TCrossingStroke> crossings = {
+        {2, 3, 0, 1, 0.15}, {5, 1, 1, 0, 0.15}, {7, 6, -1, 0, 0.2}, {4, 8, 0, -1, 0.15}};
+    // Neighbours: (2,4) and (4,7) written, (6,1) and (6,6) left empty.
+    const std::vector<std::pair<int32_t, int32_t>> written = {{2, 3}, {2, 4}, {5, 1}, {7, 6}, {4, 8}, {4, 7}};
+    const std::vector<std::pair<int32_t, int32_t>> empty = {{6, 1}, {6, 6}};
+    const std::vector<std::pair<int32_t, int32_t>> neighbours = {{2, 4}, {6, 1}, {6, 6}, {4, 7}};
+    struct TCut {
+        TTracedCell Traced;
+        TBitmap32 Cell;
+        bool Contours = false;
+    };
+    // Every cell of interest of a page, cut with or without the neighbours' check.
+    auto cutPage = [&](bool aCrossing, bool aChecked) {
+        TPageSetup setup;
+        setup.Dpi = 300;
+        setup.Cells = written;
+        if (aCrossing) setup.Crossings = crossings;
+        TGeneratedPage generated = GeneratePage(t, setup);
+        TLocatedPage located;
+        EXPECT_TRUE(LocatePage(generated.Image, t, located));
+        TTemplateLocator& locator = located.Locator;
+        const TBlackAndWhiteGrid& grid = located.Grid;
+        const TFrameCorners& corners = located.Corners;
+        const TPageCellGeometry geometry = PageCellGeometry(t, corners, 100);
+        const int32_t frame = int32_t(std::lround(2 * geometry.GridHeight / geometry.Rows));
+        std::map<std::pair<int32_t, int32_t>, TCut> cuts;
+        std::vector<std::pair<int32_t, int32_t>> all = written;
+        all.insert(all.end(), empty.begin(), empty.end());
+        for (const auto& [column, row] : all) {
+            TCellPoints points;
+            EXPECT_TRUE(MapCellPoints(locator, corners, CellFractions(geometry, t, column, row, false), points));
+            const TCellPlace place{&corners, &geometry, &t, column, row, false};
+            TCut& cut = cuts[{column, row}];
+            int32_t left = 0, top = 0;
+            CutCell(cut.Cell, generated.Image, grid, points, locator.Threshold, stNone, left, top,
+                    aChecked ? &place : nullptr);
+            const TCellBaseline baseline = CellBaseline(points);
+            TraceCellContours(cut.Cell, geometry, baseline, [&](void*, TOutlineContours& c) {
+                cut.Contours = c.Count() > 0;
+                cut.Traced = DrawTraced(c, geometry.Scale * 1.5, baseline, frame);
+            });
+        }
+        return cuts;
+    };
+    const auto clean = cutPage(false, true);
+    const auto crossed = cutPage(true, true);
+    const auto unchecked = cutPage(true, false);
+    for (const auto& key : neighbours) {
+        const std::string what = "neighbour " + std::to_string(key.first) + "," + std::to_string(key.second);
+        const TCut& c = clean.at(key);
+        const TCut& x = crossed.at(key);
+        const TCut& u = unchecked.at(key);
+        if (std::find(empty.begin(), empty.end(), key) != empty.end()) {
+            EXPECT_FALSE(c.Contours) << what;
+            EXPECT_FALSE(x.Contours) << what;
+            EXPECT_TRUE(u.Contours) << what << ": the stroke reaches the empty cell";
+            continue;
+        }
+        ASSERT_TRUE(c.Contours && x.Contours && u.Contours) << what;
+        EXPECT_GE(IoU(x.Traced, c.Traced), 0.99) << what;
+        EXPECT_LT(IoU(u.Traced, c.Traced), 0.97) << what << ": the stroke reaches the neighbour";
+    }
+    for (const TCrossingStroke& s : crossings) {
+        const std::pair key{s.Column, s.Row};
+        const std::string what = "cell " + std::to_string(s.Column) + "," + std::to_string(s.Row);
+        const TBitmap32& a = crossed.at(key).Cell;
+        const TBitmap32& b = unchecked.at(key).Cell;
+        ASSERT_EQ(a.Width(), b.Width()) << what;
+        ASSERT_EQ(a.Height(), b.Height()) << what;
+        int64_t differ = 0;
+        for (int32_t y = 0; y < a.Height(); ++y)
+            for (int32_t x = 0; x < a.Width(); ++x) differ += a.Pixel(x, y) != b.Pixel(x, y);
+        EXPECT_EQ(differ, 0) << what;
+        // And the stroke is there: more ink than the same glyph without it.
+        EXPECT_GT(crossed.at(key).Traced.Count, clean.at(key).Traced.Count) << what;
+    }
 }
 
 } // namespace

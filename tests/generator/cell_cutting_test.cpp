@@ -2,6 +2,7 @@
 
 #include "generator/cell_cutting.h"
 #include "generator/font_template.h"
+#include "generator/template_location.h"
 #include "geometry/outline_contours.h"
 #include "platform/numeric.h"
 
@@ -167,6 +168,45 @@ TEST(CellCutting, TheTurnOfAPageIsTheMeanTurnOfItsFrameSides) {
     sheared.TopRight.Y += 20;
     sheared.BottomRight.Y += 20;
     EXPECT_NEAR(PageCellGeometry(t, sheared, 100).Turn, std::atan(20 / 1000.0) * 180 / M_PI / 2, 1e-9);
+}
+
+TEST(CellCutting, UprightUndoesTheFramesTurnAndPerspectiveAtTheBaselinePoint) {
+    // An upright frame leaves the cells as cut. A frame turned, or seen in perspective:
+    // Upright takes the frame's own steps at a cell's baseline point (one fraction
+    // across, one down, as the map's derivative there) to the steps of the frame seen
+    // square, as wide as the mean of its top and bottom and as high as its left side.
+    TFontTemplate t;
+    TTemplateLocator locator;
+    const TFrameCorners upright = UprightFrame();
+    const TPageCellGeometry g = PageCellGeometry(t, upright, 100);
+    TCellPoints p;
+    ASSERT_TRUE(MapCellPoints(locator, upright, CellFractions(g, t, 3, 4, false), p));
+    EXPECT_DOUBLE_EQ(p.Upright[0][0], 1);
+    EXPECT_DOUBLE_EQ(p.Upright[0][1], 0);
+    EXPECT_DOUBLE_EQ(p.Upright[1][0], 0);
+    EXPECT_DOUBLE_EQ(p.Upright[1][1], 1);
+    TFrameCorners seen = upright;
+    seen.TopLeft = {true, 130, 95};
+    seen.TopRight = {true, 1080, 140};
+    seen.BottomLeft = {true, 80, 1210};
+    seen.BottomRight = {true, 1150, 1190};
+    const double width = (std::hypot(950, 45) + std::hypot(1070, -20)) / 2;
+    const double height = std::hypot(-50, 1115);
+    const TFrameProjection projection(seen);
+    for (const auto& [j, i] : {std::pair{0, 0}, {9, 0}, {4, 5}, {0, 10}, {9, 10}}) {
+        const TCellPoints f = CellFractions(g, t, j, i, false);
+        ASSERT_TRUE(MapCellPoints(locator, seen, f, p));
+        double J[2][2];
+        ASSERT_TRUE(projection.Derivative(f.Base.X, f.Base.Y, J));
+        const double sides[2] = {width * (height * 2 / (height + std::hypot(70, 1050))), height};
+        for (int32_t c = 0; c < 2; ++c) {
+            // Upright x (the step along fraction c) is that step of the square frame.
+            const double x = p.Upright[0][0] * J[0][c] + p.Upright[0][1] * J[1][c];
+            const double y = p.Upright[1][0] * J[0][c] + p.Upright[1][1] * J[1][c];
+            EXPECT_NEAR(x, c == 0 ? sides[0] : 0, 1e-6) << j << "," << i;
+            EXPECT_NEAR(y, c == 1 ? sides[1] : 0, 1e-6) << j << "," << i;
+        }
+    }
 }
 
 TEST(CellCutting, TracedCellSitsOnItsBaselineToAFractionOfAPixel) {

@@ -82,6 +82,9 @@ struct TScenario {
     bool Scanned;
     // Characters left blank.
     QString Unwritten;
+    // Photographed with a phone held not quite flat: keystoned 2.5 % down and 1 %
+    // across, turned 3.5 degrees, the light falling off by 15 % across the page.
+    bool Photographed = false;
 };
 
 const TScenario kScenarios[] = {
@@ -90,6 +93,8 @@ const TScenario kScenarios[] = {
     {"basic-scanned", "Basic Character Set", fsfsBold, TInput::Bitmap, true, QString()},
     {"extended", "Basic and Extended Characters", fsfsItalic, TInput::PngFiles, false, QString()},
     {"extended-tiff", "Basic and Extended Characters", fsfsBoldItalic, TInput::Tiff, true, QString()},
+    // The pages of "basic", photographed.
+    {"basic-photographed", "Basic Character Set", fsfsRegular, TInput::Bitmap, false, QStringLiteral("Zq"), true},
 };
 
 // The date every version string of these runs carries: 7 March 2026.
@@ -164,6 +169,12 @@ std::vector<TPageSetup> PageSetups(const TScenario& aScenario, const TFontTempla
             setup.NoiseAmplitude = 10;
             setup.Paper = 240;
             setup.JpegQuality = 80;
+        }
+        if (aScenario.Photographed) {
+            setup.KeystonePercent = 2.5;
+            setup.SideKeystonePercent = 1;
+            setup.RotationDegrees = 3.5;
+            setup.LightFalloff = 0.15;
         }
         pages.push_back(setup);
     }
@@ -842,6 +853,71 @@ TEST_P(EndToEnd, MetricsFollowTheInk) {
 INSTANTIATE_TEST_SUITE_P(Template, EndToEnd,
                          ::testing::Values("basic", "basic-scanned", "extended", "extended-tiff"), ScenarioName);
 
+
+// A page photographed at an angle gives the glyphs of the same page scanned straight:
+// each written glyph is judged against what the generator wrote, as above, on both
+// runs. The photographed page's glyphs cover the written ones nearly as well (their mean
+// IoU within 0.02 of the straight page's) and sit on the straight page's baseline: each
+// row's glyphs within half a pixel of it on average. A glyph's own ink centre moves with
+// how its outline was traced (a third of a pixel on average, at most a pixel and a
+// half); placed by plain interpolation between the frame's corners, whole rows of such
+// a page land several pixels off, more the farther down the page.
+TEST(EndToEndPhotographed, AKeystonedTurnedPageGivesTheStraightPagesGlyphs) {
+    TRun& straight = RunOf("basic");
+    REQUIRE_RUN(straight);
+    TRun& photographed = RunOf("basic-photographed");
+    REQUIRE_RUN(photographed);
+    TGlyphJudge straightJudge(straight.Preview), photographedJudge(photographed.Preview);
+    ASSERT_TRUE(straightJudge.Valid());
+    ASSERT_TRUE(photographedJudge.Valid());
+    ASSERT_EQ(straight.Pages.size(), photographed.Pages.size());
+    double straightSum = 0, photographedSum = 0, worstShift = 0, shiftSum = 0, worstRow = 0;
+    int32_t judged = 0;
+    QString worstCell;
+    for (size_t page = 0; page < straight.Pages.size(); ++page) {
+        // The written glyphs are the straight page's: both runs' glyphs are judged at
+        // its scale.
+        const double k = PixelsPerUnit(straight.Pages[page], *straight.Template);
+        const std::vector<TCellTruth>& cells = straight.Pages[page].Cells;
+        ASSERT_EQ(cells.size(), photographed.Pages[page].Cells.size());
+        std::map<int32_t, std::pair<double, int32_t>> rows;  // signed shifts and glyphs per row
+        for (const TCellTruth& cell : cells) {
+            if (!cell.Written) continue;
+            const QString what = QStringLiteral("U+%1 (cell %2,%3)")
+                                     .arg(cell.CodePoint, 4, 16, QLatin1Char('0'))
+                                     .arg(cell.Column)
+                                     .arg(cell.Row);
+            const TGlyphJudge::TVerdict s =
+                straightJudge.Judge(cell, k, InkCoverage(straight.Setups[page], straight.InkThreshold), 0);
+            const TGlyphJudge::TVerdict p =
+                photographedJudge.Judge(cell, k, InkCoverage(photographed.Setups[page], photographed.InkThreshold), 0);
+            EXPECT_TRUE(s.Mapped && p.Mapped) << what.toStdString();
+            if (!s.Mapped || !p.Mapped) continue;
+            ++judged;
+            straightSum += s.IoU;
+            photographedSum += p.IoU;
+            const double shift = p.BaselineShift - s.BaselineShift;
+            EXPECT_LE(std::abs(shift), 1.5) << what.toStdString();
+            rows[cell.Row].first += shift;
+            rows[cell.Row].second += 1;
+            shiftSum += std::abs(shift);
+            if (std::abs(shift) > worstShift) worstShift = std::abs(shift), worstCell = what;
+        }
+        for (const auto& [row, sum] : rows) {
+            const double mean = sum.first / sum.second;
+            EXPECT_LE(std::abs(mean), 0.5) << "row " << row;
+            worstRow = std::max(worstRow, std::abs(mean));
+        }
+    }
+    ASSERT_GT(judged, 80);
+    const double straightMean = straightSum / judged, photographedMean = photographedSum / judged;
+    EXPECT_GE(photographedMean, straightMean - 0.02);
+    EXPECT_LE(shiftSum / judged, 0.5);
+    std::cout << "[ photographed ] " << judged << " glyphs, mean IoU " << photographedMean << " against "
+              << straightMean << " straight; against the straight page's baseline: rows within " << worstRow
+              << " px, glyphs " << shiftSum / judged << " px on average, at most " << worstShift << " px ("
+              << worstCell.toStdString() << ")" << std::endl;
+}
 
 // A sample text of the extended font drawn by HarfBuzz, kept in the build folder for
 // people to look at; HarfBuzz's shaper finds a glyph for every character of it.

@@ -168,6 +168,24 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSetup& se
     rotation.rotate(setup.RotationDegrees);
     rotation.shear(std::tan(setup.ShearDegrees * M_PI / 180.0), 0);
     rotation.translate(-w / 2.0, -h / 2.0);
+    if (setup.KeystonePercent != 0 || setup.SideKeystonePercent != 0) {
+        // The camera first: a point (X, Y) from the page's centre lies at depth
+        // 1 + r X + q Y (the centre's depth 1) and is seen at (cx X, cy Y) / depth, cx
+        // and cy the cosines of the tilts that foreshorten the page across and down. A
+        // top edge k narrower than the bottom one lies deeper: (1 + q h/2) / (1 - q h/2)
+        // = 1 - k; a right edge k shorter than the left one likewise.
+        const double distance = 1.2 * std::hypot(double(w), double(h));
+        auto slope = [](double percent, double length) {
+            const double k = percent / 100, a = k / (2 - k);
+            return -2 * a / length;
+        };
+        const double q = slope(setup.KeystonePercent, h), r = -slope(setup.SideKeystonePercent, w);
+        const double cy = std::sqrt(std::max(0.0, 1 - q * distance * q * distance));
+        const double cx = std::sqrt(std::max(0.0, 1 - r * distance * r * distance));
+        const QTransform camera(cx, 0, r, 0, cy, q, 0, 0, 1);
+        rotation = QTransform::fromTranslate(-w / 2.0, -h / 2.0) * camera * QTransform::fromTranslate(w / 2.0, h / 2.0) *
+                   rotation;
+    }
 
     const double half = TTemplatePageLayout::FramePen / 2.0;
     const double gridBottom = l.GridTop + double(aTemplate.TableRows) * l.RowHeight;
@@ -252,8 +270,35 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSetup& se
         }
     }
 
-    // Rotation and shear.
-    if (setup.RotationDegrees != 0 || setup.ShearDegrees != 0) {
+    // Strokes over the line: from the middle of the written glyph, a pen stroke as wide
+    // as the handwriting's.
+    if (!setup.Crossings.empty()) {
+        QImage target = Wrap(page);
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        const QColor ink(RedComponent(setup.Ink), GreenComponent(setup.Ink), BlueComponent(setup.Ink));
+        painter.setPen(QPen(ink, 0.035 * l.RowHeight * s, Qt::SolidLine, Qt::RoundCap));
+        const double caption = aTemplate.CellCaptionPosition == cpTop ? l.RowHeight * aTemplate.CellRatioCaption / 100.0 : 0;
+        for (const TCrossingStroke& crossing : setup.Crossings)
+            for (const TCellTruth& cell : out.Cells) {
+                if (cell.Column != crossing.Column || cell.Row != crossing.Row || !cell.Written) continue;
+                const double x0 = l.Left + double(cell.Column) * l.ColumnWidth;
+                const double y0 = l.GridTop + double(cell.Row) * l.RowHeight;
+                const double startX = (x0 + l.ColumnWidth / 2.0) * s;
+                const double startY = std::round((y0 + std::round(l.RowHeight * aTemplate.HeightBaseline())) * s) -
+                                      cell.GlyphTop + cell.GlyphHeight / 2.0;
+                double endX = startX, endY = startY;
+                if (crossing.Dx > 0) endX = (x0 + l.ColumnWidth * (1 + crossing.Reach)) * s;
+                if (crossing.Dx < 0) endX = (x0 - l.ColumnWidth * crossing.Reach) * s;
+                if (crossing.Dy > 0) endY = (y0 + l.RowHeight + caption + l.RowHeight * crossing.Reach) * s;
+                if (crossing.Dy < 0) endY = (y0 - l.RowHeight * crossing.Reach) * s;
+                painter.drawLine(QPointF(startX, startY), QPointF(endX, endY));
+            }
+    }
+
+    // Rotation, shear and perspective.
+    if (setup.RotationDegrees != 0 || setup.ShearDegrees != 0 || setup.KeystonePercent != 0 ||
+        setup.SideKeystonePercent != 0) {
         TBitmap32 turned(w, h);
         turned.Clear(clWhite32);
         QImage target = Wrap(turned);
@@ -266,6 +311,18 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSetup& se
             painter.drawImage(QPointF(0, 0), source);
         }
         std::memcpy(page.Bits(), turned.Bits(), size_t(w) * size_t(h) * 4);
+    }
+    // Light falling off across the page.
+    if (setup.LightFalloff > 0) {
+        const double span = double(w) + double(h);
+        for (int32_t y = 0; y < h; ++y) {
+            TColor32* row = page.ScanLine(y);
+            for (int32_t x = 0; x < w; ++x) {
+                const double light = 1 - setup.LightFalloff * (x + y) / span;
+                auto dim = [&](uint32_t v) { return uint8_t(std::lround(v * light)); };
+                row[x] = Color32(dim(RedComponent(row[x])), dim(GreenComponent(row[x])), dim(BlueComponent(row[x])));
+            }
+        }
     }
     // Grey paper.
     if (setup.Paper != 255) {
@@ -293,6 +350,14 @@ TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSetup& se
     }
     out.Image = std::move(page);
     return out;
+}
+
+bool LocatePage(TBitmap32& aImage, const TFontTemplate& aTemplate, TLocatedPage& aPage)
+{
+    if (aPage.Locator.LocateFrame(aImage, aPage.Grid).Count <= 0) return false;
+    aPage.Corners = aPage.Locator.FindFrameCorners(aImage, aPage.Grid, aTemplate.PageHeader(),
+                                                   aPage.Locator.BlackThresholdCorners());
+    return aPage.Corners.Found;
 }
 
 QJsonObject TGeneratedPage::Truth() const

@@ -3,7 +3,9 @@
 // "handwriting" (glyphs of handwriting fonts rendered by FreeType) written into chosen
 // cells on the template's guide lines, then degraded like a real scan (rotation, blur,
 // shear, noise, grey paper, JPEG). The ground truth (frame and grid corners, cell boxes,
-// baselines, code points, source glyph bitmaps) comes with every page.
+// baselines, code points, source glyph bitmaps) comes with every page. A page can also
+// be photographed: seen through a camera tilted against it (perspective), under light
+// that falls off across it.
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -13,6 +15,7 @@
 
 #include "fontdata/font_data_types.h"
 #include "generator/font_template.h"
+#include "generator/template_location.h"
 #include "generator/template_page_drawing.h"
 #include "platform/bitmap32.h"
 
@@ -23,6 +26,14 @@ void EnsureGuiApplication();
 
 // The first handwriting font installed, or empty.
 QString HandwritingFontPath();
+
+// A stroke written from a cell's glyph over the cell's line into the writing area of
+// the neighbour at (Column + Dx, Row + Dy), Reach of that cell's height (or width) deep.
+struct TCrossingStroke {
+    int32_t Column = 0, Row = 0;
+    int32_t Dx = 0, Dy = 0;
+    double Reach = 0.15;
+};
 
 struct TPageSetup {
     int32_t Dpi = 300;
@@ -37,6 +48,8 @@ struct TPageSetup {
     // row height away from them. Off: every glyph at the size of the guide lines.
     bool FitToCells = false;
     double FitMargin = 0.08;
+    // Strokes over the line, from written cells.
+    std::vector<TCrossingStroke> Crossings;
     QString FontPath;  // empty: HandwritingFontPath()
     TColor32 Ink = Color32(25, 30, 110);
     // Degradation.
@@ -44,6 +57,16 @@ struct TPageSetup {
     // A horizontal shear about the page's centre: vertical lines lean by this angle,
     // horizontal lines stay level.
     double ShearDegrees = 0;
+    // A photograph: the camera's axis tilted so that the page's top edge comes out this
+    // many percent narrower than its bottom edge (negative: wider), and its right edge
+    // this many percent shorter than its left edge. The camera looks at the page's
+    // centre from 1.2 page diagonals away and is turned by RotationDegrees about its
+    // axis; the page's centre stays at the picture's centre.
+    double KeystonePercent = 0;
+    double SideKeystonePercent = 0;
+    // Light falling off from the top-left corner to the bottom-right one: there the
+    // page is this fraction darker (0 .. 1).
+    double LightFalloff = 0;
     int32_t BlurPasses = 0;       // 3 x 3 box blurs
     int32_t NoiseAmplitude = 0;   // uniform noise +- this many levels
     uint8_t Paper = 255;          // grey level of the paper
@@ -82,6 +105,15 @@ struct TGeneratedPage {
 };
 
 TGeneratedPage GeneratePage(const TFontTemplate& aTemplate, const TPageSetup& setup);
+
+// A page located as the worker locates it: its frame, then its refined corners.
+struct TLocatedPage {
+    TBlackAndWhiteGrid Grid;
+    TTemplateLocator Locator;
+    TFrameCorners Corners;
+};
+// False when the frame or a corner is not found.
+bool LocatePage(TBitmap32& aImage, const TFontTemplate& aTemplate, TLocatedPage& aPage);
 
 // Output files.
 void WritePng(const TBitmap32& image, const QString& fileName);

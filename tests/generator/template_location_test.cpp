@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <QPolygonF>
+#include <QTransform>
 
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <utility>
+
+#include "generator/cell_cutting.h"
 #include "generator/template_location.h"
 #include "page_generator.h"
 
@@ -10,6 +17,8 @@ namespace {
 
 using testing::GeneratePage;
 using testing::TPageSetup;
+using testing::TCellTruth;
+using testing::TGeneratedPage;
 
 TBitmap32 Filled(int32_t w, int32_t h, TColor32 c)
 {
@@ -360,14 +369,14 @@ TFrameCorners Corners(double tlx, double tly, double blx, double bly, double trx
 {
     TFrameCorners c;
     c.Found = true;
-    c.TopLeft = {true, int32_t(tlx), int32_t(tly)};
-    c.BottomLeft = {true, int32_t(blx), int32_t(bly)};
-    c.TopRight = {true, int32_t(trx), int32_t(try_)};
-    c.BottomRight = {true, int32_t(brx), int32_t(bry)};
+    c.TopLeft = {true, tlx, tly};
+    c.BottomLeft = {true, blx, bly};
+    c.TopRight = {true, trx, try_};
+    c.BottomRight = {true, brx, bry};
     return c;
 }
 
-TEST(MapTemplatePoint, BilinearFramesAndParallelLines)
+TEST(MapTemplatePoint, ProjectiveFramesAndFlatOnes)
 {
     TTemplateLocator l;
     int32_t error = 0;
@@ -377,16 +386,57 @@ TEST(MapTemplatePoint, BilinearFramesAndParallelLines)
     ASSERT_TRUE(l.MapTemplatePoint(square, 0.25, 0.5, p));
     EXPECT_NEAR(p.X, 300, 1e-9);
     EXPECT_NEAR(p.Y, 700, 1e-9);
-    // A trapezoid: the point lies on both interpolated lines.
-    const TFrameCorners trapezoid = Corners(0, 0, 100, 1000, 1000, 0, 900, 1000);
-    ASSERT_TRUE(l.MapTemplatePoint(trapezoid, 0.0, 0.5, p));
-    EXPECT_NEAR(p.X, 50, 1e-9);
-    EXPECT_NEAR(p.Y, 500, 1e-9);
+    // Frames seen in perspective, turned, or only turned and stretched: every point lands
+    // where Qt's own projective map of the unit square onto the corners puts it. On the
+    // trapezoid the left side's middle lies nearer its short (far) end, not halfway.
+    const TFrameCorners frames[] = {
+        Corners(0, 0, 100, 1000, 1000, 0, 900, 1000),
+        Corners(130, 95, 80, 1710, 1320, 140, 1395, 1690),
+        Corners(200, 100, 140, 1300, 1100, 145, 1040, 1345),
+    };
+    for (const TFrameCorners& f : frames) {
+        QTransform reference;
+        ASSERT_TRUE(QTransform::quadToQuad(QPolygonF({{0, 0}, {1, 0}, {1, 1}, {0, 1}}),
+                                           QPolygonF({{f.TopLeft.X, f.TopLeft.Y}, {f.TopRight.X, f.TopRight.Y},
+                                                      {f.BottomRight.X, f.BottomRight.Y},
+                                                      {f.BottomLeft.X, f.BottomLeft.Y}}),
+                                           reference));
+        const TFrameProjection projection(f);
+        for (const auto& [x, y] : {std::pair{0.0, 0.5}, {0.25, 0.5}, {0.999, 0.0625}, {0.5, 0.93}, {1.0, 1.0}}) {
+            ASSERT_TRUE(l.MapTemplatePoint(f, x, y, p));
+            const QPointF expected = reference.map(QPointF(x, y));
+            EXPECT_NEAR(p.X, expected.x(), 1e-6) << x << "," << y;
+            EXPECT_NEAR(p.Y, expected.y(), 1e-6) << x << "," << y;
+            // Back to the fractions, and the derivative as the map's own differences.
+            double u = -1, v = -1;
+            ASSERT_TRUE(projection.Unmap(p.X, p.Y, u, v));
+            EXPECT_NEAR(u, x, 1e-9);
+            EXPECT_NEAR(v, y, 1e-9);
+            double J[2][2];
+            ASSERT_TRUE(projection.Derivative(x, y, J));
+            constexpr double d = 1e-6;
+            const QPointF ahead = reference.map(QPointF(x + d, y)), below = reference.map(QPointF(x, y + d));
+            const QPointF behind = reference.map(QPointF(x - d, y)), above = reference.map(QPointF(x, y - d));
+            EXPECT_NEAR(J[0][0], (ahead.x() - behind.x()) / (2 * d), 1e-3);
+            EXPECT_NEAR(J[1][0], (ahead.y() - behind.y()) / (2 * d), 1e-3);
+            EXPECT_NEAR(J[0][1], (below.x() - above.x()) / (2 * d), 1e-3);
+            EXPECT_NEAR(J[1][1], (below.y() - above.y()) / (2 * d), 1e-3);
+        }
+    }
+    ASSERT_TRUE(l.MapTemplatePoint(frames[0], 0.0, 0.5, p));
+    EXPECT_GT(p.Y, 520);
     EXPECT_EQ(error, 0);
-    // All four corners on one line: the mapping lines do not meet.
-    const TFrameCorners flat = Corners(0, 0, 0, 0, 100, 0, 100, 0);
-    EXPECT_FALSE(l.MapTemplatePoint(flat, 0.5, 0.5, p));
-    EXPECT_EQ(error, kErrorNoIntersection);
+    // All four corners on one line, three of them on one line, or two crossed: no map.
+    const TFrameCorners flat[] = {
+        Corners(0, 0, 0, 0, 100, 0, 100, 0),
+        Corners(0, 0, 0, 1000, 500, 500, 1000, 1000),
+        Corners(0, 0, 0, 1000, 1000, 1000, 1000, 0),
+    };
+    for (const TFrameCorners& f : flat) {
+        error = 0;
+        EXPECT_FALSE(l.MapTemplatePoint(f, 0.5, 0.5, p));
+        EXPECT_EQ(error, kErrorNoIntersection);
+    }
 }
 
 // A rectangle outline of pixels between four given corners (lines two pixels wide).
@@ -485,18 +535,18 @@ void ExpectLocated(const TFontTemplate& t, const ScanCase& c, int32_t page = 1)
     EXPECT_LT(corners.MaxDeviation, kMaxSideAngleDeviation) << what;
     // The refined corners against the same mapping of the true outer corners.
     TFrameCorners truth;
-    auto at = [](const TCoordinatePoint& p) { return TCornerPoint{true, int32_t(std::lround(p.X)), int32_t(std::lround(p.Y))}; };
+    auto at = [](const TCoordinatePoint& p) { return TCornerPoint{true, p.X, p.Y}; };
     truth.TopLeft = at(generated.FrameCorners[0]);
     truth.BottomLeft = at(generated.FrameCorners[1]);
     truth.TopRight = at(generated.FrameCorners[2]);
     truth.BottomRight = at(generated.FrameCorners[3]);
     TCoordinatePoint expected;
     ASSERT_TRUE(l.MapTemplatePoint(truth, 0.001, t.PageHeader(), expected));
-    EXPECT_NEAR(corners.TopLeft.X, expected.X, 2.5) << what;
-    EXPECT_NEAR(corners.TopLeft.Y, expected.Y, 2.5) << what;
+    EXPECT_NEAR(corners.TopLeft.X, expected.X, 1.0) << what;
+    EXPECT_NEAR(corners.TopLeft.Y, expected.Y, 1.0) << what;
     ASSERT_TRUE(l.MapTemplatePoint(truth, 0.999, 1.0, expected));
-    EXPECT_NEAR(corners.BottomRight.X, expected.X, 2.5) << what;
-    EXPECT_NEAR(corners.BottomRight.Y, expected.Y, 2.5) << what;
+    EXPECT_NEAR(corners.BottomRight.X, expected.X, 1.0) << what;
+    EXPECT_NEAR(corners.BottomRight.Y, expected.Y, 1.0) << what;
 }
 
 TFontTemplate& BasicTemplate()
@@ -532,6 +582,71 @@ TEST(GeneratedPages, OtherBuiltInTemplates)
     ExpectLocated(*list.GetItem(3), {300, false, -1.0, 1, 10, 70, 240}, 4);
 }
 
+TEST(GeneratedPages, RowsDoNotDriftWithHowThePageLies)
+{
+    // One page scanned lying a little differently each time: where each cell's baseline
+    // point lands against the printed baseline must not depend on how the frame's corners
+    // fall between pixels. Whole-pixel corners move the rows' baselines by up to half a
+    // pixel between such scans at 300 dpi, and by most of a pixel at 200 dpi through JPEG.
+    const TFontTemplate& t = BasicTemplate();
+    struct Scan {
+        int32_t Dpi, Jpeg;
+        double Allowed;
+    };
+    for (const Scan& scan : {Scan{300, -1, 0.2}, Scan{200, 60, 0.35}}) {
+        std::vector<std::vector<double>> errors;  // per cell, per scan
+        for (const double rotation : {0.0, 0.35, 1.3, -2.2, 3.05}) {
+            TPageSetup setup;
+            setup.Dpi = scan.Dpi;
+            setup.JpegQuality = scan.Jpeg;
+            setup.RotationDegrees = rotation;
+            TGeneratedPage generated = GeneratePage(t, setup);
+            testing::TLocatedPage located;
+            ASSERT_TRUE(testing::LocatePage(generated.Image, t, located));
+            TTemplateLocator& l = located.Locator;
+            const TFrameCorners& corners = located.Corners;
+            const TPageCellGeometry geometry = PageCellGeometry(t, corners, 100);
+            errors.resize(generated.Cells.size());
+            for (size_t k = 0; k < generated.Cells.size(); ++k) {
+                const TCellTruth& cell = generated.Cells[k];
+                const TCoordinatePoint base = CellFractions(geometry, t, cell.Column, cell.Row, false).Base;
+                TCoordinatePoint p;
+                ASSERT_TRUE(l.MapTemplatePoint(corners, base.X, base.Y, p));
+                // Below the printed baseline (the truth puts a pixel's centre at +0.5).
+                const TCoordinatePoint a = cell.Baseline[0], b = cell.Baseline[1];
+                const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+                errors[k].push_back(((b.X - a.X) * (p.Y + 0.5 - a.Y) - (b.Y - a.Y) * (p.X + 0.5 - a.X)) / length);
+            }
+        }
+        double worst = 0;
+        for (const std::vector<double>& e : errors)
+            worst = std::max(worst, *std::max_element(e.begin(), e.end()) - *std::min_element(e.begin(), e.end()));
+        EXPECT_LE(worst, scan.Allowed) << scan.Dpi << " dpi";
+        std::cout << "[ drift ] " << scan.Dpi << " dpi, JPEG " << scan.Jpeg << ": baselines move by up to " << worst
+                  << " px between scans" << std::endl;
+    }
+}
+
+TEST(GeneratedPages, APageUpsideDownIsToldFromAnUprightOne)
+{
+    // Scanned the right way up, turned a little, the header band lies at the frame's top;
+    // turned half-way round (and a little more or less), at its bottom.
+    struct Case {
+        double Rotation;
+        bool UpsideDown;
+    };
+    for (const Case& c : {Case{0, false}, Case{2.5, false}, Case{-3, false}, Case{180, true}, Case{178.2, true},
+                          Case{182.5, true}}) {
+        TPageSetup setup;
+        setup.Dpi = 150;
+        setup.RotationDegrees = c.Rotation;
+        setup.WriteAll = true;
+        TGeneratedPage generated = GeneratePage(BasicTemplate(), setup);
+        testing::TLocatedPage located;
+        ASSERT_TRUE(testing::LocatePage(generated.Image, BasicTemplate(), located)) << c.Rotation;
+        EXPECT_EQ(located.Corners.UpsideDown, c.UpsideDown) << c.Rotation;
+    }
+}
 
 TEST(TraceComponent, LongLinesAndRingsAcrossWordsAsTheReference)
 {

@@ -154,7 +154,9 @@ public:
         ASSERT_TRUE(worker.WaitFor(600000));
         ErrorOccured = worker.ErrorOccured();
         Threshold = worker.Threshold;
+        TurnedPages = worker.TurnedPages;
     }
+    std::vector<int32_t> TurnedPages;
 
     std::vector<TReport> Of(TReport::TKind aKind) const
     {
@@ -766,6 +768,52 @@ TEST_F(TemplateToFontWorker, WrittenCellsBecomeGlyphsAndTheScaleApplies)
         EXPECT_NEAR(Width(half), Width(full) / 2, pixel) << cp;
         EXPECT_GT(Height(full), 20 * pixel) << cp;
     }
+}
+
+TEST_F(TemplateToFontWorker, APageScannedUpsideDownIsTurnedByItself)
+{
+    // The same page scanned upright and upside down (turned 180 and 181.5 degrees):
+    // every written cell gives its own character's glyph, as tall as the upright page's
+    // and on the baseline, and the worker names the page it turned.
+    if (testing::HandwritingFontPath().isEmpty()) GTEST_SKIP() << "no handwriting font installed";
+    TTestClock clock(1000, 1000);
+    const TFontTemplate& t = Basic();
+    std::vector<int32_t> all, written;
+    std::map<double, TGlyphSnapshot> byTurn;
+    for (const double degrees : {0.0, 180.0, 181.5}) {
+        testing::TPageSetup setup;
+        setup.Dpi = 200;
+        setup.RotationDegrees = degrees;
+        // Five cells across the page: left upside down, each would come out in the cell
+        // of another character.
+        setup.Cells = {{1, 0}, {4, 0}, {3, 4}, {6, 3}, {5, 5}};
+        testing::TGeneratedPage page = testing::GeneratePage(t, setup);
+        if (degrees == 0)
+            for (const testing::TCellTruth& c : page.Cells) {
+                if (c.CodePoint < 0) continue;
+                all.push_back(c.CodePoint);
+                if (c.Written) written.push_back(c.CodePoint);
+            }
+        TWorkerRun run(t, &page.Image, {});
+        TGlyphSnapshot& snapshot = byTurn[degrees];
+        SnapshotAtFinishing(run, all, snapshot);
+        run.Run();
+        EXPECT_TRUE(run.Of(TReport::Error).empty()) << degrees;
+        EXPECT_EQ(run.Finished(), 1);
+        EXPECT_EQ(run.TurnedPages, degrees == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{1}) << degrees;
+        EXPECT_EQ(snapshot.GlyphCount, 2 + int32_t(written.size())) << degrees;
+    }
+    ASSERT_EQ(written.size(), 5u);
+    for (const int32_t cp : written)
+        for (const double degrees : {180.0, 181.5}) {
+            ASSERT_TRUE(byTurn[degrees].Boxes.count(cp)) << cp << " " << degrees;
+            const TDoubleRect& upright = byTurn[0.0].Boxes[cp];
+            const TDoubleRect& turned = byTurn[degrees].Boxes[cp];
+            // Within a few page pixels (at 200 dpi one is about 33 units).
+            EXPECT_NEAR(Low(turned), Low(upright), 150) << cp << " " << degrees;
+            EXPECT_NEAR(Height(turned), Height(upright), 150) << cp << " " << degrees;
+            EXPECT_NEAR(Width(turned), Width(upright), 150) << cp << " " << degrees;
+        }
 }
 
 TEST_F(TemplateToFontWorker, ProgressValuesOfARun)
