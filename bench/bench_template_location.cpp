@@ -1,6 +1,8 @@
 // Locating the printed frame on a page: a 300-dpi and a 600-dpi Letter page of the
 // first built-in template with ink in every cell, beside decoding the same page from
-// PNG (the step that comes before it), and an all-dark 35-megapixel page.
+// PNG (the step that comes before it), and an all-dark 35-megapixel page. And the check
+// of the 300-dpi page against its slot by its printed captions (the template's blank
+// pages drawn before the timing, as a check kept for the template does once).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -10,6 +12,7 @@
 
 #include "generator/font_template.h"
 #include "generator/template_location.h"
+#include "generator/template_page_check.h"
 #include "generator/template_page_drawing.h"
 #include "platform/canvas.h"
 #include "platform/images.h"
@@ -118,6 +121,20 @@ static void BM_LocateFrameLetter600(benchmark::State& state) { Locate(state, 600
 BENCHMARK(BM_LocateFrameLetter600)->Unit(benchmark::kMillisecond);
 static void BM_DecodePngLetter600(benchmark::State& state) { Decode(state, 600); }
 BENCHMARK(BM_DecodePngLetter600)->Unit(benchmark::kMillisecond);
+
+static void BM_CheckPageCaptionsLetter300(benchmark::State& state)
+{
+    const TPage& page = Page(300);
+    TFontTemplates list;
+    list.AddBuiltInTemplates();
+    const TTemplatePageCheck check(*list.GetItem(0));
+    for (int32_t p = 1; p <= list.GetItem(0)->NumPages(); ++p) benchmark::DoNotOptimize(&check.Expected(p));
+    for (auto _ : state) {
+        const TPageCheck result = check.Check(&page.bitmap, 1);
+        if (result.Kind != TPageCheck::pcRightPage) state.SkipWithError("the page was not told right");
+    }
+}
+BENCHMARK(BM_CheckPageCaptionsLetter300)->Unit(benchmark::kMillisecond);
 
 // One dark set of 35 megapixels: the work stack holds one word per pixel at most.
 static void BM_LocateAllDark35Megapixels(benchmark::State& state)

@@ -6,10 +6,15 @@
 // block, so that frames and grids are easy to reach.
 #include <QByteArray>
 
+#include <cmath>
+#include <vector>
+
+
 #include "fuzz_input.h"
 #include "generator/cell_cutting.h"
 #include "generator/font_template.h"
 #include "generator/template_location.h"
+#include "generator/template_page_check.h"
 #include "geometry/outline_contours.h"
 #include "platform/images.h"
 
@@ -42,6 +47,11 @@ void AnalysePage(TBitmap32& aPage, const TFontTemplate& aTemplate)
 {
     if (aPage.Width() < 10 || aPage.Height() < 10) return;
     if (int64_t(aPage.Width()) * aPage.Height() > kMaxAnalysedPixels) return;
+    // The captions read as the check against the page's slot reads them.
+    const TPageCaptions captions = ReadPageCaptions(aPage, aTemplate);
+    for (const std::vector<float>& cell : captions.Cells)
+        for (const float value : cell)
+            if (!std::isfinite(value)) __builtin_trap();
     TTemplateLocator locator;
     TBlackAndWhiteGrid grid;
     if (locator.LocateFrame(aPage, grid).Count <= 0) return;
