@@ -65,7 +65,7 @@ public:
         : fLayer(aLayer) {
         TGlyphRun shaped(&aFont);
         TPreviewText(shaped).AddString(aText, aLayer);
-        shaped.Prepare(0);
+        shaped.Prepare();
         TFeatureSetShaper shaper(FeatureSetOf(aFont));
         for (int32_t s = 0; s < shaped.Count(); ++s) {
             TScriptSegment& segment = *shaped.Items(s);

@@ -285,7 +285,10 @@ void TAbstractFeatureSetLookup::RemoveClass(TGlyphClass* aClass)
 
 void TAbstractFeatureSetLookup::ApplyToRunFull(TCustomScriptSegment& aScriptSegment, int32_t aAlternateIndex)
 {
-    if (aScriptSegment.GetOutOfTime()) RaiseError(QStringLiteral("Shaping engine out of time"));
+    if (aScriptSegment.WorkSpent()) {
+        aScriptSegment.ReportWorkSpent();
+        return;
+    }
     fSubTables->ApplyToRunFull(aScriptSegment, aAlternateIndex);
     if (GetLookupKind() == 7 && (fFlags & kLookupFlagRightToLeft)) aScriptSegment.AlignCursive();
 }

@@ -182,8 +182,9 @@ public:
     bool ApplyToRun1255(TCustomScriptSegment& aScriptSegment, int32_t aIndex, int32_t aAlternateIndex) {
         return fSubTables->ApplyToRun(aScriptSegment, aIndex, aAlternateIndex);
     }
-    // Over the whole segment; raises "Shaping engine out of time" first when the time
-    // is spent. A right-to-left cursive lookup aligns the cursive chains afterwards.
+    // Over the whole segment, while the segment's work budget lasts (spent, the lookup
+    // does nothing and the trace says where shaping stopped). A right-to-left cursive
+    // lookup aligns the cursive chains afterwards.
     void ApplyToRunFull(TCustomScriptSegment& aScriptSegment, int32_t aAlternateIndex);
 
 protected:

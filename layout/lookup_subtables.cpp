@@ -440,11 +440,14 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
     };
     const bool passing = everywhere && table && table->Indexed();
     while (aScriptSegment.Running()) {
+        // Every position walked and every glyph passed by is work of the budget.
+        if (!aScriptSegment.SpendWork(1)) break;
         // Where every glyph is processed, the glyphs where no subtable can act are walked
         // over at once.
         if (passing) {
-            passed += aScriptSegment.PassGlyphs(table->MayAct(), &TSubTablesByFirstGlyph::NoneActs, table);
-            if (!aScriptSegment.Running()) break;
+            const int32_t now = aScriptSegment.PassGlyphs(table->MayAct(), &TSubTablesByFirstGlyph::NoneActs, table);
+            passed += now;
+            if (!aScriptSegment.SpendWork(now) || !aScriptSegment.Running()) break;
         }
         const int32_t index = aScriptSegment.RunIndex();
         if (!everywhere) {
@@ -469,6 +472,7 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
         aScriptSegment.NextRunIndex();
     }
     tracePassed();
+    aScriptSegment.ReportWorkSpent();
     aScriptSegment.SetRunMode(false);
     aScriptSegment.ClearShapingTables();
 }

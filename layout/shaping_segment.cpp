@@ -4,7 +4,28 @@
 #include "layout/glyph_class.h"
 #include "platform/format.h"
 
+#include <algorithm>
+
 namespace vellumite {
+
+void TShapingBudget::Start(int64_t aGlyphs)
+{
+    const int64_t glyphs = std::max<int64_t>(aGlyphs, 0);
+    *this = TShapingBudget();
+    fStarted = true;
+    fOperations = std::max(glyphs * kOperationsPerGlyph, kMinOperations);
+    fLeft = fOperations;
+    fMaxLength = std::max(glyphs * kLengthPerGlyph, kMinLength);
+}
+
+void TCustomScriptSegment::ReportWorkSpent()
+{
+    TShapingBudget& budget = Budget();
+    if (!budget.TakeReport()) return;
+    StoreWarning(Format(QStringLiteral("Shaping stopped at glyph %d: the work budget of the text is spent "
+                                       "(%d operations, %d glyphs)"),
+                        {RunIndex(), budget.Operations(), budget.MaxLength()}));
+}
 
 void TCustomScriptSegment::StoreFirstClassMatch(const TGlyphClass* aClass, int32_t aIndex,
                                                 const TGlyphContainer* aGlyph)

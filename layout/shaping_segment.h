@@ -24,6 +24,61 @@ class TGlyphClass;
 class TGlyphContainer;
 class TGSUBSimpleItem;
 
+// The work shaping a text may do, counted: positions walked, glyphs passed over under a
+// lookup's flags, nested lookups called and glyphs made; and the length a segment may
+// grow to. Both follow from the text's length when shaping starts (as HarfBuzz bounds a
+// buffer by its max_ops and max_len), so that what a text shapes to depends on the text
+// and the font alone, never on the machine's load, and a font whose lookups call
+// themselves or grow the run cannot make shaping run or allocate without end. Once the
+// budget is spent shaping stops where it is and the trace says so.
+class TShapingBudget {
+public:
+    static constexpr int64_t kOperationsPerGlyph = 1024;
+    static constexpr int64_t kMinOperations = 16384;
+    static constexpr int64_t kLengthPerGlyph = 8;
+    static constexpr int64_t kMinLength = 16384;
+
+    // A new budget for a text of aGlyphs glyphs.
+    void Start(int64_t aGlyphs);
+    bool Started() const { return fStarted; }
+    bool Spent() const { return fSpent; }
+    // The operations and the segment length the budget allows.
+    int64_t Operations() const { return fOperations; }
+    int64_t MaxLength() const { return fMaxLength; }
+    // Takes aCount operations; false once the budget is spent (now or before).
+    bool Spend(int64_t aCount)
+    {
+        if (fSpent) return false;
+        fLeft -= aCount;
+        if (fLeft >= 0) return true;
+        fSpent = true;
+        return false;
+    }
+    // A segment may be aLength glyphs long; false (and the budget is spent) when not.
+    bool AllowsLength(int64_t aLength)
+    {
+        if (fSpent) return false;
+        if (aLength <= fMaxLength) return true;
+        fSpent = true;
+        return false;
+    }
+    // Whether the warning that the budget stopped shaping is yet to be given (true once).
+    bool TakeReport()
+    {
+        if (!fSpent || fReported) return false;
+        fReported = true;
+        return true;
+    }
+
+private:
+    bool fStarted = false;
+    bool fSpent = false;
+    bool fReported = false;
+    int64_t fOperations = 0;
+    int64_t fLeft = 0;
+    int64_t fMaxLength = 0;
+};
+
 // A subtable passed by at a glyph where it can do nothing: what it leaves in the trace is
 // its own node and a node for each of its rules tried there (RuleCount of them at Rules).
 struct TSubTableTried {
@@ -36,8 +91,30 @@ class TCustomScriptSegment {
 public:
     virtual ~TCustomScriptSegment() = default;
 
-    // The shaping time of the text the segment belongs to is spent.
-    virtual bool GetOutOfTime() const = 0;
+    // --- the work budget (TShapingBudget) ---
+    // The budget of the text the segment belongs to: one shared by the segments of a
+    // text (ShareBudget), else the segment's own.
+    TShapingBudget& Budget() const { return fSharedBudget ? *fSharedBudget : fOwnBudget; }
+    void ShareBudget(TShapingBudget* aBudget) { fSharedBudget = aBudget; }
+    // Takes aCount operations (a budget nobody started starts from this segment's
+    // length); false once the budget is spent: the caller does nothing more.
+    bool SpendWork(int64_t aCount) const
+    {
+        TShapingBudget& budget = Budget();
+        if (!budget.Started()) budget.Start(GlyphCount());
+        return budget.Spend(aCount);
+    }
+    bool WorkSpent() const { return Budget().Spent(); }
+    // The segment may grow by aCount glyphs; false (the budget is spent) when not.
+    bool MayGrow(int64_t aCount) const
+    {
+        TShapingBudget& budget = Budget();
+        if (!budget.Started()) budget.Start(GlyphCount());
+        return budget.AllowsLength(int64_t(GlyphCount()) + aCount);
+    }
+    // Once the budget is spent: the warning "Shaping stopped at glyph %d: the work budget
+    // of the text is spent (%d operations, %d glyphs)" in the trace, once per text.
+    void ReportWorkSpent();
     // Walk forward (false) or backward (true: reverse chaining lookups).
     virtual void SetRunMode(bool aBackward) = 0;
     // The run index to the first glyph, or to the last one when walking backward.
@@ -248,6 +325,8 @@ public:
     }
 
 private:
+    TShapingBudget* fSharedBudget = nullptr;
+    mutable TShapingBudget fOwnBudget;
     std::vector<std::pair<const void*, std::shared_ptr<const void>>> fShapingTables;
     mutable size_t fShapingCursor = 0;
 };

@@ -304,6 +304,7 @@ TScriptSegment::TScriptSegment(TGlyphRun* aRun, const TTag& aScript, uint8_t aBi
 {
     SetBidiClass(aBidiClass);
     fDebugData = aRun->DebugRoot().Make<TOTLFDebugData>();
+    ShareBudget(&aRun->Budget());
 }
 
 TScriptSegment::~TScriptSegment() = default;
@@ -436,8 +437,6 @@ void TScriptSegment::OverrideFeatureSettings(std::vector<TTag>& aTags) const
     for (const TTag& tag : fFeatureTagsExclude) aTags.erase(std::remove(aTags.begin(), aTags.end(), tag), aTags.end());
 }
 
-bool TScriptSegment::GetOutOfTime() const { return fRoot->GetOutOfTime(); }
-
 void TScriptSegment::UpdateRunIndex(int32_t aIndex)
 {
     if (aIndex < fRunIndex) StoreWarning(QStringLiteral("Illegal run index update!"));
@@ -554,22 +553,36 @@ bool TScriptSegment::IgnoreGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphCl
 
 int32_t TScriptSegment::GetNextCompGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const
 {
-    for (int32_t i = std::max(aIndex + 1, 0); i < Count(); ++i)
-        if (!IgnoreGlyph(i, aFlags, aFilterClass)) return i;
-    return -1;
+    // The glyphs passed over are work of the budget: a spent budget finds none.
+    const int32_t from = std::max(aIndex + 1, 0);
+    int32_t i = from;
+    while (i < Count() && IgnoreGlyph(i, aFlags, aFilterClass)) ++i;
+    if (!SpendWork(i - from + 1)) return -1;
+    return i < Count() ? i : -1;
 }
 
 int32_t TScriptSegment::GetPrevCompGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const
 {
-    for (int32_t i = std::min(aIndex, Count()) - 1; i >= 0; --i)
-        if (!IgnoreGlyph(i, aFlags, aFilterClass)) return i;
-    return -1;
+    const int32_t from = std::min(aIndex, Count()) - 1;
+    int32_t i = from;
+    while (i >= 0 && IgnoreGlyph(i, aFlags, aFilterClass)) --i;
+    if (!SpendWork(from - i + 1)) return -1;
+    return i;
 }
 
 int32_t TScriptSegment::GetPrecedingBaseGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass,
                                               int32_t aLookupKind) const
 {
-    for (int32_t i = std::min(aIndex, Count()) - 1; i >= 0; --i) {
+    const int32_t from = std::min(aIndex, Count()) - 1;
+    const int32_t found = PrecedingBaseGlyph(from, aFlags, aFilterClass, aLookupKind);
+    if (!SpendWork(from - std::max(found, 0) + 1)) return -1;
+    return found;
+}
+
+int32_t TScriptSegment::PrecedingBaseGlyph(int32_t aFrom, uint16_t aFlags, const TGlyphClass* aFilterClass,
+                                           int32_t aLookupKind) const
+{
+    for (int32_t i = aFrom; i >= 0; --i) {
         if (IgnoreGlyph(i, aFlags, aFilterClass)) continue;
         const TGlyphContainer* glyph = Items(i)->fGlyph;
         const TGlyphOpenTypeType type = glyph ? glyph->OTTypeUsed() : gotUnassigned;
@@ -713,6 +726,11 @@ void TScriptSegment::StoreSubstitutionMultiple(int32_t aIndex, const TGSUBSimple
         if (aInputPosition >= 0 && aInputPosition < first.Count()) input = first.Glyphs().Items(aInputPosition);
     }
     const int32_t outputs = aItem.Output().Count();
+    // The glyphs made are work of the budget, and a segment grows to a bounded length only.
+    if (!SpendWork(std::max(outputs, 1)) || !MayGrow(outputs - 1)) {
+        ReportWorkSpent();
+        return;
+    }
     QString outputText;
     for (int32_t k = outputs - 1; k >= 0; --k) {
         const TGlyphClass* c = aItem.Output().Items(k);
@@ -858,6 +876,7 @@ void TGlyphRun::ClearAndInit(bool aEnableBreakPoint)
     fMissingChars.clear();
     fSegments.clear();
     fDebugRoot->Clear();
+    fBudget = TShapingBudget();
     Init();
 }
 
@@ -867,25 +886,16 @@ TScriptSegment* TGlyphRun::AddSegment(const TTag& aScript, uint8_t aBidiClass, T
     return fSegments.back().get();
 }
 
-void TGlyphRun::Prepare(int32_t aTimeoutMs)
+void TGlyphRun::Prepare()
 {
-    StartTimeout(aTimeoutMs);
+    int64_t glyphs = 0;
+    for (const auto& segment : fSegments) glyphs += segment->Count();
+    fBudget.Start(glyphs);
     if (IsNeutralScript(fDefaultScript)) fDefaultScript = kLatn;
     for (const auto& segment : fSegments) {
         if (IsNeutralScript(segment->fScript)) segment->fScript = fDefaultScript;
         segment->FixBidi();
     }
-}
-
-void TGlyphRun::StartTimeout(int32_t aTimeoutMs)
-{
-    fTimeout = aTimeoutMs;
-    fStopWatch.start();
-}
-
-bool TGlyphRun::GetOutOfTime() const
-{
-    return fTimeout >= 1 && fStopWatch.isValid() && fStopWatch.elapsed() > fTimeout;
 }
 
 bool TGlyphRun::AtBreakPoint() const

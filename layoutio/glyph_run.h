@@ -10,12 +10,13 @@
 // Store* operations, which also record each change in the run's shaping trace
 // (layoutio/shaping_trace.h) and list the action with the records it touched.
 //
-// A run is filled, optionally prepared (Prepare: the time budget, default scripts and
-// Arabic direction), shaped segment by segment (layoutio/shaping_driver.h), laid out and
-// freed. Used by one thread at a time. Creating a run seeds the pseudo-random generator
+// A run is filled, prepared (Prepare: the work budget from the run's length, default
+// scripts and Arabic direction), shaped segment by segment (layoutio/shaping_driver.h),
+// laid out and freed. The segments share the run's work budget (TShapingBudget,
+// layout/shaping_segment.h): positions walked, glyphs passed over under lookup flags,
+// nested lookups and glyphs made are counted, and a segment grows to a bounded length. Used by one thread at a time. Creating a run seeds the pseudo-random generator
 // that picks 'rand' alternates, so shaping a text again repeats its choices.
 
-#include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -211,7 +212,6 @@ public:
     void OverrideFeatureSettings(std::vector<TTag>& aTags) const;
 
     // --- the walk ---
-    bool GetOutOfTime() const override;
     void SetRunMode(bool aBackward) override { fRunModeIsReverse = aBackward; }
     void ResetRunIndex() override { fRunIndex = fRunModeIsReverse ? Count() - 1 : 0; }
     bool Running() const override { return fRunModeIsReverse ? fRunIndex >= 0 : fRunIndex < Count(); }
@@ -337,6 +337,9 @@ public:
 
 private:
     void AddAction(const TOTLFDebugBase* aAction, std::initializer_list<int32_t> aIndexes);
+    // GetPrecedingBaseGlyph's search from aFrom down.
+    int32_t PrecedingBaseGlyph(int32_t aFrom, uint16_t aFlags, const TGlyphClass* aFilterClass,
+                               int32_t aLookupKind) const;
     // SetMarkComponentIndexAfter for the records from aIndex on.
     void SetMarkComponentIndexFrom(int32_t aIndex, int32_t aComponent);
 
@@ -394,11 +397,14 @@ public:
     // A new segment at the end, its trace under the run's trace root.
     TScriptSegment* AddSegment(const TTag& aScript, uint8_t aBidiClass, TBaseLayer* aLayer);
 
-    // Starts the time budget (below 1: none), gives neutral segments the default script
-    // and fixes the direction of Arabic segments.
-    void Prepare(int32_t aTimeoutMs);
-    void StartTimeout(int32_t aTimeoutMs);
-    bool GetOutOfTime() const;
+    // Starts the work budget from the glyphs of every segment, gives neutral segments the
+    // default script and fixes the direction of Arabic segments.
+    void Prepare();
+    // The work budget the segments share; a run not prepared starts it at its first work
+    // from the length of the segment shaped.
+    TShapingBudget& Budget() { return fBudget; }
+    // The budget was spent: shaping stopped before its end (the trace says where).
+    bool WorkSpent() const { return fBudget.Spent(); }
     const TTag& DefaultScript() const { return fDefaultScript; }
     void SetDefaultScript(const TTag& aScript) { fDefaultScript = aScript; }
 
@@ -451,8 +457,7 @@ private:
     int32_t fLastInternalIndex = 0;
     std::vector<int32_t> fMissingChars;
     std::unique_ptr<TOTLFDebugRoot> fDebugRoot;
-    QElapsedTimer fStopWatch;
-    int32_t fTimeout = 0;
+    TShapingBudget fBudget;
     TScriptLevelSteps* fScriptSteps = nullptr;
     std::optional<std::mt19937> fRandom;
     std::vector<std::unique_ptr<TScriptSegment>> fSegments;

@@ -85,7 +85,7 @@ bool ShapePairKerning(TGlyphContainer& aFirst, TGlyphContainer& aSecond, TFontMa
     text.AddGlyph(&aFirst, &aMaster);
     text.AddGlyph(&aSecond, &aMaster);
     if (run.Count() != 1) return false;
-    run.Prepare(2000);
+    run.Prepare();
     TScriptSegment& segment = *run.Items(0);
     std::vector<TTag> tags = {TTag("kern")};
     TFeatureSetShaper(FeatureSetOf(*font)).ApplyToRun(segment, tags, 0, false);

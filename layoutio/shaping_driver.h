@@ -19,8 +19,9 @@
 // tags decide only the features that no stage names. A language system's required
 // feature is applied as if selected, even when the selection switches its tag off.
 //
-// Raises "Shaping engine out of time" (from the lookup driver) when the run's time
-// budget is spent before a lookup; the segment keeps what was done.
+// The run's work budget bounds the shaping (layoutio/glyph_run.h): once it is spent no
+// lookup does anything more, the segment keeps what was done and the trace says where
+// shaping stopped.
 
 #include <cstdint>
 #include <vector>
@@ -90,8 +91,8 @@ private:
 
 // The kerning automatic attachment spaces two base glyphs of a composite with, installed
 // for every anchor store (TGlyphAnchors::SetDefaultPairKerning): a run of aFirst and
-// aSecond at aMaster (each by its first code point), prepared with a budget of 2000 ms,
-// the feature 'kern' alone applied to it in lookup-list order; the first glyph's
+// aSecond at aMaster (each by its first code point), prepared (its work budget), the
+// feature 'kern' alone applied to it in lookup-list order; the first glyph's
 // advance and placement adjustment. False when the two glyphs do not form one segment
 // of two glyphs (different scripts, a substitution) or belong to no font.
 bool ShapePairKerning(TGlyphContainer& aFirst, TGlyphContainer& aSecond, TFontMaster& aMaster, int16_t& aXAdvance,

@@ -96,6 +96,9 @@ bool TContextSubstTable::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_
                                     int32_t aAlternateIndex)
 {
     if (aScriptSegment.AtBreakPoint() || !fTable) return false;
+    // A nested lookup is work of the budget: lookups that call each other (or
+    // themselves) stop when it is spent.
+    if (!aScriptSegment.SpendWork(1)) return false;
     TRestore restore([&] { return aScriptSegment.OperateRangeLength(); },
                      [&](int32_t aValue) { aScriptSegment.SetOperateRangeLength(aValue); });
     aScriptSegment.SetOperateRangeLength(aOperateRange - fSequence);

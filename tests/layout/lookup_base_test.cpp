@@ -319,10 +319,28 @@ TEST(LookupBase, WalkOverASegment)
     cursive->ApplyToRunFull(rtl, 0);
     EXPECT_EQ(rtl.fLog.back(), "align");
 
+    // A spent work budget stops before the lookup touches the segment; the trace says
+    // where, once.
     TStubSegment late(2);
-    late.fOutOfTime = true;
-    EXPECT_EQ(MessageOf([&] { lookup->ApplyToRunFull(late, 0); }), "Shaping engine out of time");
-    EXPECT_TRUE(late.fLog.empty());
+    late.Budget().Start(2);
+    EXPECT_FALSE(late.Budget().Spend(TShapingBudget::kMinOperations + 1));
+    EXPECT_EQ(MessageOf([&] { lookup->ApplyToRunFull(late, 0); }), "(no exception)");
+    EXPECT_EQ(late.fLog, (std::vector<QString>{"Shaping stopped at glyph 0: the work budget of the text is spent "
+                                               "(16384 operations, 16384 glyphs)"}));
+    lookup->ApplyToRunFull(late, 0);
+    EXPECT_EQ(late.fLog.size(), 1u);
+    // A budget that lasts for one position: the walk stops at the next.
+    TStubSegment brief(3);
+    Sub(lookup, 0).fLog = &brief.fLog;
+    Sub(lookup, 1).fLog = nullptr;
+    brief.Budget().Start(3);
+    EXPECT_TRUE(brief.Budget().Spend(TShapingBudget::kMinOperations - 1));
+    lookup->ApplyToRunFull(brief, 0);
+    ASSERT_GE(brief.fLog.size(), 2u);
+    EXPECT_EQ(brief.fLog[brief.fLog.size() - 2], "Shaping stopped at glyph 1: the work budget of the text is spent "
+                                                 "(16384 operations, 16384 glyphs)");
+    EXPECT_EQ(brief.fLog.back(), "forward");
+    EXPECT_EQ(std::count(brief.fLog.begin(), brief.fLog.end(), QStringLiteral("try Subtable 1")), 1);
     // At one position.
     TStubSegment one(3);
     Sub(lookup, 0).fLog = &one.fLog;

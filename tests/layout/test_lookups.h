@@ -190,12 +190,10 @@ public:
     int32_t fCount;
     int32_t fIndex = 0;
     bool fBackward = false;
-    bool fOutOfTime = false;
     TTag fFeature;
     std::set<int32_t> fSkipped;  // DoProcess answers false here
     std::vector<QString> fLog;
 
-    bool GetOutOfTime() const override { return fOutOfTime; }
     void SetRunMode(bool aBackward) override {
         fBackward = aBackward;
         fLog.push_back(aBackward ? QStringLiteral("backward") : QStringLiteral("forward"));

@@ -182,7 +182,7 @@ TEST(GlyphLayout, LatinOriginsEqualHarfBuzzAtScaleOne)
             const QString text = QString::fromUtf8(word);
             TGlyphRun run(&font.Font());
             TPreviewText(run).AddText(text, nullptr, nullptr);
-            run.Prepare(0);
+            run.Prepare();
             std::vector<TTag> tags;
             for (const char* t : {"ccmp", "locl", "mark", "mkmk", "calt", "clig", "curs", "dist", "kern", "liga", "rclt",
                                   "ltra", "ltrm"})

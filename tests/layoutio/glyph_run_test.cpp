@@ -1,11 +1,10 @@
 // The glyph run and its script segments: records made from text, the walk and the
 // navigation under lookup flags and filter classes, every change operation with the
-// records it changes and the trace action it leaves, the time budget, and the shape and
+// records it changes and the trace action it leaves, the work budget, and the shape and
 // display texts of the shaping trace.
 
 #include <gtest/gtest.h>
 
-#include <QThread>
 #include <functional>
 #include <set>
 #include <thread>
@@ -127,11 +126,11 @@ TEST(GlyphRun, RecordsAndSegmentsFromText)
     // segments the default script and Arabic ones the AL direction.
     EXPECT_EQ(neutral->BidiClass(), 0);
     EXPECT_TRUE(neutral->GetLTR());
-    run.Prepare(2000);
+    run.Prepare();
     EXPECT_EQ(neutral->Script(), kLatn);
     EXPECT_EQ(arabic->BidiClass(), bcArabicLetter);
     EXPECT_FALSE(arabic->GetLTR());
-    EXPECT_FALSE(run.GetOutOfTime());
+    EXPECT_FALSE(run.WorkSpent());
 
     // An empty segment: the walk ends at once, forward and backward.
     TScriptSegment* empty = run.AddSegment(kLatn, bcLeftToRight, nullptr);
@@ -406,27 +405,56 @@ TEST(GlyphRun, CursiveChainsComeToTheBaseline)
     EXPECT_EQ(s->Items(0)->fConnectGlyphCursNext, nullptr);
 }
 
-TEST(GlyphRun, TimeBudgetStopsShaping)
+TEST(GlyphRun, WorkBudgetStopsShaping)
 {
     TRunFont font;
     TAbstractFeatureSetLookup* lookup = font.Set().AddLookup(11);
     TGlyphRun run(&font.Font());
     TScriptSegment* s = font.Segment(run, {"a", "b"});
+    TScriptSegment* other = font.Segment(run, {"a"});
 
-    // Without Prepare there is no budget.
-    EXPECT_FALSE(run.GetOutOfTime());
-    // The budget of the font-generation road is 2000 ms: a short text is shaped well within it.
-    run.Prepare(2000);
+    // Prepare starts one budget for the run from all its glyphs, shared by its segments.
+    run.Prepare();
+    EXPECT_EQ(&s->Budget(), &run.Budget());
+    EXPECT_EQ(&other->Budget(), &run.Budget());
+    EXPECT_EQ(run.Budget().Operations(), TShapingBudget::kMinOperations);
+    EXPECT_EQ(run.Budget().MaxLength(), TShapingBudget::kMinLength);
+    TShapingBudget large;
+    large.Start(100000);
+    EXPECT_EQ(large.Operations(), 100000 * TShapingBudget::kOperationsPerGlyph);
+    EXPECT_EQ(large.MaxLength(), 100000 * TShapingBudget::kLengthPerGlyph);
     EXPECT_EQ(MessageOf([&] { lookup->ApplyToRunFull(*s, 0); }), "(no exception)");
-    // A spent budget stops before the next lookup; the segment keeps what it has.
-    run.Prepare(1);
-    QThread::msleep(5);
-    EXPECT_TRUE(s->GetOutOfTime());
-    EXPECT_EQ(MessageOf([&] { lookup->ApplyToRunFull(*s, 0); }), "Shaping engine out of time");
+    EXPECT_FALSE(run.WorkSpent());
+
+    // Passing over glyphs under a lookup flag is work: a spent budget finds nothing, and
+    // the lookups after it leave the segment as it is, with a warning in the trace.
+    EXPECT_EQ(s->GetNextCompGlyph(0, 0, nullptr), 1);
+    EXPECT_TRUE(run.Budget().Spend(run.Budget().Operations() - 20));
+    EXPECT_FALSE(s->SpendWork(21));
+    EXPECT_TRUE(run.WorkSpent());
+    EXPECT_EQ(s->GetNextCompGlyph(0, 0, nullptr), -1);
+    EXPECT_EQ(s->GetPrevCompGlyph(1, 0, nullptr), -1);
+    lookup->ApplyToRunFull(*other, 0);
+    lookup->ApplyToRunFull(*s, 0);
     EXPECT_EQ(Names(*s), "a b");
-    // A budget below 1 is none.
-    run.StartTimeout(0);
-    EXPECT_FALSE(run.GetOutOfTime());
+    const QString trace = TraceText(run);
+    EXPECT_EQ(trace.count(QStringLiteral("the work budget of the text is spent")), 1) << trace.toStdString();
+
+    // A segment grows to the budget's length only.
+    run.ClearAndInit(false);
+    TScriptSegment* grown = font.Segment(run, {"a"});
+    run.Prepare();
+    EXPECT_FALSE(run.WorkSpent());
+    EXPECT_TRUE(grown->MayGrow(TShapingBudget::kMinLength - 1));
+    EXPECT_FALSE(grown->MayGrow(TShapingBudget::kMinLength));
+    EXPECT_TRUE(run.WorkSpent());
+
+    // Without Prepare the budget starts from the segment shaped.
+    run.ClearAndInit(false);
+    TScriptSegment* lazy = font.Segment(run, {"a", "b"});
+    EXPECT_FALSE(run.Budget().Started());
+    EXPECT_TRUE(lazy->SpendWork(1));
+    EXPECT_TRUE(run.Budget().Started());
 }
 
 TEST(GlyphRun, RandomAlternatesRepeatPerRun)

@@ -79,7 +79,6 @@ public:
     }
 
     // --- the shaper's walk ---
-    bool GetOutOfTime() const override { return false; }
     void SetRunMode(bool aBackward) override { fBackward = aBackward; }
     void ResetRunIndex() override { fRunIndex = fBackward ? GlyphCount() - 1 : 0; }
     bool Running() const override { return fBackward ? fRunIndex >= 0 : fRunIndex < GlyphCount(); }

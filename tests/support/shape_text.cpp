@@ -11,6 +11,9 @@
 // font cannot be read (a face the file does not hold) or shaping fails; 2 for a wrong
 // command line. --face-index picks a font of a collection (.ttc, .otc). Variations of a
 // font that has none are ignored, as hb-shape ignores them.
+// A line whose lookups would do more work than its length allows (the run's work budget,
+// layoutio/glyph_run.h) is printed as far as it was shaped, with a warning on standard
+// error.
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
@@ -128,8 +131,16 @@ int main(int argc, char** argv)
         TdmGlobalNon globalData;
         globalData.InitFontData();
         TShapeTextFont font(fontFile, faceIndex);
-        for (const std::vector<uint32_t>& line : lines) {
-            const QByteArray json = ToJson(ShapeLine(font.Font(), line, options));
+        for (size_t n = 0; n < lines.size(); ++n) {
+            bool spent = false;
+            const QByteArray json = ToJson(ShapeLine(font.Font(), lines[n], options, [&](TGlyphRun& aRun, bool aShaped) {
+                spent = spent || (aShaped && aRun.WorkSpent());
+            }));
+            // Shaping ended early on a line whose lookups would do more work than its length
+            // allows; what was shaped is printed.
+            if (spent)
+                std::fprintf(stderr, "shape_text: warning: line %zu: shaping stopped: the work budget of the text is spent\n",
+                             n + 1);
             std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
             std::fputc('\n', stdout);
         }

@@ -409,7 +409,7 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
         if (i > 0 && (category == gcNonspacingMark || category == gcSpacingMark || category == gcEnclosingMark))
             clusters[static_cast<size_t>(i)] = clusters[static_cast<size_t>(i) - 1];
     }
-    run.Prepare(0);
+    run.Prepare();
 
     std::vector<TTag> tags = DefaultFeatures(rtl);
     int32_t alternate = 0;
