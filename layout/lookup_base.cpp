@@ -1,5 +1,6 @@
 #include "layout/lookup_base.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -31,10 +32,43 @@ std::vector<TLookupClass>& Registry()
     return registry;
 }
 
+std::atomic<TLookupRegistrar>& Registrar()
+{
+    static std::atomic<TLookupRegistrar> registrar{nullptr};
+    return registrar;
+}
+
+// The registrar's call, once per process, before the registry answers or changes; the
+// registrations it makes itself come back here and go straight on.
+void RegisterEngineLookupClasses()
+{
+    thread_local bool registering = false;
+    if (registering) return;
+    const TLookupRegistrar registrar = Registrar().load();
+    if (!registrar) return;
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        registering = true;
+        try {
+            registrar();
+        } catch (...) {
+            registering = false;
+            throw;
+        }
+        registering = false;
+    });
+}
+
 } // namespace
+
+void SetLookupClassRegistrar(TLookupRegistrar aRegistrar)
+{
+    Registrar().store(aRegistrar);
+}
 
 TLookupCreate RegisterLookupClass(const QString& aName, TLookupCreate aCreate)
 {
+    RegisterEngineLookupClasses();
     std::lock_guard<std::mutex> guard(RegistryLock());
     for (TLookupClass& c : Registry()) {
         if (c.Name != aName) continue;
@@ -46,6 +80,7 @@ TLookupCreate RegisterLookupClass(const QString& aName, TLookupCreate aCreate)
 
 TLookupCreate UnRegisterLookupClass(const QString& aName)
 {
+    RegisterEngineLookupClasses();
     std::lock_guard<std::mutex> guard(RegistryLock());
     std::vector<TLookupClass>& registry = Registry();
     for (auto it = registry.begin(); it != registry.end(); ++it) {
@@ -59,6 +94,7 @@ TLookupCreate UnRegisterLookupClass(const QString& aName)
 
 TLookupClass LookupClassByName(const QString& aName)
 {
+    RegisterEngineLookupClasses();
     std::lock_guard<std::mutex> guard(RegistryLock());
     for (const TLookupClass& c : Registry())
         if (c.Name == aName) return c;

@@ -57,6 +57,12 @@ TLookupCreate RegisterLookupClass(const QString& aName, TLookupCreate aCreate);
 TLookupCreate UnRegisterLookupClass(const QString& aName);
 // The class of that name; an empty one when none is registered.
 TLookupClass LookupClassByName(const QString& aName);
+// The engine's own lookup classes live in a layer above this one; they hand the registry
+// the call that registers them all (lookups/lookup_classes.h), and the registry makes it
+// once, at its first use in the process, so that every program that reads or makes
+// lookups finds them, whether or not it registered them itself.
+using TLookupRegistrar = void (*)();
+void SetLookupClassRegistrar(TLookupRegistrar aRegistrar);
 
 class TAbstractFeatureSetLookup : public TAbstractFeatureSetObject {
 public:

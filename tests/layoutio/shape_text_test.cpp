@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,6 +17,7 @@
 #include <random>
 
 #include "layoutio/layout_round_trip_reference.h"
+#include "support/box_font_python.h"
 #include "support/character_data.h"
 #include "support/shape_text_run.h"
 
@@ -99,6 +103,18 @@ QStringList RunProgram(const QString& aProgram, const QStringList& aArguments, Q
     QString out = QString::fromUtf8(process.readAllStandardOutput());
     if (out.endsWith(QLatin1Char('\n'))) out.chop(1);
     return out.split(QLatin1Char('\n'));
+}
+
+// shape_text's and hb-shape's JSON lines for the same arguments; false, with aError,
+// when either program failed.
+bool ShapeBoth(const QStringList& aArgs, QStringList& aOurs, QStringList& aTheirs, QString& aError)
+{
+    aOurs = RunProgram(QString::fromLatin1(kShapeText), aArgs, aError);
+    if (!aError.isEmpty()) return false;
+    aTheirs = RunProgram(QStringLiteral("hb-shape"),
+                         QStringList{QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names")} + aArgs,
+                         aError);
+    return aError.isEmpty();
 }
 
 } // namespace
@@ -279,11 +295,8 @@ TEST(ShapeTextOptions, TheCommandLineTakesRangesAndVariations)
     QString error;
     const QStringList args = {font, QStringLiteral("--text=fifi"), QStringLiteral("--features=-liga[0:2]"),
                               QStringLiteral("--variations=wght=700")};
-    const QStringList ours = RunProgram(QString::fromLatin1(kShapeText), args, error);
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    const QStringList theirs = RunProgram(
-        QStringLiteral("hb-shape"), QStringList{QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names")} + args,
-        error);
+    QStringList ours, theirs;
+    ASSERT_TRUE(ShapeBoth(args, ours, theirs, error)) << error.toStdString();
     EXPECT_EQ(ours.join(QLatin1Char('\n')).toStdString(), theirs.join(QLatin1Char('\n')).toStdString());
 
     for (const char* option : {"--features=liga[3:x]", "--features=liga[3", "--features=[1:2]", "--variations=wght",
@@ -347,12 +360,8 @@ fb.save(sys.argv[1])
             QStringList args = {QStringLiteral("--font-file=") + path, QStringLiteral("--text-file=") + words};
             if (*features) args << QStringLiteral("--features=") + QString::fromLatin1(features);
             QString error;
-            const QStringList ours = RunProgram(QString::fromLatin1(kShapeText), args, error);
-            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-            const QStringList theirs = RunProgram(
-                QStringLiteral("hb-shape"),
-                QStringList{QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names")} + args, error);
-            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+            QStringList ours, theirs;
+            ASSERT_TRUE(ShapeBoth(args, ours, theirs, error)) << error.toStdString();
             ASSERT_EQ(ours.size(), 3) << font.Name << " [" << features << "]";
             EXPECT_EQ(ours.join(QLatin1Char('\n')).toStdString(), theirs.join(QLatin1Char('\n')).toStdString())
                 << font.Name << " [" << features << "]";
@@ -390,12 +399,8 @@ c.save(sys.argv[1])
         const QStringList args = {QStringLiteral("--font-file=") + collection, QStringLiteral("--text-file=") + words,
                                   QStringLiteral("--face-index=") + QString::fromLatin1(face)};
         QString error;
-        const QStringList ours = RunProgram(QString::fromLatin1(kShapeText), args, error);
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        const QStringList theirs = RunProgram(
-            QStringLiteral("hb-shape"), QStringList{QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names")} + args,
-            error);
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        QStringList ours, theirs;
+        ASSERT_TRUE(ShapeBoth(args, ours, theirs, error)) << error.toStdString();
         ASSERT_EQ(ours.size(), 5) << face;
         EXPECT_EQ(ours.join(QLatin1Char('\n')).toStdString(), theirs.join(QLatin1Char('\n')).toStdString()) << face;
     }
@@ -416,4 +421,51 @@ c.save(sys.argv[1])
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(process.readAllStandardError().contains("Face 2 does not exist"));
+}
+
+// A font whose only kerning is a legacy 'kern' table (no GDEF, GSUB or GPOS) imports and
+// shapes in shape_text, which registers no lookup kinds itself: the engine does. HarfBuzz
+// splits a legacy pair's value over both glyphs (advance and offset) where the layout
+// model moves the first glyph's advance, so the glyphs and where each is drawn compare.
+TEST(ShapeTextOptions, AFontKerningByItsLegacyKernTableAloneShapesAsInHarfBuzz)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("kern_only.ttf"));
+    const vellumite::TPythonRun built = vellumite::RunPythonProgram(
+        QString::fromLatin1(vellumite::testing::kBoxFontPython) + QStringLiteral(R"(
+from fontTools.ttLib import newTable
+from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
+fb = box_font(['.notdef', 'A', 'V', 'o', 'space'], {ord('A'): 'A', ord('V'): 'V', ord('o'): 'o', 32: 'space'}, 'Kern Only')
+kern = newTable('kern')
+kern.version = 0
+st = KernTable_format_0()
+st.version, st.coverage, st.format = 0, 1, 0
+st.kernTable = {('A', 'V'): -80, ('V', 'A'): -60, ('V', 'o'): -45, ('o', 'A'): 30}
+kern.kernTables = [st]
+fb.font['kern'] = kern
+fb.save(sys.argv[1])
+)"),
+        {path});
+    ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+    const QStringList args = {QStringLiteral("--font-file=") + path, QStringLiteral("--text=AVAVo oAV")};
+    QString error;
+    QStringList ours, theirs;
+    ASSERT_TRUE(ShapeBoth(args, ours, theirs, error)) << error.toStdString();
+    // Glyph, cluster and drawn x of each glyph.
+    auto drawn = [](const QString& aJson) {
+        QStringList result;
+        int pen = 0;
+        for (const QJsonValue& v : QJsonDocument::fromJson(aJson.toUtf8()).array()) {
+            const QJsonObject g = v.toObject();
+            result << QStringLiteral("%1@%2:%3").arg(g[QLatin1String("g")].toInt()).arg(g[QLatin1String("cl")].toInt())
+                          .arg(pen + g[QLatin1String("dx")].toInt());
+            pen += g[QLatin1String("ax")].toInt();
+        }
+        return result.join(QLatin1Char(' '));
+    };
+    ASSERT_EQ(ours.size(), 1);
+    EXPECT_EQ(drawn(ours[0]).toStdString(), drawn(theirs.value(0)).toStdString());
+    // The pairs were kerned: "A" is drawn at 0, "V" 80 units closer than its advance.
+    EXPECT_TRUE(drawn(ours[0]).startsWith(QStringLiteral("1@0:0 2@1:360 "))) << ours[0].toStdString();
 }

@@ -43,7 +43,6 @@
 #include "layoutio/glyph_run.h"
 #include "layoutio/layout_table_reader.h"
 #include "layoutio/shaping_driver.h"
-#include "lookups/lookup_classes.h"
 #include "platform/streams.h"
 
 namespace vellumite::shapetext {
@@ -244,7 +243,8 @@ public:
     TShapeTextFont() = default;
     void LoadLayout()
     {
-        RegisterLookupClasses();
+        // The engine registers its lookup kinds itself: nothing is registered here, so that
+        // shape_text shows what any program of the engine does.
         TOpenTypeFeatureSet& model = FeatureSetOf(fFont);
         auto bytesOf = [&](const char* aTag) -> QByteArray {
             const TTableUnknown* table = fFont.UnknownTables().TableByTag(TTag(aTag));
