@@ -179,14 +179,45 @@ int CompareSquares(double aSquare, double aOther) {
     return 0;
 }
 
-// Roots of the cubic equations, kept between calls so that solving allocates nothing.
-TSolutions& RootsScratch() {
-    thread_local TSolutions roots;
-    return roots;
+// The parameters in (0, 1) where a t^3 + b t^2 + c t + d changes sign, into aRoots, and
+// where its slope vanishes, into aTurns; each root found by bisection between its
+// neighbouring turns to the last bit. Closed formulas lose roots that lie close
+// together (their discriminant rounds to zero); bisection loses none but a pair within
+// rounding of a turn, which the turn itself stands in for.
+void CubicRootsInUnitInterval(double a, double b, double c, double d, std::vector<double>& aRoots,
+                              std::vector<double>& aTurns) {
+    aRoots.clear();
+    aTurns.clear();
+    if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d))) return;
+    auto value = [&](double t) { return ((a * t + b) * t + c) * t + d; };
+    // The slope 3a t^2 + 2b t + c.
+    SolveQuadratic(3 * a, 2 * b, c, aTurns);
+    aTurns.erase(std::remove_if(aTurns.begin(), aTurns.end(), [](double t) { return !(t > 0 && t < 1); }), aTurns.end());
+    std::sort(aTurns.begin(), aTurns.end());
+    aTurns.erase(std::unique(aTurns.begin(), aTurns.end()), aTurns.end());
+    double lo = 0, fLo = value(0);
+    for (size_t i = 0; i <= aTurns.size(); ++i) {
+        const double hi = i < aTurns.size() ? aTurns[i] : 1, fHi = value(hi);
+        if ((fLo < 0 && fHi > 0) || (fLo > 0 && fHi < 0)) {
+            double l = lo, h = hi;
+            const bool rising = fLo < 0;
+            for (int step = 0; step < 200; ++step) {
+                const double m = l + (h - l) / 2;
+                if (!(m > l && m < h)) break;
+                ((value(m) < 0) == rising ? l : h) = m;
+            }
+            aRoots.push_back(l + (h - l) / 2);
+        } else if (fHi == 0 && hi < 1) {
+            aRoots.push_back(hi);
+        }
+        lo = hi;
+        fLo = fHi;
+    }
 }
 
-// The distance from a point to a quadratic: the nearest of its ends and of the roots of
-// the derivative of the squared distance (a cubic equation), exactly, in aMeasure.
+// The distance from a point to a quadratic: the nearest of its ends and of the points
+// where the derivative of the squared distance (a cubic polynomial) changes sign,
+// exactly, in aMeasure.
 template <typename Measure>
 double DistanceToQuadratic(const TBezierQuadratic& q, const TCoordinatePoint& p, Measure aMeasure) {
     const TCoordinatePoint &A = q.PointA, &B = q.PointB, &C = q.PointC;
@@ -195,10 +226,10 @@ double DistanceToQuadratic(const TBezierQuadratic& q, const TCoordinatePoint& p,
     const TCoordinatePoint dp{A.X - p.X, A.Y - p.Y};
     auto dot = [](const TCoordinatePoint& u, const TCoordinatePoint& v) { return u.X * v.X + u.Y * v.Y; };
     double best = std::min(aMeasure(A, p), aMeasure(C, p));
-    TSolutions& roots = RootsScratch();
-    TIntersecting::SolveCubic(dot(d2, d2), 3 * dot(d1, d2), 2 * dot(d1, d1) + dot(dp, d2), dot(dp, d1), roots);
-    for (const double t : roots)
-        if (t > 0 && t < 1) best = std::min(best, aMeasure(QuadraticPointAt(q, t), p));
+    thread_local std::vector<double> roots, turns;
+    CubicRootsInUnitInterval(dot(d2, d2), 3 * dot(d1, d2), 2 * dot(d1, d1) + dot(dp, d2), dot(dp, d1), roots, turns);
+    for (const std::vector<double>* list : {&roots, &turns})
+        for (const double t : *list) best = std::min(best, aMeasure(QuadraticPointAt(q, t), p));
     return best;
 }
 
@@ -355,64 +386,267 @@ TCoordinatePoint QuadraticPointWith(const TBezierQuadratic& q, const double (&w)
 // The error of a rejected fit.
 constexpr double kRejected = 9999;
 
-// ApproximationError, or with aBound, a bound of it that decides the same: below the
-// tolerance exactly when the error is, and then at least the error (a search for the
-// nearest point stops once it is surely within the tolerance).
-double MeasureApproximation(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance,
-                            bool aBound) {
-    // Both ways: every sample of the cubic must lie near the quadratic, and every sample
-    // of the quadratic near the cubic. One way alone misses a quadratic that overshoots
-    // (its control far out past a cubic that nearly turns back on itself): the cubic's
-    // points all lie near some part of it while a long stretch of it lies far from the
-    // cubic.
-    //
-    // Squared distances are compared with the squared tolerance; a sample whose square
-    // lies too near it to tell is measured by its distance, so every fit is accepted or
-    // rejected exactly as distances judge it. The error is the root of the largest
-    // square.
-    if (!(aTolerance >= 1e-100 && aTolerance < kRejected))
-        return ApproximationErrorByDistances(aQuadratic, aCubic, aTolerance);
-    const double limit = aTolerance * aTolerance;
-    const std::vector<TSample>& samples = Samples();
-    double largest = 0;
-    // Keeps a sample within the tolerance; false when it is not.
-    auto keep = [&](double aSquared, auto aDistance) {
-        const int order = CompareSquares(aSquared, limit);
+// Samples within the tolerance, and the largest square among them. Squared distances
+// are compared with the squared tolerance; a sample whose square lies too near it to
+// tell is measured by its distance, so every sample is kept or refused exactly as
+// distances judge it.
+struct TToleranceCheck {
+    double Tolerance;
+    double Limit;
+    double Largest = 0;
+
+    explicit TToleranceCheck(double aTolerance) : Tolerance(aTolerance), Limit(aTolerance * aTolerance) {}
+
+    // Keeps a sample of square aSquared (aDistance() its distance); false when it lies
+    // beyond the tolerance.
+    template <typename Distance>
+    bool Keep(double aSquared, Distance aDistance) {
+        const int order = CompareSquares(aSquared, Limit);
         if (order < 0) {
-            largest = std::max(largest, aSquared);
+            Largest = std::max(Largest, aSquared);
             return true;
         }
         if (order > 0) return false;
         const double d = aDistance();
-        if (!(d < aTolerance)) return false;
-        largest = std::max(largest, d * d);
+        if (!(d < Tolerance)) return false;
+        Largest = std::max(Largest, d * d);
         return true;
-    };
-    for (const TSample& sample : samples) {
-        const TCoordinatePoint p = CubicPointWith(aCubic, sample.Cubic);
-        if (!keep(DistanceToQuadratic(aQuadratic, p, Dist2), [&] { return DistanceToQuadratic(aQuadratic, p, TDistance{}); }))
-            return kRejected;
     }
-    // The first searches from the quadratic's points, a group at a time.
+};
+
+// The second way of the measure: the quadratic's samples aIndices[0..aCount) (indices
+// into Samples()) near the cubic, a group of Newton searches at a time. A search also
+// stops once surely within aStopBelow (a square; 0: never).
+bool QuadraticSamplesNearCubic(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, const uint8_t* aIndices,
+                               size_t aCount, double aStopBelow, TToleranceCheck& aCheck) {
+    const std::vector<TSample>& samples = Samples();
     TCubicSamples cubicSamples(aCubic);
-    constexpr int kGroup = 6;
-    for (size_t first = 0; first < samples.size(); first += kGroup) {
+    constexpr size_t kGroup = 6;
+    for (size_t first = 0; first < aCount; first += kGroup) {
         TCoordinatePoint p[kGroup];
         double t[kGroup], near[kGroup];
-        const size_t count = std::min<size_t>(kGroup, samples.size() - first);
+        const size_t count = std::min(kGroup, aCount - first);
         for (size_t i = 0; i < kGroup; ++i) {
-            const TSample& sample = samples[std::min(first + i, samples.size() - 1)];
+            const TSample& sample = samples[aIndices[first + std::min(i, count - 1)]];
             p[i] = QuadraticPointWith(aQuadratic, sample.Quadratic);
             t[i] = sample.T;
         }
-        const double stop = aBound ? limit : 0;
-        NewtonDistances<kGroup>(aCubic, p, t, Dist2, near, stop);
+        NewtonDistances<int(kGroup)>(aCubic, p, t, Dist2, near, aStopBelow);
         for (size_t i = 0; i < count; ++i)
-            if (!keep(SquaredDistanceToCubic(aCubic, cubicSamples, p[i], near[i], limit, stop),
-                      [&] { return DistanceToCubic(aCubic, cubicSamples, p[i], t[i], aTolerance); }))
-                return kRejected;
+            if (!aCheck.Keep(SquaredDistanceToCubic(aCubic, cubicSamples, p[i], near[i], aCheck.Limit, aStopBelow),
+                             [&] { return DistanceToCubic(aCubic, cubicSamples, p[i], t[i], aCheck.Tolerance); }))
+                return false;
     }
-    return std::sqrt(largest);
+    return true;
+}
+
+// Every sample index in the measure's order.
+const std::vector<uint8_t>& AllSampleIndices() {
+    static const std::vector<uint8_t> indices = [] {
+        std::vector<uint8_t> out(Samples().size());
+        for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(i);
+        return out;
+    }();
+    return indices;
+}
+
+// ApproximationError: each sample's distance to the other curve, the cubic's to the
+// exact nearest point of the quadratic (DistanceToQuadratic).
+double MeasureApproximation(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance,
+                            double aStopBelow) {
+    // Both ways: every sample of the cubic must lie near the quadratic, and every sample
+    // of the quadratic near the cubic. One way alone misses a quadratic that overshoots
+    // (its control far out past a cubic that nearly turns back on itself): the cubic's
+    // points all lie near some part of it while a long stretch of it lies far from the
+    // cubic. The error is the root of the largest square.
+    if (!(aTolerance >= 1e-100 && aTolerance < kRejected))
+        return ApproximationErrorByDistances(aQuadratic, aCubic, aTolerance);
+    TToleranceCheck check(aTolerance);
+    for (const TSample& sample : Samples()) {
+        const TCoordinatePoint p = CubicPointWith(aCubic, sample.Cubic);
+        if (!check.Keep(DistanceToQuadratic(aQuadratic, p, Dist2),
+                        [&] { return DistanceToQuadratic(aQuadratic, p, TDistance{}); }))
+            return kRejected;
+    }
+    const std::vector<uint8_t>& all = AllSampleIndices();
+    if (!QuadraticSamplesNearCubic(aQuadratic, aCubic, all.data(), all.size(), aStopBelow, check)) return kRejected;
+    return std::sqrt(check.Largest);
+}
+
+// Whether points lie within the tolerance of a quadratic, decided without its nearest
+// points: the squared distance from a point to the quadratic is a polynomial of degree
+// four in the parameter, and its Bernstein coefficients bound it from below on their
+// interval (they are its values at the ends). Halving the interval tightens the bounds
+// until one end lies within the tolerance or every piece lies beyond it. A few Newton
+// steps along the quadratic first find a near point where the point lies well within.
+//
+// Every decision leaves a margin for the rounding of the points and coefficients (a
+// bound on it from the size of the curve around the point), besides the relative
+// margin of CompareSquares, so that a point is called within or beyond only where its
+// exact distance is; a point whose distance lies too near the tolerance to tell is
+// left to the exact measure.
+class TQuadraticReach {
+public:
+    // No coordinate of a point asked about differs from the quadratic's by more than
+    // aExtent.
+    TQuadraticReach(const TBezierQuadratic& aQuadratic, double aLimit, double aExtent) : fQuadratic(aQuadratic) {
+        const TCoordinatePoint &A = aQuadratic.PointA, &B = aQuadratic.PointB, &C = aQuadratic.PointC;
+        fD1 = {B.X - A.X, B.Y - A.Y};
+        fD2 = {A.X - 2 * B.X + C.X, A.Y - 2 * B.Y + C.Y};
+        // The points below are within (kMaxDepth + 2) roundings of the extent of the
+        // exact ones, and every coefficient within a few roundings of its terms: 256
+        // roundings of the extent squared is more than both.
+        const double slack = 256 * std::numeric_limits<double>::epsilon() * aExtent * aExtent;
+        fWithin = aLimit * (1 - 2 * kMargin) - slack;
+        fBeyond = aLimit * (1 + 2 * kMargin) + slack;
+    }
+
+    // -1 when p surely lies within the tolerance, with aSquared the square of its
+    // distance to some point of the quadratic (below the limit); 1 when it surely lies
+    // beyond; 0 when bounds cannot tell. aT is the parameter to search from; after -1 it
+    // is where the search stopped.
+    int Decide(const TCoordinatePoint& p, double& aT, double& aSquared) const {
+        if (!(fWithin > 0)) return 0;
+        const TCoordinatePoint &A = fQuadratic.PointA, &B = fQuadratic.PointB, &C = fQuadratic.PointC;
+        const TCoordinatePoint a{A.X - p.X, A.Y - p.Y};
+        if (NewtonSearch(a, aT, aSquared)) return -1;
+        return Subdivide(a, {B.X - p.X, B.Y - p.Y}, {C.X - p.X, C.Y - p.Y}, fWithin, fBeyond, aSquared);
+    }
+
+private:
+    static constexpr double kMargin = 1e-9;
+    static constexpr int kMaxDepth = 20, kMaxPieces = 96;
+
+    static double Dot(const TCoordinatePoint& u, const TCoordinatePoint& v) { return u.X * v.X + u.Y * v.Y; }
+
+    // Newton's method on the squared distance along the quadratic, from aT (a: its start
+    // less the point); true once a point lies within, its square in aSquared and its
+    // parameter in aT.
+    bool NewtonSearch(const TCoordinatePoint& a, double& aT, double& aSquared) const {
+        const TCoordinatePoint &d1 = fD1, &d2 = fD2;
+        double s = aT;
+        for (int step = 0; step < 4; ++step) {
+            // r: the point less p; v: half the derivative there.
+            const TCoordinatePoint v{d1.X + s * d2.X, d1.Y + s * d2.Y};
+            const TCoordinatePoint r{a.X + s * (d1.X + v.X), a.Y + s * (d1.Y + v.Y)};
+            const double square = Dot(r, r);
+            if (square < fWithin) {
+                aSquared = square;
+                aT = s;
+                return true;
+            }
+            const double f = Dot(r, v), df = 2 * Dot(v, v) + Dot(r, d2);
+            if (!(df > 0)) return false;
+            const double next = std::clamp(s - f / df, 0.0, 1.0);
+            if (next == s) return false;
+            s = next;
+        }
+        return false;
+    }
+
+    // Halves the quadratic until an end of a piece lies below aWithin (-1) or every
+    // piece's coefficients lie above aBeyond (1); 0 when pieces remain undecided.
+    static int Subdivide(const TCoordinatePoint& a, const TCoordinatePoint& b, const TCoordinatePoint& c, double aWithin,
+                         double aBeyond, double& aSquared) {
+        struct TPiece {
+            TCoordinatePoint A, B, C;
+            int Depth;
+        };
+        TPiece stack[kMaxDepth + 2];
+        int top = 0, pieces = 0;
+        stack[top++] = {a, b, c, 0};
+        bool undecided = false;
+        while (top > 0) {
+            const TPiece piece = stack[--top];
+            const double g0 = Dot(piece.A, piece.A), g4 = Dot(piece.C, piece.C);
+            if (std::min(g0, g4) < aWithin) {
+                aSquared = std::min(g0, g4);
+                return -1;
+            }
+            const double lowest = std::min({g0, g4, Dot(piece.A, piece.B), Dot(piece.B, piece.C),
+                                            (Dot(piece.A, piece.C) + 2 * Dot(piece.B, piece.B)) / 3});
+            if (lowest > aBeyond) continue;
+            if (piece.Depth >= kMaxDepth || ++pieces > kMaxPieces) {
+                undecided = true;
+                continue;
+            }
+            const TCoordinatePoint ab{(piece.A.X + piece.B.X) / 2, (piece.A.Y + piece.B.Y) / 2};
+            const TCoordinatePoint bc{(piece.B.X + piece.C.X) / 2, (piece.B.Y + piece.C.Y) / 2};
+            const TCoordinatePoint m{(ab.X + bc.X) / 2, (ab.Y + bc.Y) / 2};
+            stack[top++] = {m, bc, piece.C, piece.Depth + 1};
+            stack[top++] = {piece.A, ab, m, piece.Depth + 1};
+        }
+        return undecided ? 0 : 1;
+    }
+
+    const TBezierQuadratic& fQuadratic;
+    TCoordinatePoint fD1, fD2;
+    double fWithin, fBeyond;
+};
+
+// The measure as FitQuadraticToCubic takes it: below the tolerance exactly when
+// ApproximationError is, and then at least the largest sampled distance; kRejected
+// otherwise. Each sample's points of the two curves at the same parameter come first:
+// where they lie surely within the tolerance of each other, each lies within it of the
+// other curve, and both ways hold for that sample with no search. The cubic's other
+// samples are decided by TQuadraticReach (by the exact nearest point where it cannot
+// tell), and the quadratic's by the Newton searches of the measure itself.
+double MeasureFit(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance) {
+    // Every point of the cubic lies in the box of its points.
+    double left = aCubic.PointA.X, right = left, bottom = aCubic.PointA.Y, top = bottom;
+    bool finite = true;
+    for (const TCoordinatePoint* p : {&aCubic.PointA, &aCubic.PointB, &aCubic.PointC, &aCubic.PointD,
+                                      &aQuadratic.PointA, &aQuadratic.PointB, &aQuadratic.PointC}) {
+        finite = finite && std::isfinite(p->X) && std::isfinite(p->Y);
+        left = std::min(left, p->X);
+        right = std::max(right, p->X);
+        bottom = std::min(bottom, p->Y);
+        top = std::max(top, p->Y);
+    }
+    const double magnitude = std::max({-left, right, -bottom, top});
+    if (!(aTolerance >= 1e-100 && aTolerance < kRejected) || !finite || !(magnitude < 1e100))
+        return MeasureApproximation(aQuadratic, aCubic, aTolerance, aTolerance * aTolerance);
+    TToleranceCheck check(aTolerance);
+    // The quadratic's points are within a few roundings of the magnitude of the exact
+    // ones; a point of the cubic whose square to one lies below this lies within the
+    // tolerance of the exact quadratic.
+    const double rounding = 16 * std::numeric_limits<double>::epsilon() * magnitude;
+    const double nearEnough = aTolerance * (1 - 1e-9) - 2 * rounding;
+    const double matchedWithin = nearEnough > 0 ? nearEnough * nearEnough : 0;
+    const TQuadraticReach reach(aQuadratic, check.Limit, std::max(right - left, top - bottom));
+    const std::vector<TSample>& samples = Samples();
+    uint8_t apart[64];
+    size_t apartCount = 0;
+    // Where the last search along the quadratic ended, as an offset from its sample's
+    // parameter: the next sample of the same window starts there.
+    double lastT = -1, offset = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const TSample& sample = samples[i];
+        const bool next = std::fabs(sample.T - lastT) < 0.03;
+        lastT = sample.T;
+        const TCoordinatePoint p = CubicPointWith(aCubic, sample.Cubic);
+        const double matched = Dist2(p, QuadraticPointWith(aQuadratic, sample.Quadratic));
+        // The quadratic's sample: as its Newton search from this parameter would find.
+        const bool quadraticNear = CompareSquares(matched, check.Limit) < 0;
+        if (quadraticNear) check.Largest = std::max(check.Largest, matched);
+        else apart[apartCount++] = uint8_t(i);
+        if (matched < matchedWithin) continue;
+        double square = 0, t = next ? std::clamp(sample.T + offset, 0.0, 1.0) : sample.T;
+        switch (reach.Decide(p, t, square)) {
+        case -1:
+            check.Largest = std::max(check.Largest, square);
+            offset = t - sample.T;
+            break;
+        case 1:
+            return kRejected;
+        default:
+            if (!check.Keep(DistanceToQuadratic(aQuadratic, p, Dist2),
+                            [&] { return DistanceToQuadratic(aQuadratic, p, TDistance{}); }))
+                return kRejected;
+        }
+    }
+    if (!QuadraticSamplesNearCubic(aQuadratic, aCubic, apart, apartCount, check.Limit, check)) return kRejected;
+    return std::sqrt(check.Largest);
 }
 
 } // namespace
@@ -440,25 +674,38 @@ double ApproximationErrorByDistances(const TBezierQuadratic& aQuadratic, const T
 }
 
 double ApproximationError(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance) {
-    return MeasureApproximation(aQuadratic, aCubic, aTolerance, false);
+    return MeasureApproximation(aQuadratic, aCubic, aTolerance, 0);
+}
+
+int QuadraticReach(const TBezierQuadratic& aQuadratic, const TCoordinatePoint& aPoint, double aTolerance, double aT) {
+    if (!(aTolerance >= 1e-100 && aTolerance <= 1e100)) return 0;
+    double extent = 0;
+    for (const TCoordinatePoint* q : {&aQuadratic.PointA, &aQuadratic.PointB, &aQuadratic.PointC})
+        extent = std::max({extent, std::fabs(q->X - aPoint.X), std::fabs(q->Y - aPoint.Y)});
+    double square = 0;
+    return TQuadraticReach(aQuadratic, aTolerance * aTolerance, extent).Decide(aPoint, aT, square);
+}
+
+double ApproximationErrorBound(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance) {
+    return MeasureFit(aQuadratic, aCubic, aTolerance);
 }
 
 TQuadraticFit FitQuadraticToCubic(const TBezierCubic& k, double aTolerance) {
     // A fit is accepted only within the tolerance, measured both ways.
-    const double length = PointHypot(k.PointA, k.PointB) + PointHypot(k.PointB, k.PointC) + PointHypot(k.PointC, k.PointD);
     TCoordinatePoint x;
     if (TangentIntersection(k, x)) {
-        const double e = MeasureApproximation({k.PointA, x, k.PointD}, k, aTolerance, true);
+        const double e = MeasureFit({k.PointA, x, k.PointD}, k, aTolerance);
         if (e < aTolerance) return {true, x, e};
     }
     const TCoordinatePoint s = QuadraticControlFromStart(k), f = QuadraticControlFromEnd(k);
     TCoordinatePoint control{(s.X + f.X) / 2, (s.Y + f.Y) / 2};
+    const double length = PointHypot(k.PointA, k.PointB) + PointHypot(k.PointB, k.PointC) + PointHypot(k.PointC, k.PointD);
     if (length < 0.1) return {true, control, 0};
     if (TIntersecting::SameValueEx(k.PointA.X, k.PointB.X) || TIntersecting::SameValueEx(k.PointA.Y, k.PointB.Y))
         control = s;
     if (TIntersecting::SameValueEx(k.PointC.X, k.PointD.X) || TIntersecting::SameValueEx(k.PointC.Y, k.PointD.Y))
         control = f;
-    const double e = MeasureApproximation({k.PointA, control, k.PointD}, k, aTolerance, true);
+    const double e = MeasureFit({k.PointA, control, k.PointD}, k, aTolerance);
     return {e < aTolerance, control, e};
 }
 

@@ -47,6 +47,18 @@ double ApproximationError(const TBezierQuadratic& aQuadratic, const TBezierCubic
 // fit, or so small their squares underflow).
 double ApproximationErrorByDistances(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic,
                                      double aTolerance);
+// The measure fits are judged by: below the tolerance exactly when ApproximationError
+// is, and then at least the largest sampled distance; 9999 otherwise. It decides the
+// cubic's samples by bounds that need no equation solved, leaving to the exact nearest
+// point only a sample whose distance lies too near the tolerance for bounds to tell.
+double ApproximationErrorBound(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic, double aTolerance);
+// Whether a point lies within aTolerance of a quadratic, decided by bounds that need no
+// equation solved (the search for a near point starts at parameter aT): -1 when it
+// surely does, 1 when it surely does not, 0 when its distance lies too near the
+// tolerance to tell (a few parts in a thousand million of it, more where the
+// coordinates are large beside the tolerance: a margin for their rounding).
+int QuadraticReach(const TBezierQuadratic& aQuadratic, const TCoordinatePoint& aPoint, double aTolerance,
+                   double aT = 0.5);
 // The cubic parameters ApproximationError samples, window by window in its order: from
 // each window's lower end in steps of 0.02 accumulated in double precision, while the
 // parameter does not exceed the upper end (5, 6, 6, 11, 8, 8 and 10 samples).

@@ -311,6 +311,10 @@ struct TDigest {
 TEST(CubicToQuadraticRandom, ConversionsGiveTheRecordedPoints) {
     // The points of many conversions at several tolerances, to the bit, against a digest
     // recorded once: a faster error measure must accept and reject exactly the same fits.
+    // (Recorded again once the nearest points of the quadratic were found by bisection:
+    // the closed-form solution before took close roots for a double root and refused
+    // some fits within the tolerance, as NearestPointsWhereTheirEquationHasCloseRoots
+    // shows.)
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<TBezierCubic> cubics = RandomCubics(400, 31);
     // Small and flat ones, where distances lie close to the tolerance, and non-finite ones.
@@ -337,7 +341,16 @@ TEST(CubicToQuadraticRandom, ConversionsGiveTheRecordedPoints) {
             digest.Add(fit.Control.Y);
         }
     }
-    EXPECT_EQ(digest.Value, 0x2df082634490e39aull);
+    EXPECT_EQ(digest.Value, 0x1568b8f8770adbc5ull);
+}
+
+// The quadratics a fit tries for a cubic: the midpoint of the controls from each end,
+// and the crossing of the end tangents where they cross.
+std::vector<TBezierQuadratic> CandidateFits(const TBezierCubic& piece) {
+    const TCoordinatePoint s = QuadraticControlFromStart(piece), f = QuadraticControlFromEnd(piece);
+    std::vector<TBezierQuadratic> out{{piece.PointA, {(s.X + f.X) / 2, (s.Y + f.Y) / 2}, piece.PointD}};
+    if (TCoordinatePoint x; TangentIntersection(piece, x)) out.push_back({piece.PointA, x, piece.PointD});
+    return out;
 }
 
 TEST(CubicToQuadraticRandom, SquaredDistancesDecideAsDistancesAtTheEdgeOfTheTolerance) {
@@ -348,11 +361,7 @@ TEST(CubicToQuadraticRandom, SquaredDistancesDecideAsDistancesAtTheEdgeOfTheTole
     for (const TBezierCubic& k : RandomCubics(300, 41)) {
         const auto parts = SplitCubic(k, 0.25);
         const TBezierCubic piece{parts[0], parts[1], parts[2], parts[3]};
-        const TCoordinatePoint s = QuadraticControlFromStart(piece), f = QuadraticControlFromEnd(piece);
-        std::vector<TCoordinatePoint> controls{{(s.X + f.X) / 2, (s.Y + f.Y) / 2}};
-        if (TCoordinatePoint x; TangentIntersection(piece, x)) controls.push_back(x);
-        for (const TCoordinatePoint& control : controls) {
-            const TBezierQuadratic q{piece.PointA, control, piece.PointD};
+        for (const TBezierQuadratic& q : CandidateFits(piece)) {
             const double e = ApproximationErrorByDistances(q, piece, 1e4);
             if (!(e > 0 && e < 5000)) continue;
             for (const double edge : {e, ApproximationErrorByDistances(q, piece, e)}) {
@@ -370,6 +379,132 @@ TEST(CubicToQuadraticRandom, SquaredDistancesDecideAsDistancesAtTheEdgeOfTheTole
         }
     }
     EXPECT_GT(edges, 1000);
+    EXPECT_GT(accepted, 100);
+    EXPECT_LT(accepted, edges - 100);
+}
+
+// --- the measure by bounds ---
+
+TEST(CubicToQuadraticBound, PointsNearAQuadraticAreDecidedByBounds) {
+    // A point on the outer side of a quadratic, along its normal at distance h, lies
+    // exactly h from it: the whole quadratic lies beyond its tangent there. Points a
+    // part in a thousand either side of the tolerance are decided, and rightly; points a
+    // part in a thousand million either side are decided rightly or left undecided,
+    // never wrongly. Points anywhere around (the inner side, past the ends) are judged
+    // against the distance found by dense sampling.
+    const TBezierQuadratic quadratics[] = {
+        {{0, 0}, {500, 800}, {1000, 0}},          // a wide arch
+        {{0, 0}, {1000, 10}, {2000, 0}},          // nearly straight
+        {{0, 0}, {1000, 1000}, {0, 10}},          // turning back on itself
+        {{-300, 40}, {900, -700}, {-280, 60}},    // a sharp turn near its control
+        {{0.1, 0.2}, {0.15, 0.3}, {0.3, 0.2}},    // tiny
+        {{200, 200}, {200, 200}, {700, 300}},     // a control on its start
+    };
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int decided = 0, edge = 0;
+    for (const TBezierQuadratic& q : quadratics) {
+        const double size = q.Length();
+        const TCoordinatePoint bend{q.PointA.X - 2 * q.PointB.X + q.PointC.X, q.PointA.Y - 2 * q.PointB.Y + q.PointC.Y};
+        for (const double t : {0.05, 0.3, 0.5, 0.77, 0.95}) {
+            const TCoordinatePoint foot = QuadraticPointAt(q, t);
+            const TCoordinatePoint tangent{(1 - t) * (q.PointB.X - q.PointA.X) + t * (q.PointC.X - q.PointB.X),
+                                           (1 - t) * (q.PointB.Y - q.PointA.Y) + t * (q.PointC.Y - q.PointB.Y)};
+            const double length = std::hypot(tangent.X, tangent.Y);
+            TCoordinatePoint out{tangent.Y / length, -tangent.X / length};
+            if (out.X * bend.X + out.Y * bend.Y > 0) out = {-out.X, -out.Y};
+            for (const double tolerance : {size / 1000, size / 100, size / 10}) {
+                for (const double factor : {0.5, 1 - 1e-3, 1 + 1e-3, 2.0, 40.0}) {
+                    const double h = tolerance * factor;
+                    const TCoordinatePoint p{foot.X + h * out.X, foot.Y + h * out.Y};
+                    for (const double start : {t, 0.0, 1.0, 0.5}) {
+                        EXPECT_EQ(QuadraticReach(q, p, tolerance, start), factor < 1 ? -1 : 1)
+                            << "t " << t << " tolerance " << tolerance << " factor " << factor << " start " << start;
+                        ++decided;
+                    }
+                }
+                for (const double factor : {1 - 1e-9, 1 + 1e-9}) {
+                    const double h = tolerance * factor;
+                    const int r = QuadraticReach(q, {foot.X + h * out.X, foot.Y + h * out.Y}, tolerance, t);
+                    EXPECT_TRUE(r == 0 || r == (factor < 1 ? -1 : 1)) << "t " << t << " factor " << factor;
+                    ++edge;
+                }
+            }
+        }
+        for (int i = 0; i < 40; ++i) {
+            const TCoordinatePoint p{q.PointA.X + (unit(rng) - 0.3) * 1.6 * (q.PointC.X - q.PointA.X) + (unit(rng) - 0.5) * size / 2,
+                                     q.PointA.Y + (unit(rng) - 0.3) * 1.6 * (q.PointC.Y - q.PointA.Y) + (unit(rng) - 0.5) * size / 2};
+            const double d = DenseDistance([&](double t) { return QuadraticPointAt(q, t); }, p);
+            if (!(d > size * 1e-4)) continue;
+            for (const double factor : {0.999, 1.001}) {
+                const double tolerance = d * factor;
+                EXPECT_EQ(QuadraticReach(q, p, tolerance, unit(rng)), factor > 1 ? -1 : 1) << "point " << i;
+                ++decided;
+            }
+        }
+    }
+    EXPECT_GT(decided, 1000);
+    EXPECT_GT(edge, 100);
+}
+
+TEST(CubicToQuadraticBound, NearestPointsWhereTheirEquationHasCloseRoots) {
+    // A piece of a random cubic and its fit by the tangents' crossing: by dense sampling
+    // every sample of each curve lies within 0.848 of the other. The nearest points of the
+    // quadratic to the cubic's samples near t = 0.2 are roots of a cubic equation whose
+    // discriminant lies within 1e-7 of zero; taken as a double root, they missed the
+    // nearest point by more than a unit and the fit was refused.
+    const TBezierCubic k{{791.40854859997535, 594.70659503756542},
+                         {802.84343182798079, 625.94279780651573},
+                         {801.7882835270741, 585.72266433303059},
+                         {773.88506438870479, 485.32681040286894}};
+    const TBezierQuadratic q{k.PointA, {812.15038326912122, 638.74074524455114}, k.PointD};
+    EXPECT_NEAR(ApproximationError(q, k, 1), 0.847861, 1e-5);
+    EXPECT_NEAR(ApproximationErrorByDistances(q, k, 1), 0.847861, 1e-5);
+    EXPECT_LT(ApproximationErrorBound(q, k, 1), 1);
+    const TQuadraticFit fit = FitQuadraticToCubic(k, 1);
+    EXPECT_TRUE(fit.Accepted);
+    EXPECT_NEAR(fit.Control.X, q.PointB.X, 1e-9);
+    EXPECT_NEAR(fit.Control.Y, q.PointB.Y, 1e-9);
+}
+
+TEST(CubicToQuadraticBound, AgreesWithTheExactMeasureNearTheTolerance) {
+    // The measure fits are judged by, against the one that finds each nearest point
+    // exactly, at tolerances at a fit's error and a step of a double, a part in a
+    // thousand million and a part in ten thousand either side, on pieces of cubics of
+    // every kind and both of a fit's candidate controls.
+    const double k = 0.5522847498;
+    const TBezierCubic cubics[] = {
+        {{0, 1000}, {k * 1000, 1000}, {1000, k * 1000}, {1000, 0}},  // a quarter circle
+        {{0, 10}, {k * 10, 10}, {10, k * 10}, {10, 0}},              // a small one
+        {{0, 0}, {1200, 800}, {-200, 800}, {1000, 0}},               // a loop
+        {{0, 0}, {1000, 1000}, {0, 1000}, {1000, 0}},                // a cusp
+        {{0, 0}, {300, 3000}, {900, 300}, {1000, 0}},                // an overshoot
+        {{0, 0}, {100, 200}, {0, -200}, {100, 0}},                   // an S
+        {{0, 0}, {400, 3}, {800, -2}, {1200, 1}},                    // nearly flat
+        {{0, 0}, {0.01, 0.02}, {0.03, 0.02}, {0.04, 0}},             // tiny
+        QuadraticToCubic({0, 0}, {300, 500}, {600, 0}),              // an exact quadratic
+    };
+    int edges = 0, accepted = 0;
+    for (const TBezierCubic& cubic : cubics) {
+        for (const int n : {1, 2, 3, 5, 8}) {
+            const auto parts = SplitCubic(cubic, 1.0 / n);
+            const TBezierCubic piece{parts[0], parts[1], parts[2], parts[3]};
+            for (const TBezierQuadratic& q : CandidateFits(piece)) {
+                const double e = ApproximationErrorByDistances(q, piece, 1e4);
+                if (!(e > 0 && e < 5000)) continue;
+                for (const double tolerance : {e, std::nextafter(e, 0.0), std::nextafter(e, 1e4), e * (1 - 1e-9),
+                                               e * (1 + 1e-9), e * (1 - 1e-4), e * (1 + 1e-4)}) {
+                    const double exact = ApproximationError(q, piece, tolerance);
+                    const double bound = ApproximationErrorBound(q, piece, tolerance);
+                    ++edges;
+                    accepted += exact < tolerance;
+                    EXPECT_EQ(bound < tolerance, exact < tolerance) << "tolerance " << tolerance << " of " << e;
+                    if (exact < tolerance) EXPECT_GE(bound, exact * (1 - 1e-9));
+                }
+            }
+        }
+    }
+    EXPECT_GT(edges, 400);
     EXPECT_GT(accepted, 100);
     EXPECT_LT(accepted, edges - 100);
 }
