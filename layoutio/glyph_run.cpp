@@ -196,6 +196,11 @@ void TGlyphPositioning::ReadMetrics(TBaseLayer* aLayer)
     fAdvanceWidth = values.AdvanceWidth;
 }
 
+bool TGlyphPositioning::InSequence() const
+{
+    return fScriptSegment && fSequenceStamp == fScriptSegment->SequenceStamp();
+}
+
 bool TGlyphPositioning::ActsAsMark() const
 {
     return fGlyph && fGlyph->OTTypeUsed() == gotMark;
@@ -297,6 +302,57 @@ QString TGlyphPositioning::ToText() const
     return CodepointText(fOriginalCodepoint);
 }
 
+// --- the records of a segment ---------------------------------------------------------------
+
+void TGlyphRecordList::MoveGap(size_t aIndex)
+{
+    const size_t gap = fGapEnd - fGapStart;
+    if (gap == 0) {
+        // Full: a new array twice as large, the gap at aIndex.
+        const size_t count = fSlots.size();
+        std::vector<std::unique_ptr<TGlyphPositioning>> slots(std::max<size_t>(16, count * 2));
+        const size_t grown = slots.size() - count;
+        std::move(fSlots.begin(), fSlots.begin() + static_cast<ptrdiff_t>(aIndex), slots.begin());
+        std::move(fSlots.begin() + static_cast<ptrdiff_t>(aIndex), fSlots.end(),
+                  slots.begin() + static_cast<ptrdiff_t>(aIndex + grown));
+        fSlots = std::move(slots);
+        fGapStart = aIndex;
+        fGapEnd = aIndex + grown;
+        return;
+    }
+    if (aIndex < fGapStart) {
+        std::move_backward(fSlots.begin() + static_cast<ptrdiff_t>(aIndex),
+                           fSlots.begin() + static_cast<ptrdiff_t>(fGapStart),
+                           fSlots.begin() + static_cast<ptrdiff_t>(fGapEnd));
+    } else if (aIndex > fGapStart) {
+        std::move(fSlots.begin() + static_cast<ptrdiff_t>(fGapEnd),
+                  fSlots.begin() + static_cast<ptrdiff_t>(aIndex + gap),
+                  fSlots.begin() + static_cast<ptrdiff_t>(fGapStart));
+    }
+    fGapStart = aIndex;
+    fGapEnd = aIndex + gap;
+}
+
+void TGlyphRecordList::Insert(int32_t aIndex, std::unique_ptr<TGlyphPositioning> aRecord)
+{
+    if (aIndex < 0 || aIndex > Count()) throw std::out_of_range("glyph run index");
+    MoveGap(static_cast<size_t>(aIndex));
+    fSlots[fGapStart++] = std::move(aRecord);
+}
+
+std::unique_ptr<TGlyphPositioning> TGlyphRecordList::Extract(int32_t aIndex)
+{
+    if (aIndex < 0 || aIndex >= Count()) throw std::out_of_range("glyph run index");
+    MoveGap(static_cast<size_t>(aIndex));
+    return std::move(fSlots[fGapEnd++]);
+}
+
+void TGlyphRecordList::Clear()
+{
+    fSlots.clear();
+    fGapStart = fGapEnd = 0;
+}
+
 // --- script segment -----------------------------------------------------------------------
 
 TScriptSegment::TScriptSegment(TGlyphRun* aRun, const TTag& aScript, uint8_t aBidiClass, TBaseLayer* aLayer)
@@ -364,29 +420,47 @@ void TScriptSegment::FixBidi()
 
 void TScriptSegment::AddGlyphPositioning(std::unique_ptr<TGlyphPositioning> aRecord)
 {
-    fMayBeLinked = true;  // made elsewhere: it may carry links
-    fItems.push_back(std::move(aRecord));
-    SequenceUnknown();
+    Insert(Count(), std::move(aRecord));
 }
 
 TGlyphPositioning* TScriptSegment::AddGlyph(TGlyphContainer* aGlyph, int32_t aCodepoint, TSmartChar* aSmartChar)
 {
-    fItems.push_back(std::make_unique<TGlyphPositioning>(this, aGlyph, fLayer, aSmartChar, aCodepoint));
-    SequenceUnknown();
-    return fItems.back().get();
+    return InsertSubGlyph(Count(), aGlyph, nullptr, aCodepoint, aSmartChar);
+}
+
+TGlyphPositioning* TScriptSegment::InsertSubGlyph(int32_t aIndex, TGlyphContainer* aGlyph,
+                                                  const TGlyphPositioning* aSource, int32_t aCodepoint,
+                                                  TSmartChar* aSmartChar)
+{
+    if (aIndex < 0 || aIndex > Count()) throw std::out_of_range("glyph run index");
+    std::unique_ptr<TGlyphPositioning> record =
+        aSource ? std::make_unique<TGlyphPositioning>(this, aGlyph, fLayer, aSource)
+                : std::make_unique<TGlyphPositioning>(this, aGlyph, fLayer, aSmartChar, aCodepoint);
+    TGlyphPositioning* made = record.get();
+    made->fSequenceStamp = fSequenceStamp;
+    fItems.Insert(aIndex, std::move(record));
+    SequenceMoved(aIndex, 1);
+    return made;
+}
+
+void TScriptSegment::SequenceMoved(int32_t aIndex, int32_t aCount)
+{
+    ++fChanges;
+    if (aCount > 0) {
+        // A new record is in the sequence: the range takes it in.
+        if (fSequenceLast != std::numeric_limits<int32_t>::max() && aIndex <= fSequenceLast) ++fSequenceLast;
+        if (aIndex < fSequenceFirst) fSequenceFirst = aIndex;
+        if (fSequenceLast < aIndex) fSequenceLast = aIndex;
+        return;
+    }
+    if (aIndex < fSequenceFirst) --fSequenceFirst;
+    if (fSequenceLast != std::numeric_limits<int32_t>::max() && aIndex <= fSequenceLast) --fSequenceLast;
 }
 
 TGlyphPositioning* TScriptSegment::InsertSubGlyph(int32_t aIndex, TGlyphContainer* aGlyph,
                                                   const TGlyphPositioning* aSource)
 {
-    if (aIndex < 0 || aIndex > Count()) throw std::out_of_range("glyph run index");
-    std::unique_ptr<TGlyphPositioning> record =
-        aSource ? std::make_unique<TGlyphPositioning>(this, aGlyph, fLayer, aSource)
-                : std::make_unique<TGlyphPositioning>(this, aGlyph, fLayer, nullptr, -1);
-    TGlyphPositioning* made = record.get();
-    fItems.insert(fItems.begin() + aIndex, std::move(record));
-    SequenceUnknown();
-    return made;
+    return InsertSubGlyph(aIndex, aGlyph, aSource, -1, nullptr);
 }
 
 void TScriptSegment::Delete(int32_t aIndex)
@@ -395,38 +469,41 @@ void TScriptSegment::Delete(int32_t aIndex)
     TGlyphPositioning* gone = Items(aIndex);
     // Links of other records to the one freed are cut.
     if (fMayBeLinked)
-        for (const auto& r : fItems) {
+        for (TGlyphPositioning* r : fItems) {
             if (r->fPlacementGlyphMarkPos == gone) r->fPlacementGlyphMarkPos = nullptr;
             if (r->fPlacementGlyphAdjkPos == gone) r->fPlacementGlyphAdjkPos = nullptr;
             if (r->fConnectGlyphCursNext == gone) r->fConnectGlyphCursNext = nullptr;
             if (r->fConnectGlyphCursPrev == gone) r->fConnectGlyphCursPrev = nullptr;
         }
-    fItems.erase(fItems.begin() + aIndex);
-    SequenceUnknown();
+    fItems.Extract(aIndex);
+    SequenceMoved(aIndex, -1);
 }
 
 TGlyphPositioning* TScriptSegment::GetCurrent() const
 {
-    for (const auto& r : fItems)
-        if (r->fIsCurrent) return r.get();
+    for (TGlyphPositioning* r : fItems)
+        if (r->fIsCurrent) return r;
     return nullptr;
 }
 
 std::unique_ptr<TGlyphPositioning> TScriptSegment::Extract(int32_t aIndex)
 {
     if (!ValidIndex(aIndex)) throw std::out_of_range("glyph run index");
-    std::unique_ptr<TGlyphPositioning> record = std::move(fItems[static_cast<size_t>(aIndex)]);
-    fItems.erase(fItems.begin() + aIndex);
-    SequenceUnknown();
+    std::unique_ptr<TGlyphPositioning> record = fItems.Extract(aIndex);
+    SequenceMoved(aIndex, -1);
     return record;
 }
 
 void TScriptSegment::Insert(int32_t aIndex, std::unique_ptr<TGlyphPositioning> aRecord)
 {
     if (aIndex < 0 || aIndex > Count()) throw std::out_of_range("glyph run index");
-    fMayBeLinked = true;  // made elsewhere: it may carry links
-    fItems.insert(fItems.begin() + aIndex, std::move(aRecord));
-    SequenceUnknown();
+    // A record made elsewhere may carry links, which Delete must then cut.
+    const TGlyphPositioning& r = *aRecord;
+    if (r.fPlacementGlyphMarkPos || r.fPlacementGlyphAdjkPos || r.fConnectGlyphCursNext || r.fConnectGlyphCursPrev)
+        fMayBeLinked = true;
+    aRecord->fSequenceStamp = fSequenceStamp;
+    fItems.Insert(aIndex, std::move(aRecord));
+    SequenceMoved(aIndex, 1);
 }
 
 void TScriptSegment::OverrideFeatureSettings(std::vector<TTag>& aTags) const
@@ -457,31 +534,32 @@ bool TScriptSegment::ProcessesEveryIndex(const TTag& aFeatureTag) const
 
 void TScriptSegment::AlignCursive()
 {
-    for (const auto& r : fItems) {
+    const size_t count = static_cast<size_t>(Count());
+    for (TGlyphPositioning* r : fItems) {
         if (r->fConnectGlyphCursPrev || !r->NeedsCursAlignment) continue;
         TGlyphPositioning* last = nullptr;
         size_t steps = 0;
-        for (TGlyphPositioning* g = r->fConnectGlyphCursNext; g && steps < fItems.size(); g = g->fConnectGlyphCursNext, ++steps)
+        for (TGlyphPositioning* g = r->fConnectGlyphCursNext; g && steps < count; g = g->fConnectGlyphCursNext, ++steps)
             if (g->fCursiveAdjust) last = g;
         if (!last) continue;
         // CursForceBaseline: the chain's first record lowers the chain so that the last
         // adjusted member rests on the baseline.
         int32_t sum = last->fYPlacement;
         steps = 0;
-        for (TGlyphPositioning* g = last->fConnectGlyphCursPrev; g && g != r.get() && steps < fItems.size();
+        for (TGlyphPositioning* g = last->fConnectGlyphCursPrev; g && g != r && steps < count;
              g = g->fConnectGlyphCursPrev, ++steps)
             sum += g->fYPlacement;
         r->fYPlacement = static_cast<int16_t>(-sum);
     }
-    for (const auto& r : fItems) r->NeedsCursAlignment = false;
+    for (TGlyphPositioning* r : fItems) r->NeedsCursAlignment = false;
 }
 
 void TScriptSegment::StoreGlyphNames(const QString& aTitle, bool aShowOriginal)
 {
     // The names are looked up when the line is read.
     std::vector<TOTLFDebugGlyphNames::TEntry> entries;
-    entries.reserve(fItems.size());
-    for (const auto& r : fItems) {
+    entries.reserve(static_cast<size_t>(Count()));
+    for (const TGlyphPositioning* r : fItems) {
         const bool original = aShowOriginal && r->fGlyph && r->fGlyph->GlyphIndex() == 0 && r->fOriginalCodepoint >= 0;
         entries.push_back({r->fGlyph, original ? r->fOriginalCodepoint : -1, !original && r->IsNewLine()});
     }
@@ -522,9 +600,8 @@ int32_t TScriptSegment::PassGlyphs(const TGlyphDigest& aActing, TGlyphPassTest a
     const int32_t count = Count();
     const int32_t from = fRunIndex;
     if (from < 0 || from >= count) return 0;
-    const std::unique_ptr<TGlyphPositioning>* items = fItems.data();
     auto passes = [&](int32_t aAt) {
-        const TGlyphContainer* glyph = items[aAt]->fGlyph;
+        const TGlyphContainer* glyph = fItems.Get(aAt)->fGlyph;
         return !aActing.MayHold(glyph) || aPass(aContext, glyph);
     };
     int32_t at = from;
@@ -574,33 +651,46 @@ int32_t TScriptSegment::GetPrecedingBaseGlyph(int32_t aIndex, uint16_t aFlags, c
                                               int32_t aLookupKind) const
 {
     const int32_t from = std::min(aIndex, Count()) - 1;
-    const int32_t found = PrecedingBaseGlyph(from, aFlags, aFilterClass, aLookupKind);
-    if (!SpendWork(from - std::max(found, 0) + 1)) return -1;
+    // The marks of a long run of marks all search back over the same glyphs: the last
+    // search, for the same lookup and an unchanged segment, answers for where it started.
+    TBaseSearch& last = fBaseSearch;
+    const bool known = last.Changes == fChanges && last.Flags == aFlags && last.Filter == aFilterClass &&
+                       last.Kind == aLookupKind && last.From >= 0 && last.From <= from;
+    int32_t found = -1;
+    int32_t i = from;
+    for (; i >= 0; --i) {
+        if (known && i == last.From) {
+            found = last.Found;
+            break;
+        }
+        const int step = BaseSearchStep(i, aFlags, aFilterClass, aLookupKind);
+        if (step == 0) continue;
+        found = step > 0 ? i : -1;
+        break;
+    }
+    if (!SpendWork(from - std::max(i, 0) + 1)) return -1;
+    last = {fChanges, aFlags, aFilterClass, aLookupKind, from, found};
     return found;
 }
 
-int32_t TScriptSegment::PrecedingBaseGlyph(int32_t aFrom, uint16_t aFlags, const TGlyphClass* aFilterClass,
-                                           int32_t aLookupKind) const
+int TScriptSegment::BaseSearchStep(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass,
+                                   int32_t aLookupKind) const
 {
-    for (int32_t i = aFrom; i >= 0; --i) {
-        if (IgnoreGlyph(i, aFlags, aFilterClass)) continue;
-        const TGlyphContainer* glyph = Items(i)->fGlyph;
-        const TGlyphOpenTypeType type = glyph ? glyph->OTTypeUsed() : gotUnassigned;
-        switch (aLookupKind) {
-        case 3:
-        case 7:
-            if (type == gotMark) continue;
-            if (type == gotUnassigned || type == gotBase || type == gotLigature || type == gotComponent) return i;
-            if (aLookupKind == 7) continue;
-            return -1;
-        case 4: return type == gotUnassigned || type == gotMark ? i : -1;
-        case 6:
-            if (type == gotMark) continue;
-            return type == gotUnassigned || type == gotLigature ? i : -1;
-        default: return i;
-        }
+    if (IgnoreGlyph(aIndex, aFlags, aFilterClass)) return 0;
+    const TGlyphContainer* glyph = fItems.Get(aIndex)->fGlyph;
+    const TGlyphOpenTypeType type = glyph ? glyph->OTTypeUsed() : gotUnassigned;
+    switch (aLookupKind) {
+    case 3:
+    case 7:
+        if (type == gotMark) return 0;
+        if (type == gotUnassigned || type == gotBase || type == gotLigature || type == gotComponent) return 1;
+        return aLookupKind == 7 ? 0 : -1;
+    case 4: return type == gotUnassigned || type == gotMark ? 1 : -1;
+    case 6:
+        if (type == gotMark) return 0;
+        return type == gotUnassigned || type == gotLigature ? 1 : -1;
+    default: return 1;
     }
-    return -1;
 }
 
 TGlyphPositioning* TScriptSegment::GetNonMarkGlyphNext(int32_t aIndex) const
@@ -657,20 +747,18 @@ int32_t TScriptSegment::GetMarkGlyph(int32_t aIndex, uint16_t aFlags, const TGly
 
 void TScriptSegment::ResetSequence()
 {
-    if (fSequenceKnown) {
-        for (TGlyphPositioning* r : fSequenceMarked) r->InSequence = false;
-    } else {
-        for (const auto& r : fItems) r->InSequence = false;
-    }
-    fSequenceKnown = true;
-    fSequenceMarked.clear();
+    // A new stamp: no record carries it yet.
+    ++fSequenceStamp;
+    fSequenceFirst = std::numeric_limits<int32_t>::max();
+    fSequenceLast = -1;
 }
 
 int32_t TScriptSegment::SequenceIndex(int32_t aNumber) const
 {
     if (aNumber < 0) return -1;
-    for (int32_t i = 0; i < Count(); ++i)
-        if (Items(i)->InSequence && aNumber-- == 0) return i;
+    const int32_t last = std::min(fSequenceLast, Count() - 1);
+    for (int32_t i = std::max(fSequenceFirst, 0); i <= last; ++i)
+        if (fItems.Get(i)->fSequenceStamp == fSequenceStamp && aNumber-- == 0) return i;
     return -1;
 }
 
@@ -678,15 +766,31 @@ void TScriptSegment::SetMarkComponentIndexAfter(const TGlyphPositioning* aRecord
 {
     int32_t i = 0;
     while (i < Count() && Items(i) != aRecord) ++i;
-    SetMarkComponentIndexFrom(i + 1, aComponent);
+    SetMarkComponentIndexFrom(i + 1, aComponent, -1);
 }
 
-void TScriptSegment::SetMarkComponentIndexFrom(int32_t aIndex, int32_t aComponent)
+void TScriptSegment::SetMarkComponentIndexFrom(int32_t aIndex, int32_t aComponent, int32_t aEnd)
 {
-    for (int32_t i = aIndex; i < Count() && Items(i)->fOrgOTTypeUsed != gotLigature; ++i) {
-        Items(i)->fLigatureIndex = fLigatureIndex;
-        Items(i)->fComponentIndex = aComponent;
+    // Behind a ligature's last component (aEnd -1) the marks that follow belong to it; the
+    // first glyph that is no mark ends them, as the glyphs behind it belong to no
+    // component of this ligature. A ligature ends them too.
+    const int32_t end = aEnd < 0 ? Count() : std::min(aEnd, Count());
+    for (int32_t i = aIndex; i < end; ++i) {
+        TGlyphPositioning* r = fItems.Get(i);
+        if (r->fOrgOTTypeUsed == gotLigature) break;
+        if (aEnd < 0 && !FollowsAsMark(*r)) break;
+        r->fLigatureIndex = fLigatureIndex;
+        r->fComponentIndex = aComponent;
     }
+}
+
+bool TScriptSegment::FollowsAsMark(const TGlyphPositioning& aRecord)
+{
+    if (aRecord.fOrgOTTypeUsed == gotMark) return true;
+    // Without a glyph class the character's general category tells.
+    const uint8_t category = aRecord.fOriginalGeneralCategory;
+    return aRecord.fOrgOTTypeUsed == gotUnassigned &&
+           (category == gcNonspacingMark || category == gcEnclosingMark || category == gcSpacingMark);
 }
 
 int32_t TScriptSegment::RandomAlternate(int32_t aCount)
@@ -765,8 +869,11 @@ void TScriptSegment::StoreSubstitutionLigature(int32_t aIndex, const TGSUBSimple
     for (int32_t c : aComponents) components.push_back(Items(c));
     if (!aAllMarks) {
         IncLigatureIndex();
+        // The glyphs between two components hang on the first of them; the marks behind
+        // the last component on the last.
         for (size_t j = 0; j < components.size(); ++j)
-            SetMarkComponentIndexFrom(aComponents[j] + 1, static_cast<int32_t>(j));
+            SetMarkComponentIndexFrom(aComponents[j] + 1, static_cast<int32_t>(j),
+                                      j + 1 < components.size() ? aComponents[j + 1] : -1);
     }
     TGlyphPositioning* ligature = InsertSubGlyph(aIndex + 1, aOutput, Items(aIndex));
     QString inputText;
@@ -841,7 +948,7 @@ void TScriptSegment::StoreMark(int32_t aFirst, int32_t aSecond, const TGlyphClas
 QString TScriptSegment::ToText() const
 {
     QString text;
-    for (const auto& r : fItems) text += r->ToText();
+    for (const TGlyphPositioning* r : fItems) text += r->ToText();
     return text;
 }
 

@@ -18,7 +18,10 @@
 // that picks 'rand' alternates, so shaping a text again repeats its choices.
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <memory>
 #include <optional>
 #include <random>
@@ -98,7 +101,10 @@ public:
     double fOutlineBoundingBox[4] = {0, 0, 0, 0};
     // The trace actions that touched the record, in order (not owned).
     TOTLFDebugActionList fActions;
-    bool InSequence = true;
+    // The record is in the input sequence of the context rule being applied
+    // (TScriptSegment::InSequence); a new record is.
+    bool InSequence() const;
+    uint32_t fSequenceStamp = 0;
     int32_t fLigatureIndex = 0;
     TGlyphPositioning* fPlacementGlyphAdjkPos = nullptr;
     bool IncludeGSUB = true;
@@ -143,6 +149,64 @@ private:
     void ReadMetrics(TBaseLayer* aLayer);
 };
 
+// The records of a segment in order, in one array with a gap where the last change was:
+// lookups change a segment near the glyph they walk at, so a change moves the records
+// between it and the change before, not every record behind it, and a long line shapes
+// in time that grows with its length only.
+class TGlyphRecordList {
+public:
+    TGlyphRecordList() = default;
+    TGlyphRecordList(const TGlyphRecordList&) = delete;
+    TGlyphRecordList& operator=(const TGlyphRecordList&) = delete;
+
+    int32_t Count() const { return static_cast<int32_t>(fSlots.size() - (fGapEnd - fGapStart)); }
+    bool Empty() const { return Count() == 0; }
+    // The record at aIndex; raises std::out_of_range outside 0 .. Count - 1.
+    TGlyphPositioning* At(int32_t aIndex) const
+    {
+        if (aIndex < 0 || aIndex >= Count()) throw std::out_of_range("glyph run index");
+        return Get(aIndex);
+    }
+    // The same for an index known to be inside.
+    TGlyphPositioning* Get(int32_t aIndex) const
+    {
+        const size_t at = static_cast<size_t>(aIndex);
+        return fSlots[at < fGapStart ? at : at + (fGapEnd - fGapStart)].get();
+    }
+    TGlyphPositioning* Last() const { return Empty() ? nullptr : Get(Count() - 1); }
+    // aRecord at aIndex (0 .. Count).
+    void Insert(int32_t aIndex, std::unique_ptr<TGlyphPositioning> aRecord);
+    // The record at aIndex leaves the list and is handed over.
+    std::unique_ptr<TGlyphPositioning> Extract(int32_t aIndex);
+    void Clear();
+
+    // The records in order (read-only walks).
+    class TIterator {
+    public:
+        TIterator(const TGlyphRecordList* aList, int32_t aIndex) : fList(aList), fIndex(aIndex) {}
+        TGlyphPositioning* operator*() const { return fList->Get(fIndex); }
+        TIterator& operator++()
+        {
+            ++fIndex;
+            return *this;
+        }
+        bool operator!=(const TIterator& aOther) const { return fIndex != aOther.fIndex; }
+
+    private:
+        const TGlyphRecordList* fList;
+        int32_t fIndex;
+    };
+    TIterator begin() const { return TIterator(this, 0); }
+    TIterator end() const { return TIterator(this, Count()); }
+
+private:
+    void MoveGap(size_t aIndex);
+
+    std::vector<std::unique_ptr<TGlyphPositioning>> fSlots;
+    size_t fGapStart = 0;
+    size_t fGapEnd = 0;
+};
+
 // Steps of the script-level shaping a run can be given (mirroring, mark handling,
 // composition, positional forms). Without them nothing is prepared and every position
 // takes every lookup.
@@ -178,8 +242,8 @@ public:
     void FixBidi();
 
     // --- records ---
-    int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
-    TGlyphPositioning* Items(int32_t aIndex) const { return fItems.at(static_cast<size_t>(aIndex)).get(); }
+    int32_t Count() const { return fItems.Count(); }
+    TGlyphPositioning* Items(int32_t aIndex) const { return fItems.At(aIndex); }
     bool ValidIndex(int32_t aIndex) const { return aIndex >= 0 && aIndex < Count(); }
     void AddGlyphPositioning(std::unique_ptr<TGlyphPositioning> aRecord);
     // aGlyph's metrics in the segment's layer, read once per glyph (the font does not
@@ -192,7 +256,7 @@ public:
     TGlyphPositioning* InsertSubGlyph(int32_t aIndex, TGlyphContainer* aGlyph, const TGlyphPositioning* aSource);
     // Removes and frees the record at aIndex.
     void Delete(int32_t aIndex);
-    bool EndsWithNewLine() const { return !fItems.empty() && fItems.back()->IsNewLine(); }
+    bool EndsWithNewLine() const { return !fItems.Empty() && fItems.Last()->IsNewLine(); }
     TGlyphPositioning* GetCurrent() const;
     // Removes the record at aIndex and hands it over.
     std::unique_ptr<TGlyphPositioning> Extract(int32_t aIndex);
@@ -212,7 +276,12 @@ public:
     void OverrideFeatureSettings(std::vector<TTag>& aTags) const;
 
     // --- the walk ---
-    void SetRunMode(bool aBackward) override { fRunModeIsReverse = aBackward; }
+    void SetRunMode(bool aBackward) override
+    {
+        fRunModeIsReverse = aBackward;
+        // A lookup starts or ends: glyphs may have changed in place since the last search.
+        fBaseSearch = TBaseSearch();
+    }
     void ResetRunIndex() override { fRunIndex = fRunModeIsReverse ? Count() - 1 : 0; }
     bool Running() const override { return fRunModeIsReverse ? fRunIndex >= 0 : fRunIndex < Count(); }
     int32_t RunIndex() const override { return fRunIndex; }
@@ -281,10 +350,12 @@ public:
     void ResetSequence() override;
     void InSequence(int32_t aIndex) override
     {
-        TGlyphPositioning* record = Items(aIndex);
-        record->InSequence = true;
-        if (fSequenceKnown) fSequenceMarked.push_back(record);
+        Items(aIndex)->fSequenceStamp = fSequenceStamp;
+        fSequenceFirst = std::min(fSequenceFirst, aIndex);
+        fSequenceLast = std::max(fSequenceLast, aIndex);
     }
+    // The stamp of the records in the input sequence now.
+    uint32_t SequenceStamp() const { return fSequenceStamp; }
     int32_t SequenceIndex(int32_t aNumber) const override;
     int32_t Depth() const override { return fDepth; }
     void SetDepth(int32_t aDepth) override { fDepth = aDepth; }
@@ -293,6 +364,8 @@ public:
     int32_t CurrentLigatureIndex() const { return fLigatureIndex; }
     void IncLigatureIndex() { ++fLigatureIndex; }
     void SetLigatureIndex(int32_t aIndex) { Items(aIndex)->fLigatureIndex = fLigatureIndex; }
+    // From the record after aRecord: the marks that follow it take the current ligature
+    // id and aComponent.
     void SetMarkComponentIndexAfter(const TGlyphPositioning* aRecord, int32_t aComponent);
     void CalcComponentIndex() {}
 
@@ -337,11 +410,32 @@ public:
 
 private:
     void AddAction(const TOTLFDebugBase* aAction, std::initializer_list<int32_t> aIndexes);
-    // GetPrecedingBaseGlyph's search from aFrom down.
-    int32_t PrecedingBaseGlyph(int32_t aFrom, uint16_t aFlags, const TGlyphClass* aFilterClass,
-                               int32_t aLookupKind) const;
-    // SetMarkComponentIndexAfter for the records from aIndex on.
-    void SetMarkComponentIndexFrom(int32_t aIndex, int32_t aComponent);
+    // What GetPrecedingBaseGlyph makes of the glyph at aIndex: 1 it is the glyph sought,
+    // 0 the search passes over it, -1 the search ends without one.
+    int BaseSearchStep(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass, int32_t aLookupKind) const;
+    // The last search of GetPrecedingBaseGlyph: from From down it found Found (-1: none),
+    // while the segment had seen Changes changes of its records.
+    struct TBaseSearch {
+        uint64_t Changes = 0;
+        uint16_t Flags = 0;
+        const TGlyphClass* Filter = nullptr;
+        int32_t Kind = 0;
+        int32_t From = -1;
+        int32_t Found = -1;
+    };
+    mutable TBaseSearch fBaseSearch;
+    // Records inserted and removed so far.
+    uint64_t fChanges = 0;
+    // The records from aIndex up to aEnd (exclusive; -1: the marks that follow) take the
+    // current ligature id and aComponent.
+    void SetMarkComponentIndexFrom(int32_t aIndex, int32_t aComponent, int32_t aEnd);
+    // The record counts as a mark behind a ligature: its class is mark, or it has no
+    // class and its character is a combining mark.
+    static bool FollowsAsMark(const TGlyphPositioning& aRecord);
+    // A record for aGlyph at aIndex: from aSource when given, else for aCodepoint and
+    // aSmartChar; it is in the current input sequence.
+    TGlyphPositioning* InsertSubGlyph(int32_t aIndex, TGlyphContainer* aGlyph, const TGlyphPositioning* aSource,
+                                      int32_t aCodepoint, TSmartChar* aSmartChar);
 
     TGlyphRun* fRoot;
     TTag fScript;
@@ -353,11 +447,15 @@ private:
     int32_t fOperateRangeLength = 0;
     int32_t fLigatureIndex = 1;
     TOTLFDebugData* fDebugData;
-    std::vector<std::unique_ptr<TGlyphPositioning>> fItems;
-    // Since the last ResetSequence the records marked in sequence are exactly those in
-    // fSequenceMarked (records came and went meanwhile: not known).
-    bool fSequenceKnown = false;
-    std::vector<TGlyphPositioning*> fSequenceMarked;
+    TGlyphRecordList fItems;
+    // The records in the input sequence carry fSequenceStamp (a new record takes it, so
+    // it is in); ResetSequence takes a new stamp. They all lie from fSequenceFirst to
+    // fSequenceLast, which follow the records that come and go.
+    uint32_t fSequenceStamp = 1;
+    int32_t fSequenceFirst = 0;
+    int32_t fSequenceLast = std::numeric_limits<int32_t>::max();
+    // A record was inserted at aIndex (aCount 1) or removed from it (aCount -1).
+    void SequenceMoved(int32_t aIndex, int32_t aCount);
     // Some record may point at another (a mark, cursive or pair link): Delete must cut
     // the links to the record it frees.
     bool fMayBeLinked = false;
@@ -369,11 +467,6 @@ private:
     size_t fMetricsCount = 0;
     static size_t MetricsSlotOf(const TGlyphContainer* aGlyph, size_t aMask);
     void PlaceMetrics(const TMetricsSlot& aSlot);
-    void SequenceUnknown()
-    {
-        fSequenceKnown = false;
-        fSequenceMarked.clear();
-    }
 
     friend class TGlyphRun;
 };

@@ -115,7 +115,7 @@ TEST(GlyphRun, RecordsAndSegmentsFromText)
     const TGlyphPositioning& a = *latin->Items(0);
     EXPECT_EQ(a.fOriginalCodepoint, 'a');
     EXPECT_EQ(a.fOrgOTTypeUsed, gotBase);
-    EXPECT_TRUE(a.InSequence);
+    EXPECT_TRUE(a.InSequence());
     EXPECT_TRUE(a.IncludeGSUB);
     EXPECT_EQ(a.fLigatureIndex, 0);
     EXPECT_TRUE(latin->Items(1)->ActsAsMark());
@@ -280,8 +280,8 @@ TEST(GlyphRun, SubstitutionsChangeRecordsAndTrace)
     EXPECT_EQ(s->Items(0)->fLigatureIndex, 7);
     EXPECT_EQ(LastActionText(*s, 0), "Index 0 : a -> b");
 
-    // Ligature of f and i: a new ligature id; the records after it take the last
-    // component's number up to the next ligature.
+    // Ligature of f and i: a new ligature id; a glyph after it that is no mark belongs to
+    // none of its components.
     s->SetRunMode(false);
     s->ResetRunIndex();
     s->NextRunIndex();
@@ -289,13 +289,26 @@ TEST(GlyphRun, SubstitutionsChangeRecordsAndTrace)
     EXPECT_EQ(Names(*s), "b f_i b");
     EXPECT_EQ(s->Items(1)->fLigatureIndex, 2);
     EXPECT_EQ(s->Items(1)->fComponentIndex, 0);
-    EXPECT_EQ(s->Items(2)->fLigatureIndex, 2);
-    EXPECT_EQ(s->Items(2)->fComponentIndex, 1);
-    EXPECT_TRUE(s->Items(1)->InSequence);
+    EXPECT_EQ(s->Items(2)->fLigatureIndex, 0);
+    EXPECT_EQ(s->Items(2)->fComponentIndex, 0);
+    EXPECT_TRUE(s->Items(1)->InSequence());
     EXPECT_EQ(LastActionText(*s, 1), "Index 1 : f i  -> f_i");
     EXPECT_EQ(s->RunIndex(), 1);
 
-    // A ligature made of marks only leaves the ids alone.
+    // The marks between two components hang on the first, the marks after the last
+    // component on the last, up to the next glyph that is no mark.
+    TScriptSegment* marked = font.Segment(run, {"f", "acute", "i", "grave", "acute", "b", "grave"});
+    font.OpenSubTable(*marked);
+    marked->StoreSubstitutionLigature(0, item, {0, 2}, false, font.Glyph("f_i"));
+    EXPECT_EQ(Names(*marked), "f_i acute grave acute b grave");
+    const int32_t id = marked->CurrentLigatureIndex();
+    const std::pair<int32_t, int32_t> expected[] = {{id, 0}, {id, 0}, {id, 1}, {id, 1}, {0, 0}, {0, 0}};
+    for (int32_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(marked->Items(k)->fLigatureIndex, expected[k].first) << k;
+        EXPECT_EQ(marked->Items(k)->fComponentIndex, expected[k].second) << k;
+    }
+
+        // A ligature made of marks only leaves the ids alone.
     TScriptSegment* marks = font.Segment(run, {"acute", "grave"});
     font.OpenSubTable(*marks, 14);
     marks->StoreSubstitutionLigature(0, item, {0, 1}, true, font.Glyph("f_i"));

@@ -1,10 +1,12 @@
 // What shaping a text may cost is bounded by counted work, not by the clock: a font whose
-// context lookup calls a multiple substitution (a -> a a) and then itself grows the run
+// context lookup calls a multiple substitution (a -> a a) and then itself twice grows the run
 // until the work budget stops it, with a warning in the trace and on shape_text's
-// standard error; the same text gives the same glyphs every time.
+// standard error; the same text gives the same glyphs every time. A megabyte of text or
+// of combining marks on one line shapes within the budget its length gives.
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -21,8 +23,9 @@ using namespace vellumite::shapetext;
 namespace {
 
 // Glyphs .notdef, a, b; 'calt' holds lookup 2, whose rule at "a" calls lookup 0 (a -> a a)
-// and then lookup 2 itself (feaLib cannot name a lookup inside its own definition: the
-// rule names lookup 1 and the record is turned to lookup 2 afterwards).
+// and then lookup 2 itself, twice: the run doubles with every level of nesting (feaLib
+// cannot name a lookup inside its own definition: the rule names lookup 1 and the records
+// are turned to lookup 2 afterwards).
 const char* const kGrowingFont = R"PY(
 import sys
 from fontTools.fontBuilder import FontBuilder
@@ -42,7 +45,7 @@ languagesystem DFLT dflt;
 languagesystem latn dflt;
 lookup DOUBLE { sub a by a a; } DOUBLE;
 lookup SELF { sub b by b; } SELF;
-lookup GROW { sub a' lookup DOUBLE lookup SELF; } GROW;
+lookup GROW { sub a' lookup DOUBLE lookup SELF lookup SELF; } GROW;
 feature calt { lookup GROW; } calt;
 ''')
 lookups = fb.font['GSUB'].table.LookupList.Lookup
@@ -56,7 +59,7 @@ for st in lookups[2].SubTable:
         if r.LookupListIndex == 1:
             r.LookupListIndex = 2
             patched += 1
-assert patched == 1
+assert patched == 2
 fb.font.save(sys.argv[1])
 )PY";
 
@@ -129,4 +132,78 @@ TEST_F(ShapingBounds, ALookupThatCallsItselfAndGrowsTheRunStopsWithinTheBudget)
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE(process.readAllStandardError().contains("shaping stopped: the work budget of the text is spent"));
     EXPECT_TRUE(process.readAllStandardOutput().startsWith("[{\"g\":1,"));
+}
+
+namespace {
+
+const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// aUnit repeated until the line holds a megabyte of UTF-8.
+std::vector<uint32_t> MegabyteLine(const QString& aUnit, int32_t& aRepeats)
+{
+    const qsizetype bytes = aUnit.toUtf8().size();
+    aRepeats = static_cast<int32_t>((1000000 + bytes - 1) / bytes);
+    return CodePointsOf(aUnit.repeated(aRepeats));
+}
+
+} // namespace
+
+// A megabyte of ordinary text on one line shapes within its budget, and each of its
+// repeated parts exactly as the part alone: the run's changes (ligatures, kerning) cost
+// what they touch, not what lies behind them.
+TEST_F(ShapingBounds, AMegabyteLineShapesAsItsPartsAlone)
+{
+    ASSERT_TRUE(QFile::exists(QString::fromLatin1(kDejaVuSans))) << "see scripts/test-tools.txt";
+    TShapeTextFont font(QString::fromLatin1(kDejaVuSans));
+    const QString unit = QString::fromUtf8("Typography: fluffy waffles in the office, AVATAR fjord; Tiếng Việt. ");
+    const std::vector<TShapedGlyph> alone = ShapeLine(font.Font(), CodePointsOf(unit), TShapeOptions());
+    int32_t repeats = 0;
+    const std::vector<uint32_t> line = MegabyteLine(unit, repeats);
+    bool spent = true;
+    const std::vector<TShapedGlyph> glyphs =
+        ShapeLine(font.Font(), line, TShapeOptions(), [&](TGlyphRun& aRun, bool aShaped) {
+            if (aShaped) spent = aRun.WorkSpent();
+        });
+    EXPECT_FALSE(spent);
+    ASSERT_EQ(glyphs.size(), alone.size() * size_t(repeats));
+    const int32_t length = static_cast<int32_t>(CodePointsOf(unit).size());
+    int32_t wrong = 0;
+    for (size_t k = 0; k < glyphs.size() && wrong < 5; ++k) {
+        const TShapedGlyph& g = glyphs[k];
+        const TShapedGlyph& a = alone[k % alone.size()];
+        const int32_t cluster = a.Cluster + length * static_cast<int32_t>(k / alone.size());
+        if (g.Glyph != a.Glyph || g.Cluster != cluster || g.Dx != a.Dx || g.Dy != a.Dy || g.Ax != a.Ax || g.Ay != a.Ay) {
+            ADD_FAILURE() << "glyph " << k << " differs from the part alone";
+            ++wrong;
+        }
+    }
+}
+
+// Half a million combining marks (a megabyte of UTF-8) on one base: each mark finds the
+// glyph it attaches to without searching back over the marks before it again, so the line
+// shapes within its budget, its start as the start alone.
+TEST_F(ShapingBounds, AMegabyteOfMarksShapesWithinTheBudget)
+{
+    ASSERT_TRUE(QFile::exists(QString::fromLatin1(kDejaVuSans))) << "see scripts/test-tools.txt";
+    TShapeTextFont font(QString::fromLatin1(kDejaVuSans));
+    const QString start = QStringLiteral("a") + QString(QChar(0x0301)).repeated(5) + QString(QChar(0x0323)).repeated(3);
+    int32_t repeats = 0;
+    const std::vector<uint32_t> line = MegabyteLine(QString(QChar(0x0301)), repeats);
+    std::vector<uint32_t> text = CodePointsOf(start);
+    text.insert(text.end(), line.begin(), line.end());
+    bool spent = true;
+    const std::vector<TShapedGlyph> glyphs =
+        ShapeLine(font.Font(), text, TShapeOptions(), [&](TGlyphRun& aRun, bool aShaped) {
+            if (aShaped) spent = aRun.WorkSpent();
+        });
+    EXPECT_FALSE(spent);
+    ASSERT_EQ(glyphs.size(), text.size());
+
+    const std::vector<TShapedGlyph> head = ShapeLine(font.Font(), CodePointsOf(start), TShapeOptions());
+    // The long line starts as the start alone, but for the last marks of the start, which
+    // the marks after them may move.
+    for (size_t k = 0; k + 1 < head.size(); ++k) {
+        EXPECT_EQ(glyphs[k].Glyph, head[k].Glyph) << k;
+        EXPECT_EQ(glyphs[k].Cluster, 0) << k;
+    }
 }

@@ -442,11 +442,16 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
     std::vector<int64_t> pen(static_cast<size_t>(n)), absX(static_cast<size_t>(n)), absY(static_cast<size_t>(n));
     std::vector<TShapedGlyph> out(static_cast<size_t>(n));
     // The index before aBefore of the record a glyph hangs on (most often a few glyphs
-    // back); -1 when that record is not there.
+    // back, else found through a table of every record's index, made once); -1 when that
+    // record is not there.
+    std::unordered_map<const TGlyphPositioning*, int32_t> indexes;
     auto indexBefore = [&](const TGlyphPositioning* aRecord, int32_t aBefore) {
-        for (int32_t a = aBefore - 1; a >= 0; --a)
+        for (int32_t a = aBefore - 1; a >= std::max(aBefore - 64, 0); --a)
             if (segment->Items(a) == aRecord) return a;
-        return int32_t(-1);
+        if (indexes.empty())
+            for (int32_t k = 0; k < n; ++k) indexes.emplace(segment->Items(k), k);
+        const auto found = indexes.find(aRecord);
+        return found != indexes.end() && found->second < aBefore ? found->second : int32_t(-1);
     };
     int64_t x = 0;
     for (int32_t v = 0; v < n; ++v) {
