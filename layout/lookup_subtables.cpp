@@ -439,6 +439,10 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
         passed = 0;
     };
     const bool passing = everywhere && table && table->Indexed();
+    const uint16_t flags = fParent->Flags();
+    const TGlyphClass* filter = fParent->FilterClass();
+    const bool skipping = (flags & (kLookupFlagIgnoreBaseGlyphs | kLookupFlagIgnoreLigatures | kLookupFlagIgnoreMarks)) ||
+                          filter;
     while (aScriptSegment.Running()) {
         // Every position walked and every glyph passed by is work of the budget.
         if (!aScriptSegment.SpendWork(1)) break;
@@ -450,6 +454,14 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
             if (!aScriptSegment.SpendWork(now) || !aScriptSegment.Running()) break;
         }
         const int32_t index = aScriptSegment.RunIndex();
+        // A lookup starts only at a glyph its flags do not pass over (as at every glyph it
+        // takes in after that).
+        if (skipping && index >= 0 && index < aScriptSegment.GlyphCount() &&
+            aScriptSegment.IgnoreGlyph(index, flags, filter)) {
+            tracePassed();
+            aScriptSegment.NextRunIndex();
+            continue;
+        }
         if (!everywhere) {
             tracePassed();
             if (!aScriptSegment.DoProcess(feature, index)) {

@@ -124,6 +124,9 @@ public:
     virtual int32_t RunIndex() const = 0;
     // One glyph on in the walking direction.
     virtual void NextRunIndex() = 0;
+    // The walk goes on behind aIndex (a later index than the run index); segments that
+    // keep no walk of their own ignore it.
+    virtual void UpdateRunIndex(int32_t aIndex) {}
     // Walks on over the glyphs that aActing does not hold and those for which
     // aPass(aContext, glyph) answers true, from the run index in the walking direction
     // while it lies inside the segment; how many were passed. The walk stops at the first

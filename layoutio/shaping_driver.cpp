@@ -255,15 +255,25 @@ void TFeatureSetShaper::ApplyInLookupOrder(TOpenTypeFeatureExList& aRecords, TSc
     // Each lookup applies under the first record (in record order) of a selected or
     // required feature that lists it: found for all lookups at once.
     std::unordered_map<const TAbstractFeatureSetLookup*, const TOpenTypeFeatureEx*> firstRecord;
-    for (int32_t r = 0; r < aRecords.Count(); ++r) {
-        const TOpenTypeFeatureEx& record = *aRecords.Items(r);
-        if (!record.SourceFeature || !record.TargetLookups) continue;
-        const bool required = fRequired && record.SourceFeature == fRequired;
-        if (!required && !HasTag(aFeatureTags, record.SourceFeature->Tag())) continue;
-        for (const TAbstractFeatureSetLookup* lookup : *record.TargetLookups) firstRecord.emplace(lookup, &record);
-    }
+    auto findFirstRecords = [&] {
+        firstRecord.clear();
+        for (int32_t r = 0; r < aRecords.Count(); ++r) {
+            const TOpenTypeFeatureEx& record = *aRecords.Items(r);
+            if (!record.SourceFeature || !record.TargetLookups) continue;
+            const bool required = fRequired && record.SourceFeature == fRequired;
+            if (!required && !HasTag(aFeatureTags, record.SourceFeature->Tag())) continue;
+            for (const TAbstractFeatureSetLookup* lookup : *record.TargetLookups) firstRecord.emplace(lookup, &record);
+        }
+    };
+    // Feature variations give a feature other lookups at the segment's location, per table.
+    const bool varied = fFeatureSet.Variations().Count() > 0;
+    if (!varied) findFirstRecords();
     const TFeatureSetLookupList& lookups = fFeatureSet.Lookups();
     for (TLookupType table : {ltGSUB, ltGPOS}) {
+        if (varied) {
+            ApplyFeatureVariations(aRecords, aSegment, table);
+            findFirstRecords();
+        }
         for (int32_t i = 0; i < lookups.Count(); ++i) {
             TAbstractFeatureSetLookup* lookup = lookups.Items(i);
             if (!lookup || !BelongsTo(*lookup, table)) continue;

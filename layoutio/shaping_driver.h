@@ -4,7 +4,9 @@
 // lookups of the selected features are applied in a fixed order, either in stages by
 // feature tag (layout mode: GSUB pass, then GPOS pass) or simply in lookup-list order.
 // Applying one lookup is the lookup's own business (ApplyToRunFull); every feature,
-// lookup and feature variation taken is reported to the segment's trace.
+// lookup and feature variation taken is reported to the segment's trace. In either order
+// the feature variations of the segment's location (its layer, else the default master)
+// give their features' lookups in place of the features they replace, per table.
 //
 // The pseudo tag FEATURE_NORMALIZE (fontdata/preview_text_syntax.h) among the selected
 // features runs the script-level steps even without layout mode.

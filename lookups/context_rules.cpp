@@ -342,6 +342,7 @@ bool TContextRule::ApplyToRun(const TAbstractContextBaseLookupSub& aSubTable, TC
         if (at < 0 || !fInput->ClassContainsGlyph(i, &aSubTable.InputExcl(), seg.GetGlyph(at))) return false;
         seg.InSequence(at);
     }
+    const int32_t lastInput = at;
     for (int32_t i = 0; i < fLookAhead->Count(); ++i) {
         at = seg.GetNextCompGlyph(at, flags, filter);
         if (at < 0 || !fLookAhead->ClassContainsGlyph(i, &aSubTable.LookAheadExcl(), seg.GetGlyph(at))) return false;
@@ -356,8 +357,16 @@ bool TContextRule::ApplyToRun(const TAbstractContextBaseLookupSub& aSubTable, TC
     seg.StoreRuleMatch(Format(QStringLiteral("Match index %d :%s"), {aIndex, MatchText(aSubTable, seg, aIndex)}));
     // A nested lookup may change the records list of this rule (it never does while
     // shaping); walk by index so that it cannot invalidate the walk.
+    const int32_t countBefore = seg.GlyphCount();
     for (int32_t i = 0; i < fSubstTables->Count(); ++i)
         fSubstTables->Items(i)->ApplyToRun(seg, aIndex, inputCount, aAlternateIndex);
+    // The lookup's walk goes on behind the input the rule matched (its end moved by what
+    // the nested lookups added or took away), so that no glyph of that input starts the
+    // rule again.
+    if (seg.Depth() == 1) {
+        const int32_t end = lastInput + seg.GlyphCount() - countBefore;
+        if (end > seg.RunIndex()) seg.UpdateRunIndex(std::min(end, seg.GlyphCount() - 1));
+    }
     return true;
 }
 

@@ -54,7 +54,8 @@ void TGSUBSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStrea
             aBytes.LoadCoverage(coverageOffset, coverage);
             if (coverage.Count() < 3) {
                 for (uint16_t g : coverage) {
-                    const int32_t out = int32_t(g) + delta;
+                    // The delta is added modulo 65536.
+                    const int32_t out = static_cast<uint16_t>(g + delta);
                     if (font.ValidGlyphId(g) && font.ValidGlyphId(out))
                         AddRule({classes.ForceByGlyphId(g)}, {classes.ForceByGlyphId(out)});
                 }
@@ -64,8 +65,7 @@ void TGSUBSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStrea
             auto output = std::make_unique<TGlyphClass>(&set, gcsFont);
             for (uint16_t g : coverage) {
                 input->AddGlyphByID(g);
-                // The remainder keeps the sign of the sum: a negative one means glyph 0.
-                output->AddGlyphByID((int32_t(g) + delta) % 65536);
+                output->AddGlyphByID(static_cast<uint16_t>(g + delta));
             }
             TGlyphClass* in = AdoptClass(classes, std::move(input), QStringLiteral("SubstClass"));
             TGlyphClass* out = AdoptClass(classes, std::move(output), QStringLiteral("SubstClass"));

@@ -1,0 +1,135 @@
+// Rules of the OpenType layout model that HarfBuzz follows, each judged on a small font
+// built for it with feaLib: shape_text's code path gives the glyphs, clusters and
+// positions hb-shape gives for every text of the case.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <vector>
+
+#include "support/box_font_python.h"
+#include "support/character_data.h"
+#include "support/python_reference.h"
+#include "support/shape_text_run.h"
+
+using namespace vellumite;
+using namespace vellumite::shapetext;
+
+namespace {
+
+struct TRuleCase {
+    const char* Name;
+    // Python list of glyph names (after .notdef) and of the marks among them.
+    const char* Glyphs;
+    const char* Marks;
+    // Python dict of code point to glyph name.
+    const char* Cmap;
+    const char* Fea;
+    std::vector<const char*> Texts;
+    // Python run on the font feaLib made (fb), for what feature code cannot say.
+    const char* Patch = "";
+    // Python run on the font before feaLib (axes), and the instances each text is shaped at
+    // ("" for the default).
+    const char* Before = "";
+    std::vector<const char*> Variations = {""};
+    // Python that makes fb itself, in place of box_font (for more glyphs than box
+    // advances fit).
+    const char* Font = "";
+};
+
+const TRuleCase kCases[] = {
+    // After a context rule matched, the lookup goes on behind the input it matched: the
+    // second "a" of a match does not start the rule again.
+    {"context resumes behind its input", "['a', 'b', 'a.alt']", "[]", "{ord('a'): 'a', ord('b'): 'b'}",
+     "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "lookup ALT { sub a by a.alt; } ALT;\n"
+     "feature calt { sub a' lookup ALT a'; sub b' lookup ALT b' a'; } calt;",
+     {"aaa", "aaaa", "abab", "baaa"}},
+    // A lookup whose flags pass over marks does not start at a mark either.
+    {"flags hold for the first glyph", "['a', 'acute', 'a.alt', 'acute.alt']", "['acute', 'acute.alt']",
+     "{ord('a'): 'a', 0x301: 'acute'}",
+     "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "table GDEF { GlyphClassDef [a a.alt], , [acute acute.alt], ; } GDEF;\n"
+     "feature ccmp { lookup SKIP { lookupflag IgnoreMarks; sub [a acute] by [a.alt acute.alt]; } SKIP; } ccmp;\n"
+     "feature kern { lookup KERN { lookupflag IgnoreMarks; pos [a acute a.alt acute.alt] 30; } KERN; } kern;",
+     {"a\u0301", "\u0301a", "\u0301\u0301a"}},
+    // A FeatureVariations record puts another feature's lookups in place of 'rvrn' at the
+    // instances its conditions hold for.
+    {"feature variations", "['a', 'b', 'a.heavy', 'b.heavy', 'b.light']", "[]", "{ord('a'): 'a', ord('b'): 'b'}",
+     "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "conditionset heavy { wght 600 900; } heavy;\n"
+     "conditionset light { wght 100 300; } light;\n"
+     "variation rvrn heavy { sub a by a.heavy; } rvrn;\n"
+     "variation rvrn light { sub b by b.light; } rvrn;\n"
+     "feature calt { sub b by b.heavy; } calt;",
+     {"ab", "ba"}, "", "fb.setupFvar([('wght', 100, 400, 900, 'Weight')], [])",
+     {"", "wght=700", "wght=900", "wght=200", "wght=500"}},
+    // A single substitution's delta is added modulo 65,536 (fontTools writes both subtables
+    // in format 1, all their glyphs having one delta; one of two glyphs and one of three,
+    // which the reader takes apart).
+    {"single substitution delta wraps", "['a', 'b'] + ['g%d' % i for i in range(3, 32801)]", "[]",
+     "{ord('a'): 'a', ord('b'): 'b', ord('c'): 'g32800', ord('d'): 'g32790', ord('e'): 'g32799'}",
+     "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "feature ccmp { sub [a g32800] by [g32761 g24]; } ccmp;\n"
+     "feature calt { sub [b g32790 g32799] by [g32762 g14 g23]; } calt;",
+     {"abcde", "edcba"},
+     "",
+     "", {""},
+     "fb = FontBuilder(1000, isTTF=True)\n"
+     "fb.setupGlyphOrder(order)\n"
+     "fb.setupCharacterMap(cmap)\n"
+     "fb.setupGlyf({g: TTGlyphPen(None).glyph() for g in order})\n"
+     "fb.setupHorizontalMetrics({g: (500 + (i % 7) * 10, 0) for i, g in enumerate(order)})\n"
+     "fb.setupHorizontalHeader(ascent=800, descent=-200)\n"
+     "fb.setupNameTable({'familyName': 'Wrap', 'styleName': 'Regular'})\n"
+     "fb.setupOS2(); fb.setupPost()\n"},
+};
+
+} // namespace
+
+TEST(ShapingRules, SmallFontsShapeAsInHarfBuzz)
+{
+    vellumite::testing::TCharacterDataScope characters;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int fontNumber = 0;
+    for (const TRuleCase& c : kCases) {
+        const QString path = dir.filePath(QStringLiteral("rule%1.ttf").arg(fontNumber++));
+        // The case's Python, joined in order (none of it is read as a format).
+        const QStringList build = {
+            QStringLiteral("order = ['.notdef'] + ") + QString::fromLatin1(c.Glyphs),
+            QStringLiteral("cmap = ") + QString::fromLatin1(c.Cmap),
+            *c.Font ? QString::fromLatin1(c.Font)
+                    : QStringLiteral("fb = box_font(order, cmap, 'Rule Fixture', ") + QString::fromLatin1(c.Marks) +
+                          QLatin1Char(')'),
+            QString::fromLatin1(c.Before),
+            QStringLiteral("addOpenTypeFeaturesFromString(fb.font, sys.argv[2])"),
+            QString::fromLatin1(c.Patch),
+            QStringLiteral("fb.save(sys.argv[1])"),
+        };
+        const TPythonRun built = RunPythonProgram(QString::fromLatin1(vellumite::testing::kBoxFontPython) + QLatin1Char('\n') +
+                                                      build.join(QLatin1Char('\n')) + QLatin1Char('\n'),
+                                                  {path, QString::fromUtf8(c.Fea)});
+        ASSERT_TRUE(built.Ok) << c.Name << ": " << built.Errors.toStdString();
+        TShapeTextFont font(path);
+        for (const char* variations : c.Variations)
+            for (const char* text : c.Texts) {
+                std::vector<uint32_t> codepoints;
+                for (char32_t ch : QString::fromUtf8(text).toUcs4()) codepoints.push_back(static_cast<uint32_t>(ch));
+                TShapeOptions options;
+                QString error;
+                ASSERT_TRUE(ParseVariations(QString::fromLatin1(variations), options.Variations, error)) << variations;
+                const QByteArray ours = ToJson(ShapeLine(font.Font(), codepoints, options));
+                QStringList args = {QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names"), path,
+                                    QString::fromUtf8(text)};
+                if (*variations) args << QStringLiteral("--variations=") + QString::fromLatin1(variations);
+                QProcess hb;
+                hb.start(QStringLiteral("hb-shape"), args);
+                ASSERT_TRUE(hb.waitForFinished(60000));
+                EXPECT_EQ(ours.toStdString(), hb.readAllStandardOutput().trimmed().toStdString())
+                    << c.Name << ": " << text << " " << variations;
+            }
+    }
+}
