@@ -5,10 +5,6 @@
 #include <atomic>
 #include <memory>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "app/deferred_icon_style.h"
 #include "app/desktop_identity.h"
 #include "app/application_settings.h"
@@ -24,7 +20,6 @@
 #include "foundation/unit_initializer.h"
 #include "generator/template_page_drawing.h"
 #include "platform/canvas.h"
-#include "platform/heap_pages.h"
 #include "platform/mainthread.h"
 #include "platform/namedmutex.h"
 #include "platform/systeminfo.h"
@@ -60,48 +55,6 @@ bool StartPendingUpdate() {
     return starter && starter();
 }
 
-// The heap of start-up. Where the first touch of a page costs far more than the work
-// done on it (on a virtual machine that traps each one),
-// the fonts, the main window and its first frame spend much of their time on new
-// pages: the first large page of the heap's growth holds them, mapped by one fault,
-// and start-up fills it whatever the platform, so it keeps no page resident that
-// start-up would not have touched. The heap grows over a second one, advised only
-// where start-up fills it too (see AdviseFramePages). Blocks up to 4 MiB come from
-// the heap, and memory given back stays the process's (the same thresholds as glibc
-// sets for itself once it has given back a block of this size).
-//
-// And every thread allocates from that one heap. By default glibc gives each new
-// thread a heap of its own: the font thread's would keep what fontconfig and Qt free
-// after the font list is filled (hundreds of pieces) where only
-// that thread could use it again, and the pool threads that help Qt fill large areas
-// would each add one. Shared, the window's widgets reuse that memory instead of
-// touching new pages. The price is paid by work spread over every core: a
-// generation's helper threads all wait at this one heap's lock, where each would have
-// had a heap of its own. glibc fixes
-// the limit the first time a thread asks for a heap, so it cannot be lifted once the
-// window is up. Before any thread runs.
-void PrepareStartupHeap() {
-    BackHeapWithLargePages(size_t(4) << 20, size_t(2) << 20, size_t(4) << 20);
-#ifdef __GLIBC__
-    mallopt(M_ARENA_MAX, 1);
-#endif
-}
-
-// Where the platform draws each window's frame into an image of the process's own (the
-// offscreen and frame-buffer platforms; under X11 and Wayland the frame lies in memory
-// shared with the display server), the main window's first frame (2 MB at its first
-// size) is the largest block start-up fills: behind the first large page it comes from
-// the heap's second, with the window's last widgets, and the second large page holds
-// them, mapped by one fault instead of about 480. Elsewhere start-up would not fill it,
-// and a large page touched is resident whole: it stays on small pages. Qt runs this
-// once it has made the platform, before the font list and the window reach the page.
-void AdviseFramePages() {
-    const QString platform = QGuiApplication::platformName();
-    for (const char* inProcess : {"offscreen", "minimal", "linuxfb", "vnc"})
-        if (platform == QLatin1String(inProcess)) AdviseGrownHeapLargePages(size_t(4) << 20);
-}
-Q_COREAPP_STARTUP_FUNCTION(AdviseFramePages)
-
 } // namespace
 
 void SetPendingUpdateStarter(TPendingUpdateStarter aStarter) {
@@ -121,7 +74,6 @@ int RunApplication(int argc, char** argv) {
     // inherit it, and find no bus as they would have.
     if (!SessionBusGiven() && SessionBusLaunchFails()) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     TMainThreadQueue::SetMainThread();
-    PrepareStartupHeap();
     // The fonts load beside the application object and the services. The families
     // standing in for those the system lacks are found before the main window: the
     // application font's, the template pages' last choice and, when the step hints

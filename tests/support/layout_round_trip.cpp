@@ -25,7 +25,6 @@
 #include "layoutio/layout_table_writer.h"
 #include "lookups/lookup_classes.h"
 #include "platform/exception.h"
-#include "platform/heap_pages.h"
 #include "platform/streams.h"
 
 using namespace vellumite;
@@ -170,9 +169,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: layout_round_trip IN OUT\n");
         return 2;
     }
-    // The model is built once and every page of its heap is touched for the first time:
-    // the heap grows ahead in large pages, a fault each 2 MiB instead of each 4 KiB.
-    BackHeapWithLargePages(size_t(32) << 20);
     try {
         RoundTrip(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     } catch (const Exception& e) {
