@@ -1,25 +1,19 @@
 #include "app/application.h"
 
 #include <QApplication>
-#include <QFont>
 #include <atomic>
 #include <memory>
 
 #include "app/deferred_icon_style.h"
 #include "app/desktop_identity.h"
-#include "app/application_settings.h"
 #include "app/font_warm_up.h"
 #include "app/global_modules.h"
 #include "app/main_window.h"
-#include "app/main_window_rules.h"
 #include "app/resource_module.h"
-#include "app/step_hint_font.h"
 #include "fontdata/global_data_module.h"
 #include "foundation/exception_handler.h"
 #include "foundation/exceptions.h"
 #include "foundation/unit_initializer.h"
-#include "generator/template_page_drawing.h"
-#include "platform/canvas.h"
 #include "platform/mainthread.h"
 #include "platform/namedmutex.h"
 #include "platform/systeminfo.h"
@@ -74,28 +68,14 @@ int RunApplication(int argc, char** argv) {
     // inherit it, and find no bus as they would have.
     if (!SessionBusGiven() && SessionBusLaunchFails()) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     TMainThreadQueue::SetMainThread();
-    // The fonts load beside the application object and the services. The families
-    // standing in for those the system lacks are found before the main window: the
-    // application font's, the template pages' last choice and, when the step hints
-    // will show, theirs (the run counter looked at without changing anything: the
-    // window loads the settings itself), whose face is opened ahead.
-    TFontWarmUp fontWarmUp(std::vector<TFontWarmUp::TStandInQuery>{
-        {TemplatePageLastFamily(), {}},
-        {StepHintFamily(), [] { return ShowStepHintsFor(TAppSettings::StoredRunCounter() + 1); }, kStepHintWeight}});
+    // The fonts load beside the application object and the services.
+    TFontWarmUp fontWarmUp;
     QApplication app(argc, argv);
-    fontWarmUp.ApplicationReady(QApplication::font().family());
-    // Template pages (on the screen, printed, saved) ask for the stand-ins by name.
-    TCanvas::SetFamilyStandIn(&TFontWarmUp::FamilySubstitute);
-    // A font added or removed later (the preview's font among them) may change what
-    // stands in for a missing family.
-    QObject::connect(&app, &QGuiApplication::fontDatabaseChanged, &app, [&fontWarmUp] { fontWarmUp.ForgetStandIn(); });
+    fontWarmUp.ApplicationReady();
     // Done with Qt's font database before the application object goes.
     struct TFinishFontWarmUp {
         TFontWarmUp& warmUp;
-        ~TFinishFontWarmUp() {
-            TCanvas::SetFamilyStandIn(nullptr);
-            warmUp.Finish();
-        }
+        ~TFinishFontWarmUp() { warmUp.Finish(); }
     } finishFontWarmUp{fontWarmUp};
     // The platform's style, with the overflow buttons' pictures made when first drawn.
     QApplication::setStyle(new TDeferredIconStyle(QApplication::style()));
@@ -136,14 +116,6 @@ int RunApplication(int argc, char** argv) {
         // the later steps are made once it is on the screen.
         // The window measures text from its first controls on.
         fontWarmUp.WaitForConfiguration();
-        // Where the system lacks the application font's family, its stand-in by name:
-        // the same font, found without Qt's search of every installed font.
-        const QString applicationStandIn = fontWarmUp.FindStandIns();
-        if (!applicationStandIn.isEmpty()) {
-            QFont font = QApplication::font();
-            font.setFamilies({applicationStandIn});
-            QApplication::setFont(font);
-        }
         TMainFormVellumite mainForm(nullptr, TMainFormVellumite::TStepPages::spAfterFirstPaint);
         mainForm.OnStartupContinues = [&globalNon, &global, &dataModule] {
             globalNon = std::make_unique<TdmGlobalNon>();

@@ -14,7 +14,6 @@
 #include <QWidget>
 #include <cmath>
 
-#include "app/font_warm_up.h"
 #include "fontdata/font_data_types.h"
 
 namespace vellumite {
@@ -50,10 +49,6 @@ void SetMessageFont(QFont& aFont, int aPPI) {
     // Qt draws at each screen's resolution. At another resolution than the screen's
     // it is scaled.
     QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    // Where the system lacks the family, the family standing in for it by name: the
-    // same font, without searching every installed font for it.
-    const QString standIn = TFontWarmUp::FamilySubstitute(system.family());
-    if (!standIn.isEmpty()) system.setFamilies({standIn});
     const int screen = ScreenPPI();
     if (aPPI > 0 && aPPI != screen && system.pointSizeF() > 0)
         system.setPointSizeF(system.pointSizeF() * aPPI / screen);

@@ -40,7 +40,6 @@
 #include "app/about_dialog.h"
 #include "app/application_settings.h"
 #include "app/clipboard_viewer.h"
-#include "app/font_warm_up.h"
 #include "app/form_helpers.h"
 #include "app/options_dialog.h"
 #include "app/panel.h"
@@ -163,19 +162,15 @@ QToolButton* ToolButton(QToolBar* aBar, const QString& aText, const QString& aHi
 
 // ---- the step buttons ----------------------------------------------------------
 
-// The hint's font: bold, half as large again as the window's. Where the system lacks
-// the family, the family standing in for it (once start-up has found it) is asked for
-// by name: the same font, without searching every installed font on this thread.
+// The hint's font: bold, half as large again as the window's.
 const QFont& TStepButton::HintFont() const {
-    const QString standIn = TFontWarmUp::FamilySubstitute(StepHintFamily());
     const qreal from = window()->font().pointSizeF();
-    if (fHintBand == 0 || from != fHintFontFrom || standIn != fHintStandIn) {
-        fHintFont = QFont(standIn.isEmpty() ? StepHintFamily() : standIn);
+    if (fHintBand == 0 || from != fHintFontFrom) {
+        fHintFont = QFont(StepHintFamily());
         fHintFont.setWeight(kStepHintWeight);
         fHintFont.setPointSizeF(RoundValue(from * 1.5));
         fHintBand = QFontMetrics(fHintFont).height();
         fHintFontFrom = from;
-        fHintStandIn = standIn;
     }
     return fHintFont;
 }

@@ -74,8 +74,7 @@ protected:
     void paintEvent(QPaintEvent* aEvent) override;
 
 private:
-    // The hint's font, made again when the window's font or the family standing in
-    // for the hint's changes.
+    // The hint's font, made again when the window's font changes.
     const QFont& HintFont() const;
 
     int fStep;
@@ -83,7 +82,6 @@ private:
     mutable QFont fHintFont;
     mutable int fHintBand = 0;
     mutable qreal fHintFontFrom = 0;
-    mutable QString fHintStandIn;
 };
 
 // The window drives the road (font_road.h) and answers its questions with its dialogs.

@@ -1,6 +1,5 @@
 #pragma once
-// The family of the step hints' text: the main window's step buttons draw with it,
-// and start-up looks up ahead what stands in for it where the system lacks it.
+// The family of the step hints' text, which the main window's step buttons draw with.
 
 #include <QFont>
 #include <QString>

@@ -256,8 +256,8 @@ void StartupBesideBareWindow(benchmark::State& state) {
     PrintSpread("Vellumite, CPU (main thread)", ourMainCpu, "ms");
     PrintSpread("bare window, resident", bareMemory, "MiB");
     PrintSpread("Vellumite, resident", ourMemory, "MiB");
-    std::printf("  ratio of the medians: wall %.2f, resident %.2f (goals: 1.5 each)\n\n", bt > 0 ? ot / bt : 0,
-                bm > 0 ? om / bm : 0);
+    std::printf("  ratio of the medians: wall %.2f, resident %.2f (goals under X: wall 2, resident 1.5)\n\n",
+                bt > 0 ? ot / bt : 0, bm > 0 ? om / bm : 0);
     const std::string remove = "rm -rf '" + gHome + "'";
     if (std::system(remove.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", gHome.c_str());
 }

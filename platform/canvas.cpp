@@ -8,7 +8,6 @@
 #include <QPen>
 #include <QPolygonF>
 #include <QRawFont>
-#include <atomic>
 
 namespace vellumite {
 
@@ -147,20 +146,9 @@ bool TCanvas::FontExists(const QString& family)
     return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
 }
 
-namespace {
-std::atomic<TCanvas::TFamilyStandIn> gFamilyStandIn{nullptr};
-} // namespace
-
-void TCanvas::SetFamilyStandIn(TFamilyStandIn aStandIn)
-{
-    gFamilyStandIn = aStandIn;
-}
-
 void TCanvas::SetFont(const QString& family, double points, bool bold, double dotsPerInch)
 {
-    const TFamilyStandIn standInOf = gFamilyStandIn.load();
-    const QString standIn = standInOf ? standInOf(family) : QString();
-    QFont font(standIn.isEmpty() ? family : standIn);
+    QFont font(family);
     // The painter's scale maps user units to pixels.
     font.setPixelSize(PixelSize(points, dotsPerInch));
     font.setBold(bold);

@@ -47,13 +47,6 @@ public:
 
     // True when the system has a font of that family name (not a substitute).
     static bool FontExists(const QString& family);
-    // Answers the family standing in for one the system lacks, when known (else an
-    // empty string); called on any thread that sets a font.
-    using TFamilyStandIn = QString (*)(const QString& family);
-    // Fonts set from now on ask for the stand-in of their family by name where aStandIn
-    // knows one: the same font, without Qt searching every installed font for it.
-    // nullptr: families are asked for as named.
-    static void SetFamilyStandIn(TFamilyStandIn aStandIn);
     // Font size in points, where a point is 1/72 inch at `dotsPerInch` of the scale.
     void SetFont(const QString& family, double points, bool bold, double dotsPerInch);
     // Height of a line of text and width of a text, in user units.
