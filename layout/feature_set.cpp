@@ -468,6 +468,7 @@ void TOpenTypeFeatureSet::AssignParts(const TOpenTypeFeatureSet& aSource, bool a
     fScripts->Clear();
     fVariations->Clear();
     fFeatures->Clear();
+    fVarFeatures->Clear();
     ClearLookups();
     if (aMerge) {
         fAnchorClasses->Merge(*aSource.fAnchorClasses);
@@ -478,6 +479,7 @@ void TOpenTypeFeatureSet::AssignParts(const TOpenTypeFeatureSet& aSource, bool a
     fGlyphClasses->Assign(*aSource.fGlyphClasses);
     fLookups->Assign(*aSource.fLookups);
     fFeatures->Assign(*aSource.fFeatures);
+    fVarFeatures->Assign(*aSource.fVarFeatures);
     fScripts->Assign(*aSource.fScripts);
     fFeatureParams->Assign(*aSource.fFeatureParams);
     fVariations->Assign(*aSource.fVariations);

@@ -463,10 +463,15 @@ void TOpenTypeFeatureVariationList::Assign(const TOpenTypeFeatureVariationList& 
     Clear();
     const TVariationAxes& sourceAxes = AxesOf(aSource.FeatureSet());
     TVariationAxes& axes = AxesOf(FeatureSet());
-    const TOpenTypeFeatureList& sourceFeatures = aSource.FeatureSet()->Features();
-    const TOpenTypeFeatureList& features = FeatureSet()->Features();
+    // A feature is either one of the font's or an alternate that exists only for the
+    // variations (read from a font); both lists are copied before the variations.
+    const TOpenTypeFeatureSet& from = *aSource.FeatureSet();
+    const TOpenTypeFeatureSet& to = *FeatureSet();
     const auto feature = [&](const TOpenTypeFeature* aFeature) -> TOpenTypeFeature* {
-        return aFeature ? features.Items(sourceFeatures.IndexOf(aFeature)) : nullptr;
+        if (!aFeature) return nullptr;
+        const int32_t index = from.Features().IndexOf(aFeature);
+        if (index >= 0) return to.Features().Items(index);
+        return to.VarFeatures().Items(from.VarFeatures().IndexOf(aFeature));
     };
     for (const TOpenTypeFeatureVariation* source : aSource) {
         TOpenTypeFeatureVariation* variation = AddVariation();

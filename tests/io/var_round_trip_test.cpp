@@ -19,8 +19,10 @@
 #include "font/font_container.h"
 #include "io/opentype_exporter.h"
 #include "io/opentype_importer.h"
+#include "io/export_sample_document.h"
 #include "io/variable_font_peers.h"
 #include "support/python_reference.h"
+#include "tables/sfnt_fixture.h"
 
 namespace vellumite {
 namespace {
@@ -54,6 +56,15 @@ for loc in sys.argv[4:]:
 print(json.dumps(out))
 )PY";
 
+// The variable font of the file read into aFont, and options that export it variable.
+void ImportVariable(const QString& aPath, TFontContainer& aFont, TCustomTTFExportOptions& aOptions)
+{
+    TOpenTypeImporter importer(&aFont);
+    importer.ImportFromFile(aPath);
+    ASSERT_TRUE(aFont.IsVariable());
+    aOptions.ExportVar = evVariable;
+}
+
 // HarfBuzz's rendering of the text at a location, as a grey image.
 QImage Render(const QString& aFont, const QString& aLocation, const QString& aPng)
 {
@@ -82,11 +93,8 @@ TEST(VarRoundTripInter, TheWrittenFontIsReadAndRenderedLikeTheOriginal)
     ASSERT_FALSE(original.isEmpty());
 
     TFontContainer font;
-    TOpenTypeImporter importer(&font);
-    importer.ImportFromFile(original);
-    ASSERT_TRUE(font.IsVariable());
     TCustomTTFExportOptions options;
-    options.ExportVar = evVariable;
+    ASSERT_NO_FATAL_FAILURE(ImportVariable(original, font, options));
     TOpenTypeExporter exporter(&font, &options, font.FontMasters()->DefaultMaster());
     exporter.ExportToFolder(dir.path());
     ASSERT_EQ(exporter.WrittenFiles().size(), 1);
@@ -149,6 +157,86 @@ TEST(VarRoundTripInter, TheWrittenFontIsReadAndRenderedLikeTheOriginal)
         EXPECT_GT(ink, 1000) << location.toStdString();
         EXPECT_LE(differing, ink / 1000) << location.toStdString() << ": " << differing << " of " << ink;
     }
+}
+
+// A variable font whose GSUB swaps features by location (FeatureVariations) is imported
+// and exported whole: the export is written (the document's copy takes the alternate
+// features along), OTS accepts it, fontTools reads the same records back, and hb-shape
+// gives the same glyphs and positions inside and outside every condition range.
+namespace {
+
+using exportsample::ExportToBytes;
+
+// Two records on Inter's two axes: heavy weights turn '$' into 'a', a strong slant turns
+// 'b' into 'a'; the same feature ('rvrn') is swapped by both, once with a shared alternate.
+const char* kAddFeatureVariations = R"PY(
+from fontTools.varLib.featureVars import addFeatureVariations
+a, b, dollar = (font.getBestCmap()[ord(c)] for c in 'ab$')
+addFeatureVariations(font, [([{'wght': (0.5, 1.0)}], {dollar: a}),
+                            ([{'slnt': (-1.0, -0.5)}], {b: a})], featureTag='rvrn')
+)PY";
+
+// Per record its conditions and, per substitution, the feature's tag and its alternate's
+// single substitutions by glyph id (the export writes no glyph names).
+const char* kDumpFeatureVariations = R"PY(
+import sys
+from fontTools.ttLib import TTFont
+f = TTFont(sys.argv[1])
+t = f['GSUB'].table
+for r in t.FeatureVariations.FeatureVariationRecord:
+    print('record', [(c.AxisIndex, c.FilterRangeMinValue, c.FilterRangeMaxValue) for c in r.ConditionSet.ConditionTable])
+    for s in r.FeatureTableSubstitution.SubstitutionRecord:
+        tag = t.FeatureList.FeatureRecord[s.FeatureIndex].FeatureTag
+        rules = [sorted((f.getGlyphID(a), f.getGlyphID(b)) for a, b in st.mapping.items())
+                 for i in s.Feature.LookupListIndex for st in t.LookupList.Lookup[i].SubTable]
+        print(' ', tag, rules)
+)PY";
+
+QString ShapeWordAt(const QString& aFont, const QString& aLocation)
+{
+    int exitCode = 0;
+    return testpeers::RunTool(QStringLiteral("hb-shape"),
+                              {QStringLiteral("--no-glyph-names"), QStringLiteral("--variations=") + aLocation, aFont,
+                               QStringLiteral("ab$ba")},
+                              exitCode);
+}
+
+} // namespace
+
+TEST(FeatureVariationsExport, TheFontIsWrittenAndShapesAsBefore)
+{
+    if (!QFile::exists(QString::fromLatin1(testpeers::kInter)))
+        GTEST_SKIP() << "Inter is not installed (Debian fonts-inter-variable)";
+    QTemporaryDir dir;
+    const QString original = testpeers::InterSubset(dir, QStringLiteral("ab$"), QString::fromLatin1(kAddFeatureVariations));
+    ASSERT_FALSE(original.isEmpty());
+
+    TFontContainer font;
+    TCustomTTFExportOptions options;
+    ASSERT_NO_FATAL_FAILURE(ImportVariable(original, font, options));
+    const QByteArray bytes = ExportToBytes(font, options).Bytes;
+    const QString exported = dir.filePath(QStringLiteral("exported.ttf"));
+    ASSERT_TRUE(sfnt::SaveFile(exported, bytes));
+
+    int exitCode = 0;
+    const QString ots =
+        testpeers::RunTool(QStringLiteral("ots-sanitize"), {exported, dir.filePath(QStringLiteral("ots.ttf"))}, exitCode);
+    EXPECT_EQ(exitCode, 0) << ots.toStdString();
+
+    const TPythonRun before = RunPythonProgram(QString::fromLatin1(kDumpFeatureVariations), {original});
+    const TPythonRun after = RunPythonProgram(QString::fromLatin1(kDumpFeatureVariations), {exported});
+    ASSERT_TRUE(before.Ok && after.Ok) << before.Errors.toStdString() << after.Errors.toStdString();
+    // fontTools adds a record for where both ranges hold.
+    EXPECT_EQ(before.Output.count("record"), 3);
+    EXPECT_EQ(after.Output.toStdString(), before.Output.toStdString());
+
+    // Inside each record, inside both, at the default, and just outside the weight range.
+    for (const char* location : {"wght=800", "slnt=-9", "wght=900,slnt=-10", "wght=400", "wght=600,slnt=-4"}) {
+        const QString expected = ShapeWordAt(original, QString::fromLatin1(location));
+        EXPECT_EQ(ShapeWordAt(exported, QString::fromLatin1(location)).toStdString(), expected.toStdString()) << location;
+    }
+    EXPECT_NE(ShapeWordAt(original, QStringLiteral("wght=800")), ShapeWordAt(original, QStringLiteral("wght=400")));
+    EXPECT_NE(ShapeWordAt(original, QStringLiteral("slnt=-9")), ShapeWordAt(original, QStringLiteral("wght=400")));
 }
 
 } // namespace vellumite
