@@ -152,9 +152,15 @@ void TFontGlyphNames::ForceValidPostScriptNames(bool aAsCFF)
 {
     QStringList names, production;
     names.reserve(fFont.Count());
-    for (TGlyphContainer* glyph : fFont) {
-        names << glyph->Name();
-        production << (fFont.IsSymbol() ? QString() : glyph->ReleaseName());
+    production.reserve(fFont.Count());
+    {
+        // A release name looks up the glyphs its own name is made of; the names do not
+        // change while they are collected.
+        const TFastGlyphNameSearchScope window(*this);
+        for (TGlyphContainer* glyph : fFont) {
+            names << glyph->Name();
+            production << (fFont.IsSymbol() ? QString() : glyph->ReleaseName());
+        }
     }
     const QStringList valid = ValidPostScriptNames(names, production, fFont.IsSymbol(), aAsCFF);
     for (int32_t i = 0; i < fFont.Count(); ++i)

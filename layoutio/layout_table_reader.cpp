@@ -1,5 +1,8 @@
 #include "layoutio/layout_table_reader.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "designspace/variation_axes.h"
 #include "font/font_container.h"
 #include "fontdata/opentype_language_tags.h"
@@ -51,6 +54,15 @@ void TOpenTypeFeatureSetReader::Warning(const QString& aMessage)
     if (!goOn) RaiseError(aMessage);
 }
 
+int64_t TOpenTypeFeatureSetReader::SubTableTarget(int64_t aOffset, bool aExtension)
+{
+    // An Extension subtable stands for the subtable it points at: format, lookup type
+    // and a 32-bit offset from its own start.
+    if (!aExtension || aOffset + 8 > fTable.Size()) return aOffset;
+    TByteCursor c = fCursor.From(aOffset + 4);
+    return aOffset + c.U32();
+}
+
 void TOpenTypeFeatureSetReader::Spend(int64_t aCount)
 {
     if (!fBudget.Spend(aCount))
@@ -72,6 +84,7 @@ void TOpenTypeFeatureSetReader::Load(const QByteArray& aTable)
     // Lookups, subtables and references: a base, and a few per byte of the table.
     fBudget = TWorkBudget::ForBytes(1 << 16, 4, fTable.Size());
     fLookupList.clear();
+    fSubTableCosts.clear();
     fLostCount = 0;
     fFeatureOffset = fFeatureSet->Features().Count();
     fLookupOffset = fFeatureSet->Lookups().Count();
@@ -211,17 +224,38 @@ void TOpenTypeFeatureSetReader::ReadLookup(int64_t aOffset)
     lookup->SetFlags(flag);
     if (filter || attach) lookup->SetFilterClass(filter ? filter : attach);
     lookup->NormalizeMarks();
+    const auto* wrapper = dynamic_cast<const TAbstractExtensionLookup*>(lookup.get());
+    // The subtable just read: an Extension's lands in the lookup it wraps.
+    const auto lastRead = [&](const TAbstractFeatureSetLookupSub* aSub) -> const TAbstractFeatureSetLookupSub* {
+        if (!wrapper) return aSub;
+        const TAbstractFeatureSetLookup* table = wrapper->Table();
+        return table && !table->SubTables().IsEmpty() ? table->SubTables().Items(table->SubTables().Count() - 1)
+                                                      : nullptr;
+    };
+    std::unordered_set<int64_t> inThisLookup;
     for (uint16_t offset : offsets) {
         const int64_t at = aOffset + offset;
         if (at >= fTable.Size()) {
             ++fLostCount;
             continue;
         }
+        // A subtable the lookup names again can never apply where its first mention did
+        // not, so it is read once per lookup. One that other lookups name too is read
+        // again for each, and pays for what it held at its first reading.
+        const int64_t target = SubTableTarget(at, wrapper != nullptr);
+        if (!inThisLookup.insert(target).second) continue;
+        const auto known = fSubTableCosts.find(target);
+        if (known != fSubTableCosts.end()) Spend(known->second);
         TAbstractFeatureSetLookupSub* sub = lookup->AddSubTable();
         try {
             fTable.SetPosition(at);
             sub->LoadFromFontStream(fTable);
             sub->SortItems();
+            if (known == fSubTableCosts.end()) {
+                const TAbstractFeatureSetLookupSub* read = lastRead(sub);
+                const int64_t items = read ? std::max(read->GetItemCount(), read->GetFullItemCount()) : 0;
+                fSubTableCosts.emplace(target, 1 + std::max<int64_t>(0, items));
+            }
         } catch (const std::exception&) {
             ++fLostCount;
             lookup->SubTables().Delete(lookup->SubTables().IndexOf(sub));

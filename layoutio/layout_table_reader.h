@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "fontdata/byte_cursor.h"
@@ -96,6 +97,8 @@ private:
     void MergeScript(TOpenTypeFeatureScript& aInto, TOpenTypeFeatureScript& aNew);
     void Warning(const QString& aMessage);
     void Spend(int64_t aCount);
+    // Where the subtable at aOffset really starts (behind an Extension subtable).
+    int64_t SubTableTarget(int64_t aOffset, bool aExtension);
 
     TOpenTypeFeatureSet* fFeatureSet;
     int32_t fFeatureOffset = 0;
@@ -104,6 +107,8 @@ private:
     int32_t fLostCount = 0;
     TOnOTLFTableReaderWarning fOnWarning;
     std::vector<TReaderLookup> fLookupList;
+    // Per subtable read so far (by where it starts): what reading it again costs.
+    std::unordered_map<int64_t, int64_t> fSubTableCosts;
     // The table alone (position 0 = its first byte) and the cursor over it.
     TOpenTypeFeatureFontStream fTable;
     TByteCursor fCursor{static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(nullptr)};

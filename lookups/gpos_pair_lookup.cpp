@@ -507,22 +507,35 @@ void TGPOSPairList::SortByGlyphIndex()
     for (size_t i : order) Add(std::move(pairs[i]));
 }
 
+namespace {
+
+// Frees the pairs aRemove answers true for in one pass: taking items from the end moves
+// nothing, so the list is emptied from its end and refilled in order with those that stay.
+template <class F> void DeletePairsIf(TGPOSPairList& aList, F aRemove)
+{
+    std::vector<std::unique_ptr<TGPOSPair>> pairs(static_cast<size_t>(aList.Count()));
+    for (size_t i = pairs.size(); i-- > 0;) pairs[i] = aList.Extract(static_cast<int32_t>(i));
+    for (std::unique_ptr<TGPOSPair>& pair : pairs)
+        if (!aRemove(*pair)) aList.Add(std::move(pair));
+}
+
+} // namespace
+
 void TGPOSPairList::RemoveDuplicates()
 {
-    for (int32_t i = Count() - 1; i >= 0; --i)
-        if (Items(i)->ItemIndex() == -1) Delete(i);
+    DeletePairsIf(*this, [](const TGPOSPair& aPair) { return aPair.ItemIndex() == -1; });
 }
 
 void TGPOSPairList::RemoveInvalidItems()
 {
-    for (int32_t i = Count() - 1; i >= 0; --i)
-        if (Items(i)->IsInvalid()) Delete(i);
+    DeletePairsIf(*this, [](const TGPOSPair& aPair) { return aPair.IsInvalid(); });
 }
 
 void TGPOSPairList::DeleteMarkedGlyphs()
 {
-    for (int32_t i = Count() - 1; i >= 0; --i)
-        if (MarkedForDeletion(Items(i)->ClassFirst()) || MarkedForDeletion(Items(i)->ClassSecond())) Delete(i);
+    DeletePairsIf(*this, [](const TGPOSPair& aPair) {
+        return MarkedForDeletion(aPair.ClassFirst()) || MarkedForDeletion(aPair.ClassSecond());
+    });
 }
 
 void TGPOSPairList::ReferenceClasses(bool aIncludeSingle) const

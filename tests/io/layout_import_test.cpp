@@ -19,6 +19,7 @@
 #include "layout/lookup_lists.h"
 #include "support/box_font_python.h"
 #include "support/python_reference.h"
+#include "io/variable_font_peers.h"
 #include "tables/sfnt_fixture.h"
 
 namespace vellumite {
@@ -230,6 +231,118 @@ TEST(LayoutImport, AKernTableKernsThroughGPOSUnlessGPOSKernsAlready)
         const QString out = dir.filePath(QStringLiteral("exported.ttf"));
         ASSERT_TRUE(sfnt::SaveFile(out, exported));
         EXPECT_EQ(ShapeText(out, QStringLiteral("ab")).toStdString(), c.Shaped);
+    }
+}
+
+// Fonts whose layout names one structure many times: a lookup list of L entries that all
+// point at one lookup, whose S subtable offsets all point at one subtable (a few KB that
+// stand for L x S subtables). Importing reads the repeated subtable once per lookup (or,
+// when even that is more work than the bytes allow, carries the table as it came), the
+// export is written with every glyph and OTS accepts it, and where HarfBuzz still takes
+// the original the export shapes like it.
+
+// argv: path, glyphs mapped by the one subtable, lookups, subtables per lookup. The glyphs
+// g0.. (U+4E00..) become s0..; fontTools stores equal tables once, so every reference
+// points at the same bytes.
+const char* kSharedFont = R"PY(
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import newTable
+from fontTools.ttLib.tables import otTables as ot
+path, n, lookups, subtables = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+def box():
+    p = TTGlyphPen(None); p.moveTo((50, 0)); p.lineTo((50, 700)); p.lineTo((450, 700)); p.lineTo((450, 0)); p.closePath(); return p.glyph()
+order = ['.notdef'] + ['g%d' % i for i in range(n)] + ['s%d' % i for i in range(n)]
+fb = FontBuilder(1000, isTTF=True)
+fb.setupGlyphOrder(order)
+fb.setupCharacterMap({0x4E00 + i: 'g%d' % i for i in range(n)})
+fb.setupGlyf({g: box() for g in order})
+fb.setupHorizontalMetrics({g: (500, 50) for g in order})
+fb.setupHorizontalHeader(ascent=800, descent=-200)
+fb.setupNameTable({'familyName': 'Shared References', 'styleName': 'Regular'})
+fb.setupOS2()
+fb.setupPost()
+sub = ot.SingleSubst(); sub.mapping = {'g%d' % i: 's%d' % i for i in range(n)}
+lookup = ot.Lookup(); lookup.LookupType = 1; lookup.LookupFlag = 0
+lookup.SubTable = [sub] * subtables; lookup.SubTableCount = subtables
+gsub = ot.GSUB(); gsub.Version = 0x10000
+gsub.LookupList = ot.LookupList(); gsub.LookupList.Lookup = [lookup] * lookups; gsub.LookupList.LookupCount = lookups
+feature = ot.Feature(); feature.FeatureParams = None
+feature.LookupListIndex = list(range(lookups)); feature.LookupCount = lookups
+record = ot.FeatureRecord(); record.FeatureTag = 'ccmp'; record.Feature = feature
+gsub.FeatureList = ot.FeatureList(); gsub.FeatureList.FeatureRecord = [record]; gsub.FeatureList.FeatureCount = 1
+langSys = ot.LangSys(); langSys.LookupOrder = None; langSys.ReqFeatureIndex = 0xFFFF
+langSys.FeatureIndex = [0]; langSys.FeatureCount = 1
+script = ot.Script(); script.DefaultLangSys = langSys; script.LangSysRecord = []; script.LangSysCount = 0
+scriptRecord = ot.ScriptRecord(); scriptRecord.ScriptTag = 'DFLT'; scriptRecord.Script = script
+gsub.ScriptList = ot.ScriptList(); gsub.ScriptList.ScriptRecord = [scriptRecord]; gsub.ScriptList.ScriptCount = 1
+table = newTable('GSUB'); table.table = gsub; fb.font['GSUB'] = table
+fb.save(path)
+)PY";
+
+struct TSharedCase {
+    int Glyphs, Lookups, SubTables;
+    // More repeated work than the table's bytes allow: the model does not take the
+    // layout, the document carries its bytes instead.
+    bool Carried;
+    bool HarfBuzzTakesIt;  // HarfBuzz gives up on the layout of the larger ones
+};
+
+// numGlyphs of the font's maxp table; -1 without one.
+int MaxpGlyphs(const QByteArray& aFont)
+{
+    for (int i = 0; i < sfnt::BE16(aFont, 4); ++i)
+        if (aFont.mid(12 + 16 * i, 4) == "maxp") return sfnt::BE16(aFont, static_cast<int>(sfnt::BE32(aFont, 12 + 16 * i + 8)) + 4);
+    return -1;
+}
+
+QString ShapeHan(const QString& aFont)
+{
+    int exitCode = 0;
+    return testpeers::RunTool(QStringLiteral("hb-shape"),
+                              {QStringLiteral("--no-glyph-names"), aFont, QString::fromUtf8("\u4E00\u4E01\u4E00")}, exitCode);
+}
+
+
+TEST(SharedReferences, EachLookupReadsARepeatedSubtableOnceAndTheExportIsValid)
+{
+    const TSharedCase cases[] = {
+        {2, 10, 10, false, true}, {200, 100, 100, false, false}, {2000, 100, 10, true, false}};
+    for (const TSharedCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Glyphs << " glyphs, " << c.Lookups << " x " << c.SubTables);
+        QTemporaryDir dir;
+        const QString original = dir.filePath(QStringLiteral("shared.ttf"));
+        const TPythonRun built =
+            RunPythonProgram(QString::fromLatin1(kSharedFont), {original, QString::number(c.Glyphs),
+                                                                 QString::number(c.Lookups), QString::number(c.SubTables)});
+        ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+
+        TFontContainer font;
+        TOpenTypeImporter importer(&font);
+        importer.ImportFromFile(original);
+        const TOpenTypeFeatureSet& model = FeatureSetOf(font);
+        EXPECT_EQ(font.UnknownTables().TableByTag(TTag("GSUB")) != nullptr, c.Carried);
+        ASSERT_EQ(model.Lookups().Count(), c.Carried ? 0 : c.Lookups);
+        for (const TAbstractFeatureSetLookup* lookup : model.Lookups()) {
+            ASSERT_EQ(lookup->SubTables().Count(), 1);
+            EXPECT_EQ(lookup->FullItemCount(), c.Glyphs);
+        }
+
+        TCustomTTFExportOptions options;
+        const QByteArray bytes = ExportToBytes(font, options).Bytes;
+        const QString exported = dir.filePath(QStringLiteral("exported.ttf"));
+        ASSERT_TRUE(sfnt::SaveFile(exported, bytes));
+        int exitCode = 0;
+        const QString ots = testpeers::RunTool(QStringLiteral("ots-sanitize"),
+                                               {exported, dir.filePath(QStringLiteral("ots.ttf"))}, exitCode);
+        EXPECT_EQ(exitCode, 0) << ots.toStdString();
+        EXPECT_EQ(MaxpGlyphs(bytes), 1 + 2 * c.Glyphs);
+        if (c.HarfBuzzTakesIt) {
+            const QString expected = ShapeHan(original);
+            EXPECT_TRUE(expected.startsWith(QStringLiteral("[%1=").arg(1 + c.Glyphs))) << expected.toStdString();
+            EXPECT_EQ(ShapeHan(exported).toStdString(), expected.toStdString());
+        }
     }
 }
 
