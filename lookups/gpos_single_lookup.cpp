@@ -46,8 +46,10 @@ TOTGPOSValue TGPOSSingle::Value() const
 
 bool TGPOSSingle::Matches(const TGPOSSingle& aOther) const
 {
-    if (!fGlyphClass || !aOther.fGlyphClass) return fGlyphClass == aOther.fGlyphClass && Value().Matches(aOther.Value());
-    return fGlyphClass->Matches(*aOther.fGlyphClass) && Value().Matches(aOther.Value());
+    // The values at every master count: two lookups that differ only in their deltas are
+    // not one.
+    if (!fGlyphClass || !aOther.fGlyphClass) return fGlyphClass == aOther.fGlyphClass && fLayers->Matches(*aOther.fLayers);
+    return fGlyphClass->Matches(*aOther.fGlyphClass) && fLayers->Matches(*aOther.fLayers);
 }
 
 void TGPOSSingle::LoadFromProjectStream(TStream& aStream)
@@ -116,9 +118,11 @@ bool TGPOSSingleList::AllValuesEqual() const
 {
     if (Count() == 1) return true;
     if (IsEmpty()) return false;
-    const TOTGPOSValue first = Items(0)->Value();
+    // One record stands for all only when every item's record is the same, the values
+    // at the other masters (the deltas of a variable font) included.
+    const TGPOSValueLayers& first = Items(0)->Layers();
     for (const auto& item : *this)
-        if (!item->Value().Matches(first)) return false;
+        if (!item->Layers().Matches(first)) return false;
     return true;
 }
 

@@ -125,3 +125,74 @@ for s in t.ScriptList.ScriptRecord:
     EXPECT_TRUE(Shape(out, text.fileName(), {"--language=tr", "--script=latn"}).startsWith(QLatin1String("[a.sc=0+")));
     EXPECT_TRUE(Shape(out, text.fileName(), {"--language=en", "--script=latn"}).startsWith(QLatin1String("[a=0+")));
 }
+
+// Single adjustments of a variable font through layout_round_trip: items whose default
+// values are equal but whose deltas differ keep a record each (format 2), items whose
+// records are equal at every location share one (format 1); fontTools' dump with its
+// deltas by region, OTS and hb-shape at three weights agree before and after.
+namespace {
+
+// 'a', 'b' and 'c' are moved by 20 at the default; 'b' moves further at heavy weights and
+// 'c' the other way at light ones, in one subtable of format 2. 'd' and 'e' share one
+// varying record (format 1).
+const char* kSingleDeltasFont = R"(
+order = ['.notdef', 'a', 'b', 'c', 'd', 'e']
+fb = box_font(order, {ord(c): c for c in 'abcde'}, 'Single Deltas')
+fb.setupFvar([('wght', 100, 400, 900, 'Weight')], [])
+addOpenTypeFeaturesFromString(fb.font, '''
+languagesystem DFLT dflt;
+feature kern {
+  lookup distinct {
+    pos a <(wght=100:20 wght=400:20 wght=900:20) 0 30 0>;
+    pos b <(wght=100:20 wght=400:20 wght=900:80) 0 30 0>;
+    pos c <(wght=100:-20 wght=400:20 wght=900:20) 0 30 0>;
+  } distinct;
+  lookup shared {
+    pos [d e] <(wght=100:-10 wght=400:20 wght=900:50) 0 30 0>;
+  } shared;
+} kern;
+''')
+# feaLib writes the three into one subtable of format 2; the test needs that.
+st = fb.font['GPOS'].table.LookupList.Lookup[0].SubTable
+assert len(st) == 1 and st[0].Format == 2, [s.Format for s in st]
+fb.save(sys.argv[1])
+)";
+
+// Per single adjustment subtable: its format and its glyphs.
+const char* kSinglePosFormats = R"(
+import sys
+from fontTools.ttLib import TTFont
+for l in TTFont(sys.argv[1])['GPOS'].table.LookupList.Lookup:
+    for s in l.SubTable:
+        print(s.Format, ' '.join(s.Coverage.glyphs))
+)";
+
+} // namespace
+
+TEST(SingleAdjustmentVariations, OneRecordOnlyWhereEveryRecordIsEqual) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
+    const TPythonRun built = RunPythonProgram(QString::fromLatin1(kBoxFontPython) + QString::fromLatin1(kSingleDeltasFont), {in});
+    ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+
+    ASSERT_EQ(RoundTripAndSanitize(in, out), "");
+
+    const TPythonRun formats = RunPythonProgram(QString::fromLatin1(kSinglePosFormats), {out});
+    ASSERT_TRUE(formats.Ok) << formats.Errors.toStdString();
+    EXPECT_EQ(formats.Output.toStdString(), "2 a b c\n1 d e\n");
+
+    const QString before = Canonical(in), after = Canonical(out);
+    EXPECT_FALSE(before.startsWith(QLatin1String("error"))) << before.toStdString();
+    EXPECT_EQ(after.toStdString(), before.toStdString()) << FirstDifference(before, after);
+
+    QFile text(dir.filePath(QStringLiteral("text.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("abcde");
+    text.close();
+    for (const char* weight : {"wght=100", "wght=400", "wght=900"}) {
+        const QStringList options{QStringLiteral("--variations=") + QLatin1String(weight)};
+        const QString original = Shape(in, text.fileName(), options);
+        EXPECT_TRUE(original.contains(QLatin1Char('@'))) << original.toStdString();
+        EXPECT_EQ(Shape(out, text.fileName(), options).toStdString(), original.toStdString()) << weight;
+    }
+}

@@ -31,8 +31,10 @@ order = f.getGlyphOrder()
 store = f['GDEF'].table.VarStore if 'GDEF' in f and getattr(f['GDEF'].table, 'VarStore', None) else None
 
 def deltas(dev):
-    # A VariationIndex table as its non-zero deltas by region (whatever rows hold them).
+    # A VariationIndex table as its non-zero deltas by region (whatever rows hold them);
+    # the index 0xFFFF/0xFFFF stands for none.
     if dev is None or store is None or getattr(dev, 'DeltaFormat', 0) != 0x8000: return ()
+    if dev.StartSize == 0xFFFF: return ()  # NO_VARIATION_INDEX
     data = store.VarData[dev.StartSize]
     regions = [tuple((a.StartCoord, a.PeakCoord, a.EndCoord) for a in store.VarRegionList.Region[r].VarRegionAxis)
                for r in data.VarRegionIndex]
