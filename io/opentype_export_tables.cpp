@@ -203,8 +203,13 @@ void TOpenTypeExporter::ApplyStyleBits()
     } else if (s.endsWith(QLatin1String(" Italic")) || s.endsWith(QLatin1String(" Oblique"))) {
         italic = true;
     } else if (s == QLatin1String(" Regular")) {
+        // Regular of another family than the typographic one (a weight named for the
+        // style map) is not the family's regular. Without a family name of its own the
+        // instance's name ID 1 is written from the typographic family, which is then the
+        // same family (an imported font's family name is held as the typographic one).
         const QString typographic = instance->NameTypographicFamily().DefaultName();
-        regular = typographic.isEmpty() || typographic == instance->NameFontFamily().DefaultName();
+        const QString family = instance->NameFontFamily().DefaultName();
+        regular = typographic.isEmpty() || family.isEmpty() || typographic == family;
     }
     uint32_t selection = static_cast<uint32_t>(instance->Selection());
     selection = ChangeBit(selection, 0, italic);

@@ -17,6 +17,7 @@
 #include "io/opentype_importer.h"
 #include "support/python_reference.h"
 #include "variable_font_peers.h"
+#include "tables/table_os2.h"
 
 using namespace vellumite;
 using namespace vellumite::fontbytes;
@@ -244,4 +245,26 @@ TEST(ImportNames, NamedInstancesTakeTheirStyleNames)
         imported << entries.join('|');
     }
     EXPECT_EQ(imported, expected);
+}
+
+// A font whose style is Regular, with no typographic family or one that repeats the
+// family, is the regular of its family after an export too (the importer holds the
+// family name as the typographic one): fsSelection's REGULAR bit stays, ITALIC and BOLD
+// stay clear.
+TEST(ImportedStyleBits, RegularStaysRegular)
+{
+    for (const char* path : {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                             "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf",
+                             "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(QFileInfo::exists(QString::fromLatin1(path)));
+        TFontContainer font;
+        TOpenTypeImporter importer(&font);
+        importer.ImportFromFile(QString::fromLatin1(path));
+        TCustomTTFExportOptions options;
+        options.ExportAsCFF = importer.FontWasCFF();
+        const exportsample::TExport out = exportsample::ExportToBytes(font, options);
+        EXPECT_EQ(out.Exporter->FontTableOS_2()->fsSelection & 0x61, 0x40);
+    }
 }
