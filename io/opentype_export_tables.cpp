@@ -573,10 +573,14 @@ void TOpenTypeExporter::ApplyColorRule()
 {
     TTableCOLR* colr = FontTableCOLR();
     TTableSVG* svg = FontTableSVG();
-    const bool empty = (!colr || colr->IsEmpty()) && (!svg || svg->IsEmpty());
+    // A carried COLR (paint graphs the document cannot hold) stands for the one built
+    // from the colour layers, and uses the CPAL built from the palettes.
+    const bool carried = fFontContainer->UnknownTables().TableByTag(TTag("COLR")) && WritesCarriedCOLR();
+    const bool empty = (!colr || colr->IsEmpty()) && (!svg || svg->IsEmpty()) && !carried;
     auto drop = [&](const char* aTag) {
         if (fFontTables->TableByName(TTag(aTag))) fFontTables->DeleteTableByName(TTag(aTag));
     };
+    if (carried) drop("COLR");
     if (empty || fOptions->ColorFormat == cfNone) {
         drop("COLR");
         drop("CPAL");
@@ -592,6 +596,11 @@ void TOpenTypeExporter::ApplyColorRule()
         break;
     default: break;
     }
+}
+
+bool TOpenTypeExporter::WritesCarriedCOLR() const
+{
+    return !fGlyphIndexesMoved && (fOptions->ColorFormat == cfBoth || fOptions->ColorFormat == cfCOLR);
 }
 
 bool TOpenTypeExporter::CountsGlyphsByIndex(const TTag& aTag)
@@ -615,6 +624,15 @@ void TOpenTypeExporter::CopyRawTables()
     TUnknownTables& raw = fFontContainer->UnknownTables();
     for (int32_t i = 0; i < raw.Count(); ++i) {
         const TTag tag = raw[i]->TableTag();
+        if (tag == TTag("COLR") && !WritesCarriedCOLR()) {
+            fDroppedTables << tag.ToQString();
+            TWarningCollector::AddFmt(
+                fGlyphIndexesMoved
+                    ? QStringLiteral("Table %s is left out: it counts glyphs by index and the export moved glyphs.")
+                    : QStringLiteral("Table %s is left out: the colour format of the export leaves it out."),
+                {tag.ToQString()});
+            continue;
+        }
         if (fGlyphIndexesMoved && CountsGlyphsByIndex(tag)) {
             fDroppedTables << tag.ToQString();
             TWarningCollector::AddFmt(

@@ -192,8 +192,12 @@ void TOpenTypeExporter::SelectGlyphs()
     // Raw tables that count glyphs by index cannot follow a glyph the layout model does
     // not know of: while the document carries one, every glyph counts as used.
     bool rawLayout = false;
-    for (int32_t i = 0; i < font.UnknownTables().Count(); ++i)
-        if (CountsGlyphsByIndex(font.UnknownTables()[i]->TableTag())) rawLayout = true;
+    const bool colr = fOptions->ColorFormat == cfBoth || fOptions->ColorFormat == cfCOLR;
+    for (int32_t i = 0; i < font.UnknownTables().Count(); ++i) {
+        const TTag tag = font.UnknownTables()[i]->TableTag();
+        // A carried COLR that the colour format leaves out keeps no glyph.
+        if (CountsGlyphsByIndex(tag) && (colr || tag != TTag("COLR"))) rawLayout = true;
+    }
     for (;;) {
         const int32_t before = font.Count();
         InUpdate(font, [&] {

@@ -250,6 +250,9 @@ private:
     void BuildVariationTables();
     void SettleLayoutTables();
     void ApplyColorRule();
+    // A COLR the document carries as bytes is written: the colour format asks for COLR and
+    // no glyph moved.
+    bool WritesCarriedCOLR() const;
     void CopyRawTables();
     void ApplyStyleBits();
     template <class T> T* AddTable(std::unique_ptr<T> aTable);

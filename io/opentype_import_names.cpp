@@ -10,6 +10,7 @@
 #include "font/font_container.h"
 #include "font/font_document_names.h"
 #include "fontdata/table_name.h"
+#include "fontdata/table_unknown.h"
 #include "io/opentype_importer.h"
 #include "platform/xml_document.h"
 #include "tables/table_colr.h"
@@ -75,7 +76,16 @@ bool RemoveRootIdAttribute(QByteArray& aDocument, const QByteArray& aValue)
 void TOpenTypeImporter::ImportColor()
 {
     ImportPalettes();
-    ImportColorLayers();
+    if (const TTableCOLR* colr = FontTableCOLR(); colr && colr->Version() != 0) {
+        // Paint graphs (version 1) are more than the document's colour layers can hold:
+        // the table travels as it came (its palettes are the document's), and every
+        // glyph it reaches stays in the font with it.
+        auto raw = std::make_unique<TTableUnknown>(TTag("COLR"));
+        raw->Assign(*colr);
+        fFontContainer->UnknownTables().Add(std::move(raw));
+    } else {
+        ImportColorLayers();
+    }
     ImportSVGDocuments();
 }
 

@@ -13,6 +13,7 @@ void TTableCOLR::Clear()
 {
     BaseGlyphs.clear();
     GlyphLayers.clear();
+    fPaintGraphs.clear();
 }
 
 TColrBaseGlyph& TTableCOLR::AddBaseGlyph(int32_t aGlyphIndex, int32_t aFirstLayerIndex, int32_t aNumLayers)
@@ -39,8 +40,10 @@ void TTableCOLR::LoadFromWindow(TTableWindow& aTable)
     Clear();
     TTableReader reader(aTable, fTableTag);
     FVersion = reader.UInt16();
-    if (FVersion == 1)
+    if (FVersion == 1) {
+        fPaintGraphs = aTable.Bytes();
         return;
+    }
     if (FVersion >= 2)
         RaiseFontExceptionFmt(QStringLiteral("Unknown COLR table version (%d)"), {static_cast<int>(FVersion)});
     const uint16_t numBaseGlyphs = reader.UInt16();
@@ -70,8 +73,10 @@ void TTableCOLR::LoadFromWindow(TTableWindow& aTable)
 
 void TTableCOLR::SaveToStream(TStream& aStream) const
 {
-    if (FVersion != 0)
+    if (FVersion != 0) {
+        aStream.WriteBuffer(fPaintGraphs.constData(), fPaintGraphs.size());
         return;
+    }
     for (size_t count : {BaseGlyphs.size(), GlyphLayers.size()})
         if (count > 0xFFFF)
             RaiseFontExceptionFmt(QStringLiteral("The COLR table cannot hold %d records"), {count});

@@ -1,7 +1,9 @@
 #pragma once
 // Layered colour glyphs ('COLR'): which glyphs, in which order and with which palette
-// entry, draw a colour glyph. Version 0 is read and written; a version 1 table reads
-// as empty.
+// entry, draw a colour glyph. Version 0 is read and written; a version 1 table (paint
+// graphs) reads as no records and keeps its bytes, which it writes back as they came.
+#include <QByteArray>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,11 +33,12 @@ public:
     explicit TTableCOLR(const TTag& aTableTag = TTag("COLR"));
 
     void Clear();
-    // Version 0 only; a table of another version writes nothing. Raises FontException
+    // Version 0 from the records; a table of version 1 writes the bytes it was read from.
+    // Raises FontException
     // "The COLR table cannot hold %d records" for more than 65535 of either kind,
     // before its first byte.
     void SaveToStream(TStream& aStream) const override;
-    bool IsEmpty() const override { return BaseGlyphs.empty(); }
+    bool IsEmpty() const override { return BaseGlyphs.empty() && fPaintGraphs.isEmpty(); }
     uint16_t Version() const { return FVersion; }
 
     // Appends a base glyph record and answers it.
@@ -52,6 +55,8 @@ protected:
 
 private:
     uint16_t FVersion = 0;
+    // The whole table of version 1, as read.
+    QByteArray fPaintGraphs;
 };
 
 } // namespace vellumite

@@ -11,7 +11,12 @@
 #include "font/font_container.h"
 #include "glyph/layer_kinds.h"
 #include "fontdata/table_unknown.h"
+#include "io/export_sample_document.h"
 #include "io/opentype_importer.h"
+#include "io/variable_font_peers.h"
+#include "support/box_font_python.h"
+#include "support/python_reference.h"
+#include "tables/sfnt_fixture.h"
 #include "tables/table_hmtx.h"
 #include "font/font_test_data.h"
 #include "font_bytes.h"
@@ -735,3 +740,92 @@ INSTANTIATE_TEST_SUITE_P(SubsetFonts, DamagedFonts,
                          ::testing::Values("dejavu_sans_subset.ttf", "liberation_sans_hinted_subset.ttf",
                                            "noto_sans_subset.ttf", "nimbus_sans_subset.otf",
                                            "inter_variable_subset.ttf"));
+
+// A colour font of paint graphs (COLR version 1), which the document's colour layers
+// cannot hold: an export that asks for COLR writes the table as it came, the same
+// palettes and every glyph it reaches at its index; one whose colour format leaves COLR
+// out says that it left the table out.
+namespace {
+
+using exportsample::ExportToBytes;
+using exportsample::ReadAll;
+using exportsample::TExport;
+
+// 'A' paints two layer glyphs, 'B' a moved one; the layer glyphs have no code point, so
+// only COLR reaches them.
+const char* kColrFont = R"(
+from fontTools.colorLib.builder import buildCOLR, buildCPAL
+order = ['.notdef', 'A', 'B', 'layer.round', 'layer.bar', 'layer.dot']
+fb = box_font(order, {ord('A'): 'A', ord('B'): 'B'}, 'Paint Graphs')
+fb.font['CPAL'] = buildCPAL([[(1, 0, 0, 1), (0, 0, 1, 1), (0, 0.5, 0, 1)]])
+solid = lambda i: {'Format': 2, 'PaletteIndex': i, 'Alpha': 1.0}
+glyph = lambda g, p: {'Format': 10, 'Glyph': g, 'Paint': p}
+fb.font['COLR'] = buildCOLR({
+    'A': {'Format': 1, 'Layers': [glyph('layer.round', solid(0)), glyph('layer.bar', solid(1))]},
+    'B': {'Format': 12, 'Paint': glyph('layer.dot', solid(2)),
+          'Transform': {'xx': 1.0, 'yx': 0.0, 'xy': 0.0, 'yy': 1.0, 'dx': 30, 'dy': 0}},
+}, version=1)
+fb.save(sys.argv[1])
+)";
+
+// The bytes of a table of the font; empty when it has none.
+QByteArray SfntTable(const QByteArray& aFont, const char* aTag)
+{
+    for (int i = 0; i < sfnt::BE16(aFont, 4); ++i) {
+        const int entry = 12 + 16 * i;
+        if (aFont.mid(entry, 4) == aTag)
+            return aFont.mid(static_cast<int>(sfnt::BE32(aFont, entry + 8)), static_cast<int>(sfnt::BE32(aFont, entry + 12)));
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(ColrPaintGraphs, TravelAsTheyCameOrTheExportSaysItLeftThemOut)
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("colr.ttf"));
+    const TPythonRun built =
+        RunPythonProgram(QString::fromLatin1(vellumite::testing::kBoxFontPython) + QString::fromLatin1(kColrFont), {original});
+    ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+    const QByteArray source = ReadAll(original);
+
+    TFontContainer font;
+    TOpenTypeImporter importer(&font);
+    importer.ImportFromFile(original);
+
+    for (const TColorFormat format : {cfCOLR, cfBoth}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        TCustomTTFExportOptions options;
+        options.ColorFormat = format;
+        const TExport out = ExportToBytes(font, options);
+        EXPECT_EQ(out.Exporter->DroppedTables().join(',').toStdString(), "");
+        EXPECT_EQ(SfntTable(out.Bytes, "COLR"), SfntTable(source, "COLR"));
+        const QString exported = dir.filePath(QStringLiteral("exported.ttf"));
+        ASSERT_TRUE(sfnt::SaveFile(exported, out.Bytes));
+        const QString palettes = QStringLiteral("import sys\nfrom fontTools.ttLib import TTFont\nprint(TTFont(sys.argv[1])['CPAL'].palettes)");
+        const TPythonRun before = RunPythonProgram(palettes, {original}), after = RunPythonProgram(palettes, {exported});
+        ASSERT_TRUE(before.Ok && after.Ok) << before.Errors.toStdString() << after.Errors.toStdString();
+        EXPECT_EQ(after.Output.toStdString(), before.Output.toStdString());
+        int exitCode = 0;
+        const QString ots = testpeers::RunTool(QStringLiteral("ots-sanitize"),
+                                               {exported, dir.filePath(QStringLiteral("ots.ttf"))}, exitCode);
+        EXPECT_EQ(exitCode, 0) << ots.toStdString();
+        // Every glyph at its index (the paint graphs name them so), each with its outline.
+        const QString extents = QStringLiteral("import sys\nfrom fontTools.ttLib import TTFont\nf = TTFont(sys.argv[1])\n"
+                                               "print(' '.join(str(f['glyf'][g].xMax) for g in f.getGlyphOrder()))");
+        const TPythonRun glyphs = RunPythonProgram(extents, {original}), written = RunPythonProgram(extents, {exported});
+        ASSERT_TRUE(glyphs.Ok && written.Ok) << glyphs.Errors.toStdString() << written.Errors.toStdString();
+        EXPECT_EQ(written.Output.toStdString(), glyphs.Output.toStdString());
+    }
+
+    for (const TColorFormat format : {cfNone, cfSVG, cfSVGCPAL}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        TCustomTTFExportOptions options;
+        options.ColorFormat = format;
+        const TExport out = ExportToBytes(font, options);
+        EXPECT_EQ(out.Exporter->DroppedTables().join(',').toStdString(), "COLR");
+        EXPECT_TRUE(SfntTable(out.Bytes, "COLR").isEmpty());
+        if (format != cfSVGCPAL) EXPECT_TRUE(SfntTable(out.Bytes, "CPAL").isEmpty());
+    }
+}

@@ -56,10 +56,14 @@ TEST(TableCOLR, TwoColourGlyphsOfTwoAndThreeLayers)
 TEST(TableCOLR, VersionsAndDamage)
 {
     TTableCOLR colr;
-    colr.LoadFromBytes(QByteArray::fromHex("0001" "0001" "0000000E" "00000014" "0001" "000300000001" "00050000"));
-    EXPECT_TRUE(colr.IsEmpty());
+    // Version 1: no records read, the bytes written back as they came.
+    const QByteArray paintGraphs =
+        QByteArray::fromHex("0001" "0001" "0000000E" "00000014" "0001" "000300000001" "00050000");
+    colr.LoadFromBytes(paintGraphs);
+    EXPECT_FALSE(colr.IsEmpty());
+    EXPECT_TRUE(colr.BaseGlyphs.empty());
     EXPECT_EQ(colr.Version(), 1);
-    EXPECT_EQ(colr.SavedBytes().size(), 0);
+    EXPECT_EQ(colr.SavedBytes(), paintGraphs);
     EXPECT_EQ(MessageOf([&] { colr.LoadFromBytes(QByteArray::fromHex("00020000")); }), "Unknown COLR table version (2)");
     EXPECT_TRUE(colr.IsEmpty());
     // Records outside the table: a clear error, nothing read.
