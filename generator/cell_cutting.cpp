@@ -502,10 +502,16 @@ void DropNeighbourStrokes(TBitmap32& aCell, int32_t aLeft, int32_t aTop, const T
     const int32_t boxW = boxRight - boxLeft + 1, boxH = boxBottom - boxTop + 1;
     auto dark = [&](int32_t x, int32_t y) { return PixelLuminance(aPage.Pixel(x, y)) < aThreshold; };
 
-    // The cut's pieces: 8-connected dark pixels.
-    std::vector<int32_t> piece(size_t(W) * size_t(H), -1);
-    std::vector<uint8_t> reached(size_t(boxW) * size_t(boxH), 0);
-    std::vector<uint32_t> pixels, stack, touched;
+    // The cut's pieces: 8-connected dark pixels. The buffers stay with the thread from
+    // cell to cell; every mark made in `reached` is taken back before the next piece.
+    thread_local std::vector<int32_t> piece;
+    thread_local std::vector<uint8_t> reached;
+    thread_local std::vector<uint32_t> pixels, stack, touched;
+    piece.assign(size_t(W) * size_t(H), -1);
+    if (reached.size() < size_t(boxW) * size_t(boxH)) reached.assign(size_t(boxW) * size_t(boxH), 0);
+    auto darkOnPage = [&](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && x < aPage.Width() && y < aPage.Height() && dark(x, y);
+    };
     int32_t pieces = 0;
     for (int32_t sy = 0; sy < H; ++sy)
         for (int32_t sx = 0; sx < W; ++sx) {
@@ -514,17 +520,28 @@ void DropNeighbourStrokes(TBitmap32& aCell, int32_t aLeft, int32_t aTop, const T
             pixels.clear();
             piece[size_t(sy) * W + sx] = label;
             pixels.push_back(uint32_t(sy) * uint32_t(W) + uint32_t(sx));
+            // Whether the piece's ink runs on beyond the cut: only then can it lead
+            // anywhere else.
+            bool leaks = false;
             for (size_t k = 0; k < pixels.size(); ++k) {
                 const int32_t x = int32_t(pixels[k] % uint32_t(W)), y = int32_t(pixels[k] / uint32_t(W));
                 for (int32_t dy = -1; dy <= 1; ++dy)
                     for (int32_t dx = -1; dx <= 1; ++dx) {
                         const int32_t nx = x + dx, ny = y + dy;
-                        if (nx < 0 || ny < 0 || nx >= W || ny >= H || piece[size_t(ny) * W + nx] >= 0) continue;
-                        if (PixelLuminance(aCell.Pixel(nx, ny)) >= aThreshold) continue;
+                        if (nx < 0 || ny < 0 || nx >= W || ny >= H) {
+                            leaks = leaks || darkOnPage(nx + aLeft, ny + aTop);
+                            continue;
+                        }
+                        if (piece[size_t(ny) * W + nx] >= 0) continue;
+                        if (PixelLuminance(aCell.Pixel(nx, ny)) >= aThreshold) {
+                            leaks = leaks || darkOnPage(nx + aLeft, ny + aTop);
+                            continue;
+                        }
                         piece[size_t(ny) * W + nx] = label;
                         pixels.push_back(uint32_t(ny) * uint32_t(W) + uint32_t(nx));
                     }
             }
+            if (!leaks) continue;
             // The piece followed on the page, counting the ink it reaches in writing areas:
             // the cell's own and, while it is one cell's, the others'.
             int64_t inOwn = 0, inOthers = 0;
