@@ -16,6 +16,7 @@
 #include "foundation/system_utils.h"
 #include "generator/font_template.h"
 #include "generator/page_images.h"
+#include "generator/template_page_check.h"
 #include "io/font_export_threads.h"
 #include "platform/datetime.h"
 #include "platform/exception.h"
@@ -259,8 +260,42 @@ bool TFontRoad::ConfirmMissingPages() {
                 true);
 }
 
+bool TFontRoad::ConfirmPagesMatchTemplate() {
+    if (!fPageCheck || &fPageCheck->Template() != fTemplate) fPageCheck = std::make_unique<TTemplatePageCheck>(*fTemplate);
+    if (!fOtherTemplates) {
+        fOtherTemplates = std::make_unique<TFontTemplates>();
+        fOtherTemplates->AddBuiltInTemplates();
+        for (int32_t i = 0; i < fOtherTemplates->Count(); ++i)
+            fOtherChecks.push_back(std::make_unique<TTemplatePageCheck>(*fOtherTemplates->Items(i)));
+    }
+    std::vector<const TTemplatePageCheck*> others;
+    for (const auto& check : fOtherChecks)
+        if (check->Template().Name() != fTemplate->Name()) others.push_back(check.get());
+    // A page whose frame cannot be found is told by the generation itself.
+    auto confirm = [&](const TPageCheck& aCheck) {
+        if (aCheck.Warning.isEmpty() || aCheck.Kind == TPageCheck::pcNotLocated) return true;
+        bool warn = true;
+        return fQuestions.ConfirmWarning(warn, QStringLiteral("Check the template pages"),
+                                         aCheck.Warning + QStringLiteral(" Do you want to generate the font anyway?"),
+                                         true);
+    };
+    if (IsSinglePage()) return fPageImage.Empty() || confirm(fPageCheck->Check(&fPageImage, 1, others));
+    for (int32_t i = 0; i < fPages->Count(); ++i) {
+        const TMPPage* page = fPages->Pages(i);
+        if (!page->Valid()) continue;
+        TBitmap32 image;
+        try {
+            LoadBitmapFromFile(page->TmpFilename(), image);
+        } catch (const std::exception&) {
+            continue;  // the generation tells
+        }
+        if (!confirm(fPageCheck->Check(&image, i + 1, others))) return false;
+    }
+    return true;
+}
+
 TRoadResult TFontRoad::Generate() {
-    if (!fTemplate || !ConfirmMissingPages()) return {};
+    if (!fTemplate || !ConfirmMissingPages() || !ConfirmPagesMatchTemplate()) return {};
     TFontGenerationSetup setup;
     setup.FontName = fFontName.isEmpty() ? QStringLiteral("My Font") : fFontName;
     if (!fQuestions.AskGenerationSetup(setup)) return {};

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/font_preview.h"
 #include "fontdata/font_data_types.h"
@@ -29,6 +30,8 @@ class TAbstractFontExportThread;
 class TAppSettings;
 class TFontContainer;
 class TFontTemplate;
+class TFontTemplates;
+class TTemplatePageCheck;
 class TMPPage;
 class TMPPages;
 
@@ -172,7 +175,9 @@ public:
     // The kerning command's settings, reset by every generation.
     TKernAutoKernSettings& KernSettings() { return fKernSettings; }
 
-    // Asks about missing pages and the setup, then generates a font from the pages;
+    // Asks about missing pages, about pages whose printed captions say they belong in
+    // another slot or to another template, and the setup, then generates a font from
+    // the pages;
     // Done when a new font replaced the old one (Message: the first font's
     // congratulations). A failed or cancelled generation keeps the font there was.
     TRoadResult Generate();
@@ -191,6 +196,10 @@ private:
     // The warning the setting aWarning switches (always shown without settings).
     bool Warn(bool TAppSettings::*aWarning, const QString& aCaption, const QString& aMessage, bool aYesNo);
     bool ConfirmMissingPages();
+    // Each page given checked against its slot by its printed captions; a page of
+    // another slot or template is named in a warning that says how to put it right, and
+    // No to it generates nothing.
+    bool ConfirmPagesMatchTemplate();
     // The current page of a multi-page template, or null.
     TMPPage* CurrentPage() const;
     // The image shown goes into the current page's temporary file (an empty one clears
@@ -216,6 +225,11 @@ private:
     QString fProposedWebFontFileName;
     TPreviewFontBytes fGeneratedPreview;
     TKernAutoKernSettings fKernSettings;
+    // The template's blank pages' captions, and those of the built-in templates that a
+    // page of another template is told by; made when first needed.
+    std::unique_ptr<TTemplatePageCheck> fPageCheck;
+    std::unique_ptr<TFontTemplates> fOtherTemplates;
+    std::vector<std::unique_ptr<TTemplatePageCheck>> fOtherChecks;
 };
 
 } // namespace vellumite

@@ -511,6 +511,52 @@ TEST_F(FontRoadTest, APageOfTheWrongKindAndACancelKeepTheOldFont) {
     EXPECT_EQ(Answers.Generations, 2);
 }
 
+TEST_F(FontRoadTest, PagesInTheWrongSlotsAreNamedBeforeGenerating) {
+    // The two pages of a two-page template dropped in the wrong order: generating names
+    // each page's right slot first, and No generates nothing; in the right order nothing
+    // is said and the setup comes.
+    if (HandwritingFontPath().isEmpty()) GTEST_SKIP() << "no handwriting font installed";
+    const TFontTemplate* extended = nullptr;
+    for (int i = 0; i < Templates.Count(); ++i)
+        if (Templates.Items(i)->Name() == QLatin1String("Basic and Extended Characters")) extended = Templates.Items(i);
+    ASSERT_NE(extended, nullptr);
+    ASSERT_EQ(extended->NumPages(), 2);
+    Road.SetTemplate(extended);
+    Settings.WarnBeforeReplacePage = false;
+    Settings.WarnBeforeTemplatePageTooSmall = false;
+    QStringList files;
+    for (int32_t page = 1; page <= 2; ++page) {
+        TPageSetup setup;
+        setup.Dpi = 150;
+        setup.Page = page;
+        files << Path(QStringLiteral("page%1.png").arg(page));
+        WritePng(GeneratePage(*extended, setup).Image, files.last());
+    }
+    Answers.SetupOk = false;
+    Open({files[1], files[0]});
+    EXPECT_EQ(Road.Generate().Outcome, TRoadResult::roCancelled);
+    ASSERT_EQ(Answers.Warnings.size(), 1);
+    EXPECT_EQ(Answers.Captions[0], QStringLiteral("Check the template pages"));
+    EXPECT_EQ(Answers.Warnings[0],
+              QStringLiteral("The picture given as page 1 looks like page 2 of the template. Please move it to page 2, "
+                             "or choose the picture of page 1. Do you want to generate the font anyway?"));
+    EXPECT_TRUE(Answers.ProposedFontName.isEmpty());
+    // Yes to both: on to the setup.
+    Answers.Confirms = {true, true};
+    Road.Generate();
+    ASSERT_EQ(Answers.Warnings.size(), 3);
+    EXPECT_TRUE(Answers.Warnings[2].startsWith(QStringLiteral("The picture given as page 2 looks like page 1")));
+    EXPECT_FALSE(Answers.ProposedFontName.isEmpty());
+    // In the right order: nothing to say.
+    Road.SetPageIndex(0);
+    Open({files[0], files[1]});
+    Answers.ProposedFontName.clear();
+    Road.Generate();
+    EXPECT_EQ(Answers.Warnings.size(), 3);
+    EXPECT_FALSE(Answers.ProposedFontName.isEmpty());
+    EXPECT_EQ(Answers.Generations, 0);
+}
+
 // A save that cannot be made, one cancelled at the export's first report and one whose
 // write fails: each leaves the font unsaved and the earlier file as it was.
 TEST_F(FontRoadTest, FailedAndCancelledSavesLoseNothing) {
