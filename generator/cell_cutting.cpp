@@ -504,21 +504,24 @@ void DropNeighbourStrokes(TBitmap32& aCell, int32_t aLeft, int32_t aTop, const T
 
     // The cut's pieces: 8-connected dark pixels. The buffers stay with the thread from
     // cell to cell; every mark made in `reached` is taken back before the next piece.
-    thread_local std::vector<int32_t> piece;
+    thread_local std::vector<uint8_t> ink;  // 1 a dark pixel of the cut not yet in a piece
     thread_local std::vector<uint8_t> reached;
     thread_local std::vector<uint32_t> pixels, stack, touched;
-    piece.assign(size_t(W) * size_t(H), -1);
+    ink.resize(size_t(W) * size_t(H));
+    for (int32_t y = 0; y < H; ++y) {
+        const TColor32* row = aCell.ScanLine(y);
+        uint8_t* marks = ink.data() + size_t(y) * size_t(W);
+        for (int32_t x = 0; x < W; ++x) marks[x] = PixelLuminance(row[x]) < aThreshold;
+    }
     if (reached.size() < size_t(boxW) * size_t(boxH)) reached.assign(size_t(boxW) * size_t(boxH), 0);
     auto darkOnPage = [&](int32_t x, int32_t y) {
         return x >= 0 && y >= 0 && x < aPage.Width() && y < aPage.Height() && dark(x, y);
     };
-    int32_t pieces = 0;
     for (int32_t sy = 0; sy < H; ++sy)
         for (int32_t sx = 0; sx < W; ++sx) {
-            if (piece[size_t(sy) * W + sx] >= 0 || PixelLuminance(aCell.Pixel(sx, sy)) >= aThreshold) continue;
-            const int32_t label = pieces++;
+            if (ink[size_t(sy) * W + sx] != 1) continue;
             pixels.clear();
-            piece[size_t(sy) * W + sx] = label;
+            ink[size_t(sy) * W + sx] = 2;
             pixels.push_back(uint32_t(sy) * uint32_t(W) + uint32_t(sx));
             // Whether the piece's ink runs on beyond the cut: only then can it lead
             // anywhere else.
@@ -532,12 +535,10 @@ void DropNeighbourStrokes(TBitmap32& aCell, int32_t aLeft, int32_t aTop, const T
                             leaks = leaks || darkOnPage(nx + aLeft, ny + aTop);
                             continue;
                         }
-                        if (piece[size_t(ny) * W + nx] >= 0) continue;
-                        if (PixelLuminance(aCell.Pixel(nx, ny)) >= aThreshold) {
-                            leaks = leaks || darkOnPage(nx + aLeft, ny + aTop);
-                            continue;
-                        }
-                        piece[size_t(ny) * W + nx] = label;
+                        uint8_t& mark = ink[size_t(ny) * W + nx];
+                        if (mark == 0) leaks = leaks || darkOnPage(nx + aLeft, ny + aTop);
+                        if (mark != 1) continue;
+                        mark = 2;
                         pixels.push_back(uint32_t(ny) * uint32_t(W) + uint32_t(nx));
                     }
             }
