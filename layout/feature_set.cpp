@@ -136,6 +136,7 @@ void TOpenTypeFeatureSet::Clear(bool aFull)
     fAttachClasses->Clear();
     fFilterClasses->Clear();
     fGlyphClasses->Clear();
+    fKeepsAllGlyphClasses = false;
     if (aFull) {
         fAnchors->Clear();
         fAnchorClasses->Clear();
@@ -483,6 +484,7 @@ void TOpenTypeFeatureSet::AssignParts(const TOpenTypeFeatureSet& aSource, bool a
     fScripts->Assign(*aSource.fScripts);
     fFeatureParams->Assign(*aSource.fFeatureParams);
     fVariations->Assign(*aSource.fVariations);
+    fKeepsAllGlyphClasses = aMerge ? fKeepsAllGlyphClasses || aSource.fKeepsAllGlyphClasses : aSource.fKeepsAllGlyphClasses;
     if (aMerge)
         fAnchors->Merge(*aSource.fAnchors);
     else

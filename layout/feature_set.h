@@ -72,6 +72,11 @@ public:
     // glyph classes; a class's position is its number in GDEF).
     TGlyphClassReferenceList& AttachClasses() const { return *fAttachClasses; }
     TGlyphClassReferenceList& FilterClasses() const { return *fFilterClasses; }
+    // A font's own glyph class definition was read into the glyph types: shapers take it
+    // as the class of every glyph, so GDEF is written with every glyph's class, not only
+    // the classes the lookup flags need.
+    bool KeepsAllGlyphClasses() const { return fKeepsAllGlyphClasses; }
+    void SetKeepsAllGlyphClasses(bool aValue) { fKeepsAllGlyphClasses = aValue; }
     // The version of the layout-model section being read; kCurrentVersion otherwise.
     uint32_t Version() const { return fVersion; }
     void SetVersion(uint32_t aVersion) { fVersion = aVersion; }
@@ -80,7 +85,8 @@ public:
     void SetIsReadOnly(bool aValue);
 
     // Empties lookups, feature parameters, features, scripts, variations, glyph classes
-    // and the GDEF class lists; with aFull also the anchor store and the anchor classes.
+    // and the GDEF class lists, and forgets a glyph class definition read; with aFull also
+    // the anchor store and the anchor classes.
     void Clear(bool aFull) override;
     // No scripts, features, lookups, glyph classes, GDEF class lists or anchor classes
     // (anchors, variations and feature parameters are not looked at).
@@ -305,6 +311,7 @@ private:
     uint32_t fVersion = kCurrentVersion;
     int32_t fUpdateCount = 0;
     bool fIsReadOnly = false;
+    bool fKeepsAllGlyphClasses = false;
 };
 
 // The layout model of a font document; raises EFeatureSetException when the document

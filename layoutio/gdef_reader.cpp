@@ -76,6 +76,7 @@ void TGDEFOpenTypeFeatureSetReader::ReadGlyphClassDef(const TByteCursor& aTable,
     for (int32_t k = 1; k <= last; ++k)
         for (uint16_t id : classDef.GetClass(k))
             if (id < font.GlyphCount()) font.Items(id)->SetOTType(static_cast<TGlyphOpenTypeType>(k));
+    fFeatureSet->SetKeepsAllGlyphClasses(true);
 }
 
 void TGDEFOpenTypeFeatureSetReader::ReadItemVariationStore(TByteCursor aStore) {

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a font's GDEF table into its layout model and its document: the glyph class
-// definition gives each glyph its OpenType glyph type, the mark attachment classes and
+// definition gives each glyph its OpenType glyph type (and marks the model as keeping
+// every glyph's class, TOpenTypeFeatureSet::KeepsAllGlyphClasses), the mark attachment classes and
 // the mark glyph sets become named glyph classes (attachment class k at position k of
 // the model's attachment classes, "class0" at 0; filtering set k at position k of its
 // filter classes), the ligature caret list becomes anchors of the class "caret"

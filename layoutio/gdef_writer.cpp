@@ -44,6 +44,8 @@ void TGDEFOpenTypeFeatureSetWriter::SaveToStream(TStream& aStream) {
     const bool classes = WriteGlyphClassDef(aStream);
     const int64_t ligCaretList = carets.isEmpty() ? 0 : aStream.Position() - fStartPos;
     w.Bytes(carets);
+    const int64_t markAttachClassDef = fFeatureSet->AttachClasses().Count() > 1 ? aStream.Position() - fStartPos : 0;
+    if (markAttachClassDef) WriteMarkAttachClassDef(aStream);
     int64_t markGlyphSetsDef = 0, itemVarStore = 0;
     if (minor >= 2) {
         markGlyphSetsDef = aStream.Position() - fStartPos;
@@ -61,26 +63,45 @@ void TGDEFOpenTypeFeatureSetWriter::SaveToStream(TStream& aStream) {
     w.U16(classes ? glyphClassDef : 0, "glyphClassDefOffset");
     w.U16(uint16_t{0});  // attachListOffset
     w.U16(ligCaretList, "ligCaretListOffset");
-    w.U16(uint16_t{0});  // markAttachClassDefOffset
+    w.U16(markAttachClassDef, "markAttachClassDefOffset");
     if (minor >= 2) w.U16(markGlyphSetsDef, "markGlyphSetsDefOffset");
     if (minor >= 3) w.U32(itemVarStore, "itemVarStoreOffset");
     aStream.SetPosition(end);
 }
 
 bool TGDEFOpenTypeFeatureSetWriter::WriteGlyphClassDef(TStream& aStream) {
+    const bool all = fFeatureSet->KeepsAllGlyphClasses();
     const TOTLFLookupFlags flags = fFeatureSet->Lookups().UsedLookupFlags();
     fFeatureSet->MarkGlyphFlags(true);
     TOTClassDef classDef;
     bool any = false;
     for (TGlyphContainer* g : *fFeatureSet->FontContainer()) {
         const TGlyphOpenTypeType type = g->OTType() == gotAuto ? g->OTTypeCalc() : g->OTType();
-        if (const int32_t k = GlyphClassOf(type, flags)) {
+        if (const int32_t k = all ? (type >= gotBase && type <= gotComponent ? type : 0) : GlyphClassOf(type, flags)) {
             classDef.AddSingle(k, Narrow<uint16_t>(g->GlyphIndex(), "glyph id"));
             any = true;
         }
     }
     if (any) classDef.SaveToStream(aStream);
     return any;
+}
+
+void TGDEFOpenTypeFeatureSetWriter::WriteMarkAttachClassDef(TStream& aStream) {
+    const TGlyphClassReferenceList& attach = fFeatureSet->AttachClasses();
+    if (attach.Count() > 256) throw EFieldOverflow(QStringLiteral("The mark attachment classes are more than 255"));
+    TOTClassDef classDef;
+    // Class k is the attachment class at position k; a glyph in more than one keeps the first.
+    std::vector<bool> classed(size_t(fFeatureSet->FontContainer()->GlyphCount()), false);
+    for (int32_t k = 1; k < attach.Count(); ++k) {
+        classDef.ForceClass(k);
+        for (const TGlyphContainer* g : attach[k]->Glyphs()) {
+            const uint16_t id = Narrow<uint16_t>(g->GlyphIndex(), "glyph id");
+            if (id >= classed.size() || classed[id]) continue;
+            classed[id] = true;
+            classDef.AddSingle(k, id);
+        }
+    }
+    classDef.SaveToStream(aStream);
 }
 
 void TGDEFOpenTypeFeatureSetWriter::WriteMarkGlyphSets(TStream& aStream) {

@@ -6,13 +6,16 @@
 //
 // - Version 1.3 (18-byte header) when the item variation store holds anything, else 1.2
 //   (14 bytes) when there are mark filtering sets, else 1.0 (12 bytes).
-// - GlyphClassDef: only the classes the flags of the model's lookups need: bases (class 1) when some
+// - GlyphClassDef: every glyph's class (1 to 4) when the model keeps the font's glyph
+//   class definition (TOpenTypeFeatureSet::KeepsAllGlyphClasses); otherwise
+//   only the classes the flags of the model's lookups need: bases (class 1) when some
 //   lookup ignores base glyphs, ligatures (2) when some ignores ligatures, marks (3)
 //   when some ignores marks, by each glyph's own OpenType type or, when that is
 //   automatic, the one computed from the lookups; components never. Offset 0 when no
 //   glyph is classed.
-// - No AttachList and no MarkAttachClassDef (mark attachment classes reach the font as
-//   mark filtering sets).
+// - No AttachList. MarkAttachClassDef when the model has attachment classes (read from a
+//   font): class k holds the glyphs of the attachment class at position k (a glyph in
+//   several, the first); more than 255 classes raise EFieldOverflow.
 // - The ligature caret list from the anchors of the class "caret" (lookups/gdef_ligature_carets.h),
 //   offset 0 without carets.
 // - MarkGlyphSetsDef (1.2 and up, with a count of 0 in 1.3 without sets): one Coverage
@@ -41,6 +44,7 @@ public:
 private:
     // False when no glyph needs a class (nothing written).
     bool WriteGlyphClassDef(TStream& aStream);
+    void WriteMarkAttachClassDef(TStream& aStream);
     void WriteMarkGlyphSets(TStream& aStream);
 
     TOpenTypeFeatureSet* fFeatureSet;

@@ -370,7 +370,10 @@ void TOpenTypeFeatureSetWriter::WriteLookup(TLookup& aEntry, int64_t aPosition)
     TAbstractFeatureSetLookup& lookup = *aEntry.fLookup;
     TStreamByteWriter w(*fLookupStream);
     w.U16(aEntry.fExtended ? ExtensionTypeOf(lookup) : LookupTypeOf(lookup));
-    w.U16(static_cast<uint16_t>(lookup.Flags() & 0x00FF));
+    // A filter class that came as a mark attachment type goes back as one.
+    const int32_t attachType = MarkAttachmentTypeOf(lookup);
+    w.U16(attachType ? static_cast<uint16_t>((lookup.Flags() & 0x00FF & ~kLookupFlagUseMarkFilteringSet) | attachType << 8)
+                     : static_cast<uint16_t>(lookup.Flags() & 0x00FF));
     w.U16(lookup.SubTables().Count(), "subTableCount");
     if (aEntry.fExtended) {
         WriteExtended(aEntry, aPosition);
@@ -388,7 +391,7 @@ void TOpenTypeFeatureSetWriter::WriteLookup(TLookup& aEntry, int64_t aPosition)
         }
     }
     fLookupStream->Seek(0, soEnd);
-    if (TGlyphClass* filter = lookup.FilterClass())
+    if (TGlyphClass* filter = lookup.FilterClass(); filter && !attachType)
         w.U16(lookup.FeatureSet()->FilterClasses().AddUnique(filter), "markFilteringSet");
 }
 

@@ -5,12 +5,21 @@
 #include <tuple>
 
 #include "layout/feature_set.h"
+#include "layout/glyph_class_reference_list.h"
 #include "layout/lookup_base.h"
 #include "layout/lookup_lists.h"
 #include "lookups/table_optimizer.h"
 #include "platform/numeric.h"
 
 namespace vellumite {
+
+int32_t MarkAttachmentTypeOf(const TAbstractFeatureSetLookup& aLookup)
+{
+    const TGlyphClass* filter = aLookup.FilterClass();
+    if (!filter || (aLookup.Flags() & kLookupFlagMarkAttachmentType) == 0) return 0;
+    const int32_t k = aLookup.FeatureSet()->AttachClasses().IndexOf(filter);
+    return k >= 1 && k <= 255 ? k : 0;
+}
 
 void TLookupObjectList::Build(TOpenTypeFeatureSet& aFeatureSet)
 {
@@ -34,7 +43,7 @@ void TLookupObjectList::Build(TOpenTypeFeatureSet& aFeatureSet)
         TLookup& e = *entry;
         fItems.push_back(std::move(entry));
         if (e.fDupe) continue;
-        fLookupHeaderSize += 6 + (lookup->FilterClass() ? 2 : 0) + 2 * lookup->SubTables().Count();
+        fLookupHeaderSize += 6 + (lookup->FilterClass() && !MarkAttachmentTypeOf(*lookup) ? 2 : 0) + 2 * lookup->SubTables().Count();
         unique.push_back(&e);
         auto blockOwner = std::make_unique<TOpenTypeFeatureFontStream>();
         TOpenTypeFeatureFontStream& block = *blockOwner;

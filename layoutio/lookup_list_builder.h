@@ -79,6 +79,11 @@ public:
     TLookup* fDupe = nullptr;
 };
 
+// The mark attachment type a lookup read from a font keeps (1 to 255): the position of
+// its filter class among the model's attachment classes when its flags came with a type;
+// 0 when the lookup has none (its filter class is then written as a mark filtering set).
+int32_t MarkAttachmentTypeOf(const TAbstractFeatureSetLookup& aLookup);
+
 class TLookupObjectList : public TObjectEx {
 public:
     // The sizing pass over the set's lookups (prepared for saving, ids renumbered).

@@ -128,7 +128,8 @@ print(' '.join('%s=%d' % (g, classes[g]) for g in font.getGlyphOrder() if g in c
 
 // The glyph class definition is taken whole: a glyph it leaves out is unclassified, so
 // the export does not class it anew from its character, and a font saved again comes out
-// the same. Only the classes the lookups' flags need are written (marks here).
+// the same. The export writes the font's classes as they came, every glyph's (shapers
+// take them for every glyph), not only the ones the lookups' flags need.
 TEST(LayoutImport, GlyphsTheClassDefinitionLeavesOutStayUnclassified)
 {
     QTemporaryDir dir;
@@ -147,7 +148,7 @@ TEST(LayoutImport, GlyphsTheClassDefinitionLeavesOutStayUnclassified)
     EXPECT_TRUE(second == first);
     QString classes;
     ASSERT_TRUE(sfnt::FontTools(second, QString::fromLatin1(kGlyphClassesScript), classes)) << classes.toStdString();
-    EXPECT_EQ(classes.trimmed(), QStringLiteral("acutecomb=3"));
+    EXPECT_EQ(classes.trimmed(), QStringLiteral("a=1 b=1 acutecomb=3 tildecomb=1"));
 }
 
 // A GPOS whose lookup list lies beyond its bytes cannot be read: the document carries

@@ -37,7 +37,7 @@ QString Types(TLayoutTestFont& font) {
 } // namespace
 
 // Version 1.0: glyph classes 1 to 4 give the glyph types, 7 and glyphs beyond the font
-// are skipped, a glyph in no class keeps its type; attachment classes 3 and 1 make
+// are skipped, a glyph in no class keeps its type, and the model keeps every glyph's class; attachment classes 3 and 1 make
 // "class0", class 1, an empty class 2 and class 3.
 TEST(GDEFReader, GlyphTypesAndMarkAttachmentClasses) {
     TLayoutTestFont font;
@@ -47,6 +47,7 @@ TEST(GDEFReader, GlyphTypesAndMarkAttachmentClasses) {
          "0002 0006 0001 0001 0001 0002 0002 0002 0003 0003 0003 0004 0004 0004 0005 0005 0007 01f4 01fe 0003"
          "0002 0002 0010 0010 0003 0011 0011 0001");
     EXPECT_EQ(Types(font), "5 1 2 3 4 5 2 5 5 5 5 5 5 5 5 5 5 5");  // 5: automatic, as made
+    EXPECT_TRUE(font.Set().KeepsAllGlyphClasses());  // GDEF is written with every glyph's class
     TGlyphClassReferenceList& attach = font.Set().AttachClasses();
     ASSERT_EQ(attach.Count(), 4);
     EXPECT_EQ(attach.Items(0), font.Classes().Class0());
@@ -82,6 +83,7 @@ TEST(GDEFReader, MarkGlyphSetsBecomeFilterClasses) {
     }
     EXPECT_NE(filter.Items(0)->Name(), filter.Items(1)->Name());
     EXPECT_EQ(font.Set().AttachClasses().Count(), 0);
+    EXPECT_FALSE(font.Set().KeepsAllGlyphClasses());  // no glyph class definition read
 }
 
 // Version 1.3 in a font without axes: the store is the document's, read for no axes.

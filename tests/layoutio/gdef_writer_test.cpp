@@ -76,6 +76,29 @@ TEST(GDEFWriter, GlyphClassesOnlyAsTheLookupFlagsNeedThem) {
     }
 }
 
+// A model that keeps the font's glyph class definition writes every glyph's class, the
+// component too, whatever the lookup flags; attachment classes (read from a font, "class0"
+// first) make a MarkAttachClassDef, a glyph of two in the first.
+TEST(GDEFWriter, EveryGlyphsClassAndTheAttachmentClassesOfAFont) {
+    TLayoutTestFont font;
+    SetTypes(font);
+    font.Set().SetKeepsAllGlyphClasses(true);
+    EXPECT_EQ(WriteGdef(font, {0x0001}).toHex().toStdString(),
+              QByteArray::fromHex("0001 0000 000c 0000 0000 0000"
+                                  "0002 0004 0001 0001 0001 0002 0002 0002 0004 0004 0004 0011 0011 0003")
+                  .toHex()
+                  .toStdString());
+    font.Set().AttachClasses().AddReference(font.Classes().Class0());
+    font.Set().AttachClasses().AddReference(font.AddClass({"acute"}, "top"));
+    font.Set().AttachClasses().AddReference(font.AddClass({"e", "acute"}, "other"));
+    EXPECT_EQ(WriteGdef(font, {}).toHex().toStdString(),
+              QByteArray::fromHex("0001 0000 000c 0000 0000 0028"
+                                  "0002 0004 0001 0001 0001 0002 0002 0002 0004 0004 0004 0011 0011 0003"
+                                  "0002 0002 0005 0005 0002 0011 0011 0001")
+                  .toHex()
+                  .toStdString());
+}
+
 // Filter classes make version 1.2; each set's glyphs ascending and once, equal sets
 // written twice.
 TEST(GDEFWriter, MarkGlyphSetsMakeVersion12) {

@@ -1,5 +1,5 @@
 // Small fonts that feaLib builds, through layout_round_trip: fontTools' canonical dump of
-// GSUB and GPOS is the same before and after, OTS accepts the font written, and hb-shape
+// GSUB, GPOS and GDEF's classes is the same before and after, OTS accepts the font written, and hb-shape
 // gives the same glyphs, clusters and positions with both fonts.
 #include <gtest/gtest.h>
 
@@ -66,6 +66,22 @@ TEST(LayoutFixturesRoundTrip, DumpAndShapingStay) {
          "feature mark { pos base [a b] <anchor 200 720> mark @TOP; pos base c <anchor 250 760> mark @TOP; } mark;\n"
          "feature kern { pos [a b] c' 30 d; pos e' -20 [a b c]; } kern;",
          "a\u0301\nc\u0301d\nbcd\nea\nec\u0301",
+         {}},
+        // Glyph classes no lookup flag needs: 'e' is a mark by GDEF alone, and hb-shape
+        // zeroes its advance.
+        {"glyph classes for every glyph",
+         "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+         "table GDEF { GlyphClassDef [a b c d], , [e acute], ; } GDEF;\n"
+         "feature kern { pos a b 30; } kern;",
+         "ae\nbe\u0301c\nab",
+         {}},
+        // A mark attachment type stays one (not a mark filtering set), its classes in GDEF.
+        {"mark attachment type",
+         "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+         "table GDEF { GlyphClassDef [a b c d e], , [acute], ; } GDEF;\n"
+         "@M = [acute];\n"
+         "feature liga { lookupflag MarkAttachmentType @M; sub a c by b.sc; } liga;",
+         "ac\na\u0301c\nbac",
          {}},
     };
     for (const TFixture& fixture : fixtures) {

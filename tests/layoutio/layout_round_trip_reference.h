@@ -1,7 +1,7 @@
 #pragma once
 // For the tests that write a font's layout tables again from the layout model: running
-// layout_round_trip with OTS judging its output, fontTools' canonical dump of GSUB and
-// GPOS, and hb-shape's output, to compare before and after.
+// layout_round_trip with OTS judging its output, fontTools' canonical dump of GSUB, GPOS
+// and GDEF's classes, and hb-shape's output, to compare before and after.
 
 #include <algorithm>
 #include <string>
@@ -21,7 +21,8 @@ namespace vellumite::testing {
 // flattened to glyph level so that the formats chosen do not matter; values and anchors
 // with their variation deltas by region. Context rules are glyph sets per position (class
 // numbers do not survive a rewrite), rule sets keyed by their first input set with the
-// rules in order; nested lookups by their own digest.
+// rules in order; nested lookups by their own digest. Then GDEF's glyph classes and mark
+// attachment classes over every glyph.
 inline const char* kCanonicalLayout = R"(
 import sys, hashlib
 from fontTools.ttLib import TTFont
@@ -199,6 +200,13 @@ for tag in ('GSUB', 'GPOS'):
                     if digest(canon(i)) not in shown:
                         shown.add(digest(canon(i)))
                         print('  lookup', tag, digest(canon(i)), repr(canon(i)))
+
+# GDEF's glyph classes and mark attachment classes, over every glyph of the font: shapers
+# take them for every glyph, whatever the lookups name.
+gdef = f['GDEF'].table if 'GDEF' in f else None
+for name in ('GlyphClassDef', 'MarkAttachClassDef'):
+    members = class_members(getattr(gdef, name, None) if gdef else None, order)
+    print('GDEF', name, sorted((k, gset(v)) for k, v in members.items() if k))
 )";
 
 // The dump of the font, or "error: " and why fontTools failed.

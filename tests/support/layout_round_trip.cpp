@@ -97,6 +97,10 @@ void RoundTrip(const QString& aIn, const QString& aOut)
 
     const QByteArray gdef = TableBytes(bytes, "GDEF");
     if (!gdef.isEmpty()) TGDEFOpenTypeFeatureSetReader(&model).Load(gdef);
+    // As an import does: a glyph the font's glyph class definition leaves out is unclassified.
+    if (model.KeepsAllGlyphClasses())
+        for (TGlyphContainer* glyph : font)
+            if (glyph->OTType() == gotAuto) glyph->SetOTType(gotUnassigned);
     const QByteArray gsub = TableBytes(bytes, "GSUB");
     if (!gsub.isEmpty()) TGSUBOpenTypeFeatureSetReader(&model).Load(gsub);
     const QByteArray gpos = TableBytes(bytes, "GPOS");
