@@ -1,6 +1,7 @@
 #include "lookups/gsub_ligature.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,15 @@ void TGSUBLigatureLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStr
             const uint16_t ligatures = set.U16();
             set.CheckRange(ligatures, 2);
             aBytes.Spend(ligatures + 1);
+            // A shaper takes the first ligature of the set that matches, and the model
+            // keeps a set's ligatures longest first. A ligature whose components begin
+            // with all of an earlier one's is never reached (the earlier one always
+            // matches first); kept, it would come first and be chosen instead. It is
+            // left out, so that the set shapes as it did: the trie holds the component
+            // sequences read so far, after the first glyph.
+            std::vector<std::map<uint16_t, int32_t>> next(1);
+            std::vector<bool> ends(1, false);
+            std::vector<uint16_t> rest;
             for (int32_t l = 0; l < ligatures; ++l) {
                 TByteCursor ligature = aBytes.At(setStart + set.U16());
                 const uint16_t glyph = ligature.U16();
@@ -72,10 +82,25 @@ void TGSUBLigatureLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStr
                 if (components == 0) continue;
                 ligature.CheckRange(components - 1, 2);
                 aBytes.Spend(components);
+                rest.resize(components - 1);
+                for (uint16_t& id : rest) id = ligature.U16();
+                size_t node = 0;
+                bool reached = !ends[0];
+                for (size_t k = 0; k < rest.size() && reached; ++k) {
+                    auto [at, added] = next[node].try_emplace(rest[k], int32_t(next.size()));
+                    if (added) {
+                        next.emplace_back();
+                        ends.push_back(false);
+                    }
+                    node = size_t(at->second);
+                    reached = !ends[node];
+                }
+                if (!reached) continue;
+                ends[node] = true;
                 auto rule = std::make_unique<TGSUBSimpleItem>(FeatureSet());
                 rule->Output().AddReference(classes.ForceByGlyphId(glyph));
                 rule->Input().AddReference(first);
-                for (int32_t k = 1; k < components; ++k) rule->Input().AddReference(classes.ForceByGlyphId(ligature.U16()));
+                for (uint16_t id : rest) rule->Input().AddReference(classes.ForceByGlyphId(id));
                 Items().Add(std::move(rule));
             }
         }

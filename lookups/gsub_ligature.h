@@ -13,8 +13,10 @@
 // Reading: LigatureSubst format 1 only ("ReadSubTableLigature: Only SubstFormat 1 is
 // supported!"); a set count that differs from the coverage raises "Expecting coverage
 // table to be the same size as number of Ligature Sets"; glyph ids the font does not
-// have become glyph 0; a Ligature of no components makes no rule. The rules are sorted
-// after reading. Missing bytes raise EReadError.
+// have become glyph 0; a Ligature of no components makes no rule, nor one that an earlier
+// Ligature of its set always shadows (its components begin with all of the earlier one's:
+// longest first, it would be chosen instead). The rules are sorted after reading.
+// Missing bytes raise EReadError.
 
 #include "layout/shaping_memo.h"
 #include "lookups/gsub_simple_base.h"

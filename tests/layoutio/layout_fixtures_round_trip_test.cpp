@@ -15,12 +15,14 @@ using namespace vellumite::testing;
 namespace {
 
 // Builds the font at argv[1] from the feature file text in argv[2]: box glyphs for a to e,
-// their small capitals and a mark.
+// their small capitals and a mark; argv[3], when given, changes the font (fb.font) before
+// it is saved.
 const char* kBuildFixtureFont = R"(
 order = ['.notdef', 'a', 'b', 'c', 'd', 'e', 'a.sc', 'b.sc', 'c.sc', 'acute']
 fb = box_font(order, {ord('a'): 'a', ord('b'): 'b', ord('c'): 'c', ord('d'): 'd', ord('e'): 'e', 0x301: 'acute'},
               'Layout Fixture', marks={'acute'})
 addOpenTypeFeaturesFromString(fb.font, sys.argv[2])
+if len(sys.argv) > 3: exec(sys.argv[3])
 fb.save(sys.argv[1])
 )";
 
@@ -211,4 +213,39 @@ TEST(SingleAdjustmentVariations, OneRecordOnlyWhereEveryRecordIsEqual) {
         EXPECT_TRUE(original.contains(QLatin1Char('@'))) << original.toStdString();
         EXPECT_EQ(Shape(out, text.fileName(), options).toStdString(), original.toStdString()) << weight;
     }
+}
+
+// A ligature set in an order of its own, a shorter ligature before a longer one it begins:
+// the longer one is never reached, and after the rewrite it still is not (the model would
+// put it first). hb-shape forms the same ligatures; the set keeps the ones reached.
+TEST(LayoutFixturesRoundTrip, LigatureSetOrderStays) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
+    const TPythonRun built = RunPythonProgram(
+        QString::fromLatin1(kBoxFontPython) + QString::fromLatin1(kBuildFixtureFont),
+        {in,
+         QStringLiteral("languagesystem DFLT dflt; languagesystem latn dflt;\n"
+                        "feature liga { sub a b c by c.sc; sub a b by b.sc; sub a c by a.sc; } liga;"),
+         QStringLiteral("fb.font['GSUB'].table.LookupList.Lookup[0].SubTable[0].ligatures['a'].reverse()")});
+    ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+    ASSERT_EQ(RoundTripAndSanitize(in, out), "");
+
+    const QString sets = QStringLiteral(R"(
+import sys
+from fontTools.ttLib import TTFont
+st = TTFont(sys.argv[1])['GSUB'].table.LookupList.Lookup[0].SubTable[0]
+print(' '.join(''.join(l.Component) + ':' + l.LigGlyph for l in st.ligatures['a']))
+)");
+    const TPythonRun before = RunPythonProgram(sets, {in}), after = RunPythonProgram(sets, {out});
+    ASSERT_TRUE(before.Ok && after.Ok) << before.Errors.toStdString() << after.Errors.toStdString();
+    EXPECT_EQ(before.Output.toStdString(), "c:a.sc b:b.sc bc:c.sc\n");
+    EXPECT_EQ(after.Output.toStdString(), "b:b.sc c:a.sc\n");
+
+    QFile text(dir.filePath(QStringLiteral("text.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("abc\nab\nac\nabcac");
+    text.close();
+    const QString original = Shape(in, text.fileName());
+    EXPECT_TRUE(original.startsWith(QLatin1String("[b.sc=0+"))) << original.toStdString();
+    EXPECT_EQ(Shape(out, text.fileName()).toStdString(), original.toStdString());
 }
