@@ -296,20 +296,27 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     // over the same ink as the generator's glyph.
     const QRawFont raw(ttf, 200);
     ASSERT_TRUE(raw.isValid());
+    // A small letter drawn at 48 pixels moves by a few hundredths of IoU when the frame's
+    // corners fall a fraction of a pixel elsewhere; the mean over every letter is what
+    // shows a tracing that lost the written shapes.
     int checked = 0;
     double worst = 1;
+    double sum = 0;
     for (const TCellTruth& cell : page.Cells) {
         // Letters and digits: shapes whose ink box tells their proportions.
         if (!cell.Written || cell.CodePoint > 0x7F || !QChar(char16_t(cell.CodePoint)).isLetterOrNumber()) continue;
         const QImage drawn = FontGlyph(raw, char32_t(cell.CodePoint));
         ASSERT_FALSE(drawn.isNull()) << cell.CodePoint;
         const double iou = IoU(NormalizedInk(WrittenGlyph(cell), 48), NormalizedInk(drawn, 48));
-        EXPECT_GE(iou, 0.85) << "U+" << std::hex << cell.CodePoint;
+        EXPECT_GE(iou, 0.83) << "U+" << std::hex << cell.CodePoint;
         worst = std::min(worst, iou);
+        sum += iou;
         ++checked;
     }
     EXPECT_GE(checked, 62);
-    std::cout << "[ IoU ] " << checked << " letters and digits, the worst " << worst << "\n";
+    EXPECT_GE(sum / std::max(checked, 1), 0.91);
+    std::cout << "[ IoU ] " << checked << " letters and digits, the worst " << worst << ", the mean "
+              << sum / std::max(checked, 1) << "\n";
 
     // Installed for the user; a second time is refused.
     answers.Answer(QMessageBox::Ok);
