@@ -10,12 +10,12 @@
 // Store* operations, which also record each change in the run's shaping trace
 // (layoutio/shaping_trace.h) and list the action with the records it touched.
 //
-// A run is filled, prepared (Prepare: the work budget from the run's length, default
-// scripts and Arabic direction), shaped segment by segment (layoutio/shaping_driver.h),
-// laid out and freed. The segments share the run's work budget (TShapingBudget,
-// layout/shaping_segment.h): positions walked, glyphs passed over under lookup flags,
-// nested lookups and glyphs made are counted, and a segment grows to a bounded length. Used by one thread at a time. Creating a run seeds the pseudo-random generator
-// that picks 'rand' alternates, so shaping a text again repeats its choices.
+// A run is filled, prepared (Prepare: the work budget from the run's length, default scripts and
+// Arabic direction), shaped segment by segment (layoutio/shaping_driver.h), laid out and freed. The
+// segments share the run's work budget (TShapingBudget, layout/shaping_segment.h): positions walked,
+// glyphs passed over under lookup flags, nested lookups and glyphs made are counted, and a segment
+// grows to a bounded length. Used by one thread at a time. Creating a run seeds the pseudo-random
+// generator that picks 'rand' alternates, so shaping a text again repeats its choices.
 
 #include <QString>
 #include <algorithm>
