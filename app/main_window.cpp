@@ -62,7 +62,6 @@
 #include "foundation/system_utils.h"
 #include "generator/font_template.h"
 #include "generator/page_images.h"
-#include "lookups/lookup_classes.h"
 #include "platform/format.h"
 #include "foundation/thread_ex.h"
 
@@ -633,9 +632,6 @@ void TMainFormVellumite::FormCreate() {
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         fFactoryDefaults = answer == QMessageBox::Yes;
     }
-    // Every lookup kind the layout model can hold, so that kerning and other layout
-    // features are written with the fonts the program saves.
-    RegisterLookupClasses();
     pcMain->setCurrentIndex(0);
     ApplyFormFont(this);
     fSamples = std::make_unique<TSampleList>(atVellumite);
