@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 #include "app/deferred_icon_style.h"
@@ -31,7 +32,9 @@ public:
         if (TUnitInitializer::State() == TInitializerState::isInitialized) {
             try {
                 TUnitInitializer::Finalize();
-            } catch (...) {
+            } catch (const std::exception& e) {
+                // The services that report errors are ending too: said on the error output.
+                std::fprintf(stderr, "Vellumite: the services did not end cleanly: %s\n", e.what());
             }
         }
     }

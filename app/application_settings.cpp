@@ -241,8 +241,8 @@ bool TBaseAppSettings::MoveAside(const QString& aFileName, const QString& aReaso
 void TBaseAppSettings::LoadFromFile() {
     fLoadProblem.clear();
     fProtectFile = false;
+    const QString fileName = SettingsFileName();
     try {
-        const QString fileName = SettingsFileName();
         QFile file(fileName);
         if (!fileName.isEmpty() && file.exists()) {
             if (!file.open(QIODevice::ReadOnly)) {
@@ -260,7 +260,12 @@ void TBaseAppSettings::LoadFromFile() {
             }
         }
         AfterLoad();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // Whatever was read stays; the file itself is left as it is.
+        fProtectFile = true;
+        fLoadProblem = Format(QStringLiteral("The settings file \"%s\" could not be read (%s). Vellumite starts "
+                                             "with its default settings and will not change the file."),
+                              {fileName, QString::fromUtf8(e.what())});
     }
 }
 
@@ -309,8 +314,9 @@ bool TBaseAppSettings::SaveToFile() {
         }
         temp.setAutoRemove(false);
         return true;
-    } catch (...) {
-        if (fSaveProblem.isEmpty()) fSaveProblem = QStringLiteral("The settings could not be saved.");
+    } catch (const std::exception& e) {
+        if (fSaveProblem.isEmpty())
+            fSaveProblem = Format(QStringLiteral("The settings could not be saved: %s."), {QString::fromUtf8(e.what())});
         return false;
     }
 }

@@ -169,7 +169,9 @@ protected:
     void AddFields(std::vector<TSettingField>& aFields) override;
 };
 
-// The process-wide settings; the main window creates, loads, saves and frees them.
+// The settings of the running program, for the dialogs that read and change them: the
+// main window owns them and points this at them while it lives (null otherwise). Never
+// deleted through this pointer.
 extern TAppSettings* AppSettings;
 
 } // namespace vellumite

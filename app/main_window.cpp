@@ -56,6 +56,7 @@
 #include "app/window_position.h"
 #include "font/font_container.h"
 #include "fontdata/font_data_types.h"
+#include "foundation/exceptions.h"
 #include "foundation/file_version.h"
 #include "foundation/measurement_units.h"
 #include "foundation/sample_list.h"
@@ -637,7 +638,8 @@ void TMainFormVellumite::FormCreate() {
     fSamples = std::make_unique<TSampleList>(atVellumite);
     try {
         LoadSettingsAndTemplates();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        KeepStartProblem(QStringLiteral("Vellumite could not finish loading its settings and templates"), e);
     }
     const TFileVersionInfo& version = FileVersionInfo();
     FullProductName = version.ProductName + QLatin1Char(' ') + version.Version;
@@ -655,16 +657,11 @@ void TMainFormVellumite::AfterConstruction() {
 
 void TMainFormVellumite::LoadSettingsAndTemplates() {
     QApplication::setApplicationDisplayName(FileVersionInfo().FullProductName);
-    try {
-        delete AppSettings;
-        AppSettings = new TAppSettings;
-        AppSettings->LoadFromFile();
-    } catch (...) {
-    }
-    try {
-        if (AppSettings) AppSettings->RunCounter += 1;
-    } catch (...) {
-    }
+    // Loading never raises: a file that cannot be read leaves the defaults and says so.
+    fSettings = std::make_unique<TAppSettings>();
+    fSettings->LoadFromFile();
+    AppSettings = fSettings.get();
+    AppSettings->RunCounter += 1;
     fRoad->SetSettings(AppSettings);
     fRoad->ClearQueue();
     fRoad->SetFont(nullptr, QString(), false);
@@ -677,11 +674,13 @@ void TMainFormVellumite::LoadSettingsAndTemplates() {
         cbTemplateEmpty->clear();
         for (int32_t i = 0; i < TheFontTemplates->Count(); ++i) cbTemplateEmpty->addItem(TheFontTemplates->Items(i)->Title());
         cbTemplateEmpty->setCurrentIndex(AppSettings ? AppSettings->LastTemplateUsed : 0);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        KeepStartProblem(QStringLiteral("The templates could not be read"), e);
     }
     try {
         InitGUIFromSettings();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        KeepStartProblem(QStringLiteral("The settings could not be applied"), e);
     }
     ResetPreviewDocument();
     AlreadyInOnIdle = false;
@@ -748,17 +747,20 @@ void TMainFormVellumite::FormShow() {
             ApplyCaptionFormat(AppSettings->TemplateCaptionFormat);
         }
         if (StepPagesBuilt()) ApplyCompletedPreviewSettings();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        KeepStartProblem(QStringLiteral("The previews could not take their settings"), e);
     }
     UpdateGUI();
     // The rest of the start-up comes once the window is painted; should no paint come
     // (a window shown minimised), a second later.
     QTimer::singleShot(1000, this, [this] { StartupContinues(); });
-    if (!fTemplatesProblem.isEmpty() || (AppSettings && !AppSettings->LoadProblem().isEmpty())) {
-        const QString text = fTemplatesProblem.isEmpty() ? AppSettings->LoadProblem()
-                             : AppSettings && !AppSettings->LoadProblem().isEmpty()
-                                 ? AppSettings->LoadProblem() + QStringLiteral("\n\n") + fTemplatesProblem
-                                 : fTemplatesProblem;
+    QStringList problems;
+    if (AppSettings && !AppSettings->LoadProblem().isEmpty()) problems << AppSettings->LoadProblem();
+    if (!fTemplatesProblem.isEmpty()) problems << fTemplatesProblem;
+    problems << fStartProblems;
+    fStartProblems.clear();
+    if (!problems.isEmpty()) {
+        const QString text = problems.join(QStringLiteral("\n\n"));
         QTimer::singleShot(0, this, [this, text] { QMessageBox::warning(this, QStringLiteral("Vellumite"), text); });
     }
 }
@@ -804,7 +806,10 @@ void TMainFormVellumite::closeEvent(QCloseEvent* aEvent) {
     // failure.
     try {
         SaveGUIState();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, QStringLiteral("Vellumite"),
+                             Format(QStringLiteral("The window's state could not be kept: %s"),
+                                    {QString::fromUtf8(e.what())}));
     }
     if (AppSettings && !AppSettings->SaveToFile())
         QMessageBox::warning(this, QStringLiteral("Vellumite"), AppSettings->SaveProblem());
@@ -816,24 +821,25 @@ void TMainFormVellumite::FormDestroy() {
     // check must stop before the settings do.
     delete fWelcome.data();
     TUpdateForm::FreeFormEx();
+    // Nobody is left to tell: a failure goes to the error reports.
     try {
         if (!fSettingsSaved) SaveGUIState();
-    } catch (...) {
+    } catch (const std::exception&) {
+        TCrashReportHooks::HandleContinuable(std::current_exception());
     }
-    try {
-        fSamples.reset();
-        TheFontTemplates.reset();
-        fRoad->SetTemplate(nullptr);
-        fRoad->SetFont(nullptr, QString(), false);
-        fRoad->ClearQueue();
-        if (AppSettings) {
-            if (!fSettingsSaved) AppSettings->SaveToFile();
-            fRoad->SetSettings(nullptr);
-            delete AppSettings;
-            AppSettings = nullptr;
-        }
-    } catch (...) {
-    }
+    fSamples.reset();
+    TheFontTemplates.reset();
+    fRoad->SetTemplate(nullptr);
+    fRoad->SetFont(nullptr, QString(), false);
+    fRoad->ClearQueue();
+    fRoad->SetSettings(nullptr);
+    if (fSettings && !fSettingsSaved) fSettings->SaveToFile();
+    if (AppSettings == fSettings.get()) AppSettings = nullptr;
+    fSettings.reset();
+}
+
+void TMainFormVellumite::KeepStartProblem(const QString& aWhat, const std::exception& aError) {
+    fStartProblems << Format(QStringLiteral("%s: %s"), {aWhat, QString::fromUtf8(aError.what())});
 }
 
 void TMainFormVellumite::SaveGUIState() {
@@ -846,10 +852,7 @@ void TMainFormVellumite::SaveGUIState() {
         AppSettings->PreviewFontSize = seFontSize->value();
         FPreviewFrame->SaveGUI(AppSettings);
     }
-    try {
-        if (fSamples) AppSettings->SampleText = QString::fromLatin1(fSamples->Serialize2().toBase64());
-    } catch (...) {
-    }
+    if (fSamples) AppSettings->SampleText = QString::fromLatin1(fSamples->Serialize2().toBase64());
 }
 
 void TMainFormVellumite::paintEvent(QPaintEvent* aEvent) {
@@ -1152,7 +1155,8 @@ void TMainFormVellumite::miToolsTemplateEditorClick() {
         cbTemplateEmpty->setCurrentIndex(editor.lbTemplates()->currentRow());
         SelectTemplate();
         SetCurrentPage(1);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
     }
     ShowStepEmptyTemplate();
 }
@@ -1265,11 +1269,9 @@ void TMainFormVellumite::SetFontContainer(std::unique_ptr<TFontContainer> aFont,
 // ---- sample texts ----------------------------------------------------------------------------
 
 void TMainFormVellumite::LoadSampleTexts() {
-    try {
-        const QByteArray bytes = QByteArray::fromBase64(AppSettings ? AppSettings->SampleText.toLatin1() : QByteArray());
-        if (!bytes.isEmpty()) fSamples->DeSerialize2(bytes);
-    } catch (...) {
-    }
+    // Damaged sample texts read as the defaults.
+    const QByteArray bytes = QByteArray::fromBase64(AppSettings ? AppSettings->SampleText.toLatin1() : QByteArray());
+    if (!bytes.isEmpty()) fSamples->DeSerialize2(bytes);
     if (fSamples->Count() == 0) fSamples->RestoreDefaults();
     fInSetSampleText = false;
     FillSampleTextList();

@@ -334,6 +334,13 @@ private:
     bool fFactoryDefaults = false;
     // The template collection could not be read: said once, when the window shows.
     QString fTemplatesProblem;
+    // The program's settings, owned here (AppSettings points at them while the window lives).
+    std::unique_ptr<TAppSettings> fSettings;
+    // What failed while the window was made or first shown, in words: said once, when
+    // the window shows.
+    QStringList fStartProblems;
+    // Keeps a failure of the start in words, "aWhat: the error".
+    void KeepStartProblem(const QString& aWhat, const std::exception& aError);
 
     void FormCreate();
     void FormShow();

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTextCursor>
@@ -348,18 +349,14 @@ QString TemplateCharacterSetText(const TFontTemplate& aTemplate) {
 
 void TMainFormVellumite::SelectSampleText(int aIndex) {
     if (!fSamples || aIndex < 0 || aIndex >= fSamples->Count()) return;  // "Custom Sample Text"
-    fInSetSampleText = true;
-    try {
-        fSamples->SetItemIndex(aIndex);
-        const QString text = fSamples->Items(aIndex)->Text();
-        mmFontPreview->setPlainText(text != TSampleList::kTemplateCharacterSet || !ActiveFontTemplate()
-                                        ? text
-                                        : TemplateCharacterSetText(*ActiveFontTemplate()));
-        mmFontPreview->moveCursor(QTextCursor::Start);
-        mmFontPreview->ensureCursorVisible();
-    } catch (...) {
-    }
-    fInSetSampleText = false;
+    const QScopedValueRollback<bool> setting(fInSetSampleText, true);
+    fSamples->SetItemIndex(aIndex);
+    const QString text = fSamples->Items(aIndex)->Text();
+    mmFontPreview->setPlainText(text != TSampleList::kTemplateCharacterSet || !ActiveFontTemplate()
+                                    ? text
+                                    : TemplateCharacterSetText(*ActiveFontTemplate()));
+    mmFontPreview->moveCursor(QTextCursor::Start);
+    mmFontPreview->ensureCursorVisible();
 }
 
 void TMainFormVellumite::mmFontPreviewChange() {
@@ -430,8 +427,13 @@ void TMainFormVellumite::UpdatePreviewFont(const TPreviewFontBytes* aMade) {
         try {
             if (!aMade) ExportPreviewFont();
             else if (!fFontPreview.Register(aMade->Bytes, aMade->Family)) fFontPreview.Remove();
-        } catch (...) {
+        } catch (const std::exception& e) {
+            // The preview text falls back to the window's font: said, so that it is not
+            // taken for the new font.
             fFontPreview.Remove();
+            statusBar()->showMessage(Format(QStringLiteral("The font could not be shown in the preview: %s"),
+                                            {QString::fromUtf8(e.what())}),
+                                     10000);
         }
     }
     ApplyPreviewFont();

@@ -10,6 +10,7 @@
 #include "app/form_helpers.h"
 #include "app/header_image.h"
 #include "app/rich_view.h"
+#include "foundation/exceptions.h"
 #include "foundation/rich_ubb_parser.h"
 #include "platform/shell.h"
 
@@ -67,8 +68,10 @@ void TRichViewDialog::Render() {
     parser.LoadFromString(text);
     try {
         parser.Parse();
-    } catch (...) {
-        // What was parsed is shown.
+    } catch (const std::exception&) {
+        // What was parsed is shown; the text is the program's own, so the fault goes to
+        // the error reports.
+        TCrashReportHooks::HandleContinuable(std::current_exception());
     }
     rvContent->Format();
     FitHeight();

@@ -106,21 +106,23 @@ bool PrintTemplateSheets(QPrinter& printer, const QString& jobTitle, const TTemp
     const TTemplatePageDevice device = PrinterPageDevice(printer);
     QPainter painter;
     if (!painter.begin(&printer)) return false;
-    try {
-        for (size_t i = 0; i < sheets.size(); ++i) {
-            if (i > 0) printer.newPage();
-            TCanvas canvas(painter);
-            canvas.SetScale(device.PixelsPerUnit());
-            const TTemplatePrintSheet& sheet = sheets[i];
-            if (sheet.Kind == pkInstructionPage)
-                DrawInstructionPage(canvas, device, instructionFirstTime);
-            else
-                DrawTemplatePage(canvas, device, source, sheet.Page,
-                                 sheet.Kind == pkTemplatePage ? logicalTotalPages : 0, sheet.Kind);
+    // The job is ended on every way out, a failed drawing too.
+    struct TEndPainting {
+        QPainter& Painter;
+        ~TEndPainting() {
+            if (Painter.isActive()) Painter.end();
         }
-    } catch (...) {
-        painter.end();
-        throw;
+    } ending{painter};
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        if (i > 0) printer.newPage();
+        TCanvas canvas(painter);
+        canvas.SetScale(device.PixelsPerUnit());
+        const TTemplatePrintSheet& sheet = sheets[i];
+        if (sheet.Kind == pkInstructionPage)
+            DrawInstructionPage(canvas, device, instructionFirstTime);
+        else
+            DrawTemplatePage(canvas, device, source, sheet.Page, sheet.Kind == pkTemplatePage ? logicalTotalPages : 0,
+                             sheet.Kind);
     }
     return painter.end();
 }

@@ -527,6 +527,8 @@ TEST_F(MainWindowTest, TheSettingsAndThePlaceAreKeptBetweenRuns) {
         EXPECT_EQ(AppSettings->RunCounter, 2);
         window.close();
     }
+    // The settings are the window's: they go with it.
+    EXPECT_EQ(AppSettings, nullptr);
     // A place on a screen that is gone: the default place on the screen there is.
     TSettingsStore::WriteValue(TRootKey::HKEY_CURRENT_USER, kMainWindowPositionKey, "Position",
                                "1,0,-30000,-30000,800,600");
