@@ -10,6 +10,7 @@
 #include "fontdata/global_data_module.h"
 #include "fontdata/unicode_names.h"
 #include "fontdata/unicode_scripts.h"
+#include "foundation/update_scope.h"
 
 namespace vellumite {
 
@@ -83,11 +84,12 @@ TdmGlobal::TdmGlobal(std::unique_ptr<TTaskbarProgressSink> aProgressSink, std::s
     SetCurrentAppUserModelID(kAppUserModelId);
     fJumpList = std::make_unique<TTaskBarJumpList>(std::move(aJumpListSink));
     fJumpList->SetApplicationId(kAppUserModelId);
-    fJumpList->BeginUpdate();
-    fJumpList->SetShowRecent(true);
-    fJumpList->AddSimpleTask(QStringLiteral("New project"), QStringLiteral("Start a new Tessaline project"),
-                             QStringLiteral("/newproject"));
-    fJumpList->EndUpdate();
+    {
+        const TUpdateScope update(*fJumpList);
+        fJumpList->SetShowRecent(true);
+        fJumpList->AddSimpleTask(QStringLiteral("New project"), QStringLiteral("Start a new Tessaline project"),
+                                 QStringLiteral("/newproject"));
+    }
     if (dmGlobalNon) {
         fProgress = &dmGlobalNon->ApplicationProgress();
         fProgress->AddListener(this);

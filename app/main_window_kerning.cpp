@@ -9,6 +9,7 @@
 #include "app/progress_dialog.h"
 #include "font/font_container.h"
 #include "font/optical_side_bearings.h"
+#include "foundation/update_scope.h"
 #include "generator/automatic_class_kerning.h"
 #include "layout/feature_set.h"
 #include "layout/features.h"
@@ -57,8 +58,8 @@ bool TMainFormVellumite::RunAdjustMetrics() {
     thread.vCharMetricsList = &charMetrics;
 
     bool applied = false;
-    fRoad->Font()->BeginUpdate();
-    try {
+    {
+        const TUpdateScope update(*fRoad->Font(), true);
         {
             TProgressDialog dialog(nullptr, ApplicationProgressOf(), &thread);
             dialog.setWindowTitle(QStringLiteral("Adjusting Metrics"));
@@ -71,11 +72,7 @@ bool TMainFormVellumite::RunAdjustMetrics() {
         }
         fRoad->KernSettings().SpacingFactor = factor;
         fRoad->KernSettings().ExcludeDigits = figures == 0;
-    } catch (...) {
-        fRoad->Font()->EndUpdate(true);
-        throw;
     }
-    fRoad->Font()->EndUpdate(true);
     return applied;
 }
 
@@ -97,8 +94,8 @@ bool TMainFormVellumite::AddKerning(const TKernAutoKernSettings& aSettings) {
     thread.Lookup = lookup.get();
 
     bool added = false;
-    font.BeginUpdate();
-    try {
+    {
+        const TUpdateScope update(font, true);
         TProgressDialog dialog(this, ApplicationProgressOf(), &thread);
         dialog.setWindowTitle(QStringLiteral("Generating Kerning"));
         // The new lookup replaces the old one only after a run that ended well.
@@ -107,21 +104,18 @@ bool TMainFormVellumite::AddKerning(const TKernAutoKernSettings& aSettings) {
             font.OpenTypeFeaturesChanged();
             added = true;
         }
-    } catch (...) {
-        font.EndUpdate(true);
-        throw;
     }
-    font.EndUpdate(true);
     if (added) UpdatePreviewFont();
     return added;
 }
 
 void TMainFormVellumite::btnFontRemoveKernClick() {
     if (!fRoad->Font()) return;
-    fRoad->Font()->BeginUpdate();
-    FeatureSetOf(*fRoad->Font()).Clear(true);
-    fRoad->Font()->OpenTypeFeaturesChanged();
-    fRoad->Font()->EndUpdate(true);
+    {
+        const TUpdateScope update(*fRoad->Font(), true);
+        FeatureSetOf(*fRoad->Font()).Clear(true);
+        fRoad->Font()->OpenTypeFeaturesChanged();
+    }
     UpdatePreviewFont();
     UpdateGUIAdvanced();
 }

@@ -31,6 +31,7 @@
 #include "fontdata/named_instance.h"
 #include "fontdata/table_name.h"
 #include "font/font_container.h"
+#include "foundation/update_scope.h"
 #include "io/opentype_importer.h"
 #include "tables/font_tables.h"
 #include "platform/exception.h"
@@ -635,16 +636,12 @@ void TTemplateEditorForm::btnFontBasedClick() {
     TCharacterSelection characters;
     try {
         TFontContainer font;
-        font.BeginUpdate();
-        try {
+        {
+            const TUpdateScope update(font, true);
             TOpenTypeImporter importer(&font);
             importer.ImportFromFile(file);
             fullName = FontFullName(font, importer);
-        } catch (...) {
-            font.EndUpdate(true);
-            throw;
         }
-        font.EndUpdate(true);
         const TCharacterList& map = font.Characters();
         for (int32_t i = 0; i < map.Count(); ++i) {
             const int64_t cp = map.Items(i)->Codepoint();

@@ -5,6 +5,7 @@
 #include "font/font_container.h"
 
 #include "font/color_glyphs.h"
+#include "foundation/update_scope.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 
@@ -36,10 +37,9 @@ int32_t TFontContainer::ColorPaletteIndex() const
 void TFontContainer::SetColorPaletteIndex(int32_t aValue)
 {
     if (aValue == ColorPaletteIndex()) return;
-    BeginUpdate();
+    const TUpdateScope update(*this, true);
     fColorPaletteIndex = aValue;
     FontSettingsChanged();
-    EndUpdate(true);
 }
 
 int32_t TFontContainer::ColorPaletteEntryIndex() const

@@ -6,6 +6,7 @@
 #include "fontdata/font_data_types.h"
 #include "fontdata/glyph_names_of_code_points.h"
 #include "fontdata/unicode_names.h"
+#include "foundation/update_scope.h"
 #include "glyph/layer_outline.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
@@ -102,17 +103,8 @@ namespace {
 // first error passes on.
 template <typename F> void InBracket(TFontContainer& aFont, bool aDispatch, F aCall)
 {
-    aFont.BeginUpdate();
-    try {
-        aCall();
-    } catch (...) {
-        try {
-            aFont.EndUpdate(aDispatch);
-        } catch (...) {
-        }
-        throw;
-    }
-    aFont.EndUpdate(aDispatch);
+    const TUpdateScope update(aFont, aDispatch);
+    aCall();
 }
 
 } // namespace

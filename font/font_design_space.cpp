@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "font/font_container.h"
+#include "foundation/update_scope.h"
 #include "glyph/glyph_layer.h"
 #include "glyph/layer_outline.h"
 #include "platform/numeric.h"
@@ -19,17 +20,8 @@ namespace {
 // Runs aCall inside an update bracket closed without dispatch, also when aCall raises.
 template <typename F> void InSilentBracket(TFontContainer& aFont, F aCall)
 {
-    aFont.BeginUpdate();
-    try {
-        aCall();
-    } catch (...) {
-        try {
-            aFont.EndUpdate(false);
-        } catch (...) {
-        }
-        throw;
-    }
-    aFont.EndUpdate(false);
+    const TUpdateScope update(aFont, false);
+    aCall();
 }
 
 // The OS/2 width class of a width in percent of normal; every bound is exclusive.
@@ -317,10 +309,11 @@ void TFontContainer::ImportMaster(const TFontContainer& aSource, const TVarCoord
         if (aSource.FontMasters()->Count() > 1) {
             reduced = std::make_unique<TFontContainer>();
             reduced->AssignZX14(aSource);
-            reduced->BeginUpdate();
-            reduced->ForceSingleInstance();
-            reduced->RemoveVar();
-            reduced->EndUpdate(false);
+            {
+                const TUpdateScope update(*reduced, false);
+                reduced->ForceSingleInstance();
+                reduced->RemoveVar();
+            }
             from = reduced.get();
         }
         fIsSymbol = from->fIsSymbol;

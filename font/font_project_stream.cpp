@@ -21,6 +21,7 @@
 #include "fontdata/integer_list.h"
 #include "fontdata/stream_helper.h"
 #include "fontdata/tag_settings.h"
+#include "foundation/update_scope.h"
 #include "platform/read_error.h"
 
 namespace vellumite {
@@ -197,20 +198,14 @@ void TFontContainer::LoadGlyphOutlinesFromStreamZX14(TStream& aStream)
     const int32_t offsetCount = helper.ReadCount(4);
     std::vector<int32_t> ends(static_cast<size_t>(offsetCount));
     for (int32_t& e : ends) e = helper.ReadInteger();
-    BeginUpdate();
-    try {
-        SetGlyphCount(count);
-        for (int32_t i = 0; i < offsetCount; ++i) {
-            TGlyphContainer* glyph = Items(i);
-            glyph->LoadGlyphFromStreamZX14(aStream, version);
-            SeekSection(aStream, start, ends[static_cast<size_t>(i)]);
-        }
-        InitCompositeConnections();
-    } catch (...) {
-        EndUpdate(false);
-        throw;
+    const TUpdateScope update(*this, false);
+    SetGlyphCount(count);
+    for (int32_t i = 0; i < offsetCount; ++i) {
+        TGlyphContainer* glyph = Items(i);
+        glyph->LoadGlyphFromStreamZX14(aStream, version);
+        SeekSection(aStream, start, ends[static_cast<size_t>(i)]);
     }
-    EndUpdate(false);
+    InitCompositeConnections();
 }
 
 // --- characters and variation sequences -------------------------------------------------
@@ -251,19 +246,13 @@ void TFontContainer::LoadGlyphOutlinesFromStreamZX13(TStream& aStream, bool aUpd
     const uint32_t version = helper.ReadUInt32BE();
     TIntegerList offsets;
     offsets.LoadFromStreamZX13(aStream);
-    BeginUpdate();
-    try {
-        for (int32_t i = 0; i < offsets.Count(); ++i) Items(i)->DoStateChange({gsLoading}, {});
-        for (int32_t i = 0; i < offsets.Count(); ++i) {
-            Items(i)->LoadGlyphOutlineFromProjectStreamZX13(aStream, version);
-            SeekSection(aStream, start, offsets[i]);
-        }
-        InitCompositeConnections();
-    } catch (...) {
-        EndUpdate(aUpdate);
-        throw;
+    const TUpdateScope update(*this, aUpdate);
+    for (int32_t i = 0; i < offsets.Count(); ++i) Items(i)->DoStateChange({gsLoading}, {});
+    for (int32_t i = 0; i < offsets.Count(); ++i) {
+        Items(i)->LoadGlyphOutlineFromProjectStreamZX13(aStream, version);
+        SeekSection(aStream, start, offsets[i]);
     }
-    EndUpdate(aUpdate);
+    InitCompositeConnections();
 }
 
 void TFontContainer::LoadGlyphPropsFromStreamZX13(TStream& aStream, int32_t aGlyphCount)
@@ -272,14 +261,8 @@ void TFontContainer::LoadGlyphPropsFromStreamZX13(TStream& aStream, int32_t aGly
     const uint32_t version = helper.ReadCardinal();
     if (version == 0) return;
     helper.ReadCardinal();
-    BeginUpdate();
-    try {
-        for (int32_t i = 0; i < aGlyphCount; ++i) Items(i)->LoadPropertiesFromStreamZX13(aStream, version);
-    } catch (...) {
-        EndUpdate(true);
-        throw;
-    }
-    EndUpdate(true);
+    const TUpdateScope update(*this, true);
+    for (int32_t i = 0; i < aGlyphCount; ++i) Items(i)->LoadPropertiesFromStreamZX13(aStream, version);
 }
 
 } // namespace vellumite

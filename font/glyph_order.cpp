@@ -14,6 +14,7 @@
 #include "fontdata/opentype_script_tags.h"
 #include "fontdata/unicode_names.h"
 #include "fontdata/unicode_scripts.h"
+#include "foundation/update_scope.h"
 #include "glyph/layer_kinds.h"
 #include "platform/format.h"
 
@@ -393,34 +394,28 @@ void TFontContainer::InitGlyphReordering()
 
 void TFontContainer::SortGlyphs(TGlyphSortBy aSortBy)
 {
-    BeginUpdate();
-    try {
-        UpdateIndexes();
-        std::vector<TGlyphContainer*>& items = RawItems();
-        if (aSortBy == gsbRecommended) {
-            const auto bySortName = [](const TGlyphContainer* a, const TGlyphContainer* b) {
-                return a->SortName() < b->SortName();
-            };
-            TRecommendedGlyphOrder order(*this);
-            order.BuildRecommendedSortNames();
-            std::stable_sort(items.begin(), items.end(), bySortName);
-            order.BuildColorLayerSortNames();
-            std::stable_sort(items.begin(), items.end(), bySortName);
-        } else {
-            std::vector<TGlyphSortRecord> records;
-            records.reserve(items.size());
-            for (const TGlyphContainer* g : items) records.push_back(MakeGlyphSortRecord(*g));
-            std::stable_sort(records.begin(), records.end(), [aSortBy](const auto& a, const auto& b) {
-                return CompareGlyphSortRecords(aSortBy, a, b) < 0;
-            });
-            for (size_t i = 0; i < records.size(); ++i) items[i] = records[i].Glyph;
-        }
-        GlyphIndexesChanged();
-    } catch (...) {
-        EndUpdate(true);
-        throw;
+    const TUpdateScope update(*this, true);
+    UpdateIndexes();
+    std::vector<TGlyphContainer*>& items = RawItems();
+    if (aSortBy == gsbRecommended) {
+        const auto bySortName = [](const TGlyphContainer* a, const TGlyphContainer* b) {
+            return a->SortName() < b->SortName();
+        };
+        TRecommendedGlyphOrder order(*this);
+        order.BuildRecommendedSortNames();
+        std::stable_sort(items.begin(), items.end(), bySortName);
+        order.BuildColorLayerSortNames();
+        std::stable_sort(items.begin(), items.end(), bySortName);
+    } else {
+        std::vector<TGlyphSortRecord> records;
+        records.reserve(items.size());
+        for (const TGlyphContainer* g : items) records.push_back(MakeGlyphSortRecord(*g));
+        std::stable_sort(records.begin(), records.end(), [aSortBy](const auto& a, const auto& b) {
+            return CompareGlyphSortRecords(aSortBy, a, b) < 0;
+        });
+        for (size_t i = 0; i < records.size(); ++i) items[i] = records[i].Glyph;
     }
-    EndUpdate(true);
+    GlyphIndexesChanged();
 }
 
 } // namespace vellumite

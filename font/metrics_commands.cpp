@@ -8,6 +8,7 @@
 #include "font/font_figures.h"
 #include "font/glyph_naming.h"
 #include "fontdata/complex_glyph_name.h"
+#include "foundation/update_scope.h"
 #include "platform/numeric.h"
 
 namespace vellumite {
@@ -307,18 +308,12 @@ void TFontContainer::SetAutoUpdateLinkedMetrics(bool aValue)
     if (aValue == fAutoUpdateLinkedMetrics) return;
     fAutoUpdateLinkedMetrics = aValue;
     if (!aValue) return;
-    BeginUpdate();
-    try {
-        ForEachGlyph([](TGlyphContainer& g) {
-            g.DoStateChange({gsChanging}, {gsAutoAttachProcessed, gsProcessedLinkedMetrics});
-        });
-        const TFastGlyphNameSearchScope window(GlyphNames());
-        ProcessLinkedMetrics();
-    } catch (...) {
-        EndUpdate(true);
-        throw;
-    }
-    EndUpdate(true);
+    const TUpdateScope update(*this, true);
+    ForEachGlyph([](TGlyphContainer& g) {
+        g.DoStateChange({gsChanging}, {gsAutoAttachProcessed, gsProcessedLinkedMetrics});
+    });
+    const TFastGlyphNameSearchScope window(GlyphNames());
+    ProcessLinkedMetrics();
 }
 
 } // namespace vellumite

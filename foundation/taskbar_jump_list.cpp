@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "foundation/system_utils.h"
+#include "foundation/update_scope.h"
 #include "platform/taskbar.h"
 
 namespace vellumite {
@@ -50,10 +51,7 @@ void TTaskBarJumpList::EndUpdate() {
     if (fSupported && fSink) TComTaskbarJumpList(*this, fSink.get()).Commit();
 }
 
-void TTaskBarJumpList::Changed() {
-    BeginUpdate();
-    EndUpdate();
-}
+void TTaskBarJumpList::Changed() { const TUpdateScope update(*this); }
 
 void TTaskBarJumpList::AddSimpleTask(const QString& aName, const QString& aDescription, const QString& aArgs) {
     TJumpListItem* item = fTasks->AddItem(aName);

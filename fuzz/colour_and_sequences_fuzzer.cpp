@@ -6,6 +6,7 @@
 #include "font/color_glyphs.h"
 #include "font/font_container.h"
 #include "fontdata/stream_helper.h"
+#include "foundation/update_scope.h"
 #include "fuzz_input.h"
 #include "platform/textlines.h"
 
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     const fuzz::TSplitInput input(aData, aSize);
     TPointerStream in(input.Data, static_cast<int64_t>(input.Size));
     TFontContainer font;
-    font.BeginUpdate();
+    const TUpdateScope update(font, false);
     font.ForceDefaultInstance();
     for (const char* name : {"A", "B", "uni4E08.alt", "a b", "q\"x", "\"q"}) font.AddGlyph()->SetName(QString::fromUtf8(name));
     fuzz::Quietly([&] {
@@ -84,6 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         }
         }
     });
-    font.EndUpdate(false);
     return 0;
 }

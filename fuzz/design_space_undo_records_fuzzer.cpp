@@ -5,6 +5,7 @@
 // and read back. And a variable font definition of a project read and cut out of the
 // same font.
 #include "font/font_container.h"
+#include "foundation/update_scope.h"
 #include "fuzz_input.h"
 
 using namespace vellumite;
@@ -41,10 +42,9 @@ void BuildFont(TFontContainer& aFont)
     aFont.AddVarInstance()->Coordinates().Assign(Location(700, 87.5f));
     aFont.AddAxisValue(weight, 700, QStringLiteral("Bold"), false);
     aFont.AddAxisValueCombi(weight, 900, width, 75, QStringLiteral("Black Condensed"), false);
-    aFont.BeginUpdate();
+    const TUpdateScope update(aFont, false);
     for (TGlyphContainer* g : aFont)
         for (const auto& m : *aFont.FontMasters()) g->Layers().ForceMaster(m.get(), false);
-    aFont.EndUpdate(false);
 }
 
 } // namespace
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     TPointerStream in(input.Data, static_cast<int64_t>(input.Size));
     TFontContainer font;
     BuildFont(font);
-    font.BeginUpdate();
+    const TUpdateScope update(font, false);
     fuzz::Quietly([&] {
         if (input.Choice & 2) {
             TVFVariableFont definition;
@@ -79,6 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
             font.AxesChanged();
         }
     });
-    font.EndUpdate(false);
     return 0;
 }

@@ -2,6 +2,7 @@
 // are then found, made unique and valid, and written and read back.
 #include "font/font_container.h"
 #include "font/glyph_naming.h"
+#include "foundation/update_scope.h"
 #include "fuzz_input.h"
 
 using namespace vellumite;
@@ -10,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
     TPointerStream in(aData, static_cast<int64_t>(aSize));
     TFontContainer font;
-    font.BeginUpdate();
+    const TUpdateScope update(font, false);
     font.ForceDefaultInstance();
     for (int i = 0; i < 8; ++i) font.AddGlyph();
     font.AddCharacter(0x41, 3);
@@ -29,6 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         names.ForceValidNames();
         names.ForceValidPostScriptNames(true);
     });
-    font.EndUpdate(false);
     return 0;
 }

@@ -2,6 +2,7 @@
 // variation sequences, read into a small font; what was read is written again (as
 // undo records of every glyph) and read back into the same font.
 #include "font/font_container.h"
+#include "foundation/update_scope.h"
 #include "fuzz_input.h"
 
 using namespace vellumite;
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     const fuzz::TSplitInput input(aData, aSize);
     TPointerStream in(input.Data, static_cast<int64_t>(input.Size));
     TFontContainer font;
-    font.BeginUpdate();
+    const TUpdateScope update(font, false);
     font.ForceDefaultInstance();
     for (int i = 0; i < 4; ++i) font.AddGlyph();
     fuzz::Quietly([&] {
@@ -31,6 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         font.LoadChararactersUndo(mappings);
         font.LoadUVSUndo(sequences);
     });
-    font.EndUpdate(false);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "fontdata/font_global_metrics.h"
 #include "fontdata/named_instance.h"
 #include "foundation/file_version.h"
+#include "foundation/update_scope.h"
 #include "generator/predefined_accents.h"
 #include "geometry/outline_contours.h"
 #include "glyph/glyph_layer.h"
@@ -482,14 +483,10 @@ void TFontFinishing::RunOpticalMetrics()
         Progress(QStringLiteral("Calculating metrics"), OpticalProgressValue(aProgress));
     });
     metrics.SetCheckTerminatedEvent([this](TObjectEx*, bool& aDoTerminate) { aDoTerminate = Stopped(); });
-    fFont->BeginUpdate();
-    try {
+    {
+        const TUpdateScope update(*fFont, true);
         RunOpticalSideBearingPasses(metrics, results);
-    } catch (...) {
-        fFont->EndUpdate(true);
-        throw;
     }
-    fFont->EndUpdate(true);
     if (Stopped()) return;
     ApplyCharMetrics(*fFont, results);
 }

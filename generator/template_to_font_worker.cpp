@@ -7,6 +7,7 @@
 
 #include "font/font_container.h"
 #include "foundation/exceptions.h"
+#include "foundation/update_scope.h"
 #include "generator/font_template.h"
 #include "generator/page_images.h"
 #include "geometry/outline_contours.h"
@@ -139,15 +140,11 @@ void TTemplateToFontThread::Execute()
     // it had succeeded.
     try {
         DoProgress(QStringLiteral("Initializing font"), 0);
-        fFontContainer->BeginUpdate();
-        try {
+        {
+            const TUpdateScope update(*fFontContainer, true);
             PageLoop();
             if (Going()) FinishFont();
-        } catch (...) {
-            fFontContainer->EndUpdate(true);
-            throw;
         }
-        fFontContainer->EndUpdate(true);
         if (!Terminated()) {
             DoProgress(QStringLiteral("Done"), 100);
             DoFinished();

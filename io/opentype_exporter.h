@@ -24,6 +24,7 @@
 
 #include "font/font_container.h"
 #include "foundation/exceptions.h"
+#include "foundation/update_scope.h"
 #include "platform/streams.h"
 #include "tables/export_options.h"
 #include "tables/font_tables.h"
@@ -188,14 +189,8 @@ private:
     template <typename F>
     static void InUpdate(TFontContainer& aFont, F&& aCall)
     {
-        aFont.BeginUpdate();
-        try {
-            aCall();
-        } catch (...) {
-            aFont.EndUpdate(false);
-            throw;
-        }
-        aFont.EndUpdate(false);
+        const TUpdateScope update(aFont, false);
+        aCall();
     }
 
     // --- preparing the working document ---

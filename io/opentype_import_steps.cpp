@@ -11,6 +11,7 @@
 #include "font/font_figures.h"
 #include "fontdata/warning_collector.h"
 #include "foundation/exception_handler.h"
+#include "foundation/update_scope.h"
 #include "glyph/layer_kinds.h"
 #include "io/opentype_importer.h"
 #include "io/var_importer.h"
@@ -254,26 +255,20 @@ void TOpenTypeImporter::RetrieveOutlinesFromCFFTable()
         return cmap->GetGlyphIndexFromAdobeStandardEncodingVector(aCode);
     };
     const int32_t n = std::min(fc.Count(), cff->GetGlyphCount());
-    fc.BeginUpdate();
-    try {
-        for (int32_t i = 0; i < n; ++i) {
-            TGlyphContainer& glyph = *fc.Items(i);
-            TGlyphLayerMaster& layer = DefaultLayer(glyph);
-            try {
-                cff->GetGlyphOutlines(i, standardCode, layer);
-            } catch (const Exception&) {
-                layer.Outline()->Clear();
-            }
-            QString name = post->GetPostScriptName(i);
-            if (name.isEmpty()) name = cff->GetGlyphName(i);
-            glyph.SetName(name);
-            DoProgress(20 + static_cast<int32_t>(Round(static_cast<double>(i) / n * 80)));
+    const TUpdateScope update(fc, true);
+    for (int32_t i = 0; i < n; ++i) {
+        TGlyphContainer& glyph = *fc.Items(i);
+        TGlyphLayerMaster& layer = DefaultLayer(glyph);
+        try {
+            cff->GetGlyphOutlines(i, standardCode, layer);
+        } catch (const Exception&) {
+            layer.Outline()->Clear();
         }
-    } catch (...) {
-        fc.EndUpdate(true);
-        throw;
+        QString name = post->GetPostScriptName(i);
+        if (name.isEmpty()) name = cff->GetGlyphName(i);
+        glyph.SetName(name);
+        DoProgress(20 + static_cast<int32_t>(Round(static_cast<double>(i) / n * 80)));
     }
-    fc.EndUpdate(true);
 }
 
 // --- metrics ----------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "fontdata/table_unknown.h"
 #include "fontdata/warning_collector.h"
 #include "foundation/exception_handler.h"
+#include "foundation/update_scope.h"
 #include "io/kerning_converter.h"
 #include "io/var_importer.h"
 #include "fontdata/opentype_language_tags.h"
@@ -295,14 +296,8 @@ void TOpenTypeImporter::ImportFromStream(TStream& aStream, bool aFromProject)
     if (aStream.Position() == aStream.Size()) RaiseFontException(QStringLiteral("Stream is empty!"));
     fProgressActivity = QStringLiteral("Loading Font...");
     DoProgress(1);
-    fFontContainer->BeginUpdate();
-    try {
-        ImportSteps(aStream, aFromProject);
-    } catch (...) {
-        fFontContainer->EndUpdate(true);
-        throw;
-    }
-    fFontContainer->EndUpdate(true);
+    const TUpdateScope update(*fFontContainer, true);
+    ImportSteps(aStream, aFromProject);
 }
 
 void TOpenTypeImporter::ImportSteps(TStream& aStream, bool aFromProject)
@@ -457,9 +452,10 @@ void TOpenTypeImporter::ImportOpenTypeFeatures()
     if (fIsReadOnly) return;
     model.PrepareAfterLoad();
     model.AnchorClasses().RebuildIds();
-    model.BeginUpdate();
-    model.CreatePrettyNamesEx(true, true);
-    model.EndUpdate();
+    {
+        const TUpdateScope update(model);
+        model.CreatePrettyNamesEx(true, true);
+    }
     model.MarkGlyphFlags(true);
     for (TGlyphContainer* glyph : *fFontContainer)
         if (glyph->OTType() == gotLigature) glyph->SetLigaCompCount(glyph->LigaCompCountCalc());

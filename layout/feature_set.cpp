@@ -6,6 +6,7 @@
 #include "fontdata/anchor_class_list.h"
 #include "fontdata/opentype_language_tags.h"
 #include "fontdata/opentype_script_tags.h"
+#include "foundation/update_scope.h"
 #include "layout/feature_variations.h"
 #include "layout/features.h"
 #include "layout/glyph_anchors.h"
@@ -461,7 +462,7 @@ int32_t TOpenTypeFeatureSet::GetMaxContext() const { return fLookups->GetMaxCont
 void TOpenTypeFeatureSet::AssignParts(const TOpenTypeFeatureSet& aSource, bool aMerge)
 {
     if (&aSource == this) return;
-    BeginUpdate();
+    const TUpdateScope update(*this);
     const_cast<TOpenTypeFeatureSet&>(aSource).UpdateIds();
     // Users go before what they use, then everything is rebuilt by id. Anchor sets and
     // lookups refer to anchor classes by object: while the classes are replaced, the
@@ -489,7 +490,6 @@ void TOpenTypeFeatureSet::AssignParts(const TOpenTypeFeatureSet& aSource, bool a
         fAnchors->Merge(*aSource.fAnchors);
     else
         fAnchors->Assign(*aSource.fAnchors);
-    EndUpdate();
 }
 
 void TOpenTypeFeatureSet::AssignZX14(const TCustomFontFeatureSet& aSource)

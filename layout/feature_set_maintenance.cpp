@@ -9,6 +9,7 @@
 #include "font/glyph_renaming.h"
 #include "fontdata/anchor_class_list.h"
 #include "fontdata/opentype_feature_tags.h"
+#include "foundation/update_scope.h"
 #include "layout/feature_set.h"
 #include "layout/feature_set_optimizer.h"
 #include "layout/feature_variations.h"
@@ -259,15 +260,9 @@ bool TOpenTypeFeatureSet::GetSuggestedGlyphNameInfo(TGlyphNameData& aGlyphNameDa
 
 void TOpenTypeFeatureSet::RunOptimizer(void (TOpenTypeFeatureSetOptimizer::*aPass)())
 {
-    BeginUpdate();
-    try {
-        TOpenTypeFeatureSetOptimizer optimizer(this);
-        (optimizer.*aPass)();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdateScope update(*this);
+    TOpenTypeFeatureSetOptimizer optimizer(this);
+    (optimizer.*aPass)();
 }
 
 void TOpenTypeFeatureSet::PrepareAfterLoad() { RunOptimizer(&TOpenTypeFeatureSetOptimizer::OptimizeAfterFontLoad); }
@@ -281,21 +276,15 @@ void TOpenTypeFeatureSet::PrepareBeforeSplit() { RunOptimizer(&TOpenTypeFeatureS
 
 void TOpenTypeFeatureSet::PrepareForSave()
 {
-    BeginUpdate();
-    try {
-        fFeatures->SortByTag();
-        fScripts->SortByTag();
-        TOpenTypeFeatureSetOptimizer(this).OptimizeForSave();
-        fVariations->PrepareForFontSave();
-        fGlyphClasses->UpdateIds();
-        fLookups->PrepareForFontSave();
-        fLookups->SplitSubTables();
-        UpdateIds();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdateScope update(*this);
+    fFeatures->SortByTag();
+    fScripts->SortByTag();
+    TOpenTypeFeatureSetOptimizer(this).OptimizeForSave();
+    fVariations->PrepareForFontSave();
+    fGlyphClasses->UpdateIds();
+    fLookups->PrepareForFontSave();
+    fLookups->SplitSubTables();
+    UpdateIds();
 }
 
 void TOpenTypeFeatureSet::CleanUp() { TOpenTypeFeatureSetOptimizer(this).OptimizeGeneric(); }

@@ -5,6 +5,7 @@
 #include "font/font_container.h"
 #include "fontdata/anchor_class_list.h"
 #include "fontdata/opentype_feature_tags.h"
+#include "foundation/update_scope.h"
 #include "layout/feature_set.h"
 #include "layout/feature_variations.h"
 #include "layout/features.h"
@@ -65,14 +66,8 @@ bool IsNumberedZTag(const TTag& aTag)
 
 template <typename F> void TOpenTypeFeatureSetOptimizer::InBracket(F aPass)
 {
-    fFeatureSet->BeginUpdate();
-    try {
-        aPass();
-    } catch (...) {
-        fFeatureSet->EndUpdate();
-        throw;
-    }
-    fFeatureSet->EndUpdate();
+    const TUpdateScope update(*fFeatureSet);
+    aPass();
 }
 
 // --- entry points ----------------------------------------------------------------------

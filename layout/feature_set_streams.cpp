@@ -5,6 +5,7 @@
 #include "font/font_container.h"
 #include "fontdata/anchor_class_list.h"
 #include "fontdata/stream_helper.h"
+#include "foundation/update_scope.h"
 #include "layout/feature_set.h"
 #include "layout/feature_variations.h"
 #include "layout/features.h"
@@ -57,38 +58,26 @@ void TOpenTypeFeatureSet::LoadFromProjectStreamEx(TStream& aStream)
 
 void TOpenTypeFeatureSet::LoadFromProjectStreamZX13(TStream& aStream)
 {
-    BeginUpdate();
-    try {
-        fGlyphClasses->LoadFromProjectStream(aStream);
-        fLookups->LoadFromProjectStream(aStream);
-        fFeatures->LoadFromProjectStream(aStream);
-        fScripts->LoadFromProjectStream(aStream);
-        if (fVersion >= kFeatureParamsVersion) fFeatureParams->LoadFromStreamZX13(aStream);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdateScope update(*this);
+    fGlyphClasses->LoadFromProjectStream(aStream);
+    fLookups->LoadFromProjectStream(aStream);
+    fFeatures->LoadFromProjectStream(aStream);
+    fScripts->LoadFromProjectStream(aStream);
+    if (fVersion >= kFeatureParamsVersion) fFeatureParams->LoadFromStreamZX13(aStream);
 }
 
 void TOpenTypeFeatureSet::LoadFromProjectStreamZX14(TStream& aStream)
 {
-    BeginUpdate();
-    try {
-        Clear(true);
-        fAnchorClasses->LoadFromStreamZX14(aStream);
-        fAnchors->LoadFromStreamZX14(aStream);
-        fGlyphClasses->LoadFromProjectStream(aStream);
-        fLookups->LoadFromProjectStream(aStream);
-        fFeatures->LoadFromProjectStream(aStream);
-        fScripts->LoadFromProjectStream(aStream);
-        fFeatureParams->LoadFromStream(aStream);
-        fVariations->LoadFromProjectStream(aStream);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdateScope update(*this);
+    Clear(true);
+    fAnchorClasses->LoadFromStreamZX14(aStream);
+    fAnchors->LoadFromStreamZX14(aStream);
+    fGlyphClasses->LoadFromProjectStream(aStream);
+    fLookups->LoadFromProjectStream(aStream);
+    fFeatures->LoadFromProjectStream(aStream);
+    fScripts->LoadFromProjectStream(aStream);
+    fFeatureParams->LoadFromStream(aStream);
+    fVariations->LoadFromProjectStream(aStream);
 }
 
 void TOpenTypeFeatureSet::SaveToUndoStream(TStream& aStream) const
