@@ -333,7 +333,7 @@ TRoadResult TFontRoad::Generate() {
     fFontName = setup.FontName;
     fFullFontName = AddSubfamilyStyle(fFontName, setup.FontStyle);
     fProposedFontFileName = ProposedFontFileName(fFullFontName, QStringLiteral(".ttf"));
-    fProposedWebFontFileName = ProposedFontFileName(fFullFontName, QStringLiteral(".woff"));
+    fProposedWebFontFileName = ProposedFontFileName(fFullFontName, QStringLiteral(".woff2"));
     TRoadResult result{TRoadResult::roDone, QString(), false, QString()};
     if (fSettings && fSettings->NumberOfGeneratedFonts == 1)
         result.Message = QStringLiteral("Congratulations, you have generated your first font! You can now save and "

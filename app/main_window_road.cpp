@@ -66,6 +66,28 @@ const QString kFontFilter = QStringLiteral("TrueType Font (*.ttf)");
 const QString kWoffFilter = QStringLiteral("Web Open Font Format 1 (*.woff)");
 const QString kWoff2Filter = QStringLiteral("Web Open Font Format 2 (*.woff2)");
 
+// The extension a save dialog's filter stands for, without its dot.
+QString FilterSuffix(const QString& aFilter) {
+    const qsizetype star = aFilter.lastIndexOf(QLatin1String("*."));
+    return star < 0 ? QString() : aFilter.mid(star + 2).chopped(1);
+}
+
+// aFileName with the extension of the chosen type: an extension of one of the dialog's
+// types is replaced, any other name gets it added, so that the name always says the
+// format written.
+QString FileNameOfType(const QString& aFileName, const QStringList& aFilters, const QString& aFilter) {
+    const QString suffix = FilterSuffix(aFilter);
+    if (aFileName.isEmpty() || suffix.isEmpty()) return aFileName;
+    QString name = aFileName;
+    const QString current = QFileInfo(name).suffix();
+    for (const QString& filter : aFilters)
+        if (!current.isEmpty() && current.compare(FilterSuffix(filter), Qt::CaseInsensitive) == 0) {
+            name.chop(current.size() + 1);
+            break;
+        }
+    return name + QLatin1Char('.') + suffix;
+}
+
 } // namespace
 
 QString ExternalFontEditor() {
@@ -159,17 +181,19 @@ QString TMainFormVellumite::AskFontFileName(TFontFileKind aKind, const QString& 
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(defaultFilter));
-    const auto suffixOf = [](const QString& aFilter) {
-        const qsizetype dot = aFilter.lastIndexOf(QLatin1String("*."));
-        return dot < 0 ? QString() : aFilter.mid(dot + 2).chopped(1);
-    };
-    dialog.setDefaultSuffix(suffixOf(filters.value(defaultFilter)));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog, suffixOf](const QString& aFilter) { dialog.setDefaultSuffix(suffixOf(aFilter)); });
+    dialog.setDefaultSuffix(FilterSuffix(filters.value(defaultFilter)));
+    // The name shown follows the type chosen, from the proposed name on.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &filters](const QString& aFilter) {
+        dialog.setDefaultSuffix(FilterSuffix(aFilter));
+        const QString shown = dialog.selectedFiles().value(0);
+        if (!shown.isEmpty() && !QFileInfo(shown).isDir())
+            dialog.selectFile(FileNameOfType(QFileInfo(shown).fileName(), filters, aFilter));
+    });
     if (AppSettings) dialog.setDirectory(AppSettings->LastKnownFolderSaveFont);
-    if (!aProposed.isEmpty()) dialog.selectFile(aProposed);
+    if (!aProposed.isEmpty()) dialog.selectFile(FileNameOfType(aProposed, filters, filters.value(defaultFilter)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    const QString fileName = dialog.selectedFiles().first();
+    // The type selected decides the format: the file's extension is made to say it.
+    const QString fileName = FileNameOfType(dialog.selectedFiles().first(), filters, dialog.selectedNameFilter());
     if (AppSettings) AppSettings->LastKnownFolderSaveFont = QFileInfo(fileName).absolutePath();
     return fileName;
 }

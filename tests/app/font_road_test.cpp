@@ -289,7 +289,7 @@ TEST_F(FontRoadTest, PagesInGenerateSaveEveryFormatAndInstall) {
     EXPECT_EQ(Road.SaveFontAs(TFontFileKind::fkDesktop).Outcome, TRoadResult::roCancelled);
     EXPECT_EQ(Answers.ProposedFileName, QStringLiteral("Road Hand.ttf"));
     EXPECT_EQ(Road.SaveFontAs(TFontFileKind::fkWeb).Outcome, TRoadResult::roCancelled);
-    EXPECT_EQ(Answers.ProposedFileName, QStringLiteral("Road Hand.woff"));
+    EXPECT_EQ(Answers.ProposedFileName, QStringLiteral("Road Hand.woff2"));
     EXPECT_TRUE(Road.IsNewFont());
     const struct {
         const char* file;

@@ -268,7 +268,12 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     const QString woff2 = Path(QStringLiteral("RoadHand.woff2"));
     answers.File(woff2, QStringLiteral("Web Open Font Format 2 (*.woff2)"));
     window.btnFontSaveWebFont->click();
-    for (const QString& file : {ttf, woff, woff2}) {
+    // The name proposed agrees with the type the dialog starts with, WOFF2.
+    const QString proposedWeb = Path(kFamily + QStringLiteral(".woff2"));
+    answers.File(QString());
+    window.btnFontSaveWebFont->click();
+    EXPECT_EQ(window.Road().FontFileName().toStdString(), proposedWeb.toStdString());
+    for (const QString& file : {ttf, woff, woff2, proposedWeb}) {
         ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
         ExpectSanitized(file);
     }
@@ -420,6 +425,38 @@ TEST_F(MainWindowRoadTest, AWebFontSavedUnderABareNameIsWOFF2) {
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.read(4), QByteArray("wOF2"));
+}
+
+// The type chosen in the dialog decides the web font's format, whatever web extension
+// the typed name had: the name is made to say the format written.
+TEST_F(MainWindowRoadTest, AWebFontIsWrittenInTheTypeChosen) {
+    TdmGlobalNon globalNon;
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.SetFontContainer(std::make_unique<TFontContainer>(), QStringLiteral("Typed"), true);
+    window.Road().Font()->Init(false, 0);
+    window.UpdateGUI();
+    const struct {
+        const char* typed;
+        const char* filter;
+        const char* saved;
+        QByteArray magic;
+    } cases[] = {{"One.woff", "Web Open Font Format 2 (*.woff2)", "One.woff2", QByteArray("wOF2")},
+                 {"Two.woff2", "Web Open Font Format 1 (*.woff)", "Two.woff", QByteArray("wOFF")},
+                 {"Three.WOFF2", "Web Open Font Format 1 (*.woff)", "Three.woff", QByteArray("wOFF")},
+                 {"Four.ttf", "Web Open Font Format 1 (*.woff)", "Four.ttf.woff", QByteArray("wOFF")}};
+    for (const auto& c : cases) {
+        TMessageBoxAnswers answers;
+        answers.File(Path(QString::fromLatin1(c.typed)), QString::fromLatin1(c.filter));
+        window.btnFontSaveWebFont->click();
+        EXPECT_TRUE(answers.Texts.isEmpty()) << c.typed << ": " << answers.Texts.join(u'|').toStdString();
+        const QString saved = Path(QString::fromLatin1(c.saved));
+        EXPECT_EQ(window.Road().FontFileName().toStdString(), saved.toStdString()) << c.typed;
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.saved;
+        EXPECT_EQ(file.read(4), c.magic) << c.typed;
+    }
 }
 
 } // namespace

@@ -35,7 +35,9 @@ void TMessageBoxAnswers::Poll() {
             fFiles.pop_front();
             if (!filter.isEmpty()) files->selectNameFilter(filter);
             const QStringList list = names.split(QLatin1Char('|'));
-            if (list.size() == 1) {
+            if (names.isEmpty()) {
+                // Accepted as the dialog proposes it.
+            } else if (list.size() == 1) {
                 files->selectFile(list.first());
             } else {
                 QString quoted;

@@ -21,7 +21,8 @@ public:
     void Answer(QMessageBox::StandardButton aButton) { fAnswers.push_back(aButton); }
     // Saves a picture of the next message box under this artefact name.
     void Picture(const QString& aName) { fPictures.push_back(aName); }
-    // Queues the file (several: separated by "|") and the name filter for the next file dialog.
+    // Queues the file (several: separated by "|"; none: the name the dialog proposes) and
+    // the name filter for the next file dialog.
     void File(const QString& aFile, const QString& aFilter = QString()) { fFiles.push_back({aFile, aFilter}); }
     // The texts of the boxes seen, in order.
     QStringList Texts;
