@@ -162,7 +162,11 @@ TRoadResult TFontRoad::OpenQueuedFile() {
     const int32_t before = fPages->ItemIndex;
     TRoadResult result;
     try {
-        if (ConfirmReplacePage()) {
+        if (!ConfirmReplacePage()) {
+        } else if (!ConfirmDropFont()) {
+            // The font stays: the other files would only ask again.
+            fQueue.clear();
+        } else {
             OpenPageFile(name);
             result.Outcome = TRoadResult::roDone;
         }
@@ -214,6 +218,7 @@ void TFontRoad::OpenPageFile(const QString& aFileName) {
 }
 
 TRoadResult TFontRoad::TakePageImage(TBitmap32 aImage, const QString& aSource) {
+    if (!ConfirmDropFont()) return {};
     fPageImage = std::move(aImage);
     fPageTitle = QStringLiteral(" Preview ") + QStringLiteral("-") + aSource;
     return PageImageTurned();
@@ -241,6 +246,8 @@ void TFontRoad::DropFont() {
     fInstalled = false;
     if (OnFontDropped) OnFontDropped();
 }
+
+bool TFontRoad::ConfirmDropFont() { return !HasUnsavedFont() || fQuestions.ConfirmDropFont(fFullFontName); }
 
 bool TFontRoad::AutoCharRanges() const { return fTemplate && fTemplate->AutoCalcUnicodeRanges; }
 

@@ -80,6 +80,9 @@ public:
     virtual QString AskFontFileName(TFontFileKind aKind, const QString& aProposed) = 0;
     // Runs an export worker to its end; true when it completed.
     virtual bool RunExport(TAbstractFontExportThread& aThread) = 0;
+    // The font made and not yet saved would be dropped: true when it may go (the person
+    // saved it or let it go), false to keep it and stop.
+    virtual bool ConfirmDropFont(const QString& aFullFontName) = 0;
 };
 
 // What a command did, and what to tell the person about it.
@@ -144,7 +147,8 @@ public:
     void QueueFiles(const QStringList& aFiles) { fQueue << aFiles; }
     bool HasQueuedFiles() const { return !fQueue.isEmpty(); }
     void ClearQueue() { fQueue.clear(); }
-    // Opens the next file waiting on the current page (after asking to replace it):
+    // Opens the next file waiting on the current page (after asking to replace it, and
+    // to drop an unsaved font: refused, the files waiting are forgotten):
     // several frames of a multi-page TIFF fill the pages from there. While files wait,
     // moves on to the next page. Done when a page came in; the size is not checked.
     TRoadResult OpenQueuedFile();
@@ -152,7 +156,7 @@ public:
     // TIFF); the font is dropped. Raises when the file cannot be read.
     void OpenPageFile(const QString& aFileName);
     // Takes a page image from elsewhere (the clipboard, the scanner) as the current
-    // page, named aSource in the title; the font is dropped.
+    // page, named aSource in the title; the font is dropped (asked first when unsaved).
     TRoadResult TakePageImage(TBitmap32 aImage, const QString& aSource);
     // The page shown was turned: it counts as changed and the font is dropped.
     TRoadResult PageImageTurned();
@@ -165,6 +169,9 @@ public:
     // The font was made and not yet saved or installed.
     bool IsNewFont() const { return fIsNewFont; }
     bool HasUnsavedFont() const { return fFont && fIsNewFont; }
+    // Asked before whatever drops the font: true at once when there is no unsaved font,
+    // otherwise the person's answer.
+    bool ConfirmDropFont();
     bool Installed() const { return fInstalled; }
     const QString& FontName() const { return fFontName; }
     const QString& FullFontName() const { return fFullFontName; }

@@ -790,16 +790,10 @@ void TMainFormVellumite::ApplicationIdle() {
 }
 
 void TMainFormVellumite::closeEvent(QCloseEvent* aEvent) {
-    if (fRoad->HasUnsavedFont()) {
-        const auto answer = QMessageBox::question(this, QStringLiteral("Confirm"), SaveFontQuestion(fRoad->FullFontName()),
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                                  QMessageBox::Yes);
-        // Yes saves first and stays open when nothing was saved; Cancel, or the
-        // question dismissed, stays open.
-        if ((answer == QMessageBox::Yes && !SaveFont()) || (answer != QMessageBox::Yes && answer != QMessageBox::No)) {
-            aEvent->ignore();
-            return;
-        }
+    // Stays open when the unsaved font is kept.
+    if (!fRoad->ConfirmDropFont()) {
+        aEvent->ignore();
+        return;
     }
     aEvent->accept();
     // The state and the settings are kept now, while the window can still tell a
@@ -1052,14 +1046,17 @@ void TMainFormVellumite::SelectTemplate() {
                               ? TheFontTemplates->Items(index)
                               : nullptr;
     const TBitmap32& page = fRoad->PageImage();
-    if (item != ActiveFontTemplate() && ActiveFontTemplate() && page.Width() * page.Height() >= 1) {
+    if (item != ActiveFontTemplate() && ActiveFontTemplate()) {
         bool dummy = true;
         bool& warn = AppSettings ? AppSettings->WarnBeforeEmptyTemplateChange : dummy;
-        if (!vellumite::ConfirmWarning(this, warn, QStringLiteral("Confirm empty template"),
-                            Format(QStringLiteral("You are about to select %s and as a result your current completed "
-                                                  "template will be lost. Do you want to continue?"),
-                                   {item ? item->Name() : QString()}),
-                            true)) {
+        // The font made from the pages goes with them: it is asked about first.
+        if (!fRoad->ConfirmDropFont() ||
+            (page.Width() * page.Height() >= 1 &&
+             !vellumite::ConfirmWarning(this, warn, QStringLiteral("Confirm empty template"),
+                                        Format(QStringLiteral("You are about to select %s and as a result your current "
+                                                              "completed template will be lost. Do you want to continue?"),
+                                               {item ? item->Name() : QString()}),
+                                        true))) {
             const QSignalBlocker blocker(cbTemplateEmpty);
             cbTemplateEmpty->setCurrentIndex(ActiveFontTemplateIndex);
             UpdateTemplateInfo();
@@ -1138,6 +1135,9 @@ void TMainFormVellumite::miToolsTemplateEditorClick() {
     TTemplateEditorForm editor(this);
     editor.TheFontTemplates.Assign(*TheFontTemplates);
     editor.ActiveIndex = cbTemplateEmpty->currentIndex();
+    // OK starts a new completed template: an unsaved font is asked about while the
+    // editor, with its changes, is still open.
+    editor.ConfirmAccept = [this] { return fRoad->ConfirmDropFont(); };
     editor.Initialize();
     if (editor.exec() != QDialog::Accepted) return;
     editor.Finalize();

@@ -404,6 +404,7 @@ private:
     bool AskGenerationSetup(TFontGenerationSetup& aSetup) override;
     bool RunGeneration(const TFontGenerationJob& aJob, QByteArray& aPreviewBytes) override;
     QString AskFontFileName(TFontFileKind aKind, const QString& aProposed) override;
+    bool ConfirmDropFont(const QString& aFullFontName) override;
     // Runs an export worker under the progress dialog "Exporting Font"; true when it completed.
     bool RunExport(TAbstractFontExportThread& aThread) override;
 

@@ -114,6 +114,7 @@ void TMainFormVellumite::ConnectRoad() {
     mmFontPreview->viewport()->installEventFilter(this);
     FPreviewFrame->TemplateImage = &fRoad->PageImage();
     FPreviewFrame->OnOwnerUpdateGUI = [this] { UpdateGUI(); };
+    FPreviewFrame->OnConfirmRotate = [this] { return fRoad->ConfirmDropFont(); };
     FPreviewFrame->OnPageRotated = [this] {
         TellRoadResult(fRoad->PageImageTurned());
         UpdateCompletedTemplate();
@@ -196,6 +197,16 @@ QString TMainFormVellumite::AskFontFileName(TFontFileKind aKind, const QString& 
     const QString fileName = FileNameOfType(dialog.selectedFiles().first(), filters, dialog.selectedNameFilter());
     if (AppSettings) AppSettings->LastKnownFolderSaveFont = QFileInfo(fileName).absolutePath();
     return fileName;
+}
+
+bool TMainFormVellumite::ConfirmDropFont(const QString& aFullFontName) {
+    const auto answer = QMessageBox::question(this, QStringLiteral("Confirm"), SaveFontQuestion(aFullFontName),
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                              QMessageBox::Yes);
+    // Yes saves first and keeps the font when nothing was saved; Cancel, or the question
+    // dismissed, keeps it.
+    if (answer == QMessageBox::Yes) return SaveFont();
+    return answer == QMessageBox::No;
 }
 
 bool TMainFormVellumite::RunExport(TAbstractFontExportThread& aThread) {

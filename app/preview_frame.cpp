@@ -233,7 +233,7 @@ bool TFramePreview::eventFilter(QObject* aWatched, QEvent* aEvent) {
 }
 
 void TFramePreview::Rotate() {
-    if (!TemplateImage) return;
+    if (!TemplateImage || (OnConfirmRotate && !OnConfirmRotate())) return;
     Rotate180(*TemplateImage);
     if (OnPageRotated) OnPageRotated();
     else ppTemplateCompleted->SetPageImage(PageImageOf(*TemplateImage));

@@ -38,6 +38,8 @@ public:
     // After the page image turned: the owner marks the page changed, drops the font and
     // shows the page again.
     std::function<void()> OnPageRotated;
+    // Asked before the page is turned; false leaves it as it is.
+    std::function<bool()> OnConfirmRotate;
 
     // The group box's title (the page's source).
     void setTitle(const QString& aTitle);

@@ -701,7 +701,7 @@ void TTemplateEditorForm::tcCharactersActiveTabChange() {
 }
 
 void TTemplateEditorForm::btnOkClick() {
-    if (CheckAndStore()) accept();
+    if (CheckAndStore() && (!ConfirmAccept || ConfirmAccept())) accept();
 }
 
 } // namespace vellumite

@@ -102,6 +102,9 @@ public:
     // File dialogs: the chosen file, or empty when cancelled.
     std::function<QString(QWidget* parent, const QString& folder, const QString& filter)> GetOpenFileName;
     std::function<QString(QWidget* parent, const QString& proposed, const QString& filter)> GetSaveFileName;
+    // Asked when OK has passed its checks, before the dialog closes: false keeps it open
+    // with everything in it (the owner's work would be dropped otherwise).
+    std::function<bool()> ConfirmAccept;
 
     // The commands, as their buttons run them.
     void btnAddClick();

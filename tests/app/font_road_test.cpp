@@ -57,6 +57,9 @@ public:
     bool CancelExport = false;
     TProgressThreadState ExportState = tfCompleted;
     QString ExportText;
+    // The unsaved fonts asked about, and the answers (keep it when none is left).
+    QStringList DropQuestions;
+    std::deque<bool> DropAnswers;
 
     bool ConfirmWarning(bool& aWarn, const QString& aCaption, const QString& aMessage, bool aYesNo) override {
         if (!aWarn) return true;
@@ -99,6 +102,13 @@ public:
         const QString file = Files.front();
         Files.pop_front();
         return file;
+    }
+    bool ConfirmDropFont(const QString& aFullFontName) override {
+        DropQuestions << aFullFontName;
+        if (DropAnswers.empty()) return false;
+        const bool letGo = DropAnswers.front();
+        DropAnswers.pop_front();
+        return letGo;
     }
     bool RunExport(TAbstractFontExportThread& aThread) override {
         aThread.SetOnProgress([&](TProgressThreadEx*, const QString&, int32_t aPercentage) {
@@ -467,6 +477,8 @@ TEST_F(FontRoadTest, BadFilesAreRefusedInWordsAndTheShownPageAndFontStay) {
         {"huge.png", HugePng(100000, 100000)},
         {"huge.tif", HugeTiff(100000, 100000)},
     };
+    // The person lets the unsaved font go for each file: it goes only with a page that came in.
+    Answers.DropAnswers.assign(std::size(cases), true);
     for (const auto& c : cases) {
         const QString file = Path(QString::fromLatin1(c.name));
         Write(file, c.bytes);
@@ -555,6 +567,44 @@ TEST_F(FontRoadTest, PagesInTheWrongSlotsAreNamedBeforeGenerating) {
     EXPECT_EQ(Answers.Warnings.size(), 3);
     EXPECT_FALSE(Answers.ProposedFontName.isEmpty());
     EXPECT_EQ(Answers.Generations, 0);
+}
+
+// A new page, from a file or from elsewhere, asks before it drops a font made and not
+// yet saved: kept, nothing comes in and the files waiting are forgotten; let go, the
+// page comes in. A saved font goes without a question.
+TEST_F(FontRoadTest, ANewPageAsksBeforeAnUnsavedFontGoes) {
+    Road.SetTemplate(Basic());
+    Settings.WarnBeforeTemplatePageTooSmall = false;
+    const QString png = Path(QStringLiteral("page.png"));
+    QImage picture(20, 30, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(png));
+    Road.SetFont(EmptyFont(), QStringLiteral("Unsaved"), true);
+    TFontContainer* const font = Road.Font();
+
+    EXPECT_EQ(Road.TakePageImage(Solid(20, 30, 0xFF00FF00u), QStringLiteral("Clipboard")).Outcome,
+              TRoadResult::roCancelled);
+    Road.QueueFiles({png, png});
+    EXPECT_EQ(Road.OpenQueuedFile().Outcome, TRoadResult::roCancelled);
+    EXPECT_FALSE(Road.HasQueuedFiles());
+    EXPECT_EQ(Road.Font(), font);
+    EXPECT_TRUE(Road.HasUnsavedFont());
+    EXPECT_TRUE(Road.PageImage().Empty());
+    EXPECT_EQ(Answers.DropQuestions, (QStringList{QStringLiteral("Unsaved"), QStringLiteral("Unsaved")}));
+    EXPECT_EQ(Dropped, 0);
+
+    Answers.DropAnswers = {true};
+    Road.QueueFiles({png});
+    EXPECT_TRUE(Road.OpenQueuedFile().Done());
+    EXPECT_EQ(Road.Font(), nullptr);
+    EXPECT_EQ(Road.PageImage().Width(), 20);
+    EXPECT_EQ(Dropped, 1);
+
+    Road.SetFont(EmptyFont(), QStringLiteral("Saved"), false);
+    EXPECT_TRUE(Road.TakePageImage(Solid(30, 40, 0xFF00FF00u), QStringLiteral("Clipboard")).Done());
+    EXPECT_EQ(Road.Font(), nullptr);
+    EXPECT_EQ(Road.PageImage().Width(), 30);
+    EXPECT_EQ(Answers.DropQuestions.size(), 3);
 }
 
 // A save that cannot be made, one cancelled at the export's first report and one whose

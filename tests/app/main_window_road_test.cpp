@@ -35,6 +35,7 @@
 #include "app/generation_dialog.h"
 #include "app/main_window.h"
 #include "app/preview_frame.h"
+#include "app/template_editor_dialog.h"
 #include "app/template_preview.h"
 #include "app_test_support.h"
 #include "font/font_container.h"
@@ -425,6 +426,91 @@ TEST_F(MainWindowRoadTest, AWebFontSavedUnderABareNameIsWOFF2) {
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.read(4), QByteArray("wOF2"));
+}
+
+// Another template, OK in the template editor and turning the page each ask before they
+// drop a font made and not yet saved: Cancel keeps the font and what there was, Yes
+// saves it first, No lets it go. (New pages from files or elsewhere ask through the
+// road: FontRoadTest.ANewPageAsksBeforeAnUnsavedFontGoes.)
+TEST_F(MainWindowRoadTest, AnUnsavedFontIsAskedAboutBeforeItGoes) {
+    TdmGlobalNon globalNon;
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SelectTemplateNamed(window, QStringLiteral("Basic Character Set"));
+    const int basic = window.cbTemplateEmpty->currentIndex();
+    ASSERT_GE(window.cbTemplateEmpty->count(), 2);
+    const int other = (basic + 1) % window.cbTemplateEmpty->count();
+    const auto makeFont = [&window] {
+        window.SetFontContainer(std::make_unique<TFontContainer>(), QStringLiteral("Unsaved"), true);
+        window.Road().Font()->Init(false, 0);
+        window.UpdateGUI();
+    };
+    const QStringList question{QStringLiteral("Do you want to save the font 'Unsaved'?")};
+    makeFont();
+    TFontContainer* const font = window.Road().Font();
+    {
+        TMessageBoxAnswers answers;
+        answers.Answer(QMessageBox::Cancel);
+        window.cbTemplateEmpty->setCurrentIndex(other);
+        EXPECT_EQ(answers.Texts, question);
+        EXPECT_EQ(window.Road().Font(), font);
+        EXPECT_EQ(window.cbTemplateEmpty->currentIndex(), basic);
+        EXPECT_EQ(window.ActiveFontTemplate()->Name(), QStringLiteral("Basic Character Set"));
+    }
+    {
+        TMessageBoxAnswers answers;
+        answers.Answer(QMessageBox::Cancel);
+        bool stayedOpen = false;
+        QTimer::singleShot(0, &window, [&stayedOpen] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* editor = dynamic_cast<TTemplateEditorForm*>(widget); editor && editor->isVisible()) {
+                    editor->btnOkClick();
+                    stayedOpen = editor->isVisible();
+                    editor->reject();
+                }
+        });
+        window.miToolsTemplateEditor->trigger();
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(answers.Texts, question);
+        EXPECT_EQ(window.Road().Font(), font);
+    }
+    {
+        TMessageBoxAnswers answers;
+        window.SetFontContainer(nullptr, QString(), false);
+        ASSERT_TRUE(window.Road().TakePageImage(TBitmap32(2, 1), QStringLiteral("Test")).Done());
+        window.SetFontContainer(std::make_unique<TFontContainer>(), QStringLiteral("Unsaved"), true);
+        window.Road().Font()->Init(false, 0);
+        window.Road().PageImage().Bits()[0] = 0xFFFF0000u;
+        window.ShowStepCompletedTemplate();
+        answers.Answer(QMessageBox::Cancel);
+        window.FPreviewFrame->btnCompletedTemplateRotate180->trigger();
+        EXPECT_EQ(answers.Texts, question);
+        EXPECT_NE(window.Road().Font(), nullptr);
+        EXPECT_EQ(window.Road().PageImage().Pixel(0, 0), 0xFFFF0000u);
+    }
+    {
+        // Yes: saved first, then the template changes (no page warning: it is switched off).
+        AppSettings->WarnBeforeEmptyTemplateChange = false;
+        TMessageBoxAnswers answers;
+        answers.Answer(QMessageBox::Yes);
+        answers.File(Path(QStringLiteral("Unsaved.ttf")));
+        window.cbTemplateEmpty->setCurrentIndex(other);
+        EXPECT_EQ(answers.Texts, question);
+        EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("Unsaved.ttf"))));
+        EXPECT_EQ(window.Road().Font(), nullptr);
+        EXPECT_EQ(window.cbTemplateEmpty->currentIndex(), other);
+    }
+    {
+        makeFont();
+        TMessageBoxAnswers answers;
+        answers.Answer(QMessageBox::No);
+        window.cbTemplateEmpty->setCurrentIndex(basic);
+        EXPECT_EQ(answers.Texts, question);
+        EXPECT_EQ(window.Road().Font(), nullptr);
+        EXPECT_EQ(window.cbTemplateEmpty->currentIndex(), basic);
+    }
+    window.close();
 }
 
 // The type chosen in the dialog decides the web font's format, whatever web extension

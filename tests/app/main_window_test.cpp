@@ -33,6 +33,7 @@
 #include "app/welcome_dialog.h"
 #include "app/window_position.h"
 #include "app_test_support.h"
+#include "message_box_answers.h"
 #include "font/font_container.h"
 #include "generator/font_template.h"
 #include "platform/settingsstore.h"
@@ -569,9 +570,14 @@ TEST_F(MainWindowTest, ChoosingAnotherTemplateOverACompletedPageAsksFirst) {
     EXPECT_NE(window.ActiveFontTemplate(), first);
     EXPECT_TRUE(window.Road().PageImage().Empty());
     EXPECT_EQ(AppSettings->LastTemplateUsed, 1);
-    // No page loaded: no question, but a generated font still goes.
+    // No page loaded: no page warning, but the unsaved font is asked about; let go, it goes.
     window.SetFontContainer(std::make_unique<TFontContainer>(), "Anna", true);
-    window.cbTemplateEmpty->setCurrentIndex(0);
+    {
+        TMessageBoxAnswers answers;
+        answers.Answer(QMessageBox::No);
+        window.cbTemplateEmpty->setCurrentIndex(0);
+        EXPECT_EQ(answers.Texts, QStringList{"Do you want to save the font 'Anna'?"});
+    }
     EXPECT_EQ(window.Road().Font(), nullptr);
     window.close();
 }

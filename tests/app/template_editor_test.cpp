@@ -172,6 +172,24 @@ TEST_F(TemplateEditorTest, BuiltInTemplatesCanOnlyBeViewed) {
     SaveArtefact(fEditor, "template_editor_built_in");
 }
 
+// The owner may refuse OK (its unsaved work would go): the editor stays open as it was.
+TEST_F(TemplateEditorTest, OkWaitsForTheOwner) {
+    Open(1);
+    int asked = 0;
+    bool agree = false;
+    fEditor.ConfirmAccept = [&] {
+        ++asked;
+        return agree;
+    };
+    fEditor.btnOkClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(fEditor.result(), QDialog::Accepted);
+    agree = true;
+    fEditor.btnOkClick();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(fEditor.result(), QDialog::Accepted);
+}
+
 TEST_F(TemplateEditorTest, AddEditAndOk) {
     Open(0);
     fEditor.btnAddClick();
