@@ -49,6 +49,9 @@ bool TFontRoad::Warn(bool TAppSettings::*aWarning, const QString& aCaption, cons
 // ---- the template and its pages ---------------------------------------------------------------
 
 void TFontRoad::SetTemplate(const TFontTemplate* aTemplate) {
+    // The Template Editor sets the template it edited in place again: its captions may
+    // have changed under the same address, so the page check draws them anew.
+    fPageCheck.reset();
     fTemplate = aTemplate;
     if (!fTemplate) return;
     fPages->SetCount(fTemplate->NumPages());
