@@ -499,7 +499,9 @@ TEST(CubicToQuadraticBound, AgreesWithTheExactMeasureNearTheTolerance) {
                     ++edges;
                     accepted += exact < tolerance;
                     EXPECT_EQ(bound < tolerance, exact < tolerance) << "tolerance " << tolerance << " of " << e;
-                    if (exact < tolerance) EXPECT_GE(bound, exact * (1 - 1e-9));
+                    if (exact < tolerance) {
+                        EXPECT_GE(bound, exact * (1 - 1e-9));
+                    }
                 }
             }
         }

@@ -826,6 +826,8 @@ TEST(ColrPaintGraphs, TravelAsTheyCameOrTheExportSaysItLeftThemOut)
         const TExport out = ExportToBytes(font, options);
         EXPECT_EQ(out.Exporter->DroppedTables().join(',').toStdString(), "COLR");
         EXPECT_TRUE(SfntTable(out.Bytes, "COLR").isEmpty());
-        if (format != cfSVGCPAL) EXPECT_TRUE(SfntTable(out.Bytes, "CPAL").isEmpty());
+        if (format != cfSVGCPAL) {
+            EXPECT_TRUE(SfntTable(out.Bytes, "CPAL").isEmpty());
+        }
     }
 }
