@@ -1,6 +1,7 @@
 #include "generator/automatic_class_kerning.h"
 
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -40,6 +41,48 @@ bool DefaultBearings(TGlyphContainer* aGlyph, int32_t& aLsb, int32_t& aRsb) {
 }
 
 int16_t Clamped16(int64_t aValue) { return int16_t(std::clamp<int64_t>(aValue, -32768, 32767)); }
+
+// One measured class pair: how far the pair's distance is from the one it looks right
+// at (positive: it wants more room).
+struct TPairError {
+    size_t Left;
+    size_t Right;
+    double Error;
+};
+
+// What each pair adds to the spacing of its two letters: its error less the mean error
+// of its left member (over all its partners) and of its right member, plus the mean of
+// all. An error every pair of a letter shares is the letter's own spacing, which
+// belongs to its side bearings (Adjust Metrics); kerning it would move every pair of
+// the letter, a letter doubled ("ll", "ff") included, and open gaps inside words when
+// the bearings are off. What is left averages zero for every letter, so the kerning
+// evens the pairs without moving the text as a whole.
+std::vector<double> PairParts(const std::vector<TPairError>& aErrors, size_t aLeftCount, size_t aRightCount) {
+    std::vector<double> leftSum(aLeftCount), rightSum(aRightCount);
+    std::vector<int64_t> leftCount(aLeftCount), rightCount(aRightCount);
+    double all = 0;
+    for (const TPairError& e : aErrors) {
+        leftSum[e.Left] += e.Error;
+        ++leftCount[e.Left];
+        rightSum[e.Right] += e.Error;
+        ++rightCount[e.Right];
+        all += e.Error;
+    }
+    const double mean = aErrors.empty() ? 0 : all / double(aErrors.size());
+    std::vector<double> parts;
+    parts.reserve(aErrors.size());
+    for (const TPairError& e : aErrors)
+        parts.push_back(e.Error - leftSum[e.Left] / double(leftCount[e.Left]) -
+                        rightSum[e.Right] / double(rightCount[e.Right]) + mean);
+    return parts;
+}
+
+// Whether a glyph is in both classes: the class pair then holds that glyph beside itself.
+bool ShareAGlyph(const TGlyphClass& aLeft, const TGlyphClass& aRight) {
+    for (int32_t g = 0; g < aLeft.Count(); ++g)
+        if (aRight.Glyphs().IndexOf(aLeft.Glyphs().Items(g)) >= 0) return true;
+    return false;
+}
 
 } // namespace
 
@@ -182,6 +225,7 @@ bool TOpticalKerningThread::Build() {
     std::unordered_set<TGlyphClass*> used;
     const int64_t k = count;
     bool stopped = false;
+    std::vector<TPairError> errors;
     for (size_t i = 0; i < leftClasses.size() && !stopped; ++i) {
         TGlyphClass* l = leftClasses[i];
         for (size_t j = 0; j < rightClasses.size(); ++j) {
@@ -198,17 +242,8 @@ bool TOpticalKerningThread::Build() {
             if (!skip) {
                 const TKernPair* measured = metrics.KernValueOfChars(c1, c2);
                 int32_t lsb1 = 0, rsb1 = 0, lsb2 = 0, rsb2 = 0;
-                if (measured && measured->Found && DefaultBearings(lg, lsb1, rsb1) && DefaultBearings(rg, lsb2, rsb2)) {
-                    const int64_t v = int64_t(measured->Value) - rsb1 - lsb2;
-                    if (std::llabs(v) >= metrics.TrimValue()) {
-                        l->Reference();
-                        r->Reference();
-                        used.insert(l);
-                        used.insert(r);
-                        TGPOSPair* pair = subTable->Items().AddPair(l, r);
-                        pair->SetKerning(Clamped16(v));
-                    }
-                }
+                if (measured && measured->Found && DefaultBearings(lg, lsb1, rsb1) && DefaultBearings(rg, lsb2, rsb2))
+                    errors.push_back({i, j, double(int64_t(measured->Value) - rsb1 - lsb2)});
                 UpdateProgress(QStringLiteral("Analyzing character: ") + CharText(c1),
                                int32_t(50 + 50 * (k * int64_t(i) + int64_t(j)) / std::max<int64_t>(1, k * k)), false);
             }
@@ -216,6 +251,26 @@ bool TOpticalKerningThread::Build() {
                 stopped = true;
                 break;
             }
+        }
+    }
+    if (!stopped) {
+        const std::vector<double> parts = PairParts(errors, leftClasses.size(), rightClasses.size());
+        for (size_t n = 0; n < errors.size(); ++n) {
+            const int64_t v = int64_t(Round(parts[n]));
+            if (std::llabs(v) < metrics.TrimValue()) continue;
+            TGlyphClass* l = leftClasses[errors[n].Left];
+            TGlyphClass* r = rightClasses[errors[n].Right];
+            // A letter beside itself ("ll", "ff") is spaced by its bearings alone: the
+            // measure gives a pair of like shapes more or less room than the letter's
+            // other pairs (two tall stems much more), and kerning it would open or
+            // close every doubled letter.
+            if (ShareAGlyph(*l, *r)) continue;
+            l->Reference();
+            r->Reference();
+            used.insert(l);
+            used.insert(r);
+            TGPOSPair* pair = subTable->Items().AddPair(l, r);
+            pair->SetKerning(Clamped16(v));
         }
     }
     if (stopped) return false;
@@ -231,6 +286,11 @@ void TOpticalKerningThread::Refresh() {
     TOpticalMetrics& metrics = *OpticalMetrics;
     const int32_t total = Lookup->GetItemCount();
     if (total <= 0) return;
+    // The pairs measured again, each class numbered on its side, take their parts as a
+    // new run would.
+    std::vector<TGPOSPair*> pairs;
+    std::vector<TPairError> errors;
+    std::unordered_map<TGlyphClass*, size_t> lefts, rights;
     int32_t counted = 0;
     for (int32_t s = 0; s < Lookup->SubTables().Count(); ++s) {
         auto* subTable = dynamic_cast<TGPOSPairLookupSub*>(Lookup->SubTables().Items(s));
@@ -242,16 +302,22 @@ void TOpticalKerningThread::Refresh() {
             TGlyphContainer* rg = pair->ClassSecond()->PrimaryGlyph();
             const TKernPair* measured = metrics.KernValueOfGlyphIndexes(lg->GlyphIndex(), rg->GlyphIndex(),
                                                                        lg->FirstCodePoint(), rg->FirstCodePoint());
-            if (!measured->Found) continue;
             int32_t lsb1 = 0, rsb1 = 0, lsb2 = 0, rsb2 = 0;
-            if (DefaultBearings(lg, lsb1, rsb1) && DefaultBearings(rg, lsb2, rsb2)) {
-                auto* layer = pair->LayersFirst().ForceMaster(metrics.FontContainer()->FontMasters()->DefaultMaster(), false);
-                layer->Value().SetXAdvance(Clamped16(int64_t(measured->Value) - rsb1 - lsb2));
+            if (measured->Found && DefaultBearings(lg, lsb1, rsb1) && DefaultBearings(rg, lsb2, rsb2)) {
+                const size_t left = lefts.try_emplace(pair->ClassFirst(), lefts.size()).first->second;
+                const size_t right = rights.try_emplace(pair->ClassSecond(), rights.size()).first->second;
+                pairs.push_back(pair);
+                errors.push_back({left, right, double(int64_t(measured->Value) - rsb1 - lsb2)});
             }
             UpdateProgress(QStringLiteral("Analyzing character: ") + CharText(lg->FirstCodePoint()),
                            int32_t(100 * int64_t(counted) / total), false);
-            if (Stopped()) break;
+            if (Stopped()) return;
         }
+    }
+    const std::vector<double> parts = PairParts(errors, lefts.size(), rights.size());
+    for (size_t n = 0; n < pairs.size(); ++n) {
+        auto* layer = pairs[n]->LayersFirst().ForceMaster(metrics.FontContainer()->FontMasters()->DefaultMaster(), false);
+        layer->Value().SetXAdvance(Clamped16(int64_t(Round(parts[n]))));
     }
 }
 

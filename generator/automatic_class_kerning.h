@@ -45,7 +45,10 @@ void InstallAutoKernLookup(TOpenTypeFeatureSet& aFeatureSet, std::unique_ptr<TGP
 // into left classes and right classes of glyphs that kern alike on that side ("Kern_First",
 // "Kern_Second", added to the font's glyph classes), one representative pair per class
 // pair is measured, and a pair of the two classes is appended to the lookup's first
-// subtable when its correction reaches the engine's TrimValue. With
+// subtable when its correction reaches the engine's TrimValue. The correction is what
+// the pair adds to its two letters' own spacing (its optical error less each member's
+// mean error over its partners): the letters' own spacing is left to their bearings,
+// and class pairs that hold a letter beside itself are never kerned. With
 // PerformOnExistingLookup the values of the lookup's existing pairs are measured again
 // instead. Cancelling ends the run as aborted; the classes named so far stay in the font.
 class TOpticalKerningThread : public TProgressThreadEx {

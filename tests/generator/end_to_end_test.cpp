@@ -39,6 +39,7 @@
 #include "generator/automatic_class_kerning.h"
 #include "generator/font_template.h"
 #include "font/optical_side_bearings.h"
+#include "foundation/sample_list.h"
 #include "layout/feature_set.h"
 #include "layout/glyph_class.h"
 #include "layout/gpos_value_layers.h"
@@ -975,6 +976,46 @@ QJsonArray HarfBuzzGlyphs(const QString& aPath, const QString& aText) {
     return QJsonDocument::fromJson(shape.readAllStandardOutput()).array();
 }
 
+// The other checks share the font: it leaves as it came.
+struct TEmptyLayoutAfterwards {
+    TFontContainer& Font;
+    ~TEmptyLayoutAfterwards() {
+        Font.BeginUpdate();
+        FeatureSetOf(Font).Clear(true);
+        Font.OpenTypeFeaturesChanged();
+        Font.EndUpdate(true);
+    }
+};
+
+// Add Kerning as the program runs it, its lookup installed in the font; nullptr when
+// the run did not complete.
+TGPOSPairLookup* AddKerning(TFontContainer& aFont) {
+    TOpenTypeFeatureSet& featureSet = FeatureSetOf(aFont);
+    TOpticalMetrics metrics(&aFont, aFont.FontMasters()->DefaultMaster());
+    SetupAutoKernMetrics(metrics, TKernAutoKernSettings());
+    std::unique_ptr<TGPOSPairLookup> lookup = NewAutoKernLookup(featureSet);
+    TGPOSPairLookup* kerning = lookup.get();
+    TOpticalKerningThread thread;
+    thread.OpticalMetrics = &metrics;
+    thread.Lookup = kerning;
+    aFont.BeginUpdate();
+    const bool completed = thread.ExecuteByVellumite();
+    if (completed) InstallAutoKernLookup(featureSet, std::move(lookup));
+    aFont.OpenTypeFeaturesChanged();
+    aFont.EndUpdate(true);
+    return completed ? kerning : nullptr;
+}
+
+// The kerning's value for two characters: the pair whose classes hold them (0: none).
+int KerningOf(TFontContainer& aFont, const TGPOSPairLookup& aKerning, int32_t aFirst, int32_t aSecond) {
+    TGlyphContainer *first = nullptr, *second = nullptr;
+    if (!aFont.GlyphByCodepoint(aFirst, first) || !aFont.GlyphByCodepoint(aSecond, second)) return 0;
+    for (const auto& p : static_cast<TGPOSPairLookupSub*>(aKerning.SubTables().Items(0))->Items())
+        if (p->ClassFirst()->Glyphs().IndexOf(first) >= 0 && p->ClassSecond()->Glyphs().IndexOf(second) >= 0)
+            return int(p->LayersFirst().DefaultMaster()->Value().XAdvance());
+    return 0;
+}
+
 TEST(EndToEndKerning, HarfBuzzKernsTheGeneratedFontAfterAddKerning) {
     TRun& r = RunOf("basic");
     REQUIRE_RUN(r);
@@ -984,30 +1025,9 @@ TEST(EndToEndKerning, HarfBuzzKernsTheGeneratedFontAfterAddKerning) {
     TFontContainer& font = *r.Font();
     TOpenTypeFeatureSet& featureSet = FeatureSetOf(font);
     ASSERT_EQ(featureSet.Lookups().Count(), 0);
-    // The other checks share the font: it leaves as it came.
-    struct TEmptyLayoutAfterwards {
-        TFontContainer& Font;
-        ~TEmptyLayoutAfterwards() {
-            Font.BeginUpdate();
-            FeatureSetOf(Font).Clear(true);
-            Font.OpenTypeFeaturesChanged();
-            Font.EndUpdate(true);
-        }
-    } emptyAfterwards{font};
-
-    TOpticalMetrics metrics(&font, font.FontMasters()->DefaultMaster());
-    SetupAutoKernMetrics(metrics, TKernAutoKernSettings());
-    std::unique_ptr<TGPOSPairLookup> lookup = NewAutoKernLookup(featureSet);
-    TGPOSPairLookup* kerning = lookup.get();
-    TOpticalKerningThread thread;
-    thread.OpticalMetrics = &metrics;
-    thread.Lookup = kerning;
-    font.BeginUpdate();
-    const bool completed = thread.ExecuteByVellumite();
-    if (completed) InstallAutoKernLookup(featureSet, std::move(lookup));
-    font.OpenTypeFeaturesChanged();
-    font.EndUpdate(true);
-    ASSERT_TRUE(completed);
+    TEmptyLayoutAfterwards emptyAfterwards{font};
+    TGPOSPairLookup* kerning = AddKerning(font);
+    ASSERT_NE(kerning, nullptr);
     const auto& pairs = static_cast<TGPOSPairLookupSub*>(kerning->SubTables().Items(0))->Items();
     ASSERT_GT(pairs.Count(), 0);
 
@@ -1015,20 +1035,11 @@ TEST(EndToEndKerning, HarfBuzzKernsTheGeneratedFontAfterAddKerning) {
     QString message;
     ASSERT_TRUE(TFontGenerationRun::SaveTrueType(font, kerned, message)) << message.toStdString();
 
-    // The model's value for two letters: the pair whose classes hold them.
-    const auto modelValue = [&](char16_t aFirst, char16_t aSecond) {
-        TGlyphContainer *first = nullptr, *second = nullptr;
-        if (!font.GlyphByCodepoint(aFirst, first) || !font.GlyphByCodepoint(aSecond, second)) return 0;
-        for (const auto& p : pairs)
-            if (p->ClassFirst()->Glyphs().IndexOf(first) >= 0 && p->ClassSecond()->Glyphs().IndexOf(second) >= 0)
-                return int(p->LayersFirst().DefaultMaster()->Value().XAdvance());
-        return 0;
-    };
     for (const QString& text : {QStringLiteral("AV"), QStringLiteral("To"), QStringLiteral("Wa")}) {
         const QJsonArray plain = HarfBuzzGlyphs(r.TtfPath, text), withKerning = HarfBuzzGlyphs(kerned, text);
         ASSERT_EQ(plain.size(), 2) << text.toStdString();
         ASSERT_EQ(withKerning.size(), 2) << text.toStdString();
-        const int value = modelValue(text[0].unicode(), text[1].unicode());
+        const int value = KerningOf(font, *kerning, text[0].unicode(), text[1].unicode());
         EXPECT_NE(value, 0) << text.toStdString();
         const int plainAdvance = plain[0].toObject()[QStringLiteral("ax")].toInt();
         EXPECT_EQ(withKerning[0].toObject()[QStringLiteral("ax")].toInt() - plainAdvance, value) << text.toStdString();
@@ -1073,3 +1084,69 @@ TEST(EndToEndErrors, AShearedPageFailsWithError8) {
 
 } // namespace
 } // namespace vellumite
+
+// Add Kerning evens the spacing of text. Over the neighbouring letters of the program's
+// sample texts, each pair's optical error (how far the pair's distance stands from the
+// one the optical measure finds right, in font units) spreads less after the kerning
+// than before, and no letter beside itself ("ll", "ff", "ss") moves by more than 2 % of
+// the em: a doubled letter is spaced by its bearings.
+TEST(EndToEndKerning, AddKerningEvensTheSampleTextsAndLeavesDoubledLettersAlone) {
+    TRun& r = RunOf("basic");
+    REQUIRE_RUN(r);
+    vellumite::testing::TCharacterDataScope data;
+    RegisterLookupClasses();
+    TFontContainer& font = *r.Font();
+    ASSERT_EQ(FeatureSetOf(font).Lookups().Count(), 0);
+    TEmptyLayoutAfterwards emptyAfterwards{font};
+    TGPOSPairLookup* lookup = AddKerning(font);
+    ASSERT_NE(lookup, nullptr);
+    const auto kerning = [&](int32_t aFirst, int32_t aSecond) { return KerningOf(font, *lookup, aFirst, aSecond); };
+    // The optical error of a pair as the font spaces it, kerning aside; false when the
+    // measure finds nothing.
+    TOpticalMetrics judge(&font, font.FontMasters()->DefaultMaster());
+    SetupAutoKernMetrics(judge, TKernAutoKernSettings());
+    judge.SetRasterHeight(TOpticalMetrics::kRasterHeight);
+    const auto error = [&](int32_t aFirst, int32_t aSecond, double& aError) {
+        TGlyphContainer *first = nullptr, *second = nullptr;
+        if (!font.GlyphByCodepoint(aFirst, first) || !font.GlyphByCodepoint(aSecond, second)) return false;
+        const TKernPair* wanted = judge.KernValueOfChars(aFirst, aSecond);
+        if (!wanted || !wanted->Found) return false;
+        aError = wanted->Value - first->Layers().DefaultMaster()->Metrics().IntValueRSB() -
+                 second->Layers().DefaultMaster()->Metrics().IntValueLSB();
+        return true;
+    };
+
+    TSampleList samples(atVellumite);
+    samples.RestoreDefaults();
+    std::vector<double> before, after;
+    QSet<int32_t> letters;
+    for (const auto& sample : samples) {
+        const QString& text = sample->Text();
+        for (int i = 0; i + 1 < text.size(); ++i) {
+            const QChar a = text[i], b = text[i + 1];
+            if (!a.isLetter() || !b.isLetter() || a.isSurrogate() || b.isSurrogate()) continue;
+            double e = 0;
+            if (!error(a.unicode(), b.unicode(), e)) continue;
+            letters << a.unicode() << b.unicode();
+            before.push_back(e);
+            after.push_back(e - kerning(a.unicode(), b.unicode()));
+        }
+    }
+    ASSERT_GT(before.size(), 500u);
+    const auto spread = [](const std::vector<double>& aValues) {
+        double mean = 0, squares = 0;
+        for (const double v : aValues) mean += v / double(aValues.size());
+        for (const double v : aValues) squares += (v - mean) * (v - mean);
+        return std::sqrt(squares / double(aValues.size()));
+    };
+    std::cout << "optical error spread over " << before.size() << " pairs: " << spread(before) << " before, "
+              << spread(after) << " after\n";
+    EXPECT_LT(spread(after), 0.9 * spread(before));
+    const int32_t limit = font.UnitsPerEm() / 50;
+    int32_t widest = 0;
+    for (const int32_t c : letters) {
+        EXPECT_LE(std::abs(kerning(c, c)), limit) << QString(QChar(c)).toStdString();
+        widest = std::max(widest, std::abs(kerning(c, c)));
+    }
+    std::cout << "largest kerning of a letter beside itself: " << widest << " of " << font.UnitsPerEm() << "\n";
+}
