@@ -40,6 +40,7 @@
 #include "app/about_dialog.h"
 #include "app/application_settings.h"
 #include "app/clipboard_viewer.h"
+#include "app/file_dialog.h"
 #include "app/form_helpers.h"
 #include "app/options_dialog.h"
 #include "app/panel.h"
@@ -1181,7 +1182,7 @@ void TMainFormVellumite::miPrintInstrPageClick() {
 
 void TMainFormVellumite::btnEmptyTemplateSaveAsClick() {
     if (!ActiveFontTemplate() || ppTemplate->Busy()) return;
-    QFileDialog dialog(this, QStringLiteral("Save As"));
+    TFileDialog dialog(this, QStringLiteral("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = DialogFilters(kSaveDialog1Filter);

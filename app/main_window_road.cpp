@@ -30,6 +30,7 @@
 #include <QWheelEvent>
 
 #include "app/application_settings.h"
+#include "app/file_dialog.h"
 #include "app/font_setup_dialog.h"
 #include "app/form_helpers.h"
 #include "app/generation_dialog.h"
@@ -176,7 +177,7 @@ QString TMainFormVellumite::AskFontFileName(TFontFileKind aKind, const QString& 
     const bool web = aKind == TFontFileKind::fkWeb;
     const QStringList filters = web ? QStringList{kWoffFilter, kWoff2Filter} : QStringList{kFontFilter};
     const int defaultFilter = web ? 1 : 0;
-    QFileDialog dialog(this, QStringLiteral("Save As"));
+    TFileDialog dialog(this, QStringLiteral("Save As"));
     dialog.setObjectName(web ? QStringLiteral("sdWebFont") : QStringLiteral("sdFont"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -221,7 +222,7 @@ bool TMainFormVellumite::RunExport(TAbstractFontExportThread& aThread) {
 
 void TMainFormVellumite::btnCompletedTemplateLoadClick() {
     if (!fRoad->ConfirmReplacePage()) return;
-    QFileDialog dialog(this, QStringLiteral("Open"));
+    TFileDialog dialog(this, QStringLiteral("Open"));
     dialog.setObjectName(QStringLiteral("OpenPictureDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -309,7 +310,7 @@ void TMainFormVellumite::lbCompletedTemplateClick() {
 void TMainFormVellumite::btnCompletedTemplateSaveAsClick() {
     const TBitmap32& image = fRoad->PageImage();
     if (image.Empty()) return;
-    QFileDialog dialog(this, QStringLiteral("Save As"));
+    TFileDialog dialog(this, QStringLiteral("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = {QStringLiteral("Bitmap (*.bmp)"), QStringLiteral("CompuServe GIF Image (*.gif)"),

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/application_settings.h"
+#include "app/file_dialog.h"
 #include "app/form_helpers.h"
 #include "app/options_rules.h"
 #include "platform/format.h"
@@ -155,7 +156,7 @@ bool TAdvancedEditForm::SaveToFile(const QString& aFileName) {
 }
 
 void TAdvancedEditForm::btnLoadClick() {
-    QFileDialog dialog(this, QStringLiteral("Open"), AppSettings ? AppSettings->OpenDialogInitialDirNamingField : QString(),
+    TFileDialog dialog(this, QStringLiteral("Open"), AppSettings ? AppSettings->OpenDialogInitialDirNamingField : QString(),
                        kFilter);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -168,7 +169,7 @@ void TAdvancedEditForm::btnLoadClick() {
 }
 
 void TAdvancedEditForm::btnSaveClick() {
-    QFileDialog dialog(this, QStringLiteral("Save As"),
+    TFileDialog dialog(this, QStringLiteral("Save As"),
                        AppSettings ? AppSettings->OpenDialogInitialDirNamingField : QString(), kFilter);
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include "app/application_settings.h"
+#include "app/file_dialog.h"
 #include "app/form_helpers.h"
 #include "app/naming_field_dialog.h"
 #include "app/template_drawing.h"
@@ -755,7 +756,7 @@ void TOptionsForm::tmColorTimer() {
 void TOptionsForm::ShowLogo(const QImage& aPicture) { Image1->SetPicture(aPicture); }
 
 void TOptionsForm::btnTemplateLogoLoadClick() {
-    QFileDialog dialog(this, QStringLiteral("Open Picture"), QString(),
+    TFileDialog dialog(this, QStringLiteral("Open Picture"), QString(),
                        QStringLiteral("All pictures (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff);;All Files (*)"));
     dialog.setObjectName(QStringLiteral("OpenPictureDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -24,6 +24,7 @@
 #include <algorithm>
 
 #include "app/application_settings.h"
+#include "app/file_dialog.h"
 #include "app/positioning_dialog.h"
 #include "fontdata/character_selection.h"
 #include "fontdata/font_data_types.h"
@@ -164,10 +165,14 @@ TTemplateEditorForm::TTemplateEditorForm(QWidget* parent) : QDialog(parent) {
                                      QMessageBox::No) == QMessageBox::Yes;
     };
     GetOpenFileName = [](QWidget* p, const QString& folder, const QString& filter) {
-        return QFileDialog::getOpenFileName(p, QString(), folder, filter);
+        TFileDialog dialog(p, QString(), folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                       : QString();
     };
     GetSaveFileName = [](QWidget* p, const QString& proposed, const QString& filter) {
-        QFileDialog dialog(p, QString(), proposed, filter);
+        TFileDialog dialog(p, QString(), proposed, filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("xml"));
         // Asking before an existing file is replaced is the dialog's own default.
