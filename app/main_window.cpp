@@ -42,6 +42,7 @@
 #include "app/clipboard_viewer.h"
 #include "app/file_dialog.h"
 #include "app/form_helpers.h"
+#include "app/help.h"
 #include "app/options_dialog.h"
 #include "app/panel.h"
 #include "app/preview_frame.h"
@@ -1217,11 +1218,9 @@ void TMainFormVellumite::btnEmptyTemplateSaveAsClick() {
 // ---- help and options ---------------------------------------------------------------------
 
 void TMainFormVellumite::miHelpContentsClick() {
-    const QString helpFile = TSystemUtils::AppPath() + QStringLiteral("Vellumite.chm");
-    if (QFileInfo::exists(helpFile) && QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile))) return;
-    QMessageBox::information(this, QApplication::applicationDisplayName(),
-                             Format(QStringLiteral("%s could not open the help file %s."),
-                                    {QApplication::applicationDisplayName(), helpFile}));
+    // A dialog's Help button and F1 over it reach here too: the page of the dialog in front.
+    QWidget* front = QApplication::activeModalWidget();
+    ShowHelpPage(front ? front : this, HelpPageFor(front, CurrentStep() - 1));
 }
 
 void TMainFormVellumite::miHelpUserManualClick() { TSystemUtils::OpenUserManualPDF(); }

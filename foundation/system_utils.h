@@ -62,6 +62,11 @@ public:
     // --- launching ---
     static bool LaunchFile(const QString& aFilePath, const QString& aParams = QString());
     static void LaunchExternal(const QString& aFileName, const QString& aTitle = QStringLiteral("external application"));
+    // The folder of the user manual, with a trailing "/": "help" beside the program (a
+    // build folder) or share/vellumite/help above it (an installed program); empty when
+    // neither holds the manual's first page.
+    static QString HelpFolder();
+    // Opens the manual's PDF with the desktop's viewer; a message says when it cannot.
     static void OpenUserManualPDF();
     static void LaunchCharMap();
     static void LaunchWindowsFontsFolder();

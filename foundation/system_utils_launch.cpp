@@ -30,8 +30,19 @@ void TSystemUtils::LaunchExternal(const QString& aFileName, const QString& aTitl
                    mbOK, 0);
 }
 
+QString TSystemUtils::HelpFolder() {
+    const QString app = AppPath();
+    for (const QString& folder : {app + QStringLiteral("help/"), app + QStringLiteral("../share/vellumite/help/")})
+        if (QFileInfo(folder + QStringLiteral("index.html")).isFile())
+            return QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    return QString();
+}
+
 void TSystemUtils::OpenUserManualPDF() {
-    LaunchExternal(AppPath() + QStringLiteral("VellumiteManual.pdf"), QStringLiteral("user manual"));
+    const QString folder = HelpFolder();
+    LaunchExternal((folder.isEmpty() ? AppPath() + QStringLiteral("help/") : folder) +
+                       QStringLiteral("VellumiteManual.pdf"),
+                   QStringLiteral("user manual"));
 }
 
 void TSystemUtils::LaunchCharMap() {
