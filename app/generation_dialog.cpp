@@ -71,7 +71,9 @@ QString TimeLeftText(uint32_t aElapsed, int32_t aCurrent, int32_t aTotal, int64_
     const double done = double(aCurrent) / double(aTotal);
     int64_t shown = 0;
     if (done > 0.05) {
-        const int64_t product = (int64_t(aElapsed) + 20000) * int64_t(aTotal - aCurrent);
+        // The time so far, spread over the part still to do. (A fixed 20 seconds added to
+        // the time so far made a 3-second job read "About 2 minutes and 11 seconds".)
+        const int64_t product = int64_t(aElapsed) * int64_t(aTotal - aCurrent);
         const int64_t estimate = Round(double(product) / double(aCurrent)) + 1;
         if (aTimeToGoPrev > 0) shown = (estimate + aTimeToGoPrev) / 2;
         aTimeToGoPrev = estimate;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -32,18 +33,26 @@ TEST(GenerationDialogTime, RemainingTimeFromTheReports) {
     int64_t prev = 0;
     EXPECT_EQ(TimeLeftText(1000, 5, 100, prev), QString());
     EXPECT_EQ(prev, 0);
-    // The first estimate above 5 % is only remembered: (1000 + 20000) * 94 / 6 + 1.
+    // The first estimate above 5 % is only remembered: 1000 * 94 / 6 + 1.
     EXPECT_EQ(TimeLeftText(1000, 6, 100, prev), QString());
-    EXPECT_EQ(prev, 329001);
-    // The next is shown as the mean of both: (21000 * 90 / 10 + 1 + 329001) div 2 = 259001.
-    EXPECT_EQ(TimeLeftText(1000, 10, 100, prev), QStringLiteral("About 4 minutes and 19 seconds remaining."));
-    EXPECT_EQ(prev, 189001);
-    // 125000 after 115001: 120000 shown.
+    EXPECT_EQ(prev, 15668);
+    // The next is shown as the mean of both: (1000 * 90 / 10 + 1 + 15668) div 2 = 12334.
+    EXPECT_EQ(TimeLeftText(1000, 10, 100, prev), QStringLiteral("About 12 seconds remaining."));
+    EXPECT_EQ(prev, 9001);
+    // 105000 after 115001: 110000 shown.
     prev = 115001;
-    EXPECT_EQ(TimeLeftText(104999, 1, 2, prev), QStringLiteral("About 2 minutes remaining."));
-    EXPECT_EQ(prev, 125000);
+    EXPECT_EQ(TimeLeftText(104999, 1, 2, prev), QStringLiteral("About 1 minute and 50 seconds remaining."));
+    EXPECT_EQ(prev, 105000);
     prev = 115001;
-    EXPECT_EQ(TimeLeftText(4999, 20, 100, prev), QString("About 1 minute and 47 seconds remaining."));
+    EXPECT_EQ(TimeLeftText(4999, 20, 100, prev), QString("About 1 minute and 7 seconds remaining."));
+    // A job of 3 seconds, reporting every tenth: never more than 3 seconds are promised.
+    prev = 0;
+    for (int32_t tenth = 1; tenth < 10; ++tenth) {
+        const QString text = TimeLeftText(uint32_t(300 * tenth), 10 * tenth, 100, prev);
+        EXPECT_TRUE(text.isEmpty() || text == QStringLiteral("Almost done...") ||
+                    QRegularExpression(QStringLiteral("^About [123] seconds? remaining\\.$")).match(text).hasMatch())
+            << tenth << ": " << text.toStdString();
+    }
     const struct {
         int64_t ms;
         const char* text;
