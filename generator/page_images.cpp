@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <zlib.h>
+
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/images.h"
@@ -20,6 +22,25 @@ void PutLittleEndian32(QByteArray& bytes, int offset, uint32_t value)
 
 // Attempts at a free temporary name before giving up.
 constexpr int kMaxTempNameAttempts = 100000;
+
+} // namespace
+
+namespace {
+
+// The physical pixel size chunk (pHYs) the encoder writes, which says 96 dpi whatever
+// the page was drawn at: aPixelsPerMetre on both axes, its checksum made again.
+void SetPngResolution(QByteArray& aPng, uint32_t aPixelsPerMetre)
+{
+    const qsizetype type = aPng.indexOf("pHYs");
+    if (type < 12 || type + 17 > aPng.size()) return;
+    auto* data = reinterpret_cast<uint8_t*>(aPng.data());
+    if (data[type - 4] != 0 || data[type - 3] != 0 || data[type - 2] != 0 || data[type - 1] != 9) return;
+    for (int axis = 0; axis < 2; ++axis)
+        for (int i = 0; i < 4; ++i) data[type + 4 + 4 * axis + i] = uint8_t(aPixelsPerMetre >> (24 - 8 * i));
+    data[type + 12] = 1;  // the unit is the metre
+    const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), data + type, 13));
+    for (int i = 0; i < 4; ++i) data[type + 13 + i] = uint8_t(crc >> (24 - 8 * i));
+}
 
 } // namespace
 
@@ -53,6 +74,7 @@ QByteArray EncodeBitmapAs(const TBitmap32& bitmap, int32_t format, int32_t dpi)
         break;
     case ifPNG:
         bytes = EncodeBitmap(bitmap, "png");
+        if (dpi > 0) SetPngResolution(bytes, uint32_t(Round(dpi / 2.54 * 100)));
         break;
     default:
         break;

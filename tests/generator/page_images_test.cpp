@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <zlib.h>
@@ -59,6 +60,13 @@ TEST(PageImageSavers, ResolutionFields)
     EXPECT_EQ(Le32(b, 38), 11811u);
     EXPECT_EQ(Le32(b, 42), 11811u);
     EXPECT_EQ(j.mid(13, 5), QByteArray::fromHex("0102580258"));
+    // PNG keeps pixels per metre: 300 dpi is 11811, as Qt reads it back.
+    const QString png = dir.filePath(QStringLiteral("p.png"));
+    SaveBitmap32As(image, png, ifPNG, 300);
+    const QImage read = QImage::fromData(ReadAll(png));
+    EXPECT_EQ(read.dotsPerMeterX(), 11811);
+    EXPECT_EQ(read.dotsPerMeterY(), 11811);
+    EXPECT_EQ(QImage::fromData(EncodeBitmapAs(image, ifPNG, 72)).dotsPerMeterX(), 2835);
     // Other resolutions and none.
     EXPECT_EQ(Le32(EncodeBitmapAs(image, ifBMP, 72), 38), 2835u);
     EXPECT_EQ(EncodeBitmapAs(image, ifJPEG, 72).mid(13, 5), QByteArray::fromHex("0100480048"));
@@ -72,6 +80,10 @@ TEST(PageImageSavers, ResolutionFields)
     EXPECT_EQ(Identify(QStringLiteral("%m %w %h %U"), bmp), QStringLiteral("BMP3 64 40 PixelsPerCentimeter"));
     EXPECT_EQ(Identify(QStringLiteral("%x"), bmp).toDouble(), 118.11);
     EXPECT_EQ(Identify(QStringLiteral("%m %w %h %x %y %U"), jpg), QStringLiteral("JPEG 64 40 600 600 PixelsPerInch"));
+    // identify checks the PNG chunk's checksum too.
+    EXPECT_EQ(Identify(QStringLiteral("%m %w %h %U"), png), QStringLiteral("PNG 64 40 PixelsPerCentimeter"));
+    EXPECT_NEAR(Identify(QStringLiteral("%x"), png).toDouble(), 118.11, 0.005);
+    EXPECT_NEAR(Identify(QStringLiteral("%y"), png).toDouble(), 118.11, 0.005);
 }
 
 TEST(PageImageSavers, GifAndPngReadBack)
