@@ -136,7 +136,17 @@ TTemplatePrinting::TTemplatePrinting(TTemplatePreview& preview, QWidget* dialogP
 TTemplatePrinting::~TTemplatePrinting() = default;
 
 QPrinter& TTemplatePrinting::Printer() {
-    if (!fPrinter) fPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (fPrinter) return *fPrinter;
+    fPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The printer starts on the paper the template is laid out for, not on the
+    // system's default paper (A4 under Letter pages cut off their last rows); the
+    // dialog's choice is taken over by the preview afterwards.
+    const int32_t w = fPreview.PaperWidth(), h = fPreview.PaperHeight();
+    if (w > 0 && h > 0) {
+        fPrinter->setPageSize(QPageSize(QSizeF(std::min(w, h) / 100.0, std::max(w, h) / 100.0), QPageSize::Millimeter,
+                                        QString(), QPageSize::FuzzyMatch));
+        fPrinter->setPageOrientation(w > h ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
     return *fPrinter;
 }
 

@@ -278,6 +278,35 @@ TEST_F(TemplatePrintingTest, ThePreviewTakesThePrintersPaper) {
     EXPECT_EQ(preview.PaperHeight(), kA4Width);
 }
 
+// The printer starts on the preview's paper, whatever the system's default paper is.
+TEST_F(TemplatePrintingTest, ThePrinterStartsOnTheTemplatesPaper) {
+    const struct {
+        int32_t Width, Height;
+        QPageSize::PageSizeId Id;
+        QPageLayout::Orientation Orientation;
+    } cases[] = {
+        {kLetterWidth, kLetterHeight, QPageSize::Letter, QPageLayout::Portrait},
+        {kA4Width, kA4Height, QPageSize::A4, QPageLayout::Portrait},
+        {kLetterHeight, kLetterWidth, QPageSize::Letter, QPageLayout::Landscape},
+    };
+    for (const auto& c : cases) {
+        TTemplatePreview preview;
+        preview.SetPaperSize(c.Width, c.Height);
+        TTemplatePrinting printing(preview);
+        QPageSize::PageSizeId shown = QPageSize::Custom;
+        QPageLayout::Orientation orientation = QPageLayout::Portrait;
+        printing.ExecDialog = [&](QPrintDialog& dialog) {
+            shown = dialog.printer()->pageLayout().pageSize().id();
+            orientation = dialog.printer()->pageLayout().orientation();
+            return false;
+        };
+        EXPECT_FALSE(printing.PrintGuidelinePage(Source(fThreePages)));
+        EXPECT_EQ(shown, c.Id) << c.Width << " x " << c.Height;
+        EXPECT_EQ(orientation, c.Orientation) << c.Width << " x " << c.Height;
+        EXPECT_EQ(preview.PaperWidth(), c.Width);
+    }
+}
+
 TEST_F(TemplatePrintingTest, ThePrintDialogAsShown) {
     TTemplatePreview preview;
     TTemplatePrinting printing(preview);
