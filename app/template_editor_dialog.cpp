@@ -210,6 +210,12 @@ void TTemplateEditorForm::BuildControls() {
     auto* nameGroup = new QGroupBox(QStringLiteral(" &Name "), this);
     edTemplateTitle = new QLineEdit(nameGroup);
     edTemplateTitle->setMaxLength(TFontTemplate::MaxNameLength);
+    // The list shows the name as it is typed, not only once the template is stored.
+    connect(edTemplateTitle, &QLineEdit::textEdited, this, [this](const QString& aText) {
+        if (fShowing || !FActiveFontTemplate || FActiveFontTemplate->ReadOnly) return;
+        FActiveFontTemplate->SetName(aText);
+        UpdateEntry(FActiveFontTemplate);
+    });
     (new QVBoxLayout(nameGroup))->addWidget(edTemplateTitle);
     nameGroup->setFocusProxy(edTemplateTitle);
 
@@ -605,19 +611,19 @@ void TTemplateEditorForm::btnImportClick() {
     const QString file = GetOpenFileName(this, Folder(), kTemplateFilter);
     if (file.isEmpty()) return;
     RememberFolder(file);
+    // The template joins the list only once its file has been read: a file that is
+    // not a template leaves the list as it was.
     auto created = std::make_unique<TFontTemplate>();
-    const QString entry = created->Title();
-    TFontTemplate* t = AddTemplate(std::move(created), entry);
-    QString error;
     try {
-        t->LoadFromFile(file);
+        created->LoadFromFile(file);
     } catch (const Exception& e) {
-        error = e.Message();
+        ShowError(this, Format(QStringLiteral("\"%s\" could not be imported: %s"), {file, e.Message()}));
+        return;
     }
-    t->ReadOnly = false;
+    created->ReadOnly = false;
+    const QString entry = created->Title();
+    AddTemplate(std::move(created), entry);
     ShowTemplate();
-    if (FActiveFontTemplate) UpdateEntry(FActiveFontTemplate);
-    if (!error.isEmpty()) ShowError(this, error);
 }
 
 void TTemplateEditorForm::btnExportClick() {

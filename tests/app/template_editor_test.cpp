@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/positioning_dialog.h"
@@ -354,15 +355,36 @@ TEST_F(TemplateEditorTest, ExportAndImportAFile) {
     EXPECT_EQ(Entries()[5], imported->Title());
     EXPECT_EQ(fEditor.edTemplateRows->value(), 7);
 
-    // A file that cannot be read leaves the new template in the list and says why.
-    QFile bad(dir.filePath("bad.xml"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("<template><nonsense");
-    bad.close();
-    fOpenFile = bad.fileName();
-    fEditor.btnImportClick();
-    EXPECT_EQ(Entries().size(), 7);
-    EXPECT_EQ(fErrors.size(), 1);
+    // A file that is not a template adds nothing, and the message names it.
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } bad[] = {{"bad.xml", "<template><nonsense"}, {"picture.xml", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}};
+    for (const auto& b : bad) {
+        QFile file(dir.filePath(b.Name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(b.Bytes);
+        file.close();
+        fOpenFile = file.fileName();
+        const QStringList before = Entries();
+        fErrors.clear();
+        fEditor.btnImportClick();
+        EXPECT_EQ(Entries(), before) << b.Name;
+        ASSERT_EQ(fErrors.size(), 1) << b.Name;
+        EXPECT_TRUE(fErrors[0].contains(file.fileName())) << fErrors[0].toStdString();
+        EXPECT_EQ(fEditor.ActiveFontTemplate(), imported) << b.Name;
+    }
+}
+
+// The list shows a template's name as it is typed.
+TEST_F(TemplateEditorTest, TheListFollowsTheNameAsItIsTyped) {
+    Open(0);
+    fEditor.btnAddClick();
+    const int32_t row = Entries().size() - 1;
+    fEditor.edTemplateTitle->selectAll();
+    QTest::keyClicks(fEditor.edTemplateTitle, "Greek letters");
+    EXPECT_EQ(Entries()[row], fEditor.ActiveFontTemplate()->Title());
+    EXPECT_TRUE(Entries()[row].contains("Greek letters")) << Entries()[row].toStdString();
 }
 
 TEST_F(TemplateEditorTest, TemplateFromTheCharactersOfAFont) {
