@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "app/form_helpers.h"
@@ -24,7 +25,14 @@ TScanDeviceForm::TScanDeviceForm(QWidget* AOwner, const QList<TScannerDevice>& a
     auto* label = new QLabel(QStringLiteral("&Scanners:"), this);
     lbDevices = new QListWidget(this);
     label->setBuddy(lbDevices);
-    for (const TScannerDevice& device : fDevices) lbDevices->addItem(device.Caption());
+    // Devices of one make and model (two of SANE's test devices; one scanner reached
+    // through two backends) are told apart by their device names.
+    QStringList captions;
+    for (const TScannerDevice& device : fDevices) captions << device.Caption();
+    for (int i = 0; i < fDevices.size(); ++i)
+        lbDevices->addItem(captions.count(captions[i]) > 1
+                               ? captions[i] + QStringLiteral(" \u2013 ") + fDevices[i].Name
+                               : captions[i]);
     lbDevices->setCurrentRow(0);
     lbDevices->setMinimumWidth(fontMetrics().averageCharWidth() * 50);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -108,6 +108,24 @@ TEST_F(ScanTest, TheTestBackendListsItsDeviceAndScansAPage) {
     }
 }
 
+// Two devices that show as one make and model are told apart by their names; a
+// device alone keeps its plain caption.
+TEST_F(ScanTest, DevicesOfOneMakeAndModelAreToldApart) {
+    TScannerDevice first{QStringLiteral("test:0"), QStringLiteral("Noname"), QStringLiteral("frontend-tester"),
+                         QStringLiteral("virtual device")};
+    TScannerDevice second = first;
+    second.Name = QStringLiteral("test:1");
+    TScannerDevice other{QStringLiteral("escl:https://10.0.0.5"), QStringLiteral("HP"), QStringLiteral("OfficeJet"),
+                         QStringLiteral("flatbed scanner")};
+    TScanDeviceForm form(nullptr, {first, second, other});
+    QStringList shown;
+    for (int i = 0; i < form.lbDevices->count(); ++i) shown << form.lbDevices->item(i)->text();
+    EXPECT_EQ(shown, QStringList({QString::fromUtf8("Noname frontend-tester (virtual device) \u2013 test:0"),
+                                  QString::fromUtf8("Noname frontend-tester (virtual device) \u2013 test:1"),
+                                  QStringLiteral("HP OfficeJet (flatbed scanner)")}));
+    EXPECT_EQ(shown.removeDuplicates(), 0);
+}
+
 TEST_F(ScanTest, WithoutAScannerAMessageInsteadOfAnEmptyDialog) {
     TPrivateSane sane("");
     TMessageBoxAnswers answers;
