@@ -7,7 +7,12 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QTemporaryFile>
+#include <QTimer>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -157,9 +162,43 @@ void AssignField(const TSettingField& field, const QJsonValue& value) {
 
 // ---- TBaseAppSettings -----------------------------------------------------------
 
+struct TBaseAppSettings::TChangeWatch {
+    QTimer Timer;
+    QMetaObject::Connection Quit;
+    QMetaObject::Connection Logout;
+    ~TChangeWatch() {
+        QObject::disconnect(Quit);
+        QObject::disconnect(Logout);
+    }
+};
+
 TBaseAppSettings::TBaseAppSettings() = default;
 
 TBaseAppSettings::~TBaseAppSettings() = default;
+
+bool TBaseAppSettings::SaveIfChanged() {
+    try {
+        BeforeSave();
+        if (ToJson() == fStoredJson) return true;
+    } catch (const std::exception& e) {
+        fSaveProblem = QString::fromUtf8(e.what());
+        return false;
+    }
+    return SaveToFile();
+}
+
+void TBaseAppSettings::SaveWhenChanged(int aIntervalMs) {
+    if (!QCoreApplication::instance()) return;
+    fChangeWatch = std::make_unique<TChangeWatch>();
+    fChangeWatch->Timer.setInterval(std::max(1, aIntervalMs));
+    QObject::connect(&fChangeWatch->Timer, &QTimer::timeout, [this] { SaveIfChanged(); });
+    fChangeWatch->Quit =
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] { SaveIfChanged(); });
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        fChangeWatch->Logout = QObject::connect(gui, &QGuiApplication::commitDataRequest,
+                                                [this](QSessionManager&) { SaveIfChanged(); });
+    fChangeWatch->Timer.start();
+}
 
 void TBaseAppSettings::SetBeforeReplaceHook(std::function<void(const QString&)> aHook) {
     BeforeReplaceHook() = std::move(aHook);
@@ -260,6 +299,7 @@ void TBaseAppSettings::LoadFromFile() {
             }
         }
         AfterLoad();
+        fStoredJson = ToJson();
     } catch (const std::exception& e) {
         // Whatever was read stays; the file itself is left as it is.
         fProtectFile = true;
@@ -313,6 +353,7 @@ bool TBaseAppSettings::SaveToFile() {
             return false;
         }
         temp.setAutoRemove(false);
+        fStoredJson = json;
         return true;
     } catch (const std::exception& e) {
         if (fSaveProblem.isEmpty())

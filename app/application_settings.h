@@ -18,6 +18,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "foundation/colors.h"
@@ -51,6 +52,13 @@ public:
     // BeforeSave, then writes the object to the settings file; never raises. False
     // when the file was not written (SaveProblem() says why).
     bool SaveToFile();
+    // Saves when the fields differ from what the file held when it was last read or
+    // written; true when nothing needed saving or the save succeeded.
+    bool SaveIfChanged();
+    // From now on, on this (the main) thread's event loop, a change of any field is
+    // written within aIntervalMs, and once more when the session ends (logout) or the
+    // application quits: a crash or a logout loses at most the last moments' changes.
+    void SaveWhenChanged(int aIntervalMs = 2000);
 
     // The settings folder and the full name of the file in it.
     static QString SettingsFolder();
@@ -91,6 +99,11 @@ private:
     QString fSaveProblem;
     // The file on disk could be neither read nor moved aside: saving leaves it alone.
     bool fProtectFile = false;
+    // The fields as last read from or written to the file.
+    QByteArray fStoredJson;
+    // The watch that SaveWhenChanged starts (a QTimer and its connections).
+    struct TChangeWatch;
+    std::unique_ptr<TChangeWatch> fChangeWatch;
 };
 
 class TAppSettings : public TBaseAppSettings {

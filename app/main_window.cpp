@@ -664,6 +664,7 @@ void TMainFormVellumite::LoadSettingsAndTemplates() {
     fSettings->LoadFromFile();
     AppSettings = fSettings.get();
     AppSettings->RunCounter += 1;
+    AppSettings->SaveWhenChanged();
     fRoad->SetSettings(AppSettings);
     fRoad->ClearQueue();
     fRoad->SetFont(nullptr, QString(), false);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -340,4 +343,55 @@ TEST(AppSettings, TheStoredRunCounterIsReadWithoutTouchingTheFile) {
         loaded.LoadFromFile();
         EXPECT_EQ(loaded.RunCounter, expected[i]);
     }
+}
+
+// Settings watched for changes are written within the interval of a change, through a
+// temporary file renamed over the old one, and not at all while nothing changes: a
+// crash or a logout afterwards loses nothing.
+TEST(AppSettings, AChangeIsWrittenWhileTheProgramRunsAndNothingElse) {
+    TPrivateUserFolders home;
+    std::unique_ptr<QCoreApplication> app;
+    int argc = 1;
+    char name[] = "test_app";
+    char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+    QStringList replaced;
+    TBaseAppSettings::SetBeforeReplaceHook([&](const QString& aTemp) { replaced << aTemp; });
+    struct TNoHookAfterwards {
+        ~TNoHookAfterwards() { TBaseAppSettings::SetBeforeReplaceHook(nullptr); }
+    } noHook;
+    const auto runFor = [](int aMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < aMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    const QString file = TAppSettings::SettingsFileName();
+    {
+        TAppSettings s;
+        s.RunCounter = 3;
+        ASSERT_TRUE(s.SaveToFile());
+    }
+    replaced.clear();
+
+    TAppSettings s;
+    s.LoadFromFile();
+    s.SaveWhenChanged(20);
+    runFor(200);
+    EXPECT_EQ(replaced.size(), 0);  // nothing changed: nothing written
+    s.RunCounter = 4;
+    s.WarnBeforeReplacePage = false;
+    for (int waited = 0; replaced.isEmpty() && waited < 5000; waited += 20) runFor(20);
+    ASSERT_EQ(replaced.size(), 1);
+    // The temporary file lay in the settings folder and was renamed over the file.
+    EXPECT_EQ(QFileInfo(replaced[0]).absolutePath(), QFileInfo(file).absolutePath());
+    EXPECT_FALSE(QFileInfo::exists(replaced[0]));
+    EXPECT_EQ(QDir(home.SettingsFolder()).entryList(QDir::Files), QStringList({"settings.json"}));
+    TAppSettings read;
+    read.LoadFromFile();
+    EXPECT_EQ(read.RunCounter, 4);
+    EXPECT_FALSE(read.WarnBeforeReplacePage);
+    runFor(200);
+    EXPECT_EQ(replaced.size(), 1);  // written once per change
+    EXPECT_TRUE(s.SaveIfChanged());
+    EXPECT_EQ(replaced.size(), 1);
 }
