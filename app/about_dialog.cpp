@@ -5,12 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStyle>
 #include <QSysInfo>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 #include "app/desktop_identity.h"
 #include "app/form_helpers.h"
@@ -96,28 +93,34 @@ TAbstractAboutDialog::TAbstractAboutDialog(const QString& aCredits, QWidget* aPa
     body->addWidget(llblDomainName);
     body->addSpacing(margin / 2);
 
-    // The acknowledgement: line breaks only where the text has them, in the dialog's
-    // own letters (small unsmoothed grey ones could not be read), scrolled when longer
-    // than the box.
+    // The acknowledgement: line breaks only where the text has them, small grey
+    // letters without smoothing, scrolled when longer than the box.
     imgCredits = new QLabel(fCredits);
     imgCredits->setObjectName(QStringLiteral("imgCredits"));
     imgCredits->setTextFormat(Qt::PlainText);
     imgCredits->setWordWrap(false);
     imgCredits->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     imgCredits->setContentsMargins(0, 0, 0, 0);
-    imgCredits->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    const QFontMetrics metrics(imgCredits->font());
+    QFont creditsFont(QStringLiteral("Arial"));
+    creditsFont.setPointSize(static_cast<int>(Round(font().pointSizeF() * 0.8)));
+    creditsFont.setStyleStrategy(QFont::NoAntialias);
+    imgCredits->setFont(creditsFont);
+    QPalette grey = imgCredits->palette();
+    grey.setColor(QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
+    imgCredits->setPalette(grey);
+    const QFontMetrics metrics(creditsFont);
     const int lines = fCredits.isEmpty() ? 0 : static_cast<int>(fCredits.count(QLatin1Char('\n'))) + 1;
+    imgCredits->setFixedHeight(lines * metrics.lineSpacing());
     pnlCredits = new QScrollArea(pnlBackground);
     pnlCredits->setObjectName(QStringLiteral("pnlCredits"));
     pnlCredits->setWidget(imgCredits);
-    pnlCredits->setWidgetResizable(true);
+    pnlCredits->setWidgetResizable(false);
     pnlCredits->setFrameShape(QFrame::NoFrame);
     pnlCredits->setBackgroundRole(QPalette::Base);
     pnlCredits->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    pnlCredits->setFixedHeight(std::min(lines, kCreditsLinesShown) * metrics.lineSpacing() + 2);
-    // The box is as wide as the widest line, so no line needs the scroll bar.
-    pnlCredits->setMinimumWidth(imgCredits->sizeHint().width() + pnlCredits->verticalScrollBar()->sizeHint().width());
+    pnlCredits->setFixedHeight(kCreditsLinesShown * metrics.lineSpacing());
+    imgCredits->adjustSize();
+    imgCredits->setFixedHeight(lines * metrics.lineSpacing());
     body->addWidget(pnlCredits);
     body->addSpacing(margin / 2);
 
