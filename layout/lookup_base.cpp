@@ -38,6 +38,8 @@ std::atomic<TLookupRegistrar>& Registrar()
     return registrar;
 }
 
+} // namespace
+
 // The registrar's call, once per process, before the registry answers or changes; the
 // registrations it makes itself come back here and go straight on.
 void RegisterEngineLookupClasses()
@@ -58,8 +60,6 @@ void RegisterEngineLookupClasses()
         registering = false;
     });
 }
-
-} // namespace
 
 void SetLookupClassRegistrar(TLookupRegistrar aRegistrar)
 {

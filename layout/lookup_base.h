@@ -63,6 +63,10 @@ TLookupClass LookupClassByName(const QString& aName);
 // lookups finds them, whether or not it registered them itself.
 using TLookupRegistrar = void (*)();
 void SetLookupClassRegistrar(TLookupRegistrar aRegistrar);
+// Makes the registrar's registrations, once per process. A kind's own registration calls
+// it before its first registration, so that the registrar, which makes that same
+// registration again, runs first and not from within it.
+void RegisterEngineLookupClasses();
 
 class TAbstractFeatureSetLookup : public TAbstractFeatureSetObject {
 public:

@@ -78,6 +78,7 @@ void TAbstractContextLookupSub::ReadContextFormat3(TByteCursor& aCursor)
 
 void RegisterContextLookupClasses()
 {
+    RegisterEngineLookupClasses();
     RegisterLookupClass(QStringLiteral("TGSUBContextLookup"), &MakeLookup<TGSUBContextLookup>);
     RegisterLookupClass(QStringLiteral("TGPOSContextLookup"), &MakeLookup<TGPOSContextLookup>);
     RegisterLookupClass(QStringLiteral("TGSUBChainedContextLookup"), &MakeLookup<TGSUBChainedContextLookup>);

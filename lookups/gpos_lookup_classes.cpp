@@ -10,6 +10,7 @@ namespace vellumite {
 
 void RegisterGPOSLookupClasses()
 {
+    RegisterEngineLookupClasses();
     RegisterLookupClass(QStringLiteral("TGPOSSingleLookup"), &MakeLookup<TGPOSSingleLookup>);
     RegisterLookupClass(QStringLiteral("TGPOSPairLookup"), &MakeLookup<TGPOSPairLookup>);
     RegisterLookupClass(QStringLiteral("TGPOSMarkToXXXLookup"), &MakeLookup<TGPOSMarkToXXXLookup>);

@@ -11,6 +11,7 @@ namespace vellumite {
 
 void RegisterGSUBLookupClasses()
 {
+    RegisterEngineLookupClasses();
     static const bool registered = [] {
         RegisterLookupClass(QStringLiteral("TGSUBSingleLookup"), &MakeLookup<TGSUBSingleLookup>);
         RegisterLookupClass(QStringLiteral("TGSUBMultipleLookup"), &MakeLookup<TGSUBMultipleLookup>);
