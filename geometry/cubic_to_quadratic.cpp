@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "geometry/curve_intersections.h"
 #include "geometry/outline_contours.h"
@@ -360,6 +361,10 @@ struct TSample {
     double Quadratic[3];
 };
 
+// The measure keeps the indices of the samples it must search again in a byte array of
+// this size.
+constexpr size_t kMaxSamples = 64;
+
 const std::vector<TSample>& Samples() {
     static const std::vector<TSample> samples = [] {
         std::vector<TSample> out;
@@ -368,6 +373,7 @@ const std::vector<TSample>& Samples() {
                 const double u = 1 - t;
                 out.push_back({t, {u * u * u, 3 * t * u * u, 3 * t * t * u, t * t * t}, {u * u, 2 * t * u, t * t}});
             }
+        if (out.size() > kMaxSamples) throw std::logic_error("More approximation samples than the measure can hold");
         return out;
     }();
     return samples;
@@ -615,7 +621,7 @@ double MeasureFit(const TBezierQuadratic& aQuadratic, const TBezierCubic& aCubic
     const double matchedWithin = nearEnough > 0 ? nearEnough * nearEnough : 0;
     const TQuadraticReach reach(aQuadratic, check.Limit, std::max(right - left, top - bottom));
     const std::vector<TSample>& samples = Samples();
-    uint8_t apart[64];
+    uint8_t apart[kMaxSamples];
     size_t apartCount = 0;
     // Where the last search along the quadratic ended, as an offset from its sample's
     // parameter: the next sample of the same window starts there.

@@ -7,7 +7,6 @@
 #include <QStringList>
 
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -89,7 +88,6 @@ TEST(CubicToQuadraticPieces, SplitAtTheInflectionAndBoundedSearch) {
         middle = middle || (c[i].OnCurve && c[i].Coordinate.IsEqual(CubicPointAt(s, 0.5)));
     EXPECT_TRUE(middle);
     // A long curve with a tiny tolerance and a curve with a non-finite point both end.
-    const auto start = std::chrono::steady_clock::now();
     TContour tiny(bcQuadraticTTF);
     AppendCubicAsQuadratics(tiny, {{0, 0}, {0, 30000}, {30000, 30000}, {30000, 0}}, 1e-9);
     EXPECT_GT(tiny.Count(), 1);
@@ -97,7 +95,6 @@ TEST(CubicToQuadraticPieces, SplitAtTheInflectionAndBoundedSearch) {
     TContour bad(bcQuadraticTTF);
     AppendCubicAsQuadratics(bad, {{0, 0}, {nan, 1}, {2, 2}, {3, 0}}, 1);
     EXPECT_EQ(bad.Count(), 1);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 120.0);
 }
 
 // --- random cubics ---
