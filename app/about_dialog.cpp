@@ -1,10 +1,10 @@
 #include "app/about_dialog.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -93,34 +93,33 @@ TAbstractAboutDialog::TAbstractAboutDialog(const QString& aCredits, QWidget* aPa
     body->addWidget(llblDomainName);
     body->addSpacing(margin / 2);
 
-    // The acknowledgement: line breaks only where the text has them, small grey
-    // letters without smoothing, scrolled when longer than the box.
+    // The acknowledgement: line breaks only where the text has them, in the dialog's
+    // own letters (small unsmoothed grey ones could not be read), scrolled when longer
+    // than the box.
     imgCredits = new QLabel(fCredits);
     imgCredits->setObjectName(QStringLiteral("imgCredits"));
     imgCredits->setTextFormat(Qt::PlainText);
     imgCredits->setWordWrap(false);
     imgCredits->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     imgCredits->setContentsMargins(0, 0, 0, 0);
-    QFont creditsFont(QStringLiteral("Arial"));
-    creditsFont.setPointSize(static_cast<int>(Round(font().pointSizeF() * 0.8)));
-    creditsFont.setStyleStrategy(QFont::NoAntialias);
-    imgCredits->setFont(creditsFont);
-    QPalette grey = imgCredits->palette();
-    grey.setColor(QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
-    imgCredits->setPalette(grey);
-    const QFontMetrics metrics(creditsFont);
-    const int lines = fCredits.isEmpty() ? 0 : static_cast<int>(fCredits.count(QLatin1Char('\n'))) + 1;
-    imgCredits->setFixedHeight(lines * metrics.lineSpacing());
+    imgCredits->setTextInteractionFlags(Qt::TextSelectableByMouse);
     pnlCredits = new QScrollArea(pnlBackground);
     pnlCredits->setObjectName(QStringLiteral("pnlCredits"));
     pnlCredits->setWidget(imgCredits);
-    pnlCredits->setWidgetResizable(false);
+    pnlCredits->setWidgetResizable(true);
     pnlCredits->setFrameShape(QFrame::NoFrame);
     pnlCredits->setBackgroundRole(QPalette::Base);
     pnlCredits->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    pnlCredits->setFixedHeight(kCreditsLinesShown * metrics.lineSpacing());
-    imgCredits->adjustSize();
-    imgCredits->setFixedHeight(lines * metrics.lineSpacing());
+    // The box is as high as the label's own layout makes its first lines (the leading
+    // and rounding of whatever font the desktop gives are the label's, not guessed),
+    // and as wide as the widest line beside the scroll bar: a short acknowledgement is
+    // seen whole and unscrolled, a long one scrolls.
+    imgCredits->setText(fCredits.section(QLatin1Char('\n'), 0, kCreditsLinesShown - 1));
+    const int shownHeight = imgCredits->sizeHint().height();
+    imgCredits->setText(fCredits);
+    pnlCredits->setFixedHeight(shownHeight + 2 * pnlCredits->frameWidth());
+    pnlCredits->setMinimumWidth(imgCredits->sizeHint().width() + 2 * pnlCredits->frameWidth() +
+                                pnlCredits->verticalScrollBar()->sizeHint().width());
     body->addWidget(pnlCredits);
     body->addSpacing(margin / 2);
 

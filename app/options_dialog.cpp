@@ -30,6 +30,7 @@
 #include <QStylePainter>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -49,6 +50,9 @@
 namespace vellumite {
 
 namespace {
+
+// The header font box's entry for no font named.
+const QString kAutomaticHeaderFont = QStringLiteral("Automatic");
 
 const QString kTooDark = QStringLiteral(
     "This color is probably too dark. Vellumite can enlighten the color. Press the Yes button to enlighten the "
@@ -319,6 +323,11 @@ QWidget* TOptionsForm::MakeTemplateTab() {
         edit->setRange(0, 500);
         edMargin[size_t(i)] = edit;
         lblMarginUnit[size_t(i)] = new QLabel(QStringLiteral("in"), margins);
+        // Wide enough for every unit's name, whichever is shown first.
+        lblMarginUnit[size_t(i)]->setMinimumWidth(
+            std::max({lblMarginUnit[size_t(i)]->fontMetrics().horizontalAdvance(QStringLiteral("mm")),
+                      lblMarginUnit[size_t(i)]->fontMetrics().horizontalAdvance(QStringLiteral("cm")),
+                      lblMarginUnit[size_t(i)]->fontMetrics().horizontalAdvance(QStringLiteral("in"))}));
         const int row = i / 2, column = (i % 2) * 3;
         marginsGrid->addWidget(BuddyLabel(marginCaptions[i], edit, margins), row, column);
         marginsGrid->addWidget(edit, row, column + 1);
@@ -585,8 +594,10 @@ void TOptionsForm::Initialize() {
     edFontScale->setValue(int(Round(s->FontGenerationScale)));
 
     cbSamples->clear();
+    // No font named: each caption is written in a font that has its character.
+    cbSamples->addItem(kAutomaticHeaderFont);
     cbSamples->addItems(QFontDatabase::families());
-    cbSamples->setCurrentText(s->TemplateHeaderFont);
+    cbSamples->setCurrentText(s->TemplateHeaderFont.isEmpty() ? kAutomaticHeaderFont : s->TemplateHeaderFont);
 
     const bool includes[kGuideLineCount] = {s->TemplateGuideLineAscenderInclude, s->TemplateGuideLinexHeightInclude,
                                             s->TemplateGuideLineBaselineInclude, s->TemplateGuideLineDescenderInclude};
@@ -619,7 +630,8 @@ void TOptionsForm::Initialize() {
             // program's own logo then.
         }
     }
-    ShowLogo(logo);
+    // Without a logo of the user's the pages carry the program's own: the box shows it.
+    ShowLogo(logo.isNull() && DefaultLogo ? ImageOf(DefaultLogo->Bitmap()) : logo);
 
     edNamingCopyright->setText(s->FontCopyright);
     edNamingTrademark->setText(s->FontTrademark);
@@ -648,7 +660,7 @@ void TOptionsForm::Finalize() {
     s->OptionsOnStartupShowWelcome = cbOnStartupShowWelcome->isChecked();
     s->IncludePredefinedMiacriticalMarks = cbIncludePredefinedMiacriticalMarks->isChecked();
     s->FontGenerationScale = edFontScale->value();
-    s->TemplateHeaderFont = cbSamples->currentText();
+    s->TemplateHeaderFont = cbSamples->currentText() == kAutomaticHeaderFont ? QString() : cbSamples->currentText();
     s->TemplateGuideLineAscenderInclude = cbGuideLineAscender->isChecked();
     s->TemplateGuideLineAscenderColor = FColorGuideLineAscender;
     s->TemplateGuideLinexHeightInclude = cbGuideLinexHeight->isChecked();

@@ -241,10 +241,16 @@ TEST_F(InformationDialogs, AboutDialogShowsTheProgramAndTheSystem) {
     EXPECT_TRUE(dialog.lblAppName->font().bold());
     EXPECT_GT(dialog.lblAppName->font().pointSizeF(), dialog.lblVersion->font().pointSizeF());
     EXPECT_GT(dialog.lblVersion->font().pointSizeF(), dialog.lblMemory->font().pointSizeF());
-    // Three lines of credits are exactly three lines high, and fit the box unscrolled.
-    const int line = QFontMetrics(dialog.imgCredits->font()).lineSpacing();
-    EXPECT_EQ(dialog.imgCredits->height(), 3 * line);
+    // Three lines of credits, in the dialog's own letters, are as high as the label lays
+    // them out and seen whole in the box: not cut, not scrolled, no room left over.
+    EXPECT_EQ(dialog.imgCredits->font(), dialog.font());
+    EXPECT_EQ(dialog.imgCredits->height(), dialog.imgCredits->sizeHint().height());
+    EXPECT_EQ(dialog.pnlCredits->viewport()->height(), dialog.imgCredits->height());
+    EXPECT_GE(dialog.pnlCredits->viewport()->width(), dialog.imgCredits->sizeHint().width());
     EXPECT_EQ(dialog.pnlCredits->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(dialog.pnlCredits->horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(dialog.pnlCredits->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(dialog.pnlCredits->horizontalScrollBar()->isVisible());
     SaveArtefact(dialog, QStringLiteral("about_dialog"));
 
     Q_EMIT dialog.llblDomainName->linkActivated(kMakerWebSite);
@@ -267,9 +273,14 @@ TEST_F(InformationDialogs, LongCreditsScroll) {
     TAboutDialog dialog(lines.join('\n'));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    const int line = QFontMetrics(dialog.imgCredits->font()).lineSpacing();
-    EXPECT_EQ(dialog.imgCredits->height(), 40 * line);
+    // The label keeps all forty lines; the box shows five of them and scrolls.
+    const int label = dialog.imgCredits->height();
+    EXPECT_EQ(label, dialog.imgCredits->sizeHint().height());
+    const int box = dialog.pnlCredits->viewport()->height();
+    EXPECT_GE(box * 40, label * 5);
+    EXPECT_LT(box * 40, label * 6);
     EXPECT_GT(dialog.pnlCredits->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(dialog.pnlCredits->horizontalScrollBar()->maximum(), 0);
 }
 
 #include "information_dialogs_test.moc"

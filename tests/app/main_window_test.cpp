@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -620,10 +622,20 @@ TEST_F(MainWindowTest, AboutShowsTheProgramAndWhatItIsBuiltWith) {
     TMainFormVellumite window;
     window.show();
     QString credits;
+    bool readable = false;
     QTimer::singleShot(0, [&] {
         auto* about = qobject_cast<TAboutDialog*>(QApplication::activeModalWidget());
         if (!about) return;
         credits = about->Credits();
+        QApplication::processEvents();
+        // The credits in the dialog's own letters, every line whole without scrolling.
+        auto* label = about->findChild<QLabel*>(QStringLiteral("imgCredits"));
+        auto* box = about->findChild<QScrollArea*>(QStringLiteral("pnlCredits"));
+        if (label && box) {
+            readable = label->font().pointSizeF() >= about->font().pointSizeF() &&
+                       !(label->font().styleStrategy() & QFont::NoAntialias) &&
+                       !box->horizontalScrollBar()->isVisible() && !box->verticalScrollBar()->isVisible();
+        }
         SaveArtefact(*about, "main_window_about");
         about->btnClose->click();
     });
@@ -633,6 +645,7 @@ TEST_F(MainWindowTest, AboutShowsTheProgramAndWhatItIsBuiltWith) {
     ASSERT_NE(about, nullptr);
     about->trigger();
     EXPECT_TRUE(credits.contains("Qt"));
+    EXPECT_TRUE(readable);
 }
 
 namespace {

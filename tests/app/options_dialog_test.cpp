@@ -289,6 +289,9 @@ TEST_F(WidgetTest, OptionsShowHalfAnInchInEachUnit) {
         EXPECT_EQ(form.lblMarginUnit[0]->text(), c.name);
         EXPECT_EQ(form.Margin(0), 0.5) << "switching the unit keeps the stored value";
     }
+    QApplication::processEvents();
+    for (QLabel* unit : form.lblMarginUnit)
+        EXPECT_GE(unit->width(), unit->fontMetrics().horizontalAdvance(unit->text())) << unit->text().toStdString();
     SaveArtefact(form, "options_dialog_template_millimeters");
     // The code-point format re-reads the unit too, and changes no margin.
     form.cbTemplateCaptions->setCurrentIndex(0);
@@ -416,7 +419,8 @@ TEST_F(WidgetTest, OptionsLogoLoadRefuseAndReset) {
     form.Initialize();
     form.show();
     form.PageControl->setCurrentIndex(2);
-    EXPECT_TRUE(form.Image1->Picture().isNull());
+    // Without a logo of the user's, the box shows the program's own.
+    EXPECT_EQ(form.Image1->Picture().size(), QSize(BuiltInLogo().Bitmap().Width(), BuiltInLogo().Bitmap().Height()));
 
     // "Load..." through the picture dialog.
     OnModal<QFileDialog>([&](QFileDialog& dialog) {
@@ -695,5 +699,22 @@ TEST_F(WidgetTest, OptionsHelpMnemonicsAndKeys) {
     form.hide();
     EXPECT_EQ(form.exec(), QDialog::Rejected);
 }
+
+namespace {
+
+// No header font named: the box says the captions choose their font themselves, and
+// keeping that choice keeps the setting empty.
+TEST_F(WidgetTest, OptionsHeaderFontAutomatic) {
+    TProgramSettings f;
+    f.settings.TemplateHeaderFont.clear();
+    TOptionsForm form;
+    form.Initialize();
+    EXPECT_EQ(form.cbSamples->currentText(), "Automatic");
+    EXPECT_EQ(form.cbSamples->currentIndex(), 0);
+    form.Finalize();
+    EXPECT_TRUE(f.settings.TemplateHeaderFont.isEmpty());
+}
+
+} // namespace
 
 #include "options_dialog_test.moc"
