@@ -469,3 +469,105 @@ fb.save(sys.argv[1])
     // The pairs were kerned: "A" is drawn at 0, "V" 80 units closer than its advance.
     EXPECT_TRUE(drawn(ours[0]).startsWith(QStringLiteral("1@0:0 2@1:360 "))) << ours[0].toStdString();
 }
+
+// Arabic words take the forms their letters' joining types give (isol, init, medi,
+// fina), through the font's own rules and with their marks placed, as in HarfBuzz: in
+// fonts of three designs and DejaVu Sans, with several feature sets. The words hold
+// dual-, right- and non-joining letters, the join-causing tatweel, harakat between
+// letters, Persian and Urdu letters, digits and spaces.
+TEST(ShapeTextArabic, WordsTakeTheirJoiningFormsAsInHarfBuzz)
+{
+    const char* const fonts[] = {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
+                                 "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf",
+                                 "/usr/share/fonts/truetype/noto/NotoKufiArabic-Regular.ttf",
+                                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+    const char* const words =
+        "سلام\nمحمد\nالعربية\nكتاب\nمدرسة\nبيت\nلا\nشمس\nقمر\nمَدْرَسَةٌ\nكِتَابٌ\nبِسْمِ\nفارسی\nپژوهش\nگچ\n"
+        "چای\nاردو\nی\nة\nب ب ب\nبـب\nع\nععع\nسـلام\nنص عربي\n١٢٣\nمرحبا بالعالم\nفيلم\nتحت\nاستقلال\n"
+        "هههه\nئ\nؤ\nإسلام\nأحمد\nآمين\nءاء\nبءب\nلأن\nكلا\nشَمْسٌ\nيَوْمٌ\nعِلْمٌ\nقُرْآن\nسَلَامٌ\nضحى\nظل\n"
+        "غين\nذهب\nثلج\nصبر\nخبز\nزهرة\nجميل\nحُبّ\nوطن\nفلسطين\nمصر\nتونس\nـبـ\nabc عربي\n";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString wordFile = dir.filePath(QStringLiteral("arabic.txt"));
+    {
+        QFile file(wordFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(words);
+    }
+    const qsizetype count = QString::fromUtf8(words).count(QLatin1Char('\n'));
+    int compared = 0;
+    for (const char* font : fonts) {
+        ASSERT_TRUE(QFile::exists(QString::fromLatin1(font))) << font << " is missing (see scripts/test-tools.txt)";
+        for (const char* features : {"", "-liga", "-kern", "-calt", "-mark,-mkmk"}) {
+            QStringList args = {QStringLiteral("--font-file=") + QString::fromLatin1(font),
+                                QStringLiteral("--text-file=") + wordFile};
+            if (*features) args << QStringLiteral("--features=") + QString::fromLatin1(features);
+            QString error;
+            QStringList ours, theirs;
+            ASSERT_TRUE(ShapeBoth(args, ours, theirs, error)) << error.toStdString();
+            ASSERT_EQ(ours.size(), count) << font;
+            ASSERT_EQ(theirs.size(), count) << font;
+            const QStringList lines = QString::fromUtf8(words).split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < count; ++i) {
+                EXPECT_EQ(ours[i].toStdString(), theirs[i].toStdString())
+                    << font << " [" << features << "] " << lines[i].toStdString();
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 4 * 5 * 61);
+}
+
+// The joining form of each letter, on a font whose every form is its own glyph: a
+// dual-joining letter (beh) takes all four, a right-joining one (alef, reh) only isol and
+// fina, a non-joining one (hamza, a Latin letter, a digit) breaks the word, the tatweel
+// joins on both sides, and a fatha between two letters is passed over (its letters stay
+// joined; it takes no form itself), as in HarfBuzz. The fixture gives non-joining
+// letters no forms: the layout model gives them 'isol' (they stand alone), HarfBuzz none.
+TEST(ShapeTextArabic, JoiningTypesChooseTheFormsAsInHarfBuzz)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("joining.ttf"));
+    const vellumite::TPythonRun built = vellumite::RunPythonProgram(
+        QString::fromLatin1(vellumite::testing::kBoxFontPython) + QStringLiteral(R"(
+forms = ['isol', 'init', 'medi', 'fina']
+letters = {'beh': 0x628, 'alef': 0x627, 'reh': 0x631, 'tatweel': 0x640, 'fatha': 0x64E, 'hamza': 0x621, 'a': 0x61,
+           'one': 0x661, 'space': 0x20}
+shaped = ['beh', 'alef', 'reh', 'tatweel', 'fatha']
+order = ['.notdef'] + list(letters) + ['%s.%s' % (g, f) for g in shaped for f in forms]
+marks = ['fatha'] + ['fatha.' + f for f in forms]
+fb = box_font(order, {u: g for g, u in letters.items()}, 'Joining Fixture', marks=marks)
+bases = ' '.join(g for g in order[1:] if g not in marks)
+fea = 'languagesystem DFLT dflt; languagesystem arab dflt;\n'
+fea += 'table GDEF { GlyphClassDef [%s], , [%s], ; } GDEF;\n' % (bases, ' '.join(marks))
+for f in forms:
+    fea += 'feature %s { %s } %s;\n' % (f, ' '.join('sub %s by %s.%s;' % (g, g, f) for g in shaped), f)
+fea += 'markClass [%s] <anchor 100 0> @TOP;\n' % ' '.join(marks)
+fea += 'feature mark { pos base [%s] <anchor 250 800> mark @TOP; } mark;\n' % bases
+addOpenTypeFeaturesFromString(fb.font, fea)
+fb.save(sys.argv[1])
+)"),
+        {path});
+    ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+    const QString words = dir.filePath(QStringLiteral("words.txt"));
+    const char* const text = "ب\nبب\nببب\nبببب\nاب\nبا\nباب\nبر\nرب\nبءب\nبءبب\nبـ\nـب\nـبـ\nبَب\nبَبَب\nبَ\nbب\nبaب\nب١ب\n"
+                             "ب ب\nابا\nبَا\nبـَب\nرـر\n";
+    {
+        QFile file(words);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QString error;
+    QStringList ours, theirs;
+    ASSERT_TRUE(ShapeBoth({QStringLiteral("--font-file=") + path, QStringLiteral("--text-file=") + words}, ours, theirs,
+                          error))
+        << error.toStdString();
+    const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
+    ASSERT_EQ(ours.size(), lines.size() - 1);
+    ASSERT_EQ(theirs.size(), ours.size());
+    for (qsizetype i = 0; i < ours.size(); ++i)
+        EXPECT_EQ(ours[i].toStdString(), theirs[i].toStdString()) << lines[i].toStdString();
+    // The forms were taken: "ببب" is beh.fina beh.medi beh.init in visual order.
+    EXPECT_TRUE(ours[2].startsWith(QStringLiteral("[{\"g\":13,"))) << ours[2].toStdString();
+}

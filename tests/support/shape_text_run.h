@@ -7,8 +7,8 @@
 // characters (a combining mark belongs to the character before it).
 //
 // Features are given in hb-shape's syntax ("-liga,+smcp,kern=0,aalt=2,ss01[3:5]"); the
-// features HarfBuzz switches on by default for horizontal text are selected unless a
-// setting switches them off. Features apply in lookup-list order, GSUB then GPOS, the
+// features HarfBuzz switches on by default for horizontal text (for Arabic also 'isol',
+// 'fina', 'medi', 'init' and 'mset') are selected unless a setting switches them off. Features apply in lookup-list order, GSUB then GPOS, the
 // way HarfBuzz applies them for the simple scripts. A setting for part of the text
 // ("ss01[3:5]", "-kern[2:]", "liga[4]": clusters from the first up to, not including,
 // the second) overrides the whole-text setting of its feature there, later settings
@@ -192,8 +192,10 @@ inline TVarTuple InstanceTuple(const TFontContainer& aFont, const std::vector<TA
     return tuple;
 }
 
-// The features HarfBuzz selects by default for horizontal text of the simple scripts.
-inline std::vector<TTag> DefaultFeatures(bool aRightToLeft)
+// The features HarfBuzz selects by default for horizontal text of the simple scripts,
+// and for Arabic its joining forms and the features after them ('isol' to 'init' act
+// only where a letter has that form: the segment's gate, TScriptShapingSteps::DoProcess).
+inline std::vector<TTag> DefaultFeatures(const TTag& aScript, bool aRightToLeft)
 {
     std::vector<TTag> tags;
     for (const char* t : {"rvrn", "ccmp", "locl", "mark", "mkmk", "rlig", "calt", "clig", "curs", "dist", "kern",
@@ -201,6 +203,8 @@ inline std::vector<TTag> DefaultFeatures(bool aRightToLeft)
         tags.push_back(TTag(t));
     tags.push_back(TTag(aRightToLeft ? "rtla" : "ltra"));
     tags.push_back(TTag(aRightToLeft ? "rtlm" : "ltrm"));
+    if (aScript == TTag("arab"))
+        for (const char* t : {"isol", "fina", "medi", "init", "mset"}) tags.push_back(TTag(t));
     return tags;
 }
 
@@ -411,7 +415,7 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
     }
     run.Prepare();
 
-    std::vector<TTag> tags = DefaultFeatures(rtl);
+    std::vector<TTag> tags = DefaultFeatures(script, rtl);
     int32_t alternate = 0;
     std::vector<TFeatureSetting> ranged;
     for (const TFeatureSetting& f : aOptions.Features) {
