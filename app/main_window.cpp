@@ -251,6 +251,7 @@ TMainFormVellumite::TMainFormVellumite(QWidget* aParent, TStepPages aStepPages) 
     qzkClipboardViewer1->Loaded();
 
     fPrinting = std::make_unique<TTemplatePrinting>(*ppTemplate, this);
+    NameControls();
     ConnectCommands();
     FormCreate();
     fCreating = false;
@@ -592,6 +593,38 @@ void TMainFormVellumite::ConnectStepPages() {
     connect(seFontSize, &QSpinBox::valueChanged, this, [this] { ApplyPreviewFont(); });
 }
 
+void TMainFormVellumite::NameControls() {
+    // Controls of pages not made yet are null and are named when their pages are made.
+#define NAMED(aField) std::pair<QObject*, const char*>{aField, #aField}
+    const std::pair<QObject*, const char*> controls[] = {
+        NAMED(miPrintInstrPage), NAMED(miPrintGuidePage), NAMED(miFileExit), NAMED(miViewEmptyTemplate),
+        NAMED(miViewCompletedTemplate), NAMED(miViewFont), NAMED(miToolsTemplateEditor),
+        NAMED(miToolsOptions), NAMED(miHelpContents), NAMED(miHelpUserManual), NAMED(miCheckUpdate),
+        NAMED(OstrelHubWebSite1), NAMED(OnlineSupport1), NAMED(miHelpAbout), NAMED(actOpen),
+        NAMED(actPasteFromClipBoard), NAMED(actPrint), NAMED(actSaveFont), NAMED(actZoomIn),
+        NAMED(actZoomOut), NAMED(tbSteps), NAMED(fStepGroup), NAMED(actStepEmptyTemplate),
+        NAMED(actStepCompletedTemplate), NAMED(actStepFont), NAMED(btnProjectEmptyTemplate),
+        NAMED(btnProjectCompletedTemplate), NAMED(btnProjectFont), NAMED(pcMain), NAMED(tsEmptyTemplate),
+        NAMED(tsCompletedTemplateSP), NAMED(tsCompletedTemplateMP), NAMED(tsFont), NAMED(cbTemplateEmpty),
+        NAMED(btnEmptyTemplatePrint), NAMED(btnEmptyTemplateSaveAs), NAMED(gbTemplatePreview),
+        NAMED(tbPrintPreview), NAMED(btnPrintPreviewFitWidth), NAMED(btnPrintPreviewFitPage),
+        NAMED(cbPrintPreviewZoom), NAMED(btnPrintPreviewFirst), NAMED(btnPrintPreviewPrevious),
+        NAMED(edPrintPreviewPages), NAMED(btnPrintPreviewNext), NAMED(btnPrintPreviewLast), NAMED(ppTemplate),
+        NAMED(btnCompletedTemplateScan), NAMED(btnCompletedTemplateLoad), NAMED(btnCompletedTemplatePaste),
+        NAMED(btnCompletedTemplateSaveAs), NAMED(pnlCompletedTemplateSP), NAMED(lbCompletedTemplate),
+        NAMED(btnMPCompletedTemplateScan), NAMED(btnMPCompletedTemplateLoad),
+        NAMED(btnMPCompletedTemplatePaste), NAMED(btnMPCompletedTemplateSaveAs),
+        NAMED(pnlCompletedTemplateMP), NAMED(FPreviewFrame), NAMED(btnFontGenerate),
+        NAMED(btnFontAdjustMetrics), NAMED(btnFontAutoKern), NAMED(btnFontSaveAs), NAMED(btnFontSaveWebFont),
+        NAMED(btnFontInstall), NAMED(btnFontEditWithTessaline), NAMED(btnFontRemoveKern),
+        NAMED(gbFontPreview), NAMED(seFontSize), NAMED(cbSampleText2), NAMED(QzkPanel1),
+        NAMED(lblSamplesInfo), NAMED(mmFontPreview), NAMED(sbpInfo), NAMED(qzkClipboardViewer1),
+    };
+#undef NAMED
+    for (const auto& [control, name] : controls)
+        if (control && control->objectName().isEmpty()) control->setObjectName(QLatin1String(name));
+}
+
 void TMainFormVellumite::BuildStepPages() {
     if (StepPagesBuilt()) return;
     tsCompletedTemplateSP = CreateCompletedTemplatePage(false);
@@ -601,6 +634,7 @@ void TMainFormVellumite::BuildStepPages() {
     pcMain->addWidget(tsCompletedTemplateMP);
     pcMain->addWidget(tsFont);
     ConnectStepPages();
+    if (!fCreating) NameControls();
     // The pages that paste are there: the clipboard is asked from now on.
     fClipboardAfterFirstPaint = false;
     // Made with the window, they are filled as the window's start goes on; made later,

@@ -219,94 +219,6 @@ public:
     // Called once, on the first paint of the window (start-up measurements).
     static void SetFirstPaintHook(std::function<void(QWidget*)> aHook);
 
-    // --- controls ---
-    QAction* miPrintInstrPage;
-    QAction* miPrintGuidePage;
-    QAction* miFileExit;
-    QAction* miViewEmptyTemplate;
-    QAction* miViewCompletedTemplate;
-    QAction* miViewFont;
-    QAction* miToolsTemplateEditor;
-    QAction* miToolsOptions;
-    QAction* miHelpContents;
-    QAction* miHelpUserManual;
-    QAction* miCheckUpdate;
-    QAction* OstrelHubWebSite1;
-    QAction* OnlineSupport1;
-    QAction* miHelpAbout;
-    // Window-wide standard shortcuts: load pages, paste a page, print, save the font,
-    // zoom in and out.
-    QAction* actOpen;
-    QAction* actPasteFromClipBoard;
-    QAction* actPrint;
-    QAction* actSaveFont;
-    QAction* actZoomIn;
-    QAction* actZoomOut;
-
-    QToolBar* tbSteps;
-    QActionGroup* fStepGroup;
-    QAction* actStepEmptyTemplate;
-    QAction* actStepCompletedTemplate;
-    QAction* actStepFont;
-    TStepButton* btnProjectEmptyTemplate;
-    TStepButton* btnProjectCompletedTemplate;
-    TStepButton* btnProjectFont;
-
-    // The pages of the steps; only the step commands switch them.
-    QStackedWidget* pcMain;
-    QWidget* tsEmptyTemplate;
-    // Null until BuildStepPages (as every control on them).
-    QWidget* tsCompletedTemplateSP = nullptr;
-    QWidget* tsCompletedTemplateMP = nullptr;
-    QWidget* tsFont = nullptr;
-
-    QComboBox* cbTemplateEmpty;
-    QPushButton* btnEmptyTemplatePrint;
-    QPushButton* btnEmptyTemplateSaveAs;
-    QGroupBox* gbTemplatePreview;
-    QToolBar* tbPrintPreview;
-    QToolButton* btnPrintPreviewFitWidth;
-    QToolButton* btnPrintPreviewFitPage;
-    QComboBox* cbPrintPreviewZoom;
-    QToolButton* btnPrintPreviewFirst;
-    QToolButton* btnPrintPreviewPrevious;
-    QLineEdit* edPrintPreviewPages;
-    QToolButton* btnPrintPreviewNext;
-    QToolButton* btnPrintPreviewLast;
-    TTemplatePreview* ppTemplate;
-
-    QPushButton* btnCompletedTemplateScan;
-    QPushButton* btnCompletedTemplateLoad;
-    QPushButton* btnCompletedTemplatePaste;
-    QPushButton* btnCompletedTemplateSaveAs;
-    QWidget* pnlCompletedTemplateSP;
-    QListWidget* lbCompletedTemplate;
-    QPushButton* btnMPCompletedTemplateScan;
-    QPushButton* btnMPCompletedTemplateLoad;
-    QPushButton* btnMPCompletedTemplatePaste;
-    QPushButton* btnMPCompletedTemplateSaveAs;
-    QWidget* pnlCompletedTemplateMP;
-    // The completed page's preview, placed on the panel of the step shown.
-    TFramePreview* FPreviewFrame;
-
-    QPushButton* btnFontGenerate;
-    QPushButton* btnFontAdjustMetrics;
-    QPushButton* btnFontAutoKern;
-    QPushButton* btnFontSaveAs;
-    QPushButton* btnFontSaveWebFont;
-    QPushButton* btnFontInstall;
-    QPushButton* btnFontEditWithTessaline;
-    QPushButton* btnFontRemoveKern;
-    QGroupBox* gbFontPreview;
-    QSpinBox* seFontSize;
-    QComboBox* cbSampleText2;
-    TQzkPanel* QzkPanel1;
-    QLabel* lblSamplesInfo;
-    QPlainTextEdit* mmFontPreview;
-
-    QLabel* sbpInfo;
-    TqzkClipboardViewer* qzkClipboardViewer1 = nullptr;
-
 protected:
     bool event(QEvent* aEvent) override;
     void showEvent(QShowEvent* aEvent) override;
@@ -318,6 +230,97 @@ protected:
     void paintEvent(QPaintEvent* aEvent) override;
 
 private:
+    // --- controls (each named after its field, so tests find it by name) ---
+    QAction* miPrintInstrPage = nullptr;
+    QAction* miPrintGuidePage = nullptr;
+    QAction* miFileExit = nullptr;
+    QAction* miViewEmptyTemplate = nullptr;
+    QAction* miViewCompletedTemplate = nullptr;
+    QAction* miViewFont = nullptr;
+    QAction* miToolsTemplateEditor = nullptr;
+    QAction* miToolsOptions = nullptr;
+    QAction* miHelpContents = nullptr;
+    QAction* miHelpUserManual = nullptr;
+    QAction* miCheckUpdate = nullptr;
+    QAction* OstrelHubWebSite1 = nullptr;
+    QAction* OnlineSupport1 = nullptr;
+    QAction* miHelpAbout = nullptr;
+    // Window-wide standard shortcuts: load pages, paste a page, print, save the font,
+    // zoom in and out.
+    QAction* actOpen = nullptr;
+    QAction* actPasteFromClipBoard = nullptr;
+    QAction* actPrint = nullptr;
+    QAction* actSaveFont = nullptr;
+    QAction* actZoomIn = nullptr;
+    QAction* actZoomOut = nullptr;
+
+    QToolBar* tbSteps = nullptr;
+    QActionGroup* fStepGroup = nullptr;
+    QAction* actStepEmptyTemplate = nullptr;
+    QAction* actStepCompletedTemplate = nullptr;
+    QAction* actStepFont = nullptr;
+    TStepButton* btnProjectEmptyTemplate = nullptr;
+    TStepButton* btnProjectCompletedTemplate = nullptr;
+    TStepButton* btnProjectFont = nullptr;
+
+    // The pages of the steps; only the step commands switch them.
+    QStackedWidget* pcMain = nullptr;
+    QWidget* tsEmptyTemplate = nullptr;
+    // Null until BuildStepPages (as every control on them).
+    QWidget* tsCompletedTemplateSP = nullptr;
+    QWidget* tsCompletedTemplateMP = nullptr;
+    QWidget* tsFont = nullptr;
+
+    QComboBox* cbTemplateEmpty = nullptr;
+    QPushButton* btnEmptyTemplatePrint = nullptr;
+    QPushButton* btnEmptyTemplateSaveAs = nullptr;
+    QGroupBox* gbTemplatePreview = nullptr;
+    QToolBar* tbPrintPreview = nullptr;
+    QToolButton* btnPrintPreviewFitWidth = nullptr;
+    QToolButton* btnPrintPreviewFitPage = nullptr;
+    QComboBox* cbPrintPreviewZoom = nullptr;
+    QToolButton* btnPrintPreviewFirst = nullptr;
+    QToolButton* btnPrintPreviewPrevious = nullptr;
+    QLineEdit* edPrintPreviewPages = nullptr;
+    QToolButton* btnPrintPreviewNext = nullptr;
+    QToolButton* btnPrintPreviewLast = nullptr;
+    TTemplatePreview* ppTemplate = nullptr;
+
+    QPushButton* btnCompletedTemplateScan = nullptr;
+    QPushButton* btnCompletedTemplateLoad = nullptr;
+    QPushButton* btnCompletedTemplatePaste = nullptr;
+    QPushButton* btnCompletedTemplateSaveAs = nullptr;
+    QWidget* pnlCompletedTemplateSP = nullptr;
+    QListWidget* lbCompletedTemplate = nullptr;
+    QPushButton* btnMPCompletedTemplateScan = nullptr;
+    QPushButton* btnMPCompletedTemplateLoad = nullptr;
+    QPushButton* btnMPCompletedTemplatePaste = nullptr;
+    QPushButton* btnMPCompletedTemplateSaveAs = nullptr;
+    QWidget* pnlCompletedTemplateMP = nullptr;
+    // The completed page's preview, placed on the panel of the step shown.
+    TFramePreview* FPreviewFrame = nullptr;
+
+    QPushButton* btnFontGenerate = nullptr;
+    QPushButton* btnFontAdjustMetrics = nullptr;
+    QPushButton* btnFontAutoKern = nullptr;
+    QPushButton* btnFontSaveAs = nullptr;
+    QPushButton* btnFontSaveWebFont = nullptr;
+    QPushButton* btnFontInstall = nullptr;
+    QPushButton* btnFontEditWithTessaline = nullptr;
+    QPushButton* btnFontRemoveKern = nullptr;
+    QGroupBox* gbFontPreview = nullptr;
+    QSpinBox* seFontSize = nullptr;
+    QComboBox* cbSampleText2 = nullptr;
+    TQzkPanel* QzkPanel1 = nullptr;
+    QLabel* lblSamplesInfo = nullptr;
+    QPlainTextEdit* mmFontPreview = nullptr;
+
+    QLabel* sbpInfo = nullptr;
+    TqzkClipboardViewer* qzkClipboardViewer1 = nullptr;
+
+    // Gives every control made so far its field's name as its object name.
+    void NameControls();
+
     // --- fields ---
     std::unique_ptr<TFontRoad> fRoad;
     TFontPreview fFontPreview;

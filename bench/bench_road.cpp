@@ -73,6 +73,7 @@
 #include "platform/threads.h"
 #include "handwritten_pages.h"
 #include "potrace_comparison.h"
+#include "tests/support/named_child.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;
@@ -356,13 +357,13 @@ TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolde
     for (int i = 0; i < 200 && !window.isVisible(); ++i) QApplication::processEvents();
     QApplication::processEvents();
     for (int i = 0; i < window.FontTemplates().Count(); ++i)
-        if (window.FontTemplates().Items(i)->Name() == bench::kHandwrittenTemplate) window.cbTemplateEmpty->setCurrentIndex(i);
+        if (window.FontTemplates().Items(i)->Name() == bench::kHandwrittenTemplate) Child<QComboBox>(window, "cbTemplateEmpty")->setCurrentIndex(i);
     if (!window.ActiveFontTemplate() || window.ActiveFontTemplate()->Name() != bench::kHandwrittenTemplate || window.IsSinglePage()) {
         r.Failure = QStringLiteral("the window has no two-page template \"%1\"").arg(bench::kHandwrittenTemplate);
         return r;
     }
     window.ShowStepCompletedTemplate();
-    window.lbCompletedTemplate->setCurrentRow(0);
+    Child<QListWidget>(window, "lbCompletedTemplate")->setCurrentRow(0);
     window.lbCompletedTemplateClick();
     QApplication::processEvents();
 
@@ -382,7 +383,7 @@ TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolde
     }
     // Generation with the setup dialog's defaults; the preview font follows.
     window.ShowStepFont();
-    window.btnFontGenerate->click();
+    Child<QPushButton>(window, "btnFontGenerate")->click();
     const double t2 = driver.Now();
     if (!window.Road().Font() || !window.FontPreview().Active) {
         r.Failure = QStringLiteral("no font was generated (%1)").arg(driver.Messages.join(QStringLiteral("; ")));
@@ -393,13 +394,13 @@ TRoadRound RunRoad(const bench::THandwrittenPages& aPages, const QString& aFolde
     const QString woff = QDir(aFolder).filePath(QStringLiteral("RoadBenchHand.woff"));
     const QString woff2 = QDir(aFolder).filePath(QStringLiteral("RoadBenchHand.woff2"));
     driver.File(ttf);
-    window.btnFontSaveAs->click();
+    Child<QPushButton>(window, "btnFontSaveAs")->click();
     const double t3 = driver.Now();
     driver.File(woff, QStringLiteral("Web Open Font Format 1 (*.woff)"));
-    window.btnFontSaveWebFont->click();
+    Child<QPushButton>(window, "btnFontSaveWebFont")->click();
     const double t4 = driver.Now();
     driver.File(woff2, QStringLiteral("Web Open Font Format 2 (*.woff2)"));
-    window.btnFontSaveWebFont->click();
+    Child<QPushButton>(window, "btnFontSaveWebFont")->click();
     const double t5 = driver.Now();
     r.WholeCpu = bench::ProcessCpuSeconds() - cpu0;
     if (!NonEmptyWithMagic(ttf, QByteArray("\0\1\0\0", 4)) || !NonEmptyWithMagic(woff, "wOFF") ||

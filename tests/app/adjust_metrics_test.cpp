@@ -34,6 +34,7 @@
 #include "message_box_answers.h"
 #include "options_test_support.h"
 #include "support/character_data.h"
+#include "support/named_child.h"
 
 using namespace vellumite;
 
@@ -214,7 +215,7 @@ TEST_F(AdjustMetricsTest, TheCommandSetsTheDefaultMastersBearingsAndTheKerningFa
         aForm.btnCancel->click();
         return true;
     });
-    window.btnFontAdjustMetrics->click();
+    Child<QPushButton>(window, "btnFontAdjustMetrics")->click();
     EXPECT_EQ(MetricsOf(font, u'H').IntValueLSB(), lsbBefore);
     EXPECT_EQ(window.Road().KernSettings().SpacingFactor, 25);
 
@@ -230,7 +231,7 @@ TEST_F(AdjustMetricsTest, TheCommandSetsTheDefaultMastersBearingsAndTheKerningFa
         aForm.btnOk->click();
         return true;
     });
-    window.btnFontAdjustMetrics->click();
+    Child<QPushButton>(window, "btnFontAdjustMetrics")->click();
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(font.IsUpdating());
     EXPECT_EQ(MetricsOf(font, u'H').IntValueLSB(), lsbBefore);
@@ -250,7 +251,7 @@ TEST_F(AdjustMetricsTest, TheCommandSetsTheDefaultMastersBearingsAndTheKerningFa
         aForm.btnOk->click();
         return true;
     });
-    window.btnFontAdjustMetrics->click();
+    Child<QPushButton>(window, "btnFontAdjustMetrics")->click();
     EXPECT_TRUE(progressSeen);
     EXPECT_FALSE(font.IsUpdating());
     EXPECT_EQ(AppSettings->AutoMetricsOpticalFactor, 30);
@@ -269,7 +270,7 @@ TEST_F(AdjustMetricsTest, TheCommandSetsTheDefaultMastersBearingsAndTheKerningFa
     window.SetFontContainer(BarFont(true), "Symbols Regular", true);
     TMessageBoxAnswers answers;
     answers.Answer(QMessageBox::Ok);
-    window.btnFontAdjustMetrics->click();
+    Child<QPushButton>(window, "btnFontAdjustMetrics")->click();
     ASSERT_EQ(answers.Texts.size(), 1);
     EXPECT_EQ(answers.Texts[0], "This feature works with Unicode fonts only.");
     window.SetFontContainer(nullptr, QString(), false);

@@ -22,6 +22,7 @@
 #include "app/template_editor_dialog.h"
 #include "app_test_support.h"
 #include "foundation/system_utils.h"
+#include "support/named_child.h"
 
 using namespace vellumite;
 
@@ -112,7 +113,7 @@ TEST_F(HelpTest, F1ContentsHelpButtonsAndTheUserManualOpenTheManual) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::keyClick(&window, Qt::Key_F1);
-    window.btnProjectFont->click();
+    Child<TStepButton>(window, "btnProjectFont")->click();
     QAction* contents = ActionNamed(window, QStringLiteral("&Contents and Index"));
     ASSERT_NE(contents, nullptr);
     contents->trigger();

@@ -24,6 +24,7 @@
 #include "message_box_answers.h"
 #include "options_test_support.h"
 #include "support/character_data.h"
+#include "support/named_child.h"
 
 using namespace vellumite;
 
@@ -77,19 +78,19 @@ TEST_F(KerningCommandsTest, AddTwiceCancelAndRemove) {
     window.ShowStepFont();
     window.UpdateGUI();
     TFontContainer& font = *window.Road().Font();
-    EXPECT_FALSE(window.btnFontRemoveKern->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "btnFontRemoveKern")->isEnabled());
 
     // The kerning lookup is the only one, attached to 'kern' of 'latn', also the
     // second time.
     window.Road().KernSettings().TrimValue = 1;
     for (int run = 0; run < 2; ++run) {
-        window.btnFontAutoKern->click();
+        Child<QPushButton>(window, "btnFontAutoKern")->click();
         EXPECT_EQ(LookupNames(font), QStringList{"latn_kern"}) << "run " << run;
         EXPECT_EQ(Paths(font), QStringList{"latn/kern: latn_kern"}) << "run " << run;
     }
     TAbstractFeatureSetLookup* kept = FeatureSetOf(font).Lookups().Items(0);
     EXPECT_GT(kept->GetItemCount(), 0);
-    EXPECT_TRUE(window.btnFontRemoveKern->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(window, "btnFontRemoveKern")->isEnabled());
     QApplication::processEvents();
     SaveArtefact(window, "kerning_added");
 
@@ -100,21 +101,21 @@ TEST_F(KerningCommandsTest, AddTwiceCancelAndRemove) {
         aDialog.Button->click();
         return true;
     });
-    window.btnFontAutoKern->click();
+    Child<QPushButton>(window, "btnFontAutoKern")->click();
     EXPECT_EQ(LookupNames(font), QStringList{"latn_kern"});
     EXPECT_EQ(FeatureSetOf(font).Lookups().Items(0), kept);
     EXPECT_FALSE(font.IsUpdating());
 
     // Remove Kerning empties the model, classes and all.
-    window.btnFontRemoveKern->click();
+    Child<QPushButton>(window, "btnFontRemoveKern")->click();
     EXPECT_TRUE(FeatureSetOf(font).IsEmpty());
-    EXPECT_FALSE(window.btnFontRemoveKern->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "btnFontRemoveKern")->isEnabled());
 
     // A symbol font is refused.
     window.SetFontContainer(LetterFont(true), "Symbols Regular", true);
     TMessageBoxAnswers answers;
     answers.Answer(QMessageBox::Ok);
-    window.btnFontAutoKern->click();
+    Child<QPushButton>(window, "btnFontAutoKern")->click();
     ASSERT_EQ(answers.Texts.size(), 1);
     EXPECT_EQ(answers.Texts[0], "This feature works with Unicode fonts only.");
     EXPECT_TRUE(FeatureSetOf(*window.Road().Font()).IsEmpty());

@@ -46,6 +46,7 @@
 #include "message_box_answers.h"
 #include "platform/bitmap32.h"
 #include "platform/images.h"
+#include "support/named_child.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;
@@ -67,7 +68,7 @@ void OpenQueuedFiles(TMainFormVellumite& aWindow) {
 void SelectTemplateNamed(TMainFormVellumite& aWindow, const QString& aName) {
     for (int i = 0; i < aWindow.FontTemplates().Count(); ++i)
         if (aWindow.FontTemplates().Items(i)->Name() == aName) {
-            aWindow.cbTemplateEmpty->setCurrentIndex(i);
+            Child<QComboBox>(aWindow, "cbTemplateEmpty")->setCurrentIndex(i);
             break;
         }
     ASSERT_NE(aWindow.ActiveFontTemplate(), nullptr);
@@ -186,7 +187,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
 
     // The empty page saved as an image, then written into by the test page generator.
     answers.File(Path(QStringLiteral("empty.png")), QStringLiteral("Portable Network Graphics (*.png)"));
-    window.btnEmptyTemplateSaveAs->click();
+    Child<QPushButton>(window, "btnEmptyTemplateSaveAs")->click();
     EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("empty.png"))) ||
                 QFileInfo::exists(Path(QStringLiteral("empty_1.png"))) || !QDir(Work.path()).isEmpty());
     TPageSetup setup;
@@ -199,13 +200,13 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
 
     // By the open dialog.
     answers.File(filled);
-    window.btnCompletedTemplateLoad->click();
+    Child<QPushButton>(window, "btnCompletedTemplateLoad")->click();
     OpenQueuedFiles(window);
     ASSERT_EQ(window.Road().PageImage().Width(), page.Image.Width());
     EXPECT_TRUE(answers.Texts.isEmpty()) << "a 300 dpi page needs no size warning";
     EXPECT_EQ(window.CurrentStep(), 2);
-    EXPECT_TRUE(window.FPreviewFrame->btnCompletedTemplateRotate180->isEnabled());
-    EXPECT_EQ(window.FPreviewFrame->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - filled.png "));
+    EXPECT_TRUE(Child<TFramePreview>(window, "FPreviewFrame")->btnCompletedTemplateRotate180->isEnabled());
+    EXPECT_EQ(Child<TFramePreview>(window, "FPreviewFrame")->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - filled.png "));
     SaveArtefact(window, QStringLiteral("road_step2_loaded"));
 
     // By a drop.
@@ -226,19 +227,19 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     window.Road().PageImage() = TBitmap32();
     QApplication::clipboard()->setImage(QImage(filled));
     QTest::qWait(20);
-    EXPECT_TRUE(window.btnCompletedTemplatePaste->isEnabled());
-    window.btnCompletedTemplatePaste->click();
+    EXPECT_TRUE(Child<QPushButton>(window, "btnCompletedTemplatePaste")->isEnabled());
+    Child<QPushButton>(window, "btnCompletedTemplatePaste")->click();
     ASSERT_EQ(window.Road().PageImage().Width(), page.Image.Width());
     EXPECT_EQ(window.Road().PageImage().Pixel(5, 5), page.Image.Pixel(5, 5));
-    EXPECT_EQ(window.FPreviewFrame->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - Clipboard "));
+    EXPECT_EQ(Child<TFramePreview>(window, "FPreviewFrame")->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - Clipboard "));
 
     // Generate with the setup dialog's defaults.
     window.ShowStepFont();
-    EXPECT_TRUE(window.btnFontGenerate->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(window, "btnFontGenerate")->isEnabled());
     AnswerSetup(kFamily, QStringLiteral("road_setup_dialog"));
     PictureGeneration(QStringLiteral("road_generation_dialog"));
     answers.Answer(QMessageBox::Ok);  // the first font
-    window.btnFontGenerate->click();
+    Child<QPushButton>(window, "btnFontGenerate")->click();
     ASSERT_NE(window.Road().Font(), nullptr);
     EXPECT_TRUE(window.Road().IsNewFont());
     EXPECT_EQ(window.Road().FullFontName(), kFamily);
@@ -250,29 +251,29 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     ASSERT_TRUE(window.FontPreview().Active);
     EXPECT_TRUE(QFontDatabase::applicationFontFamilies(window.FontPreview().Handle).contains(window.FontPreview().Family));
     EXPECT_TRUE(window.FontPreview().Family.startsWith(QLatin1String("A Vellumite Font ")));
-    EXPECT_EQ(window.mmFontPreview->font().family(), window.FontPreview().Family);
-    EXPECT_TRUE(window.mmFontPreview->isVisible());
+    EXPECT_EQ(Child<QPlainTextEdit>(window, "mmFontPreview")->font().family(), window.FontPreview().Family);
+    EXPECT_TRUE(Child<QPlainTextEdit>(window, "mmFontPreview")->isVisible());
     QApplication::processEvents();
     SaveArtefact(window, QStringLiteral("road_step3_font_preview"));
 
     // Saved as TrueType, WOFF and WOFF2.
     const QString ttf = Path(QStringLiteral("RoadHand.ttf"));
     answers.File(ttf);
-    window.btnFontSaveAs->click();
+    Child<QPushButton>(window, "btnFontSaveAs")->click();
     ASSERT_TRUE(QFileInfo::exists(ttf));
     EXPECT_FALSE(window.Road().IsNewFont());
     EXPECT_EQ(window.Road().FontFileName(), ttf);
     EXPECT_EQ(AppSettings->NumberOfStoredFonts, 1);
     const QString woff = Path(QStringLiteral("RoadHand.woff"));
     answers.File(woff, QStringLiteral("Web Open Font Format 1 (*.woff)"));
-    window.btnFontSaveWebFont->click();
+    Child<QPushButton>(window, "btnFontSaveWebFont")->click();
     const QString woff2 = Path(QStringLiteral("RoadHand.woff2"));
     answers.File(woff2, QStringLiteral("Web Open Font Format 2 (*.woff2)"));
-    window.btnFontSaveWebFont->click();
+    Child<QPushButton>(window, "btnFontSaveWebFont")->click();
     // The name proposed agrees with the type the dialog starts with, WOFF2.
     const QString proposedWeb = Path(kFamily + QStringLiteral(".woff2"));
     answers.File(QString());
-    window.btnFontSaveWebFont->click();
+    Child<QPushButton>(window, "btnFontSaveWebFont")->click();
     EXPECT_EQ(window.Road().FontFileName().toStdString(), proposedWeb.toStdString());
     for (const QString& file : {ttf, woff, woff2, proposedWeb}) {
         ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
@@ -326,13 +327,13 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
 
     // Installed for the user; a second time is refused.
     answers.Answer(QMessageBox::Ok);
-    window.btnFontInstall->click();
+    Child<QPushButton>(window, "btnFontInstall")->click();
     EXPECT_EQ(answers.Texts.last(), QStringLiteral("Font 'Road Hand' successfully installed."));
     const QString listed = ProgramOutput(QStringLiteral("fc-list"), {QStringLiteral(":fullname=Road Hand"), QStringLiteral("file")});
     EXPECT_TRUE(listed.contains(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("fonts"))))
         << listed.toStdString();
     answers.Answer(QMessageBox::Ok);
-    window.btnFontInstall->click();
+    Child<QPushButton>(window, "btnFontInstall")->click();
     EXPECT_EQ(answers.Texts.last(), QStringLiteral("The font 'Road Hand' is already installed. To install a new "
                                                    "version, first remove the old version."));
 
@@ -341,7 +342,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     const int messages = answers.Texts.size();
     window.ShowStepFont();
     AnswerSetup(QStringLiteral("Road Hand Two"), QString(), &proposed);
-    window.btnFontGenerate->click();
+    Child<QPushButton>(window, "btnFontGenerate")->click();
     EXPECT_EQ(proposed, kFamily);
     EXPECT_EQ(answers.Texts.size(), messages);
     EXPECT_EQ(AppSettings->NumberOfGeneratedFonts, 2);
@@ -351,10 +352,10 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
 
     // Turning the page drops the font.
     window.ShowStepCompletedTemplate();
-    window.FPreviewFrame->btnCompletedTemplateRotate180->trigger();
+    Child<TFramePreview>(window, "FPreviewFrame")->btnCompletedTemplateRotate180->trigger();
     EXPECT_EQ(window.Road().Font(), nullptr);
     EXPECT_FALSE(window.FontPreview().Active);
-    EXPECT_FALSE(window.btnFontSaveAs->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "btnFontSaveAs")->isEnabled());
     window.close();
 }
 
@@ -371,8 +372,8 @@ TEST_F(MainWindowRoadTest, ThePageListShowsTheRoadsPages) {
     fourPages->TableRows = 2;
     fourPages->Characters->AssignCharactersEx(QStringLiteral("$41-$50"));
     window.FontTemplates().Add(std::move(fourPages));
-    window.cbTemplateEmpty->addItem(QStringLiteral("Four Pages"));
-    window.cbTemplateEmpty->setCurrentIndex(window.cbTemplateEmpty->count() - 1);
+    Child<QComboBox>(window, "cbTemplateEmpty")->addItem(QStringLiteral("Four Pages"));
+    Child<QComboBox>(window, "cbTemplateEmpty")->setCurrentIndex(Child<QComboBox>(window, "cbTemplateEmpty")->count() - 1);
     ASSERT_EQ(window.LogicalTotalPages(), 4);
     AppSettings->WarnBeforeTemplatePageTooSmall = false;
     TBitmap32 a(100, 150), b(110, 160), c(120, 170);
@@ -381,25 +382,25 @@ TEST_F(MainWindowRoadTest, ThePageListShowsTheRoadsPages) {
     c.Clear(0xFF0000FFu);
     const QString tiff = Path(QStringLiteral("three.tif"));
     WriteMultiPageTiff({&a, &b, &c}, tiff, 300);
-    window.lbCompletedTemplate->setCurrentRow(2);
+    Child<QListWidget>(window, "lbCompletedTemplate")->setCurrentRow(2);
     window.lbCompletedTemplateClick();
     window.QueueFiles({tiff});
     OpenQueuedFiles(window);
     EXPECT_EQ(window.CurrentStep(), 2);
-    EXPECT_EQ(window.lbCompletedTemplate->item(0)->text(), QStringLiteral("Page 1 - <empty>"));
-    EXPECT_EQ(window.lbCompletedTemplate->item(2)->text(), QStringLiteral("Page 3 - 100 x 150"));
-    EXPECT_EQ(window.lbCompletedTemplate->item(3)->text(), QStringLiteral("Page 4 - 110 x 160"));
-    EXPECT_EQ(window.lbCompletedTemplate->currentRow(), 3);
+    EXPECT_EQ(Child<QListWidget>(window, "lbCompletedTemplate")->item(0)->text(), QStringLiteral("Page 1 - <empty>"));
+    EXPECT_EQ(Child<QListWidget>(window, "lbCompletedTemplate")->item(2)->text(), QStringLiteral("Page 3 - 100 x 150"));
+    EXPECT_EQ(Child<QListWidget>(window, "lbCompletedTemplate")->item(3)->text(), QStringLiteral("Page 4 - 110 x 160"));
+    EXPECT_EQ(Child<QListWidget>(window, "lbCompletedTemplate")->currentRow(), 3);
     SaveArtefact(window, QStringLiteral("road_pages_tiff"));
 
-    window.lbCompletedTemplate->setCurrentRow(2);
+    Child<QListWidget>(window, "lbCompletedTemplate")->setCurrentRow(2);
     window.lbCompletedTemplateClick();
     EXPECT_EQ(window.Road().PageImage().Pixel(0, 0), 0xFFFF0000u);
-    EXPECT_EQ(window.FPreviewFrame->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - three.tif "));
-    window.lbCompletedTemplate->setCurrentRow(0);
+    EXPECT_EQ(Child<TFramePreview>(window, "FPreviewFrame")->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - three.tif "));
+    Child<QListWidget>(window, "lbCompletedTemplate")->setCurrentRow(0);
     window.lbCompletedTemplateClick();
     EXPECT_TRUE(window.Road().PageImage().Empty());
-    EXPECT_EQ(window.FPreviewFrame->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - Empty "));
+    EXPECT_EQ(Child<TFramePreview>(window, "FPreviewFrame")->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - Empty "));
     window.close();
 }
 
@@ -413,10 +414,10 @@ TEST_F(MainWindowRoadTest, AWebFontSavedUnderABareNameIsWOFF2) {
     window.SetFontContainer(std::make_unique<TFontContainer>(), QStringLiteral("Bare"), true);
     window.Road().Font()->Init(false, 0);
     window.UpdateGUI();
-    ASSERT_TRUE(window.btnFontSaveWebFont->isEnabled());
+    ASSERT_TRUE(Child<QPushButton>(window, "btnFontSaveWebFont")->isEnabled());
     TMessageBoxAnswers answers;
     answers.File(Path(QStringLiteral("Bare")));
-    window.btnFontSaveWebFont->click();
+    Child<QPushButton>(window, "btnFontSaveWebFont")->click();
     EXPECT_EQ(answers.FileDialogs, 1);
     EXPECT_TRUE(answers.Texts.isEmpty()) << answers.Texts.join(u'|').toStdString();
     const QString saved = Path(QStringLiteral("Bare.woff2"));
@@ -438,9 +439,9 @@ TEST_F(MainWindowRoadTest, AnUnsavedFontIsAskedAboutBeforeItGoes) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     SelectTemplateNamed(window, QStringLiteral("Basic Character Set"));
-    const int basic = window.cbTemplateEmpty->currentIndex();
-    ASSERT_GE(window.cbTemplateEmpty->count(), 2);
-    const int other = (basic + 1) % window.cbTemplateEmpty->count();
+    const int basic = Child<QComboBox>(window, "cbTemplateEmpty")->currentIndex();
+    ASSERT_GE(Child<QComboBox>(window, "cbTemplateEmpty")->count(), 2);
+    const int other = (basic + 1) % Child<QComboBox>(window, "cbTemplateEmpty")->count();
     const auto makeFont = [&window] {
         window.SetFontContainer(std::make_unique<TFontContainer>(), QStringLiteral("Unsaved"), true);
         window.Road().Font()->Init(false, 0);
@@ -452,10 +453,10 @@ TEST_F(MainWindowRoadTest, AnUnsavedFontIsAskedAboutBeforeItGoes) {
     {
         TMessageBoxAnswers answers;
         answers.Answer(QMessageBox::Cancel);
-        window.cbTemplateEmpty->setCurrentIndex(other);
+        Child<QComboBox>(window, "cbTemplateEmpty")->setCurrentIndex(other);
         EXPECT_EQ(answers.Texts, question);
         EXPECT_EQ(window.Road().Font(), font);
-        EXPECT_EQ(window.cbTemplateEmpty->currentIndex(), basic);
+        EXPECT_EQ(Child<QComboBox>(window, "cbTemplateEmpty")->currentIndex(), basic);
         EXPECT_EQ(window.ActiveFontTemplate()->Name(), QStringLiteral("Basic Character Set"));
     }
     {
@@ -470,7 +471,7 @@ TEST_F(MainWindowRoadTest, AnUnsavedFontIsAskedAboutBeforeItGoes) {
                     editor->reject();
                 }
         });
-        window.miToolsTemplateEditor->trigger();
+        Child<QAction>(window, "miToolsTemplateEditor")->trigger();
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(answers.Texts, question);
         EXPECT_EQ(window.Road().Font(), font);
@@ -484,7 +485,7 @@ TEST_F(MainWindowRoadTest, AnUnsavedFontIsAskedAboutBeforeItGoes) {
         window.Road().PageImage().Bits()[0] = 0xFFFF0000u;
         window.ShowStepCompletedTemplate();
         answers.Answer(QMessageBox::Cancel);
-        window.FPreviewFrame->btnCompletedTemplateRotate180->trigger();
+        Child<TFramePreview>(window, "FPreviewFrame")->btnCompletedTemplateRotate180->trigger();
         EXPECT_EQ(answers.Texts, question);
         EXPECT_NE(window.Road().Font(), nullptr);
         EXPECT_EQ(window.Road().PageImage().Pixel(0, 0), 0xFFFF0000u);
@@ -495,20 +496,20 @@ TEST_F(MainWindowRoadTest, AnUnsavedFontIsAskedAboutBeforeItGoes) {
         TMessageBoxAnswers answers;
         answers.Answer(QMessageBox::Yes);
         answers.File(Path(QStringLiteral("Unsaved.ttf")));
-        window.cbTemplateEmpty->setCurrentIndex(other);
+        Child<QComboBox>(window, "cbTemplateEmpty")->setCurrentIndex(other);
         EXPECT_EQ(answers.Texts, question);
         EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("Unsaved.ttf"))));
         EXPECT_EQ(window.Road().Font(), nullptr);
-        EXPECT_EQ(window.cbTemplateEmpty->currentIndex(), other);
+        EXPECT_EQ(Child<QComboBox>(window, "cbTemplateEmpty")->currentIndex(), other);
     }
     {
         makeFont();
         TMessageBoxAnswers answers;
         answers.Answer(QMessageBox::No);
-        window.cbTemplateEmpty->setCurrentIndex(basic);
+        Child<QComboBox>(window, "cbTemplateEmpty")->setCurrentIndex(basic);
         EXPECT_EQ(answers.Texts, question);
         EXPECT_EQ(window.Road().Font(), nullptr);
-        EXPECT_EQ(window.cbTemplateEmpty->currentIndex(), basic);
+        EXPECT_EQ(Child<QComboBox>(window, "cbTemplateEmpty")->currentIndex(), basic);
     }
     window.close();
 }
@@ -535,7 +536,7 @@ TEST_F(MainWindowRoadTest, AWebFontIsWrittenInTheTypeChosen) {
     for (const auto& c : cases) {
         TMessageBoxAnswers answers;
         answers.File(Path(QString::fromLatin1(c.typed)), QString::fromLatin1(c.filter));
-        window.btnFontSaveWebFont->click();
+        Child<QPushButton>(window, "btnFontSaveWebFont")->click();
         EXPECT_TRUE(answers.Texts.isEmpty()) << c.typed << ": " << answers.Texts.join(u'|').toStdString();
         const QString saved = Path(QString::fromLatin1(c.saved));
         EXPECT_EQ(window.Road().FontFileName().toStdString(), saved.toStdString()) << c.typed;

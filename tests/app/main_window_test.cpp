@@ -39,6 +39,7 @@
 #include "font/font_container.h"
 #include "generator/font_template.h"
 #include "platform/settingsstore.h"
+#include "support/named_child.h"
 
 using namespace vellumite;
 
@@ -293,18 +294,18 @@ TEST_F(MainWindowTest, EveryStepOnTheScreen) {
     EXPECT_EQ(window.CurrentStep(), 1);
     ASSERT_NE(window.ActiveFontTemplate(), nullptr);  // the built-in templates, the first chosen
     EXPECT_EQ(window.statusBar()->isVisible(), true);
-    EXPECT_EQ(window.sbpInfo->text(), TemplateInfoText(window.ActiveFontTemplate()));
-    EXPECT_EQ(window.ppTemplate->Page(), 1);
-    EXPECT_EQ(window.edPrintPreviewPages->text(), PageBoxText(1, window.LogicalTotalPages()));
+    EXPECT_EQ(Child<QLabel>(window, "sbpInfo")->text(), TemplateInfoText(window.ActiveFontTemplate()));
+    EXPECT_EQ(Child<TTemplatePreview>(window, "ppTemplate")->Page(), 1);
+    EXPECT_EQ(Child<QLineEdit>(window, "edPrintPreviewPages")->text(), PageBoxText(1, window.LogicalTotalPages()));
     EXPECT_GE(window.minimumWidth(), 700);
     QApplication::processEvents();
     SaveArtefact(window, "main_window_step1_empty_template");
 
-    window.btnProjectCompletedTemplate->click();
+    Child<TStepButton>(window, "btnProjectCompletedTemplate")->click();
     EXPECT_EQ(window.CurrentStep(), 2);
-    EXPECT_EQ(window.pcMain->currentWidget(),
-              window.IsSinglePage() ? window.tsCompletedTemplateSP : window.tsCompletedTemplateMP);
-    EXPECT_FALSE(window.btnCompletedTemplateSaveAs->isEnabled());
+    EXPECT_EQ(Child<QStackedWidget>(window, "pcMain")->currentWidget(),
+              window.IsSinglePage() ? Child<QWidget>(window, "tsCompletedTemplateSP") : Child<QWidget>(window, "tsCompletedTemplateMP"));
+    EXPECT_FALSE(Child<QPushButton>(window, "btnCompletedTemplateSaveAs")->isEnabled());
     QApplication::processEvents();
     SaveArtefact(window, window.IsSinglePage() ? "main_window_step2_single_page" : "main_window_step2_multi_page");
 
@@ -316,32 +317,32 @@ TEST_F(MainWindowTest, EveryStepOnTheScreen) {
         auto digits = std::make_unique<TFontTemplate>();
         digits->SetName("Digits");
         digits->Characters->AssignCharactersEx("$30-$39");
-        window.cbTemplateEmpty->addItem(digits->Title());
+        Child<QComboBox>(window, "cbTemplateEmpty")->addItem(digits->Title());
         window.FontTemplates().Add(std::move(digits));
         single = window.FontTemplates().Count() - 1;
     }
-    window.cbTemplateEmpty->setCurrentIndex(single);
+    Child<QComboBox>(window, "cbTemplateEmpty")->setCurrentIndex(single);
     ASSERT_TRUE(window.IsSinglePage());
-    EXPECT_EQ(window.pcMain->currentWidget(), window.tsCompletedTemplateSP);
+    EXPECT_EQ(Child<QStackedWidget>(window, "pcMain")->currentWidget(), Child<QWidget>(window, "tsCompletedTemplateSP"));
     QApplication::processEvents();
     SaveArtefact(window, "main_window_step2_single_page");
 
-    window.btnProjectFont->click();
+    Child<TStepButton>(window, "btnProjectFont")->click();
     EXPECT_EQ(window.CurrentStep(), 3);
-    EXPECT_FALSE(window.btnFontGenerate->isEnabled());
-    EXPECT_FALSE(window.btnFontSaveAs->isEnabled());
-    EXPECT_FALSE(window.mmFontPreview->isVisible());
-    EXPECT_TRUE(window.lblSamplesInfo->isVisible());
-    EXPECT_EQ(window.lblSamplesInfo->text(), "No font generated. First add a completed template.");
+    EXPECT_FALSE(Child<QPushButton>(window, "btnFontGenerate")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "btnFontSaveAs")->isEnabled());
+    EXPECT_FALSE(Child<QPlainTextEdit>(window, "mmFontPreview")->isVisible());
+    EXPECT_TRUE(Child<QLabel>(window, "lblSamplesInfo")->isVisible());
+    EXPECT_EQ(Child<QLabel>(window, "lblSamplesInfo")->text(), "No font generated. First add a completed template.");
     QApplication::processEvents();
     SaveArtefact(window, "main_window_step3_font");
 
     // With a font the font commands come on and the preview shows it.
     window.SetFontContainer(std::make_unique<TFontContainer>(), "Handwriting Regular", true);
-    EXPECT_TRUE(window.btnFontSaveAs->isEnabled());
-    EXPECT_FALSE(window.btnFontRemoveKern->isEnabled());
-    EXPECT_TRUE(window.mmFontPreview->isVisible());
-    EXPECT_EQ(window.gbFontPreview->title(), " Preview - Handwriting Regular ");
+    EXPECT_TRUE(Child<QPushButton>(window, "btnFontSaveAs")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "btnFontRemoveKern")->isEnabled());
+    EXPECT_TRUE(Child<QPlainTextEdit>(window, "mmFontPreview")->isVisible());
+    EXPECT_EQ(Child<QGroupBox>(window, "gbFontPreview")->title(), " Preview - Handwriting Regular ");
     QApplication::processEvents();
     SaveArtefact(window, "main_window_step3_font_generated");
     window.SetFontContainer(nullptr, QString(), false);  // no question on closing
@@ -352,70 +353,70 @@ TEST_F(MainWindowTest, PagesAndZoomOfTheEmptyTemplate) {
     TMainFormVellumite window;
     window.show();
     // A template of several pages.
-    for (int i = 0; i < window.cbTemplateEmpty->count() && window.LogicalTotalPages() < 2; ++i)
-        window.cbTemplateEmpty->setCurrentIndex(i);
+    for (int i = 0; i < Child<QComboBox>(window, "cbTemplateEmpty")->count() && window.LogicalTotalPages() < 2; ++i)
+        Child<QComboBox>(window, "cbTemplateEmpty")->setCurrentIndex(i);
     ASSERT_GE(window.LogicalTotalPages(), 2);
-    EXPECT_FALSE(window.btnPrintPreviewPrevious->isEnabled());
-    window.btnPrintPreviewNext->click();
+    EXPECT_FALSE(Child<QToolButton>(window, "btnPrintPreviewPrevious")->isEnabled());
+    Child<QToolButton>(window, "btnPrintPreviewNext")->click();
     EXPECT_EQ(window.LogicalCurrentPage(), 2);
-    EXPECT_EQ(window.ppTemplate->Page(), 2);
-    window.btnPrintPreviewFirst->click();
+    EXPECT_EQ(Child<TTemplatePreview>(window, "ppTemplate")->Page(), 2);
+    Child<QToolButton>(window, "btnPrintPreviewFirst")->click();
     EXPECT_EQ(window.LogicalCurrentPage(), 1);
     // Typed page numbers: a page that is not there keeps the page and the text.
     for (const char* bad : {"0", "999", "two"}) {
-        window.edPrintPreviewPages->setText(bad);
-        QTest::keyClick(window.edPrintPreviewPages, Qt::Key_Return);
+        Child<QLineEdit>(window, "edPrintPreviewPages")->setText(bad);
+        QTest::keyClick(Child<QLineEdit>(window, "edPrintPreviewPages"), Qt::Key_Return);
         EXPECT_EQ(window.LogicalCurrentPage(), 1) << bad;
-        EXPECT_EQ(window.edPrintPreviewPages->text(), PageBoxText(1, window.LogicalTotalPages())) << bad;
+        EXPECT_EQ(Child<QLineEdit>(window, "edPrintPreviewPages")->text(), PageBoxText(1, window.LogicalTotalPages())) << bad;
     }
-    window.edPrintPreviewPages->setText("2");
-    QTest::keyClick(window.edPrintPreviewPages, Qt::Key_Return);
+    Child<QLineEdit>(window, "edPrintPreviewPages")->setText("2");
+    QTest::keyClick(Child<QLineEdit>(window, "edPrintPreviewPages"), Qt::Key_Return);
     EXPECT_EQ(window.LogicalCurrentPage(), 2);
-    EXPECT_EQ(window.edPrintPreviewPages->text(), PageBoxText(2, window.LogicalTotalPages()));
+    EXPECT_EQ(Child<QLineEdit>(window, "edPrintPreviewPages")->text(), PageBoxText(2, window.LogicalTotalPages()));
 
     // Zoom typed, chosen, and by the standard keys.
-    window.cbPrintPreviewZoom->setEditText("150%");
-    QTest::keyClick(window.cbPrintPreviewZoom->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(window.ppTemplate->Zoom(), 150);
-    EXPECT_EQ(window.cbPrintPreviewZoom->currentText(), "150%");
-    window.cbPrintPreviewZoom->setEditText("large");
-    QTest::keyClick(window.cbPrintPreviewZoom->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(window.ppTemplate->Zoom(), 150);
-    window.actZoomIn->trigger();
-    EXPECT_EQ(window.ppTemplate->Zoom(), 175);
-    window.btnPrintPreviewFitPage->click();
-    EXPECT_TRUE(window.btnPrintPreviewFitPage->isChecked());
-    EXPECT_FALSE(window.btnPrintPreviewFitWidth->isChecked());
+    Child<QComboBox>(window, "cbPrintPreviewZoom")->setEditText("150%");
+    QTest::keyClick(Child<QComboBox>(window, "cbPrintPreviewZoom")->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Child<TTemplatePreview>(window, "ppTemplate")->Zoom(), 150);
+    EXPECT_EQ(Child<QComboBox>(window, "cbPrintPreviewZoom")->currentText(), "150%");
+    Child<QComboBox>(window, "cbPrintPreviewZoom")->setEditText("large");
+    QTest::keyClick(Child<QComboBox>(window, "cbPrintPreviewZoom")->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Child<TTemplatePreview>(window, "ppTemplate")->Zoom(), 150);
+    Child<QAction>(window, "actZoomIn")->trigger();
+    EXPECT_EQ(Child<TTemplatePreview>(window, "ppTemplate")->Zoom(), 175);
+    Child<QToolButton>(window, "btnPrintPreviewFitPage")->click();
+    EXPECT_TRUE(Child<QToolButton>(window, "btnPrintPreviewFitPage")->isChecked());
+    EXPECT_FALSE(Child<QToolButton>(window, "btnPrintPreviewFitWidth")->isChecked());
     window.close();
 }
 
 TEST_F(MainWindowTest, StandardShortcuts) {
     TMainFormVellumite window;
-    EXPECT_EQ(window.actOpen->shortcut(), QKeySequence(QKeySequence::Open));
-    EXPECT_EQ(window.actSaveFont->shortcut(), QKeySequence(QKeySequence::Save));
-    EXPECT_EQ(window.actPrint->shortcut(), QKeySequence(QKeySequence::Print));
-    EXPECT_EQ(window.actPasteFromClipBoard->shortcut(), QKeySequence(QKeySequence::Paste));
-    EXPECT_EQ(window.miFileExit->shortcut(), QKeySequence(QKeySequence::Quit));
-    EXPECT_EQ(window.actZoomIn->shortcut(), QKeySequence(QKeySequence::ZoomIn));
-    EXPECT_EQ(window.actZoomOut->shortcut(), QKeySequence(QKeySequence::ZoomOut));
+    EXPECT_EQ(Child<QAction>(window, "actOpen")->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(Child<QAction>(window, "actSaveFont")->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(Child<QAction>(window, "actPrint")->shortcut(), QKeySequence(QKeySequence::Print));
+    EXPECT_EQ(Child<QAction>(window, "actPasteFromClipBoard")->shortcut(), QKeySequence(QKeySequence::Paste));
+    EXPECT_EQ(Child<QAction>(window, "miFileExit")->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(Child<QAction>(window, "actZoomIn")->shortcut(), QKeySequence(QKeySequence::ZoomIn));
+    EXPECT_EQ(Child<QAction>(window, "actZoomOut")->shortcut(), QKeySequence(QKeySequence::ZoomOut));
     // Without a font, saving it is off; without a picture on the clipboard, pasting.
-    EXPECT_FALSE(window.actSaveFont->isEnabled());
-    EXPECT_FALSE(window.actPasteFromClipBoard->isEnabled());
+    EXPECT_FALSE(Child<QAction>(window, "actSaveFont")->isEnabled());
+    EXPECT_FALSE(Child<QAction>(window, "actPasteFromClipBoard")->isEnabled());
 }
 
 TEST_F(MainWindowTest, PasteFollowsTheClipboardWithoutAnyAction) {
     TMainFormVellumite window;
     window.show();
-    EXPECT_FALSE(window.btnCompletedTemplatePaste->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "btnCompletedTemplatePaste")->isEnabled());
     QImage picture(20, 20, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QGuiApplication::clipboard()->setImage(picture);
     QApplication::processEvents();
-    EXPECT_TRUE(window.btnCompletedTemplatePaste->isEnabled());
-    EXPECT_TRUE(window.btnMPCompletedTemplatePaste->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(window, "btnCompletedTemplatePaste")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(window, "btnMPCompletedTemplatePaste")->isEnabled());
     QGuiApplication::clipboard()->setText("no picture");
     QApplication::processEvents();
-    EXPECT_FALSE(window.btnCompletedTemplatePaste->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "btnCompletedTemplatePaste")->isEnabled());
     window.close();
 }
 
@@ -434,8 +435,8 @@ TEST_F(MainWindowTest, PasteFollowsAPictureOnTheClipboardBeforeTheWindow) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(window.StepPagesBuilt());
         QApplication::processEvents();
-        EXPECT_TRUE(window.actPasteFromClipBoard->isEnabled());
-        EXPECT_TRUE(window.btnCompletedTemplatePaste->isEnabled());
+        EXPECT_TRUE(Child<QAction>(window, "actPasteFromClipBoard")->isEnabled());
+        EXPECT_TRUE(Child<QPushButton>(window, "btnCompletedTemplatePaste")->isEnabled());
         window.close();
     }
 }
@@ -449,10 +450,10 @@ TEST_F(MainWindowTest, StepHintsForTheFirstTenRuns) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         EXPECT_EQ(AppSettings->RunCounter, before + 1);
         EXPECT_EQ(window.StepHintsShown(), before + 1 <= 10);
-        const int red = RedPixels(*window.btnProjectCompletedTemplate);
+        const int red = RedPixels(*Child<TStepButton>(window, "btnProjectCompletedTemplate"));
         if (before + 1 <= 10) {
             EXPECT_GT(red, 20);
-            SaveArtefact(*window.tbSteps, "main_window_step_hints");
+            SaveArtefact(*Child<QToolBar>(window, "tbSteps"), "main_window_step_hints");
         } else {
             EXPECT_EQ(red, 0);
         }
@@ -508,8 +509,8 @@ TEST_F(MainWindowTest, TheSettingsAndThePlaceAreKeptBetweenRuns) {
         const QRect area = window.screen()->availableGeometry();
         normal = QRect(area.left() + 40, area.top() + 30, 760, 600);
         window.setGeometry(normal);
-        window.seFontSize->setValue(30);
-        window.ppTemplate->SetZoom(125);
+        Child<QSpinBox>(window, "seFontSize")->setValue(30);
+        Child<TTemplatePreview>(window, "ppTemplate")->SetZoom(125);
         window.close();
     }
     TAppSettings saved;
@@ -524,9 +525,9 @@ TEST_F(MainWindowTest, TheSettingsAndThePlaceAreKeptBetweenRuns) {
     {
         TMainFormVellumite window;
         EXPECT_EQ(window.geometry(), normal);
-        EXPECT_EQ(window.seFontSize->value(), 30);
+        EXPECT_EQ(Child<QSpinBox>(window, "seFontSize")->value(), 30);
         window.show();
-        EXPECT_EQ(window.ppTemplate->Zoom(), 125);
+        EXPECT_EQ(Child<TTemplatePreview>(window, "ppTemplate")->Zoom(), 125);
         EXPECT_EQ(AppSettings->RunCounter, 2);
         window.close();
     }
@@ -543,8 +544,8 @@ TEST_F(MainWindowTest, TheSettingsAndThePlaceAreKeptBetweenRuns) {
 TEST_F(MainWindowTest, ChoosingAnotherTemplateOverACompletedPageAsksFirst) {
     TMainFormVellumite window;
     window.show();
-    ASSERT_GE(window.cbTemplateEmpty->count(), 2);
-    window.cbTemplateEmpty->setCurrentIndex(0);
+    ASSERT_GE(Child<QComboBox>(window, "cbTemplateEmpty")->count(), 2);
+    Child<QComboBox>(window, "cbTemplateEmpty")->setCurrentIndex(0);
     const TFontTemplate* first = window.ActiveFontTemplate();
     // A completed page is shown.
     window.Road().PageImage().SetSize(10, 10);
@@ -563,12 +564,12 @@ TEST_F(MainWindowTest, ChoosingAnotherTemplateOverACompletedPageAsksFirst) {
         timer->start(5);
     };
     answer(false);
-    window.cbTemplateEmpty->setCurrentIndex(1);
+    Child<QComboBox>(window, "cbTemplateEmpty")->setCurrentIndex(1);
     EXPECT_EQ(window.ActiveFontTemplate(), first);
-    EXPECT_EQ(window.cbTemplateEmpty->currentIndex(), 0);
+    EXPECT_EQ(Child<QComboBox>(window, "cbTemplateEmpty")->currentIndex(), 0);
     EXPECT_FALSE(window.Road().PageImage().Empty());
     answer(true);
-    window.cbTemplateEmpty->setCurrentIndex(1);
+    Child<QComboBox>(window, "cbTemplateEmpty")->setCurrentIndex(1);
     EXPECT_NE(window.ActiveFontTemplate(), first);
     EXPECT_TRUE(window.Road().PageImage().Empty());
     EXPECT_EQ(AppSettings->LastTemplateUsed, 1);
@@ -577,7 +578,7 @@ TEST_F(MainWindowTest, ChoosingAnotherTemplateOverACompletedPageAsksFirst) {
     {
         TMessageBoxAnswers answers;
         answers.Answer(QMessageBox::No);
-        window.cbTemplateEmpty->setCurrentIndex(0);
+        Child<QComboBox>(window, "cbTemplateEmpty")->setCurrentIndex(0);
         EXPECT_EQ(answers.Texts, QStringList{"Do you want to save the font 'Anna'?"});
     }
     EXPECT_EQ(window.Road().Font(), nullptr);
@@ -656,26 +657,26 @@ namespace {
 QStringList LaterStepsAsShown(TMainFormVellumite& aWindow) {
     QStringList shown;
     auto add = [&](const QString& aName, const QVariant& aValue) { shown << aName + QLatin1Char('=') + aValue.toString(); };
-    add("font size", aWindow.seFontSize->value());
-    add("samples", aWindow.cbSampleText2->count());
-    add("sample", aWindow.cbSampleText2->currentText());
-    add("preview text", aWindow.mmFontPreview->toPlainText());
-    add("preview font", aWindow.mmFontPreview->font().toString());
-    add("pages", aWindow.lbCompletedTemplate->count());
-    add("page row", aWindow.lbCompletedTemplate->currentRow());
-    add("first page", aWindow.lbCompletedTemplate->count() ? aWindow.lbCompletedTemplate->item(0)->text() : QString());
-    add("frame", aWindow.FPreviewFrame->gbCompletedTemplatePreview->title());
-    add("frame zoom", aWindow.FPreviewFrame->ppTemplateCompleted->Zoom());
-    add("frame zoom state", int(aWindow.FPreviewFrame->ppTemplateCompleted->ZoomState()));
-    add("generate", aWindow.btnFontGenerate->isEnabled());
-    add("save page", aWindow.btnCompletedTemplateSaveAs->isEnabled());
-    add("paste", aWindow.btnMPCompletedTemplatePaste->isEnabled());
-    add("save font", aWindow.btnFontSaveAs->isEnabled());
-    add("samples info", aWindow.lblSamplesInfo->text());
-    add("preview title", aWindow.gbFontPreview->title());
-    add("icon", aWindow.btnCompletedTemplateLoad->iconSize());
-    add("heading", aWindow.tsFont->findChild<QLabel*>()->font().toString());
-    add("first heading", aWindow.tsEmptyTemplate->findChild<QLabel*>()->font().toString());
+    add("font size", Child<QSpinBox>(aWindow, "seFontSize")->value());
+    add("samples", Child<QComboBox>(aWindow, "cbSampleText2")->count());
+    add("sample", Child<QComboBox>(aWindow, "cbSampleText2")->currentText());
+    add("preview text", Child<QPlainTextEdit>(aWindow, "mmFontPreview")->toPlainText());
+    add("preview font", Child<QPlainTextEdit>(aWindow, "mmFontPreview")->font().toString());
+    add("pages", Child<QListWidget>(aWindow, "lbCompletedTemplate")->count());
+    add("page row", Child<QListWidget>(aWindow, "lbCompletedTemplate")->currentRow());
+    add("first page", Child<QListWidget>(aWindow, "lbCompletedTemplate")->count() ? Child<QListWidget>(aWindow, "lbCompletedTemplate")->item(0)->text() : QString());
+    add("frame", Child<TFramePreview>(aWindow, "FPreviewFrame")->gbCompletedTemplatePreview->title());
+    add("frame zoom", Child<TFramePreview>(aWindow, "FPreviewFrame")->ppTemplateCompleted->Zoom());
+    add("frame zoom state", int(Child<TFramePreview>(aWindow, "FPreviewFrame")->ppTemplateCompleted->ZoomState()));
+    add("generate", Child<QPushButton>(aWindow, "btnFontGenerate")->isEnabled());
+    add("save page", Child<QPushButton>(aWindow, "btnCompletedTemplateSaveAs")->isEnabled());
+    add("paste", Child<QPushButton>(aWindow, "btnMPCompletedTemplatePaste")->isEnabled());
+    add("save font", Child<QPushButton>(aWindow, "btnFontSaveAs")->isEnabled());
+    add("samples info", Child<QLabel>(aWindow, "lblSamplesInfo")->text());
+    add("preview title", Child<QGroupBox>(aWindow, "gbFontPreview")->title());
+    add("icon", Child<QPushButton>(aWindow, "btnCompletedTemplateLoad")->iconSize());
+    add("heading", Child<QWidget>(aWindow, "tsFont")->findChild<QLabel*>()->font().toString());
+    add("first heading", Child<QWidget>(aWindow, "tsEmptyTemplate")->findChild<QLabel*>()->font().toString());
     add("minimum", aWindow.minimumSize());
     add("size", aWindow.size());
     return shown;
@@ -704,15 +705,15 @@ TEST_F(MainWindowTest, TheLaterStepsMadeAfterTheFirstPaintShowWhatTheyWouldWithT
     {
         TMainFormVellumite window(nullptr, TMainFormVellumite::TStepPages::spAfterFirstPaint);
         EXPECT_FALSE(window.StepPagesBuilt());
-        EXPECT_EQ(window.pcMain->count(), 1);
+        EXPECT_EQ(Child<QStackedWidget>(window, "pcMain")->count(), 1);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(window.StepPagesBuilt());
-        EXPECT_EQ(window.pcMain->count(), 4);
+        EXPECT_EQ(Child<QStackedWidget>(window, "pcMain")->count(), 4);
         EXPECT_EQ(window.CurrentStep(), 1);
-        EXPECT_EQ(window.pcMain->currentWidget(), window.tsEmptyTemplate);
+        EXPECT_EQ(Child<QStackedWidget>(window, "pcMain")->currentWidget(), Child<QWidget>(window, "tsEmptyTemplate"));
         EXPECT_EQ(LaterStepsAsShown(window), withWindow);
-        window.btnProjectFont->click();
+        Child<TStepButton>(window, "btnProjectFont")->click();
         QApplication::processEvents();
         SaveArtefact(window, "main_window_step3_made_after_first_paint");
         window.close();
@@ -722,7 +723,7 @@ TEST_F(MainWindowTest, TheLaterStepsMadeAfterTheFirstPaintShowWhatTheyWouldWithT
         TMainFormVellumite window(nullptr, TMainFormVellumite::TStepPages::spAfterFirstPaint);
         window.ShowStepFont();
         EXPECT_TRUE(window.StepPagesBuilt());
-        EXPECT_EQ(window.pcMain->currentWidget(), window.tsFont);
+        EXPECT_EQ(Child<QStackedWidget>(window, "pcMain")->currentWidget(), Child<QWidget>(window, "tsFont"));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QApplication::processEvents();

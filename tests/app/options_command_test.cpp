@@ -18,6 +18,7 @@
 #include "app_test_support.h"
 #include "foundation/sample_list.h"
 #include "options_test_support.h"
+#include "support/named_child.h"
 
 using namespace vellumite;
 
@@ -30,7 +31,7 @@ protected:
 
 QImage PreviewPicture(TMainFormVellumite& window) {
     QApplication::processEvents();
-    return window.ppTemplate->viewport()->grab().toImage();
+    return Child<TTemplatePreview>(window, "ppTemplate")->viewport()->grab().toImage();
 }
 
 } // namespace
@@ -54,11 +55,11 @@ TEST_F(OptionsCommandTest, OkWritesTheSettingsAndRedrawsTheTemplatePage) {
         SaveArtefact(d, "options_dialog_from_main_window");
         d.btnOk->click();
     });
-    window.miToolsOptions->trigger();
+    Child<QAction>(window, "miToolsOptions")->trigger();
     EXPECT_EQ(AppSettings->TemplateTitle, "Handwriting Club");
     EXPECT_TRUE(AppSettings->TemplateGuideLineBaselineInclude);
     EXPECT_EQ(window.Samples().Count(), samples + 1);
-    EXPECT_EQ(window.cbSampleText2->findText("New sample text"), samples);
+    EXPECT_EQ(Child<QComboBox>(window, "cbSampleText2")->findText("New sample text"), samples);
     EXPECT_NE(PreviewPicture(window), before) << "the page is drawn again with the new title and line";
 }
 
@@ -81,7 +82,7 @@ TEST_F(OptionsCommandTest, CancelLeavesSamplesCaptionsAndTheDrawnLogo) {
         EXPECT_TRUE(d.LoadLogo(picture));
         d.btnCancel->click();
     });
-    window.miToolsOptions->trigger();
+    Child<QAction>(window, "miToolsOptions")->trigger();
     EXPECT_EQ(window.Samples().Count(), samples);
     EXPECT_EQ(PreviewPicture(window), before);
     // Only the logo changed at once (its file and setting), not what is drawn.

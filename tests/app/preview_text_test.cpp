@@ -15,6 +15,7 @@
 #include "font/font_container.h"
 #include "foundation/sample_list.h"
 #include "generator/font_template.h"
+#include "support/named_child.h"
 
 using namespace vellumite;
 
@@ -45,52 +46,52 @@ TEST_F(PreviewTextTest, EditingASampleMakesItTheUsersOwnText) {
     window.UpdateGUI();
     window.ShowStepFont();
     ASSERT_GE(window.Samples().Count(), 1);
-    const int custom = window.cbSampleText2->count() - 1;
-    EXPECT_EQ(window.cbSampleText2->itemText(custom), QStringLiteral("Custom Sample Text"));
+    const int custom = Child<QComboBox>(window, "cbSampleText2")->count() - 1;
+    EXPECT_EQ(Child<QComboBox>(window, "cbSampleText2")->itemText(custom), QStringLiteral("Custom Sample Text"));
     // The sample of the template's characters shows them.
     int characterSet = -1;
     for (int i = 0; i < window.Samples().Count(); ++i)
         if (window.Samples().Items(i)->Text() == TSampleList::kTemplateCharacterSet) characterSet = i;
     if (characterSet >= 0) {
-        window.cbSampleText2->setCurrentIndex(characterSet);
-        Q_EMIT window.cbSampleText2->activated(characterSet);
-        EXPECT_EQ(window.mmFontPreview->toPlainText(), TemplateCharacterSetText(*window.ActiveFontTemplate()));
+        Child<QComboBox>(window, "cbSampleText2")->setCurrentIndex(characterSet);
+        Q_EMIT Child<QComboBox>(window, "cbSampleText2")->activated(characterSet);
+        EXPECT_EQ(Child<QPlainTextEdit>(window, "mmFontPreview")->toPlainText(), TemplateCharacterSetText(*window.ActiveFontTemplate()));
     }
-    window.cbSampleText2->setCurrentIndex(0);
-    Q_EMIT window.cbSampleText2->activated(0);
+    Child<QComboBox>(window, "cbSampleText2")->setCurrentIndex(0);
+    Q_EMIT Child<QComboBox>(window, "cbSampleText2")->activated(0);
     const QString title = window.Samples().Items(0)->Title();
     EXPECT_EQ(window.Samples().ItemIndex(), 0);
-    window.mmFontPreview->setFocus();
-    window.mmFontPreview->moveCursor(QTextCursor::End);
-    QTest::keyClicks(window.mmFontPreview, QStringLiteral(" and more"));
+    Child<QPlainTextEdit>(window, "mmFontPreview")->setFocus();
+    Child<QPlainTextEdit>(window, "mmFontPreview")->moveCursor(QTextCursor::End);
+    QTest::keyClicks(Child<QPlainTextEdit>(window, "mmFontPreview"), QStringLiteral(" and more"));
     EXPECT_EQ(window.Samples().ItemIndex(), -1);
-    EXPECT_EQ(window.cbSampleText2->currentIndex(), custom);
+    EXPECT_EQ(Child<QComboBox>(window, "cbSampleText2")->currentIndex(), custom);
     EXPECT_EQ(window.Samples().CurrentTitle(), title + QStringLiteral(" *"));
     EXPECT_TRUE(window.Samples().CurrentText().endsWith(QLatin1String(" and more")));
     // Choosing "Custom Sample Text" afterwards changes nothing.
-    const QString typed = window.mmFontPreview->toPlainText();
-    Q_EMIT window.cbSampleText2->activated(custom);
-    EXPECT_EQ(window.mmFontPreview->toPlainText(), typed);
+    const QString typed = Child<QPlainTextEdit>(window, "mmFontPreview")->toPlainText();
+    Q_EMIT Child<QComboBox>(window, "cbSampleText2")->activated(custom);
+    EXPECT_EQ(Child<QPlainTextEdit>(window, "mmFontPreview")->toPlainText(), typed);
 
     // Ctrl+0 gives 18; Ctrl+plus and Ctrl+wheel grow by 2 while the text has the focus.
-    window.seFontSize->setValue(30);
-    QTest::keyClick(window.mmFontPreview, Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(window.seFontSize->value(), 18);
-    QTest::keyClick(window.mmFontPreview, Qt::Key_Plus, Qt::ControlModifier);
-    EXPECT_EQ(window.seFontSize->value(), 20);
+    Child<QSpinBox>(window, "seFontSize")->setValue(30);
+    QTest::keyClick(Child<QPlainTextEdit>(window, "mmFontPreview"), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(Child<QSpinBox>(window, "seFontSize")->value(), 18);
+    QTest::keyClick(Child<QPlainTextEdit>(window, "mmFontPreview"), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(Child<QSpinBox>(window, "seFontSize")->value(), 20);
     auto wheel = [&](int aDelta) {
         QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, aDelta), Qt::NoButton, Qt::ControlModifier,
                           Qt::NoScrollPhase, false);
-        QApplication::sendEvent(window.mmFontPreview->viewport(), &event);
+        QApplication::sendEvent(Child<QPlainTextEdit>(window, "mmFontPreview")->viewport(), &event);
     };
     wheel(120);
-    EXPECT_EQ(window.seFontSize->value(), 22);
+    EXPECT_EQ(Child<QSpinBox>(window, "seFontSize")->value(), 22);
     wheel(-120);
-    EXPECT_EQ(window.seFontSize->value(), 20);
-    window.seFontSize->setFocus();
+    EXPECT_EQ(Child<QSpinBox>(window, "seFontSize")->value(), 20);
+    Child<QSpinBox>(window, "seFontSize")->setFocus();
     wheel(120);
-    EXPECT_EQ(window.seFontSize->value(), 20);
-    EXPECT_EQ(window.mmFontPreview->font().pointSize(), 20);
+    EXPECT_EQ(Child<QSpinBox>(window, "seFontSize")->value(), 20);
+    EXPECT_EQ(Child<QPlainTextEdit>(window, "mmFontPreview")->font().pointSize(), 20);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "app_test_support.h"
 #include "message_box_answers.h"
 #include "platform/scanner.h"
+#include "support/named_child.h"
 
 using namespace vellumite;
 
@@ -148,11 +149,11 @@ TEST_F(ScanTest, AScannedPageEntersTheMainWindowLikeALoadedFile) {
     answers.Answer(QMessageBox::Yes);  // the scan information
     answers.Answer(QMessageBox::Yes);  // the size warning
     ChooseFirstScanner();
-    window.btnCompletedTemplateScan->click();
+    Child<QPushButton>(window, "btnCompletedTemplateScan")->click();
     ASSERT_FALSE(window.Road().PageImage().Empty()) << answers.Texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(answers.Titles.value(0), QStringLiteral("Inform scan template"));
     EXPECT_EQ(answers.Titles.value(1), QStringLiteral("Template page dimensions"));
-    EXPECT_EQ(window.FPreviewFrame->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - Scanner "));
+    EXPECT_EQ(Child<TFramePreview>(window, "FPreviewFrame")->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - Scanner "));
     EXPECT_EQ(window.CurrentStep(), 2);
     SaveArtefact(window, QStringLiteral("scan_main_window"));
 }
