@@ -77,6 +77,11 @@ public:
     // the classes the lookup flags need.
     bool KeepsAllGlyphClasses() const { return fKeepsAllGlyphClasses; }
     void SetKeepsAllGlyphClasses(bool aValue) { fKeepsAllGlyphClasses = aValue; }
+    // Glyph ids the font does not hold that were taken as glyph 0 (a class or rule read
+    // from a font's tables naming them): the layout readers count what they read this way
+    // as lost, since glyph 0 is not what the font meant.
+    int64_t MissingGlyphIds() const { return fMissingGlyphIds; }
+    void NoteMissingGlyphId() { ++fMissingGlyphIds; }
     // The version of the layout-model section being read; kCurrentVersion otherwise.
     uint32_t Version() const { return fVersion; }
     void SetVersion(uint32_t aVersion) { fVersion = aVersion; }
@@ -312,6 +317,7 @@ private:
     int32_t fUpdateCount = 0;
     bool fIsReadOnly = false;
     bool fKeepsAllGlyphClasses = false;
+    int64_t fMissingGlyphIds = 0;
 };
 
 // The layout model of a font document; raises EFeatureSetException when the document

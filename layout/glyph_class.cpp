@@ -22,7 +22,9 @@ TFontContainer& TGlyphClass::Font() const { return *FeatureSet()->FontContainer(
 TGlyphContainer* TGlyphClass::GlyphOrNotdef(int32_t aGlyphId) const
 {
     TFontContainer& font = Font();
-    return font.Items(font.ValidGlyphId(aGlyphId) ? aGlyphId : 0);
+    if (font.ValidGlyphId(aGlyphId)) return font.Items(aGlyphId);
+    FeatureSet()->NoteMissingGlyphId();
+    return font.Items(0);
 }
 
 TGlyphContainer* TGlyphClass::PrimaryGlyph() const

@@ -167,7 +167,10 @@ TGlyphClass* TGlyphClassList::ForceByGlyph(TGlyphContainer* aGlyph)
 TGlyphClass* TGlyphClassList::ForceByGlyphId(int32_t aGlyphId)
 {
     TFontContainer& font = *FeatureSet()->FontContainer();
-    if (!font.ValidGlyphId(aGlyphId)) aGlyphId = 0;
+    if (!font.ValidGlyphId(aGlyphId)) {
+        FeatureSet()->NoteMissingGlyphId();
+        aGlyphId = 0;
+    }
     TGlyphClass* found = nullptr;
     if (IsInFastGlyphId() && fSinglesStale) RebuildSingles();
     if (IsInFastGlyphId() && aGlyphId < static_cast<int32_t>(fSingles.size())) {

@@ -58,8 +58,11 @@ void TGDEFOpenTypeFeatureSetReader::Load(const QByteArray& aTable) {
     if (glyphClassDefOffset) ReadGlyphClassDef(table, glyphClassDefOffset, budget);
     if (itemVarStoreOffset) ReadItemVariationStore(table.From(itemVarStoreOffset));
     if (ligCaretListOffset) ReadLigatureCaretList(table.From(ligCaretListOffset), *fFeatureSet, budget);
+    const int64_t missingBefore = fFeatureSet->MissingGlyphIds();
     if (markAttachClassDefOffset) ReadMarkAttachClassDef(table.From(markAttachClassDefOffset), budget);
     if (markGlyphSetsDefOffset) ReadMarkGlyphSets(table.From(markGlyphSetsDefOffset), budget);
+    // A class naming glyphs the font does not hold would name glyph 0 instead.
+    if (fFeatureSet->MissingGlyphIds() != missingBefore) ++fLostCount;
 }
 
 void TGDEFOpenTypeFeatureSetReader::ReadGlyphClassDef(const TByteCursor& aTable, uint16_t aOffset,

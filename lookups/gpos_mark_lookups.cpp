@@ -144,7 +144,9 @@ void TGPOSXXXLookupSub::BuildExplorer(TOTLFExplorerGroup& aGroup, TGlyphContaine
 TGlyphContainer* TGPOSXXXLookupSub::GlyphOfId(int32_t aGlyphId) const
 {
     TFontContainer& font = *FeatureSet()->FontContainer();
-    return font.Items(aGlyphId >= 0 && aGlyphId < font.GlyphCount() ? aGlyphId : 0);
+    if (aGlyphId >= 0 && aGlyphId < font.GlyphCount()) return font.Items(aGlyphId);
+    FeatureSet()->NoteMissingGlyphId();
+    return font.Items(0);
 }
 
 void TGPOSXXXLookupSub::ReadAnchor(TGPOSSubtableBytes& aBytes, int64_t aOffset, TGlyphContainer* aGlyph,

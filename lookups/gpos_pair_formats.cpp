@@ -72,11 +72,11 @@ void TGPOSPairLookupSub::ReadFormat1(TGPOSSubtableBytes& aBytes)
     for (uint16_t& offset : offsets) offset = table.U16();
     TOpenTypeCoverageTable coverage(FeatureSet());
     aBytes.LoadCoverage(coverageOffset, coverage);
-    if (coverage.Count() != setCount)
-        throw EOTLFTableReaderException(
-            QStringLiteral("Expecting coverage table to be the same size as number of kerning pairs"));
+    // Shapers pair the two lists as far as both go: a covered glyph without a PairSet
+    // pairs with nothing, and so does a PairSet without a glyph.
+    const int32_t n = std::min<int32_t>(coverage.Count(), setCount);
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
-    for (int32_t i = 0; i < setCount; ++i) {
+    for (int32_t i = 0; i < n; ++i) {
         TGlyphClass* first = classes.ForceByGlyphId(coverage[i]);
         TByteCursor set = aBytes.At(offsets[static_cast<size_t>(i)]);
         // The Device and VariationIndex offsets of a PairValueRecord count from its PairSet.
@@ -108,23 +108,33 @@ void TGPOSPairLookupSub::ReadFormat2(TGPOSSubtableBytes& aBytes)
     if (classDef1Offset != 0) {
         TByteCursor c = aBytes.At(classDef1Offset);
         classDef1.LoadFromCursor(c, budget);
-        if (class1Count > 0) classDef1.ForceClass(class1Count - 1);
-        // Class 0 holds the covered glyphs that no other class names.
-        std::vector<bool> named(65536, false);
-        for (int32_t k = 1; k < classDef1.ClassCount(); ++k)
-            for (uint16_t glyph : classDef1.GetClass(k)) named[glyph] = true;
-        TOTGlyphClass rest;
-        for (int32_t i = 0; i < coverage.Count(); ++i)
-            if (!named[coverage[i]]) rest.Add(coverage[i]);
-        classDef1.GetClass(0).Assign(rest);
     }
-    if (classDef1.ClassCount() != class1Count) return;
+    if (class1Count > 0) classDef1.ForceClass(class1Count - 1);
+    // Only covered glyphs start a pair: a class keeps those (a ClassDef1 may be shared
+    // with subtables that cover others), and class 0 holds the covered glyphs that no
+    // other class names (all of them without a ClassDef1).
+    std::vector<bool> covered(65536, false), named(65536, false);
+    for (int32_t i = 0; i < coverage.Count(); ++i) covered[coverage[i]] = true;
+    for (int32_t k = 1; k < classDef1.ClassCount(); ++k) {
+        TOTGlyphClass kept;
+        for (uint16_t glyph : classDef1.GetClass(k)) {
+            named[glyph] = true;
+            if (covered[glyph]) kept.Add(glyph);
+        }
+        if (kept.Count() != classDef1.GetClass(k).Count()) classDef1.GetClass(k).Assign(kept);
+    }
+    TOTGlyphClass rest;
+    for (int32_t i = 0; i < coverage.Count(); ++i)
+        if (!named[coverage[i]]) rest.Add(coverage[i]);
+    classDef1.GetClass(0).Assign(rest);
     if (classDef2Offset != 0) {
         TByteCursor c = aBytes.At(classDef2Offset);
         classDef2.LoadFromCursor(c, budget);
-        if (class2Count > 0) classDef2.ForceClass(class2Count - 1);
     }
-    if (classDef2.ClassCount() != class2Count) return;
+    if (class2Count > 0) classDef2.ForceClass(class2Count - 1);
+    // Glyphs of a class at or beyond Class1Count or Class2Count have no row or column of
+    // the matrix, and shapers pair them with nothing: the classes below the counts are
+    // read, the others left out.
 
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
     std::vector<TGlyphClass*> seconds(class2Count, nullptr);

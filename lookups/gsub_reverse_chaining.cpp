@@ -105,14 +105,14 @@ void TGSUBRevChainingContextLookupSub::LoadFromFontStream(TOpenTypeFeatureFontSt
         substitutes.resize(count);
         for (uint16_t& s : substitutes) s = c.U16();
     });
-    if (coverage.Count() != static_cast<int32_t>(substitutes.size()))
-        RaiseError(QStringLiteral("ReverseChainingContext: Coverage(%d) and substition(%d) counts do not match!"),
-                   {coverage.Count(), static_cast<int32_t>(substitutes.size())});
+    // Shapers substitute the covered glyphs that have a substitute and leave the others:
+    // the two lists are paired as far as both go.
+    const int32_t n = std::min(coverage.Count(), static_cast<int32_t>(substitutes.size()));
     TAbstractFeatureSetLookup* single = set.AddTempRevLookup(set.GetLookupClass(11));
     auto* sub = static_cast<TAbstractGSUBSimpleLookupSub*>(single->AddSubTable());
     fRule->SubstTables().Add(single, -1);
     TGlyphClassList& classes = set.GlyphClasses();
-    for (int32_t i = 0; i < coverage.Count(); ++i) {
+    for (int32_t i = 0; i < n; ++i) {
         auto item = std::make_unique<TGSUBSimpleItem>(&set);
         item->Input().AddReference(classes.ForceByGlyphId(coverage[i]));
         item->Output().AddReference(classes.ForceByGlyphId(substitutes[static_cast<size_t>(i)]));

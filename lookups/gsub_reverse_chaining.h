@@ -10,9 +10,9 @@
 // subtable that substitute a glyph win) and drops the records; the subtable then writes
 // that list. Shaping runs the lookup from the last glyph to the first.
 //
-// Reading raises "Unsupported ReverseChainSingleSubstFormat" for another format and
-// "ReverseChainingContext: Coverage(%d) and substition(%d) counts do not match!" when
-// the substitutes do not match the coverage; the reader drops the subtable.
+// Reading raises "Unsupported ReverseChainSingleSubstFormat" for another format (the
+// reader drops the subtable). Coverage and substitutes of different lengths are paired
+// as far as both go, as shapers pair them: a covered glyph without a substitute stays.
 //
 // Project record: the subtable record, an int32 1, the rule's record (the undo record
 // is the same). The lookup's undo record: the filter class part, an int32 entry count,

@@ -58,6 +58,8 @@ void TGSUBSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStrea
                     const int32_t out = static_cast<uint16_t>(g + delta);
                     if (font.ValidGlyphId(g) && font.ValidGlyphId(out))
                         AddRule({classes.ForceByGlyphId(g)}, {classes.ForceByGlyphId(out)});
+                    else
+                        set.NoteMissingGlyphId();
                 }
                 return;
             }
@@ -84,6 +86,8 @@ void TGSUBSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStrea
             const uint16_t out = substitutes[static_cast<size_t>(i)];
             if (font.ValidGlyphId(g) && font.ValidGlyphId(out))
                 AddRule({classes.ForceByGlyphId(g)}, {classes.ForceByGlyphId(out)});
+            else
+                set.NoteMissingGlyphId();
         }
     });
 }

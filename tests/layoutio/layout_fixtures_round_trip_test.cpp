@@ -32,11 +32,18 @@ const char* kRequiredFea =
     "feature smcp { script latn; language TRK required; sub a by a.sc; } smcp;\n"
     "feature liga { sub b c by b.sc; } liga;";
 
+// Builds the fixture font at aPath (kBuildFixtureFont).
+TPythonRun BuildFixture(const QString& aPath, const QString& aFea, const QString& aChange = {}) {
+    return RunPythonProgram(QString::fromLatin1(kBoxFontPython) + QString::fromLatin1(kBuildFixtureFont),
+                            {aPath, aFea, aChange});
+}
+
 struct TFixture {
     const char* Name;
     const char* Fea;
     const char* Text;
     QStringList Options;  // hb-shape's
+    const char* Change = "";  // Python that changes the font feaLib built (fb.font)
 };
 
 } // namespace
@@ -85,12 +92,35 @@ TEST(LayoutFixturesRoundTrip, DumpAndShapingStay) {
          "feature liga { lookupflag MarkAttachmentType @M; sub a c by b.sc; } liga;",
          "ac\na\u0301c\nbac",
          {}},
+        // Pair subtables as some fonts have them: a ClassDef1 that names a glyph the subtable
+        // does not cover, in a class beyond Class1Count (shapers pair it with nothing; the
+        // subtable read as empty before), and a format 1 subtable with a PairSet fewer than
+        // its coverage.
+        {"pair subtables with stray classes",
+         "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+         "@A = [a b]; @B = [c d]; @C = [c d]; @D = [a e];\n"
+         "feature kern { pos @A @B -30; subtable; pos @C @D 20; subtable; pos e a -15; pos d b -25; } kern;",
+         "ac\nbd\nca\nea\ndb\nde\nec",
+         {},
+         "kern = fb.font['GPOS'].table.LookupList.Lookup[0].SubTable\n"
+         "assert [s.Format for s in kern] == [1, 2, 2], [s.Format for s in kern]\n"
+         "kern[0].PairSet = kern[0].PairSet[:1]\n"
+         "kern[1].ClassDef1.classDefs['e'] = 5\n"},
+        // A reverse chaining substitution with fewer substitutes than covered glyphs: the
+        // last covered glyph stays as it is.
+        {"reverse chaining with fewer substitutes",
+         "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+         "feature calt { rsub [a b c]' d by [b.sc c.sc a.sc]; } calt;",
+         "ad\nbd\ncd\nabcd",
+         {},
+         "st = fb.font['GSUB'].table.LookupList.Lookup[0].SubTable[0]\n"
+         "st.Substitute = st.Substitute[:2]\n"},
     };
     for (const TFixture& fixture : fixtures) {
         SCOPED_TRACE(fixture.Name);
         QTemporaryDir dir;
         const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
-        const TPythonRun built = RunPythonProgram(QString::fromLatin1(kBoxFontPython) + QString::fromLatin1(kBuildFixtureFont), {in, QString::fromUtf8(fixture.Fea)});
+        const TPythonRun built = BuildFixture(in, QString::fromUtf8(fixture.Fea), QString::fromUtf8(fixture.Change));
         ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
 
         ASSERT_EQ(RoundTripAndSanitize(in, out), "");
@@ -114,9 +144,7 @@ TEST(LayoutFixturesRoundTrip, DumpAndShapingStay) {
 TEST(LayoutFixturesRoundTrip, RequiredFeatureStaysRequired) {
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
-    const TPythonRun built = RunPythonProgram(
-        QString::fromLatin1(kBoxFontPython) + QString::fromLatin1(kBuildFixtureFont),
-        {in, QString::fromLatin1(kRequiredFea)});
+    const TPythonRun built = BuildFixture(in, QString::fromLatin1(kRequiredFea));
     ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
     ASSERT_EQ(RoundTripAndSanitize(in, out), "");
 
@@ -221,12 +249,10 @@ TEST(SingleAdjustmentVariations, OneRecordOnlyWhereEveryRecordIsEqual) {
 TEST(LayoutFixturesRoundTrip, LigatureSetOrderStays) {
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
-    const TPythonRun built = RunPythonProgram(
-        QString::fromLatin1(kBoxFontPython) + QString::fromLatin1(kBuildFixtureFont),
-        {in,
-         QStringLiteral("languagesystem DFLT dflt; languagesystem latn dflt;\n"
-                        "feature liga { sub a b c by c.sc; sub a b by b.sc; sub a c by a.sc; } liga;"),
-         QStringLiteral("fb.font['GSUB'].table.LookupList.Lookup[0].SubTable[0].ligatures['a'].reverse()")});
+    const TPythonRun built = BuildFixture(
+        in, QStringLiteral("languagesystem DFLT dflt; languagesystem latn dflt;\n"
+                           "feature liga { sub a b c by c.sc; sub a b by b.sc; sub a c by a.sc; } liga;"),
+        QStringLiteral("fb.font['GSUB'].table.LookupList.Lookup[0].SubTable[0].ligatures['a'].reverse()"));
     ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
     ASSERT_EQ(RoundTripAndSanitize(in, out), "");
 
@@ -248,4 +274,41 @@ print(' '.join(''.join(l.Component) + ':' + l.LigGlyph for l in st.ligatures['a'
     const QString original = Shape(in, text.fileName());
     EXPECT_TRUE(original.startsWith(QLatin1String("[b.sc=0+"))) << original.toStdString();
     EXPECT_EQ(Shape(out, text.fileName()).toStdString(), original.toStdString());
+}
+
+// A substitution whose target is a glyph id the font does not hold (hb-shape gives that
+// id): the model cannot name it, and would write glyph 0. The reader counts it as lost and
+// layout_round_trip, as an import does, keeps the three tables as they came.
+TEST(LayoutFixturesRoundTrip, GlyphsTheFontLacksKeepTheTablesAsTheyCame) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
+    const TPythonRun built = BuildFixture(
+        in, QStringLiteral("languagesystem DFLT dflt; languagesystem latn dflt;\n"
+                           "feature ss01 { sub a by b; } ss01; feature liga { sub b c by a.sc; } liga;"),
+        QStringLiteral("fb.font['GSUB'].table.LookupList.Lookup[0].SubTable[0].mapping['a'] = 'glyph00150'"));
+    ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+    QProcess program;
+    program.start(QStringLiteral(VELLUMITE_LAYOUT_ROUND_TRIP), {in, out});
+    ASSERT_TRUE(program.waitForFinished(600000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(program.readAllStandardError().contains("kept as they came"));
+
+    const QString tables = QStringLiteral(R"(
+import sys
+from fontTools.ttLib import TTFont
+f = TTFont(sys.argv[1])
+print(' '.join('%s:%s' % (t, f.reader[t].hex()) for t in ('GDEF', 'GSUB', 'GPOS') if t in f.reader))
+)");
+    const TPythonRun before = RunPythonProgram(tables, {in}), after = RunPythonProgram(tables, {out});
+    ASSERT_TRUE(before.Ok && after.Ok) << before.Errors.toStdString() << after.Errors.toStdString();
+    EXPECT_TRUE(before.Output.contains("GSUB:"));
+    EXPECT_EQ(after.Output.toStdString(), before.Output.toStdString());
+
+    QFile text(dir.filePath(QStringLiteral("text.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("abc\nbc");
+    text.close();
+    const QString original = Shape(in, text.fileName(), {"--features=ss01"});
+    EXPECT_TRUE(original.startsWith(QLatin1String("[gid150=0+"))) << original.toStdString();
+    EXPECT_EQ(Shape(out, text.fileName(), {"--features=ss01"}).toStdString(), original.toStdString());
 }

@@ -129,8 +129,10 @@ def rules(tag, t, st, nested):
         if t == 4: return sorted((k, tuple(l.Component), l.LigGlyph) for k, ls in st.ligatures.items() for l in ls)
         if t in (5, 6): return context_rules(tag, t, st, nested)
         if t == 8:
-            return (tuple(tuple(c.glyphs) for c in st.BacktrackCoverage), tuple(st.Coverage.glyphs),
-                    tuple(tuple(c.glyphs) for c in st.LookAheadCoverage), tuple(st.Substitute))
+            # The substitutions as shapers make them: a covered glyph without a substitute
+            # is left as it is.
+            return (tuple(tuple(c.glyphs) for c in st.BacktrackCoverage), tuple(zip(st.Coverage.glyphs, st.Substitute)),
+                    tuple(tuple(c.glyphs) for c in st.LookAheadCoverage))
     else:
         if t in (7, 8): return context_rules(tag, t, st, nested)
         cov = st.Coverage.glyphs if hasattr(st, 'Coverage') and st.Coverage else []

@@ -67,12 +67,21 @@ TEST(GPOSPairFormats, DamagedAndEdgeSubtablesRead)
         {"0002 0018 0004 0000 0020 0028 0002 0002  0000 fff9 0000 0000  0001 0002 0001 0002"
          "0001 0002 0001 0001  0001 0003 0001 0001",
          "a c:XAdvance=-7 0"},
-        // No ClassDef1 and Class1Count 1: class 0 stays empty, nothing is read.
+        // No ClassDef1 and Class1Count 1: class 0 is the coverage ({a}); no ClassDef2, so
+        // the one column is class 0 of the second glyphs, which names no glyph.
         {"0002 0014 0004 0000 0000 0000 0001 0001  0005 0000  0001 0001 0001", ""},
-        // ClassDef1 with class values up to 5 but Class1Count 3.
+        // ClassDef1 puts a in class 5 but Class1Count is 3: a has no row (shapers pair it
+        // with nothing) and is no glyph of class 0 either.
         {"0002 001c 0004 0000 0022 0000 0003 0001  0001 0002 0003 0004 0005 0006  0001 0001 0001"
          "0001 0001 0001 0005",
          ""},
+        // Format 2: ClassDef1 b=1 and d=2 (d not covered, and 2 beyond Class1Count), ClassDef2
+        // c=1 and e=2 (2 beyond Class2Count): b pairs with c only, d with nothing.
+        {"0002 0018 0004 0000 001e 002a 0002 0002  0000 0000 0000 fff6  0001 0001 0002"
+         "0001 0002 0003 0001 0000 0002  0001 0003 0003 0001 0000 0002",
+         "b c:XAdvance=-10 0"},
+        // Format 1: a coverage of two glyphs over one PairSet: the second glyph has none.
+        {"0001 000c 0004 0000 0001 0014  0001 0002 0001 0002  0001 0003 fffb", "a c:XAdvance=-5 0"},
         // An unknown format.
         {"0003 0000", ""},
     };
@@ -83,13 +92,11 @@ TEST(GPOSPairFormats, DamagedAndEdgeSubtablesRead)
         ReadSubtable(*sub, QByteArray::fromHex(QByteArray(c.Hex).replace(' ', "")));
         EXPECT_EQ(Sorted(FlatPairs(sub->Items())), QString::fromLatin1(c.Pairs)) << c.Hex;
     }
-    // A coverage of two glyphs over one PairSet, and bytes missing, raise for the reader.
+    // Bytes missing raise for the reader.
     const struct {
         const char* Hex;
         const char* Message;
     } raising[] = {
-        {"0001 000c 0004 0000 0001 0010  0001 0002 0001 0002  0000",
-         "Expecting coverage table to be the same size as number of kerning pairs"},
         {"0001 000c 0004 0000 0001 00f0  0001 0001 0001", ""},
     };
     for (const auto& r : raising) {

@@ -128,14 +128,15 @@ TEST_F(GSUBReverseChaining, ReadsFeaLibsRsubAndWritesItBack) {
     lookup.SaveToInternalStream();
     EXPECT_EQ(FontToolsDump(glyphs, 8, WriteSubTable(sub)), FontToolsDump(glyphs, 8, subtables[0].Bytes));
 
-    // The substitute count must match the coverage.
+    // A substitute array shorter than the coverage: shapers leave the covered glyphs without
+    // a substitute as they are, and so does the model (glyphs 1 and 2 become 2 and 1).
+    auto& shorter = static_cast<TGSUBRevChainingContextLookupSub&>(*lookup.AddSubTable());
+    ReadSubTable(shorter, QByteArray::fromHex("0001 000e 0000 0000 0002 0002 0001 0001 0003 0001 0002 0003"));
+    const TFeatureSetLookupList& temp = font.Set().TempRevLookups();
+    ASSERT_GE(temp.Count(), 1);
+    EXPECT_EQ(DescribeRules(static_cast<TGSUBSingleLookupSub*>(temp[temp.Count() - 1]->SubTables()[0])->Items()),
+              glyphs[1] + ">" + glyphs[2] + ", " + glyphs[2] + ">" + glyphs[1]);
     auto& bad = static_cast<TGSUBRevChainingContextLookupSub&>(*lookup.AddSubTable());
-    try {
-        ReadSubTable(bad, QByteArray::fromHex("0001 000e 0000 0000 0002 0001 0002 0001 0003 0001 0002 0003"));
-        FAIL() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "ReverseChainingContext: Coverage(3) and substition(2) counts do not match!");
-    }
     try {
         ReadSubTable(bad, QByteArray::fromHex("0002 0000"));
         FAIL() << "no exception";

@@ -1,6 +1,8 @@
 // layout_round_trip IN OUT: reads the font IN, builds the layout model from its GDEF, GSUB
 // and GPOS tables, writes those tables again from the model and saves the font as OUT with
-// every other table as it was. Exit code 0 on success; 1 with a message on standard error
+// every other table as it was. As an import does, a font whose tables hold something the
+// model cannot (a glyph id the font lacks, a subtable it could not read, attachment points)
+// keeps the three tables as they came, and a note on standard error says so. Exit code 0 on success; 1 with a message on standard error
 // when the font cannot be read or written; 2 for a wrong command line. The tests and the
 // benchmark run it; its command line stays as it is.
 #include <QByteArray>
@@ -96,15 +98,35 @@ void RoundTrip(const QString& aIn, const QString& aOut)
     TOpenTypeFeatureSet& model = FeatureSetOf(font);
 
     const QByteArray gdef = TableBytes(bytes, "GDEF");
-    if (!gdef.isEmpty()) TGDEFOpenTypeFeatureSetReader(&model).Load(gdef);
+    int32_t lost = 0;
+    if (!gdef.isEmpty()) {
+        TGDEFOpenTypeFeatureSetReader reader(&model);
+        reader.Load(gdef);
+        lost += reader.LostCount();
+    }
     // As an import does: a glyph the font's glyph class definition leaves out is unclassified.
     if (model.KeepsAllGlyphClasses())
         for (TGlyphContainer* glyph : font)
             if (glyph->OTType() == gotAuto) glyph->SetOTType(gotUnassigned);
     const QByteArray gsub = TableBytes(bytes, "GSUB");
-    if (!gsub.isEmpty()) TGSUBOpenTypeFeatureSetReader(&model).Load(gsub);
+    if (!gsub.isEmpty()) {
+        TGSUBOpenTypeFeatureSetReader reader(&model);
+        reader.Load(gsub);
+        lost += reader.LostCount();
+    }
     const QByteArray gpos = TableBytes(bytes, "GPOS");
-    if (!gpos.isEmpty()) TGPOSOpenTypeFeatureSetReader(&model).Load(gpos);
+    if (!gpos.isEmpty()) {
+        TGPOSOpenTypeFeatureSetReader reader(&model);
+        reader.Load(gpos);
+        lost += reader.LostCount();
+    }
+    if (lost > 0) {
+        std::fprintf(stderr, "layout_round_trip: the layout tables hold %d things the model cannot; kept as they came\n", lost);
+        QFile out(aOut);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+            throw Exception(QStringLiteral("Cannot write file \"%1\"").arg(aOut));
+        return;
+    }
 
     // As an export does: reverse chaining lookups take in their substitutions, duplicate
     // features are merged and what nothing uses is dropped.
