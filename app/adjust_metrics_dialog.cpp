@@ -1,5 +1,7 @@
 #include "app/adjust_metrics_dialog.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -227,9 +229,17 @@ void TAdjustMetricsForm::DrawPreview() {
     const QColor window = palette().color(QPalette::Base);
     bitmap.Clear(Color32(uint8_t(window.red()), uint8_t(window.green()), uint8_t(window.blue())));
     const int32_t upm = std::max(1, fFontContainer->GlobalMetrics().UnitsPerEm());
-    const double scale = size * 96.0 / (upm * 72.0);
     const TFontMaster* master = fFontContainer->FontMasters()->DefaultMaster();
     const int32_t ascent = master ? master->Metrics().WinAscent() : upm;
+    // The clipping descent is kept below the baseline as a negative figure.
+    const int32_t descent = master ? std::max(0, -master->Metrics().WinDescent()) : 0;
+    // The second line begins a quarter of the ascent below the first, and clear of its
+    // descenders (a tenth of a line apart). A font whose two lines with their
+    // descenders are higher than the picture inside its margins of 12 pixels is drawn
+    // smaller, so that the second line's descenders are not cut off.
+    const double pitch = std::max(ascent * 1.25, (double(ascent) + descent) * 1.1);
+    const double linesHeight = std::max(1.0, ascent + pitch + descent);
+    const double scale = std::min(size * 96.0 / (upm * 72.0), (bitmap.Height() - 24) / linesHeight);
 
     // The first line as the font sets it, its kerning included.
     TPreviewRun run(*fFontContainer, fLayer, text, fFeatureTags);
@@ -247,7 +257,7 @@ void TAdjustMetricsForm::DrawPreview() {
         glyphs[i].Extra += pair->Value - glyphs[i].Layer->Metrics().IntValueRSB() -
                            glyphs[i + 1].Layer->Metrics().IntValueLSB();
     }
-    const double secondTop = double(Round(ascent * 1.25 * scale) + 12);
+    const double secondTop = double(Round(pitch * scale) + 12);
     run.Layout(16, secondTop + ascent * scale, scale);
     DrawGlyphRunOnBitmap(bitmap, run, nullptr, scale, options, colors);
 

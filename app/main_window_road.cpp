@@ -66,6 +66,8 @@ const QString kFontEditorKey = QStringLiteral("\\Software\\Ostrel-Hub\\Vellumite
 const QString kFontFilter = QStringLiteral("TrueType Font (*.ttf)");
 const QString kWoffFilter = QStringLiteral("Web Open Font Format 1 (*.woff)");
 const QString kWoff2Filter = QStringLiteral("Web Open Font Format 2 (*.woff2)");
+// How long an export runs before its progress window shows (milliseconds).
+constexpr int kExportShowAfterMs = 400;
 
 // The extension a save dialog's filter stands for, without its dot.
 QString FilterSuffix(const QString& aFilter) {
@@ -213,7 +215,10 @@ bool TMainFormVellumite::ConfirmDropFont(const QString& aFullFontName) {
 bool TMainFormVellumite::RunExport(TAbstractFontExportThread& aThread) {
     TProgressDialog dialog(this, ApplicationProgressOf(), &aThread);
     dialog.setWindowTitle(QStringLiteral("Exporting Font"));
-    const bool ok = dialog.exec() == mrOK;
+    // Most exports (the preview font after every change) end in a moment: the window
+    // shows only for one that takes longer.
+    dialog.ShowAfterMs = kExportShowAfterMs;
+    const bool ok = dialog.Run() == mrOK;
     if (ok) aThread.CheckStatus();
     return ok && aThread.FinishedState() == tfCompleted;
 }

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/form_helpers.h"
@@ -82,6 +84,28 @@ void TProgressDialog::SetCaptionProgress(bool aValue) {
 
 void TProgressDialog::showEvent(QShowEvent* aEvent) {
     QDialog::showEvent(aEvent);
+    StartWork();
+}
+
+int TProgressDialog::Run() {
+    if (ShowAfterMs > 0 && !fStarted) {
+        StartWork();
+        if (!fFinished) {
+            QEventLoop wait;
+            fWaitLoop = &wait;
+            QTimer::singleShot(ShowAfterMs, &wait, &QEventLoop::quit);
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            wait.exec(QEventLoop::ExcludeUserInputEvents);
+            QApplication::restoreOverrideCursor();
+            fWaitLoop = nullptr;
+        }
+        // Ended well or cancelled: done() has set the result, and nothing was shown.
+        if (fFinished && fFinishedState != tfError) return result();
+    }
+    return exec();
+}
+
+void TProgressDialog::StartWork() {
     if (fStarted) return;
     fStarted = true;
     if (!AlreadyInProgress && fApplicationProgress) {
@@ -106,6 +130,9 @@ void TProgressDialog::ThreadProgress(const QString& aTitle, int32_t aPercentage)
 }
 
 void TProgressDialog::ThreadFinished(TProgressThreadState aState, const QString& aText) {
+    fFinished = true;
+    fFinishedState = aState;
+    if (fWaitLoop) fWaitLoop->quit();
     switch (aState) {
     case tfCompleted: done(mrOK); break;
     case tfAbortedByUser:

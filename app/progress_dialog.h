@@ -6,14 +6,16 @@
 // same. A failure stays on screen with its text and the button "&Close".
 //
 // The caller: create the worker suspended, then the dialog with the application
-// progress object and the worker, set the title, exec(); only mrOK means the work is
-// done. Free the dialog, then the worker.
+// progress object and the worker, set the title, exec() (or Run(), which may wait
+// before showing the window); only mrOK means the work is done. Free the dialog, then
+// the worker.
 
 #include <QDialog>
 #include <QString>
 
 #include "fontdata/application_progress.h"
 
+class QEventLoop;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -44,6 +46,15 @@ public:
     // How the bar shows the state of the work.
     TApplicationProgressState BarState() const { return fBarState; }
 
+    // Run() shows the window only when the work takes longer than this (milliseconds;
+    // 0: at once), so that short work does not flash an empty window. A failure is
+    // always shown.
+    int ShowAfterMs = 0;
+    // Starts the work, waits up to ShowAfterMs for it to end (the person's input waits
+    // too, as under the modal window), then exec() unless it ended well or was
+    // cancelled; the result as exec() gives it.
+    int Run();
+
     QFrame* Bevel2;
     QFrame* Bevel1;
     QPushButton* Button;
@@ -66,6 +77,8 @@ protected:
     void closeEvent(QCloseEvent* aEvent) override;
 
 private:
+    // Begins the progress bracket and starts the worker, once.
+    void StartWork();
     void ButtonClick();
     void ThreadProgress(const QString& aTitle, int32_t aPercentage);
     void ThreadFinished(TProgressThreadState aState, const QString& aText);
@@ -79,6 +92,11 @@ private:
     TProgressThreadEx* fThread;
     bool fInProgress = false;
     bool fStarted = false;
+    // The worker's end has been reported.
+    bool fFinished = false;
+    TProgressThreadState fFinishedState{};
+    // The loop Run() waits in before the window shows.
+    QEventLoop* fWaitLoop = nullptr;
     // The result the button closes with (none until the work fails).
     int fButtonResult = 0;
     TApplicationProgressState fBarState = apsNormal;

@@ -98,6 +98,25 @@ int LineGap(const QImage& aImage) {
     return gap;
 }
 
+// Counts the windows shown whose title begins with a text.
+class TShownWindows : public QObject {
+public:
+    explicit TShownWindows(const QString& aTitle) : fTitle(aTitle) { qApp->installEventFilter(this); }
+    ~TShownWindows() override { qApp->removeEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* aObject, QEvent* aEvent) override {
+        auto* widget = qobject_cast<QWidget*>(aObject);
+        if (aEvent->type() == QEvent::Show && widget && widget->isWindow() && widget->windowTitle().startsWith(fTitle))
+            ++Count;
+        return false;
+    }
+
+private:
+    QString fTitle;
+};
+
 class AdjustMetricsTest : public WidgetTest {
 protected:
     TPrivateUserFolders Home;
@@ -156,6 +175,35 @@ TEST_F(AdjustMetricsTest, TheDialogDrawsTwoLinesAndKeepsItsChoicesOnlyAfterOK) {
     EXPECT_EQ(AppSettings->AutoMetricsOpticalFactor, 0);
     EXPECT_EQ(AppSettings->AutoMetricsOpticalFigures, 1);
     EXPECT_EQ(AppSettings->AutoMetricsOpticalPreview, "   ");
+}
+
+// A handwriting font's clipping box is tall: an ascent of 1.2 em and descenders of half an
+// em. Both lines are drawn whole, the second with its descenders: each line's ink is as
+// high as the other's, and the second ends above the picture's bottom margin.
+TEST_F(AdjustMetricsTest, TheSecondLineKeepsItsDescenders) {
+    TProgramSettings settings;
+    std::unique_ptr<TFontContainer> font = BoxLetterFont(
+        {
+            {u'p', {{0, -500, 80, 500}, {80, 420, 330, 500}, {80, 0, 330, 80}, {330, 0, 410, 500}}},
+            {u'l', {{0, 0, 80, 1200}}},
+        },
+        10, false);
+    font->FontMasters()->DefaultMaster()->Metrics().SetWinAscent(1200);
+    font->FontMasters()->DefaultMaster()->Metrics().SetWinDescent(-500);
+    AppSettings->AutoMetricsOpticalPreview = QStringLiteral("plp");
+    TAdjustMetricsForm form(nullptr, font.get(), font->FontMasters()->DefaultMaster());
+    form.Initialize();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    SaveArtefact(form, "adjust_metrics_descenders");
+    const QImage picture = form.PreviewImage();
+    const std::vector<int> rows = InkRows(picture);
+    const int gap = LineGap(picture);
+    ASSERT_GT(gap, 0) << "one line of ink only";
+    const int firstBottom = *std::prev(std::lower_bound(rows.begin(), rows.end(), gap));
+    const int secondTop = *std::upper_bound(rows.begin(), rows.end(), gap);
+    EXPECT_EQ(rows.back() - secondTop, firstBottom - rows.front()) << "the second line is cut";
+    EXPECT_LT(rows.back(), picture.height() - 1);
 }
 
 TEST_F(AdjustMetricsTest, TheFirstLineCarriesTheFontsKerningAndTheSecondOnlyTheOptical) {
@@ -238,6 +286,9 @@ TEST_F(AdjustMetricsTest, TheCommandSetsTheDefaultMastersBearingsAndTheKerningFa
     EXPECT_EQ(MetricsOf(font, u'o').ExpressionLSB(), QStringLiteral("n"));
 
     bool progressSeen = false;
+    // The preview font made afterwards, in a moment, shows no window of its own.
+    const QString familyBefore = window.FontPreview().Family;
+    TShownWindows exporting(QStringLiteral("Exporting Font"));
     WhenShown<TAdjustMetricsForm>([&](TAdjustMetricsForm& aForm) {
         aForm.seOpticalFactor->setValue(30);
         aForm.cbFigures->setCurrentIndex(1);
@@ -253,6 +304,9 @@ TEST_F(AdjustMetricsTest, TheCommandSetsTheDefaultMastersBearingsAndTheKerningFa
     });
     Child<QPushButton>(window, "btnFontAdjustMetrics")->click();
     EXPECT_TRUE(progressSeen);
+    EXPECT_EQ(exporting.Count, 0);
+    EXPECT_TRUE(window.FontPreview().Active);
+    EXPECT_NE(window.FontPreview().Family, familyBefore) << "the preview font was made anew";
     EXPECT_FALSE(font.IsUpdating());
     EXPECT_EQ(AppSettings->AutoMetricsOpticalFactor, 30);
     EXPECT_EQ(window.Road().KernSettings().SpacingFactor, 30);

@@ -77,6 +77,19 @@ void WhenReady(QDialog& aDialog, std::function<bool()> aReady, std::function<voi
     timer->start(5);
 }
 
+// Counts the times a widget is shown.
+class TShowCount : public QObject {
+public:
+    explicit TShowCount(QWidget& aWidget) { aWidget.installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* aEvent) override {
+        if (aEvent->type() == QEvent::Show) ++Count;
+        return false;
+    }
+};
+
 class ProgressDialogTest : public WidgetTest {
 protected:
     TApplicationProgress Progress;
@@ -194,4 +207,53 @@ TEST_F(ProgressDialogTest, ABracketTheCallerOpenedIsLeftToIt) {
     EXPECT_EQ(Counter.Begins, 1);
     EXPECT_EQ(Counter.Ends, 0);
     Progress.EndProgress();
+}
+
+// Run() with a wait: work that ends well within it shows no window at all; a failure is
+// shown whenever it comes; work still going when the wait is over shows the window.
+TEST_F(ProgressDialogTest, RunShowsTheWindowOnlyForLongWorkOrAFailure) {
+    {
+        TTestWorker worker(TTestWorker::wmComplete);
+        TProgressDialog dialog(nullptr, &Progress, &worker);
+        dialog.setWindowTitle("Exporting Font");
+        dialog.ShowAfterMs = 60000;
+        const TShowCount shown(dialog);
+        EXPECT_EQ(dialog.Run(), mrOK);
+        EXPECT_EQ(shown.Count, 0);
+        EXPECT_EQ(worker.FinishedState(), tfCompleted);
+    }
+    EXPECT_EQ(Counter.Begins, 1);
+    EXPECT_EQ(Counter.Ends, 1);
+    {
+        TTestWorker worker(TTestWorker::wmFail);
+        TProgressDialog dialog(nullptr, &Progress, &worker);
+        dialog.setWindowTitle("Exporting Font");
+        dialog.ShowAfterMs = 60000;
+        const TShowCount shown(dialog);
+        QString label;
+        WhenReady(
+            dialog, [&] { return dialog.isVisible() && dialog.Button->text() == "&Close"; },
+            [&] {
+                label = dialog.lblAction->text();
+                dialog.Button->click();
+            });
+        EXPECT_EQ(dialog.Run(), mrClose);
+        EXPECT_EQ(shown.Count, 1);
+        EXPECT_EQ(label, "The page image \"scan 3.png\" could not be read.");
+    }
+    {
+        TTestWorker worker(TTestWorker::wmUntilCancelled);
+        TProgressDialog dialog(nullptr, &Progress, &worker);
+        dialog.setWindowTitle("Exporting Font");
+        dialog.ShowAfterMs = 20;
+        const TShowCount shown(dialog);
+        WhenReady(
+            dialog, [&] { return dialog.isVisible() && dialog.lblAction->text() == "Exporting the glyphs"; },
+            [&] { dialog.Button->click(); });
+        EXPECT_EQ(dialog.Run(), mrCancel);
+        EXPECT_EQ(shown.Count, 1);
+        EXPECT_TRUE(worker.Aborted);
+    }
+    EXPECT_EQ(Counter.Begins, 3);
+    EXPECT_EQ(Counter.Ends, 3);
 }
