@@ -355,7 +355,7 @@ void TMainFormVellumite::UpdateCompletedTemplate() {
     FPreviewFrame->setTitle(fRoad->PageTitle());
     TTemplatePreview* preview = FPreviewFrame->ppTemplateCompleted;
     preview->SetPageImage(QImage());
-    if (!preview->Busy() && !fRoad->PageImage().Empty()) preview->SetPageImage(PageImageOf(fRoad->PageImage()));
+    if (!preview->Busy() && !fRoad->PageImage().Empty()) preview->SetPageImage(fRoad->PageImage());
     UpdateGUI();
 }
 

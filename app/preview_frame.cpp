@@ -236,7 +236,7 @@ void TFramePreview::Rotate() {
     if (!TemplateImage || (OnConfirmRotate && !OnConfirmRotate())) return;
     Rotate180(*TemplateImage);
     if (OnPageRotated) OnPageRotated();
-    else ppTemplateCompleted->SetPageImage(PageImageOf(*TemplateImage));
+    else ppTemplateCompleted->SetPageImage(*TemplateImage);
 }
 
 void TFramePreview::Copy() {

@@ -42,8 +42,31 @@ void TTemplatePreview::SetPage(const TTemplatePageSource& source, int32_t p, int
 }
 
 void TTemplatePreview::SetPageImage(const QImage& image) {
-    fPageImage = image;
+    const QSize largest = LargestPageImage();
+    fPageImage = image.width() > largest.width() || image.height() > largest.height()
+                     ? image.scaled(largest, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                     : image;
+    fShownImage = QImage();
     viewport()->update();
+}
+
+void TTemplatePreview::SetPageImage(const TBitmap32& page) {
+    if (page.Empty()) {
+        SetPageImage(QImage());
+        return;
+    }
+    // The page's pixels seen as an image in place; SetPageImage keeps a copy (reduced
+    // when large), never this view.
+    const QImage view(reinterpret_cast<const uchar*>(page.Bits()), page.Width(), page.Height(),
+                      qsizetype(page.Width()) * 4, QImage::Format_ARGB32);
+    SetPageImage(view);
+    if (fPageImage.constBits() == view.constBits()) fPageImage = view.copy();
+}
+
+QSize TTemplatePreview::LargestPageImage() const {
+    const double ratio = std::max(1.0, devicePixelRatioF());
+    const QSize page = PageSizeAt(MaxZoom);
+    return QSize(int(std::ceil(page.width() * ratio)), int(std::ceil(page.height() * ratio)));
 }
 
 void TTemplatePreview::SetPaperSize(int32_t width, int32_t height) {
@@ -133,8 +156,15 @@ void TTemplatePreview::paintEvent(QPaintEvent* event) {
         const QSize fitted = fPageImage.size().scaled(page.size(), Qt::KeepAspectRatio);
         const QRect target(page.x() + (page.width() - fitted.width()) / 2,
                            page.y() + (page.height() - fitted.height()) / 2, fitted.width(), fitted.height());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, fPageImage);
+        const QSize device = (QSizeF(fitted) * devicePixelRatioF()).toSize();
+        if (device.width() < fPageImage.width() && device.height() < fPageImage.height()) {
+            if (fShownImage.size() != device)
+                fShownImage = fPageImage.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            painter.drawImage(target, fShownImage);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, fPageImage);
+        }
         return;
     }
     if (!fSource.Template) return;

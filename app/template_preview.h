@@ -39,7 +39,11 @@ public:
     // A picture of a filled-in page instead of the template: drawn into the whole
     // paper, scaled proportionally and centred. A null picture shows the template
     // (or blank paper) again.
+    // The picture kept is never larger than the paper at the highest zoom: a page of
+    // 12,000 by 12,000 pixels is not held twice at full size while it is shown.
     void SetPageImage(const QImage& image);
+    // The same from the page itself, read in place without a full-size copy.
+    void SetPageImage(const TBitmap32& page);
     const QImage& PageImage() const { return fPageImage; }
     int32_t Page() const { return fPage; }
     int32_t PageCount() const { return fPageCount; }
@@ -80,8 +84,16 @@ private:
     bool FitZoom();
     void UpdateScrollBars();
 
+    // The largest picture the view can show: the paper at the highest zoom, in device
+    // pixels.
+    QSize LargestPageImage() const;
+
     TTemplatePageSource fSource;
     QImage fPageImage;
+    // The picture at the size last drawn, averaged over every page pixel under each
+    // screen pixel: drawing a large picture small with the painter's smoothing samples
+    // a few of them only, and lines one pixel thin fall between.
+    QImage fShownImage;
     int32_t fPage = 0;
     int32_t fPageCount = 0;
     int32_t fPaperWidth = kLetterWidth;

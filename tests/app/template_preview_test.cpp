@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -144,6 +145,58 @@ TEST_F(TemplatePreviewTest, ShowsThePageThatIsSavedAndPrinted) {
         }
     EXPECT_GT(dark, 2000);
     EXPECT_LT(differing, visible.width() * visible.height() / 1000);
+}
+
+// A filled-in page shown zoomed out keeps its thin lines: each screen pixel averages the
+// page pixels under it, so a line two pixels wide in a page of 2,400 by 3,000 still
+// darkens its column at 10 percent (sampling a few page pixels, most lines vanish).
+TEST_F(TemplatePreviewTest, AZoomedOutPageKeepsItsThinLines) {
+    constexpr int kWidth = 2400, kHeight = 3000, kStep = 300;
+    TBitmap32 page(kWidth, kHeight);
+    page.Clear(0xFFFFFFFFu);
+    for (int x = kStep / 2; x < kWidth; x += kStep)
+        for (int y = 0; y < kHeight; ++y) {
+            page.SetPixel(x, y, 0xFF000000u);
+            page.SetPixel(x + 1, y, 0xFF000000u);
+        }
+    fPreview.SetPageImage(page);
+    fPreview.SetZoom(TTemplatePreview::MinZoom);
+    QCoreApplication::processEvents();
+    const QImage shown = fPreview.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    SaveArtefact(fPreview, "template_preview_zoomed_out_page");
+    const QRect paper = fPreview.PageRect();
+    // The page fitted into the paper, centred.
+    const double scale = std::min(double(paper.width()) / kWidth, double(paper.height()) / kHeight);
+    const double left = paper.left() + (paper.width() - kWidth * scale) / 2;
+    const int y = paper.top() + paper.height() / 2;
+    int lines = 0, marked = 0;
+    for (int x = kStep / 2; x < kWidth; x += kStep) {
+        ++lines;
+        const int column = int(left + (x + 1) * scale);
+        int darkest = 255;
+        for (int dx = -1; dx <= 1; ++dx) darkest = std::min(darkest, qGray(shown.pixel(column + dx, y)));
+        if (darkest < 252) ++marked;
+    }
+    EXPECT_EQ(marked, lines);
+}
+
+// The preview keeps no more of a large page than the paper at the highest zoom shows.
+TEST_F(TemplatePreviewTest, ALargePageIsKeptAtTheSizeItCanBeShown) {
+    TBitmap32 page(6000, 6000);
+    page.Clear(0xFFFFFFFFu);
+    fPreview.SetPageImage(page);
+    fPreview.SetZoom(TTemplatePreview::MaxZoom);
+    const QSize largest = fPreview.PageRect().size() * fPreview.devicePixelRatioF();
+    EXPECT_LE(fPreview.PageImage().width(), largest.width());
+    EXPECT_LE(fPreview.PageImage().height(), largest.height());
+    EXPECT_GE(fPreview.PageImage().width(), std::min(largest.width(), largest.height()) - 1);
+    // A small page is kept as it is, a copy of its own.
+    TBitmap32 small(300, 200);
+    small.Clear(0xFF102030u);
+    fPreview.SetPageImage(small);
+    small.Clear(0xFFFFFFFFu);
+    EXPECT_EQ(fPreview.PageImage().size(), QSize(300, 200));
+    EXPECT_EQ(fPreview.PageImage().pixel(5, 5), 0xFF102030u);
 }
 
 } // namespace
