@@ -214,7 +214,7 @@ void TTemplateEditorForm::BuildControls() {
     connect(edTemplateTitle, &QLineEdit::textEdited, this, [this](const QString& aText) {
         if (fShowing || !FActiveFontTemplate || FActiveFontTemplate->ReadOnly) return;
         FActiveFontTemplate->SetName(aText);
-        UpdateEntry(FActiveFontTemplate);
+        ShowEntryOfControls();
     });
     (new QVBoxLayout(nameGroup))->addWidget(edTemplateTitle);
     nameGroup->setFocusProxy(edTemplateTitle);
@@ -333,6 +333,13 @@ void TTemplateEditorForm::BuildControls() {
     connect(cbIncludeSignature, &QCheckBox::toggled, this, [this] {
         if (!fShowing) UpdateEnabled();
     });
+    // The entry's grid and page count follow the controls while they are edited too.
+    for (QSpinBox* spin : {edTemplateColumns, edTemplateRows, edSigColumns})
+        connect(spin, &QSpinBox::valueChanged, this, [this] { ShowEntryOfControls(); });
+    connect(cbIncludeSignature, &QCheckBox::toggled, this, [this] { ShowEntryOfControls(); });
+    connect(edSigCodepoint, &QLineEdit::textChanged, this, [this] { ShowEntryOfControls(); });
+    for (QPlainTextEdit* memo : {mmCodepoints, mmCharacters})
+        connect(memo, &QPlainTextEdit::textChanged, this, [this] { ShowEntryOfControls(); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { btnOkClick(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] { Q_EMIT HelpRequested(kHelpContext); });
@@ -361,6 +368,28 @@ void TTemplateEditorForm::UpdateEntry(TFontTemplate* aTemplate) {
     if (index < 0 || aTemplate->ReadOnly) return;
     QListWidgetItem* item = flbTemplates->item(index);
     if (item && item->text() != aTemplate->Title()) item->setText(aTemplate->Title());
+}
+
+void TTemplateEditorForm::ShowEntryOfControls() {
+    TFontTemplate* t = FActiveFontTemplate;
+    if (fShowing || !t || t->ReadOnly) return;
+    QListWidgetItem* item = flbTemplates->item(IndexOf(t));
+    if (!item) return;
+    // The title the template will have once stored: the controls on a scratch template.
+    // While the characters cannot be read the entry stays as it is.
+    TFontTemplate shown;
+    shown.SetName(edTemplateTitle->text());
+    shown.TableColumns = edTemplateColumns->value();
+    shown.TableRows = edTemplateRows->value();
+    shown.SetSignatureColSpan(edSigColumns->value());
+    shown.SignatureCodepoint = cbIncludeSignature->isChecked() ? CodepointValue(edSigCodepoint->text()) : 0;
+    try {
+        ControlCharacters(*shown.Characters);
+        shown.Characters->RemoveDuplicates();
+    } catch (const std::exception&) {
+        return;
+    }
+    if (item->text() != shown.Title()) item->setText(shown.Title());
 }
 
 void TTemplateEditorForm::Initialize() {
@@ -419,6 +448,9 @@ void TTemplateEditorForm::ShowTemplate() {
 void TTemplateEditorForm::RefreshCharacters() {
     const bool editable = FActiveFontTemplate && !FActiveFontTemplate->ReadOnly;
     bool shown = false;
+    // The text put here is no edit of the person's: the list entry stays as it is.
+    const bool showing = fShowing;
+    fShowing = true;
     if (rbCharacterSetUnicode->isChecked()) {
         TCharacterSelection scratch;
         if (scratch.TryAssignCharactersEx(mmCodepoints->toPlainText())) {
@@ -430,6 +462,7 @@ void TTemplateEditorForm::RefreshCharacters() {
     } else {
         mmCharacters->setPlainText(kSymbolNote);
     }
+    fShowing = showing;
     mmCharacters->setProperty("charactersShown", shown);
     mmCharacters->setEnabled(shown && editable);
     btnValidateCharacters->setEnabled(mmCharacters->isEnabled());

@@ -160,6 +160,8 @@ private:
     bool CheckSignature();
     // Store into the active template, as OK and Export do; false (told) on failure.
     bool CheckAndStore();
+    // The active template's list entry as the controls would store it.
+    void ShowEntryOfControls();
     void Switch(TFontTemplate* aTemplate);
     void SelectEntry(int32_t index);
     int32_t IndexOf(const TFontTemplate* aTemplate) const;

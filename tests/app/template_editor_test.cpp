@@ -387,6 +387,43 @@ TEST_F(TemplateEditorTest, TheListFollowsTheNameAsItIsTyped) {
     EXPECT_TRUE(Entries()[row].contains("Greek letters")) << Entries()[row].toStdString();
 }
 
+// The grid and the page count of the entry follow the controls as they are edited, before
+// the template is stored; what cannot be read yet leaves the count as it was.
+TEST_F(TemplateEditorTest, TheListFollowsTheGridAndTheCharactersAsTheyAreEdited) {
+    Open(0);
+    fEditor.btnAddClick();
+    const int32_t row = Entries().size() - 1;
+    fEditor.edTemplateTitle->setText("Mine");
+    fEditor.cbIncludeSignature->setChecked(true);
+    fEditor.edSigCodepoint->setText("$5E");
+    fEditor.edSigColumns->setValue(4);
+    fEditor.tcCharacters->setCurrentIndex(1);
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        const char* entry;
+    } cases[] = {
+        // 26 letters and a signature of 4 cells.
+        {"characters", [&] { fEditor.mmCodepoints->setPlainText("$41-$5A"); }, "(10x11) 1 page"},
+        {"columns", [&] { fEditor.edTemplateColumns->setValue(5); }, "(5x11) 1 page"},
+        {"rows", [&] { fEditor.edTemplateRows->setValue(4); }, "(5x4) 2 pages"},
+        {"signature off", [&] { fEditor.cbIncludeSignature->setChecked(false); }, "(5x4) 2 pages"},
+        {"rows again", [&] { fEditor.edTemplateRows->setValue(6); }, "(5x6) 1 page"},
+        {"signature on", [&] { fEditor.cbIncludeSignature->setChecked(true); }, "(5x6) 1 page"},
+        {"wider signature", [&] { fEditor.edSigColumns->setValue(5); }, "(5x6) 2 pages"},
+        {"unreadable text", [&] { fEditor.mmCodepoints->setPlainText("$41-$5A, zz"); }, "(5x6) 2 pages"},
+        {"fewer characters", [&] { fEditor.mmCodepoints->setPlainText("$41-$44"); }, "(5x6) 1 page"},
+    };
+    for (const auto& c : cases) {
+        c.edit();
+        EXPECT_EQ(Entries()[row], QStringLiteral("Mine ") + QLatin1String(c.entry)) << c.name;
+    }
+    // Stored when another template is chosen: its own title is the one shown.
+    Select(0);
+    EXPECT_EQ(fEditor.TheFontTemplates.GetItem(row)->Title(), "Mine (5x6) 1 page");
+    EXPECT_EQ(Entries()[row], "Mine (5x6) 1 page");
+}
+
 TEST_F(TemplateEditorTest, TemplateFromTheCharactersOfAFont) {
     Open(0);
     fOpenFile = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
