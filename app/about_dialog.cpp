@@ -9,7 +9,7 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
-#include "app/desktop_identity.h"
+#include "app/application_settings.h"
 #include "app/form_helpers.h"
 #include "app/header_image.h"
 #include "app/rich_view_dialog.h"
@@ -82,7 +82,7 @@ TAbstractAboutDialog::TAbstractAboutDialog(const QString& aCredits, QWidget* aPa
     ScaleFont(*lblVersion, 1.2, false);
     lblCopyright = CentredLabel(FileVersionInfo().Copyright, pnlBackground, "lblCopyright");
     ScaleFont(*lblCopyright, 1.2, false);
-    llblDomainName = CentredLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(kMakerWebSite.toHtmlEscaped()),
+    llblDomainName = CentredLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(MakerSiteAddress().toHtmlEscaped()),
                                   pnlBackground, "llblDomainName");
     llblDomainName->setTextFormat(Qt::RichText);
     llblDomainName->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -154,7 +154,8 @@ TAbstractAboutDialog::TAbstractAboutDialog(const QString& aCredits, QWidget* aPa
 }
 
 void TAbstractAboutDialog::llblDomainNameClick() {
-    if (!OpenWebLink(kMakerWebSite)) TellLinkNotOpened(this, kMakerWebSite, false);
+    const QString site = MakerSiteAddress();
+    if (!OpenWebLink(site)) TellLinkNotOpened(this, site, false);
 }
 
 } // namespace vellumite

@@ -12,6 +12,7 @@
 #include <QSessionManager>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <limits>
 #include <unistd.h>
 
+#include "app/desktop_identity.h"
 #include "foundation/system_utils.h"
 #include "platform/format.h"
 
@@ -372,11 +374,12 @@ void TBaseAppSettings::ForceDefaultFolder(QString& aFolder, const QString& aDefa
 
 TAppSettings::TAppSettings()
     : FirstRunDate(Date()),
-      TemplateTitle(QStringLiteral("Vellumite - www.ostrel-hub.com")),
+      TemplateTitle(DefaultTemplateTitle(kDefaultMakerWebSite)),
       TemplateSubtitle(QStringLiteral("Add a personal touch to your computer")),
       AutoMetricsOpticalPreview(QStringLiteral("Preview Text")),
       FontCopyright(QStringLiteral("Copyright \u00A9 <year>. All Rights Reserved.")),
-      Language(QStringLiteral("none")) {}
+      Language(QStringLiteral("none")),
+      MakerWebSite(kDefaultMakerWebSite) {}
 
 int32_t TAppSettings::StoredRunCounter() {
     const QString fileName = SettingsFileName();
@@ -394,6 +397,11 @@ void TAppSettings::AfterLoad() {
     ForceDefaultFolder(LastKnownFolderSaveTemplateCompleted, fonts);
     ForceDefaultFolder(LastKnownFolderSaveFont, fonts);
     ForceDefaultFolder(LastKnownFolderTemplateEditor, fonts);
+    // A title never edited (today's default, or the one of earlier versions) follows
+    // the site's address.
+    if (TemplateTitle == DefaultTemplateTitle(kDefaultMakerWebSite) ||
+        TemplateTitle == QLatin1String("Vellumite - www.ostrel-hub.com"))
+        TemplateTitle = DefaultTemplateTitle(MakerWebSite.trimmed().isEmpty() ? kDefaultMakerWebSite : MakerWebSite);
 }
 
 void TAppSettings::AddFields(std::vector<TSettingField>& f) {
@@ -460,8 +468,33 @@ void TAppSettings::AddFields(std::vector<TSettingField>& f) {
     VELLUMITE_SETTING(FontGenerateFilter, stInt);
     VELLUMITE_SETTING(FontGenerateAdvanced, stBool);
     VELLUMITE_SETTING(FontGenerateStyle, stInt);
+    VELLUMITE_SETTING(MakerWebSite, stText);
 #undef VELLUMITE_SETTING
     TBaseAppSettings::AddFields(f);
 }
+
+// ---- the maker's addresses --------------------------------------------------------------
+
+QString MakerSiteAddress(const TAppSettings* aSettings) {
+    QString site = aSettings ? aSettings->MakerWebSite.trimmed() : QString();
+    if (site.isEmpty()) site = kDefaultMakerWebSite;
+    if (!site.endsWith(QLatin1Char('/'))) site += QLatin1Char('/');
+    return site;
+}
+
+QString MakerSiteDomain() { return WebDomainOf(MakerSiteAddress()); }
+
+QString MakerSupportPage() { return MakerSiteAddress() + QStringLiteral("vellumite/support/"); }
+
+QString MakerFaqPage() { return MakerSiteAddress() + QStringLiteral("vellumite/faq/"); }
+
+QString MakerForumPage() { return MakerSiteAddress() + QStringLiteral("forum/"); }
+
+QString WebDomainOf(const QString& aAddress) {
+    const QString host = QUrl(aAddress.trimmed()).host();
+    return host.isEmpty() ? aAddress.trimmed() : host;
+}
+
+QString DefaultTemplateTitle(const QString& aWebSite) { return QStringLiteral("Vellumite - ") + WebDomainOf(aWebSite); }
 
 } // namespace vellumite

@@ -175,6 +175,8 @@ public:
     int32_t FontGenerateFilter = 1;
     bool FontGenerateAdvanced = false;
     int32_t FontGenerateStyle = 0;
+    // The maker's web site (kDefaultMakerWebSite unless the file names another).
+    QString MakerWebSite;
 
 protected:
     // The five folder fields fall back to the personal fonts folder.
@@ -186,5 +188,20 @@ protected:
 // main window owns them and points this at them while it lives (null otherwise). Never
 // deleted through this pointer.
 extern TAppSettings* AppSettings;
+
+// The maker's web site of the running program's settings (the default without settings
+// or with an empty field), always ending in "/", and the pages on it the program links
+// to. The About dialog, the welcome page, the printed pages and the fonts made all
+// take their address from here.
+QString MakerSiteAddress(const TAppSettings* aSettings = AppSettings);
+// The site's host name ("www.ostrel-hub.example"), as the pages and the fonts name it.
+QString MakerSiteDomain();
+QString MakerSupportPage();
+QString MakerFaqPage();
+QString MakerForumPage();
+// The host name of a web address (the text itself when it has none).
+QString WebDomainOf(const QString& aAddress);
+// The template pages' default title: "Vellumite - " and the site's host name.
+QString DefaultTemplateTitle(const QString& aWebSite);
 
 } // namespace vellumite

@@ -10,11 +10,9 @@ inline const QString kDesktopId = QStringLiteral("example.ostrel_hub.Vellumite")
 // The identity on the task bar and of the jump list.
 inline const QString kAppUserModelId = QStringLiteral("OstrelHub.Vellumite.8");
 
-// The maker's addresses.
-inline const QString kMakerWebSite = QStringLiteral("https://www.ostrel-hub.example/");
-inline const QString kMakerSupportPage = QStringLiteral("https://www.ostrel-hub.example/vellumite/support/");
-inline const QString kMakerFaqPage = QStringLiteral("https://www.ostrel-hub.example/vellumite/faq/");
-inline const QString kMakerForum = QStringLiteral("https://forum.ostrel-hub.example/");
+// The maker's web site when the settings name none (the setting MakerWebSite; every
+// web address the program shows, prints or writes into a font is on that one site).
+inline const QString kDefaultMakerWebSite = QStringLiteral("https://www.ostrel-hub.example/");
 inline const QString kMakerSupportMail = QStringLiteral("support@ostrel-hub.example");
 
 } // namespace vellumite

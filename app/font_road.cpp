@@ -304,6 +304,21 @@ bool TFontRoad::ConfirmPagesMatchTemplate() {
     return true;
 }
 
+TFontFinishingSettings FinishingSettingsOf(const TAppSettings* aSettings) {
+    TFontFinishingSettings f;
+    f.MakerWebSite = MakerSiteAddress(aSettings);
+    if (!aSettings) return f;
+    f.FontGenerationScale = aSettings->FontGenerationScale;
+    f.IncludePredefinedMiacriticalMarks = aSettings->IncludePredefinedMiacriticalMarks;
+    f.FontTrademark = aSettings->FontTrademark;
+    f.FontDesigner = aSettings->FontDesigner;
+    f.FontDesignerLink = aSettings->FontDesignerLink;
+    f.FontLicenseAgreement = aSettings->FontLicenseAgreement;
+    f.FontLicenseAgreementLink = aSettings->FontLicenseAgreementLink;
+    f.NumberOfStoredFonts = aSettings->NumberOfStoredFonts;
+    return f;
+}
+
 TRoadResult TFontRoad::Generate() {
     if (!fTemplate || !ConfirmMissingPages() || !ConfirmPagesMatchTemplate()) return {};
     TFontGenerationSetup setup;
@@ -331,6 +346,7 @@ TRoadResult TFontRoad::Generate() {
     // The preview font is exported with the generation, on its workers.
     job.PreviewFamily = PreviewFamilyName(TickCount64());
     job.PreviewAutoCharRanges = fTemplate->AutoCalcUnicodeRanges;
+    job.Settings = FinishingSettingsOf(fSettings);
     QByteArray preview;
     if (!fQuestions.RunGeneration(job, preview)) return {};
 

@@ -22,6 +22,7 @@
 #include "fontdata/font_data_types.h"
 #include "generator/automatic_class_kerning.h"
 #include "generator/cell_cutting.h"
+#include "generator/font_finishing.h"
 #include "platform/bitmap32.h"
 
 namespace vellumite {
@@ -58,10 +59,15 @@ struct TFontGenerationJob {
     TSmoothType Filter = stNone;
     QString PreviewFamily;
     bool PreviewAutoCharRanges = false;
+    // What the finishing reads of the settings: scale, accents, names, the maker's site.
+    TFontFinishingSettings Settings;
 };
 
 // A desktop font (TrueType), or a web font (WOFF 2 when the file name ends in
 // ".woff2", else WOFF).
+// What the finishing of a new font reads of the settings (the defaults without them).
+TFontFinishingSettings FinishingSettingsOf(const TAppSettings* aSettings);
+
 enum class TFontFileKind { fkDesktop, fkWeb };
 
 class TFontRoadQuestions {

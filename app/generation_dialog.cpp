@@ -204,6 +204,7 @@ void TGenerateOutlinesForm::Initialize() {
     worker.SetOnCellContent([this](TTemplateToFontThread*, const TBitmap32& aCell) { WorkerCell(aCell); });
     worker.Threshold = Threshold;
     worker.Filter = Filter;
+    worker.Settings = Settings;
     fCells.fill(kWhite);
     imCells->setPixmap(QPixmap::fromImage(fCells));
     StartTime = GetTickCount();

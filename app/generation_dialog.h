@@ -25,6 +25,7 @@
 #include "fontdata/application_progress.h"
 #include "fontdata/font_data_types.h"
 #include "generator/cell_cutting.h"
+#include "generator/font_finishing.h"
 
 class QFrame;
 class QLabel;
@@ -80,6 +81,8 @@ public:
     // Unicode ranges are recalculated.
     QString PreviewFamily;
     bool PreviewAutoCharRanges = false;
+    // The settings the finishing reads.
+    TFontFinishingSettings Settings;
 
     // The preview font exported after the font was generated (empty when there was
     // none or it failed).

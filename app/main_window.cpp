@@ -66,6 +66,7 @@
 #include "generator/font_template.h"
 #include "generator/page_images.h"
 #include "platform/format.h"
+#include "platform/shell.h"
 #include "foundation/thread_ex.h"
 
 namespace vellumite {
@@ -1260,9 +1261,9 @@ void TMainFormVellumite::miHelpContentsClick() {
 
 void TMainFormVellumite::miHelpUserManualClick() { TSystemUtils::OpenUserManualPDF(); }
 
-void TMainFormVellumite::OstrelHubWebSite1Click() { OpenWebLink(0); }
+void TMainFormVellumite::OstrelHubWebSite1Click() { OpenWebLink(MakerSiteAddress()); }
 
-void TMainFormVellumite::OnlineSupport1Click() { OpenWebLink(1); }
+void TMainFormVellumite::OnlineSupport1Click() { OpenWebLink(MakerSupportPage()); }
 
 void TMainFormVellumite::miHelpAboutClick() { TAboutDialog::ShowModalEx(kAboutCredits, this); }
 

@@ -169,6 +169,7 @@ bool TMainFormVellumite::RunGeneration(const TFontGenerationJob& aJob, QByteArra
     dialog.Filter = aJob.Filter;
     dialog.PreviewFamily = aJob.PreviewFamily;
     dialog.PreviewAutoCharRanges = aJob.PreviewAutoCharRanges;
+    dialog.Settings = aJob.Settings;
     dialog.Initialize();
     if (dialog.exec() != mrOK) return false;
     aPreviewBytes = dialog.PreviewFontBytes();

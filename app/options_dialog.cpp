@@ -804,7 +804,7 @@ bool TOptionsForm::LoadLogo(const QString& aFileName) {
 
 void TOptionsForm::btnTemplateLogoClearClick() {
     const TAppSettings defaults;
-    edTemplateTitle->setText(defaults.TemplateTitle);
+    edTemplateTitle->setText(DefaultTemplateTitle(MakerSiteAddress()));
     edTemplateSubtitle->setText(defaults.TemplateSubtitle);
     if (AppSettings) {
         // Only the program's own logo file is deleted: the setting comes from a file

@@ -229,6 +229,8 @@ void DrawTemplatePage(TCanvas& canvas, const TTemplatePageDevice& device, const 
                      device.DotsPerInch, source.Logo, device.Direct ? &device.PrintableArea : nullptr);
 }
 
+QString InstructionPageTitle() { return DefaultTemplateTitle(MakerSiteAddress()); }
+
 void DrawInstructionPage(TCanvas& canvas, const TTemplatePageDevice& device, bool firstTime) {
     const TBodyFont body = InstructionFont();
     TCanvasRect area = device.Direct ? device.PrintableArea
@@ -247,7 +249,7 @@ void DrawInstructionPage(TCanvas& canvas, const TTemplatePageDevice& device, boo
                                           BuiltInLogo().Picture(), true);
     if (logo.Right > logo.Left) canvas.DrawBitmap(logo, BuiltInLogo().Bitmap());
     TCanvasRect text{logo.Right + S, area.Top + double(int64_t(u) / 5), area.Right - S, area.Top + u};
-    canvas.DrawText(text, QStringLiteral("Vellumite - ") + QLatin1String(kMakerWebAddress), TTextAlign::taLeft);
+    canvas.DrawText(text, InstructionPageTitle(), TTextAlign::taLeft);
     canvas.DrawText(text, QStringLiteral("Instructions"), TTextAlign::taRight);
     text.Top += canvas.TextHeight(QStringLiteral("Vellumite"));
     canvas.DrawText(text, QStringLiteral("Add a personal touch to your computer"), TTextAlign::taLeft);

@@ -18,8 +18,8 @@ namespace vellumite {
 
 class TAppSettings;
 
-// The maker's web address, printed in the instruction page's header.
-inline constexpr char kMakerWebAddress[] = "www.vellumite.org";
+// The instruction page's header line: the product and the maker's web site.
+QString InstructionPageTitle();
 
 // A picture with its natural size on paper (hundredths of a millimetre).
 class TTemplatePicture {

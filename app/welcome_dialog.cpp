@@ -56,13 +56,13 @@ QString TWelcomeForm::WelcomeText() {
                "today![br][br][h2]User Manual and Tutorials[/h2][br]Vellumite comes with a robust [j=help]help "
                "system[/j] covering all aspects of the software. The user manual and several tutorials are "
                "available ") +
-           webLink(kMakerSupportPage, QStringLiteral("online")) +
+           webLink(MakerSupportPage(), QStringLiteral("online")) +
            QStringLiteral(
                ". For those who prefer to read a hard copy, there is a [j=pdf]printable PDF "
                "manual[/j].[br][br][h2]FAQ[/h2][br]View answers to the most frequently asked questions about "
                "Vellumite ") +
-           webLink(kMakerFaqPage, QStringLiteral("here")) + QStringLiteral(".[br][br][h2]Forum[/h2][br]The ") +
-           webLink(kMakerForum, QStringLiteral("forum")) +
+           webLink(MakerFaqPage(), QStringLiteral("here")) + QStringLiteral(".[br][br][h2]Forum[/h2][br]The ") +
+           webLink(MakerForumPage(), QStringLiteral("forum")) +
            QStringLiteral(
                " is available to you for support and information about designing fonts and has become a place "
                "where all users of Vellumite can share their knowledge.[br][br][h2]Email Support[/h2][br]If you "

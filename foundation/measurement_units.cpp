@@ -36,19 +36,19 @@ double ConvertMeasurement(double aValue, TMeasurementUnit aFrom, TMeasurementUni
 }
 
 QString WebLinkAddress(int aIndex) {
-    static const char* const kHome = "https://www.ostrel-hub.com/";
+    static const char* const kHome = "https://www.ostrel-hub.example/";
     switch (aIndex) {
-    case 1: return QStringLiteral("https://www.ostrel-hub.com/support/");
-    case 2: return QStringLiteral("https://www.ostrel-hub.com/news/");
-    case 3: return QStringLiteral("https://www.ostrel-hub.com/shop/");
-    case 4: return QStringLiteral("https://www.ostrel-hub.com/shop/upgrade/");
-    case 5: return QStringLiteral("https://www.ostrel-hub.com/download/");
-    case 6: return QStringLiteral("http://download.ostrel-hub.com/");
-    case 7: return QStringLiteral("https://forum.ostrel-hub.com/");
-    case 9: return QStringLiteral("https://www.ostrel-hub.com/vellumite/");
-    case 10: return QStringLiteral("https://www.ostrel-hub.com/vellumite/faq/");
-    case 11: return QStringLiteral("https://www.ostrel-hub.com/vellumite/manual/8/");
-    case 12: return QStringLiteral("mailto:support@ostrel-hub.com");
+    case 1: return QStringLiteral("https://www.ostrel-hub.example/vellumite/support/");
+    case 2: return QStringLiteral("https://www.ostrel-hub.example/news/");
+    case 3: return QStringLiteral("https://www.ostrel-hub.example/shop/");
+    case 4: return QStringLiteral("https://www.ostrel-hub.example/shop/upgrade/");
+    case 5: return QStringLiteral("https://www.ostrel-hub.example/download/");
+    case 6: return QStringLiteral("http://download.ostrel-hub.example/");
+    case 7: return QStringLiteral("https://www.ostrel-hub.example/forum/");
+    case 9: return QStringLiteral("https://www.ostrel-hub.example/vellumite/");
+    case 10: return QStringLiteral("https://www.ostrel-hub.example/vellumite/faq/");
+    case 11: return QStringLiteral("https://www.ostrel-hub.example/vellumite/manual/8/");
+    case 12: return QStringLiteral("mailto:support@ostrel-hub.example");
     default: return QString::fromLatin1(kHome);
     }
 }

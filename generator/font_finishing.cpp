@@ -1,5 +1,6 @@
 #include "generator/font_finishing.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -361,7 +362,10 @@ void TFontFinishing::SetNamingFields()
     TVarInstance* instance = fFont->GetDefaultVarInstance();
     global.FontName().SetDefaultName(fFontName);
     global.NameCopyright().SetDefaultName(fCopyright.trimmed());
-    global.NameDescription().SetDefaultName(QStringLiteral("This font was created using Vellumite from vellumite.org"));
+    const QString site = Settings.MakerWebSite.trimmed();
+    const QString domain = QUrl(site).host().isEmpty() ? site : QUrl(site).host();
+    global.NameDescription().SetDefaultName(QStringLiteral("This font was created using Vellumite from ") + domain);
+    global.NameVendorURL().SetDefaultName(site);
     global.NameTrademark().SetDefaultName(Settings.FontTrademark);
     global.NameDesigner().SetDefaultName(Settings.FontDesigner);
     global.NameDesignerURL().SetDefaultName(Settings.FontDesignerLink);

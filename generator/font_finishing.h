@@ -37,6 +37,8 @@ struct TFontFinishingSettings {
     QString FontLicenseAgreement;
     QString FontLicenseAgreementLink;
     int32_t NumberOfStoredFonts = 0;
+    // The maker's web site: the font's vendor URL, and its host name in the description.
+    QString MakerWebSite;
 };
 
 // What the finishing tells the worker.

@@ -60,7 +60,7 @@ const std::pair<const char*, const char*> kDefaults[] = {
     {"TemplatePrintMarginBottom", "1.0"},
     {"TemplatePrintMarginLeft", "0.75"},
     {"TemplatePrintMarginRight", "0.75"},
-    {"TemplateTitle", "\"Vellumite - www.ostrel-hub.com\""},
+    {"TemplateTitle", "\"Vellumite - www.ostrel-hub.example\""},
     {"TemplateSubtitle", "\"Add a personal touch to your computer\""},
     {"TemplateHeaderFont", "\"\""},
     {"TemplateCaptionFormat", "1"},
@@ -96,6 +96,7 @@ const std::pair<const char*, const char*> kDefaults[] = {
     {"FontGenerateFilter", "1"},
     {"FontGenerateAdvanced", "false"},
     {"FontGenerateStyle", "0"},
+    {"MakerWebSite", "\"https://www.ostrel-hub.example/\""},
     {"UpdateCheckInterval", "7"},
 };
 
@@ -153,7 +154,7 @@ TEST(AppSettings, DefaultsAreWrittenAsEveryKeyInDeclarationOrder) {
     TPrivateUserFolders home;
     TScopedClock clock([] { return kNow; });
     TAppSettings settings;
-    EXPECT_EQ(settings.Fields().size(), 62u);
+    EXPECT_EQ(settings.Fields().size(), 63u);
     ASSERT_TRUE(settings.SaveToFile());  // the folder does not exist yet: it is made
     EXPECT_EQ(TAppSettings::SettingsFileName(), home.SettingsFolder() + "/settings.json");
     EXPECT_EQ(ReadAll(home.SettingsFolder() + "/settings.json"), DefaultsText());

@@ -83,6 +83,7 @@ public:
                                      aJob.Copyright);
         worker.Threshold = aJob.Threshold;
         worker.Filter = aJob.Filter;
+        worker.Settings = aJob.Settings;
         bool finished = false, cancelled = false;
         worker.SetOnError([&](TTemplateToFontThread*, int32_t, int32_t, const QString& aMessage) { GenerationError = aMessage; });
         worker.SetOnFinished([&](TTemplateToFontThread*) { finished = true; });
@@ -279,11 +280,18 @@ TEST_F(FontRoadTest, PagesInGenerateSaveEveryFormatAndInstall) {
     EXPECT_EQ(Answers.Generations, 0);
     EXPECT_EQ(Road.Font(), nullptr);
 
-    // Generated: the first font is congratulated and counted.
+    // Generated: the first font is congratulated and counted. It carries the names
+    // of the settings and the maker's site.
     Answers.SetupOk = true;
     Answers.Setup.FontName = QStringLiteral("Road Hand");
+    Settings.MakerWebSite = QStringLiteral("https://fonts.example.net/");
+    Settings.FontDesigner = QStringLiteral("Ada");
     const TRoadResult made = Road.Generate();
     ASSERT_TRUE(made.Done()) << Answers.GenerationError.toStdString();
+    EXPECT_EQ(Road.Font()->GlobalMetrics().NameVendorURL().DefaultName(), "https://fonts.example.net/");
+    EXPECT_EQ(Road.Font()->GlobalMetrics().NameDescription().DefaultName(),
+              "This font was created using Vellumite from fonts.example.net");
+    EXPECT_EQ(Road.Font()->GlobalMetrics().NameDesigner().DefaultName(), "Ada");
     EXPECT_EQ(Answers.ProposedFontName, QStringLiteral("My Font"));
     EXPECT_EQ(made.Message, QStringLiteral("Congratulations, you have generated your first font! You can now save "
                                            "and install the font file."));

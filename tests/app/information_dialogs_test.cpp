@@ -16,6 +16,8 @@
 #include "app/about_dialog.h"
 #include "app/application_settings.h"
 #include "app/desktop_identity.h"
+#include "app/font_road.h"
+#include "app/template_drawing.h"
 #include "app/rich_view.h"
 #include "app/rich_view_dialog.h"
 #include "app/welcome_dialog.h"
@@ -177,8 +179,9 @@ TEST_F(InformationDialogs, WelcomePageAndItsStartUpBox) {
     EXPECT_EQ(form->cbShowStartup->text(), "Show this Welcome dialog next time you start Vellumite");
     EXPECT_TRUE(form->cbShowStartup->isChecked());
     EXPECT_EQ(form->btnClose->text(), "&Close");
-    EXPECT_EQ(form->URLs(), QStringList({"$help", kMakerSupportPage, "$pdf", kMakerFaqPage, kMakerForum,
+    EXPECT_EQ(form->URLs(), QStringList({"$help", MakerSupportPage(), "$pdf", MakerFaqPage(), MakerForumPage(),
                                          "mailto:" + kMakerSupportMail}));
+    EXPECT_TRUE(MakerSupportPage().startsWith(kDefaultMakerWebSite));
     // The page as the markup makes it: headings, body text and six links.
     const auto paragraphs = form->rvContent->Content().Paragraphs();
     ASSERT_GE(paragraphs.size(), 3u);
@@ -192,7 +195,7 @@ TEST_F(InformationDialogs, WelcomePageAndItsStartUpBox) {
     form->rvContentJump(0);  // "help system"
     EXPECT_EQ(helpShown, 1);
     form->rvContentJump(3);  // the FAQ
-    EXPECT_EQ(links.Opened, QStringList({kMakerFaqPage}));
+    EXPECT_EQ(links.Opened, QStringList({MakerFaqPage()}));
 
     // Unchecked and closed: the dialog frees itself and the next start shows none.
     form->cbShowStartup->setChecked(false);
@@ -253,8 +256,8 @@ TEST_F(InformationDialogs, AboutDialogShowsTheProgramAndTheSystem) {
     EXPECT_FALSE(dialog.pnlCredits->horizontalScrollBar()->isVisible());
     SaveArtefact(dialog, QStringLiteral("about_dialog"));
 
-    Q_EMIT dialog.llblDomainName->linkActivated(kMakerWebSite);
-    EXPECT_EQ(links.Opened, QStringList({kMakerWebSite}));
+    Q_EMIT dialog.llblDomainName->linkActivated(kDefaultMakerWebSite);
+    EXPECT_EQ(links.Opened, QStringList({kDefaultMakerWebSite}));
 
     // Close ends with 11, and so does Esc.
     dialog.hide();
@@ -265,6 +268,59 @@ TEST_F(InformationDialogs, AboutDialogShowsTheProgramAndTheSystem) {
         if (shown) shown->btnClose->click();
     });
     EXPECT_EQ(TAboutDialog::ShowModalEx(credits), TAbstractAboutDialog::CloseResult);
+}
+
+// One web address, from the settings: the About dialog, the welcome page, the printed
+// pages and the fonts made all follow the setting MakerWebSite.
+TEST_F(InformationDialogs, EveryWebAddressFollowsTheOneSetting) {
+    TAppSettings settings;
+    AppSettings = &settings;
+    const struct {
+        const char* setting;
+        const char* site;
+        const char* domain;
+    } cases[] = {
+        {"", "https://www.ostrel-hub.example/", "www.ostrel-hub.example"},
+        {"https://fonts.example.net", "https://fonts.example.net/", "fonts.example.net"},
+        {" https://hand.example.org/type/ ", "https://hand.example.org/type/", "hand.example.org"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        settings.MakerWebSite = QString::fromLatin1(c.setting);
+        const QString site = QString::fromLatin1(c.site), domain = QString::fromLatin1(c.domain);
+        // The About dialog shows the site and opens it.
+        {
+            TOpenedLinks links;
+            TAboutDialog about(QStringLiteral("credits"));
+            EXPECT_TRUE(about.llblDomainName->text().contains(">" + site + "<")) << about.llblDomainName->text().toStdString();
+            Q_EMIT about.llblDomainName->linkActivated(site);
+            EXPECT_EQ(links.Opened, QStringList({site}));
+        }
+        // The welcome page links to pages on it, and to no other site.
+        const QString welcome = TWelcomeForm::WelcomeText();
+        for (const char* page : {"vellumite/support/", "vellumite/faq/", "forum/"})
+            EXPECT_TRUE(welcome.contains("[a=" + site + page + "]")) << page;
+        EXPECT_EQ(welcome.count("[a=http"), 3);
+        // The printed instruction page and the template pages' default title name it.
+        EXPECT_EQ(InstructionPageTitle(), "Vellumite - " + domain);
+        EXPECT_EQ(DefaultTemplateTitle(MakerSiteAddress()), "Vellumite - " + domain);
+        // A new font carries it as its vendor's address.
+        EXPECT_EQ(FinishingSettingsOf(&settings).MakerWebSite, site);
+    }
+
+    // A title never edited follows the site read from the file; one of the user's stays.
+    settings.MakerWebSite = QStringLiteral("https://fonts.example.net/");
+    settings.TemplateTitle = DefaultTemplateTitle(kDefaultMakerWebSite);
+    ASSERT_TRUE(settings.SaveToFile());
+    TAppSettings read;
+    read.LoadFromFile();
+    EXPECT_EQ(read.TemplateTitle, "Vellumite - fonts.example.net");
+    EXPECT_EQ(TemplatePageSettingsOf(read).TemplateTitle, "Vellumite - fonts.example.net");
+    settings.TemplateTitle = QStringLiteral("My own title");
+    ASSERT_TRUE(settings.SaveToFile());
+    read.LoadFromFile();
+    EXPECT_EQ(read.TemplateTitle, "My own title");
+    AppSettings = nullptr;
 }
 
 TEST_F(InformationDialogs, LongCreditsScroll) {

@@ -561,6 +561,7 @@ TEST(FontFinishing, NamesOfEachStyle)
         f.Settings.FontDesignerLink = QStringLiteral("https://designer.example");
         f.Settings.FontLicenseAgreement = QStringLiteral("License");
         f.Settings.FontLicenseAgreementLink = QStringLiteral("https://license.example");
+        f.Settings.MakerWebSite = QStringLiteral("https://maker.example/");
         f.SetNamingFields();
         const TGlobalMetrics& g = doc.Font.GlobalMetrics();
         const TVarInstance& i = *doc.Font.GetDefaultVarInstance();
@@ -573,7 +574,8 @@ TEST(FontFinishing, NamesOfEachStyle)
         EXPECT_EQ(i.NameUniqueFontID().DefaultName(),
                   QStringLiteral("8.1.77;V;QZ;4318299;") + r.Full + QStringLiteral(":Version 1.00"));
         EXPECT_EQ(g.NameCopyright().DefaultName(), "(c) 2025 Me");
-        EXPECT_TRUE(g.NameDescription().DefaultName().startsWith("This font was created using Vellumite from "));
+        EXPECT_EQ(g.NameDescription().DefaultName(), "This font was created using Vellumite from maker.example");
+        EXPECT_EQ(g.NameVendorURL().DefaultName(), "https://maker.example/");
         EXPECT_EQ(g.NameTrademark().DefaultName(), "TM");
         EXPECT_EQ(g.NameDesigner().DefaultName(), "Designer");
         EXPECT_EQ(g.NameDesignerURL().DefaultName(), "https://designer.example");
