@@ -29,6 +29,7 @@
 #include "generator/template_to_font_worker.h"
 #include "io/font_export_threads.h"
 #include "platform/bitmap32.h"
+#include "platform/folders.h"
 #include "support/file_size_limit.h"
 
 using namespace vellumite;
@@ -657,6 +658,43 @@ TEST_F(FontRoadTest, FailedAndCancelledSavesLoseNothing) {
     EXPECT_TRUE(Answers.ExportText.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
         << Answers.ExportText.toStdString();
     ExpectNothingSavedOrLeft(old);
+}
+
+
+// An install cancelled at the export's first report says nothing; one whose fonts
+// folder cannot be made (a file stands there) fails in words naming it. Neither leaves
+// a font installed; once the folder can be made, the same font installs.
+TEST_F(FontRoadTest, ACancelledOrBlockedInstallInstallsNothing) {
+    Road.SetFont(EmptyFont(), QStringLiteral("Unsaved"), true);
+    const QString fonts = UserFontsFolder();
+    ASSERT_TRUE(fonts.startsWith(Home.Path())) << fonts.toStdString();
+
+    Answers.CancelExport = true;
+    const TRoadResult cancelled = Road.Install();
+    EXPECT_EQ(cancelled.Outcome, TRoadResult::roCancelled);
+    EXPECT_TRUE(cancelled.Message.isEmpty());
+    EXPECT_EQ(Answers.ExportState, tfAbortedByUser);
+    EXPECT_FALSE(Road.Installed());
+    EXPECT_TRUE(QDir(fonts).entryList(QDir::Files).isEmpty());
+
+    Answers.CancelExport = false;
+    QDir(fonts).removeRecursively();
+    Write(fonts, "x");
+    const TRoadResult blocked = Road.Install();
+    EXPECT_EQ(blocked.Outcome, TRoadResult::roFailed);
+    EXPECT_TRUE(blocked.MessageIsError);
+    EXPECT_TRUE(blocked.Message.startsWith(QStringLiteral("Could not install font"))) << blocked.Message.toStdString();
+    EXPECT_TRUE(blocked.Message.contains(fonts)) << blocked.Message.toStdString();
+    EXPECT_FALSE(Road.Installed());
+    EXPECT_TRUE(Road.IsNewFont());
+    EXPECT_EQ(Settings.NumberOfStoredFonts, 0);
+
+    ASSERT_TRUE(QFile::remove(fonts));
+    const TRoadResult installed = Road.Install();
+    EXPECT_TRUE(installed.Done()) << installed.Message.toStdString();
+    EXPECT_TRUE(Road.Installed());
+    EXPECT_EQ(Settings.NumberOfStoredFonts, 1);
+    EXPECT_EQ(QDir(fonts).entryList(QDir::Files).size(), 1);
 }
 
 } // namespace
