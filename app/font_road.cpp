@@ -104,6 +104,13 @@ QString TFontRoad::PageEntry(int32_t aIndex) const {
     return Format(QStringLiteral("%s %d - %d x %d"), {QStringLiteral("Page"), aIndex + 1, page->Width(), page->Height()});
 }
 
+bool TFontRoad::HasPages() const {
+    if (!fPageImage.Empty()) return true;
+    for (int32_t i = 0; i < fPages->Count(); ++i)
+        if (fPages->Pages(i)->Valid()) return true;
+    return false;
+}
+
 QString TFontRoad::StoreShownPage() {
     TMPPage* page = CurrentPage();
     if (!page) return QString();

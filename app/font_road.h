@@ -141,6 +141,9 @@ public:
     const QString& PageTitle() const { return fPageTitle; }
     // The page list's entry for page aIndex: "Page 3 - 2480 x 3508", "Page 3 - <empty>".
     QString PageEntry(int32_t aIndex) const;
+    // Some page holds an image: the one shown, or any stored page of a multi-page
+    // template (another template, or the Template Editor's OK, would lose them).
+    bool HasPages() const;
 
     // --- pages in ---
     // Asks before replacing the image of the current page of a multi-page template.

@@ -1083,23 +1083,12 @@ void TMainFormVellumite::SelectTemplate() {
     TFontTemplate* item = TheFontTemplates && index >= 0 && index < TheFontTemplates->Count()
                               ? TheFontTemplates->Items(index)
                               : nullptr;
-    const TBitmap32& page = fRoad->PageImage();
-    if (item != ActiveFontTemplate() && ActiveFontTemplate()) {
-        bool dummy = true;
-        bool& warn = AppSettings ? AppSettings->WarnBeforeEmptyTemplateChange : dummy;
-        // The font made from the pages goes with them: it is asked about first.
-        if (!fRoad->ConfirmDropFont() ||
-            (page.Width() * page.Height() >= 1 &&
-             !vellumite::ConfirmWarning(this, warn, QStringLiteral("Confirm empty template"),
-                                        Format(QStringLiteral("You are about to select %s and as a result your current "
-                                                              "completed template will be lost. Do you want to continue?"),
-                                               {item ? item->Name() : QString()}),
-                                        true))) {
-            const QSignalBlocker blocker(cbTemplateEmpty);
-            cbTemplateEmpty->setCurrentIndex(ActiveFontTemplateIndex);
-            UpdateTemplateInfo();
-            return;
-        }
+    if (item != ActiveFontTemplate() && ActiveFontTemplate() &&
+        !ConfirmNewCompletedTemplate(item ? item->Name() : QString())) {
+        const QSignalBlocker blocker(cbTemplateEmpty);
+        cbTemplateEmpty->setCurrentIndex(ActiveFontTemplateIndex);
+        UpdateTemplateInfo();
+        return;
     }
     if (AppSettings) AppSettings->LastTemplateUsed = index;
     ActiveFontTemplateIndex = index;
@@ -1121,6 +1110,20 @@ void TMainFormVellumite::SelectTemplate() {
     }
     UpdateTemplateInfo();
     UpdateGUI();
+}
+
+bool TMainFormVellumite::ConfirmNewCompletedTemplate(const QString& aTemplateName) {
+    // The font made from the pages goes with them: it is asked about first. Every page
+    // counts, not only the one shown: a multi-page template may show an empty one.
+    if (!fRoad->ConfirmDropFont()) return false;
+    if (!fRoad->HasPages()) return true;
+    bool always = true;
+    bool& warn = AppSettings ? AppSettings->WarnBeforeEmptyTemplateChange : always;
+    return vellumite::ConfirmWarning(this, warn, QStringLiteral("Confirm empty template"),
+                                     Format(QStringLiteral("You are about to select %s and as a result your current "
+                                                           "completed template will be lost. Do you want to continue?"),
+                                            {aTemplateName}),
+                                     true);
 }
 
 void TMainFormVellumite::ResetPreviewDocument() { ppTemplate->SetPage(TTemplatePageSource(), 0, 0); }
@@ -1173,9 +1176,12 @@ void TMainFormVellumite::miToolsTemplateEditorClick() {
     TTemplateEditorForm editor(this);
     editor.TheFontTemplates.Assign(*TheFontTemplates);
     editor.ActiveIndex = cbTemplateEmpty->currentIndex();
-    // OK starts a new completed template: an unsaved font is asked about while the
-    // editor, with its changes, is still open.
-    editor.ConfirmAccept = [this] { return fRoad->ConfirmDropFont(); };
+    // OK starts a new completed template: an unsaved font and the pages loaded are asked
+    // about while the editor, with its changes, is still open.
+    editor.ConfirmAccept = [this, &editor] {
+        const TFontTemplate* chosen = editor.ActiveFontTemplate();
+        return ConfirmNewCompletedTemplate(chosen ? chosen->Name() : QString());
+    };
     editor.Initialize();
     if (editor.exec() != QDialog::Accepted) return;
     editor.Finalize();

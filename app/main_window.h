@@ -145,6 +145,9 @@ public:
 
     // --- the empty template ---
     void SelectTemplate();
+    // Before the completed template goes for one of aTemplateName: an unsaved font is
+    // asked about, then the pages loaded (the warning the settings can switch off).
+    bool ConfirmNewCompletedTemplate(const QString& aTemplateName);
     void RedrawEmptyTemplatePage();
     void ResetPreviewDocument();
     void SetCurrentPage(int32_t p);

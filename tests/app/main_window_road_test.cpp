@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -510,6 +511,82 @@ TEST_F(MainWindowRoadTest, AnUnsavedFontIsAskedAboutBeforeItGoes) {
         EXPECT_EQ(answers.Texts, question);
         EXPECT_EQ(window.Road().Font(), nullptr);
         EXPECT_EQ(Child<QComboBox>(window, "cbTemplateEmpty")->currentIndex(), basic);
+    }
+    window.close();
+}
+
+// The pages loaded are asked about before they go, whichever page is shown: OK in the
+// Template Editor warns while the editor is still open (No keeps it open with the
+// pages; Yes lets them go), and so does another template while a multi-page template
+// shows an empty page after a filled one.
+TEST_F(MainWindowRoadTest, ThePagesLoadedAreAskedAboutBeforeTheyGo) {
+    TdmGlobalNon globalNon;
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    AppSettings->WarnBeforeEmptyTemplateChange = true;
+    SelectTemplateNamed(window, QStringLiteral("Basic Character Set"));
+    ASSERT_TRUE(window.Road().TakePageImage(TBitmap32(2, 1), QStringLiteral("Test")).Done());
+    window.UpdateCompletedTemplate();
+    const QStringList warning{QStringLiteral("You are about to select Basic Character Set and as a result your "
+                                             "current completed template will be lost. Do you want to continue?")};
+    // Presses OK in the editor once it shows; whether it stayed open after.
+    const auto okInEditor = [&window] {
+        bool stayedOpen = false;
+        QTimer::singleShot(0, &window, [&stayedOpen] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* editor = dynamic_cast<TTemplateEditorForm*>(widget); editor && editor->isVisible()) {
+                    editor->btnOkClick();
+                    stayedOpen = editor->isVisible();
+                    if (stayedOpen) editor->reject();
+                }
+        });
+        Child<QAction>(window, "miToolsTemplateEditor")->trigger();
+        return stayedOpen;
+    };
+    {
+        TMessageBoxAnswers answers;
+        answers.Answer(QMessageBox::No);
+        answers.Picture(QStringLiteral("main_window_template_editor_ok_over_pages"));
+        EXPECT_TRUE(okInEditor());
+        EXPECT_EQ(answers.Texts, warning);
+        EXPECT_FALSE(window.Road().PageImage().Empty());
+    }
+    {
+        TMessageBoxAnswers answers;
+        answers.Answer(QMessageBox::Yes);
+        EXPECT_FALSE(okInEditor());
+        EXPECT_EQ(answers.Texts, warning);
+        EXPECT_TRUE(window.Road().PageImage().Empty());
+        EXPECT_FALSE(window.Road().HasPages());
+    }
+    {
+        // No pages: OK asks nothing.
+        TMessageBoxAnswers answers;
+        EXPECT_FALSE(okInEditor());
+        EXPECT_TRUE(answers.Texts.isEmpty());
+    }
+
+    SelectTemplateNamed(window, QStringLiteral("Basic and Extended Characters"));
+    ASSERT_FALSE(window.Road().IsSinglePage());
+    ASSERT_TRUE(window.Road().TakePageImage(TBitmap32(2, 1), QStringLiteral("Test")).Done());
+    window.UpdateCompletedTemplate();
+    ASSERT_TRUE(window.Road().ShowPage(1).Message.isEmpty());
+    ASSERT_TRUE(window.Road().PageImage().Empty());
+    ASSERT_TRUE(window.Road().HasPages());
+    auto* templates = Child<QComboBox>(window, "cbTemplateEmpty");
+    const int extended = templates->currentIndex();
+    {
+        TMessageBoxAnswers answers;
+        answers.Answer(QMessageBox::No);
+        for (int i = 0; i < templates->count(); ++i)
+            if (i != extended) {
+                templates->setCurrentIndex(i);
+                break;
+            }
+        EXPECT_EQ(answers.Texts.size(), 1);
+        EXPECT_EQ(templates->currentIndex(), extended);
+        EXPECT_TRUE(window.Road().Pages().Pages(0)->Valid());
     }
     window.close();
 }
