@@ -508,6 +508,10 @@ QWidget* TMainFormVellumite::CreateFontPage() {
     bar->addWidget(cbSampleText2);
     QzkPanel1 = new TQzkPanel(gbFontPreview);
     QzkPanel1->BevelOuter = bvLowered;
+    // Without a font the panel is the step's empty state: it paints its whole area in
+    // the text area's colour, so nothing another step drew shows through around the hint.
+    QzkPanel1->Color = QzkPanel1->palette().color(QPalette::Base);
+    QzkPanel1->SetPaintThePanel(true);
     auto* panel = new QVBoxLayout(QzkPanel1);
     panel->setContentsMargins(2, 2, 2, 2);
     mmFontPreview = new QPlainTextEdit(QzkPanel1);

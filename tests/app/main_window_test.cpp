@@ -29,6 +29,7 @@
 #include "app/application_settings.h"
 #include "app/main_window.h"
 #include "app/main_window_rules.h"
+#include "app/panel.h"
 #include "app/preview_frame.h"
 #include "app/template_preview.h"
 #include "app/warning_dialog.h"
@@ -38,6 +39,7 @@
 #include "message_box_answers.h"
 #include "font/font_container.h"
 #include "generator/font_template.h"
+#include "platform/bitmap32.h"
 #include "platform/settingsstore.h"
 #include "support/named_child.h"
 
@@ -346,6 +348,60 @@ TEST_F(MainWindowTest, EveryStepOnTheScreen) {
     QApplication::processEvents();
     SaveArtefact(window, "main_window_step3_font_generated");
     window.SetFontContainer(nullptr, QString(), false);  // no question on closing
+    window.close();
+}
+
+// The Font step with no font is an empty state of its own: after the first two steps
+// drew a dark page, its preview panel holds nothing but the text area's colour and the
+// hint saying what to do next, in the first case ("add a completed template") and the
+// second ("Click Generate").
+TEST_F(MainWindowTest, TheFontStepWithNoFontShowsItsOwnEmptyState) {
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto emptyStatePixels = [&window](const char* aPicture) {
+        window.ShowStepFont();
+        QApplication::processEvents();
+        SaveArtefact(window, aPicture);
+        QLabel* hint = Child<QLabel>(window, "lblSamplesInfo");
+        auto* panel = Child<TQzkPanel>(window, "QzkPanel1");
+        EXPECT_FALSE(Child<QPlainTextEdit>(window, "mmFontPreview")->isVisible());
+        EXPECT_TRUE(hint->isVisible());
+        const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = shot.devicePixelRatio();
+        const QRgb base = panel->palette().color(QPalette::Base).rgb();
+        // Inside the bevel: the base colour everywhere but where the hint's lines go.
+        const QRect area(panel->mapTo(&window, QPoint(1, 1)), panel->size() - QSize(2, 2));
+        const QRect text =
+            QFontMetrics(hint->font())
+                .boundingRect(hint->contentsRect(), int(hint->alignment()) | Qt::TextWordWrap, hint->text())
+                .translated(hint->mapTo(&window, QPoint()))
+                .adjusted(-2, -2, 2, 2);
+        EXPECT_TRUE(area.contains(text)) << aPicture;
+        int stale = 0, ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb pixel = shot.pixel(QPoint(x, y) * scale) & 0xFFFFFFu;
+                if (text.contains(x, y)) ink += pixel != (base & 0xFFFFFFu);
+                else stale += pixel != (base & 0xFFFFFFu);
+            }
+        EXPECT_EQ(stale, 0) << aPicture;
+        EXPECT_GT(ink, 20) << aPicture;
+        return hint->text();
+    };
+    Child<TStepButton>(window, "btnProjectCompletedTemplate")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(emptyStatePixels("main_window_font_step_empty_no_page"),
+              "No font generated. First add a completed template.");
+
+    // A dark page drawn in step 2 first: none of it may show in step 3.
+    TBitmap32 page(1700, 2200);
+    page.Clear(0xFF203040u);
+    ASSERT_TRUE(window.Road().TakePageImage(std::move(page), QStringLiteral("Test")).Done());
+    window.UpdateCompletedTemplate();
+    window.ShowStepCompletedTemplate();
+    QApplication::processEvents();
+    EXPECT_EQ(emptyStatePixels("main_window_font_step_empty"), "No font generated. Click Generate button.");
     window.close();
 }
 
