@@ -183,7 +183,8 @@ bool TBaseAppSettings::SaveIfChanged() {
         BeforeSave();
         if (ToJson() == fStoredJson) return true;
     } catch (const std::exception& e) {
-        fSaveProblem = QString::fromUtf8(e.what());
+        fSaveProblem = Format(QStringLiteral("The settings could not be saved to \"%s\": %s."),
+                              {SettingsFileName(), QString::fromUtf8(e.what())});
         return false;
     }
     return SaveToFile();
@@ -342,7 +343,7 @@ bool TBaseAppSettings::SaveToFile() {
         }
         if (temp.write(json) != json.size() || !temp.flush() || ::fsync(temp.handle()) != 0) {
             fSaveProblem = Format(QStringLiteral("The settings could not be saved to \"%s\": %s."),
-                                  {temp.fileName(), temp.errorString()});
+                                  {fileName, temp.errorString()});
             return false;
         }
         temp.close();
@@ -359,7 +360,8 @@ bool TBaseAppSettings::SaveToFile() {
         return true;
     } catch (const std::exception& e) {
         if (fSaveProblem.isEmpty())
-            fSaveProblem = Format(QStringLiteral("The settings could not be saved: %s."), {QString::fromUtf8(e.what())});
+            fSaveProblem = Format(QStringLiteral("The settings could not be saved to \"%s\": %s."),
+                                  {SettingsFileName(), QString::fromUtf8(e.what())});
         return false;
     }
 }

@@ -88,7 +88,10 @@ TRoadResult TFontRoad::ShowPage(int32_t aIndex) {
             result.Outcome = TRoadResult::roDone;
             return result;
         } catch (const Exception& e) {
-            result = TRoadResult::Failed(e.Message());
+            // The person knows the page by the file it came from, not by its stored copy.
+            const QString file = page->OrgFilename().isEmpty() ? page->TmpFilename() : page->OrgFilename();
+            result = TRoadResult::Failed(
+                FileErrorText(QStringLiteral("The page %s could not be read again"), file, e.Message()));
         }
     }
     fPageImage = TBitmap32();
@@ -181,9 +184,10 @@ TRoadResult TFontRoad::OpenQueuedFile() {
             result.Outcome = TRoadResult::roDone;
         }
     } catch (const Exception& e) {
-        result = TRoadResult::Failed(e.Message());
+        result = TRoadResult::Failed(FileErrorText(QStringLiteral("The page %s could not be opened"), name, e.Message()));
     } catch (const std::exception& e) {
-        result = TRoadResult::Failed(QString::fromLocal8Bit(e.what()));
+        result = TRoadResult::Failed(
+            FileErrorText(QStringLiteral("The page %s could not be opened"), name, QString::fromLocal8Bit(e.what())));
     }
     // A multi-frame file moves on by itself; the next file goes onto the page after it.
     const bool advanced = result.Done() && fPages->ItemIndex != before;
@@ -422,6 +426,7 @@ TRoadResult TFontRoad::SaveFontTo(const QString& aFileName, TFontFileKind aKind)
     fFontFileName = aFileName;
     CountNewFont(false);
     result.Outcome = TRoadResult::roDone;
+    result.Status = Format(QStringLiteral("The font was saved as %s."), {QDir::toNativeSeparators(target.absoluteFilePath())});
     return result;
 }
 

@@ -262,7 +262,27 @@ TMainFormVellumite::TMainFormVellumite(QWidget* aParent, TStepPages aStepPages) 
 TMainFormVellumite::~TMainFormVellumite() { FormDestroy(); }
 
 void TMainFormVellumite::CreateMenus() {
+    // Standard shortcuts that work wherever the focus is in the window; the commands of
+    // the File menu show theirs there.
+    auto shortcut = [this](const QString& aName, QKeySequence::StandardKey aKey) {
+        auto* action = new QAction(aName, this);
+        action->setShortcut(aKey);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    actOpen = shortcut(QStringLiteral("&Load Pages..."), QKeySequence::Open);
+    actPasteFromClipBoard = shortcut(QStringLiteral("Paste from Clipboard"), QKeySequence::Paste);
+    actPrint = shortcut(QStringLiteral("&Print Template..."), QKeySequence::Print);
+    actSaveFont = shortcut(QStringLiteral("&Save Font..."), QKeySequence::Save);
+    actZoomIn = shortcut(QStringLiteral("Zoom In"), QKeySequence::ZoomIn);
+    actZoomOut = shortcut(QStringLiteral("Zoom Out"), QKeySequence::ZoomOut);
+
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(actOpen);
+    file->addAction(actSaveFont);
+    file->addSeparator();
+    file->addAction(actPrint);
     miPrintInstrPage = file->addAction(QStringLiteral("Print &Instruction Page..."));
     miPrintGuidePage = file->addAction(QStringLiteral("Print &Guideline Underlay..."));
     file->addSeparator();
@@ -297,21 +317,6 @@ void TMainFormVellumite::CreateMenus() {
     help->addSeparator();
     miHelpAbout = help->addAction(QStringLiteral("&About"));
     miHelpAbout->setMenuRole(QAction::AboutRole);
-
-    // Standard shortcuts that work wherever the focus is in the window.
-    auto shortcut = [this](const QString& aName, QKeySequence::StandardKey aKey) {
-        auto* action = new QAction(aName, this);
-        action->setShortcut(aKey);
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-        return action;
-    };
-    actOpen = shortcut(QStringLiteral("Load Pages"), QKeySequence::Open);
-    actPasteFromClipBoard = shortcut(QStringLiteral("Paste from Clipboard"), QKeySequence::Paste);
-    actPrint = shortcut(QStringLiteral("Print Template"), QKeySequence::Print);
-    actSaveFont = shortcut(QStringLiteral("Save Font"), QKeySequence::Save);
-    actZoomIn = shortcut(QStringLiteral("Zoom In"), QKeySequence::ZoomIn);
-    actZoomOut = shortcut(QStringLiteral("Zoom Out"), QKeySequence::ZoomOut);
 }
 
 void TMainFormVellumite::CreateStepBar() {
@@ -1194,7 +1199,9 @@ void TMainFormVellumite::miToolsTemplateEditorClick() {
         try {
             TheFontTemplates->SaveToFile();
         } catch (const Exception& e) {
-            QMessageBox::warning(this, QStringLiteral("Vellumite"), e.Message());
+            const QString file = TFontTemplates::CollectionFolder() + QLatin1Char('/') + TFontTemplates::CollectionFileName();
+            QMessageBox::warning(this, QStringLiteral("Vellumite"),
+                                 FileErrorText(QStringLiteral("The templates could not be saved in %s"), file, e.Message()));
         }
         const QSignalBlocker blocker(cbTemplateEmpty);
         cbTemplateEmpty->clear();
@@ -1250,15 +1257,18 @@ void TMainFormVellumite::btnEmptyTemplateSaveAsClick() {
     if (AppSettings) AppSettings->LastKnownFolderSaveTemplateEmpty = QFileInfo(fileName).absolutePath();
     const int filter = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
     const TPageImageFormat format = ImageFormatOfExtension(SelectedFilterExtension(kSaveDialog1Filter, filter));
+    QStringList written;
     try {
         ppTemplate->SetBusy(true);
-        SaveTemplatePagesAsImages(PageSource(), fLogicalTotalPages, ppTemplate->PaperWidth(), ppTemplate->PaperHeight(),
-                                  fileName, format, 300);
+        written = SaveTemplatePagesAsImages(PageSource(), fLogicalTotalPages, ppTemplate->PaperWidth(),
+                                            ppTemplate->PaperHeight(), fileName, format, 300);
         ppTemplate->SetBusy(false);
     } catch (const Exception& e) {
         ppTemplate->SetBusy(false);
         QMessageBox::critical(this, QStringLiteral("Error"), e.Message());
+        return;
     }
+    statusBar()->showMessage(SavedPagesText(written), 10000);
 }
 
 // ---- help and options ---------------------------------------------------------------------

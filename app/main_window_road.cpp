@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -342,8 +343,12 @@ void TMainFormVellumite::btnCompletedTemplateSaveAsClick() {
     try {
         SaveBitmap32As(image, fileName, format, 300);
     } catch (const Exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Error"), e.Message());
+        QMessageBox::critical(this, QStringLiteral("Error"),
+                              FileErrorText(QStringLiteral("The page could not be saved as %s"), fileName, e.Message()));
+        return;
     }
+    statusBar()->showMessage(
+        Format(QStringLiteral("The page was saved as %s."), {QDir::toNativeSeparators(fileName)}), 10000);
 }
 
 void TMainFormVellumite::UpdateCompletedTemplate() {

@@ -1,5 +1,8 @@
 #include "app/main_window_rules.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "generator/font_template.h"
 #include "platform/format.h"
 
@@ -59,6 +62,23 @@ QString StepHintText(int aStep) {
 
 QString SaveFontQuestion(const QString& aFullFontName) {
     return Format(QStringLiteral("Do you want to save the font '%s'?"), {aFullFontName});
+}
+
+QString FileErrorText(const QString& aFailure, const QString& aFileName, const QString& aReason) {
+    const QString shown = QDir::toNativeSeparators(aFileName);
+    if (!aFileName.isEmpty() && (aReason.contains(aFileName) || aReason.contains(shown))) return aReason;
+    const QString failure = Format(aFailure, {shown});
+    return aReason.trimmed().isEmpty() ? failure + QLatin1Char('.') : failure + QStringLiteral(": ") + aReason;
+}
+
+QString SavedPagesText(const QStringList& aFiles) {
+    if (aFiles.size() == 1)
+        return Format(QStringLiteral("The template was saved as %s."), {QDir::toNativeSeparators(aFiles.first())});
+    QStringList names;
+    for (const QString& file : aFiles) names << QFileInfo(file).fileName();
+    const QString folder = aFiles.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(aFiles.first()).absolutePath());
+    return Format(QStringLiteral("The template's %d pages were saved in %s: %s."),
+                  {int32_t(aFiles.size()), folder, names.join(QStringLiteral(", "))});
 }
 
 QString PageListEntry(int32_t aPage, const QString& aState) {

@@ -68,6 +68,12 @@ QString StepHintText(int aStep);
 inline bool ShowStepHintsFor(int32_t aRunCounter) { return aRunCounter <= 10; }
 // The question asked on closing with an unsaved font.
 QString SaveFontQuestion(const QString& aFullFontName);
+// The message for a file that could not be read or written, so that it always names
+// the file: aReason as it stands when it names the file already, otherwise aFailure (a
+// pattern whose "%s" takes the file's name) followed by the reason.
+QString FileErrorText(const QString& aFailure, const QString& aFileName, const QString& aReason);
+// What the status bar says after the empty template's pages were saved as these files.
+QString SavedPagesText(const QStringList& aFiles);
 // The entry of a completed page in the page list: "%s %d - <%s>".
 QString PageListEntry(int32_t aPage, const QString& aState);
 

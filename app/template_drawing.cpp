@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/application_settings.h"
+#include "app/main_window_rules.h"
 #include "foundation/value_format.h"
 #include "generator/page_images.h"
 #include "platform/exception.h"
@@ -317,14 +318,21 @@ QString TemplatePageFileName(const QString& chosenName, int32_t page,
     return name;
 }
 
-void SaveTemplatePagesAsImages(const TTemplatePageSource& source, int32_t pageCount, int32_t paperWidth,
-                               int32_t paperHeight, const QString& fileName, int32_t format, int32_t dpi) {
+QStringList SaveTemplatePagesAsImages(const TTemplatePageSource& source, int32_t pageCount, int32_t paperWidth,
+                                      int32_t paperHeight, const QString& fileName, int32_t format, int32_t dpi) {
+    QStringList written;
     for (int32_t i = 1; i <= pageCount; ++i) {
         const TBitmap32 bitmap = RenderTemplatePage(source, paperWidth, paperHeight, dpi, i, pageCount, pkTemplatePage);
         const QString name =
             TemplatePageFileName(fileName, i, [](const QString& candidate) { return QFileInfo::exists(candidate); });
-        SaveBitmap32As(bitmap, name, format, dpi);
+        try {
+            SaveBitmap32As(bitmap, name, format, dpi);
+        } catch (const Exception& e) {
+            throw Exception(FileErrorText(QStringLiteral("The template page could not be saved as %s"), name, e.Message()));
+        }
+        written << name;
     }
+    return written;
 }
 
 } // namespace vellumite

@@ -6,6 +6,7 @@
 // canvas's scale maps hundredths of a millimetre onto the device's pixels.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -98,9 +99,9 @@ QString TemplatePageFileName(const QString& chosenName, int32_t page,
                              const std::function<bool(const QString&)>& exists);
 
 // Saves every page (1 to pageCount) as an image file (ifBMP, ifGIF, ifJPEG, ifPNG) at
-// dpi, each page drawn on the paper. Raises on file errors; the files written before
-// one failed stay.
-void SaveTemplatePagesAsImages(const TTemplatePageSource& source, int32_t pageCount, int32_t paperWidth,
+// dpi, each page drawn on the paper; the files written, in page order. Raises on file
+// errors with a message naming the file; the files written before one failed stay.
+QStringList SaveTemplatePagesAsImages(const TTemplatePageSource& source, int32_t pageCount, int32_t paperWidth,
                                int32_t paperHeight, const QString& fileName, int32_t format, int32_t dpi);
 
 } // namespace vellumite

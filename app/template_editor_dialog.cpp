@@ -25,6 +25,7 @@
 
 #include "app/application_settings.h"
 #include "app/file_dialog.h"
+#include "app/main_window_rules.h"
 #include "app/positioning_dialog.h"
 #include "fontdata/character_selection.h"
 #include "fontdata/font_data_types.h"
@@ -669,7 +670,7 @@ void TTemplateEditorForm::btnExportClick() {
     try {
         FActiveFontTemplate->SaveToFile(file);
     } catch (const Exception& e) {
-        ShowError(this, e.Message());
+        ShowError(this, FileErrorText(QStringLiteral("The template could not be exported as %s"), file, e.Message()));
     }
 }
 
@@ -692,7 +693,7 @@ void TTemplateEditorForm::btnFontBasedClick() {
             if (cp > 0x20 && cp <= 0x10FFFF) characters.Add(int32_t(cp));
         }
     } catch (const Exception& e) {
-        ShowError(this, e.Message());
+        ShowError(this, FileErrorText(QStringLiteral("The font %s could not be read"), file, e.Message()));
         return;
     }
     if (!StoreOrTell()) return;

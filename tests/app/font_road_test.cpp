@@ -320,7 +320,9 @@ TEST_F(FontRoadTest, PagesInGenerateSaveEveryFormatAndInstall) {
     for (const auto& f : formats) {
         const QString file = Path(QString::fromLatin1(f.file));
         Answers.Files.push_back(file);
-        EXPECT_TRUE(Road.SaveFontAs(f.kind).Done()) << f.file;
+        const TRoadResult saved = Road.SaveFontAs(f.kind);
+        EXPECT_TRUE(saved.Done()) << f.file;
+        EXPECT_EQ(saved.Status, QStringLiteral("The font was saved as %1.").arg(file));
         EXPECT_EQ(Head(file, 4), f.magic) << f.file;
         EXPECT_EQ(Road.FontFileName(), file);
         int code = -1;
@@ -495,6 +497,7 @@ TEST_F(FontRoadTest, BadFilesAreRefusedInWordsAndTheShownPageAndFontStay) {
         EXPECT_EQ(result.Outcome, TRoadResult::roFailed) << c.name;
         EXPECT_TRUE(result.MessageIsError) << c.name;
         EXPECT_FALSE(result.Message.trimmed().isEmpty()) << c.name;
+        EXPECT_TRUE(result.Message.contains(file)) << result.Message.toStdString();
         EXPECT_EQ(Road.PageImage().Width(), 300) << c.name;
         EXPECT_EQ(Road.PageImage().Pixel(1, 1), 0xFF102030u) << c.name;
         EXPECT_EQ(Road.Font(), font) << c.name;

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QStatusBar>
 #include <iostream>
 #include <vector>
 #include <QTemporaryDir>
@@ -191,6 +192,8 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     Child<QPushButton>(window, "btnEmptyTemplateSaveAs")->click();
     EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("empty.png"))) ||
                 QFileInfo::exists(Path(QStringLiteral("empty_1.png"))) || !QDir(Work.path()).isEmpty());
+    EXPECT_EQ(window.statusBar()->currentMessage(),
+              QStringLiteral("The template was saved as %1.").arg(Path(QStringLiteral("empty.png"))));
     TPageSetup setup;
     setup.Dpi = 300;
     setup.FitToCells = true;
@@ -262,6 +265,10 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     answers.File(ttf);
     Child<QPushButton>(window, "btnFontSaveAs")->click();
     ASSERT_TRUE(QFileInfo::exists(ttf));
+    // Each save says so, naming the file.
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("The font was saved as %1.").arg(ttf));
+    QApplication::processEvents();
+    SaveArtefact(window, QStringLiteral("road_step3_font_saved"));
     EXPECT_FALSE(window.Road().IsNewFont());
     EXPECT_EQ(window.Road().FontFileName(), ttf);
     EXPECT_EQ(AppSettings->NumberOfStoredFonts, 1);
@@ -271,6 +278,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     const QString woff2 = Path(QStringLiteral("RoadHand.woff2"));
     answers.File(woff2, QStringLiteral("Web Open Font Format 2 (*.woff2)"));
     Child<QPushButton>(window, "btnFontSaveWebFont")->click();
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("The font was saved as %1.").arg(woff2));
     // The name proposed agrees with the type the dialog starts with, WOFF2.
     const QString proposedWeb = Path(kFamily + QStringLiteral(".woff2"));
     answers.File(QString());
@@ -587,6 +595,69 @@ TEST_F(MainWindowRoadTest, ThePagesLoadedAreAskedAboutBeforeTheyGo) {
         EXPECT_EQ(answers.Texts.size(), 1);
         EXPECT_EQ(templates->currentIndex(), extended);
         EXPECT_TRUE(window.Road().Pages().Pages(0)->Valid());
+    }
+    window.close();
+}
+
+// A page or template saved says so in the status bar, naming the file; a page that
+// cannot be opened, and a picture that cannot be saved, are told naming the file.
+TEST_F(MainWindowRoadTest, SavesAreToldAndFailuresNameTheFile) {
+    TdmGlobalNon globalNon;
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    AppSettings->WarnBeforeTemplatePageTooSmall = false;
+    SelectTemplateNamed(window, QStringLiteral("Basic Character Set"));
+    const QString missingFolder = Path(QStringLiteral("gone/page.png"));
+    {
+        // The empty template into a folder that is not there.
+        TMessageBoxAnswers answers;
+        answers.File(missingFolder, QStringLiteral("Portable Network Graphics (*.png)"));
+        Child<QPushButton>(window, "btnEmptyTemplateSaveAs")->click();
+        ASSERT_EQ(answers.Texts.size(), 1);
+        EXPECT_TRUE(answers.Texts[0].contains(missingFolder)) << answers.Texts[0].toStdString();
+        EXPECT_FALSE(window.statusBar()->currentMessage().contains(QLatin1String("saved")));
+    }
+    const QString bad = Path(QStringLiteral("letter.png"));
+    {
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Dear reader,\nthis is no picture.\n");
+    }
+    {
+        TMessageBoxAnswers answers;
+        answers.File(bad);
+        Child<QPushButton>(window, "btnCompletedTemplateLoad")->click();
+        OpenQueuedFiles(window);
+        ASSERT_EQ(answers.Texts.size(), 1);
+        EXPECT_TRUE(answers.Texts[0].startsWith(QStringLiteral("The page %1 could not be opened: ").arg(bad)))
+            << answers.Texts[0].toStdString();
+    }
+    const QString good = Path(QStringLiteral("good.png"));
+    WritePng(TBitmap32(40, 50), good);
+    {
+        TMessageBoxAnswers answers;
+        answers.File(good);
+        Child<QPushButton>(window, "btnCompletedTemplateLoad")->click();
+        OpenQueuedFiles(window);
+        ASSERT_EQ(window.Road().PageImage().Width(), 40);
+        EXPECT_TRUE(answers.Texts.isEmpty());
+    }
+    {
+        TMessageBoxAnswers answers;
+        answers.File(missingFolder, QStringLiteral("Portable Network Graphics (*.png)"));
+        Child<QPushButton>(window, "btnCompletedTemplateSaveAs")->click();
+        ASSERT_EQ(answers.Texts.size(), 1);
+        EXPECT_TRUE(answers.Texts[0].contains(missingFolder)) << answers.Texts[0].toStdString();
+    }
+    {
+        TMessageBoxAnswers answers;
+        const QString saved = Path(QStringLiteral("saved.png"));
+        answers.File(saved, QStringLiteral("Portable Network Graphics (*.png)"));
+        Child<QPushButton>(window, "btnCompletedTemplateSaveAs")->click();
+        EXPECT_TRUE(answers.Texts.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(saved));
+        EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("The page was saved as %1.").arg(saved));
     }
     window.close();
 }

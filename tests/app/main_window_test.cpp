@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -165,6 +167,25 @@ TEST(MainWindowRules, Texts) {
     EXPECT_EQ(ImageFormatOfExtension(".Png"), pifPNG);
     EXPECT_EQ(ImageFormatOfExtension(".gif"), pifGIF);
     EXPECT_EQ(ImageFormatOfExtension(".tif"), pifBMP);
+}
+
+// A failure with a file names it once: the reason alone when it names the file already.
+TEST(MainWindowRules, FileTexts) {
+    const QString failure = "The page %s could not be opened";
+    const struct {
+        const char* reason;
+        const char* text;
+    } cases[] = {
+        {"Invalid image (Unknown image type)", "The page /home/a/p 1.png could not be opened: Invalid image (Unknown image type)"},
+        {"Cannot create file \"/home/a/p 1.png\". Permission denied", "Cannot create file \"/home/a/p 1.png\". Permission denied"},
+        {"", "The page /home/a/p 1.png could not be opened."},
+        {"Cannot open file \"/home/a/p\".", "The page /home/a/p 1.png could not be opened: Cannot open file \"/home/a/p\"."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileErrorText(failure, "/home/a/p 1.png", c.reason), c.text) << c.reason;
+
+    EXPECT_EQ(SavedPagesText({"/home/a/t.png"}), "The template was saved as /home/a/t.png.");
+    EXPECT_EQ(SavedPagesText({"/home/a/t.png", "/home/a/t page 2.png"}),
+              "The template's 2 pages were saved in /home/a: t.png, t page 2.png.");
 }
 
 TEST(MainWindowRules, TheStatusTextOfATemplate) {
@@ -458,6 +479,34 @@ TEST_F(MainWindowTest, StandardShortcuts) {
     // Without a font, saving it is off; without a picture on the clipboard, pasting.
     EXPECT_FALSE(Child<QAction>(window, "actSaveFont")->isEnabled());
     EXPECT_FALSE(Child<QAction>(window, "actPasteFromClipBoard")->isEnabled());
+}
+
+// Loading pages, saving the font and printing are in the File menu, which shows their
+// standard shortcuts.
+TEST_F(MainWindowTest, TheFileMenuShowsTheCommandsAndTheirShortcuts) {
+    TMainFormVellumite window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMenu* file = window.menuBar()->actions().value(0)->menu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->title(), "&File");
+    QStringList shown;
+    for (QAction* action : file->actions())
+        if (!action->isSeparator())
+            shown << action->text() + QLatin1Char('|') + action->shortcut().toString(QKeySequence::NativeText);
+    // The desktop's own keys (Quit has none under some keyboard schemes).
+    const auto key = [](QKeySequence::StandardKey aKey) { return QKeySequence(aKey).toString(QKeySequence::NativeText); };
+    for (const auto standard : {QKeySequence::Open, QKeySequence::Save, QKeySequence::Print})
+        EXPECT_FALSE(key(standard).isEmpty());
+    EXPECT_EQ(shown, QStringList({"&Load Pages...|" + key(QKeySequence::Open), "&Save Font...|" + key(QKeySequence::Save),
+                                  "&Print Template...|" + key(QKeySequence::Print), "Print &Instruction Page...|",
+                                  "Print &Guideline Underlay...|", "E&xit|" + key(QKeySequence::Quit)}));
+    // The menu's own picture: each shortcut beside its command.
+    file->popup(window.mapToGlobal(QPoint(0, 0)));
+    QTest::qWait(50);
+    SaveArtefact(*file, "main_window_file_menu");
+    file->close();
+    window.close();
 }
 
 TEST_F(MainWindowTest, PasteFollowsTheClipboardWithoutAnyAction) {

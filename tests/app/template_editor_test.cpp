@@ -374,6 +374,13 @@ TEST_F(TemplateEditorTest, ExportAndImportAFile) {
         EXPECT_TRUE(fErrors[0].contains(file.fileName())) << fErrors[0].toStdString();
         EXPECT_EQ(fEditor.ActiveFontTemplate(), imported) << b.Name;
     }
+
+    // A file that cannot be written is named in the message.
+    fErrors.clear();
+    fSaveFile = dir.filePath("gone/signatures.xml");
+    fEditor.btnExportClick();
+    ASSERT_EQ(fErrors.size(), 1);
+    EXPECT_TRUE(fErrors[0].contains(fSaveFile)) << fErrors[0].toStdString();
 }
 
 // The list shows a template's name as it is typed.
@@ -448,7 +455,9 @@ TEST_F(TemplateEditorTest, TemplateFromTheCharactersOfAFont) {
     junk.close();
     fOpenFile = junk.fileName();
     fEditor.btnFontBasedClick();
-    EXPECT_EQ(fErrors.size(), 1);
+    ASSERT_EQ(fErrors.size(), 1);
+    EXPECT_TRUE(fErrors[0].startsWith(QStringLiteral("The font %1 could not be read: ").arg(junk.fileName())))
+        << fErrors[0].toStdString();
     EXPECT_EQ(Entries().size(), 5);
 }
 
