@@ -45,13 +45,16 @@ void TOTGPOSAnchor::Assign(const TOTGPOSAnchor& aSource)
     fIsNULL = aSource.fIsNULL;
     fXCoord = aSource.fXCoord;
     fYCoord = aSource.fYCoord;
+    fHasContourPoint = aSource.fHasContourPoint;
+    fContourPoint = aSource.fContourPoint;
 }
 
 bool TOTGPOSAnchor::Matches(const TOTGPOSAnchor& aAnchor) const
 {
     if (fIsNULL)
         return aAnchor.fIsNULL;
-    return !aAnchor.fIsNULL && fXCoord == aAnchor.fXCoord && fYCoord == aAnchor.fYCoord;
+    return !aAnchor.fIsNULL && fXCoord == aAnchor.fXCoord && fYCoord == aAnchor.fYCoord &&
+           fHasContourPoint == aAnchor.fHasContourPoint && fContourPoint == aAnchor.fContourPoint;
 }
 
 TPoint TOTGPOSAnchor::Diff(const TOTGPOSAnchor& aAnchor) const
@@ -63,8 +66,11 @@ void TOTGPOSAnchor::Move(double aDiffX, double aDiffY)
 {
     if (Locked())
         return;
-    fXCoord = RoundCoordinate(fXCoord + aDiffX);
-    fYCoord = RoundCoordinate(fYCoord + aDiffY);
+    const int16_t x = RoundCoordinate(fXCoord + aDiffX), y = RoundCoordinate(fYCoord + aDiffY);
+    // The contour point no longer marks the place the anchor was moved to.
+    if (x != fXCoord || y != fYCoord) ClearContourPoint();
+    fXCoord = x;
+    fYCoord = y;
 }
 
 void TOTGPOSAnchor::TransMatrix(const TCM& M)
@@ -72,8 +78,11 @@ void TOTGPOSAnchor::TransMatrix(const TCM& M)
     if (Locked())
         return;
     const double x = fXCoord, y = fYCoord;
-    fXCoord = RoundCoordinate(M(0, 0) * x + M(0, 1) * y + M(0, 2));
-    fYCoord = RoundCoordinate(M(1, 0) * x + M(1, 1) * y + M(1, 2));
+    const int16_t newX = RoundCoordinate(M(0, 0) * x + M(0, 1) * y + M(0, 2));
+    const int16_t newY = RoundCoordinate(M(1, 0) * x + M(1, 1) * y + M(1, 2));
+    if (newX != fXCoord || newY != fYCoord) ClearContourPoint();
+    fXCoord = newX;
+    fYCoord = newY;
 }
 
 void TOTGPOSAnchor::Lock(bool aLock)

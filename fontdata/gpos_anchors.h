@@ -48,6 +48,21 @@ public:
     void SetXCoord(int16_t v) { fXCoord = v; }
     int16_t YCoord() const { return fYCoord; }
     void SetYCoord(int16_t v) { fYCoord = v; }
+    // The glyph outline's point that a hinted rendering takes the anchor (or ligature
+    // caret) from, as a font's anchor format 2 (caret format 2) names it; the coordinates
+    // stay what an unhinted rendering takes. Moving the anchor forgets it.
+    bool HasContourPoint() const { return fHasContourPoint; }
+    uint16_t ContourPoint() const { return fContourPoint; }
+    void SetContourPoint(uint16_t aPoint)
+    {
+        fHasContourPoint = true;
+        fContourPoint = aPoint;
+    }
+    void ClearContourPoint()
+    {
+        fHasContourPoint = false;
+        fContourPoint = 0;
+    }
     TAnchorFlags Flags() const { return fFlags; }
     void SetFlags(TAnchorFlags v) { fFlags = v; }
     int32_t RefCount() const { return fRefCount; }
@@ -56,9 +71,10 @@ public:
     bool AutoAttach() const { return fFlags.Contains(afInherited); }
     bool WasInherited() const { return fFlags.Contains(afWasInherited); }
 
-    // Copies IsNULL and the coordinates; flags and reference count stay.
+    // Copies IsNULL, the coordinates and the contour point; flags and reference count stay.
     void Assign(const TOTGPOSAnchor& aSource);
-    // A NULL anchor matches exactly a NULL one; a valid one a valid one at the same place.
+    // A NULL anchor matches exactly a NULL one; a valid one a valid one at the same place
+    // with the same contour point (or none).
     bool Matches(const TOTGPOSAnchor& aAnchor) const;
     // Valid and at (aX, aY).
     bool SameCoord(int16_t aX, int16_t aY) const { return !fIsNULL && fXCoord == aX && fYCoord == aY; }
@@ -89,9 +105,11 @@ public:
 
 private:
     bool fIsNULL = false;
+    bool fHasContourPoint = false;
     int16_t fXCoord = 0;
     int16_t fYCoord = 0;
     TAnchorFlags fFlags;
+    uint16_t fContourPoint = 0;
     int32_t fRefCount = 0;
 };
 

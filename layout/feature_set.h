@@ -77,11 +77,13 @@ public:
     // the classes the lookup flags need.
     bool KeepsAllGlyphClasses() const { return fKeepsAllGlyphClasses; }
     void SetKeepsAllGlyphClasses(bool aValue) { fKeepsAllGlyphClasses = aValue; }
-    // Glyph ids the font does not hold that were taken as glyph 0 (a class or rule read
-    // from a font's tables naming them): the layout readers count what they read this way
-    // as lost, since glyph 0 is not what the font meant.
-    int64_t MissingGlyphIds() const { return fMissingGlyphIds; }
-    void NoteMissingGlyphId() { ++fMissingGlyphIds; }
+    // What reading a font's layout tables met that the model cannot hold: a glyph id the
+    // font does not have (a class or rule would name glyph 0 instead), a device table of
+    // hinting deltas, a VariationIndex table in a font without axes. The layout readers
+    // count a table that met any as not read whole, and an import then keeps the font's
+    // own tables.
+    int64_t UnheldCount() const { return fUnheldCount; }
+    void NoteUnheld(int64_t aCount = 1) { fUnheldCount += aCount; }
     // The version of the layout-model section being read; kCurrentVersion otherwise.
     uint32_t Version() const { return fVersion; }
     void SetVersion(uint32_t aVersion) { fVersion = aVersion; }
@@ -317,7 +319,7 @@ private:
     int32_t fUpdateCount = 0;
     bool fIsReadOnly = false;
     bool fKeepsAllGlyphClasses = false;
-    int64_t fMissingGlyphIds = 0;
+    int64_t fUnheldCount = 0;
 };
 
 // The layout model of a font document; raises EFeatureSetException when the document

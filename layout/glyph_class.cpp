@@ -23,7 +23,7 @@ TGlyphContainer* TGlyphClass::GlyphOrNotdef(int32_t aGlyphId) const
 {
     TFontContainer& font = Font();
     if (font.ValidGlyphId(aGlyphId)) return font.Items(aGlyphId);
-    FeatureSet()->NoteMissingGlyphId();
+    FeatureSet()->NoteUnheld();
     return font.Items(0);
 }
 

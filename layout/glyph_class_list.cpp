@@ -168,7 +168,7 @@ TGlyphClass* TGlyphClassList::ForceByGlyphId(int32_t aGlyphId)
 {
     TFontContainer& font = *FeatureSet()->FontContainer();
     if (!font.ValidGlyphId(aGlyphId)) {
-        FeatureSet()->NoteMissingGlyphId();
+        FeatureSet()->NoteUnheld();
         aGlyphId = 0;
     }
     TGlyphClass* found = nullptr;

@@ -55,14 +55,15 @@ void TGDEFOpenTypeFeatureSetReader::Load(const QByteArray& aTable) {
     const uint32_t itemVarStoreOffset = minor >= 3 ? table.U32() : 0;
 
     TWorkBudget budget = TWorkBudget::ForBytes(kBudgetBase, kBudgetPerByte, table.Size());
+    const int64_t missingBefore = fFeatureSet->UnheldCount();
     if (glyphClassDefOffset) ReadGlyphClassDef(table, glyphClassDefOffset, budget);
     if (itemVarStoreOffset) ReadItemVariationStore(table.From(itemVarStoreOffset));
     if (ligCaretListOffset) ReadLigatureCaretList(table.From(ligCaretListOffset), *fFeatureSet, budget);
-    const int64_t missingBefore = fFeatureSet->MissingGlyphIds();
     if (markAttachClassDefOffset) ReadMarkAttachClassDef(table.From(markAttachClassDefOffset), budget);
     if (markGlyphSetsDefOffset) ReadMarkGlyphSets(table.From(markGlyphSetsDefOffset), budget);
-    // A class naming glyphs the font does not hold would name glyph 0 instead.
-    if (fFeatureSet->MissingGlyphIds() != missingBefore) ++fLostCount;
+    // A class naming glyphs the font does not hold would name glyph 0 instead, a caret's
+    // hinting deltas would be dropped.
+    if (fFeatureSet->UnheldCount() != missingBefore) ++fLostCount;
 }
 
 void TGDEFOpenTypeFeatureSetReader::ReadGlyphClassDef(const TByteCursor& aTable, uint16_t aOffset,

@@ -104,10 +104,11 @@ void TOpenTypeFeatureSetReader::Load(const QByteArray& aTable)
     if (major == 1 && minor == 1) featureVariations = header.U32();
     ReadFeatureParams(aTable, fFeatureSet->FeatureParams());
     fParamPlaces = FindFeatureParams(aTable);
-    // A rule naming glyphs the font does not hold would name glyph 0 instead.
-    const int64_t missingBefore = fFeatureSet->MissingGlyphIds();
+    // A rule naming glyphs the font does not hold would name glyph 0 instead, a device
+    // table of hinting deltas would be dropped.
+    const int64_t missingBefore = fFeatureSet->UnheldCount();
     if (lookupList > 9) ReadLookupList(lookupList);
-    if (fFeatureSet->MissingGlyphIds() != missingBefore) ++fLostCount;
+    if (fFeatureSet->UnheldCount() != missingBefore) ++fLostCount;
     if (featureList > 9) ReadFeatureList(featureList);
     if (scriptList > 9) ReadScriptList(scriptList);
     if (featureVariations != 0) ReadFeatureVariations(featureVariations);

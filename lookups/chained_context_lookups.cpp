@@ -26,7 +26,7 @@ bool TAbstractChainedContextLookupSub::ReadGlyphSequence(TByteCursor& aCursor, T
         if (id >= glyphCount) {
             valid = false;
             id = 0;
-            FeatureSet()->NoteMissingGlyphId();
+            FeatureSet()->NoteUnheld();
         }
         aList.AddReference(classes.ForceByGlyphId(id));
     }

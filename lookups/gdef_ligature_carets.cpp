@@ -82,8 +82,13 @@ TTableOptimizerBase* QueueCaret(TTableOptimizer& aOptimizer, TFontContainer& aFo
     if (variation.isEmpty()) {
         auto node = std::make_unique<TTableOptimizerBase>();
         TByteArrayWriter w(node->fStream);
-        w.U16(uint16_t{1});
-        w.I16(x);
+        if (TOTGPOSAnchor::IsValid(aAnchor) && aAnchor->HasContourPoint()) {
+            w.U16(uint16_t{2});
+            w.U16(aAnchor->ContourPoint());
+        } else {
+            w.U16(uint16_t{1});
+            w.I16(x);
+        }
         return aOptimizer.QueueChild(std::move(node), ofuint16);
     }
     auto node = std::make_unique<TTableOptimizerCaretFmt3>();
@@ -109,9 +114,9 @@ QByteArray WriteLigatureCaretList(TOpenTypeFeatureSet& aSet)
     TFontContainer& font = *aSet.FontContainer();
     TGlyphAnchors& store = aSet.Anchors();
     std::vector<std::pair<TGlyphContainer*, TVarAnchorSet*>> ligatures;
+    // A font's list without ligatures is written as it came: empty.
     for (TGlyphContainer* g : font)
         if (TVarAnchorSet* set = store.FindAnchorSetBase(g, caretClass)) ligatures.emplace_back(g, set);
-    if (ligatures.empty()) return {};
     TMemoryStream stream;
     TTableOptimizer optimizer(&stream, 0);
     TOpenTypeCoverageTable coverage(&aSet);
@@ -164,15 +169,22 @@ void ReadLigatureCaretList(TByteCursor aList, TOpenTypeFeatureSet& aSet, TWorkBu
             const TByteCursor value = ligGlyph.From(carets.U16());
             TByteCursor v = value;
             const uint16_t format = v.U16();
+            // Format 2 names a contour point alone: the caret keeps it, at x 0.
             const int16_t x = format == 2 ? 0 : v.I16();
-            TOTGPOSAnchor* anchor = store.ForceAnchor(glyph, caretClass, false, k);
-            anchor->SetXCoord(x);
+            const bool withPoint = format == 2;
+            const uint16_t point = withPoint ? v.U16() : 0;
+            const auto place = [&](TOTGPOSAnchor* aAnchor) {
+                aAnchor->SetXCoord(x);
+                if (withPoint) aAnchor->SetContourPoint(point);
+            };
+            place(store.ForceAnchor(glyph, caretClass, false, k));
             TVarAnchorSet& set = *store.FindAnchorSetBase(glyph, caretClass);
-            for (const auto& layer : set.AnchorsLayers()) layer->Content().ForceAnchor(k)->SetXCoord(x);
+            for (const auto& layer : set.AnchorsLayers()) place(layer->Content().ForceAnchor(k));
             TVarValueRecord index;
-            if (format != 3 || !font.IsVariable()) continue;
+            if (format != 3) continue;
             const uint16_t deviceOffset = v.U16();
-            if (deviceOffset == 0 || !ReadVariationIndex(value.From(deviceOffset), index)) continue;
+            if (deviceOffset != 0 && !DeviceHeld(value.From(deviceOffset), font.IsVariable())) aSet.NoteUnheld();
+            if (!font.IsVariable() || deviceOffset == 0 || !ReadVariationIndex(value.From(deviceOffset), index)) continue;
             ForEachVariationMaster(aSet, {index}, aBudget, [&](TFontMaster* aMaster, const std::vector<int32_t>& aDeltas) {
                 ForceMasterAnchors(set, aMaster).ForceAnchor(k)->SetXCoord(
                     static_cast<int16_t>(std::clamp<int64_t>(int64_t(x) + aDeltas[0], -32768, 32767)));

@@ -47,12 +47,16 @@ std::unique_ptr<TTableOptimizerBase> MakeAnchorNode(TOpenTypeFeatureSet& aSet, c
         varY = StoreCoordinateVariation(deltas, aIndex, true, store);
     }
     if (varX.isEmpty() && varY.isEmpty()) {
-        // Format 1, XCoordinate, YCoordinate: made at once (fonts have thousands).
+        // Format 1, XCoordinate, YCoordinate (format 2 with the contour point after them):
+        // made at once (fonts have thousands).
         const auto x = static_cast<uint16_t>(anchor->XCoord()), y = static_cast<uint16_t>(anchor->YCoord());
-        const char bytes[6] = {0, 1, static_cast<char>(x >> 8), static_cast<char>(x), static_cast<char>(y >> 8),
-                               static_cast<char>(y)};
+        const uint16_t point = anchor->ContourPoint();
+        const bool withPoint = anchor->HasContourPoint();
+        const char bytes[8] = {0, static_cast<char>(withPoint ? 2 : 1), static_cast<char>(x >> 8), static_cast<char>(x),
+                               static_cast<char>(y >> 8), static_cast<char>(y), static_cast<char>(point >> 8),
+                               static_cast<char>(point)};
         auto node = std::make_unique<TTableOptimizerBase>();
-        node->fStream = QByteArray(bytes, 6);
+        node->fStream = QByteArray(bytes, withPoint ? 8 : 6);
         return node;
     }
     auto node = std::make_unique<TTableOptimizerAnchorFmt3>();
@@ -112,6 +116,13 @@ QByteArray StoreCoordinateVariation(const TAnchorSetDeltas& aDeltas, int32_t aIn
     w.U16(record.deltaSetInnerIndex);
     w.U16(kVariationIndexFormat);
     return bytes;
+}
+
+bool DeviceHeld(TByteCursor aDevice, bool aVariable)
+{
+    aDevice.Skip(4);
+    const uint16_t deltaFormat = aDevice.U16();
+    return !(deltaFormat >= 1 && deltaFormat <= 3) && (deltaFormat != kVariationIndexFormat || aVariable);
 }
 
 bool ReadVariationIndex(TByteCursor aDevice, TVarValueRecord& aIndex)
@@ -185,21 +196,29 @@ void ReadAnchorTable(TByteCursor aAnchor, TOpenTypeFeatureSet& aSet, TGlyphConta
     const int16_t x = c.I16();
     const int16_t y = c.I16();
     if (!aBudget.Spend()) throw EReadError(QStringLiteral("The anchors of a GPOS subtable need more work than its size allows"));
+    const bool withPoint = format == 2;
+    const uint16_t point = withPoint ? c.U16() : 0;
     TGlyphAnchors& store = aSet.Anchors();
     TOTGPOSAnchor* anchor = store.ForceAnchor(aGlyph, aClass, aMark, aComponentIndex);
-    anchor->SetXCoord(x);
-    anchor->SetYCoord(y);
-    // Coordinates without variations hold at every master the set has a layer for.
+    // Coordinates without variations hold at every master the set has a layer for; the
+    // contour point of format 2 goes with them. Other formats keep the coordinates alone.
+    const auto place = [&](TOTGPOSAnchor* aAnchor) {
+        aAnchor->SetXCoord(x);
+        aAnchor->SetYCoord(y);
+        if (withPoint)
+            aAnchor->SetContourPoint(point);
+        else
+            aAnchor->ClearContourPoint();
+    };
+    place(anchor);
     TVarAnchorSet& set = *store.FindAnchorSet(aGlyph, aClass, aMark);
-    for (const auto& layer : set.AnchorsLayers()) {
-        TOTGPOSAnchor* same = layer->Content().ForceAnchor(aComponentIndex);
-        same->SetXCoord(x);
-        same->SetYCoord(y);
-    }
-    // Format 2's contour point is not kept; other formats keep the coordinates alone.
+    for (const auto& layer : set.AnchorsLayers()) place(layer->Content().ForceAnchor(aComponentIndex));
     TFontContainer& font = *aSet.FontContainer();
-    if (format != 3 || !font.IsVariable()) return;
+    if (format != 3) return;
     const uint16_t offsets[2] = {c.U16(), c.U16()};
+    for (const uint16_t offset : offsets)
+        if (offset != 0 && !DeviceHeld(start.From(offset), font.IsVariable())) aSet.NoteUnheld();
+    if (!font.IsVariable()) return;
     std::vector<TVarValueRecord> indexes;
     std::vector<int> coordinate;
     for (int k = 0; k < 2; ++k) {

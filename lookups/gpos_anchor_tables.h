@@ -3,11 +3,12 @@
 // cursive). The coordinates live in the layout model's anchor store, per glyph, anchor
 // class, side (base or mark; exit or entry for the cursive class), component and master.
 //
-// Reading takes formats 1, 2 (the contour point is not kept) and 3; in a variable font
+// Reading takes formats 1, 2 (the contour point kept with the anchor) and 3; in a variable font
 // the VariationIndex tables of format 3 give each master of their regions its own
 // coordinates (the masters are made as needed). Other formats keep the coordinates.
 //
-// Writing queues an anchor in the table optimizer: format 1, or format 3 with a
+// Writing queues an anchor in the table optimizer: format 1 (format 2 for an anchor with
+// a contour point), or format 3 with a
 // VariationIndex table per coordinate that moves in some region of a variable font
 // (the deltas go into the font's item variation store, which GDEF writes). A glyph
 // without a valid anchor there gets no table (a NULL offset). Equal anchors are shared.
@@ -60,6 +61,9 @@ public:
 QByteArray StoreCoordinateVariation(const TAnchorSetDeltas& aDeltas, int32_t aIndex, bool aY,
                                     TItemVariationStore& aStore);
 
+// Whether the model holds what the device table at aDevice says: no hinting deltas
+// (DeltaFormat 1 to 3), and a VariationIndex table only in a font with axes (aVariable).
+bool DeviceHeld(TByteCursor aDevice, bool aVariable);
 // A device table's VariationIndex (outer, inner); false for another device format.
 bool ReadVariationIndex(TByteCursor aDevice, TVarValueRecord& aIndex);
 // For every tuple of the regions the VariationIndex tables use: its master, found or

@@ -145,7 +145,7 @@ TGlyphContainer* TGPOSXXXLookupSub::GlyphOfId(int32_t aGlyphId) const
 {
     TFontContainer& font = *FeatureSet()->FontContainer();
     if (aGlyphId >= 0 && aGlyphId < font.GlyphCount()) return font.Items(aGlyphId);
-    FeatureSet()->NoteMissingGlyphId();
+    FeatureSet()->NoteUnheld();
     return font.Items(0);
 }
 

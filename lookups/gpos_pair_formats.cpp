@@ -160,6 +160,11 @@ void TGPOSPairLookupSub::ReadFormat2(TGPOSSubtableBytes& aBytes)
             cellRead = true;
             scratch1.Clear();
             scratch2.Clear();
+            if ((valueFormat1 | valueFormat2) & kValueFormatDeviceBits) {
+                TByteCursor records = table;
+                NoteUnheldDevices(*FeatureSet(), records, aBytes.Whole(), valueFormat1);
+                NoteUnheldDevices(*FeatureSet(), records, aBytes.Whole(), valueFormat2);
+            }
             scratch1.ReadValueRecord(table, aBytes.Whole(), valueFormat1, &budget);
             scratch2.ReadValueRecord(table, aBytes.Whole(), valueFormat2, &budget);
             if (scratch1.AllEmpty() && scratch2.AllEmpty()) continue;

@@ -16,6 +16,7 @@
 #include "layout/glyph_table.h"
 #include "layout/shaping_segment.h"
 #include "lookups/explorer_lookup_nodes.h"
+#include "lookups/gpos_subtable_reading.h"
 #include "lookups/gpos_value_records.h"
 #include "lookups/kern_converters.h"
 
@@ -159,6 +160,11 @@ int32_t TGPOSPair::ContainsMasterMarkedForDeletion() const
 void TGPOSPair::ReadValueRecords(TByteCursor& aCursor, TByteCursor aParent, uint16_t aFormat1, uint16_t aFormat2,
                                  TWorkBudget* aBudget)
 {
+    if ((aFormat1 | aFormat2) & kValueFormatDeviceBits) {
+        TByteCursor records = aCursor;
+        NoteUnheldDevices(*FeatureSet(), records, aParent, aFormat1);
+        NoteUnheldDevices(*FeatureSet(), records, aParent, aFormat2);
+    }
     if (!MadeLayers() && !fValueMaster && FeatureSet()->FontContainer()->IsVariable()) {
         // A variable font's records that no VariationIndex table varies: the layers would
         // hold the default master's alone, so they are held as a static font's. Records

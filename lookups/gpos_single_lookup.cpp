@@ -283,6 +283,8 @@ void TGPOSSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStrea
     if (format == 1) {
         TGPOSValueLayers scratch(FeatureSet());
         scratch.Clear();
+        TByteCursor record = table;
+        NoteUnheldDevices(*FeatureSet(), record, bytes.Whole(), valueFormat);
         scratch.ReadValueRecord(table, bytes.Whole(), valueFormat, &budget);
         bytes.LoadCoverage(coverageOffset, coverage);
         for (int32_t i = 0; i < coverage.Count(); ++i) {
@@ -298,6 +300,8 @@ void TGPOSSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStrea
     for (int32_t i = 0; i < count; ++i) {
         TGPOSSingle* item = fItems->AddItem(classes.ForceByGlyphId(coverage[i]));
         item->Layers().Clear();
+        TByteCursor record = table;
+        NoteUnheldDevices(*FeatureSet(), record, bytes.Whole(), valueFormat);
         item->Layers().ReadValueRecord(table, bytes.Whole(), valueFormat, &budget);
     }
 }

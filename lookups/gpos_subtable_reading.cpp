@@ -1,5 +1,10 @@
 #include "lookups/gpos_subtable_reading.h"
 
+#include "font/font_container.h"
+#include "layout/feature_set.h"
+#include "layout/gpos_value_layers.h"
+#include "lookups/gpos_anchor_tables.h"
+#include "lookups/gpos_value_records.h"
 #include "platform/read_error.h"
 
 namespace vellumite {
@@ -15,6 +20,16 @@ TByteCursor SubtableCursor(TCustomMemoryStream& aStream, int64_t aStart)
 }
 
 } // namespace
+
+void NoteUnheldDevices(TOpenTypeFeatureSet& aSet, TByteCursor& aRecord, TByteCursor aParent, uint16_t aFormat)
+{
+    std::array<uint16_t, 4> offsets{};
+    TGPOSValueLayers::ReadValueFields(aRecord, aFormat, &offsets);
+    if ((aFormat & kValueFormatDeviceBits) == 0) return;
+    const bool variable = aSet.FontContainer()->IsVariable();
+    for (const uint16_t offset : offsets)
+        if (offset != 0 && !DeviceHeld(aParent.From(offset), variable)) aSet.NoteUnheld();
+}
 
 TGPOSSubtableBytes::TGPOSSubtableBytes(TCustomMemoryStream& aStream, int64_t aStart)
     : fWhole(SubtableCursor(aStream, aStart)), fTable(fWhole),

@@ -14,6 +14,14 @@
 
 namespace vellumite {
 
+class TOpenTypeFeatureSet;
+
+// Notes on aSet (NoteUnheld) the device tables of the value record of aFormat at aRecord
+// (which moves past it) that the model cannot hold: hinting deltas (DeltaFormat 1 to 3),
+// and VariationIndex tables in a font without axes. Device offsets count from aParent;
+// raises as the cursor does where a table lies outside it.
+void NoteUnheldDevices(TOpenTypeFeatureSet& aSet, TByteCursor& aRecord, TByteCursor aParent, uint16_t aFormat);
+
 class TGPOSSubtableBytes {
 public:
     // aStart: the subtable's first byte in aStream (the format word).

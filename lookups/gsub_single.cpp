@@ -59,7 +59,7 @@ void TGSUBSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStrea
                     if (font.ValidGlyphId(g) && font.ValidGlyphId(out))
                         AddRule({classes.ForceByGlyphId(g)}, {classes.ForceByGlyphId(out)});
                     else
-                        set.NoteMissingGlyphId();
+                        set.NoteUnheld();
                 }
                 return;
             }
@@ -87,7 +87,7 @@ void TGSUBSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStrea
             if (font.ValidGlyphId(g) && font.ValidGlyphId(out))
                 AddRule({classes.ForceByGlyphId(g)}, {classes.ForceByGlyphId(out)});
             else
-                set.NoteMissingGlyphId();
+                set.NoteUnheld();
         }
     });
 }

@@ -106,6 +106,25 @@ TEST(LayoutFixturesRoundTrip, DumpAndShapingStay) {
          "assert [s.Format for s in kern] == [1, 2, 2], [s.Format for s in kern]\n"
          "kern[0].PairSet = kern[0].PairSet[:1]\n"
          "kern[1].ClassDef1.classDefs['e'] = 5\n"},
+        // Anchors and ligature carets that name contour points (format 2) stay so, beside
+        // ones by coordinates.
+        {"contour points",
+         "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+         "table GDEF { GlyphClassDef [a b c d e], [b.sc c.sc], [acute], ;\n"
+         "             LigatureCaretByIndex b.sc 3 5; LigatureCaretByPos c.sc 300; } GDEF;\n"
+         "markClass acute <anchor 150 700 contourpoint 2> @TOP;\n"
+         "feature mark { pos base [a b] <anchor 200 720 contourpoint 1> mark @TOP; pos base c <anchor 250 760> mark @TOP; } mark;",
+         "a\u0301\nb\u0301\nc\u0301d",
+         {}},
+        // Device tables of hinting deltas in a value record and an anchor (the model holds
+        // none: the tables are kept as they came), shaped at a size they move.
+        {"device tables",
+         "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+         "markClass acute <anchor 150 700> @TOP;\n"
+         "feature mark { pos base c <anchor 250 760 <device 11 -1, 12 -2> <device NULL>> mark @TOP; } mark;\n"
+         "feature kern { pos a b <10 0 20 0 <device 11 1, 12 2> <device NULL> <device 12 -1> <device NULL>>; } kern;",
+         "ab\nc\u0301\nabc",
+         {"--font-ppem=12"}},
         // A reverse chaining substitution with fewer substitutes than covered glyphs: the
         // last covered glyph stays as it is.
         {"reverse chaining with fewer substitutes",

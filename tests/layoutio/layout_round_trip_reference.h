@@ -22,7 +22,8 @@ namespace vellumite::testing {
 // with their variation deltas by region. Context rules are glyph sets per position (class
 // numbers do not survive a rewrite), rule sets keyed by their first input set with the
 // rules in order; nested lookups by their own digest. Then GDEF's glyph classes and mark
-// attachment classes over every glyph.
+// attachment classes over every glyph, and its ligature carets. Anchors show their contour
+// points; values, anchors and carets their device tables of hinting deltas.
 inline const char* kCanonicalLayout = R"(
 import sys, hashlib
 from fontTools.ttLib import TTFont
@@ -33,9 +34,13 @@ store = f['GDEF'].table.VarStore if 'GDEF' in f and getattr(f['GDEF'].table, 'Va
 
 def deltas(dev):
     # A VariationIndex table as its non-zero deltas by region (whatever rows hold them);
-    # the index 0xFFFF/0xFFFF stands for none.
-    if dev is None or store is None or getattr(dev, 'DeltaFormat', 0) != 0x8000: return ()
+    # the index 0xFFFF/0xFFFF stands for none. A device table of hinting deltas as its
+    # sizes and deltas; a VariationIndex table without a store as its indexes.
+    if dev is None: return ()
+    if dev.DeltaFormat in (1, 2, 3): return ('device', dev.StartSize, dev.EndSize, tuple(dev.DeltaValue))
+    if dev.DeltaFormat != 0x8000: return ()
     if dev.StartSize == 0xFFFF: return ()  # NO_VARIATION_INDEX
+    if store is None: return ('index', dev.StartSize, dev.EndSize)
     data = store.VarData[dev.StartSize]
     regions = [tuple((a.StartCoord, a.PeakCoord, a.EndCoord) for a in store.VarRegionList.Region[r].VarRegionAxis)
                for r in data.VarRegionIndex]
@@ -43,7 +48,13 @@ def deltas(dev):
 
 def anchor(a):
     if a is None: return None
-    return (a.XCoordinate, a.YCoordinate) + tuple(d for d in (deltas(getattr(a, 'XDeviceTable', None)), deltas(getattr(a, 'YDeviceTable', None))) if d)
+    point = (('point', a.AnchorPoint),) if a.Format == 2 else ()
+    return (a.XCoordinate, a.YCoordinate) + point + tuple(d for d in (deltas(getattr(a, 'XDeviceTable', None)), deltas(getattr(a, 'YDeviceTable', None))) if d)
+
+def caret(c):
+    # A ligature caret: its x (with its deltas) or the contour point it names.
+    if c.Format == 2: return ('point', c.CaretValuePoint)
+    return ('x', c.Coordinate) + tuple(d for d in (deltas(getattr(c, 'DeviceTable', None)),) if d)
 
 def value(v):
     if v is None: return ()
@@ -209,6 +220,10 @@ gdef = f['GDEF'].table if 'GDEF' in f else None
 for name in ('GlyphClassDef', 'MarkAttachClassDef'):
     members = class_members(getattr(gdef, name, None) if gdef else None, order)
     print('GDEF', name, sorted((k, gset(v)) for k, v in members.items() if k))
+# And its ligature carets, per ligature (an empty list stays one).
+carets = getattr(gdef, 'LigCaretList', None) if gdef else None
+print('GDEF LigCaretList', None if carets is None else
+      [(g, tuple(caret(c) for c in lig.CaretValue)) for g, lig in zip(carets.Coverage.glyphs, carets.LigGlyph)])
 )";
 
 // The dump of the font, or "error: " and why fontTools failed.

@@ -58,6 +58,31 @@ TEST(GDEFLigatureCarets, FeaLibCaretsReadAndWrittenBack)
     EXPECT_TRUE(WriteLigatureCaretList(none.Set()).isEmpty());
 }
 
+// A caret that names a contour point (format 2) stays one, beside one by position; a
+// font's empty list is written back empty, where a model that never read one writes none.
+TEST(GDEFLigatureCarets, ContourPointCaretsAndAnEmptyListStay)
+{
+    TLayoutTestFont f(LigatureGlyphs());
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kGposPython), {QStringLiteral("carets"), GlyphOrder(f)},
+                                            "table GDEF { LigatureCaretByPos f_i 300; LigatureCaretByIndex f_l 3 5; } GDEF;");
+    ASSERT_TRUE(run.Ok) << run.Errors.toStdString();
+    const QByteArray original = QByteArray::fromHex(run.Output.trimmed());
+    Read(f, original);
+    TAnchorClass* caret = f.Set().AnchorClasses().FindClass("caret");
+    ASSERT_NE(caret, nullptr);
+    const TOTGPOSAnchor* second = f.Set().Anchors().FindAnchor(f.Glyph("f_l"), caret, false, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->HasContourPoint());
+    EXPECT_EQ(second->ContourPoint(), 5);
+    EXPECT_EQ(CaretDump(f, WriteLigatureCaretList(f.Set())), "f_i 1:300\nf_l 2:3 2:5");
+
+    // Coverage offset 4, no LigGlyph; the Coverage lists no glyph.
+    TLayoutTestFont empty(LigatureGlyphs());
+    Read(empty, QByteArray::fromHex("0004 0000 0001 0000"));
+    // Written back: no LigGlyph, an empty Coverage (of format 2).
+    EXPECT_EQ(WriteLigatureCaretList(empty.Set()).toHex(), "0004000000020000");
+}
+
 TEST(GDEFLigatureCarets, MovingCaretsWriteFormat3AndReadBackPerMaster)
 {
     const auto variable = [](TLayoutTestFont& aFont) {

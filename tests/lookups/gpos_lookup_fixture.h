@@ -187,7 +187,7 @@ elif mode == 'caretdump':
     for g, lig in zip(lcl.Coverage.glyphs, lcl.LigGlyph):
         carets = []
         for cv in lig.CaretValue:
-            s = '%d:%d' % (cv.Format, getattr(cv, 'Coordinate', 0))
+            s = '%d:%d' % (cv.Format, getattr(cv, 'Coordinate', getattr(cv, 'CaretValuePoint', 0)))
             d = getattr(cv, 'DeviceTable', None)
             if d is not None: s += 'var%d.%d' % (d.StartSize, d.EndSize)
             carets.append(s)
