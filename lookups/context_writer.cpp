@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "fontdata/byte_writer.h"
@@ -74,6 +76,18 @@ void BuildCoverageTable(const TGlyphClass& aClass, TOpenTypeCoverageTable& aCove
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     for (const uint16_t id : ids) aCoverage.Add(id);
 }
+
+// What the reader spends on a rule of a rule set: an operation for the rule, one for each
+// glyph or class after the first input one, one for each lookup record.
+int64_t ReadingWork(const TContextRule& aRule)
+{
+    return 1 + aRule.BackTrack().Count() + std::max(aRule.Input().Count() - 1, 0) + aRule.LookAhead().Count() +
+           aRule.SubstTables().Count();
+}
+
+// The reader allows a context subtable a base and 16 operations per byte.
+constexpr int64_t kReaderBase = int64_t(1) << 16;
+constexpr int64_t kReaderPerByte = 16;
 
 bool EverySequenceClassIsOneGlyph(const TContextRuleList& aRules)
 {
@@ -225,6 +239,45 @@ int32_t TAbstractContextBaseLookupSub::SplitIndex() const
     return -1;
 }
 
+int32_t TAbstractContextBaseLookupSub::ReadableSplitIndex() const
+{
+    if (fRules->Count() < 2 || fRules->UsesClass0() || OutputFormat() == 3) return -1;
+    fRules->SortByClass();
+    int64_t work = 0;
+    for (const TContextRule* rule : *fRules) work += ReadingWork(*rule);
+    if (work <= kReaderBase) return -1;
+    // The bytes written at least: a rule set is stored once however many first glyphs or
+    // classes name it (a rule's bytes leave out its first input class), with an offset per
+    // set and per rule. Classes are numbered in the order they come, as the writer does.
+    std::map<const TGlyphClass*, int32_t> numbers[3];
+    const TClassNumber numberOf = [&numbers](const TGlyphClass* aClass, int32_t aKind) {
+        return numbers[aKind].emplace(aClass, static_cast<int32_t>(numbers[aKind].size())).first->second;
+    };
+    std::map<const TGlyphClass*, std::pair<QByteArray, int64_t>> sets;
+    for (const TContextRule* rule : *fRules)
+        if (!rule->IsEmpty()) {
+            auto& [set, count] = sets[rule->Input().First()];
+            set += RuleBytes(*rule, numberOf);
+            ++count;
+        }
+    std::unordered_set<QByteArray> distinct;
+    int64_t bytes = 16;
+    for (const auto& [first, set] : sets) {
+        bytes += 2;
+        if (distinct.insert(set.first).second) bytes += 2 + 2 * set.second + set.first.size();
+    }
+    if (work <= kReaderBase + kReaderPerByte * bytes) return -1;
+    // Whole sets of rules of one first glyph or class, in order, as long as the base allows.
+    int64_t sum = 0;
+    for (int32_t r = 0; r < fRules->Count(); ++r) {
+        const TContextRule* rule = fRules->Items(r);
+        const bool newSet = r > 0 && rule->Input().First() != fRules->Items(r - 1)->Input().First();
+        if (newSet && sum + ReadingWork(*rule) > kReaderBase) return r;
+        sum += ReadingWork(*rule);
+    }
+    return -1;
+}
+
 void TAbstractContextBaseLookupSub::MoveRulesTo(TAbstractContextBaseLookupSub& aTarget, int32_t aFirst)
 {
     while (fRules->Count() > aFirst) aTarget.fRules->Add(fRules->Extract(aFirst));
@@ -232,7 +285,8 @@ void TAbstractContextBaseLookupSub::MoveRulesTo(TAbstractContextBaseLookupSub& a
 
 void TAbstractContextBaseLookupSub::SplitRules()
 {
-    const int32_t at = SplitIndex();
+    int32_t at = SplitIndex();
+    if (at < 0) at = ReadableSplitIndex();
     if (at < 0 || !Parent()) return;
     TFeatureSetLookupSubList& subTables = Parent()->SubTables();
     const int32_t self = subTables.IndexOf(this);

@@ -388,3 +388,46 @@ st = ot.ChainContextSubst(); st.Format = 1
 }
 
 } // namespace
+
+// Rule sets that many first classes share are written once, but the reader reads a set
+// again for every class that names it and allows a subtable a base and 16 operations per
+// byte. 150 two-glyph classes with the same 80 rules (each with ten lookahead glyphs) ask
+// 144,000 operations of about 3,000 bytes: written as one subtable, its own reader refuses
+// it; split before the write, every subtable reads again and the rules are all there.
+TEST(ContextFormatsReading, SharedRuleSetsTheReaderWouldRefuseSplitTheSubtable)
+{
+    static const std::vector<QByteArray> names = [] {
+        std::vector<QByteArray> n{".notdef"};
+        for (int i = 1; i <= 390; ++i) n.push_back("g" + QByteArray::number(i));
+        return n;
+    }();
+    std::vector<TTestGlyph> glyphs;
+    for (const QByteArray& n : names) glyphs.push_back({n.constData(), -1});
+    TContextFixture f(glyphs);
+    TAbstractFeatureSetLookup* nested = f.Subst("S", "g1>g2");
+    TAbstractContextBaseLookup* lookup = f.ContextLookup(QStringLiteral("L"));
+    for (int c = 0; c < 150; ++c) {
+        const QString input = QStringLiteral("{g%1 g%2}").arg(2 * c + 1).arg(2 * c + 2);
+        for (int r = 0; r < 80; ++r) {
+            QStringList lookahead;
+            for (int j = 0; j < 10; ++j) lookahead << QStringLiteral("g%1").arg(301 + (r + j) % 90);
+            f.Rule(lookup, QString(), input, lookahead.join(QStringLiteral(", ")), {{nested, 0}});
+        }
+    }
+    f.Set().UpdateIds();
+    const auto readAgain = [&](TAbstractFeatureSetLookupSub& aSub) {
+        TAbstractContextBaseLookup* again = f.ContextLookup(QStringLiteral("again"));
+        Read(f.Sub(again), Written(aSub));
+        return f.Sub(again).Rules().Count();
+    };
+    EXPECT_EQ(MessageOf([&] { readAgain(f.Sub(lookup)); }), "Context subtable holds too many rules");
+
+    lookup->SplitSubTables();
+    ASSERT_GT(lookup->SubTables().Count(), 1);
+    int32_t rules = 0;
+    for (int32_t i = 0; i < lookup->SubTables().Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NO_THROW(rules += readAgain(f.Sub(lookup, i)));
+    }
+    EXPECT_EQ(rules, 150 * 80);
+}
