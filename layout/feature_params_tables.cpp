@@ -1,6 +1,7 @@
 #include "layout/feature_params_tables.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "fontdata/byte_cursor.h"
 #include "layout/feature_params.h"
@@ -37,6 +38,65 @@ int64_t ParamsLength(TByteCursor& aTable, const TTag& aTag, int64_t aOffset)
     return length > 0 && aTable.CheckRangeAt(aOffset, length, 1) ? length : 0;
 }
 
+// A stretch of the table's bytes that a structure owns.
+struct TRange {
+    int64_t Begin, End;
+};
+
+// The bytes of the script list, its Script and LangSys tables, the lookup list, its Lookup
+// tables and the head of every subtable (a format and an offset), each structure once;
+// false when a damaged table names more of them than its size allows to walk.
+bool AddScriptAndLookupStructure(TByteCursor& aTable, int64_t aScriptList, int64_t aLookupList,
+                                 std::vector<TRange>& aStructure)
+{
+    int64_t work = (int64_t(1) << 16) + 16 * aTable.Size();
+    std::unordered_set<int64_t> seen;
+    // A structure of aCount records of aSize bytes after a head of aHead bytes at aAt: its
+    // head is owned whatever follows (the walk read it), its records when they lie in the
+    // table; false when they do not or the walk is too long.
+    const auto add = [&](int64_t aAt, int64_t aHead, int64_t aCount, int64_t aSize) {
+        aStructure.push_back({aAt, aAt + aHead});
+        work -= 1 + aCount;
+        if (work < 0 || !aTable.CheckRangeAt(aAt, aHead + aCount * aSize, 1)) return false;
+        aStructure.push_back({aAt, aAt + aHead + aCount * aSize});
+        return true;
+    };
+    const auto langSys = [&](int64_t aAt) {
+        if (!aTable.CheckRangeAt(aAt, 6, 1) || !seen.insert(aAt).second) return;
+        add(aAt, 6, aTable.U16At(aAt + 4), 2);
+    };
+    if (aScriptList != 0 && aTable.CheckRangeAt(aScriptList, 2, 1)) {
+        const int64_t count = aTable.U16At(aScriptList);
+        if (add(aScriptList, 2, count, 6))
+            for (int64_t i = 0; i < count && work >= 0; ++i) {
+                const int64_t script = aScriptList + aTable.U16At(aScriptList + 2 + 6 * i + 4);
+                if (!aTable.CheckRangeAt(script, 4, 1) || !seen.insert(script).second) continue;
+                const int64_t languages = aTable.U16At(script + 2);
+                if (!add(script, 4, languages, 6)) continue;
+                if (const uint16_t defaultLangSys = aTable.U16At(script)) langSys(script + defaultLangSys);
+                for (int64_t k = 0; k < languages && work >= 0; ++k) langSys(script + aTable.U16At(script + 4 + 6 * k + 4));
+            }
+    }
+    if (aLookupList != 0 && aTable.CheckRangeAt(aLookupList, 2, 1)) {
+        const int64_t count = aTable.U16At(aLookupList);
+        if (add(aLookupList, 2, count, 2))
+            for (int64_t i = 0; i < count && work >= 0; ++i) {
+                const int64_t lookup = aLookupList + aTable.U16At(aLookupList + 2 + 2 * i);
+                if (!aTable.CheckRangeAt(lookup, 6, 1) || !seen.insert(lookup).second) continue;
+                const int64_t subtables = aTable.U16At(lookup + 4);
+                const bool filter = (aTable.U16At(lookup + 2) & 0x0010) != 0;
+                if (!add(lookup, 6, subtables, 2)) continue;
+                if (filter) add(lookup + 6 + 2 * subtables, 2, 0, 0);
+                for (int64_t k = 0; k < subtables && work >= 0; ++k) {
+                    const int64_t subtable = lookup + aTable.U16At(lookup + 6 + 2 * k);
+                    if (subtable < aTable.Size() && seen.insert(subtable).second)
+                        add(subtable, std::min<int64_t>(4, aTable.Size() - subtable), 0, 0);
+                }
+            }
+    }
+    return work >= 0;
+}
+
 } // namespace
 
 std::vector<TFeatureParamsPlace> FindFeatureParams(const QByteArray& aTable)
@@ -48,13 +108,13 @@ std::vector<TFeatureParamsPlace> FindFeatureParams(const QByteArray& aTable)
     if (featureList == 0 || !table.CheckRangeAt(featureList, 2, 1)) return places;
     const int64_t count = table.U16At(featureList);
     if (!table.CheckRangeAt(featureList + 2, count, 6)) return places;
-    // The bytes that make the table's structure: the header, the feature list and the
-    // feature tables. A parameter table is written back in place, so one that shares
-    // bytes with them (which no font builder makes) is left out.
-    struct TRange {
-        int64_t Begin, End;
-    };
-    std::vector<TRange> structure = {{0, 10}, {featureList, featureList + 2 + 6 * count}};
+    // The bytes that make the table's structure: the header, the script list with its
+    // Script and LangSys tables, the feature list and the feature tables, the lookup list,
+    // the Lookup tables and the heads of their subtables. A parameter table is written back
+    // in place, so one that shares bytes with them (which no font builder makes) is left
+    // out; so is every one of a table too damaged to walk.
+    std::vector<TRange> structure = {{0, table.U16At(2) == 1 ? 14 : 10}, {featureList, featureList + 2 + 6 * count}};
+    if (!AddScriptAndLookupStructure(table, table.U16At(4), table.U16At(8), structure)) return places;
     std::vector<TFeatureParamsPlace> candidates;
     for (int64_t i = 0; i < count; ++i) {
         const int64_t record = featureList + 2 + 6 * i;
@@ -68,6 +128,16 @@ std::vector<TFeatureParamsPlace> FindFeatureParams(const QByteArray& aTable)
         const int64_t length = ParamsLength(table, tag, offset);
         if (length > 0) candidates.push_back({tag, offset, length});
     }
+    // The structure's stretches sorted and joined where they touch or overlap.
+    std::sort(structure.begin(), structure.end(), [](const TRange& a, const TRange& b) { return a.Begin < b.Begin; });
+    std::vector<TRange> merged;
+    for (const TRange& r : structure) {
+        if (r.End <= r.Begin) continue;
+        if (!merged.empty() && r.Begin <= merged.back().End)
+            merged.back().End = std::max(merged.back().End, r.End);
+        else
+            merged.push_back(r);
+    }
     auto overlaps = [](int64_t aBegin, int64_t aEnd, int64_t bBegin, int64_t bEnd) {
         return aBegin < bEnd && bBegin < aEnd;
     };
@@ -78,9 +148,11 @@ std::vector<TFeatureParamsPlace> FindFeatureParams(const QByteArray& aTable)
         const bool taken = std::any_of(places.begin(), places.end(), [&](const TFeatureParamsPlace& p) {
             return overlaps(c.Offset, end, p.Offset, p.Offset + p.Length);
         });
-        const bool inStructure = std::any_of(structure.begin(), structure.end(), [&](const TRange& r) {
-            return overlaps(c.Offset, end, r.Begin, r.End);
-        });
+        // The first stretch that ends after the table begins; it overlaps when it begins
+        // before the table ends.
+        const auto after = std::upper_bound(merged.begin(), merged.end(), c.Offset,
+                                            [](int64_t aOffset, const TRange& r) { return aOffset < r.End; });
+        const bool inStructure = after != merged.end() && after->Begin < end;
         if (!taken && !inStructure) places.push_back(c);
     }
     return places;

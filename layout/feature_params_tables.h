@@ -23,7 +23,9 @@ class TOpenTypeFeatureSet;
 // A feature record whose feature carries a FeatureParams table of a kind the model knows:
 // the feature's tag and the table's place in the GSUB or GPOS bytes. Two records that
 // share one parameter table give one place; a table overlapping an earlier one, the
-// header, the feature list or a feature table is left out (it is written back in place).
+// header, the script list, a Script or LangSys table, the feature list, a feature table,
+// the lookup list, a Lookup table or a subtable's head is left out (it is written back in
+// place, and must not overwrite bytes another structure owns).
 struct TFeatureParamsPlace {
     TTag Tag;
     int64_t Offset = 0;

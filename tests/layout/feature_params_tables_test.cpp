@@ -64,6 +64,10 @@ TEST(FeatureParamsTables, PlacesInWholeAndDamagedTables)
         {"no feature list", Words({1, 0, 0, 0, 0}) + table.mid(10), ""},
         {"parameters over a feature table", table.left(30) + Words({4}) + table.mid(32), "cv01@42+17"},
         {"feature offset past the end", table.left(12) + "ss01" + Words({0xFFF0}) + table.mid(18), "cv01@42+17"},
+        // A damaged header whose lookup list (no lookups) or script list (no scripts)
+        // starts inside a parameter table: renaming would write over it.
+        {"lookup list inside parameters", Words({1, 0, 0, 10, 38}) + table.mid(10), "cv01@42+17"},
+        {"script list inside parameters", Words({1, 0, 42, 10, 0}) + table.mid(10), "ss01@38+4"},
     };
     for (const TCase& c : cases) EXPECT_EQ(Places(c.Bytes), QString::fromLatin1(c.Places)) << c.What;
 }
