@@ -121,7 +121,7 @@ void RoundTrip(const QString& aIn, const QString& aOut)
         lost += reader.LostCount();
     }
     if (lost > 0) {
-        std::fprintf(stderr, "layout_round_trip: the layout tables hold %d things the model cannot; kept as they came\n", lost);
+        std::fprintf(stderr, "layout_round_trip: the layout tables hold what the model cannot (%d lost); kept as they came\n", lost);
         QFile out(aOut);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
             throw Exception(QStringLiteral("Cannot write file \"%1\"").arg(aOut));
