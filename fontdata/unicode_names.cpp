@@ -289,9 +289,13 @@ TCanonicals& TUnicodeNames::Canonicals() const {
 }
 
 void TUnicodeNames::ForgetCanonicals(std::function<std::unique_ptr<TCanonicals>()> aMake) {
-    const std::lock_guard<std::mutex> lock(fCanonicalsLock);
-    fMakeCanonicals = std::move(aMake);
-    fCanonicalsMade.store(false, std::memory_order_release);
+    {
+        const std::lock_guard<std::mutex> lock(fCanonicalsLock);
+        fMakeCanonicals = std::move(aMake);
+        fCanonicalsMade.store(false, std::memory_order_release);
+    }
+    const std::lock_guard<std::mutex> lock(fCompositionsLock);
+    fCompositionsMade.store(false, std::memory_order_release);
 }
 
 void TUnicodeNames::MakeCanonicals() const {
@@ -316,6 +320,64 @@ void TUnicodeNames::BuildCanonicals() const {
         fCanonicals->Add(std::move(canonical));
     }
     fCanonicals->SortByCount();
+}
+
+namespace {
+
+// Characters whose canonical decomposition is never composed again (the script-specific
+// and post-composition-version exclusions of the Unicode normalization forms); the
+// singletons and the decompositions that start with a combining mark are told by the
+// character data itself.
+const int32_t kCompositionExclusions[][2] = {
+    {0x0958, 0x095F}, {0x09DC, 0x09DD}, {0x09DF, 0x09DF}, {0x0A33, 0x0A33}, {0x0A36, 0x0A36},
+    {0x0A59, 0x0A5B}, {0x0A5E, 0x0A5E}, {0x0B5C, 0x0B5D}, {0x0F43, 0x0F43}, {0x0F4D, 0x0F4D},
+    {0x0F52, 0x0F52}, {0x0F57, 0x0F57}, {0x0F5C, 0x0F5C}, {0x0F69, 0x0F69}, {0x0F76, 0x0F76},
+    {0x0F78, 0x0F78}, {0x0F93, 0x0F93}, {0x0F9D, 0x0F9D}, {0x0FA2, 0x0FA2}, {0x0FA7, 0x0FA7},
+    {0x0FAC, 0x0FAC}, {0x0FB9, 0x0FB9}, {0x2ADC, 0x2ADC}, {0xFB1D, 0xFB1D}, {0xFB1F, 0xFB1F},
+    {0xFB2A, 0xFB36}, {0xFB38, 0xFB3C}, {0xFB3E, 0xFB3E}, {0xFB40, 0xFB41}, {0xFB43, 0xFB44},
+    {0xFB46, 0xFB4E}, {0x1D15E, 0x1D164}, {0x1D1BB, 0x1D1C0},
+};
+
+bool ExcludedFromComposition(int32_t aCodePoint) {
+    for (const auto& range : kCompositionExclusions)
+        if (aCodePoint >= range[0] && aCodePoint <= range[1]) return true;
+    return false;
+}
+
+uint64_t PairKey(int32_t aFirst, int32_t aSecond) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(aFirst)) << 32) | static_cast<uint32_t>(aSecond);
+}
+
+} // namespace
+
+bool TUnicodeNames::CanonicalPair(int32_t aCodePoint, int32_t& aFirst, int32_t& aSecond) const {
+    const TUnicodeMapping* m = GetUnicodeCodePointInfo(aCodePoint);
+    if (!m || m->DecompositionType != dtCanonical || m->DecompositionMapping1 <= 32) return false;
+    aFirst = m->DecompositionMapping1;
+    aSecond = m->DecompositionMapping2 > 0 ? m->DecompositionMapping2 : 0;
+    return true;
+}
+
+int32_t TUnicodeNames::Compose(int32_t aFirst, int32_t aSecond) const {
+    if (!fCompositionsMade.load(std::memory_order_acquire)) MakeCompositions();
+    const auto found = fCompositions.find(PairKey(aFirst, aSecond));
+    return found == fCompositions.end() ? -1 : found->second;
+}
+
+void TUnicodeNames::MakeCompositions() const {
+    const TCanonicals& canonicals = Canonicals();
+    const std::lock_guard<std::mutex> lock(fCompositionsLock);
+    if (fCompositionsMade.load(std::memory_order_relaxed)) return;
+    fCompositions.clear();
+    for (int i = 0; i < canonicals.Count(); ++i) {
+        const int32_t composite = canonicals.Items(i)->UnicodeValue();
+        int32_t first = 0, second = 0;
+        if (!CanonicalPair(composite, first, second) || second == 0 || ExcludedFromComposition(composite) ||
+            CombiningClassOf(composite) != 0 || CombiningClassOf(first) != 0)
+            continue;
+        fCompositions.emplace(PairKey(first, second), composite);
+    }
+    fCompositionsMade.store(true, std::memory_order_release);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "fontdata/code_point_pages.h"
@@ -130,6 +131,14 @@ public:
     void SortByUnicodeCodePoint();
     // The combining class of a code point, 0 when it has no entry.
     int32_t CombiningClassOf(int32_t codePoint) const;
+    // The one-step canonical decomposition of aCodePoint: aFirst and aSecond (0 for a
+    // decomposition into one character); false when it has none.
+    bool CanonicalPair(int32_t aCodePoint, int32_t& aFirst, int32_t& aSecond) const;
+    // The character aFirst followed by aSecond composes into under canonical composition
+    // (the pairs of two-character decompositions, less the composition exclusions and the
+    // decompositions that start with a combining mark); -1 when none. The pairs are made
+    // from the canonical decompositions when first asked for.
+    int32_t Compose(int32_t aFirst, int32_t aSecond) const;
 
 private:
     void LoadFromLines(const QStringList& lines);
@@ -138,6 +147,7 @@ private:
     // aMake when given, else from the entries.
     void ForgetCanonicals(std::function<std::unique_ptr<TCanonicals>()> aMake = {});
     void MakeCanonicals() const;
+    void MakeCompositions() const;
     void Expand(int32_t codePoint, TIntegerList& out, int depth) const;
     // The entries changed: the index by code point is made again when next asked.
     void ForgetIndex();
@@ -170,6 +180,10 @@ private:
     std::function<std::unique_ptr<TCanonicals>()> fMakeCanonicals;
     mutable std::mutex fCanonicalsLock;
     mutable std::atomic<bool> fCanonicalsMade{false};
+    // Composite by (first, second) character, as Compose answers.
+    mutable std::unordered_map<uint64_t, int32_t> fCompositions;
+    mutable std::mutex fCompositionsLock;
+    mutable std::atomic<bool> fCompositionsMade{false};
     // Per code point the first entry's index + 1 (0: none), in pages of 256 code points,
     // each made under fIndexLock when a code point of it is first looked up: a font asks
     // for a few scripts' pages, not for the 38,000 entries. Pages without entries share

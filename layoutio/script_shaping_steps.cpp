@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,81 @@ int32_t RoundedAdvance(TGlyphContainer& aGlyph, TBaseLayer* aLayer)
     }
     const TOutlineMetrics* metrics = aGlyph.DefaultMetrics();
     return metrics ? metrics->IntValueAW() : 0;
+}
+
+using THasGlyph = std::function<bool(int32_t)>;
+
+// The most marks on one base that are put in canonical order (as many as HarfBuzz orders).
+constexpr int32_t kMaxReorderedMarks = 32;
+
+// Appends the canonical decomposition of aCodePoint to aOut as far as the font has its
+// pieces: the second piece must be in the font, the first is decomposed further where
+// it can be (aShortest: not when the font has it). Returns false, aOut untouched, when
+// there is no such decomposition.
+bool DecomposeForFont(const TUnicodeNames& aNames, int32_t aCodePoint, bool aShortest, const THasGlyph& aHasGlyph,
+                      std::vector<int32_t>& aOut, int aDepth = 0)
+{
+    int32_t first = 0, second = 0;
+    if (aDepth > 8 || !aNames.CanonicalPair(aCodePoint, first, second) || (second && !aHasGlyph(second))) return false;
+    const bool haveFirst = aHasGlyph(first);
+    if (!(aShortest && haveFirst) && DecomposeForFont(aNames, first, aShortest, aHasGlyph, aOut, aDepth + 1)) {
+        if (second) aOut.push_back(second);
+        return true;
+    }
+    if (!haveFirst) return false;
+    aOut.push_back(first);
+    if (second) aOut.push_back(second);
+    return true;
+}
+
+bool IsUnicodeMark(const TUnicodeNames& aNames, int32_t aCodePoint)
+{
+    TGeneralCategory category = gcUnassigned;
+    return aNames.GeneralCategoryOf(aCodePoint, category) &&
+           (category == gcNonspacingMark || category == gcSpacingMark || category == gcEnclosingMark);
+}
+
+// The characters of a cluster as the font shows them best: each character the font
+// lacks (every character, in a cluster with marks) decomposed into pieces the font has,
+// the marks in canonical order, and then each mark composed with the character it
+// follows wherever the font has the composite and no mark of the same or a higher
+// class stands between them.
+std::vector<int32_t> NormalizedCluster(const TUnicodeNames& aNames, const std::vector<int32_t>& aCodes, bool aArabic,
+                                       const THasGlyph& aHasGlyph)
+{
+    std::vector<int32_t> decomposed;
+    const bool shortest = aCodes.size() == 1;
+    for (int32_t code : aCodes)
+        if ((shortest && aHasGlyph(code)) || !DecomposeForFont(aNames, code, shortest, aHasGlyph, decomposed))
+            decomposed.push_back(code);
+    TIntegerList ordered;
+    for (int32_t code : decomposed) ordered.Add(code);
+    // A base with a long run of marks keeps their order: putting them in order takes
+    // time that grows with the square of the run.
+    if (ordered.Count() <= kMaxReorderedMarks + 1) {
+        SortByCombiningClass(ordered, &aNames);
+        if (aArabic) ReorderArabicMarks(ordered, &aNames);
+    }
+    std::vector<int32_t> out;
+    size_t starter = 0;
+    for (int32_t k = 0; k < ordered.Count(); ++k) {
+        const int32_t code = ordered.Items(k);
+        const int32_t cls = aNames.CombiningClassOf(code);
+        if (!out.empty() && IsUnicodeMark(aNames, code)) {
+            const int32_t before = aNames.CombiningClassOf(out.back());
+            if (starter == out.size() - 1 || before < cls) {
+                const int32_t composite = aNames.Compose(out[starter], code);
+                if (composite >= 0 && aHasGlyph(composite)) {
+                    out[starter] = composite;
+                    continue;
+                }
+            } 
+            if (starter < out.size() - 1 && before > cls) starter = out.size();
+        }
+        out.push_back(code);
+        if (cls == 0) starter = out.size() - 1;
+    }
+    return out;
 }
 
 } // namespace
@@ -165,50 +241,46 @@ bool TScriptShapingSteps::IsMarkCharAt(const TScriptSegment& aSegment, int32_t a
 void TScriptShapingSteps::NormalizeClusters(TScriptSegment& aSegment)
 {
     if (TTag::Padded(aSegment.Script()) == kHebr || !GlobalUnicodeNames) return;
+    const TUnicodeNames& names = *GlobalUnicodeNames;
     const bool arabic = TTag::Padded(aSegment.Script()) == kArab;
-    for (int32_t i = 0; i < aSegment.Count() - 1; ++i) {
+    auto hasGlyph = [&](int32_t aCodePoint) { return GlyphOf(aSegment, aCodePoint) != nullptr; };
+    for (int32_t i = 0; i < aSegment.Count(); ++i) {
         // The cluster: a base with character data and the marks (Mn) that follow it.
         if (!IsNonMarkCharAt(aSegment, i)) continue;
-        TIntegerList codes;
-        const int32_t base = aSegment.Items(i)->fOriginalCodepoint;
-        if (const TCanonical* decomposition = GlobalUnicodeNames->Canonicals().ByCodePoint(base))
-            for (int32_t k = 0; k < decomposition->Mappings().Count(); ++k) codes.Add(decomposition->Mappings().Items(k));
-        else
-            codes.Add(base);
-        QString oldNames = QLatin1Char(' ') + aSegment.Items(i)->GetGlyphName();
+        const TGlyphPositioning& base = *aSegment.Items(i);
         int32_t n = 1;
-        while (IsMarkCharAt(aSegment, i + n)) {
-            codes.Add(aSegment.Items(i + n)->fOriginalCodepoint);
-            oldNames += QLatin1Char(' ') + aSegment.Items(i + n)->GetGlyphName();
-            ++n;
+        while (IsMarkCharAt(aSegment, i + n)) ++n;
+        // A character alone changes only when the font lacks it and it decomposes.
+        if (n == 1 && (base.fUnicodeMapping->DecompositionType != dtCanonical || hasGlyph(base.fOriginalCodepoint)))
+            continue;
+        std::vector<int32_t> codes;
+        QString oldNames;
+        for (int32_t k = 0; k < n; ++k) {
+            codes.push_back(aSegment.Items(i + k)->fOriginalCodepoint);
+            oldNames += QLatin1Char(' ') + aSegment.Items(i + k)->GetGlyphName();
         }
-        if (n < 2) continue;
-        SortByCombiningClass(codes);
-        if (arabic) ReorderArabicMarks(codes);
-        // One composition per cluster: the first whose decomposition starts the list.
-        if (const TCanonical* composed = GlobalUnicodeNames->Canonicals().Find(codes)) {
-            TIntegerList rest;
-            rest.Add(composed->UnicodeValue());
-            for (int32_t k = composed->Mappings().Count(); k < codes.Count(); ++k) rest.Add(codes.Items(k));
-            codes = rest;
-        }
+        codes = NormalizedCluster(names, codes, arabic, hasGlyph);
         std::vector<TGlyphContainer*> glyphs;
-        for (int32_t k = 0; k < codes.Count(); ++k) {
-            TGlyphContainer* glyph = GlyphOf(aSegment, codes.Items(k));
+        for (int32_t code : codes) {
+            TGlyphContainer* glyph = GlyphOf(aSegment, code);
             if (!glyph) break;
             glyphs.push_back(glyph);
         }
-        if (static_cast<int32_t>(glyphs.size()) != codes.Count()) continue;
+        if (glyphs.size() != codes.size()) continue;
         bool changed = static_cast<int32_t>(glyphs.size()) != n;
         for (int32_t k = 0; !changed && k < n; ++k) changed = glyphs[static_cast<size_t>(k)] != aSegment.Items(i + k)->fGlyph;
         if (!changed) continue;
+        // The new records stand for the cluster's first character.
+        TSmartChar* character = base.fSmartChar;
         for (int32_t k = 0; k < n; ++k) aSegment.Delete(i);
         QString newNames;
         for (size_t k = 0; k < glyphs.size(); ++k) {
-            aSegment.InsertSubGlyph(i + static_cast<int32_t>(k), glyphs[k], nullptr);
+            aSegment.Insert(i + static_cast<int32_t>(k),
+                            std::make_unique<TGlyphPositioning>(&aSegment, glyphs[k], aSegment.Layer(), character, -1));
             newNames += QLatin1Char(' ') + glyphs[k]->Name();
         }
         aSegment.DebugData().StoreNormalization(Format(QStringLiteral("Index %d : %s -> %s"), {i, oldNames, newNames}));
+        i += static_cast<int32_t>(glyphs.size()) - 1;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <set>
 #include <vector>
 
 #include "fontdata/unicode_names.h"
@@ -109,6 +111,47 @@ TEST(UnicodeNames, CanonicalDecompositions) {
     const TCanonicals& c = RealNames().Canonicals();
     for (int i = 1; i < c.Count(); ++i)
         ASSERT_GE(c.Items(i - 1)->Mappings().Count(), c.Items(i)->Mappings().Count());
+}
+
+// Canonical composition agrees with the Unicode normalization data: every two-character
+// canonical decomposition composes back unless DerivedNormalizationProps.txt lists its
+// character as a full composition exclusion (script-specific exclusions, singletons,
+// decompositions that start with a combining mark).
+TEST(UnicodeNames, CompositionFollowsTheFullCompositionExclusions) {
+    QFile file(QStringLiteral("/usr/share/unicode/DerivedNormalizationProps.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "see scripts/test-tools.txt";
+    std::set<int32_t> excluded;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QByteArray line = raw.left(raw.indexOf('#')).trimmed();
+        const QList<QByteArray> fields = line.split(';');
+        if (fields.size() < 2 || fields[1].trimmed() != "Full_Composition_Exclusion") continue;
+        const QList<QByteArray> range = fields[0].trimmed().split('.');
+        const int32_t first = range.first().toInt(nullptr, 16);
+        const int32_t last = range.last().toInt(nullptr, 16);
+        for (int32_t c = first; c <= last; ++c) excluded.insert(c);
+    }
+    ASSERT_GT(excluded.size(), 1000u);
+    const TUnicodeNames& names = RealNames();
+    int pairs = 0, composed = 0;
+    for (int i = 0; i < names.Count(); ++i) {
+        const int32_t c = names.Items(i)->UnicodeValue;
+        int32_t first = 0, second = 0;
+        if (!names.CanonicalPair(c, first, second) || second == 0) continue;
+        ++pairs;
+        const bool composes = excluded.count(c) == 0;
+        composed += composes;
+        EXPECT_EQ(names.Compose(first, second), composes ? c : -1) << std::hex << c;
+    }
+    EXPECT_GT(pairs, 900);
+    EXPECT_GT(composed, 800);
+    int32_t first = 0, second = 0;
+    ASSERT_TRUE(names.CanonicalPair(0x212B, first, second));  // a singleton
+    EXPECT_EQ(first, 0xC5);
+    EXPECT_EQ(second, 0);
+    EXPECT_FALSE(names.CanonicalPair(0x41, first, second));
+    EXPECT_EQ(names.Compose(0x41, 0x30A), 0xC5);
+    EXPECT_EQ(names.Compose(0xC5, 0x301), 0x1FA);
+    EXPECT_EQ(names.Compose(0x30A, 0x41), -1);
 }
 
 TEST(UnicodeNames, LineFields) {

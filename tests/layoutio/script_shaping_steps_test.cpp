@@ -117,15 +117,16 @@ TEST(ScriptShapingSteps, ClustersComposeIntoTheFontsPrecomposedGlyph)
               QStringLiteral("e acutecomb"));
     EXPECT_FALSE(trace.contains(QStringLiteral("Normalization")));
 
-    // A Hebrew cluster is never composed, although the font has the composed glyph;
-    // the same records in a segment of another script are.
+    // A Hebrew cluster is never composed, although the font has the composed glyph; in
+    // a segment of another script the same records stay too, since U+FB31 is one of the
+    // characters canonical composition never makes (a composition exclusion).
     TPreviewRunFixture hebrew;
     EXPECT_EQ(After(hebrew, QStringLiteral(u"\u05D1\u05BC"), TScriptShapingSteps::NormalizeClusters),
               QStringLiteral("hebbet dagesh"));
     TScriptSegment& s = *hebrew.Run().Items(0);
     s.UpdateScriptAndDirection(TTag("latn"), bcLeftToRight);
     TScriptShapingSteps::NormalizeClusters(s);
-    EXPECT_EQ(TPreviewRunFixture::Names(s), QStringLiteral("hebbetdagesh"));
+    EXPECT_EQ(TPreviewRunFixture::Names(s), QStringLiteral("hebbet dagesh"));
 }
 
 TEST(ScriptShapingSteps, MirroringInRightToLeftSegments)

@@ -169,6 +169,56 @@ TEST_P(ShapeTextAgainstHarfBuzz, WordListsGiveTheSameGlyphsClustersAndPositions)
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
 
+// The same words decomposed (NFD), composed (NFC) and decomposed with their marks out of
+// canonical order, and letters each font lacks that decompose into letters and marks it
+// has: shape_text normalises each base with its marks as HarfBuzz does (decomposed
+// where the font lacks a character, marks in canonical order, composed where the font
+// has the composite), so both give the same glyphs, clusters and positions.
+TEST_P(ShapeTextAgainstHarfBuzz, DecomposedAndComposedWordsShapeAlike)
+{
+    QStringList words = {QString::fromUtf8("nắm"),   QString::fromUtf8("Ḃ"),  QString::fromUtf8("x≠y"),
+                         QString::fromUtf8("ǖṩǺ"),   QString::fromUtf8("ḗṏ"),  QString::fromUtf8("Tiếng Việt"),
+                         QString::fromUtf8("q̣̂ẍ"), QString::fromUtf8("ɛ̃")};
+    const QStringList all = WordList();
+    for (qsizetype i = 0; i < all.size(); i += 3) words << all[i];
+    QStringList lines;
+    for (const QString& word : words) {
+        const QString decomposed = word.normalized(QString::NormalizationForm_D);
+        // Neighbouring marks swapped: out of canonical order where their classes differ.
+        QString swapped = decomposed;
+        for (qsizetype k = 0; k + 1 < swapped.size(); ++k)
+            if (swapped[k].isMark() && swapped[k + 1].isMark()) {
+                std::swap(swapped[k], swapped[k + 1]);
+                ++k;
+            }
+        lines << word.normalized(QString::NormalizationForm_C) << decomposed << swapped;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString wordFile = dir.filePath(QStringLiteral("forms.txt"));
+    {
+        QFile file(wordFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+    const TFontCase& font = GetParam();
+    ASSERT_TRUE(QFile::exists(QString::fromLatin1(font.Path))) << font.Path << " is missing (see scripts/test-tools.txt)";
+    QString error;
+    QStringList ours, theirs;
+    ASSERT_TRUE(ShapeBoth({QStringLiteral("--font-file=") + QString::fromLatin1(font.Path),
+                           QStringLiteral("--text-file=") + wordFile},
+                          ours, theirs, error))
+        << error.toStdString();
+    ASSERT_EQ(ours.size(), lines.size());
+    ASSERT_EQ(theirs.size(), lines.size());
+    QStringList failures;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (ours[i] != theirs[i] && failures.size() < 20)
+            failures << QStringLiteral("%1 %2\n  ours   %3\n  theirs %4")
+                            .arg(QString::fromLatin1(font.Name), lines[i], ours[i], theirs[i]);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, ShapeTextAgainstHarfBuzz, ::testing::ValuesIn(kFonts),
                          [](const ::testing::TestParamInfo<TFontCase>& aInfo) { return std::string(aInfo.param.Key); });
 
@@ -570,4 +620,64 @@ fb.save(sys.argv[1])
         EXPECT_EQ(ours[i].toStdString(), theirs[i].toStdString()) << lines[i].toStdString();
     // The forms were taken: "ببب" is beh.fina beh.medi beh.init in visual order.
     EXPECT_TRUE(ours[2].startsWith(QStringLiteral("[{\"g\":13,"))) << ours[2].toStdString();
+}
+
+// Normalisation on two fonts of the same letters and marks, one with the precomposed
+// letters and one without: a precomposed letter the font lacks comes as its base and
+// marks, decomposed letters come composed where the font has the composite (two marks
+// on one letter too), marks out of canonical order are put in order before composing,
+// and a mark of the same class as one before it is blocked from composing. Each line
+// compares with hb-shape.
+TEST(ShapeTextNormalisation, LettersAndMarksAsTheFontHasThemAsInHarfBuzz)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char* const build = R"(
+bases = {'space': 0x20, 'a': 0x61, 'e': 0x65, 'x': 0x78, 'equal': 0x3D}
+marks = {'gravecomb': 0x300, 'acutecomb': 0x301, 'circumflexcomb': 0x302, 'dotbelowcomb': 0x323, 'slashcomb': 0x338}
+composites = {'agrave': 0xE0, 'eacute': 0xE9, 'ecircumflex': 0xEA, 'ecircumflexacute': 0x1EBF, 'edotbelow': 0x1EB9,
+              'ecircumflexdotbelow': 0x1EC7, 'notequal': 0x2260}
+letters = dict(bases, **(composites if sys.argv[2] == 'full' else {}))
+order = ['.notdef'] + list(letters) + list(marks)
+cmap = {u: g for g, u in letters.items()}
+cmap.update({u: g for g, u in marks.items()})
+fb = box_font(order, cmap, 'Forms', marks=list(marks))
+fea = 'table GDEF { GlyphClassDef [%s], , [%s], ; } GDEF;\n' % (' '.join(letters), ' '.join(marks))
+fea += 'markClass [%s] <anchor 100 0> @TOP;\n' % ' '.join(marks)
+fea += 'feature mark { pos base [%s] <anchor 250 800> mark @TOP; } mark;\n' % ' '.join(letters)
+addOpenTypeFeaturesFromString(fb.font, fea)
+fb.save(sys.argv[1])
+)";
+    const char16_t* const texts[] = {
+        u"\u00E9",        u"e\u0301",       u"\u1EBF",        u"e\u0302\u0301", u"\u00EA\u0301", u"e\u0301\u0302",
+        u"\u1EC7",        u"e\u0302\u0323", u"e\u0323\u0302", u"\u1EB9\u0302",  u"\u2260",       u"=\u0338",
+        u"x\u0301",       u"a\u0300e\u0301x", u"\u00E0\u0301",  u"e\u0300\u0301",  u"x \u1EBF e\u0323",
+    };
+    const QString words = dir.filePath(QStringLiteral("forms.txt"));
+    {
+        QStringList lines;
+        for (const char16_t* t : texts) lines << QString::fromUtf16(t);
+        QFile file(words);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+    for (const char* kind : {"full", "bare"}) {
+        const QString path = dir.filePath(QStringLiteral("%1.ttf").arg(QString::fromLatin1(kind)));
+        const vellumite::TPythonRun built = vellumite::RunPythonProgram(
+            QString::fromLatin1(vellumite::testing::kBoxFontPython) + QString::fromLatin1(build),
+            {path, QString::fromLatin1(kind)});
+        ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+        QString error;
+        QStringList ours, theirs;
+        ASSERT_TRUE(ShapeBoth({QStringLiteral("--font-file=") + path, QStringLiteral("--text-file=") + words}, ours,
+                              theirs, error))
+            << error.toStdString();
+        ASSERT_EQ(ours.size(), static_cast<qsizetype>(std::size(texts))) << kind;
+        ASSERT_EQ(theirs.size(), ours.size()) << kind;
+        for (qsizetype i = 0; i < ours.size(); ++i)
+            EXPECT_EQ(ours[i].toStdString(), theirs[i].toStdString()) << kind << " " << QString::fromUtf16(texts[i]).toStdString();
+        // "e" + circumflex + acute is one glyph with the composite and three without it.
+        EXPECT_EQ(QJsonDocument::fromJson(ours[3].toUtf8()).array().size(), kind[0] == 'f' ? 1 : 3) << ours[3].toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(ours[2].toUtf8()).array().size(), kind[0] == 'f' ? 1 : 3) << ours[2].toStdString();
+    }
 }

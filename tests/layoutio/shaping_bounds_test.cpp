@@ -186,7 +186,7 @@ TEST_F(ShapingBounds, AMegabyteOfMarksShapesWithinTheBudget)
 {
     ASSERT_TRUE(QFile::exists(QString::fromLatin1(kDejaVuSans))) << "see scripts/test-tools.txt";
     TShapeTextFont font(QString::fromLatin1(kDejaVuSans));
-    const QString start = QStringLiteral("a") + QString(QChar(0x0301)).repeated(5) + QString(QChar(0x0323)).repeated(3);
+    const QString start = QStringLiteral("a") + QString(QChar(0x0323)).repeated(3) + QString(QChar(0x0301)).repeated(5);
     int32_t repeats = 0;
     const std::vector<uint32_t> line = MegabyteLine(QString(QChar(0x0301)), repeats);
     std::vector<uint32_t> text = CodePointsOf(start);
@@ -197,7 +197,9 @@ TEST_F(ShapingBounds, AMegabyteOfMarksShapesWithinTheBudget)
             if (aShaped) spent = aRun.WorkSpent();
         });
     EXPECT_FALSE(spent);
-    ASSERT_EQ(glyphs.size(), text.size());
+    // "a" and the first dot below compose into U+1EA1 (normalisation, as in HarfBuzz);
+    // every other character is a glyph of its own.
+    ASSERT_EQ(glyphs.size(), text.size() - 1);
 
     const std::vector<TShapedGlyph> head = ShapeLine(font.Font(), CodePointsOf(start), TShapeOptions());
     // The long line starts as the start alone, but for the last marks of the start, which

@@ -4,7 +4,8 @@
 // shaped by the layout model through a glyph run, printed the way
 // `hb-shape --output-format=json --no-glyph-names` prints it: one JSON array per line of
 // {"g","cl","dx","dy","ax","ay"} in font units, visual order, clusters counted in
-// characters (a combining mark belongs to the character before it).
+// characters (a combining mark belongs to the character before it). The segment's
+// character-level steps run first, normalisation among them.
 //
 // Features are given in hb-shape's syntax ("-liga,+smcp,kern=0,aalt=2,ss01[3:5]"); the
 // features HarfBuzz switches on by default for horizontal text (for Arabic also 'isol',
@@ -435,6 +436,11 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
         return c >= 0 && c < static_cast<ptrdiff_t>(clusters.size()) ? clusters[static_cast<size_t>(c)] : -1;
     });
     if (!ranged.empty()) run.SetScriptSteps(&gate);
+    // The segment's character-level steps run first, as HarfBuzz normalises every text:
+    // mirroring in right-to-left text, and each base with its marks decomposed where the
+    // font lacks a character, put in canonical order and composed where the font has the
+    // composite (TScriptShapingSteps::NormalizeClusters).
+    tags.push_back(FEATURE_NORMALIZE);
     TFeatureSetShaper(FeatureSetOf(aFont)).ApplyToRun(*segment, tags, alternate, false);
     if (aWatch) aWatch(run, true);
 
