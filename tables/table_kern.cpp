@@ -1,6 +1,7 @@
 #include "tables/table_kern.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "fontdata/stream_helper.h"
@@ -117,7 +118,9 @@ void TTableKern::LoadFromWindow(TTableWindow& aTable)
         const uint16_t length = bytes.U16At(start + 2);
         const uint16_t coverage = bytes.U16At(start + 4);
         const int format = coverage >> 8;
-        if (format == 0 && version == 0) {
+        if (format == 2 && version == 0) {
+            LoadClassSubtable(bytes, start, length);
+        } else if (format == 0 && version == 0) {
             if (!read) {
                 read = true;
                 const uint16_t nPairs = bytes.U16At(start + 6);
@@ -144,6 +147,47 @@ void TTableKern::LoadFromWindow(TTableWindow& aTable)
         start += length;
     }
     RemoveDuplicates();
+}
+
+// A class kerning subtable (format 2) at aStart, aLength bytes long: the value of a left
+// and a right glyph stands at the subtable's start plus the left glyph's class value (a
+// row's offset from the subtable's start) plus the right glyph's (a column's offset);
+// glyphs outside a class table, and places outside the subtable's array, kern nothing.
+// Every pair of a value other than 0 is added. The class pairs looked at are bounded,
+// so a small table cannot ask for much work.
+void TTableKern::LoadClassSubtable(TByteCursor& aBytes, int64_t aStart, int64_t aLength)
+{
+    const int64_t end = std::min<int64_t>(aStart + aLength, aBytes.Size());
+    const int64_t array = aStart + aBytes.U16At(aStart + 12);
+    // The glyphs of each class value of a class table, in glyph order.
+    auto classesAt = [&](int64_t aOffset) {
+        std::map<uint16_t, std::vector<uint16_t>> classes;
+        const int64_t at = aStart + aOffset;
+        const int32_t first = aBytes.U16At(at);
+        const int32_t count = aBytes.U16At(at + 2);
+        for (int32_t k = 0; k < count && first + k <= 0xFFFF && at + 6 + 2 * int64_t(k) <= end; ++k)
+            classes[aBytes.U16At(at + 4 + 2 * int64_t(k))].push_back(static_cast<uint16_t>(first + k));
+        return classes;
+    };
+    const auto left = classesAt(aBytes.U16At(aStart + 8));
+    const auto right = classesAt(aBytes.U16At(aStart + 10));
+    int64_t cells = 0;
+    for (const auto& [row, leftGlyphs] : left)
+        for (const auto& [column, rightGlyphs] : right) {
+            if (++cells > kMaxClassCells) {
+                TWarningCollector::Add(QStringLiteral("Kern SubtableFormat2 has too many classes; the rest is skipped."));
+                return;
+            }
+            const int64_t cell = aStart + row + column;
+            if (cell < array || cell + 2 > end) continue;
+            const int16_t value = aBytes.I16At(cell);
+            if (value == 0) continue;
+            for (uint16_t l : leftGlyphs)
+                for (uint16_t r : rightGlyphs) {
+                    if (Count() >= kMaxPairs) return;
+                    AddKerningPairNew(l, r, value);
+                }
+        }
 }
 
 void TTableKern::SaveToStream(TStream& aStream) const

@@ -1,7 +1,9 @@
 #pragma once
 // The kerning table ('kern') in the form OpenType defines for Windows fonts: version 0
-// with horizontal pairs in one format 0 subtable. Subtables it cannot use are skipped
-// with a warning; reading never fails.
+// with horizontal pairs in one format 0 subtable. Reading takes the pairs of the first
+// format 0 subtable and of every class subtable (format 2), whose classes are spread
+// into their glyph pairs; subtables it cannot use are skipped with a warning; reading
+// never fails.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "fontdata/table_base.h"
 
 namespace vellumite {
+
+class TByteCursor;
 
 // An owning list of kerning pairs.
 using TKerningPairListNew = std::vector<std::unique_ptr<TKerningPairEx>>;
@@ -50,6 +54,11 @@ public:
 
 protected:
     void LoadFromWindow(TTableWindow& aTable) override;
+
+private:
+    // At most this many class pairs of a class subtable are looked at.
+    static constexpr int64_t kMaxClassCells = 1 << 20;
+    void LoadClassSubtable(TByteCursor& aBytes, int64_t aStart, int64_t aLength);
 
 private:
     TKerningPairListNew fKerningPairListNew;

@@ -117,6 +117,37 @@ bool ShapeBoth(const QStringList& aArgs, QStringList& aOurs, QStringList& aTheir
     return aError.isEmpty();
 }
 
+// A font of box glyphs that aPython builds (after the box_font helpers; sys.argv[1] is
+// the file, aArgs follow) in aDir, named aName; empty, with a test failure, when Python
+// failed.
+QString BuildBoxFont(const QTemporaryDir& aDir, const char* aName, const QString& aPython, const QStringList& aArgs = {})
+{
+    const QString path = aDir.filePath(QString::fromLatin1(aName));
+    const vellumite::TPythonRun built =
+        vellumite::RunPythonProgram(QString::fromLatin1(vellumite::testing::kBoxFontPython) + aPython, QStringList{path} + aArgs);
+    if (!built.Ok) {
+        ADD_FAILURE() << built.Errors.toStdString();
+        return {};
+    }
+    return path;
+}
+
+// Glyph, cluster and drawn x of each glyph of a JSON line: where a legacy kern pair's
+// value goes (the first glyph's advance, or HarfBuzz's split over both glyphs) does not
+// change where glyphs are drawn.
+QString DrawnGlyphs(const QString& aJson)
+{
+    QStringList result;
+    int pen = 0;
+    for (const QJsonValue& v : QJsonDocument::fromJson(aJson.toUtf8()).array()) {
+        const QJsonObject g = v.toObject();
+        result << QStringLiteral("%1@%2:%3").arg(g[QLatin1String("g")].toInt()).arg(g[QLatin1String("cl")].toInt())
+                      .arg(pen + g[QLatin1String("dx")].toInt());
+        pen += g[QLatin1String("ax")].toInt();
+    }
+    return result.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 class ShapeTextAgainstHarfBuzz : public ::testing::TestWithParam<TFontCase> {};
@@ -481,9 +512,7 @@ TEST(ShapeTextOptions, AFontKerningByItsLegacyKernTableAloneShapesAsInHarfBuzz)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("kern_only.ttf"));
-    const vellumite::TPythonRun built = vellumite::RunPythonProgram(
-        QString::fromLatin1(vellumite::testing::kBoxFontPython) + QStringLiteral(R"(
+    const QString path = BuildBoxFont(dir, "kern_only.ttf", QStringLiteral(R"(
 from fontTools.ttLib import newTable
 from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
 fb = box_font(['.notdef', 'A', 'V', 'o', 'space'], {ord('A'): 'A', ord('V'): 'V', ord('o'): 'o', 32: 'space'}, 'Kern Only')
@@ -495,25 +524,13 @@ st.kernTable = {('A', 'V'): -80, ('V', 'A'): -60, ('V', 'o'): -45, ('o', 'A'): 3
 kern.kernTables = [st]
 fb.font['kern'] = kern
 fb.save(sys.argv[1])
-)"),
-        {path});
-    ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+)"));
+    ASSERT_FALSE(path.isEmpty());
     const QStringList args = {QStringLiteral("--font-file=") + path, QStringLiteral("--text=AVAVo oAV")};
     QString error;
     QStringList ours, theirs;
     ASSERT_TRUE(ShapeBoth(args, ours, theirs, error)) << error.toStdString();
-    // Glyph, cluster and drawn x of each glyph.
-    auto drawn = [](const QString& aJson) {
-        QStringList result;
-        int pen = 0;
-        for (const QJsonValue& v : QJsonDocument::fromJson(aJson.toUtf8()).array()) {
-            const QJsonObject g = v.toObject();
-            result << QStringLiteral("%1@%2:%3").arg(g[QLatin1String("g")].toInt()).arg(g[QLatin1String("cl")].toInt())
-                          .arg(pen + g[QLatin1String("dx")].toInt());
-            pen += g[QLatin1String("ax")].toInt();
-        }
-        return result.join(QLatin1Char(' '));
-    };
+    const auto drawn = DrawnGlyphs;
     ASSERT_EQ(ours.size(), 1);
     EXPECT_EQ(drawn(ours[0]).toStdString(), drawn(theirs.value(0)).toStdString());
     // The pairs were kerned: "A" is drawn at 0, "V" 80 units closer than its advance.
@@ -578,9 +595,7 @@ TEST(ShapeTextArabic, JoiningTypesChooseTheFormsAsInHarfBuzz)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("joining.ttf"));
-    const vellumite::TPythonRun built = vellumite::RunPythonProgram(
-        QString::fromLatin1(vellumite::testing::kBoxFontPython) + QStringLiteral(R"(
+    const QString path = BuildBoxFont(dir, "joining.ttf", QStringLiteral(R"(
 forms = ['isol', 'init', 'medi', 'fina']
 letters = {'beh': 0x628, 'alef': 0x627, 'reh': 0x631, 'tatweel': 0x640, 'fatha': 0x64E, 'hamza': 0x621, 'a': 0x61,
            'one': 0x661, 'space': 0x20}
@@ -597,9 +612,8 @@ fea += 'markClass [%s] <anchor 100 0> @TOP;\n' % ' '.join(marks)
 fea += 'feature mark { pos base [%s] <anchor 250 800> mark @TOP; } mark;\n' % bases
 addOpenTypeFeaturesFromString(fb.font, fea)
 fb.save(sys.argv[1])
-)"),
-        {path});
-    ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+)"));
+    ASSERT_FALSE(path.isEmpty());
     const QString words = dir.filePath(QStringLiteral("words.txt"));
     const char* const text = "ب\nبب\nببب\nبببب\nاب\nبا\nباب\nبر\nرب\nبءب\nبءبب\nبـ\nـب\nـبـ\nبَب\nبَبَب\nبَ\nbب\nبaب\nب١ب\n"
                              "ب ب\nابا\nبَا\nبـَب\nرـر\n";
@@ -662,11 +676,9 @@ fb.save(sys.argv[1])
         file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     }
     for (const char* kind : {"full", "bare"}) {
-        const QString path = dir.filePath(QStringLiteral("%1.ttf").arg(QString::fromLatin1(kind)));
-        const vellumite::TPythonRun built = vellumite::RunPythonProgram(
-            QString::fromLatin1(vellumite::testing::kBoxFontPython) + QString::fromLatin1(build),
-            {path, QString::fromLatin1(kind)});
-        ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
+        const QString path = BuildBoxFont(dir, kind[0] == 'f' ? "full.ttf" : "bare.ttf", QString::fromLatin1(build),
+                                          {QString::fromLatin1(kind)});
+        ASSERT_FALSE(path.isEmpty());
         QString error;
         QStringList ours, theirs;
         ASSERT_TRUE(ShapeBoth({QStringLiteral("--font-file=") + path, QStringLiteral("--text-file=") + words}, ours,
@@ -680,4 +692,60 @@ fb.save(sys.argv[1])
         EXPECT_EQ(QJsonDocument::fromJson(ours[3].toUtf8()).array().size(), kind[0] == 'f' ? 1 : 3) << ours[3].toStdString();
         EXPECT_EQ(QJsonDocument::fromJson(ours[2].toUtf8()).array().size(), kind[0] == 'f' ? 1 : 3) << ours[2].toStdString();
     }
+}
+
+// A legacy 'kern' table whose pairs are kerned by class (a format 2 subtable) shapes as in
+// HarfBuzz: every glyph pair of a non-zero cell is kerned, glyphs outside the classes and
+// empty cells are not.
+TEST(ShapeTextOptions, ALegacyKernTableKerningByClassShapesAsInHarfBuzz)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = BuildBoxFont(dir, "kern_classes.ttf", QStringLiteral(R"(
+import struct
+from fontTools.ttLib import newTable
+from fontTools.ttLib.tables._k_e_r_n import KernTable_format_unkown
+order = ['.notdef', 'A', 'V', 'W', 'o', 'e', 'space']
+fb = box_font(order, {ord('A'): 'A', ord('V'): 'V', ord('W'): 'W', ord('o'): 'o', ord('e'): 'e', 32: 'space'},
+              'Kern Classes')
+# Left classes: A (row 0), V and W (row 1); right classes: A (column 1), o and e (column 2),
+# V (column 0: nothing). Rows of three columns.
+left_first, left = 1, [0, 1, 1]            # glyphs A, V, W
+right_first, right = 1, [1, 0, 0, 2, 2]     # glyphs A, V, W, o, e
+values = [[0, 0, -70], [0, -90, -40]]       # [row][column]
+header = 14
+left_at = header
+right_at = left_at + 4 + 2 * len(left)
+array_at = right_at + 4 + 2 * len(right)
+row_width = 2 * 3
+body = struct.pack('>HHHH', row_width, left_at, right_at, array_at)
+body += struct.pack('>HH', left_first, len(left)) + b''.join(struct.pack('>H', array_at + row_width * r) for r in left)
+body += struct.pack('>HH', right_first, len(right)) + b''.join(struct.pack('>H', 2 * c) for c in right)
+body += b''.join(struct.pack('>h', v) for row in values for v in row)
+st = KernTable_format_unkown(2)
+st.data = struct.pack('>HHH', 0, 6 + len(body), 0x0201) + body
+kern = newTable('kern')
+kern.version = 0
+kern.kernTables = [st]
+fb.font['kern'] = kern
+fb.save(sys.argv[1])
+)"));
+    ASSERT_FALSE(path.isEmpty());
+    const QString words = dir.filePath(QStringLiteral("words.txt"));
+    {
+        QFile file(words);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("AV\nVA\nWA\nAo\nVe\nWo\nAVAWoe\nVV\noA\neo\nA Vo\n");
+    }
+    QString error;
+    QStringList ours, theirs;
+    ASSERT_TRUE(ShapeBoth({QStringLiteral("--font-file=") + path, QStringLiteral("--text-file=") + words}, ours, theirs,
+                          error))
+        << error.toStdString();
+    ASSERT_EQ(ours.size(), 11);
+    ASSERT_EQ(theirs.size(), ours.size());
+    for (qsizetype i = 0; i < ours.size(); ++i)
+        EXPECT_EQ(DrawnGlyphs(ours[i]).toStdString(), DrawnGlyphs(theirs[i]).toStdString()) << ours[i].toStdString();
+    // "VA" is kerned by -90: "A" is drawn 90 units before the end of "V"'s advance.
+    EXPECT_EQ(DrawnGlyphs(ours[1]).toStdString(), "2@0:0 1@1:390");
 }

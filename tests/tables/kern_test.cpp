@@ -89,6 +89,47 @@ TEST(TableKern, SubtablesThatAreSkipped)
     EXPECT_EQ(Pairs(kern), "0 0 0\n1 1 1\n2 0 0");
 }
 
+// A class subtable (format 2): left class values are row offsets from the subtable's
+// start (the array's offset included), right ones column offsets; every glyph pair of a
+// non-zero cell becomes a pair. A left glyph whose row lies before the array, or a cell
+// past the subtable's end, kerns nothing.
+QByteArray Format2()
+{
+    QByteArray b = Bytes16(4) + Bytes16(14) + Bytes16(26) + Bytes16(34);  // rowWidth, left, right, array
+    b += Bytes16(10) + Bytes16(4) + Bytes16(34) + Bytes16(38) + Bytes16(0) + Bytes16(200);  // glyphs 10..13
+    b += Bytes16(20) + Bytes16(2) + Bytes16(0) + Bytes16(2);                                // glyphs 20, 21
+    b += Bytes16(static_cast<uint16_t>(-50)) + Bytes16(0) + Bytes16(30) + Bytes16(static_cast<uint16_t>(-20));
+    return Bytes16(0) + Bytes16(6 + b.size()) + Bytes16(0x0201) + b;
+}
+
+TEST(TableKern, ClassSubtablesSpreadIntoPairs)
+{
+    TTableKern kern;
+    kern.LoadFromBytes(Bytes16(0) + Bytes16(1) + Format2());
+    EXPECT_EQ(Pairs(kern), "10 20 -50\n11 20 30\n11 21 -20");
+    // With a format 0 subtable before it, both give their pairs.
+    kern.LoadFromBytes(Bytes16(0) + Bytes16(2) + Format0({{4, 5, 6}}) + Format2());
+    EXPECT_EQ(Pairs(kern), "4 5 6\n10 20 -50\n11 20 30\n11 21 -20");
+    // Cut inside its array: the cells still there are read.
+    QByteArray cut = Bytes16(0) + Bytes16(1) + Format2();
+    cut.chop(4);
+    kern.LoadFromBytes(cut);
+    EXPECT_EQ(Pairs(kern), "10 20 -50");
+    // Written back as format 0, the pairs read the same.
+    kern.LoadFromBytes(Bytes16(0) + Bytes16(1) + Format2());
+    TTableKern back;
+    back.LoadFromBytes(kern.SavedBytes());
+    EXPECT_EQ(Pairs(back), Pairs(kern));
+    // A class table of 65,535 glyphs on each side, every cell the same: the pairs stop at
+    // the table's bound.
+    QByteArray wide = Bytes16(2) + Bytes16(14) + Bytes16(14) + Bytes16(14);
+    wide += Bytes16(0) + Bytes16(0xFFFF);
+    for (int g = 0; g < 0xFFFF; ++g) wide += Bytes16(g % 2 ? 14 : 0);
+    TTableKern big;
+    big.LoadFromBytes(Bytes16(0) + Bytes16(1) + Bytes16(0) + Bytes16(0xFFFF) + Bytes16(0x0201) + wide);
+    EXPECT_EQ(big.Count(), TTableKern::kMaxPairs);
+}
+
 TEST(TableKern, AtMost65535Pairs)
 {
     TTableKern kern;
