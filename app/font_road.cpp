@@ -430,12 +430,23 @@ TRoadResult TFontRoad::SaveFontTo(const QString& aFileName, TFontFileKind aKind)
     return result;
 }
 
+QString ReplaceInstalledFontQuestion(const QString& aFullFontName, const QStringList& aInstalledFiles) {
+    QStringList files;
+    for (const QString& file : aInstalledFiles) files << QDir::toNativeSeparators(file);
+    return Format(QStringLiteral("The font '%s' is already installed (%s). Do you want to replace it with the font "
+                                 "you made now?"),
+                  {aFullFontName, files.join(QStringLiteral(", "))});
+}
+
 TRoadResult TFontRoad::Install() {
     if (!fFont) return {};
     TFontInstallReport report;
     try {
-        report = InstallFontDocument(fFont.get(), AutoCharRanges(),
-                                     [this](TAbstractFontExportThread& aThread) { fQuestions.RunExport(aThread); });
+        report = InstallFontDocument(
+            fFont.get(), AutoCharRanges(), [this](TAbstractFontExportThread& aThread) { fQuestions.RunExport(aThread); },
+            [this](const QString& aFullName, const QStringList& aFiles) {
+                return fQuestions.ConfirmReplaceInstalledFont(aFullName, aFiles);
+            });
     } catch (const Exception& e) {
         return TRoadResult::Failed(e.Message());
     }

@@ -89,7 +89,13 @@ public:
     // The font made and not yet saved would be dropped: true when it may go (the person
     // saved it or let it go), false to keep it and stop.
     virtual bool ConfirmDropFont(const QString& aFullFontName) = 0;
+    // Fonts of the full name aFullFontName that this program installed before are
+    // installed (their files aInstalledFiles): true to replace them with the font made.
+    virtual bool ConfirmReplaceInstalledFont(const QString& aFullFontName, const QStringList& aInstalledFiles) = 0;
 };
+
+// The question before an installed font is replaced.
+QString ReplaceInstalledFontQuestion(const QString& aFullFontName, const QStringList& aInstalledFiles);
 
 // What a command did, and what to tell the person about it.
 struct TRoadResult {
@@ -205,7 +211,9 @@ public:
     // Saves the font in aFileName: written beside it first and moved over it in one
     // step, so that a failure or a cancel leaves the file there was.
     TRoadResult SaveFontTo(const QString& aFileName, TFontFileKind aKind);
-    // Installs the font for the user.
+    // Installs the font for the user. When fonts of its full name are installed
+    // already, it replaces them after asking when this program installed them, and is
+    // refused with their files named when not.
     TRoadResult Install();
 
 private:

@@ -411,6 +411,7 @@ private:
     bool RunGeneration(const TFontGenerationJob& aJob, QByteArray& aPreviewBytes) override;
     QString AskFontFileName(TFontFileKind aKind, const QString& aProposed) override;
     bool ConfirmDropFont(const QString& aFullFontName) override;
+    bool ConfirmReplaceInstalledFont(const QString& aFullFontName, const QStringList& aInstalledFiles) override;
     // Runs an export worker under the progress dialog "Exporting Font"; true when it completed.
     bool RunExport(TAbstractFontExportThread& aThread) override;
 

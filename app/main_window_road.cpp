@@ -214,6 +214,13 @@ bool TMainFormVellumite::ConfirmDropFont(const QString& aFullFontName) {
     return answer == QMessageBox::No;
 }
 
+bool TMainFormVellumite::ConfirmReplaceInstalledFont(const QString& aFullFontName, const QStringList& aInstalledFiles) {
+    // No is the default: the installed font goes only when the person says so.
+    return QMessageBox::question(this, QStringLiteral("Confirm"),
+                                 ReplaceInstalledFontQuestion(aFullFontName, aInstalledFiles),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 bool TMainFormVellumite::RunExport(TAbstractFontExportThread& aThread) {
     TProgressDialog dialog(this, ApplicationProgressOf(), &aThread);
     dialog.setWindowTitle(QStringLiteral("Exporting Font"));

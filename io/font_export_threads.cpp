@@ -151,7 +151,7 @@ std::unique_ptr<TWoffExportThread> NewWebFontExportThread(TFontContainer* aFontC
 }
 
 TFontInstallReport InstallFontDocument(TFontContainer* aFontContainer, bool aAutoCharRanges,
-                                       const TRunExportThread& aRun) {
+                                       const TRunExportThread& aRun, const TConfirmReplaceFont& aConfirmReplace) {
     TFontInstallReport report;
     const TVarInstance* instance = aFontContainer->GetDefaultVarInstance();
     const QString fullName = instance ? instance->NameFullFontName().NameByLanguage(kDefaultNameLanguage) : QString();
@@ -161,11 +161,25 @@ TFontInstallReport InstallFontDocument(TFontContainer* aFontContainer, bool aAut
         return report;
     };
 
-    QString installed;
-    if (FindInstalledFontFile(fullName, installed)) {
+    const QStringList replaced = FindInstalledFontFiles(fullName);
+    if (!replaced.isEmpty()) {
         report.IsError = true;
-        report.Text = Format(kFontAlreadyInstalledText, {fullName});
-        return report;
+        if (!aConfirmReplace) {
+            report.Text = Format(kFontAlreadyInstalledText, {fullName});
+            return report;
+        }
+        QStringList others;
+        for (const QString& file : replaced)
+            if (!IsOwnInstalledFontFile(file, fullName)) others << QDir::toNativeSeparators(file);
+        if (!others.isEmpty()) {
+            report.Text = Format(kFontInstalledByOthersText, {fullName, others.join(QStringLiteral(", "))});
+            return report;
+        }
+        report.IsError = false;
+        if (!aConfirmReplace(fullName, replaced)) {
+            report.Silent = true;
+            return report;
+        }
     }
 
     // A folder only this user can enter, made afresh: nobody can place a file or link
@@ -189,8 +203,8 @@ TFontInstallReport InstallFontDocument(TFontContainer* aFontContainer, bool aAut
     const QStringList written = thread->Exporter().WrittenFiles();
     if (written.isEmpty()) return fail(QStringLiteral("No font file was written"));
 
-    QString reason;
-    if (!InstallFontFile(written.first(), fullName, installed, reason)) return fail(reason);
+    QString installed, reason;
+    if (!ReplaceFontFile(written.first(), fullName, replaced, installed, reason)) return fail(reason);
     report.Installed = true;
     report.Text = Format(kFontInstalledText, {fullName});
     return report;

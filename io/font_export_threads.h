@@ -11,6 +11,7 @@
 // it is installed is reported in a message box on the main thread.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -105,11 +106,19 @@ struct TFontInstallReport {
 // Runs a worker to its end (the shell shows a progress dialog meanwhile); true when
 // it ran. Without one the worker is started and waited for.
 using TRunExportThread = std::function<void(TAbstractFontExportThread& aThread)>;
-// Installs the document for the user: refused when a font of its full name is
-// installed already; otherwise exported as a desktop font into a private temporary
-// folder, copied into the user's font folder (InstallFontFile), and the temporary
-// copy removed in every case.
+// Asked before the installed fonts of the document's full name aFullName (their
+// files aFiles, every one installed by this program) are replaced: true to replace
+// them.
+using TConfirmReplaceFont = std::function<bool(const QString& aFullName, const QStringList& aFiles)>;
+// Installs the document for the user: exported as a desktop font into a private
+// temporary folder, copied into the user's font folder, and the temporary copy
+// removed in every case. When fonts of its full name are installed already, it
+// replaces them (ReplaceFontFile) only when this program installed every one of them
+// and aConfirmReplace says yes (no: nothing to tell, nothing changed); it is refused
+// with the files named when another installed one, and refused without a question
+// when there is none to ask.
 TFontInstallReport InstallFontDocument(TFontContainer* aFontContainer, bool aAutoCharRanges,
-                                       const TRunExportThread& aRun = {});
+                                       const TRunExportThread& aRun = {},
+                                       const TConfirmReplaceFont& aConfirmReplace = {});
 
 } // namespace vellumite

@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/exception.h"
 #include "platform/folders.h"
@@ -16,6 +21,9 @@ const char* const kFontAlreadyInstalledText =
     "The font '%s' is already installed. To install a new version, first remove the old version.";
 const char* const kFontInstalledText = "Font '%s' successfully installed.";
 const char* const kFontNotInstalledText = "Could not install font '%s'. Reason: %s.";
+const char* const kFontInstalledByOthersText =
+    "The font '%s' is already installed as %s, which Vellumite did not install, so it is not replaced. To install "
+    "this font, remove that one first or generate this one under another font name.";
 
 namespace {
 
@@ -30,6 +38,83 @@ bool SameFile(const struct stat& a, const QString& aPath) {
     struct stat b {};
     if (::stat(QFile::encodeName(aPath).constData(), &b) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Opens aTarget as a new file in aFolder under the first of the names aNameOf(0),
+// aNameOf(1), ... that is free. Created exclusively: a file (or link) of that name is
+// never written through.
+bool CreateFreeFile(QFile& aTarget, const QString& aFolder, const std::function<QString(int)>& aNameOf,
+                    QString& aReason) {
+    for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
+        aTarget.setFileName(aFolder + QLatin1Char('/') + aNameOf(attempt));
+        if (aTarget.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return true;
+        if (!QFileInfo(aTarget.fileName()).exists() && !QFileInfo(aTarget.fileName()).isSymLink()) {
+            aReason = QStringLiteral("The file %1 cannot be created (%2)").arg(aTarget.fileName(), aTarget.errorString());
+            return false;
+        }
+    }
+    aReason = QStringLiteral("No free file name for %1 in %2").arg(aNameOf(0), aFolder);
+    return false;
+}
+
+// Copies the open aSource into the open aTarget and closes aTarget; on failure
+// aTarget is removed and aReason says why.
+bool CopyInto(QFile& aSource, QFile& aTarget, QString& aReason) {
+    bool ok = true;
+    while (ok) {
+        const QByteArray chunk = aSource.read(kCopyChunk);
+        if (chunk.isEmpty()) {
+            ok = aSource.error() == QFileDevice::NoError && aSource.atEnd();
+            break;
+        }
+        ok = aTarget.write(chunk) == chunk.size();
+    }
+    ok = ok && aTarget.flush();
+    if (!ok) {
+        aReason = aSource.error() != QFileDevice::NoError
+                      ? QStringLiteral("The font file %1 cannot be read (%2)").arg(aSource.fileName(), aSource.errorString())
+                      : QStringLiteral("The file %1 cannot be written (%2)").arg(aTarget.fileName(), aTarget.errorString());
+        aTarget.close();
+        aTarget.remove();
+        return false;
+    }
+    aTarget.close();
+    return true;
+}
+
+// The font file aFileName opened for reading, and the user's font folder made; false
+// with aReason when either fails.
+bool OpenSourceAndFolder(QFile& aSource, const QString& aFileName, QString& aFolder, QString& aReason) {
+    aSource.setFileName(aFileName);
+    if (!aSource.open(QIODevice::ReadOnly)) {
+        aReason = QStringLiteral("The font file %1 cannot be read (%2)").arg(aFileName, aSource.errorString());
+        return false;
+    }
+    aFolder = UserFontsFolder();
+    if (aFolder.isEmpty() || !QDir().mkpath(aFolder)) {
+        aReason = QStringLiteral("The font folder %1 cannot be created").arg(aFolder);
+        return false;
+    }
+    return true;
+}
+
+// aName without its extension when that is one InstallFontFileName gives, and
+// without a "(n)" the installation adds for a taken name.
+QString InstalledNameBase(const QString& aName) {
+    const int dot = aName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) return QString();
+    const QString ext = aName.mid(dot).toLower();
+    if (ext != QLatin1String(".ttf") && ext != QLatin1String(".otf")) return QString();
+    QString base = aName.left(dot);
+    if (base.endsWith(QLatin1Char(')'))) {
+        const int open = base.lastIndexOf(QLatin1Char('('));
+        const QString digits = open < 0 ? QString() : base.mid(open + 1, base.size() - open - 2);
+        if (!digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+            base.truncate(open);
+    }
+    return base;
 }
 
 } // namespace
@@ -59,17 +144,20 @@ bool IsFontFileInstalled(const QString& aFileName) {
     return names.Contains(aFileName);
 }
 
-bool FindInstalledFontFile(const QString& aFullName, QString& aFileName) {
-    aFileName.clear();
+QStringList FindInstalledFontFiles(const QString& aFullName) {
     QStringList files;
     if (!InstalledFontFilesOfFullName(aFullName, files))
         throw Exception(QStringLiteral("The list of installed fonts could not be read from fontconfig. "
                                        "Contact your system administrator."));
-    if (files.isEmpty()) return false;
     for (QString& file : files) file = CleanPath(file);
     std::sort(files.begin(), files.end());
-    aFileName = files.first();
-    return true;
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+bool FindInstalledFontFile(const QString& aFullName, QString& aFileName) {
+    aFileName = FindInstalledFontFiles(aFullName).value(0);
+    return !aFileName.isEmpty();
 }
 
 QString InstallFontFileName(const QString& aFullName, const QString& aExtension) {
@@ -97,58 +185,109 @@ QString InstallFontFileName(const QString& aFullName, const QString& aExtension)
 bool InstallFontFile(const QString& aFileName, const QString& aFullName, QString& aInstalledFile, QString& aReason) {
     aInstalledFile.clear();
     aReason.clear();
-    QFile source(aFileName);
-    if (!source.open(QIODevice::ReadOnly)) {
-        aReason = QStringLiteral("The font file %1 cannot be read (%2)").arg(aFileName, source.errorString());
-        return false;
-    }
-    const QString folder = UserFontsFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        aReason = QStringLiteral("The font folder %1 cannot be created").arg(folder);
-        return false;
-    }
-
+    QFile source;
+    QString folder;
+    if (!OpenSourceAndFolder(source, aFileName, folder, aReason)) return false;
     const QString fileName = InstallFontFileName(aFullName, QLatin1Char('.') + QFileInfo(aFileName).suffix());
     const QString base = fileName.left(fileName.lastIndexOf(QLatin1Char('.')));
     const QString ext = fileName.mid(base.size());
     QFile target;
-    for (int attempt = 0;; ++attempt) {
-        if (attempt >= kMaxNameTries) {
-            aReason = QStringLiteral("No free file name for %1 in %2").arg(fileName, folder);
-            return false;
-        }
-        const QString name = attempt == 0 ? fileName : base + QStringLiteral("(%1)").arg(attempt) + ext;
-        target.setFileName(folder + QLatin1Char('/') + name);
-        // Created exclusively: a file (or link) of that name is never written through.
-        if (target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
-        if (!QFileInfo(target.fileName()).exists() && !QFileInfo(target.fileName()).isSymLink()) {
-            aReason = QStringLiteral("The file %1 cannot be created (%2)").arg(target.fileName(), target.errorString());
-            return false;
-        }
-    }
-
-    bool ok = true;
-    while (ok) {
-        const QByteArray chunk = source.read(kCopyChunk);
-        if (chunk.isEmpty()) {
-            ok = source.error() == QFileDevice::NoError && source.atEnd();
-            break;
-        }
-        ok = target.write(chunk) == chunk.size();
-    }
-    ok = ok && target.flush();
-    if (!ok) {
-        aReason = source.error() != QFileDevice::NoError
-                      ? QStringLiteral("The font file %1 cannot be read (%2)").arg(aFileName, source.errorString())
-                      : QStringLiteral("The file %1 cannot be written (%2)").arg(target.fileName(), target.errorString());
-        target.close();
-        target.remove();
-        return false;
-    }
-    target.close();
+    const auto nameOf = [&](int aAttempt) {
+        return aAttempt == 0 ? fileName : base + QStringLiteral("(%1)").arg(aAttempt) + ext;
+    };
+    if (!CreateFreeFile(target, folder, nameOf, aReason) || !CopyInto(source, target, aReason)) return false;
     aInstalledFile = target.fileName();
     // A folder fontconfig has not cached yet is scanned by the next program that
     // looks, so a failed refresh does not undo the installation.
+    RefreshFontFolder(folder);
+    return true;
+}
+
+bool IsOwnInstalledFontFile(const QString& aFileName, const QString& aFullName) {
+    const QFileInfo file(CleanPath(aFileName));
+    struct stat status {};
+    if (::lstat(QFile::encodeName(file.filePath()).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const QString folder = QFileInfo(UserFontsFolder()).canonicalFilePath();
+    if (folder.isEmpty() || QFileInfo(file.path()).canonicalFilePath() != folder) return false;
+    const QString installed = InstallFontFileName(aFullName, QStringLiteral(".ttf"));
+    const QString base = InstalledNameBase(file.fileName());
+    return !base.isEmpty() && base.compare(installed.left(installed.size() - 4), Qt::CaseInsensitive) == 0;
+}
+
+bool ReplaceFontFile(const QString& aFileName, const QString& aFullName, const QStringList& aReplaced,
+                     QString& aInstalledFile, QString& aReason) {
+    aInstalledFile.clear();
+    aReason.clear();
+    if (aReplaced.isEmpty()) return InstallFontFile(aFileName, aFullName, aInstalledFile, aReason);
+    QStringList replaced;
+    for (const QString& file : aReplaced) {
+        if (!IsOwnInstalledFontFile(file, aFullName)) {
+            aReason = QStringLiteral("The installed file %1 was not installed by Vellumite").arg(file);
+            return false;
+        }
+        replaced << CleanPath(file);
+    }
+    replaced.removeDuplicates();
+    QFile source;
+    QString folder;
+    if (!OpenSourceAndFolder(source, aFileName, folder, aReason)) return false;
+
+    // The new file takes the name an installation gives it when an old one has that
+    // name, else the name of the first old one of its extension, else (all of them of
+    // another extension) that name anew.
+    const QString installedName = InstallFontFileName(aFullName, QLatin1Char('.') + QFileInfo(aFileName).suffix());
+    const QString ext = QFileInfo(installedName).suffix();
+    const QString plain = QFileInfo(replaced.first()).path() + QLatin1Char('/') + installedName;
+    auto kept = std::find(replaced.begin(), replaced.end(), plain);
+    if (kept == replaced.end())
+        kept = std::find_if(replaced.begin(), replaced.end(),
+                            [&](const QString& aFile) { return QFileInfo(aFile).suffix().toLower() == ext; });
+    const QString target = kept != replaced.end() ? *kept : plain;
+
+    // The copy is made under a hidden name beside the old files, so that moving it
+    // over the kept one replaces that in one step.
+    QFile staged;
+    const QString stagedBase = QStringLiteral(".vellumite-install-") + QString::number(::getpid());
+    const auto nameOf = [&](int aAttempt) { return stagedBase + QStringLiteral("-%1.").arg(aAttempt) + ext; };
+    if (!CreateFreeFile(staged, QFileInfo(target).path(), nameOf, aReason) || !CopyInto(source, staged, aReason))
+        return false;
+    const QByteArray stagedName = QFile::encodeName(staged.fileName());
+    const auto removeOld = [&](const QString& aFile) {
+        if (::unlink(QFile::encodeName(aFile).constData()) == 0 || errno == ENOENT) return true;
+        aReason = QStringLiteral("The old font file %1 cannot be removed (%2)").arg(aFile, ErrnoText());
+        return false;
+    };
+    // Every old file but one goes first; the last is replaced by the copy in one step
+    // (or, under another extension, removed once the copy has its name), so that a
+    // failure leaves an old version installed.
+    const QString last = kept != replaced.end() ? target : replaced.first();
+    for (const QString& file : replaced) {
+        if (file != last && !removeOld(file)) {
+            staged.remove();
+            return false;
+        }
+    }
+    const QByteArray targetName = QFile::encodeName(target);
+    if (target == last) {
+        if (std::rename(stagedName.constData(), targetName.constData()) != 0) {
+            aReason = QStringLiteral("The file %1 cannot be replaced (%2)").arg(target, ErrnoText());
+            staged.remove();
+            return false;
+        }
+    } else {
+        // A link fails where a file of that name is there already: nobody's file is
+        // written over.
+        const bool linked = ::link(stagedName.constData(), targetName.constData()) == 0;
+        if (!linked) aReason = QStringLiteral("The file %1 cannot be created (%2)").arg(target, ErrnoText());
+        staged.remove();
+        if (!linked) return false;
+        if (!removeOld(last)) {
+            QFile::remove(target);
+            return false;
+        }
+    }
+    aInstalledFile = target;
     RefreshFontFolder(folder);
     return true;
 }

@@ -31,6 +31,11 @@ private:
 // Whether aFileName is an installed font file.
 bool IsFontFileInstalled(const QString& aFileName);
 
+// The installed files of the fonts whose full name is aFullName (ignoring case, as
+// fontconfig compares names), in path order, each once. Raises Exception when
+// fontconfig cannot be read at all.
+QStringList FindInstalledFontFiles(const QString& aFullName);
+
 // The installed file of the font whose full name is aFullName (ignoring case, as
 // fontconfig compares names); when several are, the first in path order. False and
 // an empty aFileName when there is none. Raises Exception when fontconfig cannot be
@@ -50,9 +55,30 @@ QString InstallFontFileName(const QString& aFullName, const QString& aExtension)
 // nothing is left behind.
 bool InstallFontFile(const QString& aFileName, const QString& aFullName, QString& aInstalledFile, QString& aReason);
 
+// Whether the installed file aFileName of a font of full name aFullName is one this
+// program installed, and so one it may replace: a plain file (no link) right in the
+// user's font folder under the name InstallFontFileName gives that full name, with
+// ".ttf" or ".otf" and maybe a "(n)" before it (letter case aside). A font the person
+// or the system installed otherwise is never taken for one.
+bool IsOwnInstalledFontFile(const QString& aFileName, const QString& aFullName);
+
+// Installs the font file aFileName in place of aReplaced, the installed files of
+// the same full name aFullName, every one of which IsOwnInstalledFontFile accepts
+// (else nothing is done). The new copy is written beside them first; then the others
+// are removed and the copy is moved over the one kept in one step (the one under the
+// name InstallFontFileName gives, else the first of the new file's extension; when
+// none is of that extension, the copy takes that name anew and the last old file goes
+// after it), and fontconfig's cache of the folder is refreshed. On success aInstalledFile is the new file and it
+// is the only one of them left; on failure aReason says why, the copy is gone and the
+// file kept is the old one.
+bool ReplaceFontFile(const QString& aFileName, const QString& aFullName, const QStringList& aReplaced,
+                     QString& aInstalledFile, QString& aReason);
+
 // The texts of the install command.
 extern const char* const kFontAlreadyInstalledText;  // "%s": full name
 extern const char* const kFontInstalledText;         // "%s": full name
 extern const char* const kFontNotInstalledText;      // "%s": full name, "%s": reason
+// A font of the same full name that this program did not install.
+extern const char* const kFontInstalledByOthersText;  // "%s": full name, "%s": its files
 
 } // namespace vellumite

@@ -23,6 +23,7 @@
 #include "app/font_road.h"
 #include "app_test_support.h"
 #include "font/font_container.h"
+#include "fontdata/named_instance.h"
 #include "generator/font_template.h"
 #include "generator/page_generator.h"
 #include "generator/page_images.h"
@@ -30,6 +31,7 @@
 #include "io/font_export_threads.h"
 #include "platform/bitmap32.h"
 #include "platform/folders.h"
+#include "platform/installedfonts.h"
 #include "support/file_size_limit.h"
 
 using namespace vellumite;
@@ -105,6 +107,17 @@ public:
         Files.pop_front();
         return file;
     }
+    // The questions before an installed font is replaced, and the answers (No when none
+    // is left).
+    QStringList ReplaceQuestions;
+    std::deque<bool> ReplaceAnswers;
+    bool ConfirmReplaceInstalledFont(const QString& aFullFontName, const QStringList& aInstalledFiles) override {
+        ReplaceQuestions << ReplaceInstalledFontQuestion(aFullFontName, aInstalledFiles);
+        if (ReplaceAnswers.empty()) return false;
+        const bool yes = ReplaceAnswers.front();
+        ReplaceAnswers.pop_front();
+        return yes;
+    }
     bool ConfirmDropFont(const QString& aFullFontName) override {
         DropQuestions << aFullFontName;
         if (DropAnswers.empty()) return false;
@@ -141,6 +154,29 @@ TBitmap32 Solid(int aWidth, int aHeight, TColor32 aColor) {
     TBitmap32 b(aWidth, aHeight);
     b.Clear(aColor);
     return b;
+}
+
+// A font of two box letters whose family and full name are aName; aVersion goes into
+// its name table, so that two versions make two different files.
+std::unique_ptr<TFontContainer> NamedBoxFont(const QString& aName, const QString& aVersion) {
+    auto font = BoxLetterFont({{u'H', {{0, 0, 80, 700}, {320, 0, 400, 700}, {80, 310, 320, 390}}},
+                               {u'o', {{0, 0, 400, 500}}}},
+                              50, false);
+    TVarInstance& instance = *font->GetDefaultVarInstance();
+    instance.StyleName().ForceName(QStringLiteral("Regular"));
+    instance.NameFontFamily().ForceName(aName);
+    instance.NameFontSubfamily().ForceName(QStringLiteral("Regular"));
+    instance.NameFullFontName().ForceName(aName);
+    instance.NamePostScript().ForceName(QString(aName).remove(u' '));
+    instance.NameVersion().ForceName(aVersion);
+    font->GlobalMetrics().FontName().ForceName(aName);
+    return font;
+}
+
+QByteArray Utf16Be(const QString& aText) {
+    QByteArray bytes;
+    for (const QChar c : aText) bytes += char(c.unicode() >> 8), bytes += char(c.unicode() & 0xFF);
+    return bytes;
 }
 
 std::unique_ptr<TFontContainer> EmptyFont() {
@@ -338,7 +374,7 @@ TEST_F(FontRoadTest, PagesInGenerateSaveEveryFormatAndInstall) {
                                               Path(QStringLiteral("RoadHand.ttf"))}),
               QStringLiteral("Road Hand|Road Hand"));
 
-    // Installed for the user; a second time is refused.
+    // Installed for the user; a second time asks to replace it, and No leaves it.
     const TRoadResult installed = Road.Install();
     EXPECT_TRUE(installed.Done());
     EXPECT_EQ(installed.Message, QStringLiteral("Font 'Road Hand' successfully installed."));
@@ -347,9 +383,11 @@ TEST_F(FontRoadTest, PagesInGenerateSaveEveryFormatAndInstall) {
     EXPECT_TRUE(listed.contains(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("fonts"))))
         << listed.toStdString();
     const TRoadResult again = Road.Install();
-    EXPECT_FALSE(again.Done());
-    EXPECT_EQ(again.Message, QStringLiteral("The font 'Road Hand' is already installed. To install a new version, "
-                                            "first remove the old version."));
+    EXPECT_EQ(again.Outcome, TRoadResult::roCancelled);
+    EXPECT_TRUE(again.Message.isEmpty());
+    ASSERT_EQ(Answers.ReplaceQuestions.size(), 1);
+    EXPECT_TRUE(Answers.ReplaceQuestions[0].startsWith(QStringLiteral("The font 'Road Hand' is already installed (")))
+        << Answers.ReplaceQuestions[0].toStdString();
 
     // A second generation proposes the first one's name and congratulates no more.
     Answers.Setup.FontName = QStringLiteral("Road Hand Two");
@@ -701,3 +739,83 @@ TEST_F(FontRoadTest, ACancelledOrBlockedInstallInstallsNothing) {
 }
 
 } // namespace
+
+TEST_F(FontRoadTest, InstallingAgainReplacesOurOwnFontAfterAskingAndNeverAnotherOne) {
+    const QString fonts = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("fonts"));
+    const QString ours = fonts + QStringLiteral("/Road Probe.ttf");
+    // What fontconfig, asked by its own program, lists for the family.
+    const auto familyFiles = [] {
+        QStringList files = ProgramOutput(QStringLiteral("fc-list"), {QStringLiteral("--format=%{file}\\n"),
+                                                                     QStringLiteral(":family=Road Probe")})
+                                .split(u'\n', Qt::SkipEmptyParts);
+        files.sort();
+        return files;
+    };
+    const auto folder = [&] { return QDir(fonts).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    const auto bytes = [](const QString& aFile) {
+        QFile f(aFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    Road.SetFont(NamedBoxFont(QStringLiteral("Road Probe"), QStringLiteral("Version 3.000")), QStringLiteral("Road Probe"),
+                 true);
+    const TRoadResult first = Road.Install();
+    ASSERT_TRUE(first.Done()) << first.Message.toStdString();
+    EXPECT_TRUE(Answers.ReplaceQuestions.isEmpty());
+    EXPECT_EQ(familyFiles(), QStringList{ours});
+    const QByteArray version1 = bytes(ours);
+    EXPECT_TRUE(version1.contains(Utf16Be(QStringLiteral("Version 3.000"))));
+
+    // Another version under the same name: asked, and No leaves everything as it was.
+    Road.SetFont(NamedBoxFont(QStringLiteral("Road Probe"), QStringLiteral("Version 4.000")), QStringLiteral("Road Probe"),
+                 true);
+    const TRoadResult no = Road.Install();
+    EXPECT_EQ(no.Outcome, TRoadResult::roCancelled);
+    EXPECT_TRUE(no.Message.isEmpty());
+    EXPECT_EQ(Answers.ReplaceQuestions,
+              QStringList{QStringLiteral("The font 'Road Probe' is already installed (") + ours +
+                          QStringLiteral("). Do you want to replace it with the font you made now?")});
+    EXPECT_FALSE(Road.Installed());
+    EXPECT_TRUE(Road.IsNewFont());
+    EXPECT_EQ(bytes(ours), version1);
+    EXPECT_EQ(folder(), QStringList{QStringLiteral("Road Probe.ttf")});
+
+    // Yes: the new version in its place, the only file of the family fontconfig lists,
+    // and nothing else left in the folder.
+    Answers.ReplaceAnswers.push_back(true);
+    const TRoadResult yes = Road.Install();
+    ASSERT_TRUE(yes.Done()) << yes.Message.toStdString();
+    EXPECT_EQ(yes.Message, QStringLiteral("Font 'Road Probe' successfully installed."));
+    EXPECT_EQ(Answers.ReplaceQuestions.size(), 2);
+    EXPECT_TRUE(Road.Installed());
+    EXPECT_FALSE(Road.IsNewFont());
+    EXPECT_EQ(familyFiles(), QStringList{ours});
+    EXPECT_EQ(folder(), QStringList{QStringLiteral("Road Probe.ttf")});
+    const QByteArray version2 = bytes(ours);
+    EXPECT_TRUE(version2.contains(Utf16Be(QStringLiteral("Version 4.000"))));
+    EXPECT_FALSE(version2.contains(Utf16Be(QStringLiteral("Version 3.000"))));
+    int code = -1;
+    const QString ots = ProgramOutput(QStringLiteral("ots-sanitize"), {ours}, &code);
+    EXPECT_EQ(code, 0) << ots.toStdString();
+
+    // A font of that name installed by someone else is never replaced: refused with its
+    // file named, nothing asked, both files as they were.
+    const QString theirs = fonts + QStringLiteral("/RoadProbe-Regular.ttf");
+    Write(theirs, version1);
+    ASSERT_TRUE(RefreshFontFolder(fonts));
+    ASSERT_EQ(familyFiles(), (QStringList{ours, theirs}));
+    Road.SetFont(NamedBoxFont(QStringLiteral("Road Probe"), QStringLiteral("Version 5.000")), QStringLiteral("Road Probe"),
+                 true);
+    Answers.ReplaceAnswers.push_back(true);
+    const TRoadResult refused = Road.Install();
+    EXPECT_EQ(refused.Outcome, TRoadResult::roFailed);
+    EXPECT_TRUE(refused.MessageIsError);
+    EXPECT_EQ(refused.Message, QStringLiteral("The font 'Road Probe' is already installed as ") + theirs +
+                                   QStringLiteral(", which Vellumite did not install, so it is not replaced. To "
+                                                  "install this font, remove that one first or generate this one "
+                                                  "under another font name."));
+    EXPECT_EQ(Answers.ReplaceQuestions.size(), 2);
+    EXPECT_EQ(bytes(ours), version2);
+    EXPECT_EQ(bytes(theirs), version1);
+    EXPECT_FALSE(Road.Installed());
+}

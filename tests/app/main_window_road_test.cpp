@@ -334,17 +334,31 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     std::cout << "[ IoU ] " << checked << " letters and digits, the worst " << worst << ", the mean "
               << sum / std::max(checked, 1) << "\n";
 
-    // Installed for the user; a second time is refused.
+    // Installed for the user; a second time asks before replacing it: No leaves it, Yes
+    // replaces it.
     answers.Answer(QMessageBox::Ok);
     Child<QPushButton>(window, "btnFontInstall")->click();
     EXPECT_EQ(answers.Texts.last(), QStringLiteral("Font 'Road Hand' successfully installed."));
-    const QString listed = ProgramOutput(QStringLiteral("fc-list"), {QStringLiteral(":fullname=Road Hand"), QStringLiteral("file")});
-    EXPECT_TRUE(listed.contains(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("fonts"))))
-        << listed.toStdString();
+    const QString installedFile =
+        QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("fonts/Road Hand.ttf"));
+    const QStringList fcList{QStringLiteral("--format=%{file}\\n"), QStringLiteral(":fullname=Road Hand")};
+    EXPECT_EQ(ProgramOutput(QStringLiteral("fc-list"), fcList), installedFile + u'\n');
+    const QString replaceQuestion = QStringLiteral("The font 'Road Hand' is already installed (") + installedFile +
+                                    QStringLiteral("). Do you want to replace it with the font you made now?");
+    int shown = answers.Texts.size();
+    answers.Answer(QMessageBox::No);
+    Child<QPushButton>(window, "btnFontInstall")->click();
+    ASSERT_EQ(answers.Texts.size(), shown + 1);
+    EXPECT_EQ(answers.Texts.last(), replaceQuestion);
+    shown = answers.Texts.size();
+    answers.Picture(QStringLiteral("main_window_install_replace_question"));
+    answers.Answer(QMessageBox::Yes);
     answers.Answer(QMessageBox::Ok);
     Child<QPushButton>(window, "btnFontInstall")->click();
-    EXPECT_EQ(answers.Texts.last(), QStringLiteral("The font 'Road Hand' is already installed. To install a new "
-                                                   "version, first remove the old version."));
+    ASSERT_EQ(answers.Texts.size(), shown + 2);
+    EXPECT_EQ(answers.Texts[shown], replaceQuestion);
+    EXPECT_EQ(answers.Texts.last(), QStringLiteral("Font 'Road Hand' successfully installed."));
+    EXPECT_EQ(ProgramOutput(QStringLiteral("fc-list"), fcList), installedFile + u'\n');
 
     // A second generation proposes the name of the first and says nothing of a first font.
     QString proposed;

@@ -16,6 +16,7 @@
 #include "io/installed_fonts.h"
 #include "io/opentype_importer.h"
 #include "io/private_fontconfig.h"
+#include "platform/installedfonts.h"
 #include "io/probe_font.h"
 #include "support/qstring_printer.h"
 #include "support/script_file.h"
@@ -275,6 +276,56 @@ TEST_F(FontExportThreadsTest, InstallingADocumentOnceAndThenRefusingItsFullName)
     EXPECT_EQ(second.Text, "The font 'Vellumite Probe Regular' is already installed. To install a new version, first "
                            "remove the old version.");
     EXPECT_EQ(QDir(fWorld.UserFonts()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(FontExportThreadsTest, InstallingAgainReplacesOnlyOurOwnFontAndOnlyWhenTheAnswerIsYes) {
+    const QString file = fWorld.UserFonts() + "/Vellumite Probe Regular.ttf";
+    ASSERT_TRUE(InstallFontDocument(&fFont, false).Installed);
+    const auto bytes = [](const QString& aFile) {
+        QFile f(aFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray first = bytes(file);
+    // The second version's "o" is taller.
+    TFontContainer taller;
+    LoadProbe(taller, fWorld.Path("taller.ttf"), 700);
+    QStringList asked;
+    bool answer = false;
+    const TConfirmReplaceFont confirm = [&](const QString& aFullName, const QStringList& aFiles) {
+        asked << aFullName + "|" + aFiles.join(',');
+        return answer;
+    };
+
+    const TFontInstallReport no = InstallFontDocument(&taller, false, {}, confirm);
+    EXPECT_FALSE(no.Installed);
+    EXPECT_TRUE(no.Silent);
+    EXPECT_TRUE(no.Text.isEmpty());
+    EXPECT_EQ(asked, QStringList{"Vellumite Probe Regular|" + file});
+    EXPECT_EQ(bytes(file), first);
+
+    answer = true;
+    const TFontInstallReport yes = InstallFontDocument(&taller, false, {}, confirm);
+    EXPECT_TRUE(yes.Installed) << yes.Text.toStdString();
+    EXPECT_EQ(yes.Text, "Font 'Vellumite Probe Regular' successfully installed.");
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(vellumite::testing::TPrivateFontconfig::FcList(), QStringList{file + "|Vellumite Probe Regular"});
+    EXPECT_NE(bytes(file), first);
+    EXPECT_EQ(Ots(file), 0);
+
+    // One installed by someone else: refused with its file named, nobody asked.
+    const QString theirs = fWorld.SystemFonts() + "/probe.ttf";
+    ASSERT_TRUE(QFile::copy(fWorld.Path("probe.ttf"), theirs));
+    ASSERT_TRUE(RefreshFontFolder(fWorld.SystemFonts()));
+    const QByteArray second = bytes(file);
+    const TFontInstallReport refused = InstallFontDocument(&fFont, false, {}, confirm);
+    EXPECT_FALSE(refused.Installed);
+    EXPECT_TRUE(refused.IsError);
+    EXPECT_EQ(refused.Text, "The font 'Vellumite Probe Regular' is already installed as " + theirs +
+                                ", which Vellumite did not install, so it is not replaced. To install this font, "
+                                "remove that one first or generate this one under another font name.");
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(bytes(file), second);
+    EXPECT_TRUE(QFileInfo::exists(theirs));
 }
 
 TEST_F(FontExportThreadsTest, AnInstallAbortedByTheUserSaysNothingAndInstallsNothing) {

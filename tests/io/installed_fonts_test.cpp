@@ -117,6 +117,83 @@ TEST_F(InstalledFontsTest, InstalledFilesCompareAsTheFileSystemDoes) {
     EXPECT_EQ(names.Strings(0), system);
 }
 
+TEST_F(InstalledFontsTest, OnlyPlainFilesInTheUserFolderUnderTheInstalledNameCountAsOurOwn) {
+    const QString full = "Vellumite Probe Regular";
+    const QString source = MakeFont(fBox.Path("out"), "probe.ttf", "Vellumite Probe", full);
+    QString installed, reason;
+    ASSERT_TRUE(InstallFontFile(source, full, installed, reason)) << reason.toStdString();
+    for (const char* name : {"Vellumite Probe Regular(1).ttf", "vellumite probe regular.OTF", "Probe.ttf",
+                             "Vellumite Probe Regular(x).ttf", "Vellumite Probe Regular().ttf",
+                             "Vellumite Probe Regular.woff", "Vellumite Probe Regular (2).ttf"})
+        ASSERT_TRUE(QFile::copy(source, UserFonts() + "/" + name)) << name;
+    QDir().mkpath(UserFonts() + "/sub");
+    ASSERT_TRUE(QFile::copy(source, UserFonts() + "/sub/Vellumite Probe Regular.ttf"));
+    ASSERT_TRUE(QFile::link(installed, UserFonts() + "/Vellumite Probe Regular(2).ttf"));
+    ASSERT_TRUE(QFile::copy(source, fBox.SystemFonts() + "/Vellumite Probe Regular.ttf"));
+    const struct {
+        QString file;
+        bool own;
+    } cases[] = {
+        {installed, true},
+        {UserFonts() + "/Vellumite Probe Regular(1).ttf", true},
+        {UserFonts() + "/vellumite probe regular.OTF", true},
+        {UserFonts() + "/sub/../Vellumite Probe Regular.ttf", true},
+        // Another name, another folder, a link, nothing there.
+        {UserFonts() + "/Probe.ttf", false},
+        {UserFonts() + "/Vellumite Probe Regular(x).ttf", false},
+        {UserFonts() + "/Vellumite Probe Regular().ttf", false},
+        {UserFonts() + "/Vellumite Probe Regular.woff", false},
+        {UserFonts() + "/Vellumite Probe Regular (2).ttf", false},
+        {UserFonts() + "/sub/Vellumite Probe Regular.ttf", false},
+        {UserFonts() + "/Vellumite Probe Regular(2).ttf", false},
+        {fBox.SystemFonts() + "/Vellumite Probe Regular.ttf", false},
+        {UserFonts() + "/Vellumite Probe Regular(3).ttf", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsOwnInstalledFontFile(c.file, full), c.own) << c.file.toStdString();
+    // The name is the full name's.
+    EXPECT_FALSE(IsOwnInstalledFontFile(installed, "Vellumite Probe Bold"));
+}
+
+TEST_F(InstalledFontsTest, ReplacingLeavesOnlyTheNewFileUnderTheInstalledName) {
+    const QString full = "Vellumite Probe Regular";
+    const QString one = MakeFont(fBox.Path("one"), "probe.ttf", "Vellumite Probe", full);
+    const QString two = MakeFont(fBox.Path("two"), "probe.otf", "Vellumite Other", full);
+    const auto bytes = [](const QString& aFile) {
+        QFile f(aFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QString first, second, reason;
+    ASSERT_TRUE(InstallFontFile(one, full, first, reason));
+    ASSERT_TRUE(InstallFontFile(one, full, second, reason));
+    ASSERT_EQ(FindInstalledFontFiles(full), (QStringList{second, first}));
+
+    // Two old copies: the new file takes the name of the first of its extension, the
+    // other goes, and fontconfig knows only the new one.
+    QString replaced;
+    ASSERT_TRUE(ReplaceFontFile(two, full, {second, first}, replaced, reason)) << reason.toStdString();
+    EXPECT_EQ(replaced, UserFonts() + "/Vellumite Probe Regular.otf");
+    EXPECT_EQ(bytes(replaced), bytes(two));
+    EXPECT_EQ(QDir(UserFonts()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vellumite Probe Regular.otf"});
+    EXPECT_EQ(FcList(), QStringList{replaced + "|" + full});
+
+    // Of the same extension: moved over it in place.
+    ASSERT_TRUE(ReplaceFontFile(fBox.Path("two/probe.otf"), full, {replaced}, second, reason)) << reason.toStdString();
+    EXPECT_EQ(second, replaced);
+    EXPECT_EQ(QDir(UserFonts()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vellumite Probe Regular.otf"});
+
+    // A failure, or a file not ours among them, leaves every file as it was.
+    const QByteArray before = bytes(replaced);
+    EXPECT_FALSE(ReplaceFontFile(fBox.Path("missing.ttf"), full, {replaced}, second, reason));
+    EXPECT_TRUE(reason.contains(fBox.Path("missing.ttf"))) << reason.toStdString();
+    const QString theirs = MakeFont(fBox.SystemFonts(), "Theirs.ttf", "Vellumite Probe", full);
+    EXPECT_FALSE(ReplaceFontFile(one, full, {replaced, theirs}, second, reason));
+    EXPECT_EQ(reason, "The installed file " + theirs + " was not installed by Vellumite");
+    EXPECT_TRUE(second.isEmpty());
+    EXPECT_EQ(bytes(replaced), before);
+    EXPECT_TRUE(QFileInfo::exists(theirs));
+    EXPECT_EQ(QDir(UserFonts()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vellumite Probe Regular.otf"});
+}
+
 TEST(InstalledFontsSystem, TheSystemsFontsAreInstalled) {
     ASSERT_TRUE(QFileInfo::exists(kDejaVuSans));
     EXPECT_TRUE(IsFontFileInstalled(kDejaVuSans));
