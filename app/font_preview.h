@@ -4,8 +4,10 @@
 // it; registering the next one removes the previous one.
 
 #include <QByteArray>
+#include <QRawFont>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace vellumite {
 
@@ -40,7 +42,29 @@ public:
     QString Family;
     // The registered font's bytes (shared with the system's copy).
     QByteArray Bytes;
+    // The same font read for its character map.
+    QRawFont Raw;
     bool Active = false;
 };
+
+// The characters of a preview text that the preview font has no glyph for. Spaces,
+// line breaks and other characters that draw nothing are not counted.
+struct TMissingCharacters {
+    // Where each of them stands in the text, every time: position and length in UTF-16
+    // units (2 for a character outside the Basic Multilingual Plane).
+    struct TPlace {
+        int Position = 0;
+        int Length = 1;
+    };
+    std::vector<TPlace> Places;
+    // Each of them once, in the order they first come.
+    std::vector<char32_t> Characters;
+};
+TMissingCharacters FindMissingCharacters(const QRawFont& aFont, const QString& aText);
+
+// The line under the preview that names the missing characters: "Not in this font: "
+// and the characters apart by spaces (the first 40, then how many more); empty for
+// none.
+QString MissingCharactersText(const std::vector<char32_t>& aCharacters);
 
 } // namespace vellumite

@@ -30,6 +30,9 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QStackedWidget>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -527,8 +530,13 @@ QWidget* TMainFormVellumite::CreateFontPage() {
     lblSamplesInfo->setAlignment(Qt::AlignCenter);
     lblSamplesInfo->setWordWrap(true);
     panel->addWidget(lblSamplesInfo);
+    lblMissingChars = new QLabel(gbFontPreview);
+    lblMissingChars->setWordWrap(true);
+    lblMissingChars->setTextFormat(Qt::PlainText);
+    lblMissingChars->hide();
     preview->addWidget(bar);
     preview->addWidget(QzkPanel1, 1);
+    preview->addWidget(lblMissingChars);
     layout->addWidget(gbFontPreview, 1);
     return page;
 }
@@ -628,7 +636,8 @@ void TMainFormVellumite::NameControls() {
         NAMED(btnFontAdjustMetrics), NAMED(btnFontAutoKern), NAMED(btnFontSaveAs), NAMED(btnFontSaveWebFont),
         NAMED(btnFontInstall), NAMED(btnFontEditWithTessaline), NAMED(btnFontRemoveKern),
         NAMED(gbFontPreview), NAMED(seFontSize), NAMED(cbSampleText2), NAMED(QzkPanel1),
-        NAMED(lblSamplesInfo), NAMED(mmFontPreview), NAMED(sbpInfo), NAMED(qzkClipboardViewer1),
+        NAMED(lblSamplesInfo), NAMED(mmFontPreview), NAMED(lblMissingChars), NAMED(sbpInfo),
+        NAMED(qzkClipboardViewer1),
     };
 #undef NAMED
     for (const auto& [control, name] : controls)
@@ -1351,9 +1360,35 @@ void TMainFormVellumite::ApplyPreviewFont() {
     if (fCreating || !StepPagesBuilt()) return;
     QFont font = mmFontPreview->font();
     font.setFamily(fFontPreview.Active ? fFontPreview.Family : QApplication::font().family());
+    // What the preview shows is what the font holds: no other font draws a character
+    // it lacks.
+    font.setStyleStrategy(fFontPreview.Active ? QFont::NoFontMerging : QFont::PreferDefault);
     if (seFontSize->value() >= seFontSize->minimum() && seFontSize->value() <= seFontSize->maximum())
         font.setPointSize(seFontSize->value());
     mmFontPreview->setFont(font);
+    UpdateMissingCharacters();
+}
+
+void TMainFormVellumite::UpdateMissingCharacters() {
+    if (!StepPagesBuilt()) return;
+    const TMissingCharacters missing = fFontPreview.Active
+                                           ? FindMissingCharacters(fFontPreview.Raw, mmFontPreview->toPlainText())
+                                           : TMissingCharacters();
+    QList<QTextEdit::ExtraSelection> marks;
+    QTextCharFormat tint;
+    // Half-clear red: the text's own colour stays readable on it, light or dark.
+    tint.setBackground(QColor(255, 0, 0, 64));
+    for (const TMissingCharacters::TPlace& place : missing.Places) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(mmFontPreview->document());
+        mark.cursor.setPosition(place.Position);
+        mark.cursor.setPosition(place.Position + place.Length, QTextCursor::KeepAnchor);
+        mark.format = tint;
+        marks << mark;
+    }
+    mmFontPreview->setExtraSelections(marks);
+    lblMissingChars->setText(MissingCharactersText(missing.Characters));
+    lblMissingChars->setVisible(!missing.Characters.empty());
 }
 
 } // namespace vellumite

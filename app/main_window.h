@@ -213,7 +213,11 @@ public:
     // --- sample texts ---
     void LoadSampleTexts();
     void FillSampleTextList();
+    // The preview text in the preview font alone, with no other font standing in for
+    // the characters it lacks: they show as its missing-glyph box, tinted, and are
+    // named under the text.
     void ApplyPreviewFont();
+    void UpdateMissingCharacters();
 
     // The start-up work that waits until the window is on the screen (the character
     // data), run once after the first paint, before the first idle pass.
@@ -317,6 +321,8 @@ private:
     TQzkPanel* QzkPanel1 = nullptr;
     QLabel* lblSamplesInfo = nullptr;
     QPlainTextEdit* mmFontPreview = nullptr;
+    // Under the preview text: the characters of the text that the font lacks.
+    QLabel* lblMissingChars = nullptr;
 
     QLabel* sbpInfo = nullptr;
     TqzkClipboardViewer* qzkClipboardViewer1 = nullptr;

@@ -113,7 +113,10 @@ void TMainFormVellumite::ConnectRoad() {
     for (QPushButton* b : {btnCompletedTemplateScan, btnMPCompletedTemplateScan})
         connect(b, &QPushButton::clicked, this, [this] { btnCompletedTemplateScanClick(); });
     connect(cbSampleText2, &QComboBox::activated, this, [this](int aIndex) { SelectSampleText(aIndex); });
-    connect(mmFontPreview, &QPlainTextEdit::textChanged, this, [this] { mmFontPreviewChange(); });
+    connect(mmFontPreview, &QPlainTextEdit::textChanged, this, [this] {
+        mmFontPreviewChange();
+        UpdateMissingCharacters();
+    });
     mmFontPreview->installEventFilter(this);
     mmFontPreview->viewport()->installEventFilter(this);
     FPreviewFrame->TemplateImage = &fRoad->PageImage();
