@@ -1,5 +1,6 @@
 #include "layout/feature_set.h"
 
+
 #include <mutex>
 
 #include "font/font_container.h"
@@ -13,6 +14,7 @@
 #include "layout/glyph_class_list.h"
 #include "layout/glyph_class_reference_list.h"
 #include "layout/lookup_lists.h"
+#include "layout/model_stamp.h"
 #include "layout/scripts.h"
 
 namespace vellumite {
@@ -128,6 +130,7 @@ void TOpenTypeFeatureSet::SetIsReadOnly(bool aValue)
 
 void TOpenTypeFeatureSet::Clear(bool aFull)
 {
+    TLayoutModelStamp::Changed();
     // Users go before what they use; the substitute features stay, without lookups.
     fScripts->Clear();
     fVariations->Clear();
@@ -164,6 +167,7 @@ void TOpenTypeFeatureSet::EndUpdate()
 
 void TOpenTypeFeatureSet::Changed()
 {
+    TLayoutModelStamp::Changed();
     if (fUpdateCount == 0) UpdateReferenceCounters();
 }
 

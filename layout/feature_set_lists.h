@@ -11,6 +11,10 @@
 // list frees it (Extract hands it over instead). AssignByRef turns any list into a view
 // of another one: afterwards it owns nothing.
 //
+// Every change of a list's items moves the layout models' change stamp
+// (TLayoutModelStamp), which tables derived from the model for shaping are kept by; a
+// working list (SetWorkingList), which holds no part of a model, leaves it.
+//
 // T derives from TAbstractFeatureSetObject.
 
 #include <algorithm>
@@ -23,6 +27,7 @@
 #include "fontdata/stream_helper.h"
 #include "layout/feature_set_objects.h"
 #include "layout/feature_set_records.h"
+#include "layout/model_stamp.h"
 #include "platform/exception.h"
 #include "platform/strutils.h"
 
@@ -73,6 +78,7 @@ public:
     void SetItem(int32_t aIndex, std::unique_ptr<T> aItem) {
         CheckOwning(true);
         CheckIndex(aIndex);
+        ItemsChanged();
         T* old = fItems[static_cast<size_t>(aIndex)];
         ItemRemoved(old);
         fItems[static_cast<size_t>(aIndex)] = aItem.release();
@@ -91,6 +97,7 @@ public:
     void SetReference(int32_t aIndex, T* aItem) {
         CheckOwning(false);
         CheckIndex(aIndex);
+        ItemsChanged();
         ItemRemoved(fItems[static_cast<size_t>(aIndex)]);
         fItems[static_cast<size_t>(aIndex)] = aItem;
         ItemAdded(aItem);
@@ -99,6 +106,7 @@ public:
     // Removes the item at aIndex; an owning list frees it.
     void Delete(int32_t aIndex) {
         CheckIndex(aIndex);
+        ItemsChanged();
         T* item = fItems[static_cast<size_t>(aIndex)];
         ItemRemoved(item);
         fItems.erase(fItems.begin() + aIndex);
@@ -115,6 +123,7 @@ public:
     // list that does not own it answers an empty pointer.
     std::unique_ptr<T> Extract(int32_t aIndex) {
         CheckIndex(aIndex);
+        ItemsChanged();
         T* item = fItems[static_cast<size_t>(aIndex)];
         ItemRemoved(item);
         fItems.erase(fItems.begin() + aIndex);
@@ -122,17 +131,20 @@ public:
     }
     // Empties the list, freeing the items an owning list holds, the last first.
     void Clear() {
+        ItemsChanged();
         for (T* item : fItems) ItemRemoved(item);
         FreeItems();
     }
     void Exchange(int32_t aIndex1, int32_t aIndex2) {
         CheckIndex(aIndex1);
         CheckIndex(aIndex2);
+        ItemsChanged();
         std::swap(fItems[static_cast<size_t>(aIndex1)], fItems[static_cast<size_t>(aIndex2)]);
     }
     void Move(int32_t aCurIndex, int32_t aNewIndex) {
         CheckIndex(aCurIndex);
         CheckIndex(aNewIndex);
+        ItemsChanged();
         T* item = fItems[static_cast<size_t>(aCurIndex)];
         fItems.erase(fItems.begin() + aCurIndex);
         fItems.insert(fItems.begin() + aNewIndex, item);
@@ -140,6 +152,7 @@ public:
     // Orders the items by a three-way comparison (negative, 0, positive); items that
     // compare equal keep their order.
     void Sort(const std::function<int(const T*, const T*)>& aCompare) {
+        ItemsChanged();
         std::stable_sort(fItems.begin(), fItems.end(), [&](const T* a, const T* b) { return aCompare(a, b) < 0; });
     }
 
@@ -181,12 +194,22 @@ protected:
     // Told of every item that enters or leaves the list, before an owning list frees it.
     virtual void ItemAdded(T*) {}
     virtual void ItemRemoved(T*) {}
-    std::vector<T*>& RawItems() { return fItems; }
+    // For subclasses that change the items in place.
+    std::vector<T*>& RawItems() {
+        ItemsChanged();
+        return fItems;
+    }
+    // A list that shaping or another reader makes for its own work holds no part of the
+    // model: its changes leave the change stamp where it is.
+    void SetWorkingList() { fWorkingList = true; }
     void CheckIndex(int32_t aIndex) const {
         if (!ValidIndex(aIndex)) throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
     }
 
 private:
+    void ItemsChanged() {
+        if (!fWorkingList) TLayoutModelStamp::Changed();
+    }
     void CheckOwning(bool aOwning) const {
         if (fOwnsObjects != aOwning)
             throw EListError(aOwning ? QStringLiteral("The list does not own its items")
@@ -194,6 +217,7 @@ private:
     }
     void InsertRaw(int32_t aIndex, T* aItem) {
         if (aIndex < 0 || aIndex > Count()) throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+        ItemsChanged();
         fItems.insert(fItems.begin() + aIndex, aItem);
         ItemAdded(aItem);
     }
@@ -206,6 +230,7 @@ private:
 
     TOpenTypeFeatureSet* fFeatureSet;  // not owned
     bool fOwnsObjects;
+    bool fWorkingList = false;
     std::vector<T*> fItems;
 };
 

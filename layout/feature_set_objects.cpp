@@ -1,10 +1,12 @@
 #include "layout/feature_set_objects.h"
 
+
 #include <algorithm>
 
 #include "fontdata/font_data_types.h"
 #include "fontdata/stream_helper.h"
 #include "layout/feature_set_records.h"
+#include "layout/model_stamp.h"
 
 namespace vellumite {
 
@@ -54,6 +56,7 @@ void TObjectExData::ForceValidName() { SetName(FilterPostScriptName(Name())); }
 void TAbstractFeatureSetObject::Assign(const TAbstractFeatureSetObject* aObject)
 {
     if (!aObject) RaiseError(QStringLiteral("Cannot assign \"nil\" to \"%s\""), {ClassName()});
+    TLayoutModelStamp::Changed();
     DoAssign(*aObject);
 }
 
@@ -66,6 +69,7 @@ void TAbstractFeatureSetObject::AssignByRef(const TAbstractFeatureSetObject* aOb
         RaiseError(QStringLiteral("Cannot assign \"%s\" by reference to \"%s\" because they are not part of the same "
                                   "featureset!"),
                    {aObject->ClassName(), ClassName()});
+    TLayoutModelStamp::Changed();
     DoAssignByRef(*aObject);
 }
 
@@ -81,6 +85,7 @@ void TAbstractFeatureSetObject::DoAssignByRef(const TAbstractFeatureSetObject& a
 
 void TAbstractFeatureSetObject::LoadFromProjectStreamZX13(TStream& aStream)
 {
+    TLayoutModelStamp::Changed();
     Clear();
     TStreamHelper helper(aStream);
     // A record's empty text leaves the field as it was.
@@ -101,15 +106,16 @@ void TAbstractFeatureSetObject::SaveToProjectStreamZX14(TStream& aStream) const
 
 void TAbstractFeatureSetObject::SaveToUndoStream(TStream&) const {}
 
-void TAbstractFeatureSetObject::Clear() {}
+void TAbstractFeatureSetObject::Clear() { TLayoutModelStamp::Changed(); }
 
 void TAbstractFeatureSetObject::AssignZX14(const TAbstractFeatureSetObject& aSource)
 {
+    TLayoutModelStamp::Changed();
     Clear();
     AssignTexts(aSource);
 }
 
-void TAbstractFeatureSetObject::LoadFromUndoStream(TStream&) {}
+void TAbstractFeatureSetObject::LoadFromUndoStream(TStream&) { TLayoutModelStamp::Changed(); }
 
 void TAbstractFeatureSetObject::ClearReferences() { fRefCount = 0; }
 

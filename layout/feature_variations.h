@@ -220,8 +220,12 @@ public:
 
 class TOpenTypeFeatureExList : public TFeatureSetObjectList<TOpenTypeFeatureEx> {
 public:
+    // A working list of the shaper's: no part of the model.
     explicit TOpenTypeFeatureExList(TOpenTypeFeatureSet* aFeatureSet)
-        : TFeatureSetObjectList<TOpenTypeFeatureEx>(aFeatureSet, true) {}
+        : TFeatureSetObjectList<TOpenTypeFeatureEx>(aFeatureSet, true)
+    {
+        SetWorkingList();
+    }
 
     // One record per feature, in order, applying the feature's own lookups.
     void Build(const TFeatureSetObjectList<TOpenTypeFeature>& aFeatures);

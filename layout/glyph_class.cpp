@@ -42,6 +42,7 @@ void TGlyphClass::DoAssign(const TAbstractFeatureSetObject& aSource) { DoAssignB
 
 void TGlyphClass::DoAssignByRef(const TAbstractFeatureSetObject& aSource)
 {
+    TLayoutModelStamp::Changed();
     TAbstractFeatureSetObject::DoAssignByRef(aSource);
     const auto& source = static_cast<const TGlyphClass&>(aSource);
     ChangeSource(source.fSource);
@@ -51,6 +52,7 @@ void TGlyphClass::DoAssignByRef(const TAbstractFeatureSetObject& aSource)
 
 void TGlyphClass::AssignByValue(const TGlyphClass& aSource)
 {
+    TLayoutModelStamp::Changed();
     SetName(aSource.Name());
     TGlyphContainerList glyphs;
     for (const TGlyphContainer* g : aSource.fGlyphs) glyphs.Add(GlyphOrNotdef(g->GlyphIndex()));
@@ -60,31 +62,47 @@ void TGlyphClass::AssignByValue(const TGlyphClass& aSource)
 
 void TGlyphClass::AddGlyphByID(int32_t aGlyphId)
 {
+    TLayoutModelStamp::Changed();
     fGlyphs.Add(GlyphOrNotdef(aGlyphId));
     fUniqueState = cusUnknown;
 }
 
 void TGlyphClass::AddGlyphByIDs(const TGlyphIdList& aGlyphIds)
 {
+    TLayoutModelStamp::Changed();
     for (uint16_t id : aGlyphIds) fGlyphs.Add(GlyphOrNotdef(id));
     fUniqueState = cusUnknown;
 }
 
 void TGlyphClass::AddByClass(const TGlyphClass& aClass)
 {
+    TLayoutModelStamp::Changed();
     const TGlyphContainerList glyphs = aClass.fGlyphs;  // aClass may be this class
     for (TGlyphContainer* g : glyphs) fGlyphs.Add(g);
     fUniqueState = cusUnknown;
 }
 
-void TGlyphClass::AddUniqueByGlyph(TGlyphContainer* aGlyph) { fGlyphs.AddUnique(aGlyph); }
+void TGlyphClass::AddUniqueByGlyph(TGlyphContainer* aGlyph)
+{
+    TLayoutModelStamp::Changed();
+    fGlyphs.AddUnique(aGlyph);
+}
 
-void TGlyphClass::AddUniqueByClass(const TGlyphClass& aClass) { fGlyphs.AddUniqueRange(aClass.fGlyphs); }
+void TGlyphClass::AddUniqueByClass(const TGlyphClass& aClass)
+{
+    TLayoutModelStamp::Changed();
+    fGlyphs.AddUniqueRange(aClass.fGlyphs);
+}
 
-void TGlyphClass::AddUniqueGlyphByID(int32_t aGlyphId) { fGlyphs.AddUnique(GlyphOrNotdef(aGlyphId)); }
+void TGlyphClass::AddUniqueGlyphByID(int32_t aGlyphId)
+{
+    TLayoutModelStamp::Changed();
+    fGlyphs.AddUnique(GlyphOrNotdef(aGlyphId));
+}
 
 void TGlyphClass::RemoveDupes()
 {
+    TLayoutModelStamp::Changed();
     fGlyphs.ClearReferences();
     fGlyphs.ReferenceGlyphs();
     for (int32_t i = fGlyphs.Count() - 1; i >= 0; --i) {
@@ -98,6 +116,7 @@ void TGlyphClass::RemoveDupes()
 
 void TGlyphClass::DeleteMarkedGlyphs()
 {
+    TLayoutModelStamp::Changed();
     for (int32_t i = fGlyphs.Count() - 1; i >= 0; --i)
         if (fGlyphs.Items(i)->States().Contains(gsDeletePending)) fGlyphs.Delete(i);
 }
@@ -179,6 +198,7 @@ int32_t TGlyphClass::MarkGlyphFlagsAll(TGlyphContainerFlag aFlag) { return MarkG
 
 void TGlyphClass::SetOTTypeCalc(TGlyphOpenTypeType aType, int32_t aCount)
 {
+    TLayoutModelStamp::Changed();
     for (TGlyphContainer* g : fGlyphs) {
         g->SetOTTypeCalc(aType);
         if (aCount > g->LigaCompCountCalc()) g->SetLigaCompCountCalc(aCount);
@@ -204,6 +224,7 @@ QString TGlyphClass::GetDisplayName() const
 
 void TGlyphClass::LoadFromProjectStreamZX13(TStream& aStream)
 {
+    TLayoutModelStamp::Changed();
     TAbstractFeatureSetObject::LoadFromProjectStreamZX13(aStream);
     TStreamHelper helper(aStream);
     ChangeSource(static_cast<TGlyphClassSource>(helper.ReadByte()));
@@ -239,6 +260,7 @@ void TGlyphClass::SaveToUndoStream(TStream& aStream) const
 
 void TGlyphClass::LoadFromUndoStream(TStream& aStream)
 {
+    TLayoutModelStamp::Changed();
     TStreamHelper helper(aStream);
     const int32_t count = helper.ReadCount(8);
     if (count == 0) return;

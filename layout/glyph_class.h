@@ -29,6 +29,7 @@
 #include "font/glyph_lists.h"
 #include "layout/feature_set_objects.h"
 #include "layout/glyph_id_list.h"
+#include "layout/model_stamp.h"
 #include "platform/enumset.h"
 
 namespace vellumite {
@@ -63,8 +64,10 @@ public:
     // knows of its single classes still holds.
     static uint32_t SourceGeneration() { return sSourceGeneration.load(std::memory_order_relaxed); }
     const TGlyphContainerList& Glyphs() const { return fGlyphs; }
-    // For callers that change the list itself; the duplicate test is then recomputed.
+    // For callers that change the list itself; the duplicate test is then recomputed, and
+    // the change stamp moves (read through a const class).
     TGlyphContainerList& Glyphs() {
+        TLayoutModelStamp::Changed();
         fUniqueState = cusUnknown;
         return fGlyphs;
     }
@@ -98,8 +101,14 @@ public:
     void RemoveDupes();
     // Removes every glyph pending deletion; the class may become empty.
     void DeleteMarkedGlyphs();
-    void SortByGlyphId() { fGlyphs.SortByGlyphId(); }
-    void SortByCodePoint() { fGlyphs.SortByCodePoint(); }
+    void SortByGlyphId() {
+        TLayoutModelStamp::Changed();
+        fGlyphs.SortByGlyphId();
+    }
+    void SortByCodePoint() {
+        TLayoutModelStamp::Changed();
+        fGlyphs.SortByCodePoint();
+    }
 
     // --- queries ---
     bool IsSingleClass() const { return fSource == gcsSingle; }
@@ -144,6 +153,7 @@ public:
 private:
     void ChangeSource(TGlyphClassSource aSource) {
         if (aSource == fSource) return;
+        TLayoutModelStamp::Changed();
         fSource = aSource;
         sSourceGeneration.fetch_add(1, std::memory_order_relaxed);
     }

@@ -6,6 +6,7 @@
 #include "fontdata/stream_helper.h"
 #include "fontdata/work_budget.h"
 #include "font/font_container.h"
+#include "layout/model_stamp.h"
 #include "variations/item_variation_store.h"
 
 namespace vellumite {
@@ -47,6 +48,7 @@ TFontMaster* TGPOSValueLayers::DefaultFontMaster()
 
 void TGPOSValueLayers::LayersToDefault()
 {
+    TLayoutModelStamp::Changed();
     const TGPOSValueLayerMasterPrimary* d = DefaultMaster();
     if (!d)
         return;
@@ -57,12 +59,14 @@ void TGPOSValueLayers::LayersToDefault()
 
 void TGPOSValueLayers::ClearValues()
 {
+    TLayoutModelStamp::Changed();
     for (const auto& layer : *this)
         layer->Value().Clear();
 }
 
 void TGPOSValueLayers::SetEmpty()
 {
+    TLayoutModelStamp::Changed();
     Clear();
     AddMaster(DefaultFontMaster());
 }
@@ -121,6 +125,7 @@ bool TGPOSValueLayers::Matches(const TGPOSValueLayers& aOther) const
 
 void TGPOSValueLayers::Assign(const TGPOSValueLayers& aOther)
 {
+    TLayoutModelStamp::Changed();
     if (&aOther == this)
         return;
     Clear();
@@ -164,6 +169,7 @@ bool TGPOSValueLayers::PointsAtVariationIndex(TByteCursor aParent, const std::ar
 void TGPOSValueLayers::ReadValueRecord(TByteCursor& aCursor, TByteCursor aParent, uint16_t aFormat,
                                        TWorkBudget* aBudget)
 {
+    TLayoutModelStamp::Changed();
     Clear();
     std::array<uint16_t, 4> deviceOffsets{};
     const TOTGPOSValue value = ReadValueFields(aCursor, aFormat, &deviceOffsets);
@@ -210,6 +216,7 @@ void TGPOSValueLayers::ReadValueRecord(TByteCursor& aCursor, TByteCursor aParent
 
 void TGPOSValueLayers::LoadFromStreamZX13(TStream& aStream)
 {
+    TLayoutModelStamp::Changed();
     TOTGPOSValue value;
     value.LoadFromStreamZX14(aStream);
     AddMaster(DefaultFontMaster())->Value().Assign(value);
@@ -217,6 +224,7 @@ void TGPOSValueLayers::LoadFromStreamZX13(TStream& aStream)
 
 void TGPOSValueLayers::LoadFromStreamZX14(TStream& aStream)
 {
+    TLayoutModelStamp::Changed();
     Clear();
     TStreamHelper h(aStream);
     const int32_t count = h.ReadCount(4 + 4 * 2);

@@ -101,6 +101,7 @@ int32_t TFeatureSetLookupSubList::IndexOf(const TAbstractFeatureSetLookupSub* aS
 
 int32_t TFeatureSetLookupSubList::Add(std::unique_ptr<TAbstractFeatureSetLookupSub> aSubTable)
 {
+    TLayoutModelStamp::Changed();
     fItems.push_back(std::move(aSubTable));
     return Count() - 1;
 }
@@ -108,18 +109,21 @@ int32_t TFeatureSetLookupSubList::Add(std::unique_ptr<TAbstractFeatureSetLookupS
 void TFeatureSetLookupSubList::Insert(int32_t aIndex, std::unique_ptr<TAbstractFeatureSetLookupSub> aSubTable)
 {
     if (aIndex < 0 || aIndex > Count()) throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    TLayoutModelStamp::Changed();
     fItems.insert(fItems.begin() + aIndex, std::move(aSubTable));
 }
 
 void TFeatureSetLookupSubList::Delete(int32_t aIndex)
 {
     Items(aIndex);
+    TLayoutModelStamp::Changed();
     fItems.erase(fItems.begin() + aIndex);
 }
 
 std::unique_ptr<TAbstractFeatureSetLookupSub> TFeatureSetLookupSubList::Extract(int32_t aIndex)
 {
     Items(aIndex);
+    TLayoutModelStamp::Changed();
     std::unique_ptr<TAbstractFeatureSetLookupSub> sub = std::move(fItems[static_cast<size_t>(aIndex)]);
     fItems.erase(fItems.begin() + aIndex);
     return sub;
@@ -127,6 +131,7 @@ std::unique_ptr<TAbstractFeatureSetLookupSub> TFeatureSetLookupSubList::Extract(
 
 void TFeatureSetLookupSubList::Clear()
 {
+    TLayoutModelStamp::Changed();
     // The last first, as the items were made.
     while (!fItems.empty()) fItems.pop_back();
 }
@@ -219,6 +224,8 @@ public:
         const size_t count = aItems.size();
         fSubTables.reserve(count);
         for (const auto& sub : aItems) fSubTables.push_back(sub.get());
+        for (const TShapingReach& reach : fReach)
+            if (reach.Keys && !reach.Keep) fKeepsItsKeys = false;
         if (count > 64) return;
         fTried.resize(count);
         size_t glyphs = 0, keyed = 0;
@@ -279,6 +286,9 @@ public:
         }
         return true;
     }
+    // Every table of glyphs it asks lives as long as it does: it may serve later
+    // applications.
+    bool KeepsItsKeys() const { return fKeepsItsKeys; }
     // Some subtable can be passed by at some glyph.
     bool Indexed() const { return fIndexed; }
     // The subtables that can act at a glyph showing aGlyph, a bit each.
@@ -317,6 +327,7 @@ private:
     std::vector<const TAbstractFeatureSetLookupSub*> fSubTables;
     std::vector<TShapingReach> fReach;
     uint64_t fAnywhere = 0;
+    bool fKeepsItsKeys = true;
     bool fIndexed = false;
     TGlyphTable<uint64_t> fMasks;
     std::vector<TKeyed> fKeyed;
@@ -339,25 +350,32 @@ struct TSubTablesApplied {
 
 const TTag kRandomFeature("rand");
 
-// The table of aItems for this application: the one kept in aKept while the subtables
-// reach the same glyphs, else a new one, which is kept.
+// The table of aItems for this application: the one kept in aKept while the change
+// stamp is aKeptStamp, or, after an edit, while the subtables reach the same glyphs; else
+// a new one, which is kept.
 const TSubTablesApplied& SubTablesByFirstGlyph(
     const void* aOwner, const std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>>& aItems,
-    TCustomScriptSegment& aScriptSegment, std::shared_ptr<const void>& aKept, std::mutex& aLock)
+    TCustomScriptSegment& aScriptSegment, std::shared_ptr<const void>& aKept, uint64_t& aKeptStamp, std::mutex& aLock)
 {
     return aScriptSegment.ShapingTableOf<TSubTablesApplied>(aOwner, [&] {
-        TSubTableReaches reaches = ReachesOf(aItems, aScriptSegment);
         auto applied = std::make_shared<TSubTablesApplied>();
+        const uint64_t stamp = TLayoutModelStamp::Current();
         {
             const std::lock_guard<std::mutex> lock(aLock);
             auto kept = std::static_pointer_cast<const TSubTablesByFirstGlyph>(aKept);
-            if (kept && kept->MadeFrom(aItems, reaches)) applied->Table = std::move(kept);
+            if (kept && aKeptStamp == stamp && kept->KeepsItsKeys()) applied->Table = std::move(kept);
         }
         if (!applied->Table) {
-            auto made = std::make_shared<const TSubTablesByFirstGlyph>(aItems, std::move(reaches));
+            TSubTableReaches reaches = ReachesOf(aItems, aScriptSegment);
+            {
+                const std::lock_guard<std::mutex> lock(aLock);
+                auto kept = std::static_pointer_cast<const TSubTablesByFirstGlyph>(aKept);
+                if (kept && kept->MadeFrom(aItems, reaches)) applied->Table = std::move(kept);
+            }
+            if (!applied->Table) applied->Table = std::make_shared<const TSubTablesByFirstGlyph>(aItems, std::move(reaches));
             const std::lock_guard<std::mutex> lock(aLock);
-            aKept = made;
-            applied->Table = std::move(made);
+            aKept = applied->Table;
+            aKeptStamp = stamp;
         }
         const TSubTablesByFirstGlyph& table = *applied->Table;
         if (table.Indexed())
@@ -407,7 +425,7 @@ bool TFeatureSetLookupSubList::ApplyToRun(TCustomScriptSegment& aScriptSegment, 
     const int32_t alternate = aScriptSegment.GetCurrentFeatureTag() == kRandomFeature ? -1 : aAlternateIndex;
     if (!fItems.empty() && aIndex >= 0 && aIndex < aScriptSegment.GlyphCount()) {
         const TSubTablesApplied& applied =
-            SubTablesByFirstGlyph(this, fItems, aScriptSegment, fShapingReach, fShapingReachLock);
+            SubTablesByFirstGlyph(this, fItems, aScriptSegment, fShapingReach, fShapingReachStamp, fShapingReachLock);
         return ApplySubTablesAt(fItems, applied, aScriptSegment, aIndex, alternate,
                                 applied.Table->Acting(aScriptSegment.GetGlyph(aIndex)));
     }
@@ -429,7 +447,7 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
     const bool everywhere = aScriptSegment.ProcessesEveryIndex(feature);
     const TSubTablesApplied* applied =
         fItems.empty() ? nullptr
-                       : &SubTablesByFirstGlyph(this, fItems, aScriptSegment, fShapingReach, fShapingReachLock);
+                       : &SubTablesByFirstGlyph(this, fItems, aScriptSegment, fShapingReach, fShapingReachStamp, fShapingReachLock);
     const TSubTablesByFirstGlyph* table = applied ? applied->Table.get() : nullptr;
     // Glyphs in a row where no subtable can act are traced together, before anything else
     // is stored.
@@ -617,12 +635,14 @@ void TFeatureSetLookupSubList::RemoveEmptySubTables()
 
 int32_t TFeatureSetLookupSubList::SplitForSave()
 {
+    TLayoutModelStamp::Changed();
     for (int32_t i = 0; i < Count(); ++i) fItems[static_cast<size_t>(i)]->SplitForSave();
     return Count();
 }
 
 void TFeatureSetLookupSubList::PrepareForFontSave()
 {
+    TLayoutModelStamp::Changed();
     for (int32_t i = Count() - 1; i >= 0; --i) fItems[static_cast<size_t>(i)]->PrepareForFontSave();
 }
 
@@ -650,6 +670,7 @@ void TFeatureSetLookupSubList::LoadFromUndoStream(TStream& aStream)
 {
     const int32_t count = TStreamHelper(aStream).ReadInteger();
     if (count < 0 || count > Count()) RaiseStreamReadError();
+    TLayoutModelStamp::Changed();
     for (int32_t i = 0; i < count; ++i) fItems[static_cast<size_t>(i)]->LoadFromUndoStream(aStream);
     ResolveReferences(nullptr);
 }

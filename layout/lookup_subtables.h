@@ -13,9 +13,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "layout/feature_set_objects.h"
+#include "layout/model_stamp.h"
+#include "layout/shaping_memo.h"
 
 namespace vellumite {
 
@@ -141,6 +144,9 @@ public:
     // false (the base) when it may act at any glyph. Asked once per application of the
     // lookup to aScriptSegment.
     virtual bool GetShapingReach(TCustomScriptSegment& aScriptSegment, TShapingReach& aReach) const { return false; }
+    // Where the subtable keeps the table shaping derives from its items (an index by
+    // glyph) from one shaping to the next, while the layout model is not edited.
+    TShapingMemo& ShapingMemo() const { return fShapingMemo; }
 
 protected:
     // Matches for subtable classes that keep their items in one list: aOther is another
@@ -166,6 +172,7 @@ protected:
 
 private:
     TAbstractFeatureSetLookup* fParent;  // not owned
+    mutable TShapingMemo fShapingMemo;
 };
 
 // The subtables of one lookup, owned, in order.
@@ -257,7 +264,9 @@ public:
     void SaveToUndoStream(TStream& aStream) const;
 
 private:
+    // A call that may change the subtables moves the change stamp.
     template <typename F> void ForEach(F aCall) const {
+        if constexpr (!std::is_invocable_v<F, const TAbstractFeatureSetLookupSub&>) TLayoutModelStamp::Changed();
         for (const auto& sub : fItems) aCall(*sub);
     }
 
@@ -265,8 +274,10 @@ private:
     TAbstractFeatureSetLookup* fParent;  // not owned
     std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>> fItems;
     // What shaping last made of the subtables' reach (which of them can act at a glyph),
-    // made again only when some subtable reaches other glyphs.
+    // and the change stamp it was made at: made again only when the stamp moved and
+    // some subtable then reaches other glyphs.
     mutable std::shared_ptr<const void> fShapingReach;
+    mutable uint64_t fShapingReachStamp = 0;
     mutable std::mutex fShapingReachLock;
 };
 

@@ -11,6 +11,7 @@
 
 #include "fontdata/opentype_tag.h"
 #include "layout/glyph_table.h"
+#include "layout/shaping_memo.h"
 
 namespace vellumite {
 
@@ -320,6 +321,12 @@ public:
         const T& result = *made;
         StoreShapingTable(aOwner, std::move(made));
         return result;
+    }
+    // The same for a table made from the layout model alone, which aMemo keeps from one
+    // application to the next while the model is not edited (TShapingMemo::Kept).
+    template <typename T, typename TMake> const T& KeptShapingTableOf(const void* aOwner, TShapingMemo& aMemo, TMake aMake)
+    {
+        return ShapingTableOf<const T>(aOwner, [&] { return aMemo.Kept<T>(aMake); });
     }
     void ClearShapingTables()
     {

@@ -241,13 +241,13 @@ struct TRulesByFirstGlyph {
     }
 };
 
-// Asked once per application of the lookup; made again only when the rules' first glyphs
-// changed since aMemo kept it.
+// Asked once per application of the lookup; made again only when the layout model was
+// edited since aMemo kept it.
 const TRulesByFirstGlyph& RulesOf(const TContextRuleList& aRules, const void* aOwner, TShapingMemo& aMemo,
                                   TCustomScriptSegment& aScriptSegment)
 {
-    return aScriptSegment.ShapingTableOf<const TRulesByFirstGlyph>(
-        aOwner, [&] { return aMemo.Get<TRulesByFirstGlyph>(FirstGlyphsOf(aRules)); });
+    return aScriptSegment.KeptShapingTableOf<TRulesByFirstGlyph>(
+        aOwner, aMemo, [&] { return std::make_shared<const TRulesByFirstGlyph>(FirstGlyphsOf(aRules)); });
 }
 
 } // namespace

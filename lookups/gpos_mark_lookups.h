@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "layout/glyph_class_reference_list.h"
+#include "layout/model_stamp.h"
 #include "lookups/gpos_lookup_base.h"
 #include "platform/genericlist.h"
 
@@ -100,7 +101,11 @@ public:
     {
     }
     TGlyphClass* MarkClass() const { return fMarkClass; }
-    void SetMarkClass(TGlyphClass* aClass) { fMarkClass = aClass; }
+    void SetMarkClass(TGlyphClass* aClass)
+    {
+        TLayoutModelStamp::Changed();
+        fMarkClass = aClass;
+    }
     TAnchorClass* AnchorClass() const { return fAnchorClass; }
     void SetAnchorClass(TAnchorClass* aClass) { fAnchorClass = aClass; }
     bool Matches(const TMarkBaseSetAnchorPair& aOther) const {
@@ -112,7 +117,7 @@ private:
     TAnchorClass* fAnchorClass;  // not owned
 };
 
-class TMarkBaseSetAnchorPairList : public TObjectList<TMarkBaseSetAnchorPair> {
+class TMarkBaseSetAnchorPairList : public TStampedObjectList<TMarkBaseSetAnchorPair> {
 public:
     explicit TMarkBaseSetAnchorPairList(TOpenTypeFeatureSet* aFeatureSet) : fFeatureSet(aFeatureSet) {}
 

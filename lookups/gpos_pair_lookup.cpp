@@ -160,6 +160,7 @@ int32_t TGPOSPair::ContainsMasterMarkedForDeletion() const
 void TGPOSPair::ReadValueRecords(TByteCursor& aCursor, TByteCursor aParent, uint16_t aFormat1, uint16_t aFormat2,
                                  TWorkBudget* aBudget)
 {
+    TLayoutModelStamp::Changed();
     if ((aFormat1 | aFormat2) & kValueFormatDeviceBits) {
         TByteCursor records = aCursor;
         NoteUnheldDevices(*FeatureSet(), records, aParent, aFormat1);
@@ -229,6 +230,7 @@ void TGPOSPair::WriteValueRecords(TStream& aStream, uint16_t aFormat1, uint16_t 
 
 void TGPOSPair::AssignValues(const TGPOSValueLayers& aFirst, const TGPOSValueLayers& aSecond)
 {
+    TLayoutModelStamp::Changed();
     // Layers of this font with one layer each of the same master of it: held as values.
     const TCustomFontFeatureSet* own = FeatureSet();
     TFontMaster* master = nullptr;
@@ -269,6 +271,7 @@ bool TGPOSPair::CopiedMaster(const TGPOSPair& aSource, TFontMaster*& aMaster)
 
 void TGPOSPair::AssignValues(const TGPOSPair& aSource)
 {
+    TLayoutModelStamp::Changed();
     if (&aSource == this) return;
     if (!MadeLayers() && !aSource.MadeLayers()) {
         TFontMaster* master = nullptr;
@@ -285,6 +288,7 @@ void TGPOSPair::AssignValues(const TGPOSPair& aSource)
 
 void TGPOSPair::SetKerning(int16_t aXAdvance)
 {
+    TLayoutModelStamp::Changed();
     if (TLayerPair* layers = MadeLayers()) {
         layers->First.SetEmpty();
         layers->First.DefaultMaster()->Value().SetXAdvance(aXAdvance);
@@ -299,6 +303,7 @@ void TGPOSPair::SetKerning(int16_t aXAdvance)
 
 void TGPOSPair::ForceDefault(TFontMaster* aMaster)
 {
+    TLayoutModelStamp::Changed();
     if (!MadeLayers() && fValueMaster && fValueMaster == aMaster) return;
     LayersFirst().ForceDefault(aMaster);
     LayersSecond().ForceDefault(aMaster);
@@ -306,6 +311,7 @@ void TGPOSPair::ForceDefault(TFontMaster* aMaster)
 
 void TGPOSPair::DeleteVarLayers()
 {
+    TLayoutModelStamp::Changed();
     TLayerPair* layers = MadeLayers();
     if (!layers) {
         if (fValueMaster && fValueMaster != FeatureSet()->FontContainer()->FontMasters()->DefaultMaster())
@@ -332,6 +338,7 @@ void TGPOSPair::DefaultValues(TOTGPOSValue& aFirst, TOTGPOSValue& aSecond) const
 
 void TGPOSPair::AssignZX14(const TAbstractFeatureSetObject& aSource)
 {
+    TLayoutModelStamp::Changed();
     TAbstractFeatureSetObject::AssignZX14(aSource);
     const auto& source = static_cast<const TGPOSPair&>(aSource);
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
@@ -342,6 +349,7 @@ void TGPOSPair::AssignZX14(const TAbstractFeatureSetObject& aSource)
 
 void TGPOSPair::LoadFromProjectStreamZX13(TStream& aStream)
 {
+    TLayoutModelStamp::Changed();
     TStreamHelper helper(aStream);
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
     fClassFirst = classes.GetItem(helper.ReadInteger());
@@ -476,6 +484,7 @@ void TGPOSPairList::RebuildIds()
 
 void TGPOSPairList::SortByGlyphIndex()
 {
+    TLayoutModelStamp::Changed();
     struct TKey {
         int32_t First, Second;
         TGPOSPair* Pair;
@@ -592,6 +601,7 @@ void TGPOSPairList::SaveToUndoStream(TStream& aStream) const
 
 void TGPOSPairList::LoadFromUndoStream(TStream& aStream)
 {
+    TLayoutModelStamp::Changed();
     TStreamHelper helper(aStream);
     const int32_t count = helper.ReadCount(12);
     for (int32_t i = 0; i < count; ++i) {
@@ -848,11 +858,13 @@ void TGPOSPairLookupSub::AssignZX14(const TAbstractFeatureSetObject& aSource)
 
 void TGPOSPairLookupSub::ForceDefault(TFontMaster* aMaster)
 {
+    TLayoutModelStamp::Changed();
     for (const auto& pair : *fItems) pair->ForceDefault(aMaster);
 }
 
 void TGPOSPairLookupSub::ForceIntersections()
 {
+    TLayoutModelStamp::Changed();
     for (const auto& pair : *fItems) {
         pair->LayersFirst().ForceIntersections();
         pair->LayersSecond().ForceIntersections();
@@ -861,11 +873,13 @@ void TGPOSPairLookupSub::ForceIntersections()
 
 void TGPOSPairLookupSub::DeleteVarLayers()
 {
+    TLayoutModelStamp::Changed();
     for (const auto& pair : *fItems) pair->DeleteVarLayers();
 }
 
 void TGPOSPairLookupSub::DeleteMaster(TFontMaster* aMaster)
 {
+    TLayoutModelStamp::Changed();
     for (int32_t i = fItems->Count() - 1; i >= 0; --i) {
         TGPOSPair* pair = fItems->Items(i);
         pair->LayersFirst().DeleteMaster(aMaster);
@@ -876,6 +890,7 @@ void TGPOSPairLookupSub::DeleteMaster(TFontMaster* aMaster)
 
 void TGPOSPairLookupSub::Reinterpolate(TFontMaster* aMaster)
 {
+    TLayoutModelStamp::Changed();
     for (const auto& pair : *fItems) {
         pair->LayersFirst().Reinterpolate(aMaster);
         pair->LayersSecond().Reinterpolate(aMaster);
@@ -910,6 +925,7 @@ void TGPOSPairLookupSub::AutoClass()
 
 void TGPOSPairLookupSub::ClearValues()
 {
+    TLayoutModelStamp::Changed();
     for (const auto& pair : *fItems) {
         pair->LayersFirst().ClearValues();
         pair->LayersSecond().ClearValues();
@@ -1028,8 +1044,18 @@ struct TGPOSPairLookupSub::TPairIndex {
 std::shared_ptr<const TGPOSPairLookupSub::TPairIndex> TGPOSPairLookupSub::CurrentPairIndex(bool& aAnyValueFormatRight)
 {
     const std::lock_guard<std::mutex> lock(fPairIndexLock);
-    if (fPairIndex && fPairIndex->Describes(*fItems, aAnyValueFormatRight)) return fPairIndex;
+    const uint64_t stamp = TLayoutModelStamp::Current();
+    if (fPairIndex && fPairIndexStamp == stamp) {
+        aAnyValueFormatRight = fPairIndexSecondFormat;
+        return fPairIndex;
+    }
+    if (fPairIndex && fPairIndex->Describes(*fItems, aAnyValueFormatRight)) {
+        fPairIndexSecondFormat = aAnyValueFormatRight;
+        fPairIndexStamp = stamp;
+        return fPairIndex;
+    }
     aAnyValueFormatRight = fItems->AnyValueFormatRight();
+    fPairIndexSecondFormat = aAnyValueFormatRight;
     // Second classes up to this length are searched.
     constexpr int32_t kSetFrom = 8;
     auto index = std::make_shared<TPairIndex>();
@@ -1078,6 +1104,7 @@ std::shared_ptr<const TGPOSPairLookupSub::TPairIndex> TGPOSPairLookupSub::Curren
         index->ByFirst.Insert(g, {begin, static_cast<uint32_t>(index->Candidates.size())});
     }
     fPairIndex = std::move(index);
+    fPairIndexStamp = stamp;
     return fPairIndex;
 }
 
@@ -1199,6 +1226,7 @@ TGlyphClass* ResolveClass(TOpenTypeFeatureSet& aSet, const TGlyphClass& aSource)
 
 void TGPOSPairLookup::ImportMaster(TFontMaster* aMaster, const TAbstractFeatureSetLookup& aSource, TBaseLayer* aLayer)
 {
+    TLayoutModelStamp::Changed();
     if (SubTables().IsEmpty()) return;
     if (!dynamic_cast<const TGPOSPairLookup*>(&aSource))
         RaiseError(QStringLiteral("Invalid class type: \"%s\" is not a pair adjustment lookup"), {aSource.Name()});

@@ -46,6 +46,7 @@
 #include "layout/glyph_class_reference_list.h"
 #include "layout/gpos_value_layers.h"
 #include "lookups/coverage_table.h"
+#include "layout/model_stamp.h"
 #include "lookups/gpos_lookup_base.h"
 #include "platform/genericlist.h"
 #include "platform/pooled_object.h"
@@ -86,9 +87,17 @@ public:
     ~TGPOSPair() override;
 
     TGlyphClass* ClassFirst() const { return fClassFirst; }
-    void SetClassFirst(TGlyphClass* aClass) { fClassFirst = aClass; }
+    void SetClassFirst(TGlyphClass* aClass)
+    {
+        TLayoutModelStamp::Changed();
+        fClassFirst = aClass;
+    }
     TGlyphClass* ClassSecond() const { return fClassSecond; }
-    void SetClassSecond(TGlyphClass* aClass) { fClassSecond = aClass; }
+    void SetClassSecond(TGlyphClass* aClass)
+    {
+        TLayoutModelStamp::Changed();
+        fClassSecond = aClass;
+    }
     // Sort scratch: the list position before a sort; -1 marks a duplicate.
     int32_t ItemIndex() const { return fItemIndex; }
     void SetItemIndex(int32_t aIndex) { fItemIndex = aIndex; }
@@ -189,7 +198,7 @@ public:
     std::vector<int32_t> Counts;
 };
 
-class TGPOSPairList : public TObjectList<TGPOSPair> {
+class TGPOSPairList : public TStampedObjectList<TGPOSPair> {
 public:
     explicit TGPOSPairList(TOpenTypeFeatureSet* aFeatureSet) : fFeatureSet(aFeatureSet) {}
 
@@ -341,8 +350,8 @@ private:
     // feature set's next number.
     TGPOSPairLookupSub* InsertSibling(int32_t aPosition);
 
-    // The pairs by first glyph, for shaping; checked against the pairs once per
-    // application of the lookup and made again when they changed.
+    // The pairs by first glyph, for shaping; kept while the layout models' change stamp
+    // stays, else checked against the pairs and made again when they changed.
     // aAnyValueFormatRight: whether some pair's second value has a format.
     struct TPairIndex;
     std::shared_ptr<const TPairIndex> CurrentPairIndex(bool& aAnyValueFormatRight);
@@ -354,6 +363,9 @@ private:
     std::unique_ptr<TGPOSPairList> fItems;
     std::mutex fPairIndexLock;
     std::shared_ptr<const TPairIndex> fPairIndex;
+    // The change stamp fPairIndex and fPairIndexSecondFormat were last found right at.
+    uint64_t fPairIndexStamp = 0;
+    bool fPairIndexSecondFormat = false;
     bool fPairPosFormat1 = false;
     TPairLookupSaveFormat fSaveFormat = plsfUndefined;
     // While MeasureFontSize writes: offsets beyond 16 bits are not an error then.

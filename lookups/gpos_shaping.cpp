@@ -57,8 +57,8 @@ private:
     const TOTGPOSAnchor* fAnchor = nullptr;
 };
 
-// Per glyph the position of the first class in a list that holds it. Made once per
-// application of a lookup (the model does not change meanwhile).
+// Per glyph the position of the first class in a list that holds it. Kept while the
+// layout model is not edited.
 class TFirstClassByGlyph {
 public:
     template <typename TList, typename TClassOf> TFirstClassByGlyph(const TList& aList, TClassOf aClassOf)
@@ -80,15 +80,16 @@ private:
 
 const TFirstClassByGlyph& SinglesOf(const TGPOSSingleLookupSub& aSub, TCustomScriptSegment& aScriptSegment)
 {
-    return aScriptSegment.ShapingTableOf<TFirstClassByGlyph>(&aSub, [&] {
-        return std::make_shared<TFirstClassByGlyph>(aSub.Items(), [](const TGPOSSingle* aItem) { return aItem->GlyphClass(); });
+    return aScriptSegment.KeptShapingTableOf<TFirstClassByGlyph>(&aSub, aSub.ShapingMemo(), [&] {
+        return std::make_shared<const TFirstClassByGlyph>(aSub.Items(),
+                                                          [](const TGPOSSingle* aItem) { return aItem->GlyphClass(); });
     });
 }
 
 const TFirstClassByGlyph& MarksOf(const TGPOSMarkToXXXLookupSub& aSub, TCustomScriptSegment& aScriptSegment)
 {
-    return aScriptSegment.ShapingTableOf<TFirstClassByGlyph>(&aSub, [&] {
-        return std::make_shared<TFirstClassByGlyph>(
+    return aScriptSegment.KeptShapingTableOf<TFirstClassByGlyph>(&aSub, aSub.ShapingMemo(), [&] {
+        return std::make_shared<const TFirstClassByGlyph>(
             aSub.Pairs(), [](const TMarkBaseSetAnchorPair* aPair) { return aPair->MarkClass(); });
     });
 }

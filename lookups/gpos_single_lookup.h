@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "layout/gpos_value_layers.h"
+#include "layout/model_stamp.h"
 #include "lookups/gpos_lookup_base.h"
 #include "platform/genericlist.h"
 
@@ -40,7 +41,11 @@ public:
     ~TGPOSSingle() override;
 
     TGlyphClass* GlyphClass() const { return fGlyphClass; }
-    void SetGlyphClass(TGlyphClass* aClass) { fGlyphClass = aClass; }
+    void SetGlyphClass(TGlyphClass* aClass)
+    {
+        TLayoutModelStamp::Changed();
+        fGlyphClass = aClass;
+    }
     TGPOSValueLayers& Layers() const { return *fLayers; }
     int32_t ItemIndex() const { return fItemIndex; }
     void SetItemIndex(int32_t aIndex) { fItemIndex = aIndex; }
@@ -58,7 +63,7 @@ private:
     std::unique_ptr<TGPOSValueLayers> fLayers;
 };
 
-class TGPOSSingleList : public TObjectList<TGPOSSingle> {
+class TGPOSSingleList : public TStampedObjectList<TGPOSSingle> {
 public:
     explicit TGPOSSingleList(TOpenTypeFeatureSet* aFeatureSet) : fFeatureSet(aFeatureSet) {}
 

@@ -181,13 +181,13 @@ std::vector<std::pair<const TGlyphContainer*, int32_t>> FirstGlyphsOf(const TGSU
     return firsts;
 }
 
-// Asked once per application of the lookup; made again only when the rules' first glyphs
-// changed since aMemo kept it.
+// Asked once per application of the lookup; made again only when the layout model was
+// edited since aMemo kept it.
 const TGlyphNumberLists& LigaturesOf(const TGSUBLigatureLookupSub& aSub, TShapingMemo& aMemo,
                                      TCustomScriptSegment& aScriptSegment)
 {
-    return aScriptSegment.ShapingTableOf<const TGlyphNumberLists>(
-        &aSub, [&] { return aMemo.Get<TGlyphNumberLists>(FirstGlyphsOf(aSub.Items())); });
+    return aScriptSegment.KeptShapingTableOf<TGlyphNumberLists>(
+        &aSub, aMemo, [&] { return std::make_shared<const TGlyphNumberLists>(FirstGlyphsOf(aSub.Items())); });
 }
 
 } // namespace

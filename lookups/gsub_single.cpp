@@ -170,8 +170,8 @@ struct TSinglesByGlyph {
 
 const TSinglesByGlyph& SinglesOf(const TGSUBSingleLookupSub& aSub, TCustomScriptSegment& aScriptSegment)
 {
-    return aScriptSegment.ShapingTableOf<TSinglesByGlyph>(
-        &aSub, [&] { return std::make_shared<TSinglesByGlyph>(aSub.Items()); });
+    return aScriptSegment.KeptShapingTableOf<TSinglesByGlyph>(
+        &aSub, aSub.ShapingMemo(), [&] { return std::make_shared<const TSinglesByGlyph>(aSub.Items()); });
 }
 
 } // namespace
