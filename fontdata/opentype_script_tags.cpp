@@ -2,6 +2,7 @@
 
 #include "fontdata/opentype_feature_tags.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -218,9 +219,16 @@ const std::vector<QString>& ShortNames() {
 } // namespace
 
 bool IsKnownScriptTag(const TTag& tag) {
-    for (const TOpenTypeScriptDesc& row : kScriptRows)
-        if (TTag::Padded(row.Tag) == tag) return true;
-    return false;
+    // The rows' padded tags by value, searched by halves: every shaping asks.
+    static const std::vector<TTag> known = [] {
+        std::vector<TTag> tags;
+        for (const TOpenTypeScriptDesc& row : kScriptRows) tags.push_back(TTag::Padded(row.Tag));
+        std::sort(tags.begin(), tags.end(), [](const TTag& a, const TTag& b) { return a.Value() < b.Value(); });
+        return tags;
+    }();
+    const auto it = std::lower_bound(known.begin(), known.end(), tag,
+                                     [](const TTag& a, const TTag& b) { return a.Value() < b.Value(); });
+    return it != known.end() && *it == tag;
 }
 
 QString ScriptTagToDescription(const TTag& tag) {

@@ -1,7 +1,9 @@
 #include "layoutio/shaping_driver.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
+#include <memory>
 #include <unordered_map>
 
 #include "designspace/font_masters.h"
@@ -13,6 +15,8 @@
 #include "layout/glyph_anchors.h"
 #include "layout/lookup_base.h"
 #include "layout/lookup_kinds.h"
+#include "layout/lookup_lists.h"
+#include "layout/model_stamp.h"
 #include "layout/scripts.h"
 #include "layoutio/glyph_run.h"
 #include "layoutio/preview_text.h"
@@ -66,6 +70,60 @@ bool BelongsTo(const TAbstractFeatureSetLookup& aLookup, TLookupType aTable)
 {
     return aTable == ltGSUB ? IsGSUBLookupKind(aLookup.GetLookupKind()) : IsGPOSLookupKind(aLookup.GetLookupKind());
 }
+
+// The lookups of one table a language system applies to a selection of features, in
+// lookup-list order, each with the first record (in record order) of a selected or
+// required feature that lists it.
+struct TLookupStep {
+    TAbstractFeatureSetLookup* Lookup;
+    const TOpenTypeFeature* Source;
+    const TOpenTypeFeature* Target;
+};
+using TLookupPlan = std::vector<TLookupStep>;
+
+TLookupPlan PlanOf(const TFeatureSetLookupList& aLookups, const TOpenTypeFeatureExList& aRecords, TLookupType aTable,
+                   const std::vector<TTag>& aFeatureTags, const TOpenTypeFeature* aRequired)
+{
+    std::unordered_map<const TAbstractFeatureSetLookup*, const TOpenTypeFeatureEx*> firstRecord;
+    for (int32_t r = 0; r < aRecords.Count(); ++r) {
+        const TOpenTypeFeatureEx& record = *aRecords.Items(r);
+        if (!record.SourceFeature || !record.TargetLookups) continue;
+        const bool required = aRequired && record.SourceFeature == aRequired;
+        if (!required && !HasTag(aFeatureTags, record.SourceFeature->Tag())) continue;
+        for (const TAbstractFeatureSetLookup* lookup : *record.TargetLookups) firstRecord.emplace(lookup, &record);
+    }
+    TLookupPlan plan;
+    for (int32_t i = 0; i < aLookups.Count(); ++i) {
+        TAbstractFeatureSetLookup* lookup = aLookups.Items(i);
+        if (!lookup || !BelongsTo(*lookup, aTable)) continue;
+        const auto found = firstRecord.find(lookup);
+        if (found != firstRecord.end()) plan.push_back({lookup, found->second->SourceFeature, found->second->TargetFeature});
+    }
+    return plan;
+}
+
+void ApplyPlan(const TLookupPlan& aPlan, TScriptSegment& aSegment, int32_t aAlternateIndex)
+{
+    for (const TLookupStep& step : aPlan) {
+        aSegment.DebugData().StoreFeature(step.Source, step.Target);
+        aSegment.StoreLookup(*step.Lookup, -1);
+        step.Lookup->ApplyToRunFull(aSegment, aAlternateIndex);
+        aSegment.StoreLookupDone();
+    }
+}
+
+// The plans of the last model, language system and selection shaped on this thread, kept
+// while the layout model is not edited: a text shaped word by word asks the same.
+struct TKeptPlans {
+    const TOpenTypeFeatureSet* FeatureSet = nullptr;
+    uint64_t Stamp = 0;
+    const TOpenTypeFeatureLanguage* Language = nullptr;
+    const TOpenTypeFeature* Required = nullptr;
+    std::vector<TTag> Tags;
+    // GSUB's and GPOS's.
+    std::shared_ptr<const std::array<TLookupPlan, 2>> Plans;
+};
+thread_local TKeptPlans gKeptPlans;
 
 // Automatic attachment spaces bases by the shaper's pair kerning in every font.
 const bool gPairKerningInstalled = [] {
@@ -148,9 +206,37 @@ void TFeatureSetShaper::ApplyLanguage(const TOpenTypeFeatureLanguage& aLanguage,
                                       std::vector<TTag>& aFeatureTags, int32_t aAlternateIndex, bool aLayoutMode)
 {
     aSegment.OverrideFeatureSettings(aFeatureTags);
+    fRequired = aLanguage.FirstRequiredFeature();
+    // Without feature variations the lookups applied depend on the model, the language
+    // system and the selection alone.
+    if (!aLayoutMode && fFeatureSet.Variations().Count() == 0) {
+        TKeptPlans& kept = gKeptPlans;
+        const uint64_t stamp = TLayoutModelStamp::Current();
+        if (kept.FeatureSet != &fFeatureSet || kept.Stamp != stamp || kept.Language != &aLanguage ||
+            kept.Required != fRequired || kept.Tags != aFeatureTags) {
+            kept.FeatureSet = nullptr;
+            TOpenTypeFeatureExList records(&fFeatureSet);
+            records.Build(aLanguage.Features());
+            kept.Plans = std::make_shared<const std::array<TLookupPlan, 2>>(
+                std::array<TLookupPlan, 2>{PlanOf(fFeatureSet.Lookups(), records, ltGSUB, aFeatureTags, fRequired),
+                                           PlanOf(fFeatureSet.Lookups(), records, ltGPOS, aFeatureTags, fRequired)});
+            kept.FeatureSet = &fFeatureSet;
+            kept.Stamp = stamp;
+            kept.Language = &aLanguage;
+            kept.Required = fRequired;
+            kept.Tags = aFeatureTags;
+        }
+        // Held here: shaping may shape another text on this thread (pair kerning of
+        // automatic attachment) and replace the kept plans meanwhile.
+        const std::shared_ptr<const std::array<TLookupPlan, 2>> plans = kept.Plans;
+        ApplyPlan((*plans)[0], aSegment, aAlternateIndex);
+        aSegment.CalcComponentIndex();
+        ApplyPlan((*plans)[1], aSegment, aAlternateIndex);
+        fRequired = nullptr;
+        return;
+    }
     TOpenTypeFeatureExList records(&fFeatureSet);
     records.Build(aLanguage.Features());
-    fRequired = aLanguage.FirstRequiredFeature();
     if (aLayoutMode) ApplyStagedPasses(records, aSegment, aFeatureTags, aAlternateIndex);
     else ApplyInLookupOrder(records, aSegment, aFeatureTags, aAlternateIndex);
     fRequired = nullptr;
@@ -253,37 +339,12 @@ void TFeatureSetShaper::ApplyInLookupOrder(TOpenTypeFeatureExList& aRecords, TSc
                                            const std::vector<TTag>& aFeatureTags, int32_t aAlternateIndex)
 {
     // Each lookup applies under the first record (in record order) of a selected or
-    // required feature that lists it: found for all lookups at once.
-    std::unordered_map<const TAbstractFeatureSetLookup*, const TOpenTypeFeatureEx*> firstRecord;
-    auto findFirstRecords = [&] {
-        firstRecord.clear();
-        for (int32_t r = 0; r < aRecords.Count(); ++r) {
-            const TOpenTypeFeatureEx& record = *aRecords.Items(r);
-            if (!record.SourceFeature || !record.TargetLookups) continue;
-            const bool required = fRequired && record.SourceFeature == fRequired;
-            if (!required && !HasTag(aFeatureTags, record.SourceFeature->Tag())) continue;
-            for (const TAbstractFeatureSetLookup* lookup : *record.TargetLookups) firstRecord.emplace(lookup, &record);
-        }
-    };
-    // Feature variations give a feature other lookups at the segment's location, per table.
+    // required feature that lists it. Feature variations give a feature other lookups at
+    // the segment's location, per table.
     const bool varied = fFeatureSet.Variations().Count() > 0;
-    if (!varied) findFirstRecords();
-    const TFeatureSetLookupList& lookups = fFeatureSet.Lookups();
     for (TLookupType table : {ltGSUB, ltGPOS}) {
-        if (varied) {
-            ApplyFeatureVariations(aRecords, aSegment, table);
-            findFirstRecords();
-        }
-        for (int32_t i = 0; i < lookups.Count(); ++i) {
-            TAbstractFeatureSetLookup* lookup = lookups.Items(i);
-            if (!lookup || !BelongsTo(*lookup, table)) continue;
-            const auto found = firstRecord.find(lookup);
-            if (found == firstRecord.end()) continue;
-            aSegment.DebugData().StoreFeature(found->second->SourceFeature, found->second->TargetFeature);
-            aSegment.StoreLookup(*lookup, -1);
-            lookup->ApplyToRunFull(aSegment, aAlternateIndex);
-            aSegment.StoreLookupDone();
-        }
+        if (varied) ApplyFeatureVariations(aRecords, aSegment, table);
+        ApplyPlan(PlanOf(fFeatureSet.Lookups(), aRecords, table, aFeatureTags, fRequired), aSegment, aAlternateIndex);
         if (table == ltGSUB) aSegment.CalcComponentIndex();
     }
 }

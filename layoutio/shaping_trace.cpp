@@ -363,11 +363,13 @@ TOTLFDebugFeature::TOTLFDebugFeature(TGlyphRun* aRoot, TOTLFDebugActions* aParen
 {
     for (const TOpenTypeFeature* feature : {aSource, aTarget}) {
         if (!feature) continue;
-        const QString tag = FeatureTagToTrimmedString(feature->Tag());
         if (!IsKnownFeatureTag(feature->Tag()))
-            StoreInformation(QStringLiteral("Feature with tag %1 is unknown").arg(tag), dmtWarning, false);
+            StoreInformation(QStringLiteral("Feature with tag %1 is unknown").arg(FeatureTagToTrimmedString(feature->Tag())),
+                             dmtWarning, false);
         else if (IsDeprecatedFeatureTag(feature->Tag()))
-            StoreInformation(QStringLiteral("Feature with tag %1 is deprecated").arg(tag), dmtWarning, false);
+            StoreInformation(
+                QStringLiteral("Feature with tag %1 is deprecated").arg(FeatureTagToTrimmedString(feature->Tag())),
+                dmtWarning, false);
     }
 }
 
