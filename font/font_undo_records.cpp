@@ -99,6 +99,10 @@ void TFontContainer::MoveGlyphsMarkedForDeletion()
 void TFontContainer::DataForUndoStored()
 {
     MoveGlyphsMarkedForDeletion();
+    // Renumbered before the layout model drops its uses: a rule it breaks into single
+    // glyphs finds their classes by glyph index, which must name the glyph itself and
+    // not the one that moved into its place.
+    UpdateIndexes();
     ForEachGlyph([](TGlyphContainer& g) {
         if (g.States().Contains(gsStoreDataForUndo)) g.DoStateChange({}, {gsStoreDataForUndo});
     });
