@@ -1,5 +1,7 @@
 #include "layout/glyph_class.h"
 
+#include <algorithm>
+
 #include "font/font_container.h"
 #include "fontdata/stream_helper.h"
 #include "layout/feature_set.h"
@@ -195,6 +197,25 @@ int32_t TGlyphClass::MarkGlyphFlags(TGlyphContainerFlag aFlag, int32_t aCount)
 }
 
 int32_t TGlyphClass::MarkGlyphFlagsAll(TGlyphContainerFlag aFlag) { return MarkGlyphFlags(aFlag, fGlyphs.Count()); }
+
+int32_t TGlyphClass::MarkGlyphFlagAt(TGlyphContainerFlag aFlag, int32_t aIndex)
+{
+    if (aIndex < 0 || aIndex >= fGlyphs.Count()) return 0;
+    TGlyphContainer* g = fGlyphs.Items(aIndex);
+    if (g->Flags().Contains(aFlag)) return 0;
+    g->DoFlagChange({aFlag}, {});
+    return 1;
+}
+
+bool TGlyphClass::AnyGlyphUsed() const
+{
+    return std::any_of(fGlyphs.begin(), fGlyphs.end(), [](const TGlyphContainer* g) { return g->IsUsed(); });
+}
+
+bool TGlyphClass::AnyGlyphAccessible() const
+{
+    return std::any_of(fGlyphs.begin(), fGlyphs.end(), [](const TGlyphContainer* g) { return g->IsAccessible(); });
+}
 
 void TGlyphClass::SetOTTypeCalc(TGlyphOpenTypeType aType, int32_t aCount)
 {

@@ -135,6 +135,11 @@ public:
     // Sets aFlag on each of the first aCount glyphs that lacks it; how many changed.
     int32_t MarkGlyphFlags(TGlyphContainerFlag aFlag, int32_t aCount);
     int32_t MarkGlyphFlagsAll(TGlyphContainerFlag aFlag);
+    // Sets aFlag on the glyph at aIndex when it lacks it; 1 when it changed, else 0.
+    int32_t MarkGlyphFlagAt(TGlyphContainerFlag aFlag, int32_t aIndex);
+    // Some glyph of the class is in use (IsUsed), or reached by shaping (IsAccessible).
+    bool AnyGlyphUsed() const;
+    bool AnyGlyphAccessible() const;
     // Every glyph's computed glyph type; the computed component count rises to aCount.
     void SetOTTypeCalc(TGlyphOpenTypeType aType, int32_t aCount);
     // Adds kgfHasGlyphsDeleting when a glyph is pending deletion, and

@@ -97,8 +97,8 @@ int32_t TGSUBAlternateLookupSub::MarkGlyphFlags()
     int32_t changed = 0;
     for (const TGSUBSimpleItem* item : Items()) {
         if (item->Input().IsEmpty() || item->HasMissingClass()) continue;
-        const TGlyphClass* input = item->Input().Items(0);
-        if (input->Count() == 0 || !input->PrimaryGlyph()->IsUsed()) continue;
+        // Any input glyph in use keeps every alternate: the rule offers them all to it.
+        if (!item->Input().Items(0)->AnyGlyphUsed()) continue;
         for (TGlyphClass* c : item->Output()) changed += c->MarkGlyphFlagsAll(gfOTLFGSUB);
     }
     return changed;

@@ -286,17 +286,19 @@ int32_t TGSUBLigatureLookupSub::MarkGlyphFlags()
         if (output->Count() == 0) continue;
         if (std::any_of(item->Input().begin(), item->Input().end(), [](const TGlyphClass* c) { return c->Count() == 0; }))
             continue;
+        // A ligature is kept when every component can be in use; a component class of
+        // several glyphs counts when any of them is.
         bool used = true;
         int32_t bases = 0;
         int32_t marks = 0;
         for (const TGlyphClass* c : item->Input()) {
             const TGlyphContainer* g = c->PrimaryGlyph();
-            used = used && g->IsUsed();
+            used = used && c->AnyGlyphUsed();
             const TGlyphOpenTypeType type = g->OTTypeUsed();
             if (type == gotBase || type == gotLigature) ++bases;
             if (type == gotMark) ++marks;
         }
-        if (used) changed += output->MarkGlyphFlags(gfOTLFGSUB, 1);
+        if (used) changed += output->MarkGlyphFlagsAll(gfOTLFGSUB);
         if (marks > 0) output->SetOTTypeCalc(gotMark, 0);
         if (output->PrimaryGlyph()->OTTypeCalc() != gotLigature && bases == 1) output->SetOTTypeCalc(gotBase, 0);
         if (bases > 1) output->SetOTTypeCalc(gotLigature, bases);

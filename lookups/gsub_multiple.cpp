@@ -96,10 +96,11 @@ int32_t TGSUBMultipleLookupSub::MarkGlyphFlags()
     int32_t changed = 0;
     for (const TGSUBSimpleItem* item : Items()) {
         if (item->Input().IsEmpty() || item->HasMissingClass()) continue;
+        // Any input glyph in use keeps every glyph the rule can put out.
         const bool used = std::all_of(item->Input().begin(), item->Input().end(),
-                                      [](const TGlyphClass* c) { return c->Count() > 0 && c->PrimaryGlyph()->IsUsed(); });
+                                      [](const TGlyphClass* c) { return c->AnyGlyphUsed(); });
         if (!used) continue;
-        for (TGlyphClass* c : item->Output()) changed += c->MarkGlyphFlags(gfOTLFGSUB, 1);
+        for (TGlyphClass* c : item->Output()) changed += c->MarkGlyphFlagsAll(gfOTLFGSUB);
     }
     return changed;
 }

@@ -225,11 +225,13 @@ int32_t TGSUBSingleLookupSub::MarkGlyphFlags()
         const TGlyphClass* in = nullptr;
         const TGlyphClass* out = nullptr;
         if (!FirstClasses(*item, in, out)) continue;
-        int32_t count = in->IsSingleClass() || out->IsSingleClass() ? 1 : std::min(in->Count(), out->Count());
-        if (out->Count() == 0) count = 0;
         if (in->Count() == 0 || out->Count() == 0) continue;
         auto* target = const_cast<TGlyphClass*>(out);
-        if (in->PrimaryGlyph()->IsAccessible()) changed += target->MarkGlyphFlags(gfOTLFGSUB, count);
+        // Each input glyph that shaping reaches keeps the glyph it becomes, paired as
+        // ApplyToRun pairs them: an export keeps every glyph the cmap leads to.
+        for (int32_t p = 0; p < in->Count(); ++p)
+            if (in->Glyphs().Items(p)->IsAccessible())
+                changed += target->MarkGlyphFlagAt(gfOTLFGSUB, out->Count() > 1 && p < out->Count() ? p : 0);
         if (out->PrimaryGlyph()->OTTypeUsed() != gotLigature && in->PrimaryGlyph()->OTTypeCalc() == gotBase)
             target->SetOTTypeCalc(gotBase, 0);
         if (in->PrimaryGlyph()->OTTypeUsed() == gotLigature)

@@ -3,7 +3,8 @@
 // and hb-shape sets a few words with the same glyphs at the same positions before and
 // after. Glyphs the font's glyph class definition leaves out stay unclassified. A font
 // whose tables the model cannot take whole (a damaged GPOS) keeps all three as they came.
-// An old 'kern' table kerns through GPOS.
+// An old 'kern' table kerns through GPOS. An export keeps every glyph the characters reach
+// (fontTools' subsetter judges) and vertical text shapes as before.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -346,6 +347,116 @@ TEST(SharedReferences, EachLookupReadsARepeatedSubtableOnceAndTheExportIsValid)
         }
     }
 }
+
+// --- the glyphs an export keeps ---
+// An export leaves out the glyphs nothing reaches, and keeps every glyph the font's
+// character map leads to through GSUB (single, multiple, alternate and ligature
+// substitutions, contexts and reverse chains), composites and the like. fontTools'
+// subsetter judges the kept set: what it keeps of the original for all its characters
+// and every feature must be in the export, by glyph name. hb-shape then sets a few
+// strings horizontally and vertically with the same glyphs at the same positions before
+// and after, so no lookup names a neighbour of the glyph it named.
+
+// The glyphs of fontTools' closure of the original (every character but U+0000, whose
+// glyph the export leaves out unless something else reaches it; every feature; MATH and
+// colour layers) that the export lacks, one a line; then the two glyph counts. A glyph is
+// found by its name, or, when the export renamed it (a carriage return's glyph is
+// "nonmarkingreturn"), by the characters it is mapped to. The closure is taken before
+// fontTools adds composite components: the export flattens nested composites, so a glyph
+// that only stood inside another composite's component may go.
+const char* const kClosureScript = R"PY(
+import sys
+from fontTools.ttLib import TTFont
+from fontTools import subset
+original, exported = sys.argv[1], sys.argv[2]
+font = TTFont(original)
+options = subset.Options()
+options.layout_features = ['*']
+options.glyph_names = True
+options.notdef_outline = True
+subsetter = subset.Subsetter(options)
+subsetter.populate(unicodes=[u for u in font.getBestCmap() if u != 0])
+subsetter._closure_glyphs(font)
+out = TTFont(exported)
+kept = set(out.getGlyphOrder())
+mapped = {}
+for u, name in font.getBestCmap().items():
+    if u != 0:
+        mapped.setdefault(name, []).append(u)
+cmap = out.getBestCmap()
+for name in sorted(subsetter.glyphs_bslned - kept):
+    if name in mapped and all(u in cmap for u in mapped[name]):
+        continue
+    print('lost', name)
+print(len(font.getGlyphOrder()), len(kept))
+)PY";
+
+// hb-shape's glyph names, clusters and positions for each line of the text file, in the
+// text's own direction (aDirection empty) or the one given.
+QString ShapeIn(const QString& aFont, const QString& aTextFile, const QString& aDirection)
+{
+    QStringList args{QStringLiteral("--font-file=") + aFont, QStringLiteral("--text-file=") + aTextFile};
+    // Vertical positions without a vmtx come from the outlines' extents, which the export
+    // may round anew; the glyphs and clusters are what the lookups decide.
+    if (!aDirection.isEmpty()) args << QStringLiteral("--direction=") + aDirection << QStringLiteral("--no-positions");
+    QProcess hb;
+    hb.start(QStringLiteral("hb-shape"), args);
+    hb.waitForFinished(120000);
+    return QString::fromUtf8(hb.readAllStandardOutput()) + QString::fromUtf8(hb.readAllStandardError());
+}
+
+struct TClosureCase {
+    const char* Path;
+    // Strings that reach the font's substitutions: ligatures, contexts, vertical forms.
+    const char* Text;
+};
+
+// DejaVu Sans Bold: ligatures, Arabic joining and contextual forms of its alternates;
+// Nushu: hundreds of vertical forms through 'vert'; Khojki: vowel signs chosen by
+// context.
+const TClosureCase kCases[] = {
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+     "office ffl fi\n\u0633\u0644\u0627\u0645 \u0628\u064A\u062A\nq\u0323\u0307 e\u0302\u0301\n\u0416\u0443\u043A "
+     "\u0431\u0433\u0434\n\u3008\u300C\u2026"},
+    {"/usr/share/fonts/truetype/noto/NotoTraditionalNushu-Regular.ttf",
+     "\U0001B170\U0001B171\U0001B172\U0001B173\n\U0001B200\U0001B201\U0001B250\U0001B2F0\n\u3001\u3002\uFF08\uFF09"},
+    {"/usr/share/fonts/truetype/noto/NotoSerifKhojki-Regular.ttf",
+     "\U00011200\U0001122C\U00011208\U0001122E\n\U00011213\U00011235\U00011230\U0001122D\U00011209\U00011231"},
+};
+
+class ExportGlyphClosure : public ::testing::TestWithParam<TClosureCase> {};
+
+TEST_P(ExportGlyphClosure, KeepsWhatTheCharactersReachAndShapesAsBefore)
+{
+    const QString path = QString::fromLatin1(GetParam().Path);
+    if (!QFile::exists(path)) GTEST_SKIP() << "not installed: " << GetParam().Path;
+    TFontContainer font;
+    const QByteArray exported = Resave(ReadAll(path), font);
+    QString ots;
+    EXPECT_TRUE(sfnt::OtsAccepts(exported, ots)) << ots.toStdString();
+
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("exported.ttf"));
+    ASSERT_TRUE(sfnt::SaveFile(out, exported));
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kClosureScript), {path, out});
+    ASSERT_TRUE(run.Ok) << run.Errors.toStdString();
+    const QStringList lines = QString::fromUtf8(run.Output).trimmed().split(QLatin1Char('\n'));
+    // Only the counts: every glyph of the closure is kept.
+    EXPECT_EQ(lines.size(), 1) << run.Output.toStdString();
+
+    const QString text = dir.filePath(QStringLiteral("text.txt"));
+    ASSERT_TRUE(sfnt::SaveFile(text, QString::fromUtf8(GetParam().Text).toUtf8()));
+    for (const QString& direction : {QString(), QStringLiteral("ttb")}) {
+        SCOPED_TRACE(direction.toStdString());
+        const QString before = ShapeIn(path, text, direction);
+        ASSERT_FALSE(before.contains(QStringLiteral("error"))) << before.toStdString();
+        EXPECT_EQ(ShapeIn(out, text, direction).toStdString(), before.toStdString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, ExportGlyphClosure, ::testing::ValuesIn(kCases), [](const auto& aInfo) {
+    return QFileInfo(QString::fromLatin1(aInfo.param.Path)).baseName().remove('-').toStdString();
+});
 
 } // namespace
 } // namespace vellumite
