@@ -24,7 +24,7 @@ using exportpeers::PeersAccept;
 using exportpeers::TPeerExpectation;
 using namespace exportsample;
 
-TPeerExpectation SamplePeers()
+TPeerExpectation ExportTablesPeers()
 {
     return exportpeers::Expect(QStringLiteral("Quill Test"), QStringLiteral("Regular"), QStringLiteral("Quill Test"),
                                QStringLiteral("AoH|"), QStringLiteral("[2|3|5|4]"));
@@ -89,7 +89,7 @@ TEST_P(TablePresence, FollowsTheDocumentAndTheOptions)
     EXPECT_EQ(sfnt::BE16(out.Bytes, 6), c.SearchRange);
     EXPECT_EQ(sfnt::BE16(out.Bytes, 8), c.EntrySelector);
     EXPECT_EQ(sfnt::BE16(out.Bytes, 10), c.RangeShift);
-    EXPECT_TRUE(PeersAccept(out.Bytes, SamplePeers()));
+    EXPECT_TRUE(PeersAccept(out.Bytes, ExportTablesPeers()));
 
     // What fontTools reads back of the tables that depend on the case.
     QString read;
@@ -189,7 +189,7 @@ TEST_P(VariationTables, AvarAndMVARWhenTheDesignSpaceAsks)
         if (tag == "STAT" || tag == "fvar" || tag == "gvar" || tag == "HVAR" || tag == "avar" || tag == "MVAR")
             variation << tag;
     EXPECT_EQ(variation.join(',').toStdString(), GetParam().Tables);
-    EXPECT_TRUE(PeersAccept(out.Bytes, SamplePeers()));
+    EXPECT_TRUE(PeersAccept(out.Bytes, ExportTablesPeers()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VariationTables,
@@ -233,7 +233,7 @@ names = TTFont(path)['name'].names
 print('|'.join('%d:%s' % (n.nameID, n.toUnicode()) for n in sorted(names, key=lambda n: n.nameID) if n.platformID == 3))
 )PY", records)) << records.toStdString();
     EXPECT_EQ(records.toStdString(), c.Records);
-    TPeerExpectation peers = SamplePeers();
+    TPeerExpectation peers = ExportTablesPeers();
     peers.Family = QString::fromLatin1(c.ScanFamily);
     peers.Style = QString::fromLatin1(c.ScanStyle);
     EXPECT_TRUE(PeersAccept(out.Bytes, peers));
@@ -305,7 +305,7 @@ print(g.numberOfContours, g.xMin, g.yMin, g.xMax, g.yMax)
     EXPECT_EQ(read.section('\n', 1, 1).toStdString(), c.Glyph0);
     EXPECT_EQ(doc.Font.Count(), count);
     EXPECT_EQ(doc.Font[0]->Name().toStdString(), c.FirstName);
-    TPeerExpectation peers = SamplePeers();
+    TPeerExpectation peers = ExportTablesPeers();
     peers.Glyphs = QString::fromLatin1(c.Shaped);
     EXPECT_TRUE(PeersAccept(out.Bytes, peers));
 }
@@ -362,7 +362,7 @@ print('COLR', [struct.unpack('>HHH', colr[baseOffset + 6 * i:baseOffset + 6 * i 
     EXPECT_EQ(read.toStdString(),
               "CPAL 2 2 4 [0, 2] [['ff112233', '80445566'], ['ffaabbcc', 'ffddeeff']]\n"
               "COLR [(2, 0, 2), (5, 2, 1)] [(3, 1), (4, 0), (4, 1)]");
-    EXPECT_TRUE(PeersAccept(out.Bytes, SamplePeers()));
+    EXPECT_TRUE(PeersAccept(out.Bytes, ExportTablesPeers()));
 }
 
 } // namespace

@@ -531,7 +531,7 @@ QJsonArray Points(const std::vector<TCoordinatePoint>& aPoints, size_t aFrom, si
 }
 
 // Our name records of the Windows platform, English.
-QJsonArray NameRecords(const TNameList& aNames)
+QJsonArray NameRecordsJson(const TNameList& aNames)
 {
     QJsonArray result;
     const TNamePlatformList* windows = aNames.GetNamePlatformList(3, 1);
@@ -607,7 +607,7 @@ TEST(VarExportWholeFont, FontToolsOTSAndHarfBuzzReadTheTablesAndPlaceTheGlyphs)
                                   {"advance", int(o.AdvanceWidth)},
                                   {"contours", contours}});
     }
-    const QJsonObject input{{"glyphs", glyphs},         {"names", NameRecords(f.names)}, {"tables", tables},
+    const QJsonObject input{{"glyphs", glyphs},         {"names", NameRecordsJson(f.names)}, {"tables", tables},
                             {"path", path},             {"xHeight", 500},               {"capHeight", 700},
                             {"weights", QJsonArray{400, 650, 900}}};
     const TPythonRun run = RunPythonProgram(QString::fromLatin1(kAssembleAndRead), {},
