@@ -550,6 +550,12 @@ TFrameCorners TTemplateLocator::FindFrameCorners(const TBitmap32& page, TBlackAn
     const double mean = (left + right + top + bottom) / 4;
     corners.MaxDeviation = std::max({std::fabs(mean - top), std::fabs(mean - bottom), std::fabs(mean - right),
                                      std::fabs(mean - left)});
+    corners.Shear = std::fabs((left + right) / 2 - (top + bottom) / 2);
+    auto length = [](const TCornerPoint& a, const TCornerPoint& b) { return std::hypot(b.X - a.X, b.Y - a.Y); };
+    auto keystone = [](double a, double b) { return a + b > 0 ? 2 * std::fabs(a - b) / (a + b) : 0.0; };
+    corners.Keystone =
+        std::max(keystone(length(corners.TopLeft, corners.TopRight), length(corners.BottomLeft, corners.BottomRight)),
+                 keystone(length(corners.TopLeft, corners.BottomLeft), length(corners.TopRight, corners.BottomRight)));
 
     // The refined frame: from the bottom of the header band, a thousandth of the width
     // in on the left and right.
@@ -565,6 +571,12 @@ TFrameCorners TTemplateLocator::FindFrameCorners(const TBitmap32& page, TBlackAn
     refine(0.001, 1.0, corners.BottomLeft);
     refine(0.999, 1.0, corners.BottomRight);
     return corners;
+}
+
+bool FrameIsRectangular(const TFrameCorners& aCorners)
+{
+    return aCorners.MaxDeviation < kMaxSideAngleDeviation ||
+           (aCorners.Shear < kMaxSideAngleDeviation && aCorners.Keystone < kMaxKeystone);
 }
 
 bool TTemplateLocator::MapTemplatePoint(const TFrameCorners& corners, double X, double Y, TCoordinatePoint& result)

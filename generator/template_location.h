@@ -94,6 +94,13 @@ struct TFrameCorners {
     bool Found = false;
     // Degrees: the largest difference between a side's angle and the mean of all four.
     double MaxDeviation = 0;
+    // How far the frame is from a rectangle seen through a camera not held quite flat:
+    // Shear, in degrees, is how far the mean angle of the left and right sides is from
+    // that of the top and bottom (perspective leans opposite sides towards each other,
+    // it does not shear them); Keystone is the larger difference of two opposite sides'
+    // lengths against their mean (0.03: one side 3 % shorter).
+    double Shear = 0;
+    double Keystone = 0;
     TCornerPoint TopLeft, BottomLeft, TopRight, BottomRight;
     // The page lies upside down: the frame's band without grid lines, the header, is
     // at its bottom and the grid's cell lines reach its top. The corners are then those
@@ -113,6 +120,14 @@ enum : int32_t {
 
 // The largest side-angle deviation, in degrees, with which a page is still accepted.
 constexpr double kMaxSideAngleDeviation = 0.75;
+// A photographed page is accepted beyond that deviation as long as its frame is a
+// rectangle in perspective: sheared less than kMaxSideAngleDeviation and keystoned less
+// than this. Pages come photographed with keystones up to about 3 %; a frame whose
+// corner was found in the wrong place is far more out of shape.
+constexpr double kMaxKeystone = 0.04;
+
+// Whether a frame's shape is that of the printed frame, scanned or photographed.
+bool FrameIsRectangular(const TFrameCorners& aCorners);
 
 // The projective map of the template's unit square onto the frame's four corners:
 // template fractions (X across, Y down) to page pixels. A photographed page is the

@@ -289,7 +289,7 @@ void TTemplateToFontThread::AnalysePage(TBitmap32& aPage)
         DoError(kErrorCornerMissing, page,
                 PageText(QStringLiteral("Unable to process the template. Please make sure it is valid."),
                          QStringLiteral("Unable to process template page %d. Please make sure it is valid.")));
-    else if (corners.MaxDeviation < kMaxSideAngleDeviation)
+    else if (FrameIsRectangular(corners))
         CutCells(*located, corners);
     else
         DoError(kErrorSkewed, page,

@@ -470,10 +470,22 @@ TEST(FindFrameCorners, SkewTest)
         const double dx = plain[i].X - 400, dy = plain[i].Y - 500;
         turned[i] = {400 + dx * std::cos(5 * k) - dy * std::sin(5 * k), 500 + dx * std::sin(5 * k) + dy * std::cos(5 * k)};
     }
+    // Seen through a camera: the right side 3 % shorter than the left and the whole
+    // turned by 4 degrees, its sides leaning a degree against each other. Out of shape:
+    // the left and right sides leaning 2 degrees the same way (a parallelogram), and one corner
+    // 30 pixels out of place.
+    TCoordinatePoint photographed[4];
+    const TCoordinatePoint keystoned[4] = {{150, 150}, {150, 850}, {650, 150 + 10.5}, {650, 850 - 10.5}};
+    const TCoordinatePoint sheared[4] = {{100, 100}, {100 - 800 * std::tan(2 * k), 900}, {700, 100}, {700 - 800 * std::tan(2 * k), 900}};
+    const TCoordinatePoint bent[4] = {{150, 150}, {150, 850}, {650, 150}, {680, 850}};
+    for (int i = 0; i < 4; ++i) {
+        const double dx = keystoned[i].X - 400, dy = keystoned[i].Y - 500;
+        photographed[i] = {400 + dx * std::cos(4 * k) - dy * std::sin(4 * k), 500 + dx * std::sin(4 * k) + dy * std::cos(4 * k)};
+    }
     const struct {
         const TCoordinatePoint* corners;
         bool accepted;
-    } cases[] = {{leaning, false}, {turned, true}, {plain, true}};
+    } cases[] = {{leaning, false}, {turned, true}, {plain, true}, {photographed, true}, {sheared, false}, {bent, false}};
     for (const auto& c : cases) {
         TBitmap32 page = Filled(800, 1000, clWhite32);
         TCoordinatePoint q[4] = {c.corners[0], c.corners[1], c.corners[2], c.corners[3]};
@@ -483,7 +495,8 @@ TEST(FindFrameCorners, SkewTest)
         ASSERT_GT(l.LocateFrame(page, grid).Count, 0);
         const TFrameCorners corners = l.FindFrameCorners(page, grid, 0.0625, l.BlackThresholdCorners());
         ASSERT_TRUE(corners.Found);
-        EXPECT_EQ(corners.MaxDeviation < kMaxSideAngleDeviation, c.accepted) << corners.MaxDeviation;
+        EXPECT_EQ(FrameIsRectangular(corners), c.accepted)
+            << corners.MaxDeviation << " shear " << corners.Shear << " keystone " << corners.Keystone;
     }
 }
 
@@ -624,6 +637,34 @@ TEST(GeneratedPages, RowsDoNotDriftWithHowThePageLies)
         EXPECT_LE(worst, scan.Allowed) << scan.Dpi << " dpi";
         std::cout << "[ drift ] " << scan.Dpi << " dpi, JPEG " << scan.Jpeg << ": baselines move by up to " << worst
                   << " px between scans" << std::endl;
+    }
+}
+
+TEST(GeneratedPages, PhotographedPagesAreTakenAsRectangles)
+{
+    // Photographed with the phone tilted down or sideways (keystones of 3 %, the most
+    // pages come with) and turned 4 degrees: the sides lean by up to a degree against
+    // each other, more than a scan's frame may, yet the frame is a rectangle seen in
+    // perspective and the page is taken.
+    struct Case {
+        double Keystone, SideKeystone, Rotation;
+    };
+    for (const Case& c : {Case{3, 0, 4}, Case{0, 3, -4}, Case{-3, 3, 4}, Case{3, -3, -4}}) {
+        TPageSetup setup;
+        setup.Dpi = 150;
+        setup.KeystonePercent = c.Keystone;
+        setup.SideKeystonePercent = c.SideKeystone;
+        setup.RotationDegrees = c.Rotation;
+        setup.WriteAll = true;
+        TGeneratedPage generated = GeneratePage(BasicTemplate(), setup);
+        testing::TLocatedPage located;
+        const std::string what = std::to_string(c.Keystone) + " " + std::to_string(c.SideKeystone) + " " +
+                                 std::to_string(c.Rotation);
+        ASSERT_TRUE(testing::LocatePage(generated.Image, BasicTemplate(), located)) << what;
+        const TFrameCorners& corners = located.Corners;
+        EXPECT_TRUE(FrameIsRectangular(corners)) << what;
+        EXPECT_LT(corners.Shear, kMaxSideAngleDeviation / 10) << what;
+        EXPECT_LT(corners.Keystone, kMaxKeystone * 0.75) << what;
     }
 }
 
