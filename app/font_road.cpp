@@ -169,9 +169,28 @@ void TFontRoad::PageChanged(const QString& aFileName) {
     }
 }
 
+namespace {
+
+TRoadResult PageNotOpened(const QString& aFileName, const QString& aWhy) {
+    return TRoadResult::Failed(FileErrorText(QStringLiteral("The page %s could not be opened"), aFileName, aWhy));
+}
+
+} // namespace
+
+void TFontRoad::QueueFiles(const QStringList& aFiles) {
+    if (fQueue.empty()) {
+        fGivenFirstPage = std::max(0, fPages->ItemIndex);
+        fGivenPages.assign(size_t(fPages->Count()), false);
+    }
+    for (const QString& name : aFiles) fQueue.push_back({name, aFiles.size() > 1});
+}
+
 TRoadResult TFontRoad::OpenQueuedFile() {
-    if (fQueue.isEmpty()) return {};
-    const QString name = fQueue.takeFirst();
+    if (fQueue.empty()) return {};
+    const TQueuedFile file = fQueue.front();
+    fQueue.pop_front();
+    if (file.WithOthers && !IsSinglePage() && fGivenPages.size() == size_t(fPages->Count()))
+        return OpenFileGivenWithOthers(file.Name);
     const int32_t before = fPages->ItemIndex;
     TRoadResult result;
     try {
@@ -180,30 +199,100 @@ TRoadResult TFontRoad::OpenQueuedFile() {
             // The font stays: the other files would only ask again.
             fQueue.clear();
         } else {
-            OpenPageFile(name);
+            OpenPageFile(file.Name);
             result.Outcome = TRoadResult::roDone;
         }
     } catch (const Exception& e) {
-        result = TRoadResult::Failed(FileErrorText(QStringLiteral("The page %s could not be opened"), name, e.Message()));
+        result = PageNotOpened(file.Name, e.Message());
     } catch (const std::exception& e) {
-        result = TRoadResult::Failed(
-            FileErrorText(QStringLiteral("The page %s could not be opened"), name, QString::fromLocal8Bit(e.what())));
+        result = PageNotOpened(file.Name, QString::fromLocal8Bit(e.what()));
     }
     // A multi-frame file moves on by itself; the next file goes onto the page after it.
     const bool advanced = result.Done() && fPages->ItemIndex != before;
-    if (!fQueue.isEmpty() && !advanced && fPages->ItemIndex < fPages->Count() - 1) ++fPages->ItemIndex;
+    if (!fQueue.empty() && !advanced && fPages->ItemIndex < fPages->Count() - 1) ++fPages->ItemIndex;
     return result;
 }
 
-void TFontRoad::OpenPageFile(const QString& aFileName) {
+namespace {
+
+// A TIFF of any letter case may hold several pages; a JPEG named in small letters goes
+// through the same reader, as the program always did.
+bool IsTiffFile(const QString& aFileName) {
     const QString suffix = QFileInfo(aFileName).suffix();
-    const QString ext = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
-    // A TIFF of any letter case may hold several pages; a JPEG named in small letters
-    // goes through the same reader, as the program always did.
-    const bool tiff = ext.compare(QLatin1String(".tif"), Qt::CaseInsensitive) == 0 ||
-                      ext.compare(QLatin1String(".tiff"), Qt::CaseInsensitive) == 0;
-    const bool jpeg = ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg");
-    if (!jpeg && (IsSinglePage() || !tiff)) {
+    return suffix.compare(QLatin1String("tif"), Qt::CaseInsensitive) == 0 ||
+           suffix.compare(QLatin1String("tiff"), Qt::CaseInsensitive) == 0;
+}
+
+bool ReadsAsFrames(const QString& aFileName) {
+    const QString suffix = QFileInfo(aFileName).suffix();
+    return IsTiffFile(aFileName) || suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
+void OpenFrames(TWICImageEx& aReader, const QString& aFileName) {
+    if (!aReader.IsSupported())
+        throw Exception(QStringLiteral("Multi-page pictures cannot be read: the TIFF image format of Qt "
+                                       "(qt6-image-formats-plugins) is not installed."));
+    aReader.LoadFromFile(aFileName);
+}
+
+} // namespace
+
+TRoadResult TFontRoad::OpenFileGivenWithOthers(const QString& aFileName) {
+    TRoadResult result;
+    try {
+        // Read first: the page it goes to may be the one its captions name.
+        const bool frames = IsTiffFile(aFileName);
+        TBitmap32 picture;
+        int32_t looksLike = 0;
+        if (!frames) {
+            if (ReadsAsFrames(aFileName)) {
+                TWICImageEx reader;
+                OpenFrames(reader, aFileName);
+                reader.GetFrame(picture, 0);
+            } else {
+                LoadBitmapFromFile(aFileName, picture);
+            }
+            const TPageCheck check = PageCheck().Check(&picture, fGivenFirstPage + 1);
+            if (check.Kind == TPageCheck::pcRightPage || check.Kind == TPageCheck::pcOtherPage)
+                looksLike = check.LooksLikePage;
+        }
+        const int32_t slot = SlotsForDroppedPages({looksLike}, fGivenPages, fGivenFirstPage + 1).front();
+        if (slot < 1) {
+            result.Message = Format(QStringLiteral("More pictures were given than the template has pages (%d): %s was "
+                                                   "not opened."),
+                                    {fPages->Count(), QDir::toNativeSeparators(aFileName)});
+            return result;
+        }
+        fGivenPages[size_t(slot - 1)] = true;
+        fPages->ItemIndex = slot - 1;
+        if (!ConfirmReplacePage()) return result;
+        if (!ConfirmDropFont()) {
+            fQueue.clear();
+            return result;
+        }
+        if (frames) {
+            const int32_t filled = OpenPageFile(aFileName);
+            for (int32_t i = slot - 1; i < slot - 1 + filled && i < fPages->Count(); ++i) fGivenPages[size_t(i)] = true;
+        } else {
+            fPageImage = std::move(picture);
+            PageChanged(aFileName);
+            const QString stored = StoreShownPage();
+            if (!stored.isEmpty()) throw Exception(stored);
+            fPageTitle = Format(QStringLiteral("%s- %s "), {QStringLiteral(" Preview "), QFileInfo(aFileName).fileName()});
+        }
+        result.Outcome = TRoadResult::roDone;
+    } catch (const Exception& e) {
+        result = PageNotOpened(aFileName, e.Message());
+    } catch (const std::exception& e) {
+        result = PageNotOpened(aFileName, QString::fromLocal8Bit(e.what()));
+    }
+    return result;
+}
+
+int32_t TFontRoad::OpenPageFile(const QString& aFileName) {
+    const bool frames = ReadsAsFrames(aFileName) && (!IsSinglePage() || !IsTiffFile(aFileName));
+    int32_t filled = 1;
+    if (!frames) {
         TBitmap32 picture;
         LoadBitmapFromFile(aFileName, picture);
         fPageImage = std::move(picture);
@@ -212,13 +301,11 @@ void TFontRoad::OpenPageFile(const QString& aFileName) {
         if (!stored.isEmpty()) throw Exception(stored);
     } else {
         TWICImageEx reader;
-        if (!reader.IsSupported())
-            throw Exception(QStringLiteral("Multi-page pictures cannot be read: the TIFF image format of Qt "
-                                           "(qt6-image-formats-plugins) is not installed."));
-        reader.LoadFromFile(aFileName);
+        OpenFrames(reader, aFileName);
         const int32_t pagesLeft = fPages->Count() > 0 ? fPages->Count() - fPages->ItemIndex : 1;
-        const int32_t frames = std::min<int32_t>(int32_t(reader.FrameCount()), std::max(1, pagesLeft));
-        for (int32_t i = 0; i < frames; ++i) {
+        const int32_t frameCount = std::min<int32_t>(int32_t(reader.FrameCount()), std::max(1, pagesLeft));
+        filled = frameCount;
+        for (int32_t i = 0; i < frameCount; ++i) {
             TBitmap32 frame;
             reader.GetFrame(frame, i);
             fPageImage = std::move(frame);
@@ -229,6 +316,7 @@ void TFontRoad::OpenPageFile(const QString& aFileName) {
         }
     }
     fPageTitle = Format(QStringLiteral("%s- %s "), {QStringLiteral(" Preview "), QFileInfo(aFileName).fileName()});
+    return filled;
 }
 
 TRoadResult TFontRoad::TakePageImage(TBitmap32 aImage, const QString& aSource) {
@@ -281,8 +369,13 @@ bool TFontRoad::ConfirmMissingPages() {
                 true);
 }
 
-bool TFontRoad::ConfirmPagesMatchTemplate() {
+const TTemplatePageCheck& TFontRoad::PageCheck() {
     if (!fPageCheck || &fPageCheck->Template() != fTemplate) fPageCheck = std::make_unique<TTemplatePageCheck>(*fTemplate);
+    return *fPageCheck;
+}
+
+bool TFontRoad::ConfirmPagesMatchTemplate() {
+    const TTemplatePageCheck& pageCheck = PageCheck();
     if (!fOtherTemplates) {
         fOtherTemplates = std::make_unique<TFontTemplates>();
         fOtherTemplates->AddBuiltInTemplates();
@@ -300,7 +393,7 @@ bool TFontRoad::ConfirmPagesMatchTemplate() {
                                          aCheck.Warning + QStringLiteral(" Do you want to generate the font anyway?"),
                                          true);
     };
-    if (IsSinglePage()) return fPageImage.Empty() || confirm(fPageCheck->Check(&fPageImage, 1, others));
+    if (IsSinglePage()) return fPageImage.Empty() || confirm(pageCheck.Check(&fPageImage, 1, others));
     for (int32_t i = 0; i < fPages->Count(); ++i) {
         const TMPPage* page = fPages->Pages(i);
         if (!page->Valid()) continue;
@@ -310,7 +403,7 @@ bool TFontRoad::ConfirmPagesMatchTemplate() {
         } catch (const std::exception&) {
             continue;  // the generation tells
         }
-        if (!confirm(fPageCheck->Check(&image, i + 1, others))) return false;
+        if (!confirm(pageCheck.Check(&image, i + 1, others))) return false;
     }
     return true;
 }
@@ -358,12 +451,12 @@ TRoadResult TFontRoad::Generate() {
     job.PreviewFamily = PreviewFamilyName(TickCount64());
     job.PreviewAutoCharRanges = fTemplate->AutoCalcUnicodeRanges;
     job.Settings = FinishingSettingsOf(fSettings);
-    QByteArray preview;
-    if (!fQuestions.RunGeneration(job, preview)) return {};
+    TFontGenerationOutcome outcome;
+    if (!fQuestions.RunGeneration(job, outcome)) return {};
 
     fFont = std::move(font);
     fInstalled = false;
-    fGeneratedPreview = {preview, job.PreviewFamily};
+    fGeneratedPreview = {outcome.PreviewBytes, job.PreviewFamily};
     CountNewFont(true);
     fKernSettings = TKernAutoKernSettings();
     fFontFileName.clear();
@@ -375,7 +468,48 @@ TRoadResult TFontRoad::Generate() {
     if (fSettings && fSettings->NumberOfGeneratedFonts == 1)
         result.Message = QStringLiteral("Congratulations, you have generated your first font! You can now save and "
                                         "install the font file.");
+    if (!outcome.TurnedPages.empty()) {
+        QStringList pages;
+        for (const int32_t page : outcome.TurnedPages) pages << QString::number(page);
+        if (IsSinglePage())
+            result.Status = QStringLiteral("The page lay upside down: it was turned the right way up.");
+        else if (pages.size() == 1)
+            result.Status = Format(QStringLiteral("Page %s lay upside down: it was turned the right way up."), {pages[0]});
+        else
+            result.Status = Format(QStringLiteral("Pages %s lay upside down: they were turned the right way up."),
+                                   {pages.join(QStringLiteral(", "))});
+        const QString stored = TurnPages(outcome.TurnedPages);
+        if (!stored.isEmpty()) result.Status += QLatin1Char(' ') + stored;
+    }
     return result;
+}
+
+QString TFontRoad::TurnPages(const std::vector<int32_t>& aPages) {
+    // The font was made from the pages turned: it stays.
+    for (const int32_t number : aPages) {
+        TBitmap32 turned;
+        if (IsSinglePage()) {
+            TurnBitmapHalfway(fPageImage, turned);
+            fPageImage = std::move(turned);
+            continue;
+        }
+        if (number < 1 || number > fPages->Count()) continue;
+        TMPPage* page = fPages->Pages(number - 1);
+        try {
+            if (number - 1 == fPages->ItemIndex && !fPageImage.Empty()) {
+                TurnBitmapHalfway(fPageImage, turned);
+                fPageImage = turned;
+            } else {
+                TBitmap32 stored;
+                LoadBitmapFromFile(page->TmpFilename(), stored);
+                TurnBitmapHalfway(stored, turned);
+            }
+            page->SaveTemp(turned);
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+    }
+    return QString();
 }
 
 TPreviewFontBytes TFontRoad::TakeGeneratedPreview() {

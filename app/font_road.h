@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -63,6 +64,14 @@ struct TFontGenerationJob {
     TFontFinishingSettings Settings;
 };
 
+// What a generation gave besides the font.
+struct TFontGenerationOutcome {
+    // The preview font exported with the font (empty when none was made).
+    QByteArray PreviewBytes;
+    // The pages (from 1) that lay upside down and were turned before their cells were cut.
+    std::vector<int32_t> TurnedPages;
+};
+
 // A desktop font (TrueType), or a web font (WOFF 2 when the file name ends in
 // ".woff2", else WOFF).
 // What the finishing of a new font reads of the settings (the defaults without them).
@@ -79,9 +88,8 @@ public:
     // The generation's setup; false when the person cancelled.
     virtual bool AskGenerationSetup(TFontGenerationSetup& aSetup) = 0;
     // Runs the generation to its end; true when the font was built (an error or a
-    // cancel has been shown or told already). aPreviewBytes gets the preview font
-    // exported with it (empty when none was made).
-    virtual bool RunGeneration(const TFontGenerationJob& aJob, QByteArray& aPreviewBytes) = 0;
+    // cancel has been shown or told already), and what it gave besides the font.
+    virtual bool RunGeneration(const TFontGenerationJob& aJob, TFontGenerationOutcome& aOutcome) = 0;
     // The file to save the font in; empty when the person cancelled.
     virtual QString AskFontFileName(TFontFileKind aKind, const QString& aProposed) = 0;
     // Runs an export worker to its end; true when it completed.
@@ -158,18 +166,23 @@ public:
     bool ConfirmScan();
     // Warns when the page shown is smaller than a 300 dpi scan.
     void CheckPageImageSize();
-    // Files waiting to be opened, one per OpenQueuedFile.
-    void QueueFiles(const QStringList& aFiles) { fQueue << aFiles; }
-    bool HasQueuedFiles() const { return !fQueue.isEmpty(); }
+    // Files waiting to be opened, one per OpenQueuedFile. Several files given at once
+    // (dropped together, or chosen together in the open dialog) fill the pages of a
+    // multi-page template: each goes to the page its printed captions name, the others
+    // into the pages from the selected one on, in order, then into those before it.
+    void QueueFiles(const QStringList& aFiles);
+    bool HasQueuedFiles() const { return !fQueue.empty(); }
     void ClearQueue() { fQueue.clear(); }
-    // Opens the next file waiting on the current page (after asking to replace it, and
-    // to drop an unsaved font: refused, the files waiting are forgotten):
-    // several frames of a multi-page TIFF fill the pages from there. While files wait,
-    // moves on to the next page. Done when a page came in; the size is not checked.
+    // Opens the next file waiting on the current page, or on the page it goes to when
+    // given with others (after asking to replace the page's picture, and to drop an
+    // unsaved font: refused, the files waiting are forgotten); several frames of a
+    // multi-page TIFF fill the pages from there. While single files wait, moves on to
+    // the next page. Done when a page came in; the size is not checked.
     TRoadResult OpenQueuedFile();
     // Reads a page file into the current page (and the pages after it, from a multi-page
-    // TIFF); the font is dropped. Raises when the file cannot be read.
-    void OpenPageFile(const QString& aFileName);
+    // TIFF); the font is dropped. Raises when the file cannot be read. The number of
+    // pages filled.
+    int32_t OpenPageFile(const QString& aFileName);
     // Takes a page image from elsewhere (the clipboard, the scanner) as the current
     // page, named aSource in the title; the font is dropped (asked first when unsaved).
     TRoadResult TakePageImage(TBitmap32 aImage, const QString& aSource);
@@ -202,6 +215,8 @@ public:
     // the pages;
     // Done when a new font replaced the old one (Message: the first font's
     // congratulations). A failed or cancelled generation keeps the font there was.
+    // Pages the generation found upside down are kept turned the right way up, as
+    // their glyphs were cut, and named in Status.
     TRoadResult Generate();
     // The preview font the last generation exported with its document (taken once).
     TPreviewFontBytes TakeGeneratedPreview();
@@ -224,6 +239,10 @@ private:
     // another slot or template is named in a warning that says how to put it right, and
     // No to it generates nothing.
     bool ConfirmPagesMatchTemplate();
+    // The captions of the template's blank pages, drawn when first needed.
+    const TTemplatePageCheck& PageCheck();
+    // Opens a file given together with others into the page it goes to.
+    TRoadResult OpenFileGivenWithOthers(const QString& aFileName);
     // The current page of a multi-page template, or null.
     TMPPage* CurrentPage() const;
     // The image shown goes into the current page's temporary file (an empty one clears
@@ -231,6 +250,9 @@ private:
     QString StoreShownPage();
     void PageChanged(const QString& aFileName);
     void CountNewFont(bool aGenerated);
+    // Turns the pages (from 1) the generation found upside down, as it did; the error
+    // when one could not be stored.
+    QString TurnPages(const std::vector<int32_t>& aPages);
 
     TFontRoadQuestions& fQuestions;
     TAppSettings* fSettings = nullptr;
@@ -238,7 +260,16 @@ private:
     std::unique_ptr<TMPPages> fPages;
     TBitmap32 fPageImage;
     QString fPageTitle;
-    QStringList fQueue;
+    struct TQueuedFile {
+        QString Name;
+        bool WithOthers = false;
+    };
+    std::deque<TQueuedFile> fQueue;
+    // The page (from 0) selected when the files given together came, and the pages
+    // they went to or were offered (a page kept at the replace question is not offered
+    // to the next file).
+    int32_t fGivenFirstPage = 0;
+    std::vector<bool> fGivenPages;
     std::unique_ptr<TFontContainer> fFont;
     bool fIsNewFont = false;
     bool fInstalled = false;

@@ -414,7 +414,7 @@ private:
     // The road's questions, answered with the window's dialogs.
     bool ConfirmWarning(bool& aWarn, const QString& aCaption, const QString& aMessage, bool aYesNo) override;
     bool AskGenerationSetup(TFontGenerationSetup& aSetup) override;
-    bool RunGeneration(const TFontGenerationJob& aJob, QByteArray& aPreviewBytes) override;
+    bool RunGeneration(const TFontGenerationJob& aJob, TFontGenerationOutcome& aOutcome) override;
     QString AskFontFileName(TFontFileKind aKind, const QString& aProposed) override;
     bool ConfirmDropFont(const QString& aFullFontName) override;
     bool ConfirmReplaceInstalledFont(const QString& aFullFontName, const QStringList& aInstalledFiles) override;

@@ -35,6 +35,7 @@
 #include "app/font_setup_dialog.h"
 #include "app/form_helpers.h"
 #include "app/generation_dialog.h"
+#include "generator/template_to_font_worker.h"
 #include "app/main_window.h"
 #include "app/main_window_rules.h"
 #include "app/preview_frame.h"
@@ -160,7 +161,7 @@ bool TMainFormVellumite::AskGenerationSetup(TFontGenerationSetup& aSetup) {
     return true;
 }
 
-bool TMainFormVellumite::RunGeneration(const TFontGenerationJob& aJob, QByteArray& aPreviewBytes) {
+bool TMainFormVellumite::RunGeneration(const TFontGenerationJob& aJob, TFontGenerationOutcome& aOutcome) {
     TGenerateOutlinesForm dialog(this, ApplicationProgressOf());
     dialog.TheSourceImage = aJob.Page;
     dialog.TheSourceImageNames = aJob.PageNames;
@@ -176,7 +177,8 @@ bool TMainFormVellumite::RunGeneration(const TFontGenerationJob& aJob, QByteArra
     dialog.Settings = aJob.Settings;
     dialog.Initialize();
     if (dialog.exec() != mrOK) return false;
-    aPreviewBytes = dialog.PreviewFontBytes();
+    aOutcome.PreviewBytes = dialog.PreviewFontBytes();
+    if (dialog.Worker()) aOutcome.TurnedPages = dialog.Worker()->TurnedPages;
     return true;
 }
 
@@ -474,7 +476,8 @@ void TMainFormVellumite::btnFontGenerateClick() {
     }
     const TPreviewFontBytes preview = fRoad->TakeGeneratedPreview();
     UpdatePreviewFont(&preview);
-    UpdateGUI();
+    // A page the generation turned is shown turned.
+    UpdateCompletedTemplate();
     TellRoadResult(result);
 }
 

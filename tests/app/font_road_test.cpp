@@ -31,6 +31,7 @@
 #include "io/font_export_threads.h"
 #include "platform/bitmap32.h"
 #include "platform/folders.h"
+#include "platform/images.h"
 #include "platform/installedfonts.h"
 #include "support/file_size_limit.h"
 
@@ -79,7 +80,7 @@ public:
         if (SetupOk) aSetup = Setup;
         return SetupOk;
     }
-    bool RunGeneration(const TFontGenerationJob& aJob, QByteArray& aPreviewBytes) override {
+    bool RunGeneration(const TFontGenerationJob& aJob, TFontGenerationOutcome& aOutcome) override {
         ++Generations;
         GenerationError.clear();
         TTemplateToFontThread worker(aJob.Font, aJob.Template, aJob.Page, aJob.PageNames, aJob.FontName, aJob.FontStyle,
@@ -97,7 +98,8 @@ public:
         });
         worker.Start();
         worker.WaitFor();
-        aPreviewBytes.clear();
+        aOutcome.PreviewBytes.clear();
+        aOutcome.TurnedPages = worker.TurnedPages;
         return finished && !cancelled && GenerationError.isEmpty();
     }
     QString AskFontFileName(TFontFileKind, const QString& aProposed) override {
@@ -595,7 +597,11 @@ TEST_F(FontRoadTest, PagesInTheWrongSlotsAreNamedBeforeGenerating) {
         WritePng(GeneratePage(*extended, setup).Image, files.last());
     }
     Answers.SetupOk = false;
-    Open({files[1], files[0]});
+    // Given one at a time, each goes where it is put.
+    Road.SetPageIndex(0);
+    Open({files[1]});
+    Road.SetPageIndex(1);
+    Open({files[0]});
     EXPECT_EQ(Road.Generate().Outcome, TRoadResult::roCancelled);
     ASSERT_EQ(Answers.Warnings.size(), 1);
     EXPECT_EQ(Answers.Captions[0], QStringLiteral("Check the template pages"));
@@ -609,14 +615,141 @@ TEST_F(FontRoadTest, PagesInTheWrongSlotsAreNamedBeforeGenerating) {
     ASSERT_EQ(Answers.Warnings.size(), 3);
     EXPECT_TRUE(Answers.Warnings[2].startsWith(QStringLiteral("The picture given as page 2 looks like page 1")));
     EXPECT_FALSE(Answers.ProposedFontName.isEmpty());
-    // In the right order: nothing to say.
-    Road.SetPageIndex(0);
-    Open({files[0], files[1]});
+    // Given together, in the wrong order and with the second page selected, each goes
+    // to the page its captions name: nothing to say, and the setup comes.
+    Road.SetPageIndex(1);
+    Open({files[1], files[0]});
+    EXPECT_EQ(Road.Pages().Pages(0)->OrgFilename(), files[0]);
+    EXPECT_EQ(Road.Pages().Pages(1)->OrgFilename(), files[1]);
     Answers.ProposedFontName.clear();
     Road.Generate();
     EXPECT_EQ(Answers.Warnings.size(), 3);
     EXPECT_FALSE(Answers.ProposedFontName.isEmpty());
     EXPECT_EQ(Answers.Generations, 0);
+}
+
+// The Template Editor changes a template in place and sets the same one again: the
+// pages are then checked against the captions it prints now, not those of before.
+TEST_F(FontRoadTest, ATemplateEditedInPlaceIsCheckedAgainstItsNewCaptions) {
+    if (HandwritingFontPath().isEmpty()) GTEST_SKIP() << "no handwriting font installed";
+    auto made = std::make_unique<TFontTemplate>();
+    made->SetName(QStringLiteral("Edited"));
+    made->TableColumns = 4;
+    made->TableRows = 3;
+    made->Characters->AssignCharactersEx(QStringLiteral("$41-$4C"));
+    TFontTemplate* const edited = made.get();
+    Templates.Add(std::move(made));
+    Road.SetTemplate(edited);
+    ASSERT_TRUE(Road.IsSinglePage());
+    TPageSetup setup;
+    setup.Dpi = 150;
+    const TBitmap32 page = GeneratePage(*edited, setup).Image;
+    Answers.SetupOk = false;
+    Road.PageImage() = page;
+    Road.Generate();
+    EXPECT_TRUE(Answers.Warnings.isEmpty()) << Answers.Warnings.join(u'|').toStdString();
+    EXPECT_FALSE(Answers.ProposedFontName.isEmpty());
+
+    edited->Characters->AssignCharactersEx(QStringLiteral("$61-$6C"));
+    Road.SetTemplate(edited);
+    Road.PageImage() = page;
+    Answers.ProposedFontName.clear();
+    EXPECT_EQ(Road.Generate().Outcome, TRoadResult::roCancelled);
+    ASSERT_EQ(Answers.Warnings.size(), 1);
+    EXPECT_TRUE(Answers.Warnings[0].startsWith(
+        QStringLiteral("The picture given as page 1 does not look like page 1 of the template \"Edited\"")))
+        << Answers.Warnings[0].toStdString();
+    EXPECT_TRUE(Answers.ProposedFontName.isEmpty());
+}
+
+// Files given together fill the pages from the selected one on and then those before
+// it, where one file after another went into the selected page; a file beyond the
+// pages is named and not opened.
+TEST_F(FontRoadTest, FilesGivenTogetherFillThePagesFromTheSelectedOne) {
+    UseFourPages();
+    Settings.WarnBeforeTemplatePageTooSmall = false;
+    QStringList files;
+    for (int i = 0; i < 5; ++i) {
+        files << Path(QStringLiteral("picture%1.png").arg(i + 1));
+        WritePng(Solid(100 + 10 * i, 100, 0xFF000000u), files.last());
+    }
+    EXPECT_EQ(Road.ShowPage(2).Outcome, TRoadResult::roCancelled);
+    EXPECT_TRUE(Open({files[0], files[1], files[2]}).Done());
+    EXPECT_EQ(Road.PageEntry(2), QStringLiteral("Page 3 - 100 x 100"));
+    EXPECT_EQ(Road.PageEntry(3), QStringLiteral("Page 4 - 110 x 100"));
+    EXPECT_EQ(Road.PageEntry(0), QStringLiteral("Page 1 - 120 x 100"));
+    EXPECT_EQ(Road.PageEntry(1), QStringLiteral("Page 2 - <empty>"));
+    // The page shown is the last one filled.
+    EXPECT_EQ(Road.PageIndex(), 0);
+    EXPECT_EQ(Road.PageImage().Width(), 120);
+    EXPECT_EQ(Road.PageTitle(), QStringLiteral(" Preview - picture3.png "));
+    EXPECT_TRUE(Answers.Warnings.isEmpty()) << Answers.Warnings.join(u'|').toStdString();
+
+    // Five on four pages from the second: the pages that hold a picture are asked about
+    // (Yes to each), and the fifth file is named.
+    Road.ShowPage(1);
+    Answers.Confirms = {true, true, true};
+    const TRoadResult last = Open(files);
+    EXPECT_EQ(Answers.Warnings.size(), 3);
+    EXPECT_EQ(Road.PageEntry(1), QStringLiteral("Page 2 - 100 x 100"));
+    EXPECT_EQ(Road.PageEntry(2), QStringLiteral("Page 3 - 110 x 100"));
+    EXPECT_EQ(Road.PageEntry(3), QStringLiteral("Page 4 - 120 x 100"));
+    EXPECT_EQ(Road.PageEntry(0), QStringLiteral("Page 1 - 130 x 100"));
+    EXPECT_EQ(last.Outcome, TRoadResult::roCancelled);
+    EXPECT_FALSE(last.MessageIsError);
+    EXPECT_EQ(last.Message, QStringLiteral("More pictures were given than the template has pages (4): %1 was not opened.")
+                                .arg(QDir::toNativeSeparators(files[4])));
+}
+
+// A page the generation finds upside down is turned by it: the person is told which,
+// the page is kept turned as its glyphs were cut (shown so when it is the page shown),
+// and the font made from it stays.
+TEST_F(FontRoadTest, APageFoundUpsideDownIsNamedAndKeptTurned) {
+    if (HandwritingFontPath().isEmpty()) GTEST_SKIP() << "no handwriting font installed";
+    UseFourPages();
+    Settings.WarnBeforeTemplatePageTooSmall = false;
+    const TFontTemplate& t = *Road.Template();
+    QStringList files;
+    std::vector<TBitmap32> given;
+    for (int32_t page = 1; page <= 4; ++page) {
+        TPageSetup setup;
+        setup.Dpi = 150;
+        setup.Page = page;
+        setup.WriteAll = true;
+        setup.FitToCells = true;
+        setup.RotationDegrees = page == 2 || page == 3 ? 180 : 0;
+        given.push_back(GeneratePage(t, setup).Image);
+        files << Path(QStringLiteral("page%1.png").arg(page));
+        WritePng(given.back(), files.last());
+    }
+    // The pages the right way up: those turned by the generation, turned here too.
+    std::vector<TBitmap32> upright = given;
+    for (const int32_t page : {1, 2}) TurnBitmapHalfway(given[size_t(page)], upright[size_t(page)]);
+    auto same = [](const TBitmap32& a, const TBitmap32& b) {
+        return a.Width() == b.Width() && a.Height() == b.Height() &&
+               std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * size_t(a.Height()), b.Bits());
+    };
+    Road.SetPageIndex(0);
+    Open(files);
+    ASSERT_EQ(Road.PageIndex(), 3);
+    Road.ShowPage(2);
+    ASSERT_TRUE(same(Road.PageImage(), given[2]));
+    Answers.Setup.FontName = QStringLiteral("Turned Hand");
+    const int dropped = Dropped;
+    const TRoadResult made = Road.Generate();
+    ASSERT_TRUE(made.Done()) << Answers.GenerationError.toStdString();
+    EXPECT_TRUE(Answers.Warnings.isEmpty()) << Answers.Warnings.join(u'|').toStdString();
+    EXPECT_EQ(made.Status, QStringLiteral("Pages 2, 3 lay upside down: they were turned the right way up."));
+    ASSERT_NE(Road.Font(), nullptr);
+    EXPECT_EQ(Dropped, dropped);
+    EXPECT_TRUE(same(Road.PageImage(), upright[2])) << "the page shown is shown turned";
+    for (int32_t page = 0; page < 4; ++page) {
+        TBitmap32 stored;
+        LoadBitmapFromFile(Road.Pages().Pages(page)->TmpFilename(), stored);
+        EXPECT_TRUE(same(stored, upright[size_t(page)])) << page;
+    }
+    // Generated again from the pages as they are now, nothing is turned.
+    EXPECT_TRUE(Road.Generate().Status.isEmpty());
 }
 
 // A new page, from a file or from elsewhere, asks before it drops a font made and not

@@ -424,6 +424,30 @@ TEST_F(MainWindowRoadTest, ThePageListShowsTheRoadsPages) {
     window.lbCompletedTemplateClick();
     EXPECT_TRUE(window.Road().PageImage().Empty());
     EXPECT_EQ(Child<TFramePreview>(window, "FPreviewFrame")->gbCompletedTemplatePreview->title(), QStringLiteral(" Preview - Empty "));
+
+    // Two files dropped together with the last page selected: the first replaces its
+    // picture, the second goes to the first page.
+    AppSettings->WarnBeforeReplacePage = false;
+    const QString one = Path(QStringLiteral("one.png")), two = Path(QStringLiteral("two.png"));
+    ASSERT_TRUE(QImage(30, 40, QImage::Format_RGB32).save(one));
+    ASSERT_TRUE(QImage(50, 60, QImage::Format_RGB32).save(two));
+    QListWidget* const pageList = Child<QListWidget>(window, "lbCompletedTemplate");
+    pageList->setCurrentRow(3);
+    window.lbCompletedTemplateClick();
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(one), QUrl::fromLocalFile(two)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+    }
+    OpenQueuedFiles(window);
+    EXPECT_EQ(pageList->item(3)->text(), QStringLiteral("Page 4 - 30 x 40"));
+    EXPECT_EQ(pageList->item(0)->text(), QStringLiteral("Page 1 - 50 x 60"));
+    EXPECT_EQ(pageList->item(1)->text(), QStringLiteral("Page 2 - <empty>"));
+    EXPECT_EQ(pageList->currentRow(), 0);
     window.close();
 }
 
