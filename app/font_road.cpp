@@ -52,6 +52,7 @@ void TFontRoad::SetTemplate(const TFontTemplate* aTemplate) {
     // The Template Editor sets the template it edited in place again: its captions may
     // have changed under the same address, so the page check draws them anew.
     fPageCheck.reset();
+    fPageCaptions.clear();
     fTemplate = aTemplate;
     if (!fTemplate) return;
     fPages->SetCount(fTemplate->NumPages());
@@ -117,10 +118,20 @@ bool TFontRoad::HasPages() const {
 QString TFontRoad::StoreShownPage() {
     TMPPage* page = CurrentPage();
     if (!page) return QString();
+    const size_t index = size_t(fPages->ItemIndex);
+    if (fPageCaptions.size() < size_t(fPages->Count())) fPageCaptions.resize(size_t(fPages->Count()));
     try {
-        if (fPageImage.Empty()) page->Clear();
-        else if (!page->Valid() || page->Changed()) page->SaveTemp(fPageImage);
+        if (fPageImage.Empty()) {
+            page->Clear();
+            fPageCaptions[index].reset();
+        } else if (!page->Valid() || page->Changed()) {
+            page->SaveTemp(fPageImage);
+            // Read now, while the picture is at hand: the check before generating then
+            // need not read every page's file again.
+            fPageCaptions[index] = std::make_unique<TPageCaptions>(ReadPageCaptions(fPageImage, *fTemplate));
+        }
     } catch (const Exception& e) {
+        fPageCaptions[index].reset();
         return e.Message();
     }
     return QString();
@@ -397,6 +408,10 @@ bool TFontRoad::ConfirmPagesMatchTemplate() {
     for (int32_t i = 0; i < fPages->Count(); ++i) {
         const TMPPage* page = fPages->Pages(i);
         if (!page->Valid()) continue;
+        // The right page is told by the captions read when it came in; any other is
+        // checked again from its picture, which tells the pages of other templates too.
+        const TPageCaptions* kept = size_t(i) < fPageCaptions.size() ? fPageCaptions[size_t(i)].get() : nullptr;
+        if (kept && pageCheck.Check(kept, i + 1, others).Kind == TPageCheck::pcRightPage) continue;
         TBitmap32 image;
         try {
             LoadBitmapFromFile(page->TmpFilename(), image);

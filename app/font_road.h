@@ -34,6 +34,7 @@ class TFontContainer;
 class TFontTemplate;
 class TFontTemplates;
 class TTemplatePageCheck;
+struct TPageCaptions;
 class TMPPage;
 class TMPPages;
 
@@ -283,6 +284,9 @@ private:
     // The template's blank pages' captions, and those of the built-in templates that a
     // page of another template is told by; made when first needed.
     std::unique_ptr<TTemplatePageCheck> fPageCheck;
+    // The captions of each page of a multi-page template, read when it came in (none
+    // for an empty page).
+    std::vector<std::unique_ptr<TPageCaptions>> fPageCaptions;
     std::unique_ptr<TFontTemplates> fOtherTemplates;
     std::vector<std::unique_ptr<TTemplatePageCheck>> fOtherChecks;
 };
