@@ -16,6 +16,13 @@
 // the optical side bearings need the scripts), and the timed runs throttle their
 // progress reports by the real tick count as the program does; the split of the wall
 // time comes from one more run outside the timing in which every report is due.
+//
+// Beside the generation, what the handling of pages as people bring them adds to it: the
+// road's check of each page against its slot by its printed captions, read when the
+// page came in (rounds of the generation alone and of the checks followed by the
+// generation, alternated), and the
+// placement of every cell through the frame's projective map beside the plain
+// interpolation between the frame's corners that placed them before.
 
 #include <benchmark/benchmark.h>
 
@@ -25,13 +32,18 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "fontdata/global_data_module.h"
+#include "generator/cell_cutting.h"
 #include "generator/template_location.h"
+#include "generator/template_page_check.h"
 #include "handwritten_pages.h"
 #include "platform/datetime.h"
+#include "platform/images.h"
 #include "potrace_comparison.h"
 
 using namespace vellumite;
@@ -76,15 +88,23 @@ double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void BM_GenerationBesidePotrace(benchmark::State& state) {
-    bench::THandwrittenPages& pages = bench::HandwrittenPages();
-    if (!pages.Valid) {
+// The request that generates from the pages, with the character data ready; false
+// (the bench skipped) without pages.
+bool ReadyToGenerate(benchmark::State& state, const bench::THandwrittenPages& aPages, TGenerationRequest& aRequest) {
+    if (!aPages.Valid) {
         state.SkipWithError("no handwriting font installed");
-        return;
+        return false;
     }
     bench::EnsureCharacterData();
+    aRequest = bench::HandwrittenRequest(aPages, QStringLiteral("Bench Hand"));
+    return true;
+}
+
+void BM_GenerationBesidePotrace(benchmark::State& state) {
+    bench::THandwrittenPages& pages = bench::HandwrittenPages();
+    TGenerationRequest request;
+    if (!ReadyToGenerate(state, pages, request)) return;
     const TDateTime date = EncodeDateTime(2026, 3, 7, 12, 0, 0, 0);
-    const TGenerationRequest request = bench::HandwrittenRequest(pages, QStringLiteral("Bench Hand"));
 
     // The cells the worker cuts, from one run outside the timing.
     std::vector<QImage> cells;
@@ -175,5 +195,162 @@ void BM_GenerationBesidePotrace(benchmark::State& state) {
 // The argument is the cores the generation runs on.
 BENCHMARK(BM_GenerationBesidePotrace)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)
     ->UseRealTime();
+
+double Median(std::vector<double> aValues) {
+    if (aValues.empty()) return 0;
+    std::sort(aValues.begin(), aValues.end());
+    const size_t n = aValues.size();
+    return n % 2 ? aValues[n / 2] : (aValues[n / 2 - 1] + aValues[n / 2]) / 2;
+}
+
+// The argument is the cores the generation runs on. Each iteration is one round of
+// each, their order alternated from round to round.
+void BM_GenerationBesidePageChecks(benchmark::State& state) {
+    bench::THandwrittenPages& pages = bench::HandwrittenPages();
+    TGenerationRequest request;
+    if (!ReadyToGenerate(state, pages, request)) return;
+    const TDateTime date = EncodeDateTime(2026, 3, 7, 12, 0, 0, 0);
+    // The checks as the road keeps them: the template's blank pages and those of the
+    // built-in templates drawn once, before the timing.
+    const TTemplatePageCheck check(*pages.Template);
+    TFontTemplates builtIn;
+    builtIn.AddBuiltInTemplates();
+    std::vector<std::unique_ptr<TTemplatePageCheck>> otherChecks;
+    std::vector<const TTemplatePageCheck*> others;
+    for (int32_t i = 0; i < builtIn.Count(); ++i) {
+        if (builtIn.GetItem(i)->Name() == pages.Template->Name()) continue;
+        otherChecks.push_back(std::make_unique<TTemplatePageCheck>(*builtIn.GetItem(i)));
+        others.push_back(otherChecks.back().get());
+    }
+    const double d0 = WallSeconds();
+    for (const TTemplatePageCheck* c : others)
+        for (int32_t p = 1; p <= std::max(1, c->Template().NumPages()); ++p) benchmark::DoNotOptimize(&c->Expected(p));
+    for (int32_t p = 1; p <= pages.Template->NumPages(); ++p) benchmark::DoNotOptimize(&check.Expected(p));
+    const double drawing = WallSeconds() - d0;
+
+    const int32_t asked = static_cast<int32_t>(state.range(0));
+    // The pictures as they came in.
+    std::vector<TBitmap32> images(size_t(pages.Files.size()));
+    for (size_t i = 0; i < images.size(); ++i) LoadBitmapFromFile(pages.Files[qsizetype(i)], images[i]);
+    std::vector<double> alone, checked, checks;
+    int64_t round = 0;
+    for (auto _ : state) {
+        for (int32_t k = 0; k < 2; ++k) {
+            const bool withChecks = (k == 0) == (round % 2 == 0);
+            const TScopedCores narrowed(asked);
+            const double w0 = WallSeconds();
+            if (withChecks) {
+                // As the road does: each page's captions read when it came in (its picture
+                // at hand then), and checked against its slot before generating.
+                for (size_t i = 0; i < images.size(); ++i) {
+                    const TPageCaptions captions = ReadPageCaptions(images[i], *pages.Template);
+                    if (check.Check(&captions, int32_t(i) + 1, others).Kind != TPageCheck::pcRightPage) {
+                        state.SkipWithError("a page was not told right");
+                        return;
+                    }
+                }
+            }
+            const double w1 = WallSeconds();
+            TFontGenerationRun run;
+            run.EveryReportDue = false;
+            if (!run.Generate(request, date) || !run.Errors.empty()) {
+                state.SkipWithError("the generation failed");
+                return;
+            }
+            const double w2 = WallSeconds();
+            if (withChecks) {
+                checked.push_back(w2 - w0);
+                checks.push_back(w1 - w0);
+            } else {
+                alone.push_back(w2 - w1);
+            }
+        }
+        ++round;
+    }
+    const double pageCount = double(pages.Files.size());
+    state.counters["pages"] = pageCount;
+    state.counters["generation_ms"] = Median(alone) * 1e3;
+    state.counters["checks_and_generation_ms"] = Median(checked) * 1e3;
+    state.counters["checks_ms_per_page"] = Median(checks) / pageCount * 1e3;
+    // The median of the rounds' own ratios: each round's two runs lie close together in
+    // time, so the machine's load moves them alike.
+    std::vector<double> added;
+    for (size_t i = 0; i < std::min(alone.size(), checked.size()); ++i)
+        if (alone[i] > 0) added.push_back((checked[i] / alone[i] - 1) * 100);
+    state.counters["checks_added_percent"] = Median(added);
+    state.counters["checks_per_generation_percent"] = Median(alone) > 0 ? Median(checks) / Median(alone) * 100 : 0;
+    state.counters["blank_pages_drawn_once_ms"] = drawing * 1e3;
+}
+BENCHMARK(BM_GenerationBesidePageChecks)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
+
+// The page point of template fractions (X, Y) as cells were placed before the
+// projective map: where the line between the points at Y down the left and right
+// sides crosses the line between the points at X along the top and bottom.
+bool LinearPoint(const TFrameCorners& c, double X, double Y, TCoordinatePoint& aPoint) {
+    auto lerp = [](const TCornerPoint& a, const TCornerPoint& b, double t) {
+        return CoordinatePoint(a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t);
+    };
+    const TCoordinatePoint a1 = lerp(c.TopLeft, c.BottomLeft, Y), a2 = lerp(c.TopRight, c.BottomRight, Y);
+    const TCoordinatePoint d1 = lerp(c.TopLeft, c.TopRight, X), d2 = lerp(c.BottomLeft, c.BottomRight, X);
+    const double ax = a2.X - a1.X, ay = a2.Y - a1.Y, dx = d2.X - d1.X, dy = d2.Y - d1.Y;
+    const double det = ax * dy - ay * dx;
+    if (det == 0) return false;
+    const double t = ((d1.X - a1.X) * dy - (d1.Y - a1.Y) * dx) / det;
+    aPoint = CoordinatePoint(a1.X + ax * t, a1.Y + ay * t);
+    return true;
+}
+
+// Every cell of the first page placed: its nine points mapped through the projective
+// map with the derivative that turns its cut upright (as the worker does), beside the
+// same points placed by the plain interpolation; rounds alternated, times per page.
+void BM_CellPlacementProjectiveBesideLinear(benchmark::State& state) {
+    bench::THandwrittenPages& pages = bench::HandwrittenPages();
+    if (!pages.Valid) {
+        state.SkipWithError("no handwriting font installed");
+        return;
+    }
+    TBitmap32 image;
+    LoadBitmapFromFile(pages.Files.first(), image);
+    const TFontTemplate& t = *pages.Template;
+    TTemplateLocator locator;
+    TBlackAndWhiteGrid grid;
+    if (locator.LocateFrame(image, grid).Count <= 0) {
+        state.SkipWithError("no frame");
+        return;
+    }
+    const TFrameCorners corners = locator.FindFrameCorners(image, grid, t.PageHeader(), locator.BlackThresholdCorners());
+    const TPageCellGeometry geometry = PageCellGeometry(t, corners, 100);
+    std::vector<TCellPoints> fractions;
+    for (int32_t r = 0; r < t.TableRows; ++r)
+        for (int32_t c = 0; c < t.TableColumns; ++c) fractions.push_back(CellFractions(geometry, t, c, r, false));
+    constexpr int kRepeats = 200;
+    std::vector<double> projective, linear;
+    int64_t round = 0;
+    for (auto _ : state) {
+        for (int32_t k = 0; k < 2; ++k) {
+            const bool map = (k == 0) == (round % 2 == 0);
+            const double w0 = WallSeconds();
+            for (int i = 0; i < kRepeats; ++i)
+                for (const TCellPoints& f : fractions) {
+                    TCellPoints out;
+                    if (map) {
+                        if (!MapCellPoints(locator, corners, f, out)) state.SkipWithError("a cell was not placed");
+                    } else {
+                        for (TCoordinatePoint TCellPoints::*m : {&TCellPoints::A, &TCellPoints::B, &TCellPoints::C,
+                                                                &TCellPoints::D, &TCellPoints::E, &TCellPoints::F,
+                                                                &TCellPoints::G, &TCellPoints::H, &TCellPoints::Base})
+                            if (!LinearPoint(corners, (f.*m).X, (f.*m).Y, out.*m)) state.SkipWithError("no crossing");
+                    }
+                    benchmark::DoNotOptimize(out);
+                }
+            (map ? projective : linear).push_back((WallSeconds() - w0) / kRepeats);
+        }
+        ++round;
+    }
+    state.counters["cells"] = double(fractions.size());
+    state.counters["projective_us_per_page"] = Median(projective) * 1e6;
+    state.counters["linear_us_per_page"] = Median(linear) * 1e6;
+}
+BENCHMARK(BM_CellPlacementProjectiveBesideLinear)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
