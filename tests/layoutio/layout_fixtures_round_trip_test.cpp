@@ -44,6 +44,7 @@ struct TFixture {
     const char* Text;
     QStringList Options;  // hb-shape's
     const char* Change = "";  // Python that changes the font feaLib built (fb.font)
+    bool KeptAsTheyCame = false;  // the model cannot hold it all: the tables are copied
 };
 
 } // namespace
@@ -124,7 +125,9 @@ TEST(LayoutFixturesRoundTrip, DumpAndShapingStay) {
          "feature mark { pos base c <anchor 250 760 <device 11 -1, 12 -2> <device NULL>> mark @TOP; } mark;\n"
          "feature kern { pos a b <10 0 20 0 <device 11 1, 12 2> <device NULL> <device 12 -1> <device NULL>>; } kern;",
          "ab\nc\u0301\nabc",
-         {"--font-ppem=12"}},
+         {"--font-ppem=12"},
+         "",
+         true},
         // A reverse chaining substitution with fewer substitutes than covered glyphs: the
         // last covered glyph stays as it is.
         {"reverse chaining with fewer substitutes",
@@ -142,7 +145,7 @@ TEST(LayoutFixturesRoundTrip, DumpAndShapingStay) {
         const TPythonRun built = BuildFixture(in, QString::fromUtf8(fixture.Fea), QString::fromUtf8(fixture.Change));
         ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
 
-        ASSERT_EQ(RoundTripAndSanitize(in, out), "");
+        ASSERT_EQ(RoundTripAndSanitize(in, out, fixture.KeptAsTheyCame), "");
 
         const QString before = Canonical(in), after = Canonical(out);
         EXPECT_FALSE(before.startsWith(QLatin1String("error"))) << before.toStdString();

@@ -252,12 +252,19 @@ inline QString Shape(const QString& aFont, const QString& aWords, const QStringL
 }
 
 // Runs `layout_round_trip IN OUT`, then ots-sanitize on OUT: empty when both succeed, else
-// what failed and its messages.
-inline std::string RoundTripAndSanitize(const QString& aIn, const QString& aOut) {
+// what failed and its messages. The program copies a font's layout tables as they came
+// when its readers could not take them in whole, and says so: that fails unless
+// aKeptAsTheyCame expects it, and a rewrite fails when it does, so a font meant to go
+// through the model cannot pass by being copied.
+inline std::string RoundTripAndSanitize(const QString& aIn, const QString& aOut, bool aKeptAsTheyCame = false) {
     QProcess program;
     program.start(QStringLiteral(VELLUMITE_LAYOUT_ROUND_TRIP), {aIn, aOut});
     if (!program.waitForFinished(600000) || program.exitCode() != 0)
         return "layout_round_trip failed: " + program.readAllStandardError().toStdString();
+    const QByteArray notes = program.readAllStandardError();
+    if (notes.contains("kept as they came") != aKeptAsTheyCame)
+        return (aKeptAsTheyCame ? "layout_round_trip rewrote the tables: " : "layout_round_trip did not rewrite: ") +
+               notes.toStdString();
     QProcess ots;
     ots.start(QStringLiteral("ots-sanitize"), {aOut, aOut + QStringLiteral(".ots")});
     if (!ots.waitForFinished(120000) || ots.exitCode() != 0)
