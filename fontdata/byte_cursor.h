@@ -1,5 +1,5 @@
 #pragma once
-// The one way outside bytes are read: a big-endian cursor over a span of bytes that it
+// A reader of outside bytes: a big-endian cursor over a span of bytes that it
 // never leaves. Each reader states what a read past the end means when it makes the
 // cursor:
 //
