@@ -12,7 +12,7 @@ namespace vellumite {
 
 namespace {
 
-// Storage of this many bytes or more is aligned to, and advised as, large pages.
+// Storage of this many bytes or more is aligned to large pages.
 constexpr size_t kLargePageThreshold = size_t(4) << 20;
 
 } // namespace

@@ -19,10 +19,6 @@ namespace {
 // memory new to the process costs a page fault and a cleared page per page, where a
 // block used before costs nothing.
 constexpr size_t kKeptBlock = size_t(64) << 10;
-// The blocks sized by the window (the ring buffer and the match finder's tree, 16 MiB
-// and more at the window the WOFF2 writer asks for), of which an input reaches only the
-// start: the tree holds 8 bytes a position after a table of 512 KiB, the ring buffer one.
-constexpr size_t kWindowSizedBlock = size_t(16) << 20;
 
 [[noreturn]] void RaiseCompressionError() {
     throw EBrotliCompressionError(QStringLiteral("Brotli compression error"));
@@ -57,9 +53,6 @@ public:
     TBrotliEncoderMemory(const TBrotliEncoderMemory&) = delete;
     TBrotliEncoderMemory& operator=(const TBrotliEncoderMemory&) = delete;
     ~TBrotliEncoderMemory() { Release(); }
-
-    // The uncompressed bytes the stream expects, for the window-sized blocks' advice.
-    void Expect(size_t aBytes) { FExpected = aBytes; }
 
     // Null when memory runs out, which the encoder reports as its error.
     void* Allocate(size_t aBytes) noexcept
@@ -120,14 +113,11 @@ private:
     void* NewBlock(size_t aBytes) const
     {
         if (aBytes < kLargePageSize) return std::malloc(aBytes);
-        if (aBytes < kWindowSizedBlock) return AllocateOnLargePages(aBytes);
-        const size_t reached = std::min(aBytes, FExpected * 8 + (size_t(1) << 20));
-        return AllocateOnLargePages(aBytes, reached);
+        return AllocateOnLargePages(aBytes);
     }
 
     std::vector<TBlock> FIdle;
     std::vector<TBlock> FInUse;
-    size_t FExpected = 0;
 };
 
 namespace {
@@ -193,7 +183,6 @@ int64_t TBrotliCompressionStream::Write(const void* Buffer, int64_t Count) {
     const uint8_t* next = static_cast<const uint8_t*>(Buffer);
     size_t available = static_cast<size_t>(Count);
     // The encoder makes its window-sized blocks when it first takes input.
-    if (FTotalIn == 0) FMemory->Expect(available);
     while (available > 0 || BrotliEncoderHasMoreOutput(FState)) {
         size_t availableOut = 0;
         const size_t before = available;
