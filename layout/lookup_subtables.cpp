@@ -480,12 +480,14 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
             aScriptSegment.NextRunIndex();
             continue;
         }
+        int32_t alternateHere = alternate;
         if (!everywhere) {
             tracePassed();
             if (!aScriptSegment.DoProcess(feature, index)) {
                 aScriptSegment.NextRunIndex();
                 continue;
             }
+            if (alternate >= 0) alternateHere = aScriptSegment.AlternateIndexAt(feature, index, alternate);
         }
         if (table && index >= 0 && index < aScriptSegment.GlyphCount()) {
             const uint64_t acting = table->Indexed() ? table->Acting(aScriptSegment.GetGlyph(index)) : 0;
@@ -493,11 +495,11 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
                 ++passed;
             } else {
                 tracePassed();
-                ApplySubTablesAt(fItems, *applied, aScriptSegment, index, alternate, acting);
+                ApplySubTablesAt(fItems, *applied, aScriptSegment, index, alternateHere, acting);
             }
         } else {
             tracePassed();
-            ApplyToRun(aScriptSegment, index, aAlternateIndex);
+            ApplyToRun(aScriptSegment, index, alternateHere);
         }
         aScriptSegment.NextRunIndex();
     }

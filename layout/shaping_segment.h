@@ -149,6 +149,12 @@ public:
     virtual bool DoProcess(const TTag& aFeatureTag, int32_t aIndex) = 0;
     // DoProcess answers true at every index for the feature (then it need not be asked).
     virtual bool ProcessesEveryIndex(const TTag& aFeatureTag) const { return false; }
+    // The alternate a lookup of the feature picks at the index, where DoProcess is asked:
+    // aAlternateIndex unless the feature is given another value there.
+    virtual int32_t AlternateIndexAt(const TTag& aFeatureTag, int32_t aIndex, int32_t aAlternateIndex)
+    {
+        return aAlternateIndex;
+    }
     // After a right-to-left cursive lookup: aligns the cursive chains of the segment.
     virtual void AlignCursive() = 0;
 

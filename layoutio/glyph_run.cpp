@@ -532,6 +532,12 @@ bool TScriptSegment::ProcessesEveryIndex(const TTag& aFeatureTag) const
     return !steps || steps->ProcessesEveryIndex(*this, aFeatureTag);
 }
 
+int32_t TScriptSegment::AlternateIndexAt(const TTag& aFeatureTag, int32_t aIndex, int32_t aAlternateIndex)
+{
+    TScriptLevelSteps* steps = fRoot->ScriptSteps();
+    return steps ? steps->AlternateIndex(*this, aFeatureTag, aIndex, aAlternateIndex) : aAlternateIndex;
+}
+
 void TScriptSegment::AlignCursive()
 {
     const size_t count = static_cast<size_t>(Count());

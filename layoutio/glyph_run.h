@@ -219,6 +219,12 @@ public:
     virtual bool DoProcess(TScriptSegment& aSegment, const TTag& aFeatureTag, int32_t aIndex) = 0;
     // DoProcess answers true for aFeatureTag at every index of aSegment.
     virtual bool ProcessesEveryIndex(const TScriptSegment& aSegment, const TTag& aFeatureTag) const { return false; }
+    // The alternate a lookup of aFeatureTag picks at aIndex (TCustomScriptSegment::AlternateIndexAt).
+    virtual int32_t AlternateIndex(TScriptSegment& aSegment, const TTag& aFeatureTag, int32_t aIndex,
+                                   int32_t aAlternateIndex)
+    {
+        return aAlternateIndex;
+    }
 };
 
 class TScriptSegment : public TCustomScriptSegment {
@@ -292,6 +298,7 @@ public:
     void UpdateRunIndex(int32_t aIndex);
     bool DoProcess(const TTag& aFeatureTag, int32_t aIndex) override;
     bool ProcessesEveryIndex(const TTag& aFeatureTag) const override;
+    int32_t AlternateIndexAt(const TTag& aFeatureTag, int32_t aIndex, int32_t aAlternateIndex) override;
     void AlignCursive() override;
     void Start() { fDebugData->Start(); }
 

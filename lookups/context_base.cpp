@@ -230,24 +230,56 @@ FirstGlyphsOf(const TContextRuleList& aRules)
     return {std::move(firsts), std::move(nextAlways)};
 }
 
+// Per glyph the sequences (TContextSequenceBit) where a class of the subtable other than
+// "class0" holds it: a class some rule names there or an exclusion class of that
+// sequence. Class 0 of a class definition is every glyph of no class of it, whichever
+// rule names the class; none is made when no rule uses "class0".
+TGlyphTable<uint8_t> NamedGlyphsOf(const TAbstractContextBaseLookupSub& aSub)
+{
+    TGlyphTable<uint8_t> named;
+    if (!aSub.UsesClass0()) return named;
+    const TGlyphClass* class0 = aSub.FeatureSet()->GlyphClasses().Class0();
+    auto add = [&](const TGlyphClassReferenceList& aList, uint8_t aSequence) {
+        for (const TGlyphClass* c : aList)
+            if (c && c != class0)
+                for (const TGlyphContainer* glyph : c->Glyphs())
+                    if (uint8_t* bits = named.Insert(glyph, 0)) *bits |= aSequence;
+    };
+    for (const TContextRule* rule : aSub.Rules()) {
+        add(rule->BackTrack(), csbBackTrack);
+        add(rule->Input(), csbInput);
+        add(rule->LookAhead(), csbLookAhead);
+    }
+    add(aSub.BackTrackExcl(), csbBackTrack);
+    add(aSub.InputExcl(), csbInput);
+    add(aSub.LookAheadExcl(), csbLookAhead);
+    return named;
+}
+
 struct TRulesByFirstGlyph {
     TGlyphNumberLists ByGlyph;
     std::vector<int32_t> NextAlways;
+    TGlyphTable<uint8_t> Named;
 
-    explicit TRulesByFirstGlyph(
-        const std::pair<std::vector<std::pair<const TGlyphContainer*, int32_t>>, std::vector<int32_t>>& aFirsts)
-        : ByGlyph(aFirsts.first), NextAlways(aFirsts.second)
+    explicit TRulesByFirstGlyph(const TAbstractContextBaseLookupSub& aSub)
+        : TRulesByFirstGlyph(FirstGlyphsOf(aSub.Rules()), NamedGlyphsOf(aSub))
+    {
+    }
+    TRulesByFirstGlyph(
+        const std::pair<std::vector<std::pair<const TGlyphContainer*, int32_t>>, std::vector<int32_t>>& aFirsts,
+        TGlyphTable<uint8_t> aNamed)
+        : ByGlyph(aFirsts.first), NextAlways(aFirsts.second), Named(std::move(aNamed))
     {
     }
 };
 
 // Asked once per application of the lookup; made again only when the layout model was
 // edited since aMemo kept it.
-const TRulesByFirstGlyph& RulesOf(const TContextRuleList& aRules, const void* aOwner, TShapingMemo& aMemo,
+const TRulesByFirstGlyph& RulesOf(const TAbstractContextBaseLookupSub& aSub, TShapingMemo& aMemo,
                                   TCustomScriptSegment& aScriptSegment)
 {
     return aScriptSegment.KeptShapingTableOf<TRulesByFirstGlyph>(
-        aOwner, aMemo, [&] { return std::make_shared<const TRulesByFirstGlyph>(FirstGlyphsOf(aRules)); });
+        &aSub, aMemo, [&] { return std::make_shared<const TRulesByFirstGlyph>(aSub); });
 }
 
 } // namespace
@@ -256,7 +288,8 @@ bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegm
                                                int32_t aAlternateIndex)
 {
     if (aScriptSegment.AtBreakPoint()) return false;
-    const TRulesByFirstGlyph* byFirst = &RulesOf(*fRules, this, fRulesByFirstGlyph, aScriptSegment);
+    const TRulesByFirstGlyph* byFirst = &RulesOf(*this, fRulesByFirstGlyph, aScriptSegment);
+    const TGlyphTable<uint8_t>* named = byFirst->Named.Count() > 0 ? &byFirst->Named : nullptr;
     TGlyphNumberLists::TSpan candidates;
     if (aIndex >= 0 && aIndex < aScriptSegment.GlyphCount())
         candidates = byFirst->ByGlyph.Find(aScriptSegment.GetGlyph(aIndex));
@@ -277,7 +310,7 @@ bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegm
         aScriptSegment.StoreBeginContextRule(*rule);
         bool matched = false;
         try {
-            matched = rule->ApplyToRun(*this, aScriptSegment, aIndex, aAlternateIndex);
+            matched = rule->ApplyToRun(*this, aScriptSegment, aIndex, aAlternateIndex, named);
         } catch (...) {
             aScriptSegment.StoreEndContextRule();
             throw;

@@ -3,6 +3,7 @@
 #include "fontdata/stream_helper.h"
 #include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
+#include "layout/glyph_table.h"
 #include "layout/lookup_base.h"
 #include "layout/lookup_lists.h"
 #include "layout/shaping_segment.h"
@@ -314,7 +315,7 @@ QString TContextRule::MatchText(const TAbstractContextBaseLookupSub& aSubTable,
 }
 
 bool TContextRule::ApplyToRun(const TAbstractContextBaseLookupSub& aSubTable, TCustomScriptSegment& aScriptSegment,
-                              int32_t aIndex, int32_t aAlternateIndex)
+                              int32_t aIndex, int32_t aAlternateIndex, const TGlyphTable<uint8_t>* aNamed)
 {
     TCustomScriptSegment& seg = aScriptSegment;
     const uint16_t flags = aSubTable.LookupFlags();
@@ -328,24 +329,32 @@ bool TContextRule::ApplyToRun(const TAbstractContextBaseLookupSub& aSubTable, TC
     if (seg.GetOperateRangeActive() && seg.OperateRangeLength() < inputCount) return false;
     if (inputCount == 0) return false;
 
-    if (!fInput->ClassContainsGlyph(0, &aSubTable.InputExcl(), seg.GetGlyph(aIndex))) return false;
+    const TGlyphClass* class0 = Class0Of(FeatureSet());
+    auto inClass = [&](const TGlyphClassReferenceList& aList, int32_t aPosition, const TGlyphClassReferenceList& aExcl,
+                       uint8_t aSequence, int32_t aAt) {
+        const TGlyphContainer* glyph = seg.GetGlyph(aAt);
+        if (!aNamed || aList.Items(aPosition) != class0) return aList.ClassContainsGlyph(aPosition, &aExcl, glyph);
+        const uint8_t* named = aNamed->Find(glyph);
+        return !named || !(*named & aSequence);
+    };
+    if (!inClass(*fInput, 0, aSubTable.InputExcl(), csbInput, aIndex)) return false;
     int32_t at = aIndex;
     for (int32_t i = 0; i < fBackTrack->Count(); ++i) {
         at = seg.GetPrevCompGlyph(at, flags, filter);
-        if (at < 0 || !fBackTrack->ClassContainsGlyph(i, &aSubTable.BackTrackExcl(), seg.GetGlyph(at))) return false;
+        if (at < 0 || !inClass(*fBackTrack, i, aSubTable.BackTrackExcl(), csbBackTrack, at)) return false;
     }
     seg.ResetSequence();
     seg.InSequence(aIndex);
     at = aIndex;
     for (int32_t i = 1; i < inputCount; ++i) {
         at = seg.GetNextCompGlyph(at, flags, filter);
-        if (at < 0 || !fInput->ClassContainsGlyph(i, &aSubTable.InputExcl(), seg.GetGlyph(at))) return false;
+        if (at < 0 || !inClass(*fInput, i, aSubTable.InputExcl(), csbInput, at)) return false;
         seg.InSequence(at);
     }
     const int32_t lastInput = at;
     for (int32_t i = 0; i < fLookAhead->Count(); ++i) {
         at = seg.GetNextCompGlyph(at, flags, filter);
-        if (at < 0 || !fLookAhead->ClassContainsGlyph(i, &aSubTable.LookAheadExcl(), seg.GetGlyph(at))) return false;
+        if (at < 0 || !inClass(*fLookAhead, i, aSubTable.LookAheadExcl(), csbLookAhead, at)) return false;
     }
 
     TRestore depth([&] { return seg.Depth(); }, [&](int32_t aValue) { seg.SetDepth(aValue); });

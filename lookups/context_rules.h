@@ -34,6 +34,12 @@ namespace vellumite {
 class TAbstractContextBaseLookupSub;
 class TAbstractFeatureSetLookup;
 class TCustomScriptSegment;
+class TGlyphContainer;
+template <typename TValue> class TGlyphTable;
+
+// The sequences of a context rule, as bits of the glyphs a subtable's class definitions
+// put in a class other than "class0" (TContextRule::ApplyToRun).
+enum TContextSequenceBit : uint8_t { csbBackTrack = 1, csbInput = 2, csbLookAhead = 4 };
 
 // On a rule only ccfDelete is used (the rule uses a class marked for deletion). On a
 // subtable: ccfDelete every rule goes (also without rules), ccfChanged at least one does,
@@ -143,9 +149,13 @@ public:
 
     // Matches the rule at aIndex of the segment under the flags of aSubTable's lookup and
     // applies its records; whether it matched (also when its records were skipped at the
-    // nesting limit).
+    // nesting limit). "class0" at a position stands for the glyphs that no class of that
+    // sequence holds in the whole subtable, as class 0 of an OpenType class definition:
+    // aNamed gives, per glyph, the sequences (TContextSequenceBit) where some rule's
+    // class or an exclusion class holds it. Without aNamed only this rule's classes and
+    // the exclusion classes count.
     bool ApplyToRun(const TAbstractContextBaseLookupSub& aSubTable, TCustomScriptSegment& aScriptSegment,
-                    int32_t aIndex, int32_t aAlternateIndex);
+                    int32_t aIndex, int32_t aAlternateIndex, const TGlyphTable<uint8_t>* aNamed = nullptr);
 
     // --- maintenance ---
     void ReferenceClasses(bool aIncludeSingle);

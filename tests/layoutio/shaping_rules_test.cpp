@@ -37,6 +37,8 @@ struct TRuleCase {
     // Python that makes fb itself, in place of box_font (for more glyphs than box
     // advances fit).
     const char* Font = "";
+    // hb-shape's feature settings each text is shaped with ("" for the defaults).
+    std::vector<const char*> Features = {""};
 };
 
 const TRuleCase kCases[] = {
@@ -85,6 +87,48 @@ const TRuleCase kCases[] = {
      "fb.setupHorizontalHeader(ascent=800, descent=-200)\n"
      "fb.setupNameTable({'familyName': 'Wrap', 'styleName': 'Regular'})\n"
      "fb.setupOS2(); fb.setupPost()\n"},
+    // Class 0 of a class definition is every glyph of no class of it: a rule with class 0
+    // at a position does not match a glyph of a class that only other rules name there.
+    // feaLib gives a's lookahead classes 1 to 3 (format 2); the patch moves class 1 to
+    // class 0.
+    {"class 0 of a class definition", "['a', 'b', 'c', 'd', 'e', 'f', 'g', 'x', 'y', 'z', 'a.one', 'a.two', 'a.three']",
+     "[]", "{ord(c): c for c in 'abcdefgxyz'}",
+     "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "@A = [a b c]; @D = [d f]; @E = [e g]; @OTHER = [x y z];\n"
+     "lookup ONE { sub [a b c] by a.one; } ONE;\n"
+     "lookup TWO { sub [a b c] by a.two; } TWO;\n"
+     "lookup THREE { sub [a b c] by a.three; } THREE;\n"
+     "feature calt {\n"
+     "  sub @A' lookup ONE @OTHER; sub @A' lookup TWO @D; sub @A' lookup THREE @E;\n"
+     "  sub @A' lookup THREE @E @E; sub @A' lookup TWO @D @E; sub @A' lookup ONE @E @D;\n"
+     "} calt;",
+     {"ax", "ad", "ae", "aee", "ade", "aed", "bga", "cfx", "aaee", "ab", "aa", "a"},
+     "st = fb.font['GSUB'].table.LookupList.Lookup[3].SubTable[0]\n"
+     "assert st.Format == 2\n"
+     "la = st.LookAheadClassDef.classDefs\n"
+     "ones = [g for g in la if la[g] == 1]\n"
+     "for g in ones: del la[g]\n"
+     "for cs in st.ChainSubClassSet:\n"
+     "    for r in (cs.ChainSubClassRule if cs else []): r.LookAhead = [0 if v == 1 else v for v in r.LookAhead]\n"},
+    // A feature's value picks alternate value - 1, for each feature on its own and for
+    // each range of the text (a value beyond the alternates substitutes nothing).
+    {"alternates by feature value", "['a', 'b', 'a.1', 'a.2', 'a.3', 'b.1', 'b.2']", "[]",
+     "{ord('a'): 'a', ord('b'): 'b'}",
+     "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "feature salt { sub a from [a.1 a.2 a.3]; sub b from [b.1 b.2]; } salt;\n"
+     "feature ss01 { sub b from [b.1 b.2]; } ss01;",
+     {"abab", "aabb"}, "", "", {""}, "",
+     {"salt", "salt=2", "salt=3", "salt=4", "salt[1:3]=2", "salt=3,salt[2]=2", "salt=2,ss01", "ss01,salt[2:]=2",
+      "salt[1]=3,ss01[0:2]=2", "salt=2,salt[2:]=0", "ss01=2,salt[3]"}},
+    // Of a set's ligatures the first listed that matches forms (the patch lists the set
+    // shortest first, so that "f f i" is never reached).
+    {"first listed ligature", "['f', 'i', 'l', 'acute', 'f_f', 'f_i', 'f_l', 'f_f_i']", "['acute']",
+     "{ord('f'): 'f', ord('i'): 'i', ord('l'): 'l', 0x301: 'acute'}",
+     "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "table GDEF { GlyphClassDef [f i l f_f f_i f_l f_f_i], , [acute], ; } GDEF;\n"
+     "feature liga { lookupflag IgnoreMarks; sub f f i by f_f_i; sub f f by f_f; sub f i by f_i; sub f l by f_l; } liga;",
+     {"ffi", "ffl", "fi", "fffi", "fil"},
+     "fb.font['GSUB'].table.LookupList.Lookup[0].SubTable[0].ligatures['f'].sort(key=lambda l: len(l.Component))"},
 };
 
 } // namespace
@@ -115,21 +159,24 @@ TEST(ShapingRules, SmallFontsShapeAsInHarfBuzz)
         ASSERT_TRUE(built.Ok) << c.Name << ": " << built.Errors.toStdString();
         TShapeTextFont font(path);
         for (const char* variations : c.Variations)
-            for (const char* text : c.Texts) {
-                std::vector<uint32_t> codepoints;
-                for (char32_t ch : QString::fromUtf8(text).toUcs4()) codepoints.push_back(static_cast<uint32_t>(ch));
-                TShapeOptions options;
-                QString error;
-                ASSERT_TRUE(ParseVariations(QString::fromLatin1(variations), options.Variations, error)) << variations;
-                const QByteArray ours = ToJson(ShapeLine(font.Font(), codepoints, options));
-                QStringList args = {QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names"), path,
-                                    QString::fromUtf8(text)};
-                if (*variations) args << QStringLiteral("--variations=") + QString::fromLatin1(variations);
-                QProcess hb;
-                hb.start(QStringLiteral("hb-shape"), args);
-                ASSERT_TRUE(hb.waitForFinished(60000));
-                EXPECT_EQ(ours.toStdString(), hb.readAllStandardOutput().trimmed().toStdString())
-                    << c.Name << ": " << text << " " << variations;
-            }
+            for (const char* features : c.Features)
+                for (const char* text : c.Texts) {
+                    std::vector<uint32_t> codepoints;
+                    for (char32_t ch : QString::fromUtf8(text).toUcs4()) codepoints.push_back(static_cast<uint32_t>(ch));
+                    TShapeOptions options;
+                    QString error;
+                    ASSERT_TRUE(ParseVariations(QString::fromLatin1(variations), options.Variations, error)) << variations;
+                    ASSERT_TRUE(ParseFeatures(QString::fromLatin1(features), options.Features, error)) << features;
+                    const QByteArray ours = ToJson(ShapeLine(font.Font(), codepoints, options));
+                    QStringList args = {QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names"),
+                                        path, QString::fromUtf8(text)};
+                    if (*variations) args << QStringLiteral("--variations=") + QString::fromLatin1(variations);
+                    if (*features) args << QStringLiteral("--features=") + QString::fromLatin1(features);
+                    QProcess hb;
+                    hb.start(QStringLiteral("hb-shape"), args);
+                    ASSERT_TRUE(hb.waitForFinished(60000));
+                    EXPECT_EQ(ours.toStdString(), hb.readAllStandardOutput().trimmed().toStdString())
+                        << c.Name << ": " << text << " " << variations << " " << features;
+                }
     }
 }

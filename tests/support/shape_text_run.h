@@ -300,17 +300,24 @@ private:
     TFontContainer fFont;
 };
 
-// The features set for part of the text: a lookup of such a feature applies where its
-// first glyph's cluster has the feature on (the last setting covering the cluster, else
-// the whole-text selection); everything else is left to the run's own steps.
+// The features set for part of the text or given a value: a lookup of such a feature
+// applies where its first glyph's cluster has the feature on (the last setting covering
+// the cluster, else the whole-text selection), and an alternate substitution there picks
+// alternate value - 1, as HarfBuzz takes a feature's value per glyph; everything else is
+// left to the run's own steps.
 class TRangedFeatureGate : public TScriptLevelSteps {
 public:
     using TClusterOf = std::function<int32_t(const TGlyphPositioning&)>;
     TRangedFeatureGate(TScriptLevelSteps* aSteps, std::vector<TTag> aGlobalTags, std::vector<TFeatureSetting> aRanged,
-                       TClusterOf aClusterOf)
+                       std::vector<TFeatureSetting> aValued, TClusterOf aClusterOf)
         : fSteps(aSteps), fGlobalTags(std::move(aGlobalTags)), fRanged(std::move(aRanged)),
-          fClusterOf(std::move(aClusterOf))
+          fValued(std::move(aValued)), fClusterOf(std::move(aClusterOf))
     {
+    }
+    // Whether some setting of aSettings gives a feature a value above 1.
+    static bool Valued(const std::vector<TFeatureSetting>& aSettings)
+    {
+        return std::any_of(aSettings.begin(), aSettings.end(), [](const TFeatureSetting& f) { return f.Value > 1; });
     }
     void ScriptShapeOpenType(TScriptSegment& aSegment) override
     {
@@ -325,10 +332,28 @@ public:
         if (!On(aFeatureTag, fClusterOf(*aSegment.Items(aIndex)))) return false;
         return !fSteps || fSteps->DoProcess(aSegment, aFeatureTag, aIndex);
     }
+    int32_t AlternateIndex(TScriptSegment& aSegment, const TTag& aFeatureTag, int32_t aIndex,
+                           int32_t aAlternateIndex) override
+    {
+        const int32_t cluster = fClusterOf(*aSegment.Items(aIndex));
+        // The last whole-text value (1 for a feature on by default), then the values set
+        // for ranges covering the cluster, in order.
+        uint32_t value = 0;
+        bool set = false;
+        for (const TFeatureSetting& f : fValued)
+            if (f.Tag == aFeatureTag && f.Global()) value = f.Value, set = true;
+        for (const TFeatureSetting& f : fValued)
+            if (f.Tag == aFeatureTag && !f.Global() && cluster >= 0 && f.Covers(cluster)) value = f.Value, set = true;
+        if (!set || value == 0) return fSteps ? fSteps->AlternateIndex(aSegment, aFeatureTag, aIndex, aAlternateIndex)
+                                              : aAlternateIndex;
+        return static_cast<int32_t>(std::min<uint32_t>(value, 0x8000)) - 1;
+    }
     bool ProcessesEveryIndex(const TScriptSegment& aSegment, const TTag& aFeatureTag) const override
     {
         for (const TFeatureSetting& f : fRanged)
             if (f.Tag == aFeatureTag) return false;
+        for (const TFeatureSetting& f : fValued)
+            if (f.Tag == aFeatureTag && f.Value > 1) return false;
         return std::find(fGlobalTags.begin(), fGlobalTags.end(), aFeatureTag) != fGlobalTags.end() &&
                (!fSteps || fSteps->ProcessesEveryIndex(aSegment, aFeatureTag));
     }
@@ -346,6 +371,8 @@ private:
     TScriptLevelSteps* fSteps;
     std::vector<TTag> fGlobalTags;
     std::vector<TFeatureSetting> fRanged;
+    // Every setting, in order, when some gives a value above 1; none otherwise.
+    std::vector<TFeatureSetting> fValued;
     TClusterOf fClusterOf;
 };
 
@@ -417,10 +444,8 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
     run.Prepare();
 
     std::vector<TTag> tags = DefaultFeatures(script, rtl);
-    int32_t alternate = 0;
     std::vector<TFeatureSetting> ranged;
     for (const TFeatureSetting& f : aOptions.Features) {
-        if (f.Value > 1) alternate = static_cast<int32_t>(std::min<uint32_t>(f.Value, 0x7fff)) - 1;
         if (!f.Global()) {
             ranged.push_back(f);
             continue;
@@ -431,17 +456,22 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
     const std::vector<TTag> globalTags = tags;
     for (const TFeatureSetting& f : ranged)
         if (f.Value != 0 && std::find(tags.begin(), tags.end(), f.Tag) == tags.end()) tags.push_back(f.Tag);
-    TRangedFeatureGate gate(run.ScriptSteps(), globalTags, ranged, [&](const TGlyphPositioning& aRecord) {
-        const ptrdiff_t c = aRecord.fSmartChar ? aRecord.fSmartChar - chars.data() : -1;
-        return c >= 0 && c < static_cast<ptrdiff_t>(clusters.size()) ? clusters[static_cast<size_t>(c)] : -1;
-    });
-    if (!ranged.empty()) run.SetScriptSteps(&gate);
+    const bool valued = TRangedFeatureGate::Valued(aOptions.Features);
+    TRangedFeatureGate gate(run.ScriptSteps(), globalTags, ranged,
+                            valued ? aOptions.Features : std::vector<TFeatureSetting>(),
+                            [&](const TGlyphPositioning& aRecord) {
+                                const ptrdiff_t c = aRecord.fSmartChar ? aRecord.fSmartChar - chars.data() : -1;
+                                return c >= 0 && c < static_cast<ptrdiff_t>(clusters.size())
+                                           ? clusters[static_cast<size_t>(c)]
+                                           : -1;
+                            });
+    if (!ranged.empty() || valued) run.SetScriptSteps(&gate);
     // The segment's character-level steps run first, as HarfBuzz normalises every text:
     // mirroring in right-to-left text, and each base with its marks decomposed where the
     // font lacks a character, put in canonical order and composed where the font has the
     // composite (TScriptShapingSteps::NormalizeClusters).
     tags.push_back(FEATURE_NORMALIZE);
-    TFeatureSetShaper(FeatureSetOf(aFont)).ApplyToRun(*segment, tags, alternate, false);
+    TFeatureSetShaper(FeatureSetOf(aFont)).ApplyToRun(*segment, tags, 0, false);
     if (aWatch) aWatch(run, true);
 
     // Pen positions in visual order; marks and cursive glyphs are placed from the glyph
