@@ -29,13 +29,24 @@ namespace vellumite {
 class TAbstractFeatureSetLookup;
 class TOpenTypeFeatureSet;
 class TTableOptimizer;
+class TTableReadContext;
 
 // The exception class of the feature set.
 VELLUMITE_DECLARE_EXCEPTION(EFeatureSetException, Exception);
 
 // The memory stream in which GSUB, GPOS and GDEF table data pass between the layout
-// readers and writers and the layout model.
-class TOpenTypeFeatureFontStream : public TMemoryStream {};
+// readers and writers and the layout model. While a table reader reads the table the
+// stream holds, the stream carries the reading's context, so that every subtable spends
+// from the table's one budget; a subtable read from a stream without one reads in a
+// context of the stream's own bytes.
+class TOpenTypeFeatureFontStream : public TMemoryStream {
+public:
+    TTableReadContext* ReadContext() const { return fReadContext; }
+    void SetReadContext(TTableReadContext* aContext) { fReadContext = aContext; }
+
+private:
+    TTableReadContext* fReadContext = nullptr;
+};
 
 // A named item: the root of every item of the layout model.
 class TObjectExData : public TObjectEx {

@@ -1,6 +1,7 @@
 #include "layoutio/gdef_reader.h"
 
 #include "font/font_container.h"
+#include "fontdata/table_read_context.h"
 #include "layout/class_definitions.h"
 #include "layout/feature_set.h"
 #include "layout/glyph_class.h"
@@ -15,11 +16,6 @@ namespace vellumite {
 namespace {
 
 const TNamedShortReadReport kGDEFShortRead("The GDEF table");
-
-// A GDEF table of real fonts puts each glyph into a class or a set a few times at most;
-// the budget allows far more than that per byte and bounds the damaged ones.
-constexpr int64_t kBudgetBase = 1 << 20;
-constexpr int64_t kBudgetPerByte = 64;
 
 // Naming a class searches the class list for the names it tries, so a table of many
 // like classes costs about the cube of their number: each class spends the square of
@@ -39,7 +35,10 @@ void TGDEFOpenTypeFeatureSetReader::LoadFromStream(TStream& aStream) {
 }
 
 void TGDEFOpenTypeFeatureSetReader::Load(const QByteArray& aTable) {
-    TByteCursor table(aTable, kGDEFShortRead);
+    // A GDEF table of real fonts puts each glyph into a class or a set a few times at
+    // most; the table's budget allows far more than that and bounds the damaged ones.
+    TTableReadContext context(aTable, kGDEFShortRead);
+    TByteCursor table = context.Root();
     if (table.U16() != 1) {
         ++fLostCount;  // ignored: a version the model does not read
         return;
@@ -54,7 +53,7 @@ void TGDEFOpenTypeFeatureSetReader::Load(const QByteArray& aTable) {
     const uint16_t markGlyphSetsDefOffset = minor >= 2 ? table.U16() : 0;
     const uint32_t itemVarStoreOffset = minor >= 3 ? table.U32() : 0;
 
-    TWorkBudget budget = TWorkBudget::ForBytes(kBudgetBase, kBudgetPerByte, table.Size());
+    TWorkBudget& budget = context.Budget();
     const int64_t missingBefore = fFeatureSet->UnheldCount();
     if (glyphClassDefOffset) ReadGlyphClassDef(table, glyphClassDefOffset, budget);
     if (itemVarStoreOffset) ReadItemVariationStore(table.From(itemVarStoreOffset));

@@ -9,7 +9,8 @@
 // runs it before the GSUB and GPOS readers, whose lookups refer to those classes by
 // number.
 //
-// The bytes are outside input, read on a raising byte cursor with a work budget:
+// The bytes are outside input, read on a raising byte cursor in one read context (its
+// work budget from the table's size, fontdata/table_read_context.h):
 // - ignored without a report: a major version other than 1;
 // - skipped: glyph ids the font does not hold and class values above 4 in the glyph
 //   class definition (an error inside it drops that definition alone);

@@ -65,9 +65,13 @@ int64_t TOpenTypeFeatureSetReader::SubTableTarget(int64_t aOffset, bool aExtensi
 
 void TOpenTypeFeatureSetReader::Spend(int64_t aCount)
 {
-    if (!fBudget.Spend(aCount))
-        RaiseError(QStringLiteral("The layout table asks for more work than its %d bytes allow"),
-                   {static_cast<int64_t>(fTable.Size())});
+    if (!fContext->Budget().Spend(aCount)) RaiseSpent();
+}
+
+void TOpenTypeFeatureSetReader::RaiseSpent()
+{
+    RaiseError(QStringLiteral("The layout table asks for more work than its %d bytes allow"),
+               {static_cast<int64_t>(fTable.Size())});
 }
 
 void TOpenTypeFeatureSetReader::LoadFromStream(TStream& aStream)
@@ -80,11 +84,9 @@ void TOpenTypeFeatureSetReader::Load(const QByteArray& aTable)
 {
     fTable.Clear();
     fTable.WriteBuffer(aTable);
-    fCursor = TByteCursor(fTable.Memory(), fTable.Memory() + fTable.Size(), kLayoutShortRead);
-    // Lookups, subtables and references: a base, and a few per byte of the table.
-    fBudget = TWorkBudget::ForBytes(1 << 16, 4, fTable.Size());
+    fContext.emplace(fTable.Memory(), fTable.Memory() + fTable.Size(), kLayoutShortRead);
+    fCursor = fContext->Root();
     fLookupList.clear();
-    fSubTableCosts.clear();
     fLostCount = 0;
     fFeatureOffset = fFeatureSet->Features().Count();
     fLookupOffset = fFeatureSet->Lookups().Count();
@@ -229,13 +231,6 @@ void TOpenTypeFeatureSetReader::ReadLookup(int64_t aOffset)
     if (filter || attach) lookup->SetFilterClass(filter ? filter : attach);
     lookup->NormalizeMarks();
     const auto* wrapper = dynamic_cast<const TAbstractExtensionLookup*>(lookup.get());
-    // The subtable just read: an Extension's lands in the lookup it wraps.
-    const auto lastRead = [&](const TAbstractFeatureSetLookupSub* aSub) -> const TAbstractFeatureSetLookupSub* {
-        if (!wrapper) return aSub;
-        const TAbstractFeatureSetLookup* table = wrapper->Table();
-        return table && !table->SubTables().IsEmpty() ? table->SubTables().Items(table->SubTables().Count() - 1)
-                                                      : nullptr;
-    };
     std::unordered_set<int64_t> inThisLookup;
     for (uint16_t offset : offsets) {
         const int64_t at = aOffset + offset;
@@ -245,24 +240,23 @@ void TOpenTypeFeatureSetReader::ReadLookup(int64_t aOffset)
         }
         // A subtable the lookup names again can never apply where its first mention did
         // not, so it is read once per lookup. One that other lookups name too is read
-        // again for each, and pays for what it held at its first reading.
+        // again for each, and spends from the table's budget again.
         const int64_t target = SubTableTarget(at, wrapper != nullptr);
         if (!inThisLookup.insert(target).second) continue;
-        const auto known = fSubTableCosts.find(target);
-        if (known != fSubTableCosts.end()) Spend(known->second);
         TAbstractFeatureSetLookupSub* sub = lookup->AddSubTable();
         try {
             fTable.SetPosition(at);
+            fTable.SetReadContext(&*fContext);
             sub->LoadFromFontStream(fTable);
+            fTable.SetReadContext(nullptr);
             sub->SortItems();
-            if (known == fSubTableCosts.end()) {
-                const TAbstractFeatureSetLookupSub* read = lastRead(sub);
-                const int64_t items = read ? std::max(read->GetItemCount(), read->GetFullItemCount()) : 0;
-                fSubTableCosts.emplace(target, 1 + std::max<int64_t>(0, items));
-            }
         } catch (const std::exception&) {
+            fTable.SetReadContext(nullptr);
             ++fLostCount;
             lookup->SubTables().Delete(lookup->SubTables().IndexOf(sub));
+            // A subtable that spent the table's budget ends the table: what follows
+            // would be refused one by one.
+            if (fContext->Budget().Exhausted()) RaiseSpent();
         }
     }
     if (auto* extension = dynamic_cast<TAbstractExtensionLookup*>(lookup.get())) {

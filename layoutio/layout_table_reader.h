@@ -4,8 +4,9 @@
 // features' indices are shifted by the features already there), and a script met again
 // is merged with the one there.
 //
-// The bytes are outside input, read on a raising cursor over the table alone, with one
-// work budget for the table (lookups, subtables and references read):
+// The bytes are outside input, read on a raising cursor over the table alone, in one
+// read context whose budget every subtable spends from too (lookups, subtables and
+// references read; a subtable named again pays again):
 // - ignored: a table of major version 2 or more (nothing is added);
 // - dropped and reading goes on: a subtable that cannot be read (the lookup keeps its other
 //   subtables), a lookup of a type the model does not know (its LookupList index stays
@@ -16,8 +17,8 @@
 //   lookup index beyond the LookupList;
 // - raised (the import fails): the header, a list, a record or a Feature, Script or
 //   LangSys table, or a part of FeatureVariations, that does not lie inside the bytes
-//   (EReadError), more work than the
-//   table's size pays for (EOTLFTableReaderException).
+//   (EReadError), more work than the table's size pays for, in the table or in one of
+//   its subtables (EOTLFTableReaderException).
 //
 // Blank tags: a script tag of zero or four blanks becomes 'DFLT'; any other tag left empty
 // after trimming blanks becomes its record position, left-padded with "_" ("___7").
@@ -28,12 +29,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <optional>
 #include <vector>
 
 #include "fontdata/byte_cursor.h"
 #include "fontdata/opentype_tag.h"
-#include "fontdata/work_budget.h"
+#include "fontdata/table_read_context.h"
 #include "foundation/exceptions.h"
 #include "layout/feature_params_tables.h"
 #include "layout/feature_set_objects.h"
@@ -97,6 +98,7 @@ private:
     void MergeScript(TOpenTypeFeatureScript& aInto, TOpenTypeFeatureScript& aNew);
     void Warning(const QString& aMessage);
     void Spend(int64_t aCount);
+    [[noreturn]] void RaiseSpent();
     // Where the subtable at aOffset really starts (behind an Extension subtable).
     int64_t SubTableTarget(int64_t aOffset, bool aExtension);
 
@@ -107,12 +109,11 @@ private:
     int32_t fLostCount = 0;
     TOnOTLFTableReaderWarning fOnWarning;
     std::vector<TReaderLookup> fLookupList;
-    // Per subtable read so far (by where it starts): what reading it again costs.
-    std::unordered_map<int64_t, int64_t> fSubTableCosts;
-    // The table alone (position 0 = its first byte) and the cursor over it.
+    // The table alone (position 0 = its first byte), the reading of it (its budget pays
+    // for the lookups, subtables and references read) and the cursor over it.
     TOpenTypeFeatureFontStream fTable;
+    std::optional<TTableReadContext> fContext;
     TByteCursor fCursor{static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(nullptr)};
-    TWorkBudget fBudget;
     std::vector<TFeatureParamsPlace> fParamPlaces;
 };
 

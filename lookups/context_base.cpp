@@ -7,6 +7,7 @@
 #include "font/font_container.h"
 #include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/table_read_context.h"
 #include "layout/class_definitions.h"
 #include "layout/feature_set.h"
 #include "layout/feature_set_records.h"
@@ -160,11 +161,11 @@ void TAbstractContextBaseLookupSub::AssignZX14(const TAbstractFeatureSetObject& 
 
 void TAbstractContextBaseLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStream)
 {
+    TPartReadContext context(aStream.ReadContext(), aStream);
     ReadThroughCursor(
         aStream,
         [&](TByteCursor& aCursor) {
-            TWorkBudget budget = TWorkBudget::ForBytes(1 << 16, 16, aCursor.Size());
-            TBudgetScope scope(fBudget, budget);
+            TBudgetScope scope(fBudget, context->Budget());
             const uint16_t format = aCursor.U16();
             switch (format) {
             case 1: ReadContextFormat1(aCursor); break;

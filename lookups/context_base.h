@@ -164,11 +164,12 @@ public:
     // classes of one sequence kind share a glyph (beyond the first rule's own); -1 when
     // none must.
     int32_t SplitIndex() const;
-    // The first rule from which a new subtable must take the rules so that the subtable's
-    // own reader reads what is written: when its rule sets (equal ones stored once, each
-    // read again for every first glyph or class that names it) would ask more work of the
-    // reader than the bytes allow, the rules sorted by first input class are cut after the
-    // whole sets that the reader's base pays for; -1 when none must be.
+    // The first rule from which a new subtable must take the rules so that the table's
+    // reader reads what is written: when its rule sets (equal ones stored once, each read
+    // again for every first glyph or class that names it) would ask more work of the
+    // reader than the subtable's own bytes pay for, the rules sorted by first input class
+    // are cut after the whole sets that the bytes before the cut pay for; -1 when none
+    // must be.
     int32_t ReadableSplitIndex() const;
     // Moves the rules from aFirst on to the end of aTarget's rules (not freed).
     void MoveRulesTo(TAbstractContextBaseLookupSub& aTarget, int32_t aFirst);

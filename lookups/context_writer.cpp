@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fontdata/byte_writer.h"
+#include "fontdata/table_read_context.h"
 #include "layout/class_definitions.h"
 #include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
@@ -85,9 +86,9 @@ int64_t ReadingWork(const TContextRule& aRule)
            aRule.SubstTables().Count();
 }
 
-// The reader allows a context subtable a base and 16 operations per byte.
-constexpr int64_t kReaderBase = int64_t(1) << 16;
-constexpr int64_t kReaderPerByte = 16;
+// What the reader allows per byte of a table: a subtable that asks no more than that of
+// its own bytes leaves its table readable whatever other subtables it stands beside.
+constexpr int64_t kReaderPerByte = TTableReadContext::kWorkPerByte;
 
 bool EverySequenceClassIsOneGlyph(const TContextRuleList& aRules)
 {
@@ -243,9 +244,6 @@ int32_t TAbstractContextBaseLookupSub::ReadableSplitIndex() const
 {
     if (fRules->Count() < 2 || fRules->UsesClass0() || OutputFormat() == 3) return -1;
     fRules->SortByClass();
-    int64_t work = 0;
-    for (const TContextRule* rule : *fRules) work += ReadingWork(*rule);
-    if (work <= kReaderBase) return -1;
     // The bytes written at least: a rule set is stored once however many first glyphs or
     // classes name it (a rule's bytes leave out its first input class), with an offset per
     // set and per rule. Classes are numbered in the order they come, as the writer does.
@@ -253,27 +251,35 @@ int32_t TAbstractContextBaseLookupSub::ReadableSplitIndex() const
     const TClassNumber numberOf = [&numbers](const TGlyphClass* aClass, int32_t aKind) {
         return numbers[aKind].emplace(aClass, static_cast<int32_t>(numbers[aKind].size())).first->second;
     };
-    std::map<const TGlyphClass*, std::pair<QByteArray, int64_t>> sets;
-    for (const TContextRule* rule : *fRules)
-        if (!rule->IsEmpty()) {
-            auto& [set, count] = sets[rule->Input().First()];
-            set += RuleBytes(*rule, numberOf);
-            ++count;
-        }
-    std::unordered_set<QByteArray> distinct;
-    int64_t bytes = 16;
-    for (const auto& [first, set] : sets) {
-        bytes += 2;
-        if (distinct.insert(set.first).second) bytes += 2 + 2 * set.second + set.first.size();
-    }
-    if (work <= kReaderBase + kReaderPerByte * bytes) return -1;
-    // Whole sets of rules of one first glyph or class, in order, as long as the base allows.
-    int64_t sum = 0;
+    // The rule sets in the order of their first class: where each starts, its bytes and
+    // its rule count, and what reading it costs.
+    struct TSet {
+        int32_t First = 0;
+        QByteArray Bytes;
+        int64_t Rules = 0;
+        int64_t Work = 0;
+    };
+    std::vector<TSet> sets;
     for (int32_t r = 0; r < fRules->Count(); ++r) {
         const TContextRule* rule = fRules->Items(r);
-        const bool newSet = r > 0 && rule->Input().First() != fRules->Items(r - 1)->Input().First();
-        if (newSet && sum + ReadingWork(*rule) > kReaderBase) return r;
-        sum += ReadingWork(*rule);
+        if (sets.empty() || rule->Input().First() != fRules->Items(r - 1)->Input().First()) sets.push_back({r, QByteArray(), 0, 0});
+        TSet& set = sets.back();
+        set.Work += ReadingWork(*rule);
+        if (rule->IsEmpty()) continue;
+        set.Bytes += RuleBytes(*rule, numberOf);
+        ++set.Rules;
+    }
+    // Whole sets, in order, as long as the work they ask stays within what the bytes of
+    // the part pay for. A set alone always does: its bytes outnumber its work.
+    std::unordered_set<QByteArray> distinct;
+    int64_t work = 0;
+    int64_t bytes = 16;
+    for (size_t k = 0; k < sets.size(); ++k) {
+        const TSet& set = sets[k];
+        const bool stored = distinct.insert(set.Bytes).second;
+        work += set.Work;
+        bytes += 2 + (stored ? 2 + 2 * set.Rules + set.Bytes.size() : 0);
+        if (k > 0 && work > kReaderPerByte * bytes) return set.First;
     }
     return -1;
 }

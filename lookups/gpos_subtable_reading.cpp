@@ -31,9 +31,8 @@ void NoteUnheldDevices(TOpenTypeFeatureSet& aSet, TByteCursor& aRecord, TByteCur
         if (offset != 0 && !DeviceHeld(aParent.From(offset), variable)) aSet.NoteUnheld();
 }
 
-TGPOSSubtableBytes::TGPOSSubtableBytes(TCustomMemoryStream& aStream, int64_t aStart)
-    : fWhole(SubtableCursor(aStream, aStart)), fTable(fWhole),
-      fBudget(TWorkBudget::ForBytes(int64_t(1) << 16, 64, fWhole.Size()))
+TGPOSSubtableBytes::TGPOSSubtableBytes(TOpenTypeFeatureFontStream& aStream, int64_t aStart)
+    : fContext(aStream.ReadContext(), aStream), fWhole(SubtableCursor(aStream, aStart)), fTable(fWhole)
 {
 }
 
@@ -47,7 +46,7 @@ TByteCursor TGPOSSubtableBytes::At(int64_t aOffset) const
 void TGPOSSubtableBytes::LoadCoverage(int64_t aOffset, TOpenTypeCoverageTable& aCoverage)
 {
     TByteCursor c = At(aOffset);
-    aCoverage.LoadFromCursor(c, fBudget);
+    aCoverage.LoadFromCursor(c, Budget());
 }
 
 void TGPOSSubtableBytes::RaiseBudget()

@@ -3,12 +3,14 @@
 // reader hands over holds the whole table; the subtable starts at a given position and
 // every offset inside it counts from there. Reads are bounded by the stream's end (a
 // short read raises EReadError), and the work a subtable may cause (glyphs covered,
-// items and anchors made) is bounded by a budget that grows with the bytes present.
+// items and anchors made) is spent from the budget of the table's read context.
 
 #include <cstdint>
 
 #include "fontdata/byte_cursor.h"
+#include "fontdata/table_read_context.h"
 #include "fontdata/work_budget.h"
+#include "layout/feature_set_objects.h"
 #include "lookups/coverage_table.h"
 #include "platform/streams.h"
 
@@ -25,7 +27,7 @@ void NoteUnheldDevices(TOpenTypeFeatureSet& aSet, TByteCursor& aRecord, TByteCur
 class TGPOSSubtableBytes {
 public:
     // aStart: the subtable's first byte in aStream (the format word).
-    TGPOSSubtableBytes(TCustomMemoryStream& aStream, int64_t aStart);
+    TGPOSSubtableBytes(TOpenTypeFeatureFontStream& aStream, int64_t aStart);
 
     // From the subtable's start to the end of the stream; reading moves it.
     TByteCursor& Table() { return fTable; }
@@ -33,7 +35,7 @@ public:
     TByteCursor Whole() const { return fWhole; }
     // The cursor at aOffset from the subtable's start (EReadError outside the bytes).
     TByteCursor At(int64_t aOffset) const;
-    TWorkBudget& Budget() { return fBudget; }
+    TWorkBudget& Budget() { return fContext->Budget(); }
     // The Coverage table at aOffset from the subtable's start.
     void LoadCoverage(int64_t aOffset, TOpenTypeCoverageTable& aCoverage);
     // Raises EOTLFTableReaderException: the subtable asks for more work than its bytes
@@ -41,9 +43,9 @@ public:
     [[noreturn]] static void RaiseBudget();
 
 private:
+    TPartReadContext fContext;
     TByteCursor fWhole;
     TByteCursor fTable;
-    TWorkBudget fBudget;
 };
 
 } // namespace vellumite

@@ -256,8 +256,8 @@ void TFlatItemList::SortByGlyphId()
 
 // --- reading ---
 
-TGSUBSubTableBytes::TGSUBSubTableBytes(TByteCursor& aCursor, const char* aWhat)
-    : fCursor(aCursor), fBudget(TWorkBudget::ForBytes(int64_t(1) << 17, 4, aCursor.Size())), fWhat(aWhat)
+TGSUBSubTableBytes::TGSUBSubTableBytes(TByteCursor& aCursor, TWorkBudget& aBudget, const char* aWhat)
+    : fCursor(aCursor), fBudget(aBudget), fWhat(aWhat)
 {
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fontdata/byte_cursor.h"
+#include "fontdata/table_read_context.h"
 #include "fontdata/work_budget.h"
 #include "layout/gsub_simple_items.h"
 #include "layout/lookup_base.h"
@@ -129,12 +130,12 @@ private:
 // --- reading a subtable's bytes ---
 
 // What a subtable reader has at hand: a raising cursor over the bytes from the subtable's
-// start to the end of the table, and a work budget that grows with them (every glyph id
-// read spends one operation; a table that would make more raises
+// start to the end of the table, and the work budget of the table's reading (every glyph
+// id read spends one operation; a subtable that would make more than is left raises
 // EOTLFTableReaderException "... holds too many glyphs").
 class TGSUBSubTableBytes {
 public:
-    TGSUBSubTableBytes(TByteCursor& aCursor, const char* aWhat);
+    TGSUBSubTableBytes(TByteCursor& aCursor, TWorkBudget& aBudget, const char* aWhat);
     TByteCursor& Cursor() { return fCursor; }
     TWorkBudget& Budget() { return fBudget; }
     // The Coverage table at the offset from the subtable's start.
@@ -153,18 +154,21 @@ public:
 
 private:
     TByteCursor& fCursor;
-    TWorkBudget fBudget;
+    TWorkBudget& fBudget;
     const char* fWhat;
 };
 
 // Runs aRead over the subtable at the stream's position (EReadError "<aWhat> ends before
-// its %1 bytes" for missing bytes); the stream moves past what the reader took.
-template <typename F> void ReadGSUBSubTable(TStream& aStream, const TShortReadReport& aReport, const char* aWhat, F&& aRead)
+// its %1 bytes" for missing bytes), in the read context the stream carries; the stream
+// moves past what the reader took.
+template <typename F>
+void ReadGSUBSubTable(TOpenTypeFeatureFontStream& aStream, const TShortReadReport& aReport, const char* aWhat, F&& aRead)
 {
+    TPartReadContext context(aStream.ReadContext(), aStream);
     ReadThroughCursor(
         aStream,
         [&](TByteCursor& aCursor) {
-            TGSUBSubTableBytes bytes(aCursor, aWhat);
+            TGSUBSubTableBytes bytes(aCursor, context->Budget(), aWhat);
             aRead(bytes);
         },
         aReport);

@@ -310,7 +310,7 @@ QString ShapeHan(const QString& aFont)
 TEST(SharedReferences, EachLookupReadsARepeatedSubtableOnceAndTheExportIsValid)
 {
     const TSharedCase cases[] = {
-        {2, 10, 10, false, true}, {200, 100, 100, false, false}, {2000, 100, 10, true, false}};
+        {2, 10, 10, false, true}, {200, 100, 100, false, false}, {2000, 1000, 10, true, false}};
     for (const TSharedCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.Glyphs << " glyphs, " << c.Lookups << " x " << c.SubTables);
         QTemporaryDir dir;

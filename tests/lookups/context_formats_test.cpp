@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fontdata/table_read_context.h"
 #include "lookups/context_fixture.h"
 #include "lookups/context_lookups.h"
 #include "lookups/layout_rules_script.h"
@@ -390,15 +391,18 @@ st = ot.ChainContextSubst(); st.Format = 1
 } // namespace
 
 // Rule sets that many first classes share are written once, but the reader reads a set
-// again for every class that names it and allows a subtable a base and 16 operations per
-// byte. 150 two-glyph classes with the same 80 rules (each with ten lookahead glyphs) ask
-// 144,000 operations of about 3,000 bytes: written as one subtable, its own reader refuses
-// it; split before the write, every subtable reads again and the rules are all there.
-TEST(ContextFormatsReading, SharedRuleSetsTheReaderWouldRefuseSplitTheSubtable)
+// again for every class that names it, and the table's reading allows so many operations
+// per byte. 300 two-glyph classes with the same 80 rules (each with ten lookahead glyphs)
+// ask 288,000 operations of about 3,300 bytes: written as one subtable, it asks more than
+// its bytes pay for, and beside other such subtables the table would be refused. Split
+// before the write, every subtable asks no more than its own bytes pay for, and the rules
+// are all there.
+TEST(ContextFormatsReading, SharedRuleSetsTheTableWouldNotPayForSplitTheSubtable)
 {
+    constexpr int kClasses = 300;
     static const std::vector<QByteArray> names = [] {
         std::vector<QByteArray> n{".notdef"};
-        for (int i = 1; i <= 390; ++i) n.push_back("g" + QByteArray::number(i));
+        for (int i = 1; i <= 2 * kClasses + 90; ++i) n.push_back("g" + QByteArray::number(i));
         return n;
     }();
     std::vector<TTestGlyph> glyphs;
@@ -406,28 +410,41 @@ TEST(ContextFormatsReading, SharedRuleSetsTheReaderWouldRefuseSplitTheSubtable)
     TContextFixture f(glyphs);
     TAbstractFeatureSetLookup* nested = f.Subst("S", "g1>g2");
     TAbstractContextBaseLookup* lookup = f.ContextLookup(QStringLiteral("L"));
-    for (int c = 0; c < 150; ++c) {
+    for (int c = 0; c < kClasses; ++c) {
         const QString input = QStringLiteral("{g%1 g%2}").arg(2 * c + 1).arg(2 * c + 2);
         for (int r = 0; r < 80; ++r) {
             QStringList lookahead;
-            for (int j = 0; j < 10; ++j) lookahead << QStringLiteral("g%1").arg(301 + (r + j) % 90);
+            for (int j = 0; j < 10; ++j) lookahead << QStringLiteral("g%1").arg(2 * kClasses + 1 + (r + j) % 90);
             f.Rule(lookup, QString(), input, lookahead.join(QStringLiteral(", ")), {{nested, 0}});
         }
     }
     f.Set().UpdateIds();
-    const auto readAgain = [&](TAbstractFeatureSetLookupSub& aSub) {
+    // Reads the subtable back in a context of its own bytes: the rules read, and the
+    // operations spent per byte (rounded up).
+    const auto readAgain = [&](TAbstractFeatureSetLookupSub& aSub, int64_t& aPerByte) {
+        const QByteArray bytes = Written(aSub);
+        TOpenTypeFeatureFontStream stream;
+        stream.WriteBuffer(bytes.constData(), bytes.size());
+        stream.SetPosition(0);
+        TTableReadContext context(stream.Memory(), stream.Memory() + stream.Size());
+        const int64_t before = context.Budget().Left();
+        stream.SetReadContext(&context);
         TAbstractContextBaseLookup* again = f.ContextLookup(QStringLiteral("again"));
-        Read(f.Sub(again), Written(aSub));
+        f.Sub(again).LoadFromFontStream(stream);
+        aPerByte = (before - context.Budget().Left() + bytes.size() - 1) / bytes.size();
         return f.Sub(again).Rules().Count();
     };
-    EXPECT_EQ(MessageOf([&] { readAgain(f.Sub(lookup)); }), "Context subtable holds too many rules");
+    int64_t perByte = 0;
+    EXPECT_EQ(readAgain(f.Sub(lookup), perByte), kClasses * 80);
+    EXPECT_GT(perByte, TTableReadContext::kWorkPerByte);
 
     lookup->SplitSubTables();
     ASSERT_GT(lookup->SubTables().Count(), 1);
     int32_t rules = 0;
     for (int32_t i = 0; i < lookup->SubTables().Count(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NO_THROW(rules += readAgain(f.Sub(lookup, i)));
+        rules += readAgain(f.Sub(lookup, i), perByte);
+        EXPECT_LE(perByte, TTableReadContext::kWorkPerByte);
     }
-    EXPECT_EQ(rules, 150 * 80);
+    EXPECT_EQ(rules, kClasses * 80);
 }
