@@ -1,12 +1,14 @@
 // Baselines of the stream primitives every font table and project record goes
-// through: big-endian table values written and read one at a time, the table
-// checksum, the little-endian project records with their strings, and the
-// character-selection text form users type.
+// through: big-endian table values written through the checked writer and read back
+// as stream records, the table checksum, the little-endian project records with their
+// strings, and the character-selection text form users type.
 #include <benchmark/benchmark.h>
 
+#include "fontdata/byte_writer.h"
 #include "fontdata/character_selection.h"
 #include "fontdata/integer_list.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 
 using namespace vellumite;
 
@@ -15,39 +17,40 @@ namespace {
 constexpr int kValues = 100000;
 
 // A glyf-like run of values: 16-bit coordinates, flags and 32-bit offsets.
-void WriteTableValues(TStreamHelper& h) {
+void WriteTableValues(TStream& aStream) {
+    TStreamByteWriter w(aStream);
     for (int i = 0; i < kValues; ++i) {
-        h.WriteInt16BE(i - 50000);
-        h.WriteUInt16BE(static_cast<uint32_t>(i));
-        h.WriteUInt32BE(static_cast<uint32_t>(i) * 4u);
-        h.WriteUInt8(static_cast<uint32_t>(i));
+        w.I16(i - 50000, "coordinate");
+        w.U16(i, "flags");
+        w.U32(int64_t{i} * 4, "offset");
+        w.U8(static_cast<uint8_t>(i));
     }
 }
 
 void BM_WriteBigEndianValues(benchmark::State& state) {
     for (auto _ : state) {
         TMemoryStream s;
-        TStreamHelper h(s);
-        WriteTableValues(h);
+        WriteTableValues(s);
         benchmark::DoNotOptimize(s.Size());
     }
     state.SetItemsProcessed(state.iterations() * kValues * 4);
 }
 BENCHMARK(BM_WriteBigEndianValues);
 
+// One record of the stream per run of values, read through its cursor.
 void BM_ReadBigEndianValues(benchmark::State& state) {
     TMemoryStream s;
-    TStreamHelper w(s);
-    WriteTableValues(w);
+    WriteTableValues(s);
     for (auto _ : state) {
         s.SetPosition(0);
-        TStreamHelper h(s);
         int64_t sum = 0;
         for (int i = 0; i < kValues; ++i) {
-            sum += h.ReadInt16BE();
-            sum += h.ReadUInt16BE();
-            sum += h.ReadUInt32BE();
-            sum += h.ReadUInt8();
+            TStreamRecord in(s, 9);
+            TByteCursor& c = in.Cursor();
+            sum += c.I16();
+            sum += c.U16();
+            sum += c.U32();
+            sum += c.U8();
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -58,7 +61,8 @@ BENCHMARK(BM_ReadBigEndianValues);
 void BM_TableChecksum(benchmark::State& state) {
     TMemoryStream s;
     TStreamHelper h(s);
-    for (uint32_t i = 0; i < 0x40000; ++i) h.WriteUInt32BE(i * 2654435761u);  // 1 MiB
+    TStreamByteWriter w(s);
+    for (uint32_t i = 0; i < 0x40000; ++i) w.U32(i * 2654435761u);  // 1 MiB
     for (auto _ : state) benchmark::DoNotOptimize(h.TableChecksum(0, static_cast<uint32_t>(s.Size())));
     state.SetBytesProcessed(state.iterations() * s.Size());
 }

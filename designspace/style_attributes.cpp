@@ -4,7 +4,9 @@
 
 #include "designspace/selection_marks.h"
 
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "fontdata/table_name.h"
 #include "foundation/value_format.h"
 
@@ -81,9 +83,10 @@ void TAxisCombinations::LoadFromStream(TStream& StreamData, int32_t aCount, TVar
         return;
     if (static_cast<int64_t>(aCount) * 6 > h.Remaining())
         throw EReadError(QStringLiteral("Stream read error"));
+    TStreamRecord in(StreamData, static_cast<int64_t>(aCount) * 6);
     for (int32_t i = 0; i < aCount; ++i) {
-        const int32_t axisIndex = h.ReadUInt16BE();
-        const double value = FixedToDouble(h.ReadFixedBE());
+        const int32_t axisIndex = in.Cursor().U16();
+        const double value = FixedToDouble(in.Cursor().U32());
         if (axisIndex >= aVariationAxes.Count())
             RaiseRangeError();
         AddAxisValue(aVariationAxes.Items(axisIndex), value);
@@ -274,10 +277,10 @@ void TStatAxisValue::SaveToProjectStream(TStream& aStream) const
     TStreamHelper h(aStream);
     h.WriteBoolean(fOlderSiblingFont);
     h.WriteBoolean(fElidable);
-    h.WriteUInt16BE(format);
+    TStreamByteWriter(aStream).U16(format);
     ValueNames->SaveToStream(aStream);
-    h.WriteFixedBE(rangeMinValue.Raw());
-    h.WriteFixedBE(rangeMaxValue.Raw());
+    TStreamByteWriter(aStream).Fixed(rangeMinValue);
+    TStreamByteWriter(aStream).Fixed(rangeMaxValue);
     h.WriteDouble(linkedValue);
     axisCombinations->SaveToProjectStream(aStream);
 }
@@ -289,12 +292,13 @@ void TStatAxisValue::LoadFromProjectStream(TStream& aStream, int32_t aVersion)
     fElidable = h.ReadBoolean();
     if (h.Remaining() < 2)
         throw EReadError(QStringLiteral("Stream read error"));
-    format = h.ReadUInt16BE();
+    format = TStreamRecord(aStream, 2).Cursor().U16();
     ValueNames->LoadFromStream(aStream, aVersion < 2);
     if (h.Remaining() < 8)
         throw EReadError(QStringLiteral("Stream read error"));
-    rangeMinValue = TFixedRec::FromRaw(h.ReadFixedBE());
-    rangeMaxValue = TFixedRec::FromRaw(h.ReadFixedBE());
+    TStreamRecord range(aStream, 8);
+    rangeMinValue = range.Cursor().Fixed();
+    rangeMaxValue = range.Cursor().Fixed();
     linkedValue = h.ReadDouble();
     axisCombinations->LoadFromProjectStream(aStream);
 }

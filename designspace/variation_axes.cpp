@@ -7,7 +7,9 @@
 #include "designspace/layer_instance.h"
 #include "designspace/font_masters.h"
 #include "designspace/selection_marks.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "fontdata/table_name.h"
 #include "foundation/value_format.h"
 #include "platform/strutils.h"
@@ -199,17 +201,18 @@ void TVariationAxis::LoadValueMapsFromStream(TStream& StreamData)
         StreamData.Seek(0, soEnd);
         return;
     }
-    const int32_t count = h.ReadUInt16BE();
+    const int32_t count = TStreamRecord(StreamData, 2).Cursor().U16();
     if (static_cast<int64_t>(count) * 4 > h.Remaining()) {
         // A map longer than the data: nothing of it can be trusted.
         StreamData.Seek(0, soEnd);
         return;
     }
+    TStreamRecord pairs(StreamData, static_cast<int64_t>(count) * 4);
     bool firstOk = false, zeroOk = false, lastOk = false;
     double prevFrom = 0, prevTo = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const double from = h.ReadF2Dot14BE();
-        const double to = h.ReadF2Dot14BE();
+        const double from = pairs.Cursor().F2Dot14();
+        const double to = pairs.Cursor().F2Dot14();
         if (i == 0)
             firstOk = SameDouble(from, -1) && SameDouble(to, -1);
         else if (i < count - 1 && SameDouble(from, 0) && SameDouble(to, 0))
@@ -233,22 +236,21 @@ void TVariationAxis::LoadValueMapsFromStream(TStream& StreamData)
 
 void TVariationAxis::SaveValueMapsToStream(TStream& aStream) const
 {
-    TStreamHelper h(aStream);
+    TStreamByteWriter w(aStream);
     const int32_t d = DefaultMapIndex();
     if (d < 0) {
-        h.WriteUInt16BE(0);
+        w.U16(uint16_t{0});
         return;
     }
     // Every point is normalized against the axis's own range: inputs against the
     // user range, outputs against the design range. Points at or beyond the ends
     // are the fixed -1 and +1 pairs.
     const double dmin = DesignSpaceMin(), ddef = DesignSpaceDef(), dmax = DesignSpaceMax();
-    const int64_t start = aStream.Position();
-    h.WriteUInt16BE(0);
+    w.U16(uint16_t{0});
     uint32_t written = 0;
     auto pair = [&](double from, double to) {
-        h.WriteF2Dot14BE(from);
-        h.WriteF2Dot14BE(to);
+        w.F2Dot14(from);
+        w.F2Dot14(to);
         ++written;
     };
     pair(-1, -1);
@@ -262,10 +264,7 @@ void TVariationAxis::SaveValueMapsToStream(TStream& aStream) const
                  NormalizeOnRange(p.toCoordinate, dmin, ddef, dmax));
     }
     pair(1, 1);
-    const int64_t end = aStream.Position();
-    aStream.SetPosition(start);
-    h.WriteUInt16BE(written);
-    aStream.SetPosition(end);
+    w.Put16(0, written, "positionMapCount");
 }
 
 bool TVariationAxis::SubSet(double aMin, double aDef, double aMax)

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "foundation/colors.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "platform/exception.h"
 #include "platform/read_error.h"
 
@@ -66,18 +68,24 @@ void TFontPalette::LoadFromStream(TStream& aStream, int32_t aVersion)
     TStreamHelper helper(aStream);
     const bool current = aVersion >= kCurrentPaletteSectionVersion;
     if (helper.Remaining() < PaletteHeaderSize(aVersion)) RaiseStreamReadError();
-    const int32_t count = current ? helper.ReadInteger() : helper.ReadUInt16BE();
+    const int32_t count = current ? helper.ReadInteger() : TStreamRecord(aStream, 2).Cursor().U16();
     if (count < 0 || 8 + static_cast<int64_t>(count) * 4 > helper.Remaining()) RaiseStreamReadError();
     TAlphaColor foreground, background;
     if (current) {
         foreground = helper.ReadCardinal();
         background = helper.ReadCardinal();
     } else {
-        foreground = AlphaColorOfWindowsColor(helper.ReadUInt32BE());
-        background = AlphaColorOfWindowsColor(helper.ReadUInt32BE());
+        TStreamRecord in(aStream, 8);
+        foreground = AlphaColorOfWindowsColor(in.Cursor().U32());
+        background = AlphaColorOfWindowsColor(in.Cursor().U32());
     }
     std::vector<TAlphaColor> colors(static_cast<size_t>(count));
-    for (TAlphaColor& c : colors) c = current ? helper.ReadCardinal() : helper.ReadUInt32BE();
+    if (current) {
+        for (TAlphaColor& c : colors) c = helper.ReadCardinal();
+    } else {
+        TStreamRecord in(aStream, int64_t{count} * 4);
+        for (TAlphaColor& c : colors) c = in.Cursor().U32();
+    }
     Clear();
     fForegroundColor = foreground;
     fBackgroundColor = background;
@@ -111,7 +119,7 @@ void TPalettesList::LoadFromStream(TStream& aStream, int32_t aVersion)
 {
     TStreamHelper helper(aStream);
     if (helper.Remaining() < 2) RaiseStreamReadError();
-    const int32_t count = helper.ReadUInt16BE();
+    const int32_t count = TStreamRecord(aStream, 2).Cursor().U16();
     if (static_cast<int64_t>(count) * PaletteHeaderSize(aVersion) > helper.Remaining()) RaiseStreamReadError();
     TPalettesList read;
     for (int32_t i = 0; i < count; ++i) read.AddPalette()->LoadFromStream(aStream, aVersion);
@@ -123,8 +131,7 @@ void TPalettesList::SaveToStream(TStream& aStream) const
 {
     if (Count() > 0xFFFF)
         throw EWriteError(QStringLiteral("A font holds at most 65535 palettes"));
-    TStreamHelper helper(aStream);
-    helper.WriteUInt16BE(static_cast<uint32_t>(Count()));
+    TStreamByteWriter(aStream).U16(Count(), "palette count");
     for (int32_t i = 0; i < Count(); ++i) Items(i)->SaveToStream(aStream);
 }
 

@@ -17,9 +17,11 @@
 #include "font/font_document_names.h"
 #include "font/gasp_ranges.h"
 #include "font/variation_sequences.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/font_global_metrics.h"
 #include "fontdata/integer_list.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "fontdata/tag_settings.h"
 #include "foundation/update_scope.h"
 #include "platform/read_error.h"
@@ -212,27 +214,31 @@ void TFontContainer::LoadGlyphOutlinesFromStreamZX14(TStream& aStream)
 
 void TFontContainer::SaveCharactersToStream(TStream& aStream) const
 {
-    TStreamHelper helper(aStream);
-    helper.WriteUInt32BE(static_cast<uint32_t>(fCharacters->Count()));
+    TStreamByteWriter w(aStream);
+    w.U32(fCharacters->Count(), "character count");
     for (int32_t i = 0; i < fCharacters->Count(); ++i) {
         const TCharacterContainer* character = fCharacters->GetItem(i);
-        helper.WriteInt32BE(static_cast<int32_t>(character->Codepoint()));
-        helper.WriteInt32BE(character->Glyph() ? character->Glyph()->GlyphIndex() : -1);
+        w.I32(character->Codepoint(), "code point");
+        w.I32(character->Glyph() ? character->Glyph()->GlyphIndex() : -1);
     }
 }
 
 void TFontContainer::LoadChararactersFromStream(TStream& aStream)
 {
-    TStreamHelper helper(aStream);
     fCharacters->Clear();
-    const uint32_t count = helper.ReadUInt32BE();
-    // Each mapping takes eight bytes.
-    if (count > uint64_t(aStream.Size() - aStream.Position()) / 8) RaiseStreamReadError();
-    for (uint32_t i = 0; i < count; ++i) {
-        const int32_t codePoint = helper.ReadInt32BE();
-        const int32_t glyphIndex = helper.ReadInt32BE();
-        AddCharacter(codePoint, glyphIndex);
-    }
+    ReadThroughCursor(
+        aStream,
+        [&](TByteCursor& c) {
+            const uint32_t count = c.U32();
+            // Each mapping takes eight bytes.
+            c.CheckRange(count, 8);
+            for (uint32_t i = 0; i < count; ++i) {
+                const int32_t codePoint = c.I32();
+                const int32_t glyphIndex = c.I32();
+                AddCharacter(codePoint, glyphIndex);
+            }
+        },
+        kStreamShortRead);
 }
 
 void TFontContainer::LoadUVSFromStream(TStream& aStream) { fUniVarSequences->LoadFromStream(aStream); }
@@ -242,8 +248,7 @@ void TFontContainer::LoadUVSFromStream(TStream& aStream) { fUniVarSequences->Loa
 void TFontContainer::LoadGlyphOutlinesFromStreamZX13(TStream& aStream, bool aUpdate)
 {
     const int64_t start = aStream.Position();
-    TStreamHelper helper(aStream);
-    const uint32_t version = helper.ReadUInt32BE();
+    const uint32_t version = TStreamRecord(aStream, 4).Cursor().U32();
     TIntegerList offsets;
     offsets.LoadFromStreamZX13(aStream);
     const TUpdateScope update(*this, aUpdate);

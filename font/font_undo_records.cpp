@@ -4,8 +4,9 @@
 #include <algorithm>
 
 #include "font/font_container.h"
-#include "fontdata/stream_helper.h"
 #include "platform/read_error.h"
+#include "fontdata/byte_writer.h"
+#include "fontdata/stream_record.h"
 
 namespace vellumite {
 
@@ -16,25 +17,10 @@ namespace {
 // left behind the record.
 template <typename F> void WriteCountedRecord(TStream& aStream, F aWrite)
 {
-    TStreamHelper helper(aStream);
-    const int64_t start = aStream.Position();
-    helper.WriteInt32BE(0);
-    const int32_t count = aWrite(helper);
-    const int64_t end = aStream.Position();
-    aStream.SetPosition(start);
-    helper.WriteInt32BE(count);
-    aStream.SetPosition(end);
-}
-
-// Reads the count of a record of entries of aEntrySize bytes; a missing count, a
-// negative one or one the stream cannot hold raises the read error before anything
-// else is read.
-int32_t ReadRecordCount(TStreamHelper& aHelper, int64_t aEntrySize)
-{
-    if (aHelper.Remaining() < 4) RaiseStreamReadError();
-    const int32_t count = aHelper.ReadInt32BE();
-    if (count < 0 || static_cast<int64_t>(count) * aEntrySize > aHelper.Remaining()) RaiseStreamReadError();
-    return count;
+    TStreamByteWriter writer(aStream);
+    writer.I32(int32_t{0});
+    const int32_t count = aWrite(writer);
+    writer.Put32(0, static_cast<uint32_t>(count));
 }
 
 } // namespace
@@ -46,13 +32,13 @@ void TFontContainer::PrepareForGlyphDeletion()
 
 void TFontContainer::SaveCharactersMarkedForDeletion(TStream& aStream) const
 {
-    WriteCountedRecord(aStream, [&](TStreamHelper& helper) {
+    WriteCountedRecord(aStream, [&](TStreamByteWriter& writer) {
         int32_t count = 0;
         for (int32_t i = fCharacters->Count() - 1; i >= 0; --i) {
             const TCharacterContainer* c = fCharacters->GetItem(i);
             if (!c->Glyph()->States().Contains(gsStoreDataForUndo)) continue;
-            helper.WriteInt32BE(static_cast<int32_t>(c->Codepoint()));
-            helper.WriteInt32BE(c->Glyph()->GlyphIndex());
+            writer.I32(c->Codepoint(), "code point");
+            writer.I32(c->Glyph()->GlyphIndex());
             ++count;
         }
         return count;
@@ -61,14 +47,14 @@ void TFontContainer::SaveCharactersMarkedForDeletion(TStream& aStream) const
 
 void TFontContainer::SaveUVSMarkedForDeletion(TStream& aStream) const
 {
-    WriteCountedRecord(aStream, [&](TStreamHelper& helper) {
+    WriteCountedRecord(aStream, [&](TStreamByteWriter& writer) {
         int32_t count = 0;
         for (int32_t i = 0; i < fUniVarSequences->Count(); ++i) {
             const TUniVarSequence* s = fUniVarSequences->Items(i);
             if (!s->Glyph->States().Contains(gsStoreDataForUndo)) continue;
-            helper.WriteInt32BE(s->Base);
-            helper.WriteInt32BE(s->Selector);
-            helper.WriteInt32BE(s->Glyph->GlyphIndex());
+            writer.I32(s->Base);
+            writer.I32(s->Selector);
+            writer.I32(s->Glyph->GlyphIndex());
             ++count;
         }
         return count;
@@ -112,14 +98,22 @@ void TFontContainer::DataForUndoStored()
 
 void TFontContainer::LoadChararactersUndo(TStream& aStream)
 {
-    TStreamHelper helper(aStream);
-    const int32_t count = ReadRecordCount(helper, 8);
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t codepoint = helper.ReadInt32BE();
-        const int32_t glyphIndex = helper.ReadInt32BE();
-        if (codepoint < 0) continue;  // no mapping carries a negative code point
-        AddCharacter(codepoint, glyphIndex);
-    }
+    // A missing count, a negative one or one the stream cannot hold raises the read error
+    // before anything else is read.
+    ReadThroughCursor(
+        aStream,
+        [&](TByteCursor& c) {
+            const int32_t count = c.I32();
+            if (count < 0) RaiseStreamReadError();
+            c.CheckRange(count, 8);
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t codepoint = c.I32();
+                const int32_t glyphIndex = c.I32();
+                if (codepoint < 0) continue;  // no mapping carries a negative code point
+                AddCharacter(codepoint, glyphIndex);
+            }
+        },
+        kStreamShortRead);
 }
 
 void TFontContainer::LoadUVSUndo(TStream& aStream) { fUniVarSequences->AppendFromStream(aStream); }

@@ -5,7 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 
 namespace vellumite {
 
@@ -89,9 +91,10 @@ void TGaspRanges::SaveToStream(TStream& aStream) const
     TStreamHelper h(aStream);
     h.WriteInteger(GaspSectionVersion);
     h.WriteInteger(Count());
+    TStreamByteWriter w(aStream);
     for (const auto& range : *this) {
-        h.WriteUInt16BE(static_cast<uint32_t>(range->RangeMaxPPEM));
-        h.WriteUInt16BE(static_cast<uint32_t>(range->RangeGaspBehavior));
+        w.U16(range->RangeMaxPPEM, "rangeMaxPPEM");
+        w.U16(range->RangeGaspBehavior, "rangeGaspBehavior");
     }
 }
 
@@ -101,9 +104,10 @@ void TGaspRanges::LoadFromStream(TStream& aStream)
     TStreamHelper h(aStream);
     (void)h.ReadInteger();
     const int32_t count = h.ReadCount(4);
+    TStreamRecord in(aStream, int64_t{count} * 4);
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t limit = h.ReadUInt16BE();
-        const int32_t behavior = h.ReadUInt16BE();
+        const int32_t limit = in.Cursor().U16();
+        const int32_t behavior = in.Cursor().U16();
         AddGaspRange(limit, behavior);
     }
 }

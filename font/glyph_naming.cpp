@@ -7,6 +7,7 @@
 #include "fontdata/glyph_name_rules.h"
 #include "fontdata/glyph_names_of_code_points.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "fontdata/unicode_names.h"
 #include "platform/format.h"
 #include "platform/read_error.h"
@@ -299,7 +300,7 @@ void TFontGlyphNames::LoadGlyphNamesFromStream(TStream& aStream)
 {
     TStreamHelper h(aStream);
     for (TGlyphContainer* glyph : fFont) {
-        const uint32_t bytes = h.ReadUInt16BE();
+        const uint32_t bytes = TStreamRecord(aStream, 2).Cursor().U16();
         if (static_cast<int64_t>(bytes) > aStream.Size() - aStream.Position())
             RaiseStreamReadError();
         glyph->SetName(h.ReadUTF16BEChars(bytes));

@@ -11,7 +11,9 @@
 #include "font/glyph_container.h"
 
 #include "font/color_glyphs.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "glyph/glyph_anchor_store.h"
 #include "glyph/layer_kinds.h"
 
@@ -85,11 +87,10 @@ TRecordWindow RestOf(TStream& aStream)
 
 QString ReadBEString(TStream& aStream, const TRecordWindow& aWindow)
 {
-    TStreamHelper h(aStream);
     aWindow.CheckCount(aStream, 1, 2);
-    const uint16_t bytes = h.ReadUInt16BE();
+    const uint16_t bytes = TStreamRecord(aStream, 2).Cursor().U16();
     aWindow.CheckCount(aStream, bytes, 1);
-    return h.ReadUTF16BEChars(bytes);
+    return TStreamHelper(aStream).ReadUTF16BEChars(bytes);
 }
 
 QString ReadLEString(TStream& aStream, const TRecordWindow& aWindow)
@@ -165,26 +166,27 @@ void TGlyphContainer::LoadColorDataFromStream(TStream& aStream)
 void TGlyphContainer::SaveColorDataToStreamCB(TStream& aStream) const
 {
     TStreamHelper h(aStream);
-    h.WriteUInt16BE(static_cast<uint32_t>(ColorGlyphCount()));
+    TStreamByteWriter w(aStream);
+    w.U16(ColorGlyphCount(), "color glyph count");
     for (int32_t i = 0; i < ColorGlyphCount(); ++i) {
         const TColorGlyph* c = ColorLayers()->Items(i);
         h.WriteUTF16BEString(c->Glyph() ? c->Glyph()->Name() : QString());
-        h.WriteUInt32BE(static_cast<uint32_t>(c->PaletteEntryIndex()));
+        // An entry of -1 (none) is written as its 32 bits and reads back as no entry.
+        w.I32(c->PaletteEntryIndex());
     }
 }
 
 void TGlyphContainer::LoadColorDataFromStreamCB(TStream& aStream)
 {
     const TRecordWindow w = RestOf(aStream);
-    TStreamHelper h(aStream);
     ClearColorLayers();
     w.CheckCount(aStream, 1, 2);
-    const uint16_t count = h.ReadUInt16BE();
+    const uint16_t count = TStreamRecord(aStream, 2).Cursor().U16();
     w.CheckCount(aStream, count, 6);
     for (uint16_t i = 0; i < count; ++i) {
         const QString name = ReadBEString(aStream, w);
         w.CheckCount(aStream, 1, 4);
-        const auto entry = static_cast<int64_t>(h.ReadUInt32BE());
+        const auto entry = static_cast<int64_t>(TStreamRecord(aStream, 4).Cursor().U32());
         TGlyphContainer* g = GlyphNamed(name);
         if (!g) continue;
         ColorGlyphs().Add(g, fFontContainer->ValidPaletteId(entry) ? static_cast<int32_t>(entry) : 0);
@@ -193,7 +195,7 @@ void TGlyphContainer::LoadColorDataFromStreamCB(TStream& aStream)
 
 void TGlyphContainer::ColorSVGDocumentToStreamEx(TStream& aStream) const
 {
-    TStreamHelper(aStream).WriteUInt32BE(static_cast<uint32_t>(ColorSVGDocumentSize()));
+    TStreamByteWriter(aStream).U32(ColorSVGDocumentSize(), "SVG document size");
     if (ColorSVGDocumentSize() > 0) {
         TMemoryStream& svg = *SVGIfMade();
         svg.SetPosition(0);
@@ -205,7 +207,7 @@ void TGlyphContainer::ColorSVGDocumentFromStreamEx(TStream& aStream)
 {
     const TRecordWindow w = RestOf(aStream);
     w.CheckCount(aStream, 1, 4);
-    const uint32_t size = TStreamHelper(aStream).ReadUInt32BE();
+    const uint32_t size = TStreamRecord(aStream, 4).Cursor().U32();
     w.CheckCount(aStream, size, 1);
     ColorSVGDocumentFromStream(aStream, size);
 }
@@ -480,10 +482,11 @@ void TGlyphContainer::LoadPropertiesFromStreamZX13(TStream& aStream, uint32_t aV
     }
     if (aVersion > 2) {
         w.CheckCount(aStream, 1, 16);
-        const int32_t lsb = h.ReadInt32BE();
-        const int32_t aw = h.ReadInt32BE();
-        const int32_t tsb = h.ReadInt32BE();
-        const int32_t ah = h.ReadInt32BE();
+        TStreamRecord in(aStream, 16);
+        const int32_t lsb = in.Cursor().I32();
+        const int32_t aw = in.Cursor().I32();
+        const int32_t tsb = in.Cursor().I32();
+        const int32_t ah = in.Cursor().I32();
         if (m) {
             m->Metrics().InitMetricsZX13(lsb, aw);
             m->Metrics().InitVerticalMetrics(tsb, ah);
@@ -491,7 +494,7 @@ void TGlyphContainer::LoadPropertiesFromStreamZX13(TStream& aStream, uint32_t aV
     }
     if (aVersion > 3) {
         w.CheckCount(aStream, 1, 2);
-        fExportOptions = TGlyphExportOptions::FromRaw(h.ReadUInt16BE());
+        fExportOptions = TGlyphExportOptions::FromRaw(TStreamRecord(aStream, 2).Cursor().U16());
     }
     if (aVersion > 4) {
         w.CheckCount(aStream, 1, 1);
@@ -516,9 +519,9 @@ void TGlyphContainer::LoadGlyphOutlineFromProjectStreamZX13(TStream& aStream, ui
     if (aVersion <= 1) {
         const TRecordWindow w = RestOf(aStream);
         w.CheckCount(aStream, 1, 8);
-        TStreamHelper h(aStream);
-        const int32_t lsb = h.ReadInt32BE();
-        const int32_t aw = h.ReadInt32BE();
+        TStreamRecord in(aStream, 8);
+        const int32_t lsb = in.Cursor().I32();
+        const int32_t aw = in.Cursor().I32();
         m->Metrics().InitMetrics(lsb, aw, true);
     }
 }

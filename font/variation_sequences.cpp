@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "font/font_container.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "platform/codepages.h"
 #include "platform/exception.h"
 #include "platform/read_error.h"
@@ -147,28 +149,33 @@ bool TUniVarSequences::EqualsBinary(const TUniVarSequences& aSource) const
 
 void TUniVarSequences::SaveToStream(TStream& aStream) const
 {
-    TStreamHelper helper(aStream);
-    helper.WriteUInt32BE(static_cast<uint32_t>(Count()));
+    TStreamByteWriter w(aStream);
+    w.U32(Count(), "variation sequence count");
     for (int32_t i = 0; i < Count(); ++i) {
         const TUniVarSequence* s = Items(i);
-        helper.WriteUInt32BE(static_cast<uint32_t>(s->Base));
-        helper.WriteUInt32BE(static_cast<uint32_t>(s->Selector));
-        helper.WriteUInt32BE(static_cast<uint32_t>(s->Glyph->GlyphIndex()));
+        // 32 bits each, as read back (a negative value keeps its bits).
+        w.I32(s->Base);
+        w.I32(s->Selector);
+        w.I32(s->Glyph->GlyphIndex());
     }
 }
 
 std::vector<TUniVarSequences::TSectionEntry> TUniVarSequences::ReadSection(TStream& aStream)
 {
-    TStreamHelper helper(aStream);
-    if (helper.Remaining() < 4) RaiseStreamReadError();
-    const uint32_t count = helper.ReadUInt32BE();
-    if (static_cast<int64_t>(count) * kSectionEntrySize > helper.Remaining()) RaiseStreamReadError();
-    std::vector<TSectionEntry> entries(count);
-    for (TSectionEntry& e : entries) {
-        e.Base = helper.ReadUInt32BE();
-        e.Selector = helper.ReadUInt32BE();
-        e.GlyphIndex = helper.ReadUInt32BE();
-    }
+    std::vector<TSectionEntry> entries;
+    ReadThroughCursor(
+        aStream,
+        [&](TByteCursor& c) {
+            const uint32_t count = c.U32();
+            c.CheckRange(count, kSectionEntrySize);
+            entries.resize(count);
+            for (TSectionEntry& e : entries) {
+                e.Base = c.U32();
+                e.Selector = c.U32();
+                e.GlyphIndex = c.U32();
+            }
+        },
+        kStreamShortRead);
     return entries;
 }
 

@@ -1,6 +1,8 @@
 #include "fontdata/font_global_metrics.h"
 
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 
 namespace vellumite {
 
@@ -107,10 +109,10 @@ void TGlobalMetrics::SaveToStream(TStream& aStream) const
 {
     TStreamHelper h(aStream);
     h.WriteInteger(kRecordVersion);
-    h.WriteFixedBE(static_cast<uint32_t>(fFontRevision));
+    TStreamByteWriter(aStream).I32(fFontRevision);
     h.WriteInteger(fUnitsPerEm);
-    h.WriteInt64BE(fCreated);
-    h.WriteInt64BE(fModified);
+    TStreamByteWriter(aStream).I64(fCreated);
+    TStreamByteWriter(aStream).I64(fModified);
     h.WriteInteger(fLowestRecPPEM);
     h.WriteInteger(fFlags);
     h.WriteUTF16BEString(fDataDlng);
@@ -146,11 +148,11 @@ void TGlobalMetrics::LoadFromStream(TStream& aStream, int32_t aVersion)
         fFontRevision = static_cast<int32_t>(DoubleToFixed(h.ReadDouble()));
     } else {
         r = h.ReadInteger();
-        fFontRevision = static_cast<int32_t>(h.ReadFixedBE());
+        fFontRevision = TStreamRecord(aStream, 4).Cursor().I32();
     }
     fUnitsPerEm = h.ReadInteger();
-    fCreated = h.ReadInt64BE();
-    fModified = h.ReadInt64BE();
+    fCreated = TStreamRecord(aStream, 8).Cursor().I64();
+    fModified = TStreamRecord(aStream, 8).Cursor().I64();
     fLowestRecPPEM = h.ReadInteger();
     fFlags = h.ReadInteger();
     if (r < 3)

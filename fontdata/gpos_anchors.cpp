@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fontdata/byte_cursor.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
 #include "platform/format.h"
 #include "platform/numeric.h"
@@ -114,10 +115,10 @@ void TOTGPOSAnchor::LoadFromStreamInternal(TStream& aStream)
 
 void TOTGPOSAnchor::SaveToStream(TStream& aStream) const
 {
-    TStreamHelper h(aStream);
-    h.WriteUInt16BE(1);
-    h.WriteInt16BE(fXCoord);
-    h.WriteInt16BE(fYCoord);
+    TStreamByteWriter w(aStream);
+    w.U16(uint16_t{1});
+    w.I16(fXCoord);
+    w.I16(fYCoord);
 }
 
 void TOTGPOSAnchor::LoadFromStreamProject(TStream& aStream)

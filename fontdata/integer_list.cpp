@@ -5,7 +5,9 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "foundation/value_format.h"
 #include "platform/numeric.h"
 #include "platform/read_error.h"
@@ -88,11 +90,14 @@ void TIntegerListOf<Storage>::LoadFromStream(TStream& aStream) {
 template <typename Storage>
 void TIntegerListOf<Storage>::LoadFromStreamZX13(TStream& aStream) {
     this->Clear();
-    TStreamHelper h(aStream);
-    if (h.Remaining() < 4) RaiseStreamReadError();
-    const uint32_t count = h.ReadUInt32BE();
-    CheckCount(h, count, 4);
-    for (uint32_t i = 0; i < count; ++i) this->Add(static_cast<int32_t>(h.ReadUInt32BE()));
+    ReadThroughCursor(
+        aStream,
+        [&](TByteCursor& c) {
+            const uint32_t count = c.U32();
+            c.CheckRange(count, 4);
+            for (uint32_t i = 0; i < count; ++i) this->Add(c.I32());
+        },
+        kStreamShortRead);
 }
 
 template <typename Storage>
@@ -180,23 +185,22 @@ void TOffsets::Finalize() {
 void TOffsets::LoadFromFontStream(TStream& aStream, int32_t aCount, TOffsetFormat aFormat) {
     if (aFormat != ofuint16 && aFormat != ofuint32) return;
     if (aCount < 0) return;
-    TStreamHelper h(aStream);
     const int64_t n = static_cast<int64_t>(aCount) + 1;
-    CheckCount(h, n, aFormat == ofuint16 ? 2 : 4);
-    for (int64_t i = 0; i < n; ++i) {
-        if (aFormat == ofuint16)
-            Add(static_cast<int32_t>(h.ReadUInt16BE()) * 2);
-        else
-            Add(static_cast<int32_t>(h.ReadUInt32BE()));
-    }
+    ReadThroughCursor(
+        aStream,
+        [&](TByteCursor& c) {
+            c.CheckRange(n, aFormat == ofuint16 ? 2 : 4);
+            for (int64_t i = 0; i < n; ++i) Add(aFormat == ofuint16 ? static_cast<int32_t>(c.U16()) * 2 : c.I32());
+        },
+        kStreamShortRead);
 }
 
 void TOffsets::SaveToFontStream(TStream& aStream) const {
-    TStreamHelper h(aStream);
+    TStreamByteWriter w(aStream);
     if (fFormat == ofuint16) {
-        for (int32_t v : *fOffsets16) h.WriteUInt16BE(static_cast<uint32_t>(v / 2));
+        for (int32_t v : *fOffsets16) w.U16(v / 2, "short offset");
     } else {
-        for (int32_t v : *this) h.WriteUInt32BE(static_cast<uint32_t>(v));
+        for (int32_t v : *this) w.U32(v, "offset");
     }
 }
 
@@ -265,14 +269,18 @@ QString TVarTuple::ToLogString() const {
 
 void TVarTuple::LoadFromStream(TStream& StreamData, int32_t aAxisCount) {
     Clear();
-    TStreamHelper h(StreamData);
-    CheckCount(h, std::max(aAxisCount, 0), 2);
-    for (int32_t i = 0; i < aAxisCount; ++i) Add(h.ReadF2Dot14BE());
+    ReadThroughCursor(
+        StreamData,
+        [&](TByteCursor& c) {
+            c.CheckRange(std::max(aAxisCount, 0), 2);
+            for (int32_t i = 0; i < aAxisCount; ++i) Add(c.F2Dot14());
+        },
+        kStreamShortRead);
 }
 
 void TVarTuple::SaveToStream(TStream& StreamData) const {
-    TStreamHelper h(StreamData);
-    for (double v : *this) h.WriteF2Dot14BE(v);
+    TStreamByteWriter w(StreamData);
+    for (double v : *this) w.F2Dot14(v);
 }
 
 void TVarTuple::LoadFromStreamExOld(TStream& StreamData) {
@@ -334,8 +342,8 @@ void TVarCoordinates::SaveToStreamZX14(TStream& aStream) const {
 }
 
 void TVarCoordinates::SaveToFontStream(TStream& aStream) const {
-    TStreamHelper h(aStream);
-    for (float v : *this) h.WriteFixedDoubleBE(v);
+    TStreamByteWriter w(aStream);
+    for (float v : *this) w.U32(DoubleToFixed(v));
 }
 
 int32_t CompareVarCoordinates(const TVarCoordinates& a, const TVarCoordinates& b) { return CompareLocations(a, b); }

@@ -1,6 +1,8 @@
 #include "fontdata/named_instance.h"
 
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "fontdata/table_name.h"
 
 namespace vellumite {
@@ -89,7 +91,7 @@ bool TVarInstance::ProcessNaming(int32_t aLanguageID, int32_t aNameID, const QSt
 void TVarInstance::SaveToProjectStream(TStream& aStream) const
 {
     TStreamHelper h(aStream);
-    h.WriteUInt16BE(flags);
+    TStreamByteWriter(aStream).U16(flags);
     fCoordinates.SaveToStreamZX14(aStream);
     fStyleName->SaveToStream(aStream);
     fNamePostScript->SaveToStream(aStream);
@@ -105,8 +107,7 @@ void TVarInstance::SaveToProjectStream(TStream& aStream) const
 void TVarInstance::LoadFromProjectStream(TStream& aStream, int32_t aVersion)
 {
     TStreamHelper h(aStream);
-    NeedBytes(h, 2);
-    flags = h.ReadUInt16BE();
+    flags = TStreamRecord(aStream, 2).Cursor().U16();
     fCoordinates.LoadFromStreamZX14(aStream);
     fStyleName->LoadFromStream(aStream, aVersion < 2);
     fNamePostScript->LoadFromStream(aStream, aVersion < 2);

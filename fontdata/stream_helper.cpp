@@ -6,6 +6,7 @@
 
 #include "fontdata/byte_cursor.h"
 #include "fontdata/byte_writer.h"
+#include "fontdata/stream_record.h"
 #include "platform/codepages.h"
 #include "platform/read_error.h"
 
@@ -49,14 +50,6 @@ bool TStreamHelper::ReadOrZero(void* buffer, int64_t count) {
     return false;
 }
 
-uint64_t TStreamHelper::ReadBE(int count) {
-    uint8_t b[8];
-    if (!ReadOrZero(b, count)) return 0;
-    uint64_t v = 0;
-    for (int i = 0; i < count; ++i) v = (v << 8) | b[i];
-    return v;
-}
-
 void TStreamHelper::WriteBE(uint64_t v, int count) {
     uint8_t b[8];
     for (int i = count - 1; i >= 0; --i) {
@@ -82,31 +75,6 @@ void TStreamHelper::WriteByte(uint8_t v) { WriteBE(v, 1); }
 bool TStreamHelper::ReadBoolean() { return ReadUInt8() != 0; }
 void TStreamHelper::WriteBoolean(bool v) { WriteBE(v ? 1 : 0, 1); }
 
-// --- big-endian ------------------------------------------------------------
-
-int16_t TStreamHelper::ReadInt16BE() { return static_cast<int16_t>(static_cast<uint16_t>(ReadBE(2))); }
-void TStreamHelper::WriteInt16BE(int32_t v) { WriteBE(static_cast<uint32_t>(v) & 0xFFFF, 2); }
-uint16_t TStreamHelper::ReadUInt16BE() { return static_cast<uint16_t>(ReadBE(2)); }
-void TStreamHelper::WriteUInt16BE(uint32_t v) { WriteBE(v & 0xFFFF, 2); }
-uint32_t TStreamHelper::ReadUInt24BE() { return static_cast<uint32_t>(ReadBE(3)); }
-void TStreamHelper::WriteUInt24BE(uint32_t v) { WriteBE(v & 0xFFFFFF, 3); }
-int32_t TStreamHelper::ReadInt32BE() { return static_cast<int32_t>(static_cast<uint32_t>(ReadBE(4))); }
-void TStreamHelper::WriteInt32BE(int32_t v) { WriteBE(static_cast<uint32_t>(v), 4); }
-uint32_t TStreamHelper::ReadUInt32BE() { return static_cast<uint32_t>(ReadBE(4)); }
-void TStreamHelper::WriteUInt32BE(uint32_t v) { WriteBE(v, 4); }
-
-namespace {
-int UIntNSize(int32_t n) { return n <= 1 ? 1 : (n >= 4 ? 4 : n); }
-} // namespace
-
-uint32_t TStreamHelper::ReadUIntNBE(int32_t ByteCount) { return static_cast<uint32_t>(ReadBE(UIntNSize(ByteCount))); }
-void TStreamHelper::WriteUIntNBE(uint32_t v, int32_t ByteCount) {
-    const int n = UIntNSize(ByteCount);
-    WriteBE(n == 4 ? v : (v & ((1u << (8 * n)) - 1)), n);
-}
-int64_t TStreamHelper::ReadInt64BE() { return static_cast<int64_t>(ReadBE(8)); }
-void TStreamHelper::WriteInt64BE(int64_t v) { WriteBE(static_cast<uint64_t>(v), 8); }
-
 TTag TStreamHelper::ReadTag() {
     uint8_t b[4] = {0, 0, 0, 0};
     fStream.Read(b, 4);
@@ -131,21 +99,22 @@ void TStreamHelper::WritePanose(const TPanose& p) {
 
 // --- texts of font tables --------------------------------------------------
 
-QString TStreamHelper::ReadUTF16BEString() { return ReadUTF16BEChars(ReadUInt16BE()); }
+QString TStreamHelper::ReadUTF16BEString() { return ReadUTF16BEChars(TStreamRecord(fStream, 2).Cursor().U16()); }
 
 void TStreamHelper::WriteUTF16BEString(const QString& s) {
     if (s.size() > 32767)
         throw EWriteError(Format(QStringLiteral("Text of %d characters is too long for a 16-bit byte length"),
                                  {static_cast<int64_t>(s.size())}));
-    WriteUInt16BE(static_cast<uint32_t>(s.size() * 2));
+    TStreamByteWriter(fStream).U16(s.size() * 2, "text byte length");
     WriteUTF16BEChars(s);
 }
 
 QString TStreamHelper::ReadUTF16BEChars(uint32_t ByteLength) {
     const uint32_t units = (ByteLength & 0xFFFF) / 2;
-    QString s;
-    s.reserve(static_cast<qsizetype>(std::min<int64_t>(units, Remaining() / 2 + 1)));
-    for (uint32_t i = 0; i < units; ++i) s.append(QChar(char16_t(ReadUInt16BE())));
+    TStreamRecord in(fStream, int64_t{units} * 2);
+    in.Cursor().CheckRange(units, 2);
+    QString s(static_cast<qsizetype>(units), Qt::Uninitialized);
+    for (uint32_t i = 0; i < units; ++i) s[static_cast<qsizetype>(i)] = QChar(char16_t(in.Cursor().U16()));
     return s;
 }
 
@@ -197,7 +166,7 @@ void TStreamHelper::WriteShortString(const QByteArray& s) {
 
 void TStreamHelper::ReadBlockBE(TMemoryStream& Target) {
     Target.Clear();
-    const uint32_t count = ReadUInt32BE();
+    const uint32_t count = TStreamRecord(fStream, 4).Cursor().U32();
     if (count == 0) return;
     if (static_cast<int64_t>(count) > Remaining()) RaiseStreamReadError();
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(count, kCopyBufferSize)));
@@ -212,14 +181,14 @@ void TStreamHelper::ReadBlockBE(TMemoryStream& Target) {
 
 void TStreamHelper::WriteBlockBE(TStream& Source) {
     const int64_t size = Source.Size();
-    WriteUInt32BE(static_cast<uint32_t>(size));
+    TStreamByteWriter(fStream).U32(size, "block size");
     if (size > 0) fStream.CopyFrom(Source, 0);
 }
 
 // --- WOFF2 -----------------------------------------------------------------
 
 void TStreamHelper::Write255UInt16(uint32_t v) {
-    v &= 0xFFFF;
+    v = Narrow<uint16_t>(v, "255UInt16");
     if (v < 253) {
         WriteUInt8(v);
     } else if (v < 509) {
@@ -230,7 +199,7 @@ void TStreamHelper::Write255UInt16(uint32_t v) {
         WriteUInt8(v - 506);
     } else {
         WriteUInt8(253);
-        WriteUInt16BE(v);
+        TStreamByteWriter(fStream).U16(static_cast<uint16_t>(v));
     }
 }
 

@@ -1,16 +1,14 @@
 #pragma once
-// The stream primitives through which every font table and every record of the
-// program's own streams is read and written. Font data is big-endian (names ending
-// in BE, the tag, PANOSE and the WOFF2 forms); the program's own records are
-// little-endian.
+// The stream primitives of the program's own records (little-endian, EReadError when
+// short) and of the texts, tags and byte blocks of font tables. Big-endian numbers are
+// not read or written here: TByteCursor reads them with a policy stated per use, and
+// TBasicByteWriter writes them, refusing a value that does not fit its field.
 //
-// Short streams: the big-endian readers give 0 for a value the stream cannot
-// deliver in full (callers check offsets and lengths against the size first);
-// the 8-bit readers and the little-endian readers of the program's own records
-// raise EReadError, as do ReadString and ReadBlockBE when the stream holds fewer
-// bytes than their count announces.
+// Short streams: the 8-bit readers and the little-endian readers raise EReadError, as
+// do ReadUTF16BEChars, ReadString and ReadBlockBE when the stream holds fewer bytes
+// than their count announces; ReadTag and ReadPanose give 0 for missing bytes.
 //
-// Usage: TStreamHelper(stream).ReadUInt16BE(), or keep one helper per stream.
+// Usage: TStreamHelper(stream).ReadInteger(), or keep one helper per stream.
 
 #include <QByteArray>
 #include <QString>
@@ -48,32 +46,10 @@ public:
     bool ReadBoolean();
     void WriteBoolean(bool v);
 
-    // Big-endian values of font tables.
-    int16_t ReadInt16BE();
-    void WriteInt16BE(int32_t v);
-    // 0 when the stream holds fewer than two more bytes.
-    uint16_t ReadUInt16BE();
-    void WriteUInt16BE(uint32_t v);
-    int16_t ReadFWordBE() { return ReadInt16BE(); }
-    void WriteFWordBE(int32_t v) { WriteInt16BE(v); }
-    uint16_t ReadUFWordBE() { return ReadUInt16BE(); }
-    void WriteUFWordBE(uint32_t v) { WriteUInt16BE(v); }
-    uint32_t ReadUInt24BE();
-    void WriteUInt24BE(uint32_t v);
-    int32_t ReadInt32BE();
-    void WriteInt32BE(int32_t v);
-    uint32_t ReadUInt32BE();
-    void WriteUInt32BE(uint32_t v);
-    // N <= 1 uses one byte, 2 and 3 use two and three, N >= 4 four.
-    uint32_t ReadUIntNBE(int32_t ByteCount);
-    void WriteUIntNBE(uint32_t v, int32_t ByteCount);
-    int64_t ReadInt64BE();
-    void WriteInt64BE(int64_t v);
-    uint32_t ReadFixedBE() { return ReadUInt32BE(); }
-    void WriteFixedBE(uint32_t v) { WriteUInt32BE(v); }
-    void WriteFixedDoubleBE(double v) { WriteUInt32BE(DoubleToFixed(v)); }
-    double ReadF2Dot14BE() { return F2Dot14ToDouble(ReadUInt16BE()); }
-    void WriteF2Dot14BE(double v) { WriteUInt16BE(DoubleToF2Dot14(v)); }
+    // Big-endian numbers are read through TByteCursor (a stream record:
+    // TStreamRecord) and written through TStreamByteWriter, which state what a short
+    // read means and refuse a value too wide for its field.
+
     // Always a tag of four bytes; bytes past the end of the stream are 0.
     TTag ReadTag();
     // A shorter tag is padded with spaces.
@@ -100,7 +76,7 @@ public:
     void ReadBlockBE(TMemoryStream& Target);
     void WriteBlockBE(TStream& Source);
 
-    // WOFF2 variable-length integers.
+    // WOFF2 variable-length integers; Write255UInt16 raises EFieldOverflow above 65535.
     void Write255UInt16(uint32_t v);
     void WriteUIntBase128(uint32_t v);
 
@@ -149,7 +125,6 @@ public:
 private:
     // Reads exactly `count` bytes or zero-fills the buffer and answers false.
     bool ReadOrZero(void* buffer, int64_t count);
-    uint64_t ReadBE(int count);
     void WriteBE(uint64_t v, int count);
 
     TStream& fStream;

@@ -2,9 +2,9 @@
 
 #include <QHash>
 #include <algorithm>
+#include "fontdata/byte_writer.h"
 #include "fontdata/font_data_types.h"
 #include "fontdata/general_font_info.h"
-#include "fontdata/stream_helper.h"
 #include "fontdata/unicode_mirroring_joining.h"
 #include "fontdata/warning_collector.h"
 #include "platform/codepages.h"
@@ -554,29 +554,29 @@ void TTableName::SaveToStream(TStream& StreamData) const
             throw Exception(QLatin1String(kNamingFieldsTooLarge));
     }
 
-    TStreamHelper h(StreamData);
+    TStreamByteWriter h(StreamData);
     const int64_t start = StreamData.Position();
-    h.WriteUInt16BE(0);
-    h.WriteUInt16BE(static_cast<uint32_t>(count));
-    h.WriteUInt16BE(static_cast<uint32_t>(storageOffset));
+    h.U16(uint16_t{0});
+    h.U16(count, "count");
+    h.U16(storageOffset, "storageOffset");
     int64_t running = 0;
     for (int i = 0; i < count; ++i) {
         const TExtendedNameField* f = fields.Get(i);
         StreamData.SetPosition(start + 6 + 12 * static_cast<int64_t>(i));
-        h.WriteUInt16BE(f->FPlatformID);
-        h.WriteUInt16BE(f->PlatformSpecificEncodingID);
-        h.WriteUInt16BE(f->LanguageID);
-        h.WriteUInt16BE(f->NameID);
-        h.WriteUInt16BE(static_cast<uint32_t>(f->StringLength));
+        h.U16(f->FPlatformID, "platformID");
+        h.U16(f->PlatformSpecificEncodingID, "encodingID");
+        h.U16(f->LanguageID, "languageID");
+        h.U16(f->NameID, "nameID");
+        h.U16(f->StringLength, "length");
         if (f->EmbeddedField) {
-            h.WriteUInt16BE(static_cast<uint32_t>(f->GetEmbeddedFieldStringOffset()));
+            h.U16(f->GetEmbeddedFieldStringOffset(), "stringOffset");
             continue;
         }
-        h.WriteUInt16BE(static_cast<uint32_t>(running));
+        h.U16(running, "stringOffset");
         StreamData.SetPosition(start + storageOffset + running);
         if (f->TwoByteClass()) {
             for (uint16_t unit : f->FNameString)
-                h.WriteUInt16BE(unit);
+                h.U16(unit, "string");
         } else {
             QByteArray bytes;
             bytes.reserve(static_cast<qsizetype>(f->FNameString.size()));

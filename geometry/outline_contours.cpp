@@ -11,6 +11,8 @@
 #include "geometry/poly_polygon.h"
 #include "platform/format.h"
 #include "platform/numeric.h"
+#include "fontdata/byte_writer.h"
+#include "fontdata/stream_record.h"
 
 namespace vellumite {
 
@@ -1157,39 +1159,39 @@ void TContour::ReadPoints(TStream& StreamData, int64_t aCount, int64_t aRecordSi
 }
 
 void TContour::SaveToProjectStream(TStream& StreamData) const {
-    TStreamHelper helper(StreamData);
-    helper.WriteUInt16BE(static_cast<uint16_t>(fBezierCurve));
-    helper.WriteByte(fClosed ? 1 : 0);
-    helper.WriteInt32BE(Count());
+    TStreamByteWriter w(StreamData);
+    w.U16(static_cast<uint16_t>(fBezierCurve));
+    w.U8(fClosed ? uint8_t{1} : uint8_t{0});
+    w.I32(Count());
     WritePointRecords(StreamData, fItems, kProjectPointRecordSize, EncodeProjectPoint);
 }
 
 void TContour::LoadFromProjectStream(TStream& StreamData, int32_t aVersion) {
-    TStreamHelper helper(StreamData);
     Clear();
-    fBezierCurve = CurveKindFromStream(helper.ReadUInt16BE());
-    if (aVersion > 2) fClosed = helper.ReadByte() != 0;
-    const int32_t count = helper.ReadInt32BE();
+    TStreamRecord head(StreamData, aVersion > 2 ? 7 : 6);
+    fBezierCurve = CurveKindFromStream(head.Cursor().U16());
+    if (aVersion > 2) fClosed = head.Cursor().U8() != 0;
+    const int32_t count = head.Cursor().I32();
     if (count > 0) ReadPoints(StreamData, count, kProjectPointRecordSize, true);
 }
 
 void TContour::SaveToStream(TStream& StreamData) const {
-    TStreamHelper helper(StreamData);
     if (Count() > 0xFFFF)
         throw EWriteError(Format("A contour of %d points cannot be stored in the compact form (at most 65535)",
                                  {Count()}));
-    helper.WriteUInt16BE(static_cast<uint16_t>(fBezierCurve));
-    helper.WriteByte(fClosed ? 1 : 0);
-    helper.WriteUInt16BE(static_cast<uint16_t>(Count()));
+    TStreamByteWriter w(StreamData);
+    w.U16(static_cast<uint16_t>(fBezierCurve));
+    w.U8(fClosed ? uint8_t{1} : uint8_t{0});
+    w.U16(Count(), "point count");
     WritePointRecords(StreamData, fItems, kPointRecordSize, EncodePoint);
 }
 
 void TContour::LoadFromStream(TStream& StreamData) {
-    TStreamHelper helper(StreamData);
     Clear();
-    fBezierCurve = CurveKindFromStream(helper.ReadUInt16BE());
-    fClosed = helper.ReadByte() != 0;
-    const uint16_t count = helper.ReadUInt16BE();
+    TStreamRecord head(StreamData, 5);
+    fBezierCurve = CurveKindFromStream(head.Cursor().U16());
+    fClosed = head.Cursor().U8() != 0;
+    const uint16_t count = head.Cursor().U16();
     ReadPoints(StreamData, count, kPointRecordSize, false);
 }
 

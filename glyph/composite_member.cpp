@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "geometry/curve_intersections.h"
 #include "glyph/outline_elements.h"
 #include "platform/numeric.h"
@@ -220,7 +221,7 @@ void TCompositeMember::SaveToStreamUniversal(TStream& aStream) const {
 
 void TCompositeMember::LoadFromStream(TStream& StreamData) {
     TStreamHelper h(StreamData);
-    GlyphIndexOrg = h.ReadUInt16BE();
+    GlyphIndexOrg = TStreamRecord(StreamData, 2).Cursor().U16();
     AreXYValues = h.ReadByte() != 0;
     h.ReadByte();
     h.ReadByte();
@@ -233,8 +234,9 @@ void TCompositeMember::LoadFromStream(TStream& StreamData) {
     offsetX = h.ReadDouble();
     offsetY = h.ReadDouble();
     // Point numbers are unsigned 16-bit values; a glyph may have more than 127 points.
-    Match1 = h.ReadUInt16BE();
-    Match2 = h.ReadUInt16BE();
+    TStreamRecord matches(StreamData, 4);
+    Match1 = matches.Cursor().U16();
+    Match2 = matches.Cursor().U16();
     OverlapCompound = h.ReadByte() != 0;
     ScaledComponentOffset = h.ReadByte() != 0;
     UnscaledComponentOffset = h.ReadByte() != 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "glyph/layer_stack.h"
 #include "glyph/outline_drawing.h"
 
@@ -100,7 +102,7 @@ TDoubleRect ReadBox(TStreamHelper& h) {
 // An unsigned 16-bit count and that many bytes, as the older records hold instructions.
 QByteArray ReadShortInstructionBlock(TStream& aStream) {
     TStreamHelper h(aStream);
-    const uint16_t count = h.ReadUInt16BE();
+    const uint16_t count = TStreamRecord(aStream, 2).Cursor().U16();
     if (count > h.Remaining()) RaiseFontExceptionFmt("Invalid instruction size %d", {int32_t(count)});
     QByteArray bytes(count, Qt::Uninitialized);
     if (count > 0) aStream.ReadBuffer(bytes.data(), count);
@@ -110,7 +112,7 @@ QByteArray ReadShortInstructionBlock(TStream& aStream) {
 // A big-endian int32 count and that many bytes.
 QByteArray ReadInstructionBlock(TStream& aStream) {
     TStreamHelper h(aStream);
-    const int32_t count = h.ReadInt32BE();
+    const int32_t count = TStreamRecord(aStream, 4).Cursor().I32();
     if (count < 0 || count > h.Remaining()) RaiseFontExceptionFmt("Invalid instruction size %d", {count});
     QByteArray bytes(count, Qt::Uninitialized);
     if (count > 0) aStream.ReadBuffer(bytes.data(), count);
@@ -599,7 +601,7 @@ int32_t TOutlineBase::HintingDataCopyFrom(TStream& Source, int32_t aCount) {
 }
 
 void TOutlineBase::SaveHintingDataToStream(TStream& StreamData) const {
-    TStreamHelper(StreamData).WriteInt32BE(static_cast<int32_t>(fInstructionStream.size()));
+    TStreamByteWriter(StreamData).I32(fInstructionStream.size(), "instruction count");
     if (!fInstructionStream.isEmpty()) StreamData.WriteBuffer(fInstructionStream.constData(), fInstructionStream.size());
 }
 
@@ -642,7 +644,7 @@ void TOutlineBase::LoadTypedSimple(TStream& aStream, int32_t aVersion) {
     TStreamHelper h(aStream);
     int32_t count = 0;
     if (aVersion <= 6) {
-        count = h.ReadInt16BE();
+        count = TStreamRecord(aStream, 2).Cursor().I16();
         if (count <= 0) RaiseFontExceptionFmt("Simple Glyph with %d number of contours", {count});
         fBoundingBoxPoint = ReadBox(h);
     } else {
@@ -655,7 +657,7 @@ void TOutlineBase::LoadTypedSimple(TStream& aStream, int32_t aVersion) {
         const uint8_t overlap = h.ReadByte();
         fHasOverlap2 = overlap <= hoNo ? static_cast<THasOverlap>(overlap) : hoUnknown;
         const bool outdated = h.ReadByte() != 0;
-        count = h.ReadInt16BE();
+        count = TStreamRecord(aStream, 2).Cursor().I16();
         if (count <= 0) RaiseFontExceptionFmt("Simple Glyph with %d number of contours", {count});
         CheckRecordCount(h, count, kCompactContourSize);
         for (int32_t i = 0; i < count; ++i) fElements.AddPath(bcQuadraticTTF)->Contour().LoadFromStream(aStream);
@@ -673,10 +675,10 @@ void TOutlineBase::LoadTypedSimple(TStream& aStream, int32_t aVersion) {
 
 void TOutlineBase::LoadTypedComposite(TStream& aStream) {
     TStreamHelper h(aStream);
-    const int32_t count = h.ReadInt16BE();
+    const int32_t count = TStreamRecord(aStream, 2).Cursor().I16();
     if (count != -1) RaiseFontExceptionFmt("Composite Glyph with %d number of contours", {count});
     fBoundingBoxPoint = ReadBox(h);
-    const uint16_t components = h.ReadUInt16BE();
+    const uint16_t components = TStreamRecord(aStream, 2).Cursor().U16();
     CheckRecordCount(h, components, kOldMemberSize);
     for (int32_t i = 0; i < components; ++i) fElements.AddComponent()->Component().LoadFromStream(aStream);
     fInstructionStream = ReadShortInstructionBlock(aStream);
@@ -686,10 +688,10 @@ void TOutlineBase::LoadTypedComposite(TStream& aStream) {
 void TOutlineBase::LoadFromProjectStream(TStream& aStream, int32_t aVersion) {
     Clear();
     TStreamHelper h(aStream);
-    const uint16_t type = h.ReadUInt16BE();
+    const uint16_t type = TStreamRecord(aStream, 2).Cursor().U16();
     if (type == 1) {
         fBoundingBoxPoint = ReadBox(h);
-        const int32_t count = h.ReadInt32BE();
+        const int32_t count = TStreamRecord(aStream, 4).Cursor().I32();
         if (count <= 0) RaiseFontExceptionFmt("Simple Glyph with %d number of contours", {count});
         CheckRecordCount(h, count, kProjectContourSize);
         for (int32_t i = 0; i < count; ++i)
@@ -698,7 +700,7 @@ void TOutlineBase::LoadFromProjectStream(TStream& aStream, int32_t aVersion) {
         if (aVersion > 3) h.ReadByte();
     } else if (type == 2) {
         fBoundingBoxPoint = ReadBox(h);
-        const int32_t count = h.ReadInt32BE();
+        const int32_t count = TStreamRecord(aStream, 4).Cursor().I32();
         CheckRecordCount(h, count, kOldMemberSize);
         for (int32_t i = 0; i < count; ++i) fElements.AddComponent()->Component().LoadFromStream(aStream);
         fInstructionStream = ReadInstructionBlock(aStream);

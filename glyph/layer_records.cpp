@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "designspace/layer_instance.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
 #include "glyph/layer_stack.h"
 #include "platform/read_error.h"
@@ -47,7 +48,7 @@ constexpr int64_t kEmptyOutlineRecordSize = 8;
 void WriteEmptyOutlineRecord(TStream& aStream) {
     TStreamHelper h(aStream);
     h.WriteInteger(0);
-    h.WriteInt32BE(0);
+    TStreamByteWriter(aStream).I32(int32_t{0});
 }
 
 // Whether the next record is an empty outline's; the position stays.

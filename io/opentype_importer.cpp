@@ -6,7 +6,7 @@
 #include "font/font_container.h"
 #include "font/glyph_naming.h"
 #include "fontdata/anchor_class_list.h"
-#include "fontdata/stream_helper.h"
+#include "fontdata/byte_cursor.h"
 #include "fontdata/table_name.h"
 #include "fontdata/table_hinting.h"
 #include "fontdata/table_unknown.h"
@@ -41,7 +41,6 @@
 #include "tables/table_post.h"
 #include "tables/table_raw.h"
 #include "tables/table_svg.h"
-#include "fontdata/table_name.h"
 
 namespace vellumite {
 
@@ -144,22 +143,26 @@ void TOpenTypeImporter::DoProgress(int32_t aPercentage)
 bool TOpenTypeImporter::IsValidTrueType(const QString& Filename)
 {
     try {
+        // Any read past the end of the file makes it no font (the cursors raise).
         TFileStream file(Filename, fmOpenRead);
         const int64_t size = file.Size();
-        TStreamHelper in(file);
-        in.ReadUInt32BE();
-        const uint16_t count = in.ReadUInt16BE();
+        const QByteArray header = file.ReadBytes(kOffsetTableSize);
+        TByteCursor in(header);
+        in.Skip(4);
+        const uint16_t count = in.U16();
         if (count == 0) return false;
-        file.Seek(6, soCurrent);
+        const QByteArray directory = file.ReadBytes(kDirectoryEntrySize * count);
+        TByteCursor entries(directory);
         for (uint16_t k = 0; k < count; ++k) {
-            const TTag tag = in.ReadTag();
-            file.Seek(4, soCurrent);
-            const uint32_t offset = in.ReadUInt32BE();
-            const uint32_t length = in.ReadUInt32BE();
+            const TTag tag = entries.Tag();
+            entries.Skip(4);
+            const uint32_t offset = entries.U32();
+            const uint32_t length = entries.U32();
             if (static_cast<int64_t>(offset) + length > size) return false;
             if (tag == TTag("head")) {
                 file.SetPosition(static_cast<int64_t>(offset) + 12);
-                return in.ReadUInt32BE() == TTableHead::kMagicNumber;
+                const QByteArray magic = file.ReadBytes(4);
+                return TByteCursor(magic).U32() == TTableHead::kMagicNumber;
             }
         }
         return false;
@@ -241,11 +244,16 @@ void TOpenTypeImporter::ReadTables(TStream& aStream)
 {
     const int64_t directoryStart = aStream.Position();
     const int64_t size = aStream.Size();
-    TStreamHelper in(aStream);
-    const uint32_t version = in.ReadUInt32BE();
+    // A directory cut short reads as zeros (CheckSfntVersion refuses a missing version);
+    // an entry that is not whole is refused below as one that points nowhere.
+    const QByteArray header = aStream.ReadBytes(kOffsetTableSize);
+    TByteCursor in = TByteCursor::Zeroing(header);
+    const uint32_t version = in.U32();
     CheckSfntVersion(version);
     fVersion = TFixedRec::FromRaw(version);
-    const uint16_t count = in.ReadUInt16BE();
+    const uint16_t count = in.U16();
+    aStream.SetPosition(directoryStart + kOffsetTableSize);
+    const QByteArray directory = aStream.ReadBytes(kDirectoryEntrySize * count);
     // A table may not start inside the offset table and directory. Fonts with few tables
     // put their first table below the usual lowest offset.
     const int64_t lowest = std::min(kLowestTableOffset, directoryStart + kOffsetTableSize + kDirectoryEntrySize * count);
@@ -254,12 +262,12 @@ void TOpenTypeImporter::ReadTables(TStream& aStream)
     int64_t kept = 0;
     for (int pass = 1; pass <= 2; ++pass) {
         for (int32_t k = 0; k < count; ++k) {
-            aStream.SetPosition(directoryStart + kOffsetTableSize + kDirectoryEntrySize * k);
-            const TTag tag = in.ReadTag();
-            aStream.Seek(4, soCurrent);
-            const int64_t offset = in.ReadUInt32BE();
-            int64_t length = in.ReadUInt32BE();
-            if (offset < lowest || offset > size) {
+            TByteCursor entry = TByteCursor::Zeroing(directory).From(kDirectoryEntrySize * k);
+            const TTag tag = entry.Tag();
+            entry.Skip(4);
+            const int64_t offset = entry.U32();
+            int64_t length = entry.U32();
+            if (entry.Overran() || offset < lowest || offset > size) {
                 TWarningCollector::AddFmt(QStringLiteral("Invalid table offset: %d"), {offset});
                 continue;
             }

@@ -1,6 +1,7 @@
 // Writing the tables of an export as one SFNT font: the offset table, the directory
 // in tag order, the table data in the preferred order (each table padded to four
 // bytes) with the checksums read back from the stream, and head's checkSumAdjustment.
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
 #include "io/opentype_exporter.h"
 #include "tables/table_head.h"
@@ -22,13 +23,13 @@ void TOpenTypeExporter::WriteOffsetTable()
     const uint32_t count = static_cast<uint32_t>(fFontTables->Count());
     if (count > 0xFFFF) throw FontException(QStringLiteral("Too many font tables"));
     fStream->Seek(fStreamStartPos, soBeginning);
-    TStreamHelper out(*fStream);
-    out.WriteUInt32BE(fVersion.Raw());
-    out.WriteUInt16BE(count);
+    TStreamByteWriter out(*fStream);
+    out.Fixed(fVersion);
+    out.U16(count, "numTables");
     const SearchRangeHeader search = count > 0 ? CalcSearchRange(count, kDirectoryRecordSize) : SearchRangeHeader{};
-    out.WriteUInt16BE(search.searchRange);
-    out.WriteUInt16BE(search.entrySelector);
-    out.WriteUInt16BE(search.rangeShift);
+    out.U16(search.searchRange);
+    out.U16(search.entrySelector);
+    out.U16(search.rangeShift);
     DoProgress(68);
 }
 
@@ -73,10 +74,11 @@ void TOpenTypeExporter::WriteTable(TFontTable& aTable, int32_t aDirectoryIndex)
         out.TableChecksum(static_cast<uint32_t>(start), static_cast<uint32_t>(fNextTableOffset - start));
     fTotalChecksum = static_cast<int64_t>(static_cast<uint32_t>(fTotalChecksum) + checksum);
     fStream->Seek(fStreamStartPos + kOffsetTableSize + kDirectoryRecordSize * aDirectoryIndex, soBeginning);
-    out.WriteTag(aTable.TableTag());
-    out.WriteUInt32BE(checksum);
-    out.WriteUInt32BE(static_cast<uint32_t>(start - fStreamStartPos));
-    out.WriteUInt32BE(static_cast<uint32_t>(length));
+    TStreamByteWriter record(*fStream);
+    record.Tag(aTable.TableTag());
+    record.U32(checksum);
+    record.U32(start - fStreamStartPos, "table offset");
+    record.U32(length, "table length");
 }
 
 void TOpenTypeExporter::WriteChecksumAdjustment()
@@ -99,7 +101,7 @@ void TOpenTypeExporter::WriteChecksumAdjustment()
         const uint32_t adjustment = kChecksumMagic - total;
         if (TTableHead* head = FontTableHead()) head->SetCheckSumAdjustment(adjustment);
         fStream->Seek(fChecksumAdjust, soBeginning);
-        out.WriteUInt32BE(adjustment);
+        TStreamByteWriter(*fStream).U32(adjustment);
     }
     fStream->Seek(fNextTableOffset, soBeginning);
     DoProgress(90);

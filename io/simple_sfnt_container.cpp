@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "fontdata/byte_cursor.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
 #include "foundation/stream_guard.h"
 
@@ -69,25 +71,30 @@ bool TSimpleTrueTypeFont::LoadFromStream(TStream& aStream)
 {
     if (aStream.Size() < kOffsetTableSize) RaiseError(QStringLiteral("Not a valid TrueTypeFont"));
     TStreamGuard guard(aStream);
-    TStreamHelper in(guard);
     fSize = guard.Size();
 
-    fHeader.SFNTVersion = TFixedRec::FromRaw(in.ReadUInt32BE());
-    fHeader.numTables = in.ReadUInt16BE();
-    fHeader.searchRange = in.ReadUInt16BE();
-    fHeader.entrySelector = in.ReadUInt16BE();
-    fHeader.rangeShift = in.ReadUInt16BE();
+    // The offset table is there (checked above), and every directory entry must be
+    // whole: the guard's reads raise when one is cut short.
+    uint8_t header[kOffsetTableSize];
+    guard.ReadBuffer(header, kOffsetTableSize);
+    TByteCursor in(header, header + kOffsetTableSize);
+    fHeader.SFNTVersion = in.Fixed();
+    fHeader.numTables = in.U16();
+    fHeader.searchRange = in.U16();
+    fHeader.entrySelector = in.U16();
+    fHeader.rangeShift = in.U16();
 
     // The new entries start after those of an earlier load.
     const int32_t first = fTables.Count();
     for (uint32_t i = 0; i < fHeader.numTables; ++i) {
         TTrueTypeTableInfo* info = TTrueTypeTableInfo::Create(fTables);
-        uint8_t tag[4];
-        guard.ReadBuffer(tag, 4);
-        info->Entry.Tag = TTag::FromBytes(tag);
-        info->Entry.CheckSum = in.ReadUInt32BE();
-        info->Entry.Offset = in.ReadUInt32BE();
-        info->Entry.Length = in.ReadUInt32BE();
+        uint8_t entry[kDirectoryEntrySize];
+        guard.ReadBuffer(entry, kDirectoryEntrySize);
+        TByteCursor record(entry, entry + kDirectoryEntrySize);
+        info->Entry.Tag = record.Tag();
+        info->Entry.CheckSum = record.U32();
+        info->Entry.Offset = record.U32();
+        info->Entry.Length = record.U32();
     }
 
     for (int32_t i = first; i < fTables.Count(); ++i) {
@@ -121,11 +128,14 @@ void TSimpleTrueTypeFont::SaveToStream(TStream& aStream)
     const uint32_t count = static_cast<uint32_t>(fTables.Count());
     if (count > 0xFFFF) RaiseError(QStringLiteral("Too many tables for a TrueType font"));
     const SearchRangeHeader search = CalcSearchRange(count, kDirectoryEntrySize);
-    out.WriteUInt32BE(fHeader.SFNTVersion.Raw());
-    out.WriteUInt16BE(fHeader.numTables);
-    out.WriteUInt16BE(search.searchRange);
-    out.WriteUInt16BE(search.entrySelector);
-    out.WriteUInt16BE(search.rangeShift);
+    {
+        TStreamByteWriter head(aStream);
+        head.Fixed(fHeader.SFNTVersion);
+        head.U16(fHeader.numTables);
+        head.U16(search.searchRange);
+        head.U16(search.entrySelector);
+        head.U16(search.rangeShift);
+    }
 
     aStream.SetPosition(kOffsetTableSize + kDirectoryEntrySize * count);
     for (const auto& info : fTables) {
@@ -142,11 +152,12 @@ void TSimpleTrueTypeFont::SaveToStream(TStream& aStream)
     const int64_t end = aStream.Position();
 
     aStream.SetPosition(kOffsetTableSize);
+    TStreamByteWriter directory(aStream);
     for (const auto& info : fTables) {
-        out.WriteTag(info->Entry.Tag);
-        out.WriteUInt32BE(info->Entry.CheckSum);
-        out.WriteUInt32BE(info->Entry.Offset);
-        out.WriteUInt32BE(info->Entry.Length);
+        directory.Tag(info->Entry.Tag);
+        directory.U32(info->Entry.CheckSum);
+        directory.U32(info->Entry.Offset);
+        directory.U32(info->Entry.Length);
     }
     aStream.SetPosition(end);
 }

@@ -6,9 +6,9 @@
 #include "designspace/style_attributes.h"
 #include "designspace/variation_axes.h"
 #include "font/font_container.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/font_data_types.h"
 #include "fontdata/integer_list.h"
-#include "fontdata/stream_helper.h"
 #include "io/var_records.h"
 #include "variations/delta_set_index_map.h"
 #include "variations/glyph_interpolators.h"
@@ -61,11 +61,11 @@ TVarExporter::~TVarExporter() = default;
 void TVarExporter::SaveToStreamAvar(TStream& aStream)
 {
     const TVariationAxes& axes = fFontContainer.VariationAxes();
-    TStreamHelper h(aStream);
-    h.WriteUInt16BE(1);
-    h.WriteUInt16BE(0);
-    h.WriteUInt16BE(0);
-    h.WriteUInt16BE(static_cast<uint32_t>(axes.Used()));
+    TStreamByteWriter w(aStream);
+    w.U16(uint16_t{1});
+    w.U16(uint16_t{0});
+    w.U16(uint16_t{0});
+    w.U16(axes.Used(), "axisCount");
     for (const auto& axis : axes)
         if (axis->axisUsed)
             axis->SaveValueMapsToStream(aStream);
@@ -144,16 +144,19 @@ void TVarExporter::SaveToStreamGvar(TStream& aStream)
         throw EWriteError(QStringLiteral("gvar cannot hold %1 glyphs").arg(glyphCount));
     const uint32_t axisCount = static_cast<uint32_t>(fFontContainer.VariationAxes().Used());
     const bool longOffsets = offsets.Format() == ofuint32;
-    const uint32_t sharedTuplesOffset = kGvarHeaderSize + static_cast<uint32_t>(offsets.Size());
-    TStreamHelper h(aStream);
-    h.WriteUInt16BE(1);
-    h.WriteUInt16BE(0);
-    h.WriteUInt16BE(axisCount);
-    h.WriteUInt16BE(static_cast<uint32_t>(sharedTuples.Count()));
-    h.WriteUInt32BE(sharedTuplesOffset);
-    h.WriteUInt16BE(static_cast<uint32_t>(glyphCount));
-    h.WriteUInt16BE(longOffsets ? 1 : 0);
-    h.WriteUInt32BE(sharedTuplesOffset + axisCount * 2 * static_cast<uint32_t>(sharedTuples.Count()));
+    const int64_t sharedTuplesOffset = kGvarHeaderSize + offsets.Size();
+    // The shared tuples are at most TVarTuples::kMaxSharedTuples (the tuple index's 12
+    // bits), so their count always fits; the checked writes say so.
+    const int64_t sharedTupleCount = sharedTuples.Count();
+    TStreamByteWriter w(aStream);
+    w.U16(uint16_t{1});
+    w.U16(uint16_t{0});
+    w.U16(axisCount, "axisCount");
+    w.U16(sharedTupleCount, "sharedTupleCount");
+    w.U32(sharedTuplesOffset, "sharedTuplesOffset");
+    w.U16(glyphCount, "glyphCount");
+    w.U16(longOffsets ? uint16_t{1} : uint16_t{0});
+    w.U32(sharedTuplesOffset + int64_t{axisCount} * 2 * sharedTupleCount, "glyphVariationDataArrayOffset");
     offsets.SaveToFontStream(aStream);
     sharedTuples.SaveToStream(aStream);
     if (longOffsets) {
@@ -164,7 +167,7 @@ void TVarExporter::SaveToStreamGvar(TStream& aStream)
         const int32_t length = offsets[g + 1] - offsets[g];
         aStream.WriteBuffer(data.Memory() + offsets[g], length);
         if (length % 2)
-            h.WriteUInt8(0);
+            w.U8(uint8_t{0});
     }
 }
 
@@ -196,13 +199,13 @@ void TVarExporter::WriteHVAR(TStream& aStream, const TItemVariationStore& aStore
     aStore.SaveToStream(store, &fFontContainer.VariationAxes());
     if (kHVARHeaderSize + store.Size() > std::numeric_limits<uint32_t>::max())
         throw EWriteError(QStringLiteral("The item variation store exceeds 4 GB"));
-    TStreamHelper h(aStream);
-    h.WriteUInt16BE(1);
-    h.WriteUInt16BE(0);
-    h.WriteUInt32BE(kHVARHeaderSize);
-    h.WriteUInt32BE(kHVARHeaderSize + static_cast<uint32_t>(store.Size()));
-    h.WriteUInt32BE(0);
-    h.WriteUInt32BE(0);
+    TStreamByteWriter w(aStream);
+    w.U16(uint16_t{1});
+    w.U16(uint16_t{0});
+    w.U32(kHVARHeaderSize, "itemVariationStoreOffset");
+    w.U32(kHVARHeaderSize + store.Size(), "advanceWidthMappingOffset");
+    w.U32(uint32_t{0});
+    w.U32(uint32_t{0});
     aStream.WriteBuffer(store.Memory(), store.Size());
     aMap.SaveToStream(aStream);
 }

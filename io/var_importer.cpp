@@ -15,7 +15,6 @@
 #include "fontdata/font_data_types.h"
 #include "fontdata/opentype_tag.h"
 #include "glyph/layer_stack.h"
-#include "fontdata/stream_helper.h"
 #include "io/var_records.h"
 #include "platform/genericlist.h"
 #include "variations/byte_cursor.h"
@@ -108,15 +107,16 @@ void TVarImporter::LoadFromStreamFvar(TStream& aStream)
 void TVarImporter::LoadFromStreamAvar(TStream& aStream)
 {
     const int64_t start = aStream.Position();
-    TStreamHelper h(aStream);
-    const uint16_t major = h.ReadUInt16BE();
-    h.ReadUInt16BE();
-    if (major != 1) {
+    // A table too short for its header, or of another major version, is not read.
+    const QByteArray head = aStream.ReadBytes(8);
+    TByteCursor c = TByteCursor::Zeroing(head);
+    const uint16_t major = c.U16();
+    c.Skip(4);
+    const int32_t axisCount = c.U16();
+    if (major != 1 || c.Overran()) {
         aStream.Seek(start, soBeginning);
         return;
     }
-    h.ReadUInt16BE();
-    const int32_t axisCount = h.ReadUInt16BE();
     TVariationAxes& axes = fFontContainer->VariationAxes();
     for (int32_t i = 0; i < axisCount; ++i) axes.Items(i)->LoadValueMapsFromStream(aStream);
     aStream.Seek(start, soBeginning);

@@ -6,6 +6,7 @@
 #include "fontdata/byte_writer.h"
 #include "fontdata/record_layout.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "fontdata/table_name.h"
 #include "layout/features.h"
 #include "platform/format.h"
@@ -172,19 +173,18 @@ void TFeatureParamOpticalSize::WriteTable(TStream& aStream) const
 void TFeatureParamOpticalSize::LoadFromStream(TStream& aStream)
 {
     Clear();
-    TStreamHelper helper(aStream);
-    if (helper.Remaining() < 8) RaiseStreamReadError();
-    fDesignSize = helper.ReadUInt16BE();
-    fSubfamilyValue = helper.ReadUInt16BE();
-    fRangeStartAfter = helper.ReadUInt16BE();
-    fRangeEndAt = helper.ReadUInt16BE();
+    TStreamRecord in(aStream, 8);
+    fDesignSize = in.Cursor().U16();
+    fSubfamilyValue = in.Cursor().U16();
+    fRangeStartAfter = in.Cursor().U16();
+    fRangeEndAt = in.Cursor().U16();
     fNames.LoadFromStream(aStream);
 }
 
 void TFeatureParamOpticalSize::SaveToStream(TStream& aStream) const
 {
-    TStreamHelper helper(aStream);
-    for (uint16_t v : {fDesignSize, fSubfamilyValue, fRangeStartAfter, fRangeEndAt}) helper.WriteUInt16BE(v);
+    TStreamByteWriter w(aStream);
+    for (uint16_t v : {fDesignSize, fSubfamilyValue, fRangeStartAfter, fRangeEndAt}) w.U16(v);
     fNames.SaveToStream(aStream);
 }
 
@@ -487,8 +487,7 @@ void TFeatureParams::LoadFromStreamZX13(TStream& aStream)
     helper.ReadByte();
     fStylisticSets.LoadFromStream(aStream);
     helper.ReadByte();
-    if (helper.Remaining() < 2) RaiseStreamReadError();
-    if (helper.ReadUInt16BE() == 1244) fCharacterVariants.LoadFromStream(aStream);
+    if (TStreamRecord(aStream, 2).Cursor().U16() == 1244) fCharacterVariants.LoadFromStream(aStream);
 }
 
 void TFeatureParams::SaveToStream(TStream& aStream) const

@@ -1,7 +1,9 @@
 #include "layout/features.h"
 
+#include "fontdata/byte_writer.h"
 #include "fontdata/opentype_feature_tags.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "layout/feature_set.h"
 #include "layout/naming_helpers.h"
 #include "platform/format.h"
@@ -81,7 +83,7 @@ void TOpenTypeFeature::LoadFromProjectStreamZX13(TStream& aStream)
     fLookups->LoadFromProjectStream(aStream);
     if (FeatureSet()->Version() < 9) return;
     if (helper.Remaining() < 4) RaiseStreamReadError();
-    const int32_t size = helper.ReadInt32BE();
+    const int32_t size = TStreamRecord(aStream, 4).Cursor().I32();
     if (size <= 0) return;
     if (size > helper.Remaining()) RaiseStreamReadError();
     fFeatureParams->Clear();
@@ -94,7 +96,7 @@ void TOpenTypeFeature::SaveToProjectStreamZX14(TStream& aStream) const
     TStreamHelper helper(aStream);
     helper.WriteTag(fTag);
     fLookups->SaveToProjectStream(aStream);
-    helper.WriteInt32BE(static_cast<int32_t>(fFeatureParams->Size()));
+    TStreamByteWriter(aStream).I32(fFeatureParams->Size(), "feature parameters size");
     aStream.Write(fFeatureParams->Memory(), fFeatureParams->Size());
 }
 

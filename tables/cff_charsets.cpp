@@ -1,5 +1,7 @@
 #include "tables/cff_charsets.h"
 
+#include "fontdata/byte_cursor.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
 #include "tables/cff_font.h"
 
@@ -11,6 +13,20 @@ namespace {
 {
     RaiseFontExceptionFmt(QStringLiteral("CFF %s lies outside its data"), {aWhat});
 }
+
+// FontException "CFF <what> lies outside its data" for any read past the structure's
+// bytes: a charset or FDSelect must be whole to name or place every glyph.
+class TCFFOutsideReport final : public TShortReadReport {
+public:
+    explicit constexpr TCFFOutsideReport(const char* aWhat) : fWhat(aWhat) {}
+    [[noreturn]] void Raise(int64_t, int64_t, int64_t) const override { OutsideData(fWhat); }
+
+private:
+    const char* fWhat;
+};
+
+const TCFFOutsideReport kCharsetOutside("charset");
+const TCFFOutsideReport kFDSelectOutside("FDSelect");
 
 } // namespace
 
@@ -34,29 +50,30 @@ void TCFFCharset::LoadFromStream(TStream& aStream)
         if (cid) return QStringLiteral("cid%1").arg(v);
         return Parent() ? Parent()->GetStringBySID(static_cast<int32_t>(v)) : QString();
     };
-    TStreamHelper helper(aStream);
     fGlyphNames << QStringLiteral(".notdef");
-    if (helper.Remaining() < 1) OutsideData("charset");
-    const uint8_t format = helper.ReadUInt8();
-    if (format == 0) {
-        if (glyphCount > 1 && helper.Remaining() < 2LL * (glyphCount - 1)) OutsideData("charset");
-        for (int32_t i = 1; i < glyphCount; ++i) fGlyphNames << nameOf(helper.ReadUInt16BE());
-    } else if (format == 1 || format == 2) {
-        const int64_t rangeSize = format == 1 ? 3 : 4;
-        while (Count() < glyphCount) {
-            if (helper.Remaining() < rangeSize) OutsideData("charset");
-            const uint32_t first = helper.ReadUInt16BE();
-            const uint32_t nLeft = format == 1 ? helper.ReadUInt8() : helper.ReadUInt16BE();
-            for (uint32_t k = 0; k <= nLeft && Count() < glyphCount; ++k) fGlyphNames << nameOf(first + k);
-        }
-    }
+    ReadThroughCursor(
+        aStream,
+        [&](TByteCursor& c) {
+            const uint8_t format = c.U8();
+            if (format == 0) {
+                c.CheckRange(std::max(glyphCount - 1, 0), 2);
+                for (int32_t i = 1; i < glyphCount; ++i) fGlyphNames << nameOf(c.U16());
+            } else if (format == 1 || format == 2) {
+                while (Count() < glyphCount) {
+                    const uint32_t first = c.U16();
+                    const uint32_t nLeft = format == 1 ? c.U8() : c.U16();
+                    for (uint32_t k = 0; k <= nLeft && Count() < glyphCount; ++k) fGlyphNames << nameOf(first + k);
+                }
+            }
+        },
+        kCharsetOutside);
 }
 
 void TCFFCharset::SaveToStream(TStream& aStream)
 {
-    TStreamHelper helper(aStream);
-    helper.WriteUInt8(0);
-    for (int32_t i = 1; i < Count(); ++i) helper.WriteUInt16BE(static_cast<uint32_t>(Parent()->SetStringBySID(fGlyphNames[i])));
+    TStreamByteWriter w(aStream);
+    w.U8(uint8_t{0});
+    for (int32_t i = 1; i < Count(); ++i) w.U16(Parent()->SetStringBySID(fGlyphNames[i]), "charset SID");
 }
 
 void TCFFEncoding::LoadFromStream(TStream& aStream)
@@ -81,29 +98,31 @@ void TCFFFDSelect::LoadFromStream(TStream& aStream)
 {
     Clear();
     const int32_t glyphCount = Entry() ? Entry()->GlyphCount() : 0;
-    TStreamHelper helper(aStream);
-    if (helper.Remaining() < 1) OutsideData("FDSelect");
-    const uint8_t format = helper.ReadUInt8();
-    if (format == 0) {
-        if (helper.Remaining() < glyphCount) OutsideData("FDSelect");
-        fEntries.reserve(static_cast<size_t>(glyphCount));
-        for (int32_t i = 0; i < glyphCount; ++i) fEntries.push_back(helper.ReadUInt8());
-    } else if (format == 3) {
-        if (helper.Remaining() < 4) OutsideData("FDSelect");
-        const int64_t nRanges = helper.ReadUInt16BE();
-        if (helper.Remaining() < nRanges * 3 + 2) OutsideData("FDSelect");
-        uint32_t first = helper.ReadUInt16BE();
-        for (int64_t r = 0; r < nRanges; ++r) {
-            const uint8_t fd = helper.ReadUInt8();
-            const uint32_t next = helper.ReadUInt16BE();
-            // Glyph indexes are 16-bit: ranges that go back and forth cannot describe more.
-            if (next > first && fEntries.size() + (next - first) > 65536) OutsideData("FDSelect");
-            if (next > first) fEntries.insert(fEntries.end(), next - first, fd);
-            first = next;
-        }
-    } else {
-        throw Exception(QStringLiteral("Unsupported FDSelect format!"));
-    }
+    ReadThroughCursor(
+        aStream,
+        [&](TByteCursor& c) {
+            const uint8_t format = c.U8();
+            if (format == 0) {
+                c.CheckRange(glyphCount);
+                fEntries.reserve(static_cast<size_t>(glyphCount));
+                for (int32_t i = 0; i < glyphCount; ++i) fEntries.push_back(c.U8());
+            } else if (format == 3) {
+                const int64_t nRanges = c.U16();
+                c.CheckRange(nRanges * 3 + 2);
+                uint32_t first = c.U16();
+                for (int64_t r = 0; r < nRanges; ++r) {
+                    const uint8_t fd = c.U8();
+                    const uint32_t next = c.U16();
+                    // Glyph indexes are 16-bit: ranges that go back and forth cannot describe more.
+                    if (next > first && fEntries.size() + (next - first) > 65536) OutsideData("FDSelect");
+                    if (next > first) fEntries.insert(fEntries.end(), next - first, fd);
+                    first = next;
+                }
+            } else {
+                throw Exception(QStringLiteral("Unsupported FDSelect format!"));
+            }
+        },
+        kFDSelectOutside);
 }
 
 } // namespace vellumite

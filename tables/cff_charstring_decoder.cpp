@@ -34,41 +34,13 @@ void TCFFCharStrings::LoadFromStream(TStream& aStream)
     TCFFStreamIndex::LoadFromStream(aStream);
 }
 
-// The bytes of one charstring or subroutine, read as a memory stream over them reads:
-// a byte beyond the end raises EReadError; a longer value that runs past the end
-// reads as 0 and leaves the position at the end.
-class TCFFCharStringReader {
-public:
-    TCFFCharStringReader(const uint8_t* aData, int64_t aSize) : fData(aData), fSize(aSize) {}
-    bool AtEnd() const { return fPosition >= fSize; }
-    int64_t Remaining() const { return fSize - fPosition; }
-    // aCount at most Remaining().
-    void Skip(int64_t aCount) { fPosition += aCount; }
-    uint8_t ReadUInt8()
-    {
-        if (fPosition >= fSize) RaiseStreamReadError();
-        return fData[fPosition++];
-    }
-    int16_t ReadInt16BE() { return static_cast<int16_t>(ReadBE(2)); }
-    uint16_t ReadUInt16BE() { return static_cast<uint16_t>(ReadBE(2)); }
-    int32_t ReadInt32BE() { return static_cast<int32_t>(ReadBE(4)); }
+namespace {
 
-private:
-    uint32_t ReadBE(int aCount)
-    {
-        if (fSize - fPosition < aCount) {
-            fPosition = std::max(fPosition, fSize);
-            return 0;
-        }
-        uint32_t v = 0;
-        for (int i = 0; i < aCount; ++i) v = (v << 8) | fData[fPosition++];
-        return v;
-    }
+// A charstring or subroutine must be whole: an operand or operator byte that runs past
+// its end raises EReadError, and the glyph is not drawn from a guess.
+const TNamedShortReadReport kCharStringShortRead("The charstring");
 
-    const uint8_t* fData;
-    int64_t fSize;
-    int64_t fPosition = 0;
-};
+} // namespace
 
 void TCFFCharStrings::LoadGlyph(const uint8_t* aData, int64_t aSize, TCFFSubroutines* aSubroutines)
 {
@@ -77,16 +49,16 @@ void TCFFCharStrings::LoadGlyph(const uint8_t* aData, int64_t aSize, TCFFSubrout
     fOperatorsLeft = MaxOperators;
     fPointsLeft = MaxPoints;
     fCurrentContour = nullptr;
-    TCFFCharStringReader bytes(aData, aSize);
+    TByteCursor bytes(aData, aData + aSize, kCharStringShortRead);
     Decode(bytes, aSubroutines, stack);
     // A charstring that ends without endchar leaves its last contour as it was drawn.
     if (fCurrentContour) AddBuiltContour();
 }
 
-TType2Operator TCFFCharStrings::ReadOperator(TCFFCharStringReader& aBytes, TCFFOperandStack& aStack)
+TType2Operator TCFFCharStrings::ReadOperator(TByteCursor& aBytes, TCFFOperandStack& aStack)
 {
-    while (!aBytes.AtEnd()) {
-        const uint8_t b0 = aBytes.ReadUInt8();
+    while (aBytes.Remaining() > 0) {
+        const uint8_t b0 = aBytes.U8();
         // Most operands of an outline are small integers of one byte.
         if (b0 >= 32 && b0 <= 246) {
             aStack.Push(b0 - 139);
@@ -97,7 +69,7 @@ TType2Operator TCFFCharStrings::ReadOperator(TCFFCharStringReader& aBytes, TCFFO
             continue;
         }
         if (b0 == 12) {
-            const uint8_t b1 = aBytes.ReadUInt8();
+            const uint8_t b1 = aBytes.U8();
             if (b1 >= 38)
                 RaiseFontExceptionFmt(QStringLiteral("Wrong Type 2 Operator bytes %d %d"), {12, static_cast<int>(b1)});
             return Type2OperatorFromCode(true, b1);
@@ -127,17 +99,17 @@ void TCFFCharStrings::CallSubroutine(TCFFSubroutines* aCalled, TCFFSubroutines* 
     const TCFFIndexItem item = aCalled->Item(static_cast<int32_t>(index));
     // A reader of its own per call, so that a nested call of the same subroutine
     // does not move the caller's position.
-    TCFFCharStringReader subroutine(item.Data, item.Size);
+    TByteCursor subroutine(item.Data, item.Data + item.Size, kCharStringShortRead);
     aStack.SubrDepth = aStack.Nesting.Depth();
     Decode(subroutine, aLocal, aStack);
     aStack.SubrDepth = aStack.Nesting.Depth() - 1;
 }
 
-void TCFFCharStrings::Decode(TCFFCharStringReader& aBytes, TCFFSubroutines* aSubroutines, TCFFOperandStack& aStack)
+void TCFFCharStrings::Decode(TByteCursor& aBytes, TCFFSubroutines* aSubroutines, TCFFOperandStack& aStack)
 {
     bool widthChecked = false;
     TCFFSubroutines* globals = Parent() ? &Parent()->SubrsGlobal() : nullptr;
-    while (!aBytes.AtEnd()) {
+    while (aBytes.Remaining() > 0) {
         const TType2Operator op = ReadOperator(aBytes, aStack);
         if (op == tt2NoOperator) {
             aStack.Reset();

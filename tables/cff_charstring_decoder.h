@@ -18,7 +18,6 @@ namespace vellumite {
 
 class TContour;
 class TOutlineElements;
-class TCFFCharStringReader;
 
 class TCFFCharStrings : public TCFFStreamIndex {
 public:
@@ -62,8 +61,8 @@ public:
     int32_t CompositeCharacterCodeAOffsetY() const { return fCompositeCharacterCodeAOffsetY; }
 
 private:
-    TType2Operator ReadOperator(TCFFCharStringReader& aBytes, TCFFOperandStack& aStack);
-    void Decode(TCFFCharStringReader& aBytes, TCFFSubroutines* aSubroutines, TCFFOperandStack& aStack);
+    TType2Operator ReadOperator(TByteCursor& aBytes, TCFFOperandStack& aStack);
+    void Decode(TByteCursor& aBytes, TCFFSubroutines* aSubroutines, TCFFOperandStack& aStack);
     // Decodes subroutine n (the popped operand plus aCalled's bias) of aCalled; the
     // local subroutines stay aLocal inside it.
     void CallSubroutine(TCFFSubroutines* aCalled, TCFFSubroutines* aLocal, TCFFOperandStack& aStack);

@@ -8,6 +8,7 @@
 
 #include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 
 namespace vellumite {
 
@@ -224,8 +225,9 @@ void TCFFOperandStack::CheckEmpty(bool aRaise) const
 
 int32_t ReadDictInteger(uint8_t b0, TStream& aStream)
 {
-    TStreamHelper helper(aStream);
-    return DictIntegerFrom(b0, helper);
+    const int64_t size = b0 == 28 ? 2 : b0 == 29 ? 4 : b0 >= 247 && b0 <= 254 ? 1 : 0;
+    TStreamRecord in(aStream, size);
+    return DictIntegerFrom(b0, in.Cursor());
 }
 
 double ReadDictReal(TStream& aStream)
@@ -250,8 +252,8 @@ double ReadDictReal(TStream& aStream)
 
 double ReadFixed1616(TStream& aStream)
 {
-    TStreamHelper helper(aStream);
-    return Fixed1616From(helper);
+    TStreamRecord in(aStream, 4);
+    return Fixed1616From(in.Cursor());
 }
 
 void WriteDictInteger(TStream& aStream, int32_t v)
@@ -333,13 +335,9 @@ void WriteDictReal(TStream& aStream, double x)
 
 uint32_t ReadOffset(TStream& aStream, uint8_t aOffSize)
 {
-    TStreamHelper helper(aStream);
-    switch (aOffSize) {
-    case 1: return helper.ReadUInt8();
-    case 2: return helper.ReadUInt16BE();
-    case 3: return helper.ReadUInt24BE();
-    default: return helper.ReadUInt32BE();
-    }
+    const int size = aOffSize >= 1 && aOffSize <= 3 ? aOffSize : 4;
+    TStreamRecord in(aStream, size);
+    return in.Cursor().UN(size);
 }
 
 void WriteOffset(TStream& aStream, uint8_t aOffSize, uint32_t v)
@@ -388,7 +386,7 @@ void TAbstractCFFIndex::LoadFromStream(TStream& aStream)
     Clear();
     TStreamHelper helper(aStream);
     if (helper.Remaining() < 2) RaiseFontException(QStringLiteral("CFF INDEX lies outside its data"));
-    const int64_t count = helper.ReadUInt16BE();
+    const int64_t count = TStreamRecord(aStream, 2).Cursor().U16();
     if (count == 0) return;
     const uint8_t offSize = helper.ReadUInt8();
     const int64_t offSizeBytes = offSize >= 1 && offSize <= 3 ? offSize : 4;
@@ -422,7 +420,7 @@ int64_t TAbstractCFFIndex::MeasureIndex(TStream& aStream)
     const int64_t start = aStream.Position();
     TStreamHelper helper(aStream);
     if (helper.Remaining() < 2) RaiseFontException(QStringLiteral("CFF INDEX lies outside its data"));
-    const int64_t count = helper.ReadUInt16BE();
+    const int64_t count = TStreamRecord(aStream, 2).Cursor().U16();
     if (count == 0) {
         aStream.SetPosition(start);
         return 2;
@@ -467,7 +465,7 @@ void TAbstractCFFIndex::WriteIndexHead(TStream& aStream, const std::vector<uint3
     const size_t count = aEnds.size();
     if (count > 65535) RaiseFontException(QStringLiteral("Too many items to store"));
     TStreamHelper helper(aStream);
-    helper.WriteUInt16BE(static_cast<uint32_t>(count));
+    TStreamByteWriter(aStream).U16(count, "CFF INDEX count");
     if (count == 0) return;
     const uint8_t offSize = OffSizeFor(aEnds.back(), static_cast<int64_t>(count));
     helper.WriteUInt8(offSize);

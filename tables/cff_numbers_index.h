@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "fontdata/byte_cursor.h"
 #include "fontdata/font_data_types.h"
 #include "fontdata/work_budget.h"
 #include "foundation/exceptions.h"
@@ -145,26 +146,27 @@ private:
 // ---------------------------------------------------------------------------
 // Numbers.
 
-// The DICT integer whose first byte b0 was read already, the rest read through
-// aReader (ReadUInt8, ReadInt16BE and ReadInt32BE as TStreamHelper has them);
-// FontException "Wrong DICT byte %d" for a byte that starts no integer.
-template <class TReader> int32_t DictIntegerFrom(uint8_t b0, TReader& aReader)
+// The DICT integer whose first byte b0 was read already, the rest read from aBytes
+// (whose policy decides what a cut integer means); FontException "Wrong DICT byte %d"
+// for a byte that starts no integer.
+inline int32_t DictIntegerFrom(uint8_t b0, TByteCursor& aBytes)
 {
     if (b0 >= 32 && b0 <= 246) return b0 - 139;
-    if (b0 >= 247 && b0 <= 250) return (b0 - 247) * 256 + aReader.ReadUInt8() + 108;
-    if (b0 >= 251 && b0 <= 254) return -(b0 - 251) * 256 - aReader.ReadUInt8() - 108;
-    if (b0 == 28) return aReader.ReadInt16BE();
-    if (b0 == 29) return aReader.ReadInt32BE();
+    if (b0 >= 247 && b0 <= 250) return (b0 - 247) * 256 + aBytes.U8() + 108;
+    if (b0 >= 251 && b0 <= 254) return -(b0 - 251) * 256 - aBytes.U8() - 108;
+    if (b0 == 28) return aBytes.I16();
+    if (b0 == 29) return aBytes.I32();
     RaiseFontExceptionFmt(QStringLiteral("Wrong DICT byte %d"), {static_cast<int>(b0)});
 }
+// The same read from a stream; EReadError "Stream read error" when it ends first.
 int32_t ReadDictInteger(uint8_t b0, TStream& aStream);
 // The real that follows byte 30; text that is no number reads as 0.
 double ReadDictReal(TStream& aStream);
-// The 16.16 value that follows charstring byte 255, read through aReader.
-template <class TReader> double Fixed1616From(TReader& aReader)
+// The 16.16 value that follows charstring byte 255, read from aBytes.
+inline double Fixed1616From(TByteCursor& aBytes)
 {
-    const int16_t integer = aReader.ReadInt16BE();
-    const uint16_t fraction = aReader.ReadUInt16BE();
+    const int16_t integer = aBytes.I16();
+    const uint16_t fraction = aBytes.U16();
     return integer + fraction / 65536.0;
 }
 double ReadFixed1616(TStream& aStream);

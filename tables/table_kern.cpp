@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "fontdata/byte_cursor.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
 #include "fontdata/warning_collector.h"
 #include "platform/format.h"
@@ -12,6 +14,8 @@
 namespace vellumite {
 
 namespace {
+
+const TNamedShortReadReport kKerningPairsShortRead("The kerning pair list");
 
 bool KeyLess(const std::unique_ptr<TKerningPairEx>& a, const std::unique_ptr<TKerningPairEx>& b)
 {
@@ -224,37 +228,38 @@ void TTableKern::SaveToStream(TStream& aStream) const
 
 void TTableKern::SaveKerningPairsToStream(TStream& StreamData, const std::vector<int32_t>& TheSelectedGlyphList) const
 {
-    TStreamHelper helper(StreamData);
-    const int64_t countAt = StreamData.Position();
-    helper.WriteUInt16BE(0);
+    TStreamByteWriter w(StreamData);
+    w.U16(uint16_t{0});
     if (TheSelectedGlyphList.empty())
         return;
     const std::set<int32_t> selected(TheSelectedGlyphList.begin(), TheSelectedGlyphList.end());
-    uint16_t count = 0;
+    int64_t count = 0;
     for (int i = Count() - 1; i >= 0; --i) {
         const TKerningPairEx& pair = *fKerningPairListNew[static_cast<size_t>(i)];
         if (selected.count(pair.Left) == 0 && selected.count(pair.Right) == 0)
             continue;
-        helper.WriteUInt16BE(pair.Left);
-        helper.WriteUInt16BE(pair.Right);
-        helper.WriteInt16BE(pair.Value);
+        w.U16(pair.Left);
+        w.U16(pair.Right);
+        w.I16(pair.Value);
         ++count;
     }
-    const int64_t end = StreamData.Position();
-    StreamData.SetPosition(countAt);
-    helper.WriteUInt16BE(count);
-    StreamData.SetPosition(end);
+    w.Put16(0, count, "count of kerning pairs");
 }
 
 void TTableKern::LoadKerningPairsFromStream(TStream& StreamData)
 {
-    TStreamHelper helper(StreamData);
-    const uint16_t count = helper.ReadUInt16BE();
-    for (int i = 0; i < count; ++i) {
-        const uint16_t left = helper.ReadUInt16BE();
-        const uint16_t right = helper.ReadUInt16BE();
-        AddKerningPairNew(left, right, helper.ReadInt16BE());
-    }
+    ReadThroughCursor(
+        StreamData,
+        [&](TByteCursor& c) {
+            const uint16_t count = c.U16();
+            c.CheckRange(count, 6);
+            for (int i = 0; i < count; ++i) {
+                const uint16_t left = c.U16();
+                const uint16_t right = c.U16();
+                AddKerningPairNew(left, right, c.I16());
+            }
+        },
+        kKerningPairsShortRead);
 }
 
 } // namespace vellumite

@@ -3,7 +3,9 @@
 #include <QStringList>
 
 #include "designspace/variation_axes.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "support/python_reference.h"
 #include "record_bytes.h"
 
@@ -132,7 +134,7 @@ TEST(AvarSegmentMap, WritesNormalizedPairsBetweenTheFixedEnds)
     a.AddMap(650, 700);
     a.AddMap(900, 900);
     TMemoryStream s;
-    TStreamHelper(s).WriteUInt32BE(0xAABBCCDD);
+    TStreamByteWriter(s).U32(0xAABBCCDD, "value");
     a.SaveValueMapsToStream(s);
     // Outputs are normalized against the design range 100 .. 380 .. 900.
     QByteArray rounded = QByteArray::fromHex("AABBCCDD") + BE16(5) + F2(-1) + F2(-1) + F2(-0.5) +
@@ -165,12 +167,12 @@ TEST(AvarSegmentMap, PointsOutsideTheAxisRangeAreNotWritten)
     a.SaveValueMapsToStream(s);
     TStreamHelper h(s);
     s.SetPosition(0);
-    ASSERT_EQ(h.ReadUInt16BE(), 4);
-    EXPECT_EQ(h.ReadF2Dot14BE(), -1);
-    EXPECT_EQ(h.ReadF2Dot14BE(), -1);
-    EXPECT_DOUBLE_EQ(h.ReadF2Dot14BE(), -0.5);
+    ASSERT_EQ(TStreamRecord(h.Stream(), 2).Cursor().U16(), 4);
+    EXPECT_EQ(TStreamRecord(h.Stream(), 2).Cursor().F2Dot14(), -1);
+    EXPECT_EQ(TStreamRecord(h.Stream(), 2).Cursor().F2Dot14(), -1);
+    EXPECT_DOUBLE_EQ(TStreamRecord(h.Stream(), 2).Cursor().F2Dot14(), -0.5);
     // design 250 on the design range FromTo(200) = 175 .. 380
-    EXPECT_NEAR(h.ReadF2Dot14BE(), -(380.0 - 250) / (380 - 175), 1.0 / 16384);
+    EXPECT_NEAR(TStreamRecord(h.Stream(), 2).Cursor().F2Dot14(), -(380.0 - 250) / (380 - 175), 1.0 / 16384);
 }
 
 // fontTools reads the avar table we write for a one-axis font to the same segments,
@@ -186,10 +188,10 @@ TEST(AvarSegmentMap, FontToolsReadsOurMapAndNormalizesAlike)
     a.AddMap(900, 900);
     TMemoryStream s;
     TStreamHelper h(s);
-    h.WriteUInt16BE(1);
-    h.WriteUInt16BE(0);
-    h.WriteUInt16BE(0);
-    h.WriteUInt16BE(1);
+    TStreamByteWriter(h.Stream()).U16(1, "value");
+    TStreamByteWriter(h.Stream()).U16(0, "value");
+    TStreamByteWriter(h.Stream()).U16(0, "value");
+    TStreamByteWriter(h.Stream()).U16(1, "value");
     a.SaveValueMapsToStream(s);
     QStringList users;
     for (double u = 100; u <= 900; u += 12.5)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
 #include "support/python_reference.h"
 
@@ -47,6 +48,8 @@ TEST(StreamHelper, Write255UInt16Forms) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Written([&](TStreamHelper& h) { h.Write255UInt16(c.v); }).toHex(), c.bytes.toHex()) << c.v;
+    // A value beyond 16 bits is refused, not cut to its low bits.
+    EXPECT_THROW(Written([&](TStreamHelper& h) { h.Write255UInt16(65536); }), EFieldOverflow);
 }
 
 TEST(StreamHelper, WriteUIntBase128Forms) {
@@ -84,84 +87,44 @@ TEST(StreamHelper, WOFF2FormsDecodeWithFontTools) {
     EXPECT_EQ(lines[1], e128.join(' '));
 }
 
-TEST(StreamHelper, BigEndianValuesAndTags) {
+TEST(StreamHelper, TagsAndBytes) {
     const QByteArray bytes = Written([](TStreamHelper& h) {
         h.WriteTag("OS/2");
         h.WriteTag("cvt");
-        h.WriteUInt16BE(0x12345);  // low 16 bits
-        h.WriteInt16BE(-2);
-        h.WriteUInt24BE(0xAABBCCDD);
-        h.WriteInt32BE(-1);
-        h.WriteUIntNBE(0x01020304, 3);
-        h.WriteUIntNBE(0x0102, 0);
-        h.WriteInt64BE(0x0102030405060708LL);
-        h.WriteFixedDoubleBE(-1.5);
-        h.WriteF2Dot14BE(-0.5);
         h.WriteUInt8(0x1FF);
         h.WriteByteArg(-1);
         h.WriteBoolean(true);
     });
-    EXPECT_EQ(bytes.toHex(), QByteArray("4f532f32") + "63767420" + "2345" + "fffe" + "bbccdd" + "ffffffff" +
-                                 "020304" + "02" + "0102030405060708" + "fffe8000" + "e000" + "ff" + "ff" + "01");
+    EXPECT_EQ(bytes.toHex(), QByteArray("4f532f32") + "63767420" + "ff" + "ff" + "01");
     TMemoryStream s(bytes);
     TStreamHelper h(s);
     EXPECT_EQ(TagToString(h.ReadTag()), "OS/2");
     EXPECT_EQ(h.ReadTag(), TTag("cvt "));
-    EXPECT_EQ(h.ReadUInt16BE(), 0x2345);
-    EXPECT_EQ(h.ReadFWordBE(), -2);
-    EXPECT_EQ(h.ReadUInt24BE(), 0xBBCCDDu);
-    EXPECT_EQ(h.ReadInt32BE(), -1);
-    EXPECT_EQ(h.ReadUIntNBE(3), 0x020304u);
-    EXPECT_EQ(h.ReadUIntNBE(1), 2u);
-    EXPECT_EQ(h.ReadInt64BE(), 0x0102030405060708LL);
-    EXPECT_DOUBLE_EQ(FixedToDouble(h.ReadFixedBE()), -1.5);
-    EXPECT_DOUBLE_EQ(h.ReadF2Dot14BE(), -0.5);
     EXPECT_EQ(h.ReadUInt8(), 0xFF);
     EXPECT_EQ(h.ReadInt8(), -1);
     EXPECT_TRUE(h.ReadBoolean());
-}
-
-TEST(StreamHelper, SixteenBitFieldsAtTheirLimits) {
-    struct Case { int32_t fword; uint32_t ufword; double f2dot14; QByteArray bytes; };
-    const Case cases[] = {
-        {-32768, 0, -2.0, QByteArray::fromHex("8000" "0000" "8000")},
-        {32767, 65535, 1.99993896484375, QByteArray::fromHex("7fff" "ffff" "7fff")},
-        {-1, 1, -1.0 / 16384, QByteArray::fromHex("ffff" "0001" "ffff")},
-        {0, 32768, 0.0, QByteArray::fromHex("0000" "8000" "0000")},
-    };
-    for (const Case& c : cases) {
-        const QByteArray bytes = Written([&](TStreamHelper& h) {
-            h.WriteFWordBE(c.fword);
-            h.WriteUFWordBE(c.ufword);
-            h.WriteF2Dot14BE(c.f2dot14);
-        });
-        EXPECT_EQ(bytes.toHex(), c.bytes.toHex()) << c.fword;
-        TMemoryStream s(bytes);
-        TStreamHelper h(s);
-        EXPECT_EQ(h.ReadFWordBE(), c.fword);
-        EXPECT_EQ(h.ReadUFWordBE(), c.ufword);
-        EXPECT_EQ(h.ReadF2Dot14BE(), c.f2dot14);
-    }
 }
 
 TEST(StreamHelper, ExhaustedStreams) {
     TMemoryStream s(QByteArray::fromHex("ab"));
     TStreamHelper h(s);
     s.SetPosition(1);
-    EXPECT_EQ(h.ReadUInt16BE(), 0);  // nothing delivered
-    s.SetPosition(0);
-    EXPECT_EQ(h.ReadUInt16BE(), 0);  // one byte only
-    s.SetPosition(0);
-    EXPECT_EQ(h.ReadUInt32BE(), 0u);
-    s.SetPosition(1);
     EXPECT_EQ(h.ReadTag().ToBytes(), QByteArray(4, '\0'));
-    // The 8-bit and little-endian readers of the program's records raise.
+    // The 8-bit and little-endian readers of the program's records raise, and so do
+    // the texts whose length the stream cannot hold.
     s.SetPosition(1);
     EXPECT_THROW(h.ReadUInt8(), EReadError);
     s.SetPosition(0);
     EXPECT_THROW(h.ReadInteger(), EReadError);
     s.SetPosition(0);
     EXPECT_THROW(h.ReadDouble(), EReadError);
+    s.SetPosition(0);
+    EXPECT_THROW(h.ReadUTF16BEString(), EReadError);
+    s.SetPosition(0);
+    EXPECT_THROW(h.ReadUTF16BEChars(2), EReadError);
+    TMemoryStream block(QByteArray::fromHex("000000"));
+    TMemoryStream target;
+    EXPECT_THROW(TStreamHelper(block).ReadBlockBE(target), EReadError);
 }
 
 TEST(StreamHelper, ProjectStringsAndTheirCounts) {
@@ -257,9 +220,12 @@ TEST(StreamHelper, TableTextsAndBlocks) {
         EXPECT_EQ(ah.ReadAnsiChars(static_cast<int32_t>(a.Size())), c.Text);
     }
 
-    // Odd byte lengths read whole code units only; missing units become U+0000.
-    TMemoryStream u(QByteArray::fromHex("0041"));
-    EXPECT_EQ(TStreamHelper(u).ReadUTF16BEChars(5), QString(QStringLiteral("A")) + QChar(0));
+    // Odd byte lengths read whole code units only; units the stream does not hold raise.
+    TMemoryStream u(QByteArray::fromHex("004100"));
+    EXPECT_EQ(TStreamHelper(u).ReadUTF16BEChars(3), QStringLiteral("A"));
+    EXPECT_EQ(u.Position(), 2);
+    u.SetPosition(0);
+    EXPECT_THROW(TStreamHelper(u).ReadUTF16BEChars(5), EReadError);
 
     // Writers refuse lengths their length field cannot hold.
     TMemoryStream w;

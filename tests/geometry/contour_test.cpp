@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "contour_builders.h"
+#include "fontdata/byte_writer.h"
 
 using namespace vellumite;
 using namespace vellumite::testing;
@@ -308,8 +309,8 @@ TEST(Contour, ProjectAndCompactStreams) {
     // Version 2 has no closed byte: the flag stays as it was.
     TMemoryStream old;
     TStreamHelper h(old);
-    h.WriteUInt16BE(0x0100);  // only the low byte counts: quadratic
-    h.WriteInt32BE(1);
+    TStreamByteWriter(h.Stream()).U16(0x0100, "value");  // only the low byte counts: quadratic
+    TStreamByteWriter(h.Stream()).I32(1, "value");
     c->Items(0).SaveToProjectStream(old);
     old.SetPosition(0);
     TContour fresh(bcCubicCFF);
@@ -333,25 +334,25 @@ TEST(Contour, StreamsRefuseBadRecords) {
     // A count that the bytes cannot hold is refused before anything is allocated.
     TMemoryStream s;
     TStreamHelper h(s);
-    h.WriteUInt16BE(0);
+    TStreamByteWriter(h.Stream()).U16(0, "value");
     h.WriteByte(1);
-    h.WriteInt32BE(0x7FFFFFFF);
+    TStreamByteWriter(h.Stream()).I32(0x7FFFFFFF, "value");
     s.SetPosition(0);
     TContour c;
     EXPECT_THROW(c.LoadFromProjectStream(s, 3), EReadError);
     TMemoryStream kind;
     TStreamHelper k(kind);
-    k.WriteUInt16BE(7);
+    TStreamByteWriter(k.Stream()).U16(7, "value");
     k.WriteByte(1);
-    k.WriteUInt16BE(0);
+    TStreamByteWriter(k.Stream()).U16(0, "value");
     kind.SetPosition(0);
     EXPECT_THROW(c.LoadFromStream(kind), EReadError);
     // A negative count means no points.
     TMemoryStream negative;
     TStreamHelper n(negative);
-    n.WriteUInt16BE(0);
+    TStreamByteWriter(n.Stream()).U16(0, "value");
     n.WriteByte(0);
-    n.WriteInt32BE(-5);
+    TStreamByteWriter(n.Stream()).I32(-5, "value");
     negative.SetPosition(0);
     c.AddNewPoint(1, 1, true);
     c.LoadFromProjectStream(negative, 3);

@@ -3,6 +3,7 @@
 // the hinting block and the project and exchange records of every version it reads.
 #include <gtest/gtest.h>
 
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
 #include "layer_test_support.h"
 
@@ -385,12 +386,12 @@ TEST(LayerOutline, TypedSimpleRecordsOfVersionsSixAndBelow) {
     TMemoryStream s;
     TStreamHelper h(s);
     h.WriteByte(1);
-    h.WriteInt16BE(2);
+    TStreamByteWriter(h.Stream()).I16(2, "value");
     WriteBox(h, 1, 2, 3, 4);
     const auto c = Square();
     c->SaveToStream(s);
     c->SaveToStream(s);
-    h.WriteUInt16BE(2);
+    TStreamByteWriter(h.Stream()).U16(2, "value");
     h.WriteByte(0xAA);
     h.WriteByte(0xBB);
     s.SetPosition(0);
@@ -413,11 +414,11 @@ TEST(LayerOutline, TypedSimpleRecordsOfVersionsSevenAndEight) {
         WriteBox(h, 13, 14, 15, 16);
         h.WriteByte(hoYes);
         h.WriteByte(0);  // boxes current
-        h.WriteInt16BE(2);
+        TStreamByteWriter(h.Stream()).I16(2, "value");
         Square()->SaveToStream(s);
         TContour invalid;  // no points: dropped
         invalid.SaveToStream(s);
-        h.WriteInt32BE(1);
+        TStreamByteWriter(h.Stream()).I32(1, "value");
         h.WriteByte(0x7E);
         s.SetPosition(0);
         TFixture f;
@@ -438,17 +439,17 @@ TEST(LayerOutline, TypedCompositeRecord) {
     TMemoryStream s;
     TStreamHelper h(s);
     h.WriteByte(2);
-    h.WriteInt16BE(-1);
+    TStreamByteWriter(h.Stream()).I16(-1, "value");
     WriteBox(h, 0, 0, 0, 0);
-    h.WriteUInt16BE(1);
+    TStreamByteWriter(h.Stream()).U16(1, "value");
     // The oldest member record: index, flags, four scales, offsets, matches, options.
-    h.WriteUInt16BE(1);
+    TStreamByteWriter(h.Stream()).U16(1, "value");
     for (int i = 0; i < 5; ++i) h.WriteByte(i == 0 ? 1 : 0);
     for (double v : {1.0, 1.0, 0.0, 0.0, 7.0, 8.0}) h.WriteDouble(v);
-    h.WriteUInt16BE(0);
-    h.WriteUInt16BE(0);
+    TStreamByteWriter(h.Stream()).U16(0, "value");
+    TStreamByteWriter(h.Stream()).U16(0, "value");
     for (int i = 0; i < 3; ++i) h.WriteByte(0);
-    h.WriteUInt16BE(0);
+    TStreamByteWriter(h.Stream()).U16(0, "value");
     s.SetPosition(0);
     TFixture f;
     f.Outline().PreciseLoadFromStreamEx(s, 5);
@@ -499,11 +500,11 @@ TEST(LayerOutline, TypedRecordErrors) {
 TEST(LayerOutline, OldestProjectRecord) {
     TMemoryStream s;
     TStreamHelper h(s);
-    h.WriteUInt16BE(1);
+    TStreamByteWriter(h.Stream()).U16(1, "value");
     WriteBox(h, 0, 0, 0, 0);
-    h.WriteInt32BE(1);
+    TStreamByteWriter(h.Stream()).I32(1, "value");
     Square()->SaveToProjectStream(s);
-    h.WriteInt32BE(0);
+    TStreamByteWriter(h.Stream()).I32(0, "value");
     h.WriteByte(0);
     s.SetPosition(0);
     TFixture f;

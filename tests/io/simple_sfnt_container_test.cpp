@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "fontdata/stream_helper.h"
+#include "fontdata/stream_record.h"
 #include "foundation/stream_guard.h"
 #include "io/simple_sfnt_container.h"
 #include "io/font_bytes.h"
@@ -243,10 +244,10 @@ TEST(SimpleSfntContainer, SearchFieldsFollowTheTableCount)
         font.SaveToStream(out);
         TStreamHelper read(out);
         out.SetPosition(4);
-        EXPECT_EQ(read.ReadUInt16BE(), c.Count);
-        EXPECT_EQ(read.ReadUInt16BE(), c.SearchRange) << c.Count;
-        EXPECT_EQ(read.ReadUInt16BE(), c.EntrySelector) << c.Count;
-        EXPECT_EQ(read.ReadUInt16BE(), c.RangeShift) << c.Count;
+        EXPECT_EQ(TStreamRecord(read.Stream(), 2).Cursor().U16(), c.Count);
+        EXPECT_EQ(TStreamRecord(read.Stream(), 2).Cursor().U16(), c.SearchRange) << c.Count;
+        EXPECT_EQ(TStreamRecord(read.Stream(), 2).Cursor().U16(), c.EntrySelector) << c.Count;
+        EXPECT_EQ(TStreamRecord(read.Stream(), 2).Cursor().U16(), c.RangeShift) << c.Count;
         EXPECT_EQ(out.Size(), 12 + 16 * c.Count);
     }
 }

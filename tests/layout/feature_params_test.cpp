@@ -2,6 +2,7 @@
 // tables judged by fontTools, and the project records.
 #include <gtest/gtest.h>
 
+#include "fontdata/byte_writer.h"
 #include "fontdata/table_name.h"
 #include "layout/feature_params.h"
 #include "layout/features.h"
@@ -57,8 +58,8 @@ TEST(FeatureParams, ImportNamingCollectsTheTextsTheTablesName)
     params.OTLFFeatureParamStylisticSets().Ids().SetItem(4, 301);
     TCharacterVariant& cv = params.OTLFFeatureParamCharacterVariants().Items(0);
     TMemoryStream table;
-    for (uint16_t v : {0, 302, 303, 0, 2, 304, 1}) TStreamHelper(table).WriteUInt16BE(v);
-    TStreamHelper(table).WriteUInt24BE(0x61);
+    for (uint16_t v : {0, 302, 303, 0, 2, 304, 1}) TStreamByteWriter(table).U16(v, "value");
+    TStreamByteWriter(table).U24(0x61, "value");
     table.SetPosition(0);
     params.OTLFFeatureParamCharacterVariants().LoadFeatureParamsFromStream(0, table);
     EXPECT_TRUE(cv.IsAvailable());
@@ -87,7 +88,7 @@ TEST(FeatureParams, ImportNamingCollectsTheTextsTheTablesName)
     EXPECT_FALSE(params.OTLFFeatureParamCharacterVariants().IncludesCharacterVariant(-1));
 
     TMemoryStream cut;
-    for (uint16_t v : {0, 1, 2, 3, 0, 0, 5}) TStreamHelper(cut).WriteUInt16BE(v);
+    for (uint16_t v : {0, 1, 2, 3, 0, 0, 5}) TStreamByteWriter(cut).U16(v, "value");
     cut.SetPosition(0);
     EXPECT_THROW(params.OTLFFeatureParamCharacterVariants().LoadFeatureParamsFromStream(1, cut), EReadError);
 }
@@ -217,7 +218,7 @@ TEST(FeatureParams, ProjectRecordsCurrentAndOlder)
         h.WriteByte(9);
         params.OTLFFeatureParamStylisticSets().SaveToStream(old);
         h.WriteByte(9);
-        h.WriteUInt16BE(aMarker);
+        TStreamByteWriter(h.Stream()).U16(aMarker, "value");
         params.OTLFFeatureParamCharacterVariants().SaveToStream(old);
         old.SetPosition(0);
         return old.Bytes();

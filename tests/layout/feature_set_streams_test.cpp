@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fontdata/anchor_class_list.h"
+#include "fontdata/byte_writer.h"
 #include "fontdata/opentype_language_tags.h"
 #include "fontdata/stream_helper.h"
 #include "layout/feature_variations.h"
@@ -130,7 +131,7 @@ TEST(FeatureSetSection, OlderSectionsFromHandBuiltRecords)
     helper.WriteByte(0);
     written.OTLFFeatureParamStylisticSets().SaveToStream(params);
     helper.WriteByte(0);
-    helper.WriteUInt16BE(0);
+    TStreamByteWriter(helper.Stream()).U16(0, "value");
 
     const struct {
         int32_t version;

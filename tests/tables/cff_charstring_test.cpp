@@ -277,6 +277,23 @@ TEST(CFFCharStringDecoder, RefusedOperators)
     EXPECT_EQ(font.DecodeText("1 1 rmoveto 5"), "1,1");
 }
 
+TEST(CFFCharStringDecoder, ReadsPastTheEndRaise)
+{
+    TDecoderFont font;
+    // An operand or an escaped operator cut off by the charstring's end is no guess at 0.
+    const struct {
+        const char* Text;
+        const char* Error;
+    } cases[] = {
+        {"1 1 rmoveto <1c00>", "error: The charstring ends before its 2 bytes"},    // a 16-bit integer
+        {"1 1 rmoveto <1d000000>", "error: The charstring ends before its 4 bytes"},  // a 32-bit integer
+        {"1 1 rmoveto <ff0000>", "error: The charstring ends before its 2 bytes"},  // the fraction of 16.16
+        {"1 1 rmoveto <f7>", "error: The charstring ends before its 1 bytes"},      // a two-byte integer
+        {"1 1 rmoveto <0c>", "error: The charstring ends before its 1 bytes"},      // an escape
+    };
+    for (const auto& c : cases) EXPECT_EQ(font.DecodeText(c.Text), c.Error) << c.Text;
+}
+
 TEST(CFFCharStringDecoder, AccentedCharacterBecomesTwoComponents)
 {
     TDecoderFont font;

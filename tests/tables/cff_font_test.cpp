@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "fontdata/byte_writer.h"
 #include "fontdata/stream_helper.h"
 #include "tables/cff_fixture.h"
 #include "glyph/outline_elements.h"
@@ -571,7 +572,7 @@ void FiveByteInteger(TStream& s, int32_t v)  // a five-byte integer, so the layo
 {
     TStreamHelper h(s);
     h.WriteUInt8(29);
-    h.WriteInt32BE(v);
+    TStreamByteWriter(h.Stream()).I32(v, "value");
 }
 
 QByteArray CharString(const QList<int32_t>& aNumbers, const QByteArray& aOps)
@@ -740,10 +741,10 @@ TEST(CFFFontReader, FontDictsPointingAtOverlappingSubrsIndexesAreRefused)
         const int32_t indexAt = subrsAt + 11 * aFD;
         TMemoryStream index;  // one item, offset size 4, from behind the offsets to the end
         TStreamHelper h(index);
-        h.WriteUInt16BE(1);
+        TStreamByteWriter(h.Stream()).U16(1, "value");
         h.WriteUInt8(4);
-        h.WriteUInt32BE(1);
-        h.WriteUInt32BE(static_cast<uint32_t>(end - (indexAt + 11) + 1));
+        TStreamByteWriter(h.Stream()).U32(1, "value");
+        TStreamByteWriter(h.Stream()).U32(static_cast<uint32_t>(end - (indexAt + 11) + 1), "value");
         aData.replace(indexAt, 11, index.Bytes());
         TMemoryStream privateDict;
         FiveByteInteger(privateDict, indexAt - at);

@@ -164,6 +164,9 @@ TEST(TableKern, PairExchange)
     TMemoryStream none;
     kern.SaveKerningPairsToStream(none, {});
     EXPECT_EQ(none.Bytes().toHex(), "0000");
+    // A count the bytes cannot hold raises rather than adding pairs of zeros.
+    TMemoryStream cut(QByteArray::fromHex("0002" "000200070008"));
+    EXPECT_THROW(other.LoadKerningPairsFromStream(cut), EReadError);
 }
 
 // DejaVu Sans' pairs as fontTools reads them, by glyph index.
