@@ -25,12 +25,18 @@
 //                                      // not fit
 //
 // A field's type on disk is its type in memory (uint8_t, int8_t, uint16_t, int16_t,
-// uint32_t, int32_t, int64_t, TFixedRec, TTag, TPanose), or the type As names. A Layout
+// uint32_t, int32_t, int64_t, TFixedRec, TTag, TPanose), or the type As names. A field
+// may be a record with a Layout of its own, and a count followed by its items is one
+// field, Counted<CountType>(t.items, "countName") (Counted<CountType, ItemType> for items
+// held wider than their type): a read checks that the items fit the bytes left, then sizes
+// the vector from the count; a write and a check narrow the vector's size to the count's
+// type. A Layout
 // that is a private member is run with the IO classes directly (TLayoutReader io(c);
 // Layout(*this, io)).
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "fontdata/byte_cursor.h"
 #include "fontdata/byte_writer.h"
@@ -54,6 +60,27 @@ template <class Disk> struct TReservedField {
 };
 template <class Disk> constexpr TReservedField<Disk> Reserved(Disk aValue = Disk{}) { return {aValue}; }
 
+// A count of type CountDisk followed by the items of Items. ItemDisk is void for items
+// kept in their own type (numbers or records), else the type of each item on disk, the
+// items narrowed to it with aItemName.
+template <class CountDisk, class ItemDisk, class Item> struct TCountedField {
+    std::vector<Item>& Items;
+    const char* CountName;
+    const char* ItemName;
+};
+template <class CountDisk, class ItemDisk = void, class Item>
+constexpr TCountedField<CountDisk, ItemDisk, Item> Counted(const std::vector<Item>& aItems, const char* aCountName,
+                                                           const char* aItemName = nullptr)
+{
+    // Only a reader's Layout (over a record it may change) fills the items.
+    static_assert(std::is_integral_v<CountDisk> && std::is_unsigned_v<CountDisk>);
+    return {const_cast<std::vector<Item>&>(aItems), aCountName, aItemName};
+}
+
+// A record with a Layout of its own, used as a field of another.
+template <class T, class IO>
+concept CLaidOutRecord = requires(T& t, IO& io) { std::remove_const_t<T>::Layout(t, io); };
+
 // The size of a field on disk.
 template <class T> struct TDiskSize {
     static constexpr int64_t Value = sizeof(T);
@@ -66,6 +93,29 @@ template <> struct TDiskSize<TTag> {
 };
 template <> struct TDiskSize<TPanose> {
     static constexpr int64_t Value = 10;
+};
+
+// Adds up the bytes of the fields.
+class TLayoutSize {
+public:
+    int64_t Size = 0;
+    template <class T> void operator()(const T&) { Size += TDiskSize<T>::Value; }
+    template <class Disk, class Member> void operator()(TFieldAs<Disk, Member>) { Size += TDiskSize<Disk>::Value; }
+    template <class Disk> void operator()(TReservedField<Disk>) { Size += TDiskSize<Disk>::Value; }
+    template <class T>
+        requires CLaidOutRecord<const T, TLayoutSize>
+    void operator()(const T& v)
+    {
+        T::Layout(v, *this);
+    }
+    template <class CountDisk, class ItemDisk, class Item> void operator()(TCountedField<CountDisk, ItemDisk, Item> f)
+    {
+        Size += TDiskSize<CountDisk>::Value;
+        if constexpr (std::is_void_v<ItemDisk>)
+            for (const Item& item : f.Items) (*this)(item);
+        else
+            Size += TDiskSize<ItemDisk>::Value * static_cast<int64_t>(f.Items.size());
+    }
 };
 
 // Reads fields from a cursor; a short read does what the cursor's policy says.
@@ -92,6 +142,32 @@ public:
         f.Value = static_cast<Member>(v);
     }
     template <class Disk> void operator()(TReservedField<Disk>) { fCursor.Skip(TDiskSize<Disk>::Value); }
+    template <class T>
+        requires CLaidOutRecord<T, TLayoutReader>
+    void operator()(T& v)
+    {
+        T::Layout(v, *this);
+    }
+    template <class CountDisk, class ItemDisk, class Item> void operator()(TCountedField<CountDisk, ItemDisk, Item> f)
+    {
+        CountDisk count{};
+        (*this)(count);
+        // The items must fit the bytes left before the vector is made for them.
+        TLayoutSize least;
+        if constexpr (std::is_void_v<ItemDisk>)
+            least(Item{});
+        else
+            least.Size = TDiskSize<ItemDisk>::Value;
+        f.Items.clear();
+        if (!fCursor.CheckRange(count, least.Size)) return;
+        f.Items.assign(count, Item{});
+        for (Item& item : f.Items) {
+            if constexpr (std::is_void_v<ItemDisk>)
+                (*this)(item);
+            else
+                (*this)(As<ItemDisk>(item, f.ItemName));
+        }
+    }
 
 private:
     TByteCursor& fCursor;
@@ -119,18 +195,25 @@ public:
         (*this)(Narrow<Disk>(f.Value, f.Name));
     }
     template <class Disk> void operator()(TReservedField<Disk> f) { (*this)(f.Value); }
+    template <class T>
+        requires CLaidOutRecord<const T, TLayoutWriter>
+    void operator()(const T& v)
+    {
+        T::Layout(v, *this);
+    }
+    template <class CountDisk, class ItemDisk, class Item> void operator()(TCountedField<CountDisk, ItemDisk, Item> f)
+    {
+        (*this)(Narrow<CountDisk>(f.Items.size(), f.CountName));
+        for (const Item& item : f.Items) {
+            if constexpr (std::is_void_v<ItemDisk>)
+                (*this)(item);
+            else
+                (*this)(Narrow<ItemDisk>(item, f.ItemName));
+        }
+    }
 
 private:
     TWriter& fWriter;
-};
-
-// Adds up the bytes of the fields.
-class TLayoutSize {
-public:
-    int64_t Size = 0;
-    template <class T> void operator()(const T&) { Size += TDiskSize<T>::Value; }
-    template <class Disk, class Member> void operator()(TFieldAs<Disk, Member>) { Size += TDiskSize<Disk>::Value; }
-    template <class Disk> void operator()(TReservedField<Disk>) { Size += TDiskSize<Disk>::Value; }
 };
 
 // Raises EFieldOverflow for the first field held wider than its type whose value does
@@ -139,6 +222,22 @@ class TLayoutCheck {
 public:
     template <class T> void operator()(const T&) {}
     template <class Disk, class Member> void operator()(TFieldAs<Disk, Member> f) { (void)Narrow<Disk>(f.Value, f.Name); }
+    template <class T>
+        requires CLaidOutRecord<const T, TLayoutCheck>
+    void operator()(const T& v)
+    {
+        T::Layout(v, *this);
+    }
+    template <class CountDisk, class ItemDisk, class Item> void operator()(TCountedField<CountDisk, ItemDisk, Item> f)
+    {
+        (void)Narrow<CountDisk>(f.Items.size(), f.CountName);
+        for (const Item& item : f.Items) {
+            if constexpr (std::is_void_v<ItemDisk>)
+                (*this)(item);
+            else
+                (void)Narrow<ItemDisk>(item, f.ItemName);
+        }
+    }
 };
 
 template <class TRecord> void ReadRecord(TRecord& aRecord, TByteCursor& aCursor)

@@ -14,7 +14,9 @@
 #include "layout/glyph_class_reference_list.h"
 #include "layout/lookup_lists.h"
 #include "layout/scripts.h"
+#include "layoutio/layout_records.h"
 #include "lookups/extension_lookups.h"
+#include "lookups/subtable_heads.h"
 
 namespace vellumite {
 
@@ -58,9 +60,11 @@ int64_t TOpenTypeFeatureSetReader::SubTableTarget(int64_t aOffset, bool aExtensi
 {
     // An Extension subtable stands for the subtable it points at: format, lookup type
     // and a 32-bit offset from its own start.
-    if (!aExtension || aOffset + 8 > fTable.Size()) return aOffset;
-    TByteCursor c = fCursor.From(aOffset + 4);
-    return aOffset + c.U32();
+    if (!aExtension || aOffset + RecordSize<TExtensionRecord>() > fTable.Size()) return aOffset;
+    TByteCursor c = fCursor.From(aOffset);
+    TExtensionRecord extension;
+    ReadRecord(extension, c);
+    return aOffset + extension.extensionOffset;
 }
 
 void TOpenTypeFeatureSetReader::Spend(int64_t aCount)
@@ -92,28 +96,25 @@ void TOpenTypeFeatureSetReader::Load(const QByteArray& aTable)
     fLookupOffset = fFeatureSet->Lookups().Count();
     fScriptLangCheck = !fFeatureSet->Scripts().IsEmpty();
 
-    TByteCursor header = fCursor;
-    const uint16_t major = header.U16();
-    const uint16_t minor = header.U16();
-    if (major >= 2) {
+    TByteCursor c = fCursor;
+    TLayoutHeaderRecord header;
+    ReadRecord(header, c);
+    if (!header.Known()) {
         ++fLostCount;  // ignored: a version the model does not read
         return;
     }
-    const uint16_t scriptList = header.U16();
-    const uint16_t featureList = header.U16();
-    const uint16_t lookupList = header.U16();
-    uint32_t featureVariations = 0;
-    if (major == 1 && minor == 1) featureVariations = header.U32();
     ReadFeatureParams(aTable, fFeatureSet->FeatureParams());
     fParamPlaces = FindFeatureParams(aTable);
     // A rule naming glyphs the font does not hold would name glyph 0 instead, a device
     // table of hinting deltas would be dropped.
     const int64_t missingBefore = fFeatureSet->UnheldCount();
-    if (lookupList > 9) ReadLookupList(lookupList);
+    // An offset into the header (as version 1.0 has it) is taken for none.
+    const int64_t headerSize = RecordSize(TLayoutHeaderRecord{});
+    if (header.lookupListOffset >= headerSize) ReadLookupList(header.lookupListOffset);
     if (fFeatureSet->UnheldCount() != missingBefore) ++fLostCount;
-    if (featureList > 9) ReadFeatureList(featureList);
-    if (scriptList > 9) ReadScriptList(scriptList);
-    if (featureVariations != 0) ReadFeatureVariations(featureVariations);
+    if (header.featureListOffset >= headerSize) ReadFeatureList(header.featureListOffset);
+    if (header.scriptListOffset >= headerSize) ReadScriptList(header.scriptListOffset);
+    if (header.featureVariationsOffset != 0) ReadFeatureVariations(header.featureVariationsOffset);
 }
 
 void TOpenTypeFeatureSetReader::ReadFeatureVariations(int64_t aOffset)
@@ -183,12 +184,12 @@ void TOpenTypeFeatureSetReader::ReadFeatureTableSubstitution(int64_t aOffset, TO
 void TOpenTypeFeatureSetReader::ReadLookupList(int64_t aOffset)
 {
     TByteCursor c = fCursor.From(aOffset);
-    const uint16_t count = c.U16();
-    c.CheckRange(count, 2);
-    Spend(count);
+    TLookupListRecord list;
+    ReadRecord(list, c);
+    Spend(static_cast<int64_t>(list.lookupOffsets.size()));
     {
         TFastGlyphIdScope fast(fFeatureSet->GlyphClasses());
-        for (uint16_t i = 0; i < count; ++i) ReadLookup(aOffset + c.U16());
+        for (int64_t offset : list.lookupOffsets) ReadLookup(aOffset + offset);
     }
     TLookupList lookups;
     for (const TReaderLookup& entry : fLookupList) lookups.Add(entry.fLookup);
@@ -200,18 +201,15 @@ void TOpenTypeFeatureSetReader::ReadLookupList(int64_t aOffset)
 void TOpenTypeFeatureSetReader::ReadLookup(int64_t aOffset)
 {
     TByteCursor c = fCursor.From(aOffset);
-    const uint16_t type = c.U16();
-    uint16_t flag = c.U16();
-    const uint16_t subCount = c.U16();
-    c.CheckRange(subCount, 2);
-    Spend(1 + subCount);
-    std::vector<uint16_t> offsets(subCount);
-    for (uint16_t& offset : offsets) offset = c.U16();
+    TLookupTableRecord record;
+    ReadRecord(record, c);
+    Spend(1 + static_cast<int64_t>(record.subTableOffsets.size()));
+    uint16_t flag = record.lookupFlag;
     TGlyphClass* filter = nullptr;
     if (flag & kLookupFlagUseMarkFilteringSet) {
-        const uint16_t set = c.U16();
-        if (fFeatureSet->FilterClasses().ValidIndex(set))
-            filter = fFeatureSet->FilterClasses()[set];
+        const int64_t set = record.markFilteringSet;
+        if (fFeatureSet->FilterClasses().ValidIndex(static_cast<int32_t>(set)))
+            filter = fFeatureSet->FilterClasses()[static_cast<int32_t>(set)];
         else
             flag &= static_cast<uint16_t>(~kLookupFlagUseMarkFilteringSet);
     }
@@ -220,7 +218,7 @@ void TOpenTypeFeatureSetReader::ReadLookup(int64_t aOffset)
     if (attachType != 0 && fFeatureSet->AttachClasses().ValidIndex(attachType))
         attach = fFeatureSet->AttachClasses()[attachType];
 
-    const TLookupClass lookupClass = GetLookupClass(type);
+    const TLookupClass lookupClass = GetLookupClass(record.lookupType);
     std::unique_ptr<TAbstractFeatureSetLookup> lookup = lookupClass ? lookupClass.Create(fFeatureSet) : nullptr;
     if (!lookup || lookup->IsUnknown()) {
         ++fLostCount;
@@ -232,7 +230,7 @@ void TOpenTypeFeatureSetReader::ReadLookup(int64_t aOffset)
     lookup->NormalizeMarks();
     const auto* wrapper = dynamic_cast<const TAbstractExtensionLookup*>(lookup.get());
     std::unordered_set<int64_t> inThisLookup;
-    for (uint16_t offset : offsets) {
+    for (int64_t offset : record.subTableOffsets) {
         const int64_t at = aOffset + offset;
         if (at >= fTable.Size()) {
             ++fLostCount;
@@ -277,22 +275,18 @@ void TOpenTypeFeatureSetReader::ReadLookup(int64_t aOffset)
     fLookupList.push_back({aOffset, kept});
 }
 
-template <class F> void TOpenTypeFeatureSetReader::ForEachTagRecord(TByteCursor& aCursor, F aCall)
+template <class TRecord, class F> void TOpenTypeFeatureSetReader::ForEachTagRecord(const std::vector<TRecord>& aRecords, F aCall)
 {
-    const uint16_t count = aCursor.U16();
-    aCursor.CheckRange(count, 6);
-    Spend(count);
-    for (uint16_t i = 0; i < count; ++i) {
-        const TTag tag = aCursor.Tag();
-        const uint16_t offset = aCursor.U16();
-        aCall(i, tag, offset);
-    }
+    Spend(static_cast<int64_t>(aRecords.size()));
+    for (size_t i = 0; i < aRecords.size(); ++i) aCall(static_cast<uint16_t>(i), aRecords[i].tag, aRecords[i].offset);
 }
 
 void TOpenTypeFeatureSetReader::ReadFeatureList(int64_t aOffset)
 {
     TByteCursor c = fCursor.From(aOffset);
-    ForEachTagRecord(c, [&](uint16_t aIndex, TTag aTag, uint16_t aTableOffset) {
+    TFeatureListRecord list;
+    ReadRecord(list, c);
+    ForEachTagRecord(list.featureRecords, [&](uint16_t aIndex, TTag aTag, int64_t aTableOffset) {
         if (IsBlankTag(aTag)) aTag = IndexTag(aIndex);
         ReadFeature(aOffset + aTableOffset, *fFeatureSet->AddFeature(aTag));
     });
@@ -301,10 +295,10 @@ void TOpenTypeFeatureSetReader::ReadFeatureList(int64_t aOffset)
 void TOpenTypeFeatureSetReader::ReadFeature(int64_t aOffset, TOpenTypeFeature& aFeature)
 {
     TByteCursor c = fCursor.From(aOffset);
-    const uint16_t paramsOffset = c.U16();
-    const uint16_t count = c.U16();
-    c.CheckRange(count, 2);
-    Spend(count);
+    TFeatureTableRecord record;
+    ReadRecord(record, c);
+    Spend(static_cast<int64_t>(record.lookupListIndices.size()));
+    const int64_t paramsOffset = record.featureParamsOffset;
     if (paramsOffset != 0) {
         // The parameters of the kinds the model knows travel with the feature as bytes.
         for (const TFeatureParamsPlace& place : fParamPlaces)
@@ -313,10 +307,9 @@ void TOpenTypeFeatureSetReader::ReadFeature(int64_t aOffset, TOpenTypeFeature& a
                 break;
             }
     }
-    for (uint16_t i = 0; i < count; ++i) {
-        const uint16_t index = c.U16();
-        if (index < fLookupList.size()) {
-            if (TAbstractFeatureSetLookup* lookup = fLookupList[index].fLookup) aFeature.Lookups().AddReference(lookup);
+    for (const int64_t index : record.lookupListIndices) {
+        if (index < static_cast<int64_t>(fLookupList.size())) {
+            if (TAbstractFeatureSetLookup* lookup = fLookupList[static_cast<size_t>(index)].fLookup) aFeature.Lookups().AddReference(lookup);
         } else {
             Warning(QStringLiteral("Feature is referencing a lookuptable that is out of bounds"));
         }
@@ -326,7 +319,9 @@ void TOpenTypeFeatureSetReader::ReadFeature(int64_t aOffset, TOpenTypeFeature& a
 void TOpenTypeFeatureSetReader::ReadScriptList(int64_t aOffset)
 {
     TByteCursor c = fCursor.From(aOffset);
-    ForEachTagRecord(c, [&](uint16_t aIndex, TTag aTag, uint16_t aTableOffset) {
+    TScriptListRecord list;
+    ReadRecord(list, c);
+    ForEachTagRecord(list.scriptRecords, [&](uint16_t aIndex, TTag aTag, int64_t aTableOffset) {
         if (aTag.Value() == 0 || aTag == TTag("    "))
             aTag = TTag("DFLT");
         else if (IsBlankTag(aTag))
@@ -371,8 +366,9 @@ void TOpenTypeFeatureSetReader::MergeScript(TOpenTypeFeatureScript& aInto, TOpen
 void TOpenTypeFeatureSetReader::ReadScript(int64_t aOffset, TOpenTypeFeatureScript& aScript)
 {
     TByteCursor c = fCursor.From(aOffset);
-    const uint16_t defaultOffset = c.U16();
-    ForEachTagRecord(c, [&](uint16_t aIndex, TTag aTag, uint16_t aTableOffset) {
+    TScriptTableRecord record;
+    ReadRecord(record, c);
+    ForEachTagRecord(record.langSysRecords, [&](uint16_t aIndex, TTag aTag, int64_t aTableOffset) {
         TTag fixed;
         if (TryFixLanguageTagCase(aTag, fixed)) aTag = fixed;
         if (IsBlankTag(aTag)) aTag = IndexTag(aIndex);
@@ -380,28 +376,27 @@ void TOpenTypeFeatureSetReader::ReadScript(int64_t aOffset, TOpenTypeFeatureScri
             fScriptLangCheck ? aScript.Languages().ForceByEnum(aTag) : aScript.AddLanguage(aTag);
         ReadLangSys(aOffset + aTableOffset, *language);
     });
-    if (defaultOffset != 0) ReadLangSys(aOffset + defaultOffset, *aScript.ForceLanguage(DEFAULT_LANGUAGE_TAG));
+    if (record.defaultLangSysOffset != 0)
+        ReadLangSys(aOffset + record.defaultLangSysOffset, *aScript.ForceLanguage(DEFAULT_LANGUAGE_TAG));
 }
 
 void TOpenTypeFeatureSetReader::ReadLangSys(int64_t aOffset, TOpenTypeFeatureLanguage& aLanguage)
 {
     TByteCursor c = fCursor.From(aOffset);
-    c.U16();  // lookupOrderOffset, reserved
-    const uint16_t required = c.U16();
-    const uint16_t count = c.U16();
-    c.CheckRange(count, 2);
-    Spend(count + 1);
+    TLangSysTableRecord record;
+    ReadRecord(record, c);
+    Spend(static_cast<int64_t>(record.featureIndices.size()) + 1);
     const TOpenTypeFeatureList& features = fFeatureSet->Features();
-    auto take = [&](uint16_t aIndex) -> TOpenTypeFeature* {
-        const int32_t index = fFeatureOffset + aIndex;
+    auto take = [&](int64_t aIndex) -> TOpenTypeFeature* {
+        const int32_t index = fFeatureOffset + static_cast<int32_t>(aIndex);
         if (!features.ValidIndex(index)) return nullptr;
         aLanguage.Features().AddReference(features[index]);
         return features[index];
     };
     // The required feature comes first and stays marked as required.
-    if (required != 0xFFFF)
-        if (TOpenTypeFeature* feature = take(required)) aLanguage.SetRequired(feature, true);
-    for (uint16_t i = 0; i < count; ++i) take(c.U16());
+    if (record.requiredFeatureIndex != TLangSysTableRecord::kNoRequiredFeature)
+        if (TOpenTypeFeature* feature = take(record.requiredFeatureIndex)) aLanguage.SetRequired(feature, true);
+    for (const int64_t index : record.featureIndices) take(index);
 }
 
 TLookupClass TGSUBOpenTypeFeatureSetReader::GetLookupClass(uint16_t aLookupType) const

@@ -83,8 +83,8 @@ private:
         TAbstractFeatureSetLookup* fLookup;
     };
 
-    // A count and (tag, 16-bit offset) records at the cursor; aCall(index, tag, offset).
-    template <class F> void ForEachTagRecord(TByteCursor& aCursor, F aCall);
+    // Pays for the (tag, offset) records read, then aCall(index, tag, offset) for each.
+    template <class TRecord, class F> void ForEachTagRecord(const std::vector<TRecord>& aRecords, F aCall);
     void ReadLookupList(int64_t aOffset);
     void ReadLookup(int64_t aOffset);
     void ReadFeatureList(int64_t aOffset);

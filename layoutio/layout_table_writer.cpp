@@ -16,6 +16,8 @@
 #include "layout/lookup_base.h"
 #include "layout/lookup_lists.h"
 #include "layout/scripts.h"
+#include "layoutio/layout_records.h"
+#include "lookups/subtable_heads.h"
 #include "lookups/table_optimizer.h"
 #include "variations/variation_source_memo.h"
 
@@ -35,22 +37,22 @@ uint16_t ExtensionTypeOf(const TAbstractFeatureSetLookup& aLookup) { return aLoo
 
 QByteArray LangSysBytes(const TOpenTypeFeatureLanguage& aLanguage)
 {
-    QByteArray bytes;
-    TByteArrayWriter w(bytes);
     // The language's first required feature is the LangSys' required feature and is not
     // listed again among the others (one listing of it is left out).
     const TOpenTypeFeature* required = aLanguage.FirstRequiredFeature();
-    w.U16(uint16_t{0});
-    w.U16(required ? required->Id234() : 0xFFFF, "requiredFeatureIndex");
-    w.U16(aLanguage.Features().Count() - (required ? 1 : 0), "featureIndexCount");
+    TLangSysTableRecord record;
+    if (required) record.requiredFeatureIndex = required->Id234();
     bool skipped = false;
     for (const TOpenTypeFeature* feature : aLanguage.Features()) {
         if (feature == required && !skipped) {
             skipped = true;
             continue;
         }
-        w.U16(feature->Id234(), "featureIndex");
+        record.featureIndices.push_back(feature->Id234());
     }
+    QByteArray bytes;
+    TByteArrayWriter w(bytes);
+    WriteRecord(record, w);
     return bytes;
 }
 
@@ -64,7 +66,14 @@ struct TScriptTable {
     int64_t fOffset = 0;
     const TLangSysTable* fDefaultLangSysTable = nullptr;
     std::vector<std::pair<TTag, const TLangSysTable*>> fLangSysRecords;
-    int64_t CalcSize() const { return 4 + 6 * static_cast<int64_t>(fLangSysRecords.size()); }
+    // The Script table's record, once the LangSys tables are placed.
+    TScriptTableRecord Record() const
+    {
+        TScriptTableRecord record;
+        if (fDefaultLangSysTable) record.defaultLangSysOffset = fDefaultLangSysTable->fOffset - fOffset;
+        for (const auto& [tag, langSys] : fLangSysRecords) record.langSysRecords.push_back({tag, langSys->fOffset - fOffset});
+        return record;
+    }
 };
 
 class TScriptRecords {
@@ -91,30 +100,21 @@ public:
 
     void SaveToStream(TStream& aStream)
     {
-        int64_t offset = 2 + 6 * static_cast<int64_t>(fRecords.size());
+        TScriptListRecord list;
+        list.scriptRecords.resize(fRecords.size());
+        int64_t offset = RecordSize(list);
         for (const auto& table : fScriptTables) {
             table->fOffset = offset;
-            offset += table->CalcSize();
+            offset += RecordSize(table->Record());  // its size does not depend on the offsets
         }
         for (const auto& langSys : fLangSysTables) {
             langSys->fOffset = offset;
             offset += langSys->fStream.size();
         }
+        for (size_t i = 0; i < fRecords.size(); ++i) list.scriptRecords[i] = {fRecords[i].first, fRecords[i].second->fOffset};
         TStreamByteWriter w(aStream);
-        w.U16(fRecords.size(), "scriptCount");
-        for (const auto& [tag, table] : fRecords) {
-            w.Tag(tag);
-            w.U16(table->fOffset, "scriptOffset");
-        }
-        for (const auto& table : fScriptTables) {
-            w.U16(table->fDefaultLangSysTable ? table->fDefaultLangSysTable->fOffset - table->fOffset : 0,
-                  "defaultLangSysOffset");
-            w.U16(table->fLangSysRecords.size(), "langSysCount");
-            for (const auto& [tag, langSys] : table->fLangSysRecords) {
-                w.Tag(tag);
-                w.U16(langSys->fOffset - table->fOffset, "langSysOffset");
-            }
-        }
+        WriteRecord(list, w);
+        for (const auto& table : fScriptTables) WriteRecord(table->Record(), w);
         for (const auto& langSys : fLangSysTables) w.Bytes(langSys->fStream);
     }
 
@@ -170,13 +170,14 @@ int16_t F2Dot14(double aValue)
 
 QByteArray FeatureTableBytes(const TOpenTypeFeature& aFeature)
 {
+    TMemoryStream& params = aFeature.FeatureParams();
+    TFeatureTableRecord record;
+    for (const TAbstractFeatureSetLookup* lookup : aFeature.Lookups()) record.lookupListIndices.push_back(lookup->Id234());
+    // The parameters follow the Feature table.
+    if (params.Size() > 0) record.featureParamsOffset = RecordSize(record);
     QByteArray bytes;
     TByteArrayWriter w(bytes);
-    TMemoryStream& params = aFeature.FeatureParams();
-    const int32_t count = aFeature.Lookups().Count();
-    w.U16(params.Size() > 0 ? 4 + 2 * count : 0, "featureParamsOffset");
-    w.U16(count, "lookupIndexCount");
-    for (const TAbstractFeatureSetLookup* lookup : aFeature.Lookups()) w.U16(lookup->Id234(), "lookupListIndex");
+    WriteRecord(record, w);
     if (params.Size() > 0) w.Bytes(params.Memory(), params.Size());
     return bytes;
 }
@@ -219,15 +220,14 @@ void TOpenTypeFeatureSetWriter::SaveToStream(TStream& aStream)
     SaveLookupList(lookupList);
     SaveFeatureList(featureList);
     SaveScriptList(scriptList);
-    const int64_t headerSize = withVariations ? 14 : 10;
+    TLayoutHeaderRecord header;
+    header.minorVersion = withVariations ? 1 : 0;
+    header.scriptListOffset = RecordSize(header);
+    header.featureListOffset = header.scriptListOffset + scriptList.Size();
+    header.lookupListOffset = header.featureListOffset + featureList.Size();
+    if (withVariations) header.featureVariationsOffset = header.lookupListOffset + lookupList.Size();
     TStreamByteWriter w(aStream);
-    w.U16(uint16_t{1});
-    w.U16(static_cast<uint16_t>(withVariations ? 1 : 0));
-    w.U16(headerSize, "scriptListOffset");
-    w.U16(headerSize + scriptList.Size(), "featureListOffset");
-    const int64_t lookupListOffset = headerSize + scriptList.Size() + featureList.Size();
-    w.U16(lookupListOffset, "lookupListOffset");
-    if (withVariations) w.U32(lookupListOffset + lookupList.Size(), "featureVariationsOffset");
+    WriteRecord(header, w);
     for (TMemoryStream* part : {&scriptList, &featureList, &lookupList}) w.Bytes(part->Memory(), part->Size());
     if (withVariations) w.Bytes(variations.Memory(), variations.Size());
 }
@@ -295,16 +295,16 @@ void TOpenTypeFeatureSetWriter::SaveScriptList(TStream& aStream)
 void TOpenTypeFeatureSetWriter::SaveFeatureList(TStream& aStream)
 {
     const TOpenTypeFeatureList& features = fFeatureSet->Features();
-    QByteArray records, tables;
-    TByteArrayWriter r(records);
-    const int64_t start = 2 + 6 * static_cast<int64_t>(features.Count());
-    r.U16(features.Count(), "featureCount");
-    for (const TOpenTypeFeature* feature : features) {
-        r.Tag(feature->Tag());
-        r.U16(start + tables.size(), "featureOffset");
-        tables += FeatureTableBytes(*feature);
+    TFeatureListRecord list;
+    list.featureRecords.resize(static_cast<size_t>(features.Count()));
+    const int64_t start = RecordSize(list);
+    QByteArray tables;
+    for (int32_t i = 0; i < features.Count(); ++i) {
+        list.featureRecords[static_cast<size_t>(i)] = {features[i]->Tag(), start + tables.size()};
+        tables += FeatureTableBytes(*features[i]);
     }
-    aStream.WriteBuffer(records);
+    TStreamByteWriter w(aStream);
+    WriteRecord(list, w);
     aStream.WriteBuffer(tables);
 }
 
@@ -323,8 +323,9 @@ void TOpenTypeFeatureSetWriter::SaveLookupList(TStream& aStream)
     fHelper->Build(*fFeatureSet);
     fLookupListSize = fHelper->LookupHeaderSize();
     const int32_t count = fHelper->Count();
-    TStreamByteWriter w(aStream);
-    w.U16(count, "lookupCount");
+    TLookupListRecord list;
+    list.lookupOffsets.resize(static_cast<size_t>(count));
+    const int64_t listSize = RecordSize(list);
     fOptimizer = std::make_unique<TTableOptimizer>(fSubTableStream.get(), 0);
     for (int32_t i = 0; i < count; ++i) {
         TLookup& entry = fHelper->Items(i);
@@ -334,13 +335,15 @@ void TOpenTypeFeatureSetWriter::SaveLookupList(TStream& aStream)
             entry.fOffset = static_cast<int32_t>(fLookupStream->Position());
             WriteLookup(entry, entry.fOffset);
         }
-        w.U16(2 + 2 * int64_t(count) + entry.fOffset, "lookupOffset");
+        list.lookupOffsets[static_cast<size_t>(i)] = listSize + entry.fOffset;
     }
+    TStreamByteWriter w(aStream);
+    WriteRecord(list, w);
     if (fSubTableStream->Position() != fHelper->OptimizerOffset())
         RaiseError(QStringLiteral("Feature Optimizer Mismatch."));
     fOptimizer->ProcessAll(*fSubTableStream);
     fOptimizer.reset();
-    if (aStream.Size() != 2 + 2 * int64_t(count))
+    if (aStream.Size() != listSize)
         RaiseError(QStringLiteral("Internal error: LookupListSize calculation failed"));
     if (fLookupStream->Size() != fLookupListSize)
         RaiseError(QStringLiteral("Internal error: LookupSize calculation failed"));
@@ -349,13 +352,13 @@ void TOpenTypeFeatureSetWriter::SaveLookupList(TStream& aStream)
     for (int32_t i = 0; i < count; ++i) {
         TLookup& entry = fHelper->Items(i);
         if (entry.fDupe || !entry.fExtended) continue;
-        const uint16_t type = LookupTypeOf(*entry.fLookup);
+        TExtensionRecord extension;
+        extension.extensionLookupType = LookupTypeOf(*entry.fLookup);
         for (const auto& sub : entry.fSubs) {
             fSubTableStream->SetPosition(sub->fLookupOffset);
             TStreamByteWriter x(*fSubTableStream);
-            x.U16(uint16_t{1});
-            x.U16(type);
-            x.U32(base + sub->fExtensionOffset - sub->fLookupOffset, "extensionOffset");
+            extension.extensionOffset = base + sub->fExtensionOffset - sub->fLookupOffset;
+            WriteRecord(extension, x);
         }
     }
     fExtensionOffset = static_cast<int32_t>(aStream.Position() + fLookupStream->Size() + base);
@@ -368,20 +371,17 @@ void TOpenTypeFeatureSetWriter::SaveLookupList(TStream& aStream)
 void TOpenTypeFeatureSetWriter::WriteLookup(TLookup& aEntry, int64_t aPosition)
 {
     TAbstractFeatureSetLookup& lookup = *aEntry.fLookup;
-    TStreamByteWriter w(*fLookupStream);
-    w.U16(aEntry.fExtended ? ExtensionTypeOf(lookup) : LookupTypeOf(lookup));
     // A filter class that came as a mark attachment type goes back as one.
-    const int32_t attachType = MarkAttachmentTypeOf(lookup);
-    w.U16(attachType ? static_cast<uint16_t>((lookup.Flags() & 0x00FF & ~kLookupFlagUseMarkFilteringSet) | attachType << 8)
-                     : static_cast<uint16_t>(lookup.Flags() & 0x00FF));
-    w.U16(lookup.SubTables().Count(), "subTableCount");
+    TLookupTableRecord record =
+        LookupTableRecordOf(lookup, aEntry.fExtended ? ExtensionTypeOf(lookup) : LookupTypeOf(lookup));
+    record.subTableOffsets.clear();
     if (aEntry.fExtended) {
-        WriteExtended(aEntry, aPosition);
+        WriteExtended(aEntry, aPosition, record.subTableOffsets);
     } else {
         for (const auto& sub : aEntry.fSubs) {
             const int64_t offset = fSubTableStream->Size() + fLookupListSize - aPosition;
             if (offset > kMaxOffset16) RaiseOverflow();
-            w.U16(static_cast<uint16_t>(offset));
+            record.subTableOffsets.push_back(offset);
             const int64_t start = fSubTableStream->Size();
             fSubTableStream->SetPosition(start);
             fOptimizer->SetSubOffset(start);
@@ -390,9 +390,11 @@ void TOpenTypeFeatureSetWriter::WriteLookup(TLookup& aEntry, int64_t aPosition)
                 throw FontException(QStringLiteral("Lookup Size Mismatch!"));
         }
     }
+    if (record.lookupFlag & kLookupFlagUseMarkFilteringSet)
+        record.markFilteringSet = lookup.FeatureSet()->FilterClasses().AddUnique(lookup.FilterClass());
     fLookupStream->Seek(0, soEnd);
-    if (TGlyphClass* filter = lookup.FilterClass(); filter && !attachType)
-        w.U16(lookup.FeatureSet()->FilterClasses().AddUnique(filter), "markFilteringSet");
+    TStreamByteWriter w(*fLookupStream);
+    WriteRecord(record, w);
 }
 
 void TOpenTypeFeatureSetWriter::WriteSubTable(TLookup& aEntry, TLookupSub& aSub, TOpenTypeFeatureFontStream& aStream,
@@ -409,23 +411,23 @@ void TOpenTypeFeatureSetWriter::WriteSubTable(TLookup& aEntry, TLookupSub& aSub,
         aOptimizer.Adopt(std::move(aEntry.fNodes[static_cast<size_t>(i)]), start - aSub.fBlockStart);
 }
 
-void TOpenTypeFeatureSetWriter::WriteExtensionSubTable(TLookupSub& aSub, int64_t aPosition)
+int64_t TOpenTypeFeatureSetWriter::WriteExtensionSubTable(TLookupSub& aSub, int64_t aPosition)
 {
     const int64_t offset = fSubTableStream->Size() + fLookupListSize - aPosition;
     if (offset > kMaxOffset16) RaiseOverflow();
-    TStreamByteWriter(*fLookupStream).U16(static_cast<uint16_t>(offset));
     aSub.fLookupOffset = static_cast<int32_t>(fSubTableStream->Size());
-    fSubTableStream->SetSize(fSubTableStream->Size() + 8);
+    fSubTableStream->SetSize(fSubTableStream->Size() + RecordSize<TExtensionRecord>());
     fSubTableStream->Seek(0, soEnd);
+    return offset;
 }
 
-void TOpenTypeFeatureSetWriter::WriteExtended(TLookup& aEntry, int64_t aPosition)
+void TOpenTypeFeatureSetWriter::WriteExtended(TLookup& aEntry, int64_t aPosition, std::vector<int64_t>& aOffsets)
 {
     const int64_t base = fExtensionStream->Size();
     if (aEntry.fBlock && !aEntry.fApart) {
         // The sizing pass wrote this lookup's Extension part already.
         for (const auto& sub : aEntry.fSubs) {
-            WriteExtensionSubTable(*sub, aPosition);
+            aOffsets.push_back(WriteExtensionSubTable(*sub, aPosition));
             sub->fExtensionOffset = static_cast<int32_t>(base + sub->fBlockStart);
         }
         fExtensionStream->SetPosition(base);
@@ -437,7 +439,7 @@ void TOpenTypeFeatureSetWriter::WriteExtended(TLookup& aEntry, int64_t aPosition
     // subtable is followed by its own tables.
     TTableOptimizer optimizer(fExtensionStream.get(), base);
     for (const auto& sub : aEntry.fSubs) {
-        WriteExtensionSubTable(*sub, aPosition);
+        aOffsets.push_back(WriteExtensionSubTable(*sub, aPosition));
         const int64_t start = fExtensionStream->Size();
         fExtensionStream->SetPosition(start);
         optimizer.SetSubOffset(start);

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/exceptions.h"
 #include "layout/feature_set_objects.h"
@@ -63,10 +64,11 @@ private:
     // An extended lookup's subtables and their tables into the extension part: the
     // sizing pass's Extension part when its tables fitted one area, else each subtable
     // with its own tables.
-    void WriteExtended(TLookup& aEntry, int64_t aPosition);
-    // The Lookup table's offset to the subtable's 8-byte Extension subtable, whose place
-    // in the subtable stream is kept (the writer fills it in at the end).
-    void WriteExtensionSubTable(TLookupSub& aSub, int64_t aPosition);
+    // aOffsets gets the Lookup table's offset to each subtable's Extension subtable.
+    void WriteExtended(TLookup& aEntry, int64_t aPosition, std::vector<int64_t>& aOffsets);
+    // Keeps the place of the subtable's Extension subtable in the subtable stream (the
+    // writer fills it in at the end) and answers the Lookup table's offset to it.
+    int64_t WriteExtensionSubTable(TLookupSub& aSub, int64_t aPosition);
     [[noreturn]] void RaiseOverflow() const;
 
     TOpenTypeFeatureSet* fFeatureSet;

@@ -8,6 +8,7 @@
 #include "layout/glyph_class_reference_list.h"
 #include "layout/lookup_base.h"
 #include "layout/lookup_lists.h"
+#include "layoutio/layout_records.h"
 #include "lookups/table_optimizer.h"
 #include "platform/numeric.h"
 
@@ -19,6 +20,18 @@ int32_t MarkAttachmentTypeOf(const TAbstractFeatureSetLookup& aLookup)
     if (!filter || (aLookup.Flags() & kLookupFlagMarkAttachmentType) == 0) return 0;
     const int32_t k = aLookup.FeatureSet()->AttachClasses().IndexOf(filter);
     return k >= 1 && k <= 255 ? k : 0;
+}
+
+TLookupTableRecord LookupTableRecordOf(const TAbstractFeatureSetLookup& aLookup, uint16_t aLookupType)
+{
+    TLookupTableRecord record;
+    record.lookupType = aLookupType;
+    const uint16_t flags = static_cast<uint16_t>(aLookup.Flags() & 0x00FF);
+    const int32_t attachType = MarkAttachmentTypeOf(aLookup);
+    record.lookupFlag =
+        attachType ? static_cast<uint16_t>((flags & ~kLookupFlagUseMarkFilteringSet) | attachType << 8) : flags;
+    record.subTableOffsets.resize(static_cast<size_t>(aLookup.SubTables().Count()));
+    return record;
 }
 
 void TLookupObjectList::Build(TOpenTypeFeatureSet& aFeatureSet)
@@ -43,7 +56,7 @@ void TLookupObjectList::Build(TOpenTypeFeatureSet& aFeatureSet)
         TLookup& e = *entry;
         fItems.push_back(std::move(entry));
         if (e.fDupe) continue;
-        fLookupHeaderSize += 6 + (lookup->FilterClass() && !MarkAttachmentTypeOf(*lookup) ? 2 : 0) + 2 * lookup->SubTables().Count();
+        fLookupHeaderSize += static_cast<int32_t>(RecordSize(LookupTableRecordOf(*lookup, 0)));
         unique.push_back(&e);
         auto blockOwner = std::make_unique<TOpenTypeFeatureFontStream>();
         TOpenTypeFeatureFontStream& block = *blockOwner;

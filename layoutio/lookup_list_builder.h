@@ -84,6 +84,11 @@ public:
 // 0 when the lookup has none (its filter class is then written as a mark filtering set).
 int32_t MarkAttachmentTypeOf(const TAbstractFeatureSetLookup& aLookup);
 
+// The Lookup table of aLookup as type aLookupType: its flag (a mark attachment type
+// instead of a mark filtering set where the lookup keeps one) and a subtable offset for
+// each subtable, all 0, as is the mark filtering set's index.
+struct TLookupTableRecord LookupTableRecordOf(const TAbstractFeatureSetLookup& aLookup, uint16_t aLookupType);
+
 class TLookupObjectList : public TObjectEx {
 public:
     // The sizing pass over the set's lookups (prepared for saving, ids renumbered).
