@@ -7,6 +7,7 @@
 #include "layout/glyph_class.h"
 #include "layout/glyph_class_list.h"
 #include "layout/glyph_class_reference_list.h"
+#include "layoutio/layout_records.h"
 #include "lookups/coverage_table.h"
 #include "lookups/gdef_ligature_carets.h"
 #include "variations/item_variation_store.h"
@@ -39,19 +40,20 @@ void TGDEFOpenTypeFeatureSetReader::Load(const QByteArray& aTable) {
     // most; the table's budget allows far more than that and bounds the damaged ones.
     TTableReadContext context(aTable, kGDEFShortRead);
     TByteCursor table = context.Root();
-    if (table.U16() != 1) {
+    TGDEFHeaderRecord header;
+    ReadRecord(header, table);
+    if (!header.Known()) {
         ++fLostCount;  // ignored: a version the model does not read
         return;
     }
-    const uint16_t minor = table.U16();
-    const uint16_t glyphClassDefOffset = table.U16();
     // The attachment points have no place in the model: a table with them counts as not
     // read whole, and the importer keeps its bytes.
-    if (table.U16() != 0) ++fLostCount;
-    const uint16_t ligCaretListOffset = table.U16();
-    const uint16_t markAttachClassDefOffset = table.U16();
-    const uint16_t markGlyphSetsDefOffset = minor >= 2 ? table.U16() : 0;
-    const uint32_t itemVarStoreOffset = minor >= 3 ? table.U32() : 0;
+    if (header.attachListOffset != 0) ++fLostCount;
+    const uint16_t glyphClassDefOffset = static_cast<uint16_t>(header.glyphClassDefOffset);
+    const int64_t ligCaretListOffset = header.ligCaretListOffset;
+    const int64_t markAttachClassDefOffset = header.markAttachClassDefOffset;
+    const int64_t markGlyphSetsDefOffset = header.markGlyphSetsDefOffset;
+    const int64_t itemVarStoreOffset = header.itemVarStoreOffset;
 
     TWorkBudget& budget = context.Budget();
     const int64_t missingBefore = fFeatureSet->UnheldCount();
@@ -105,14 +107,13 @@ void TGDEFOpenTypeFeatureSetReader::ReadMarkAttachClassDef(TByteCursor aClassDef
 }
 
 void TGDEFOpenTypeFeatureSetReader::ReadMarkGlyphSets(TByteCursor aSets, TWorkBudget& aBudget) {
-    aSets.Skip(2);  // format
-    const uint16_t count = aSets.U16();
-    aSets.CheckRange(count, 4);
+    TMarkGlyphSetsRecord record;
+    ReadRecord(record, aSets);  // the format is not checked
     TGlyphClassList& classes = fFeatureSet->GlyphClasses();
     TGlyphClassReferenceList& filter = fFeatureSet->FilterClasses();
-    for (int32_t k = 0; k < count; ++k) {
+    for (const int64_t offset : record.coverageOffsets) {
         SpendForClass(aBudget, classes);
-        TByteCursor coverageBytes = aSets.From(aSets.U32());
+        TByteCursor coverageBytes = aSets.From(offset);
         TOpenTypeCoverageTable coverage;
         coverage.LoadFromCursor(coverageBytes, aBudget);
         auto glyphClass = std::make_unique<TGlyphClass>(fFeatureSet, gcsGDEF);

@@ -11,6 +11,7 @@
 #include "layout/glyph_class_reference_list.h"
 #include "layout/lookup_base.h"
 #include "layout/lookup_lists.h"
+#include "layoutio/layout_records.h"
 #include "lookups/coverage_table.h"
 #include "lookups/gdef_ligature_carets.h"
 #include "variations/item_variation_store.h"
@@ -36,9 +37,12 @@ void TGDEFOpenTypeFeatureSetWriter::SaveToStream(TStream& aStream) {
     TFontContainer& font = *fFeatureSet->FontContainer();
     // First: variable carets put their rows into the item variation store.
     const QByteArray carets = WriteLigatureCaretList(*fFeatureSet);
-    const uint16_t minor = !font.ItemVariationStore().IsEmpty() ? 3 : fFeatureSet->FilterClasses().Count() > 0 ? 2 : 0;
+    TGDEFHeaderRecord header;
+    header.minorVersion =
+        static_cast<uint16_t>(!font.ItemVariationStore().IsEmpty() ? 3 : fFeatureSet->FilterClasses().Count() > 0 ? 2 : 0);
+    const uint16_t minor = header.minorVersion;
     TStreamByteWriter w(aStream);
-    w.Zeros(minor == 3 ? 18 : minor == 2 ? 14 : 12);
+    w.Zeros(RecordSize(header));
 
     const int64_t glyphClassDef = aStream.Position() - fStartPos;
     const bool classes = WriteGlyphClassDef(aStream);
@@ -57,15 +61,13 @@ void TGDEFOpenTypeFeatureSetWriter::SaveToStream(TStream& aStream) {
     }
     const int64_t end = aStream.Position();
 
+    header.glyphClassDefOffset = classes ? glyphClassDef : 0;
+    header.ligCaretListOffset = ligCaretList;
+    header.markAttachClassDefOffset = markAttachClassDef;
+    header.markGlyphSetsDefOffset = markGlyphSetsDef;
+    header.itemVarStoreOffset = itemVarStore;
     aStream.SetPosition(fStartPos);
-    w.U16(uint16_t{1});
-    w.U16(minor);
-    w.U16(classes ? glyphClassDef : 0, "glyphClassDefOffset");
-    w.U16(uint16_t{0});  // attachListOffset
-    w.U16(ligCaretList, "ligCaretListOffset");
-    w.U16(markAttachClassDef, "markAttachClassDefOffset");
-    if (minor >= 2) w.U16(markGlyphSetsDef, "markGlyphSetsDefOffset");
-    if (minor >= 3) w.U32(itemVarStore, "itemVarStoreOffset");
+    WriteRecord(header, w);
     aStream.SetPosition(end);
 }
 
@@ -107,11 +109,13 @@ void TGDEFOpenTypeFeatureSetWriter::WriteMarkAttachClassDef(TStream& aStream) {
 void TGDEFOpenTypeFeatureSetWriter::WriteMarkGlyphSets(TStream& aStream) {
     const TGlyphClassReferenceList& sets = fFeatureSet->FilterClasses();
     const int64_t start = aStream.Position();
+    TMarkGlyphSetsRecord record;
+    record.coverageOffsets.resize(static_cast<size_t>(sets.Count()));
     TStreamByteWriter w(aStream);
-    w.Zeros(4 + 4 * int64_t(sets.Count()));
-    std::vector<int64_t> offsets;
+    w.Zeros(RecordSize(record));
+    record.coverageOffsets.clear();
     for (const TGlyphClass* c : sets) {
-        offsets.push_back(aStream.Position() - start);
+        record.coverageOffsets.push_back(aStream.Position() - start);
         std::vector<uint16_t> ids;
         for (const TGlyphContainer* g : c->Glyphs()) ids.push_back(Narrow<uint16_t>(g->GlyphIndex(), "glyph id"));
         std::sort(ids.begin(), ids.end());
@@ -122,9 +126,7 @@ void TGDEFOpenTypeFeatureSetWriter::WriteMarkGlyphSets(TStream& aStream) {
     }
     const int64_t end = aStream.Position();
     aStream.SetPosition(start);
-    w.U16(uint16_t{1});
-    w.U16(sets.Count(), "markGlyphSetCount");
-    for (int64_t offset : offsets) w.U32(offset, "coverageOffset");
+    WriteRecord(record, w);
     aStream.SetPosition(end);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The records of the GSUB and GPOS tables above the lookups' subtables, each
+// The records of the GSUB, GPOS and GDEF tables above the lookups' subtables, each
 // described once (fontdata/record_layout.h): the layout table readers and writers read,
 // write, size and check them from these descriptions.
 //
@@ -140,6 +140,46 @@ struct TLookupTableRecord {
         io(t.lookupFlag);
         io(Counted<uint16_t, uint16_t>(t.subTableOffsets, "subTableCount", "subtableOffset"));
         if (t.lookupFlag & kUseMarkFilteringSet) io(As<uint16_t>(t.markFilteringSet, "markFilteringSet"));
+    }
+};
+
+// The GDEF header: version 1.2 adds the mark glyph sets, 1.3 the item variation store;
+// another major version's header is not known beyond its major version.
+struct TGDEFHeaderRecord {
+    uint16_t majorVersion = 1;
+    uint16_t minorVersion = 0;
+    int64_t glyphClassDefOffset = 0;
+    int64_t attachListOffset = 0;
+    int64_t ligCaretListOffset = 0;
+    int64_t markAttachClassDefOffset = 0;
+    int64_t markGlyphSetsDefOffset = 0;
+    int64_t itemVarStoreOffset = 0;
+
+    bool Known() const { return majorVersion == 1; }
+
+    template <class Self, class IO> static void Layout(Self& t, IO& io)
+    {
+        io(t.majorVersion);
+        if (!t.Known()) return;
+        io(t.minorVersion);
+        io(As<uint16_t>(t.glyphClassDefOffset, "glyphClassDefOffset"));
+        io(As<uint16_t>(t.attachListOffset, "attachListOffset"));
+        io(As<uint16_t>(t.ligCaretListOffset, "ligCaretListOffset"));
+        io(As<uint16_t>(t.markAttachClassDefOffset, "markAttachClassDefOffset"));
+        if (t.minorVersion >= 2) io(As<uint16_t>(t.markGlyphSetsDefOffset, "markGlyphSetsDefOffset"));
+        if (t.minorVersion >= 3) io(As<uint32_t>(t.itemVarStoreOffset, "itemVarStoreOffset"));
+    }
+};
+
+// GDEF's MarkGlyphSetsDef: a coverage table per set, at 32-bit offsets from its start.
+struct TMarkGlyphSetsRecord {
+    uint16_t format = 1;
+    std::vector<int64_t> coverageOffsets;
+
+    template <class Self, class IO> static void Layout(Self& t, IO& io)
+    {
+        io(t.format);
+        io(Counted<uint16_t, uint32_t>(t.coverageOffsets, "markGlyphSetCount", "coverageOffset"));
     }
 };
 
