@@ -5,6 +5,10 @@
 #include "fontdata/record_layout.h"
 #include "fontdata/work_budget.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 using namespace vellumite;
 
 namespace {
@@ -36,6 +40,28 @@ struct TSampleRecord {
         io(Reserved<uint16_t>(0xABCD));
         io(t.delta);
         io(t.version);
+    }
+};
+
+// A list record: a count and its (tag, offset) records, then a count and 16-bit indexes
+// held wider than their field.
+struct TSampleListRecord {
+    struct TItem {
+        TTag tag;
+        int64_t offset = 0;
+        template <class Self, class IO> static void Layout(Self& t, IO& io)
+        {
+            io(t.tag);
+            io(As<uint16_t>(t.offset, "offset"));
+        }
+    };
+    std::vector<TItem> items;
+    std::vector<int64_t> indexes;
+
+    template <class Self, class IO> static void Layout(Self& t, IO& io)
+    {
+        io(Counted<uint16_t>(t.items, "itemCount"));
+        io(Counted<uint8_t, uint16_t>(t.indexes, "indexCount", "index"));
     }
 };
 
@@ -193,6 +219,57 @@ TEST(RecordLayout, ReadWriteSizeAndCheckComeFromOneDescription)
     ReadRecord(back, z);
     EXPECT_EQ(back.count, 7);
     EXPECT_EQ(back.delta, 0);
+    EXPECT_TRUE(z.Overran());
+}
+
+TEST(RecordLayout, CountedItemsAndRecordsInRecords)
+{
+    TSampleListRecord r;
+    r.items = {{TTag("latn"), 10}, {TTag("grek"), 300}};
+    r.indexes = {1, 65535};
+    EXPECT_EQ(RecordSize(r), 2 + 2 * 6 + 1 + 2 * 2);
+
+    QByteArray bytes;
+    TByteArrayWriter w(bytes);
+    WriteRecord(r, w);
+    EXPECT_EQ(bytes, QByteArray("\x00\x02latn\x00\x0Agrek\x01\x2C\x02\x00\x01\xFF\xFF", 19));
+
+    TSampleListRecord back;
+    TByteCursor c(bytes);
+    ReadRecord(back, c);
+    ASSERT_EQ(back.items.size(), 2u);
+    EXPECT_EQ(back.items[1].tag.Value(), TTag("grek").Value());
+    EXPECT_EQ(back.items[1].offset, 300);
+    EXPECT_EQ(back.indexes, r.indexes);
+    EXPECT_EQ(c.Remaining(), 0);
+
+    // An item or a count that does not fit is named, and nothing is written.
+    for (const auto& [change, message] : std::vector<std::pair<std::function<void(TSampleListRecord&)>, QString>>{
+             {[](TSampleListRecord& t) { t.items[0].offset = 65536; },
+              "The value 65536 of offset does not fit its field (0 to 65535)"},
+             {[](TSampleListRecord& t) { t.indexes.assign(256, 0); },
+              "The value 256 of indexCount does not fit its field (0 to 255)"},
+             {[](TSampleListRecord& t) { t.indexes[0] = -1; }, "The value -1 of index does not fit its field (0 to 65535)"}}) {
+        TSampleListRecord bad = r;
+        change(bad);
+        bytes.clear();
+        try {
+            WriteRecord(bad, w);
+            ADD_FAILURE() << message.toStdString();
+        } catch (const EFieldOverflow& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+        EXPECT_TRUE(bytes.isEmpty());
+    }
+
+    // A count larger than the bytes left raises before anything is made for it; through a
+    // zeroing cursor the items are left empty and the cursor marked.
+    const QByteArray cut("\xFF\xFFlatn\x00\x01", 8);
+    TByteCursor raising(cut);
+    EXPECT_THROW(ReadRecord(back, raising), EReadError);
+    TByteCursor z = TByteCursor::Zeroing(cut);
+    ReadRecord(back, z);
+    EXPECT_TRUE(back.items.empty());
     EXPECT_TRUE(z.Overran());
 }
 
