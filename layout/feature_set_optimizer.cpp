@@ -1,5 +1,6 @@
 #include "layout/feature_set_optimizer.h"
 
+#include <atomic>
 #include <vector>
 
 #include "font/font_container.h"
@@ -12,7 +13,9 @@
 #include "layout/glyph_anchors.h"
 #include "layout/glyph_class.h"
 #include "layout/glyph_class_list.h"
+#include "layout/lookup_base.h"
 #include "layout/lookup_lists.h"
+#include "layout/lookup_subtables.h"
 #include "layout/scripts.h"
 
 namespace vellumite {
@@ -270,11 +273,45 @@ TOpenTypeFeatureSetOptimizer::SetsOfClass(const TAnchorClass* aClass) const
 
 bool TOpenTypeFeatureSetOptimizer::CanMergeAnchorClasses(TAnchorClass* aKept, TAnchorClass* aMerged)
 {
-    return CanMergeInto(SetsOfClass(aKept), aKept, aMerged);
+    return CanMergeInto(SetsOfClass(aKept), aKept, aMerged, ReachOfClasses());
+}
+
+namespace {
+
+std::atomic<TAnchorClassReachOf>& ReachOf()
+{
+    static std::atomic<TAnchorClassReachOf> reachOf{nullptr};
+    return reachOf;
+}
+
+} // namespace
+
+void SetAnchorClassReachOf(TAnchorClassReachOf aReachOf) { ReachOf().store(aReachOf); }
+
+TAnchorClassReach TOpenTypeFeatureSetOptimizer::ReachOfClasses() const
+{
+    TAnchorClassReach reach;
+    const TAnchorClassReachOf reachOf = ReachOf().load();
+    if (!reachOf) return reach;
+    for (const TAbstractFeatureSetLookup* lookup : fFeatureSet->Lookups())
+        for (const auto& sub : lookup->SubTables()) reachOf(*sub, reach);
+    return reach;
+}
+
+bool TOpenTypeFeatureSetOptimizer::GainsAnchors(const TAnchorClassReach& aReach, const TAnchorClass* aFrom,
+                                                const TAnchorClass* aTo) const
+{
+    const auto reached = aReach.Glyphs.find(aTo);
+    if (reached == aReach.Glyphs.end()) return false;
+    const TGlyphAnchors& store = fFeatureSet->Anchors();
+    for (const bool mark : {false, true})
+        for (const TGlyphContainer* glyph : reached->second[mark])
+            if (store.FindAnchorSet(glyph, aFrom, mark) && !store.FindAnchorSet(glyph, aTo, mark)) return true;
+    return false;
 }
 
 bool TOpenTypeFeatureSetOptimizer::CanMergeInto(const std::vector<TClassSet>& aKeptSets, TAnchorClass* aKept,
-                                                TAnchorClass* aMerged)
+                                                TAnchorClass* aMerged, const TAnchorClassReach& aReach)
 {
     const TAnchorClass* cursive = fFeatureSet->AnchorClasses().EntryExitClass();
     if (aKept == aMerged || aKept == cursive || aMerged == cursive) return false;
@@ -293,38 +330,57 @@ bool TOpenTypeFeatureSetOptimizer::CanMergeInto(const std::vector<TClassSet>& aK
         return aKept > 0 && double(aMatching) >= 0.1 * double(aKept);
     };
     if (!shares(basesMatching, basesKept) && !shares(marksMatching, marksKept)) return false;
+    // A glyph that a subtable of one class reaches with no anchor of it (a base the
+    // subtable leaves unattached) must not take the other class's anchor there.
+    if (GainsAnchors(aReach, aKept, aMerged) || GainsAnchors(aReach, aMerged, aKept)) return false;
     fFeatureSet->Anchors().ReplaceAnchorClass(aMerged, aKept);
     return true;
+}
+
+void TOpenTypeFeatureSetOptimizer::NameClass(TAnchorClass* aClass, const char* aName)
+{
+    // Copies of the model find anchor classes by name: two classes of one name would
+    // become one, and one lookup would take the other's anchors.
+    const TAnchorClass* holder = fFeatureSet->AnchorClasses().FindClass(QLatin1String(aName));
+    if (!holder || holder == aClass) aClass->SetName(QLatin1String(aName));
 }
 
 void TOpenTypeFeatureSetOptimizer::MergeAnchorClasses()
 {
     CompactAnchors();
     TAnchorClassList& classes = fFeatureSet->AnchorClasses();
+    TAnchorClassReach reach = ReachOfClasses();
     for (int32_t i = classes.Count() - 1; i >= 1; --i) {
         if (i >= classes.Count()) continue;
         TAnchorClass* kept = classes[i];
         const std::vector<TClassSet> keptSets = SetsOfClass(kept);
         for (int32_t j = i - 1; j >= 0; --j) {
             TAnchorClass* merged = classes[j];
-            if (!CanMergeInto(keptSets, kept, merged)) continue;
+            if (!CanMergeInto(keptSets, kept, merged, reach)) continue;
             fFeatureSet->ReplaceAnchorClass(merged, kept);
-            if (MarkUsesClass({0x0301}, kept)) kept->SetName(QStringLiteral("top"));
-            if (MarkUsesClass({0x0323}, kept)) kept->SetName(QStringLiteral("bottom"));
+            // The subtables of the merged class now reach through the kept one.
+            if (const auto from = reach.Glyphs.find(merged); from != reach.Glyphs.end()) {
+                auto sides = std::move(from->second);
+                reach.Glyphs.erase(from);
+                for (const bool mark : {false, true})
+                    reach.Glyphs[kept][mark].insert(sides[mark].begin(), sides[mark].end());
+            }
+            if (MarkUsesClass({0x0301}, kept)) NameClass(kept, "top");
+            if (MarkUsesClass({0x0323}, kept)) NameClass(kept, "bottom");
             fFeatureSet->DeleteAnchorClass(merged);
             break;
         }
     }
     for (TAnchorClass* anchorClass : classes) {
-        if (MarkUsesClass({0x0301, 0x030C, 0x030F, 0x0312}, anchorClass)) anchorClass->SetName(QStringLiteral("top"));
-        if (MarkUsesClass({0x0323, 0x0347, 0x035F}, anchorClass)) anchorClass->SetName(QStringLiteral("bottom"));
+        if (MarkUsesClass({0x0301, 0x030C, 0x030F, 0x0312}, anchorClass)) NameClass(anchorClass, "top");
+        if (MarkUsesClass({0x0323, 0x0347, 0x035F}, anchorClass)) NameClass(anchorClass, "bottom");
     }
     for (TAnchorClass* anchorClass : classes) {
         if (anchorClass->Name() == QLatin1String("top") || anchorClass->Name() == QLatin1String("bottom")) continue;
         const char* name = nullptr;
         for (const TMarkName& row : kMarkNames)
             if (MarkUsesClass(row.CodePoints, anchorClass)) name = row.Name;
-        if (name) anchorClass->SetName(QLatin1String(name));
+        if (name) NameClass(anchorClass, name);
     }
 }
 

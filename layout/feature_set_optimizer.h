@@ -12,7 +12,10 @@
 // classes whose anchors agree and name anchor classes after the marks that use them.
 // Every deletion goes through the feature set so that references go too.
 
+#include <array>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fontdata/opentype_tag.h"
@@ -20,10 +23,27 @@
 
 namespace vellumite {
 
+class TAbstractFeatureSetLookupSub;
 class TAnchorClass;
+class TGlyphContainer;
 class TOpenTypeFeatureSet;
 class TVarAnchorSet;
 class TVarAnchorSetList;
+
+// The glyphs that the mark attachment subtables give an anchor of each class to (or look
+// for one of it on, and find none): a base side and a mark side per class.
+struct TAnchorClassReach {
+    std::unordered_map<const TAnchorClass*, std::array<std::unordered_set<const TGlyphContainer*>, 2>> Glyphs;
+    void Add(const TAnchorClass* aClass, bool aMark, const TGlyphContainer* aGlyph)
+    {
+        Glyphs[aClass][aMark].insert(aGlyph);
+    }
+};
+
+// What one subtable adds to the reach (nothing unless it attaches marks). The folder
+// that defines the mark attachment subtables installs it; until then the reach is empty.
+using TAnchorClassReachOf = void (*)(const TAbstractFeatureSetLookupSub& aSubTable, TAnchorClassReach& aReach);
+void SetAnchorClassReachOf(TAnchorClassReachOf aReachOf);
 
 // 'z', then a digit or 'z', then two digits ('z001', 'zz42'; not 'Z123' or 'z12a').
 bool IsNumberedZTag(const TTag& aTag);
@@ -73,7 +93,10 @@ public:
     void MergeAnchorClasses();
     // Whether aMerged's anchors may become aKept's: on every glyph that has both on one
     // side their default-master anchors agree, and they share at least a tenth of the
-    // glyphs that have aKept on one side. On yes the anchor store moves them over.
+    // glyphs that have aKept on one side; and no subtable of one class reaches a glyph
+    // that has an anchor of the other class alone on that side (merged, the glyph would
+    // take an attachment that it did not have there). On yes the anchor store moves them
+    // over.
     bool CanMergeAnchorClasses(TAnchorClass* aKept, TAnchorClass* aMerged);
 
 private:
@@ -88,10 +111,18 @@ private:
     // CanMergeAnchorClasses with aKept's sets found beforehand: the merging pass asks
     // about one kept class against every earlier class, and nothing changes until one
     // merges.
-    bool CanMergeInto(const std::vector<TClassSet>& aKeptSets, TAnchorClass* aKept, TAnchorClass* aMerged);
+    bool CanMergeInto(const std::vector<TClassSet>& aKeptSets, TAnchorClass* aKept, TAnchorClass* aMerged,
+                      const TAnchorClassReach& aReach);
+    // What every lookup's subtables reach, class by class.
+    TAnchorClassReach ReachOfClasses() const;
+    // Whether a glyph that aTo's subtables reach on one side has an anchor of aFrom there
+    // and none of aTo.
+    bool GainsAnchors(const TAnchorClassReach& aReach, const TAnchorClass* aFrom, const TAnchorClass* aTo) const;
     // Whether the glyph mapped to one of the code points has a mark-side anchor of the
     // class (component 0, default master).
     bool MarkUsesClass(const std::vector<int32_t>& aCodePoints, const TAnchorClass* aClass) const;
+    // aClass takes the name unless another class holds it already.
+    void NameClass(TAnchorClass* aClass, const char* aName);
     // Runs aPass inside an update bracket of the feature set.
     template <typename F> void InBracket(F aPass);
 

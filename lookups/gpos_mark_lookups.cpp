@@ -10,6 +10,7 @@
 #include "fontdata/stream_helper.h"
 #include "layout/explorer_nodes.h"
 #include "layout/feature_set.h"
+#include "layout/feature_set_optimizer.h"
 #include "layout/feature_set_records.h"
 #include "layout/glyph_anchors.h"
 #include "layout/glyph_class.h"
@@ -659,5 +660,29 @@ TLookupKind TGPOSMarkToXXXLookup::GetLookupKind() const
     }
     RaiseError(QStringLiteral("Unknown lookup type"));
 }
+
+namespace {
+
+// Each pair's marks on the mark side, and every base on the base side of each of the
+// subtable's anchor classes (mark to base, to mark and to ligature alike).
+void AddMarkAttachmentReach(const TAbstractFeatureSetLookupSub& aSubTable, TAnchorClassReach& aReach)
+{
+    const auto* sub = dynamic_cast<const TGPOSMarkToXXXLookupSub*>(&aSubTable);
+    if (!sub) return;
+    for (const auto& pair : sub->Pairs()) {
+        const TAnchorClass* anchorClass = pair->AnchorClass();
+        if (!anchorClass) continue;
+        if (const TGlyphClass* marks = pair->MarkClass())
+            for (int32_t i = 0; i < marks->Count(); ++i) aReach.Add(anchorClass, true, marks->Glyphs().Items(i));
+        for (const TGlyphClass* bases : sub->Bases())
+            for (int32_t i = 0; i < bases->Count(); ++i) aReach.Add(anchorClass, false, bases->Glyphs().Items(i));
+    }
+}
+
+// The layout model's optimizer asks what the mark subtables reach before it merges
+// anchor classes, in every program this unit is linked into.
+const bool gReachInstalled = (SetAnchorClassReachOf(&AddMarkAttachmentReach), true);
+
+} // namespace
 
 } // namespace vellumite

@@ -458,5 +458,45 @@ INSTANTIATE_TEST_SUITE_P(Fonts, ExportGlyphClosure, ::testing::ValuesIn(kCases),
     return QFileInfo(QString::fromLatin1(aInfo.param.Path)).baseName().remove('-').toStdString();
 });
 
+// Two mark-to-base lookups whose anchors agree on 'a' and on the acute: the first ('mark')
+// leaves 'b' without an anchor, so the acute stays where it is on 'b'; the second, which
+// only 'ss01' turns on, has one for 'b'. Held as one anchor class, the two would give
+// 'b' an attachment under 'mark' that the font does not have, so they stay apart.
+TEST(ExportGlyphClosure, MarksStayUnattachedWhereTheFontLeavesThemSo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("marks.ttf"));
+    const TPythonRun made = RunPythonProgram(QString::fromLatin1(testing::kBoxFontPython) + QStringLiteral(R"PY(
+fb = box_font(['.notdef', 'a', 'b', 'acutecomb'], {0x61: 'a', 0x62: 'b', 0x301: 'acutecomb'}, 'Anchor Test', marks=('acutecomb',))
+addOpenTypeFeaturesFromString(fb.font, '''
+languagesystem DFLT dflt;
+languagesystem latn dflt;
+table GDEF { GlyphClassDef [a b], , [acutecomb], ; } GDEF;
+markClass acutecomb <anchor 0 450> @TOP;
+feature mark { lookup plain { pos base a <anchor 100 500> mark @TOP; pos base b <anchor NULL> mark @TOP; } plain; } mark;
+feature ss01 { lookup styled { pos base a <anchor 100 500> mark @TOP; pos base b <anchor 300 700> mark @TOP; } styled; } ss01;
+''')
+fb.save(sys.argv[1])
+)PY"), {path});
+    ASSERT_TRUE(made.Ok) << made.Errors.toStdString();
+    TFontContainer font;
+    const QByteArray exported = Resave(ReadAll(path), font);
+    const QString out = dir.filePath(QStringLiteral("exported.ttf"));
+    ASSERT_TRUE(sfnt::SaveFile(out, exported));
+    for (const char* features : {"", "ss01"}) {
+        SCOPED_TRACE(features);
+        const auto shape = [&](const QString& aFont) {
+            int exitCode = 0;
+            return testpeers::RunTool(QStringLiteral("hb-shape"),
+                                      {aFont, QString::fromUtf8("a\u0301b\u0301"),
+                                       QStringLiteral("--features=") + QLatin1String(features)},
+                                      exitCode);
+        };
+        const QString before = shape(path);
+        EXPECT_EQ(before.contains(QStringLiteral("acutecomb=2@-180,250")), *features != 0) << before.toStdString();
+        EXPECT_EQ(shape(out).toStdString(), before.toStdString());
+    }
+}
+
 } // namespace
 } // namespace vellumite

@@ -256,3 +256,20 @@ TEST(FeatureSetOptimizer, AnchorClassesAreNamedAfterTheirMarks)
     TOpenTypeFeatureSetOptimizer(&set).MergeAnchorClasses();
     EXPECT_EQ(AnchorClassNames(set.AnchorClasses()), QStringLiteral("top bottom cedilla hook Anchor5"));
 }
+
+// Two classes of the acute whose anchors disagree stay apart, and only the first is
+// named after it: copies of the model find classes by name, and two of one name would
+// become one.
+TEST(FeatureSetOptimizer, ClassesThatStayApartKeepDistinctNames)
+{
+    TLayoutTestFont font(GlyphsWithMarks());
+    TOpenTypeFeatureSet& set = font.Set();
+    TAnchorClass* first = set.AnchorClasses().CreateClass(QStringLiteral("Anchor1"));
+    TAnchorClass* second = set.AnchorClasses().CreateClass(QStringLiteral("Anchor2"));
+    SetAnchor(set, font.Glyph("a"), first, false, 100, 500);
+    SetAnchor(set, font.Glyph("a"), second, false, 300, 700);
+    SetAnchor(set, font.Glyph("acute"), first, true, 0, 450);
+    SetAnchor(set, font.Glyph("acute"), second, true, 0, 450);
+    TOpenTypeFeatureSetOptimizer(&set).MergeAnchorClasses();
+    EXPECT_EQ(AnchorClassNames(set.AnchorClasses()), QStringLiteral("top Anchor2"));
+}
