@@ -498,5 +498,97 @@ fb.save(sys.argv[1])
     }
 }
 
+// A table's fontTools dump, every glyph named by its name: two fonts whose tables name
+// the same glyphs in the same places give the same text, whatever their indexes.
+const char* const kTableXmlScript = R"PY(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools.misc.xmlWriter import XMLWriter
+font = TTFont(sys.argv[1])
+out = io.BytesIO()
+writer = XMLWriter(out, newlinestr='\n')
+font[sys.argv[2]].toXML(writer, font)
+writer.close()
+sys.stdout.write(out.getvalue().decode('utf-8'))
+)PY";
+
+QString TableXml(const QString& aFont, const char* aTag)
+{
+    const TPythonRun run = RunPythonProgram(QString::fromLatin1(kTableXmlScript), {aFont, QString::fromLatin1(aTag)});
+    return run.Ok ? QString::fromUtf8(run.Output) : QStringLiteral("failed: ") + run.Errors;
+}
+
+// Colour layers (COLR version 0) are glyphs without a character that only the colour
+// table reaches: the export keeps every layer of a kept base glyph, writes the table
+// anew with the glyphs renumbered after the unreached one it leaves out, and each base
+// still names its own layers and palette entries.
+TEST(ExportGlyphClosure, ColourLayersStayWithTheirBaseGlyphs)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("layers.ttf"));
+    const TPythonRun made = RunPythonProgram(QString::fromLatin1(testing::kBoxFontPython) + QStringLiteral(R"PY(
+from fontTools.colorLib.builder import buildCOLR, buildCPAL
+order = ['.notdef', 'A', 'unreached', 'B', 'A.ring', 'A.bar', 'B.dot']
+fb = box_font(order, {0x41: 'A', 0x42: 'B'}, 'Layer Test')
+fb.font['CPAL'] = buildCPAL([[(1, 0, 0, 1), (0, 0, 1, 1)]])
+fb.font['COLR'] = buildCOLR({'A': [('A.ring', 0), ('A.bar', 1)], 'B': [('B.dot', 1), ('A.bar', 0xFFFF)]}, version=0)
+fb.save(sys.argv[1])
+)PY"), {path});
+    ASSERT_TRUE(made.Ok) << made.Errors.toStdString();
+
+    TFontContainer font;
+    TOpenTypeImporter importer(&font);
+    importer.ImportFromFile(path);
+    TCustomTTFExportOptions options;
+    options.ColorFormat = cfCOLR;
+    options.IncludeGlyphNames = gnsProduction;
+    const exportsample::TExport out = ExportToBytes(font, options);
+    EXPECT_EQ(out.Exporter->DroppedTables().join(',').toStdString(), "");
+    QString ots;
+    EXPECT_TRUE(sfnt::OtsAccepts(out.Bytes, ots)) << ots.toStdString();
+    const QString exported = dir.filePath(QStringLiteral("exported.ttf"));
+    ASSERT_TRUE(sfnt::SaveFile(exported, out.Bytes));
+    EXPECT_EQ(MaxpGlyphs(out.Bytes), 6);  // 'unreached' is left out
+    EXPECT_EQ(TableXml(exported, "COLR").toStdString(), TableXml(path, "COLR").toStdString());
+    const TPythonRun closure = RunPythonProgram(QString::fromLatin1(kClosureScript), {path, exported});
+    ASSERT_TRUE(closure.Ok) << closure.Errors.toStdString();
+    EXPECT_EQ(closure.Output.trimmed().toStdString(), "7 6");
+}
+
+// A math font's MATH table names the size variants and assembly parts of its stretchy
+// glyphs by index, most of them glyphs without a character. The table is carried as it
+// came, so the export keeps every glyph where it was, each with its outline and advance,
+// and the table unchanged.
+TEST(ExportGlyphClosure, MathVariantsAndPartsStayWithTheirBases)
+{
+    const QString path = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf");
+    if (!QFile::exists(path)) GTEST_SKIP() << "not installed: " << path.toStdString();
+    TFontContainer font;
+    TOpenTypeImporter importer(&font);
+    importer.ImportFromFile(path);
+    TCustomTTFExportOptions options;
+    options.IncludeGlyphNames = gnsProduction;
+    const exportsample::TExport out = ExportToBytes(font, options);
+    EXPECT_EQ(out.Exporter->DroppedTables().join(',').toStdString(), "");
+    QString ots;
+    EXPECT_TRUE(sfnt::OtsAccepts(out.Bytes, ots)) << ots.toStdString();
+    QTemporaryDir dir;
+    const QString exported = dir.filePath(QStringLiteral("exported.ttf"));
+    ASSERT_TRUE(sfnt::SaveFile(exported, out.Bytes));
+    const QString before = TableXml(path, "MATH");
+    ASSERT_GT(before.count(QStringLiteral("<PartRecords")), 100) << before.left(400).toStdString();
+    sfnt::TFontFile original, written;
+    ASSERT_TRUE(sfnt::ReadFontFile(path, original));
+    ASSERT_TRUE(sfnt::ReadFontFile(exported, written));
+    EXPECT_TRUE(written.Tables.value("MATH") == original.Tables.value("MATH"));
+    // Every glyph at its index: the same advances, glyph by glyph.
+    const QString glyphs = QStringLiteral(
+        "import sys\nfrom fontTools.ttLib import TTFont\nf = TTFont(sys.argv[1])\n"
+        "print(' '.join(str(f['hmtx'][n][0]) for n in f.getGlyphOrder()))");
+    const TPythonRun a = RunPythonProgram(glyphs, {path}), b = RunPythonProgram(glyphs, {exported});
+    ASSERT_TRUE(a.Ok && b.Ok) << a.Errors.toStdString() << b.Errors.toStdString();
+    EXPECT_TRUE(a.Output == b.Output);
+}
+
 } // namespace
 } // namespace vellumite
