@@ -243,9 +243,7 @@ TGSUBSimpleItem* TAbstractGSUBSimpleLookupSub::AddRule(std::initializer_list<TGl
 
 void TFlatItemList::AddUnique(TGlyphContainer* aLeft, TGlyphContainer* aRight)
 {
-    for (const TFlatListItem& item : fItems)
-        if (item.Left == aLeft) return;
-    fItems.push_back({aLeft, aRight});
+    if (fLefts.insert(aLeft).second) fItems.push_back({aLeft, aRight});
 }
 
 void TFlatItemList::SortByGlyphId()

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "fontdata/byte_cursor.h"
@@ -117,7 +118,11 @@ public:
     void AddUnique(TGlyphContainer* aLeft, TGlyphContainer* aRight);
     // By the glyph index of Left, ascending.
     void SortByGlyphId();
-    void Clear() { fItems.clear(); }
+    void Clear()
+    {
+        fItems.clear();
+        fLefts.clear();
+    }
     int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
     const TFlatListItem& Items(int32_t aIndex) const { return fItems.at(static_cast<size_t>(aIndex)); }
     auto begin() const { return fItems.begin(); }
@@ -125,6 +130,8 @@ public:
 
 private:
     std::vector<TFlatListItem> fItems;
+    // The Left glyphs listed, so that a subtable of n glyphs is flattened in n steps.
+    std::unordered_set<const TGlyphContainer*> fLefts;
 };
 
 // --- reading a subtable's bytes ---
