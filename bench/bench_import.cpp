@@ -8,7 +8,8 @@
 // GDEF: fontTools into its table objects, our import into the layout model (and our
 // export writes them from it again), so the work is alike.
 // DejaVu Sans, Noto Sans, Nimbus Sans (CFF), Noto Sans SignWriting, the largest CFF
-// fonts at hand and Inter's variable font are read and written again beside HarfBuzz's
+// fonts at hand, Inter's variable font and one face of Noto Sans CJK (a CID-keyed CFF of
+// 65,535 glyphs, taken out of its collection first) are read and written again beside HarfBuzz's
 // hb-subset keeping every code point, alternated, with the memory the import and export
 // take at their peak: on equal terms, both in this process from memory to memory
 // (HarfBuzz's subsetter library) and both as whole processes reading and writing files,
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -119,6 +121,35 @@ QStringList LargestCFFFonts(int aCount)
         }
     }
     return result;
+}
+
+// One face of a font collection ("ttcf") as a font file of its own: the face's table
+// directory, then its tables one after another on 4-byte boundaries (tables the faces
+// share are copied into this one). Empty when aCollection holds no such face whole.
+QByteArray CollectionFace(const QByteArray& aCollection, uint32_t aFace)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(aCollection.constData());
+    const uint64_t size = static_cast<uint64_t>(aCollection.size());
+    const auto u32 = [&](uint64_t at) -> uint64_t {
+        return at + 4 <= size ? uint64_t(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]
+                              : ~uint64_t(0);
+    };
+    if (u32(0) != 0x74746366 || aFace >= u32(8)) return {};
+    const uint64_t face = u32(12 + 4 * uint64_t(aFace));
+    if (face + 12 > size) return {};
+    const uint64_t tables = uint64_t(bytes[face + 4]) << 8 | bytes[face + 5];
+    if (face + 12 + 16 * tables > size) return {};
+    QByteArray out(aCollection.constData() + face, static_cast<qsizetype>(12 + 16 * tables));
+    for (uint64_t k = 0; k < tables; ++k) {
+        const uint64_t record = face + 12 + 16 * k;
+        const uint64_t offset = u32(record + 8), length = u32(record + 12);
+        if (offset > size || length > size - offset) return {};
+        const uint64_t at = static_cast<uint64_t>(out.size());
+        for (int i = 0; i < 4; ++i) out[static_cast<qsizetype>(16 * k + 20 + i)] = static_cast<char>(at >> (24 - 8 * i));
+        out.append(aCollection.constData() + offset, static_cast<qsizetype>(length));
+        while (out.size() % 4 != 0) out.append('\0');
+    }
+    return out;
 }
 
 double Median(std::vector<double> v)
@@ -314,6 +345,28 @@ static void BM_ResaveInterVariable(benchmark::State& state)
     for (auto _ : state) ResaveBesideHbSubset(state, font);
 }
 BENCHMARK(BM_ResaveInterVariable)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A CID-keyed CFF of 65,535 glyphs: the first face (Japanese) of Debian's Noto Sans CJK
+// collection, written out as a font of its own so that both sides read the same file.
+static void BM_ResaveNotoSansCJK(benchmark::State& state)
+{
+    const QString collection = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+    if (!QFile::exists(collection) || QStandardPaths::findExecutable(QStringLiteral("hb-subset")).isEmpty()) {
+        state.SkipWithError("no Noto Sans CJK (Debian's fonts-noto-cjk) or no hb-subset");
+        return;
+    }
+    const QByteArray face = CollectionFace(FileBytes(collection), 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("NotoSansCJKjp-Regular.otf"));
+    QFile file(path);
+    if (face.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(face) != face.size()) {
+        state.SkipWithError("the collection's first face could not be written out");
+        return;
+    }
+    file.close();
+    for (auto _ : state) ResaveBesideHbSubset(state, path, 3);
+}
+BENCHMARK(BM_ResaveNotoSansCJK)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_ImportDejaVuSans(benchmark::State& state)
 {
