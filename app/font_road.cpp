@@ -56,7 +56,7 @@ void TFontRoad::SetTemplate(const TFontTemplate* aTemplate) {
     fTemplate = aTemplate;
     if (!fTemplate) return;
     fPages->SetCount(fTemplate->NumPages());
-    fPageImage = TBitmap32();
+    fPageImage = TPackedPage();
     fPageTitle = kEmptyPageTitle;
     // A new completed template: the generated font goes with the old one.
     SetFont(nullptr, QString(), false);
@@ -84,7 +84,7 @@ TRoadResult TFontRoad::ShowPage(int32_t aIndex) {
         try {
             TBitmap32 picture;
             LoadBitmapFromFile(page->TmpFilename(), picture);
-            fPageImage = std::move(picture);
+            ShowImage(picture);
             fPageTitle = Format(QStringLiteral("%s- %s "), {QStringLiteral(" Preview "), QFileInfo(page->OrgFilename()).fileName()});
             result.Outcome = TRoadResult::roDone;
             return result;
@@ -95,7 +95,7 @@ TRoadResult TFontRoad::ShowPage(int32_t aIndex) {
                 FileErrorText(QStringLiteral("The page %s could not be read again"), file, e.Message()));
         }
     }
-    fPageImage = TBitmap32();
+    fPageImage = TPackedPage();
     fPageTitle = kEmptyPageTitle;
     const QString stored = StoreShownPage();
     if (result.Message.isEmpty() && !stored.isEmpty()) result = TRoadResult::Failed(stored);
@@ -115,7 +115,7 @@ bool TFontRoad::HasPages() const {
     return false;
 }
 
-QString TFontRoad::StoreShownPage() {
+QString TFontRoad::StoreShownPage(const TBitmap32* aShown) {
     TMPPage* page = CurrentPage();
     if (!page) return QString();
     const size_t index = size_t(fPages->ItemIndex);
@@ -125,10 +125,13 @@ QString TFontRoad::StoreShownPage() {
             page->Clear();
             fPageCaptions[index].reset();
         } else if (!page->Valid() || page->Changed()) {
-            page->SaveTemp(fPageImage);
+            TBitmap32 unpacked;
+            if (!aShown) fPageImage.Unpack(unpacked);
+            const TBitmap32& shown = aShown ? *aShown : unpacked;
+            page->SaveTemp(shown);
             // Read now, while the picture is at hand: the check before generating then
             // need not read every page's file again.
-            fPageCaptions[index] = std::make_unique<TPageCaptions>(ReadPageCaptions(fPageImage, *fTemplate));
+            fPageCaptions[index] = std::make_unique<TPageCaptions>(ReadPageCaptions(shown, *fTemplate));
         }
     } catch (const Exception& e) {
         fPageCaptions[index].reset();
@@ -285,9 +288,9 @@ TRoadResult TFontRoad::OpenFileGivenWithOthers(const QString& aFileName) {
             const int32_t filled = OpenPageFile(aFileName);
             for (int32_t i = slot - 1; i < slot - 1 + filled && i < fPages->Count(); ++i) fGivenPages[size_t(i)] = true;
         } else {
-            fPageImage = std::move(picture);
+            ShowImage(picture);
             PageChanged(aFileName);
-            const QString stored = StoreShownPage();
+            const QString stored = StoreShownPage(&picture);
             if (!stored.isEmpty()) throw Exception(stored);
             fPageTitle = Format(QStringLiteral("%s- %s "), {QStringLiteral(" Preview "), QFileInfo(aFileName).fileName()});
         }
@@ -306,9 +309,9 @@ int32_t TFontRoad::OpenPageFile(const QString& aFileName) {
     if (!frames) {
         TBitmap32 picture;
         LoadBitmapFromFile(aFileName, picture);
-        fPageImage = std::move(picture);
+        ShowImage(picture);
         PageChanged(aFileName);
-        const QString stored = StoreShownPage();
+        const QString stored = StoreShownPage(&picture);
         if (!stored.isEmpty()) throw Exception(stored);
     } else {
         TWICImageEx reader;
@@ -319,9 +322,9 @@ int32_t TFontRoad::OpenPageFile(const QString& aFileName) {
         for (int32_t i = 0; i < frameCount; ++i) {
             TBitmap32 frame;
             reader.GetFrame(frame, i);
-            fPageImage = std::move(frame);
+            ShowImage(frame);
             PageChanged(aFileName);
-            const QString stored = StoreShownPage();
+            const QString stored = StoreShownPage(&frame);
             if (!stored.isEmpty()) throw Exception(stored);
             if (fPages->ItemIndex < fPages->Count() - 1) ++fPages->ItemIndex;
         }
@@ -332,9 +335,12 @@ int32_t TFontRoad::OpenPageFile(const QString& aFileName) {
 
 TRoadResult TFontRoad::TakePageImage(TBitmap32 aImage, const QString& aSource) {
     if (!ConfirmDropFont()) return {};
-    fPageImage = std::move(aImage);
+    ShowImage(aImage);
     fPageTitle = QStringLiteral(" Preview ") + QStringLiteral("-") + aSource;
-    return PageImageTurned();
+    PageChanged(QString());
+    const QString stored = StoreShownPage(&aImage);
+    if (!stored.isEmpty()) return TRoadResult::Failed(stored);
+    return {TRoadResult::roDone, QString(), false, QString()};
 }
 
 TRoadResult TFontRoad::PageImageTurned() {
@@ -385,7 +391,7 @@ const TTemplatePageCheck& TFontRoad::PageCheck() {
     return *fPageCheck;
 }
 
-bool TFontRoad::ConfirmPagesMatchTemplate() {
+bool TFontRoad::ConfirmPagesMatchTemplate(const TBitmap32& aShown) {
     const TTemplatePageCheck& pageCheck = PageCheck();
     if (!fOtherTemplates) {
         fOtherTemplates = std::make_unique<TFontTemplates>();
@@ -404,7 +410,7 @@ bool TFontRoad::ConfirmPagesMatchTemplate() {
                                          aCheck.Warning + QStringLiteral(" Do you want to generate the font anyway?"),
                                          true);
     };
-    if (IsSinglePage()) return fPageImage.Empty() || confirm(pageCheck.Check(&fPageImage, 1, others));
+    if (IsSinglePage()) return aShown.Empty() || confirm(pageCheck.Check(&aShown, 1, others));
     for (int32_t i = 0; i < fPages->Count(); ++i) {
         const TMPPage* page = fPages->Pages(i);
         if (!page->Valid()) continue;
@@ -439,7 +445,12 @@ TFontFinishingSettings FinishingSettingsOf(const TAppSettings* aSettings) {
 }
 
 TRoadResult TFontRoad::Generate() {
-    if (!fTemplate || !ConfirmMissingPages() || !ConfirmPagesMatchTemplate()) return {};
+    if (!fTemplate || !ConfirmMissingPages()) return {};
+    // The page of a single-page template, unpacked for the check and the generation
+    // only: it stays packed while it is merely shown.
+    TBitmap32 shown;
+    if (IsSinglePage()) fPageImage.Unpack(shown);
+    if (!ConfirmPagesMatchTemplate(shown)) return {};
     TFontGenerationSetup setup;
     setup.FontName = fFontName.isEmpty() ? QStringLiteral("My Font") : fFontName;
     if (!fQuestions.AskGenerationSetup(setup)) return {};
@@ -454,7 +465,7 @@ TRoadResult TFontRoad::Generate() {
     TFontGenerationJob job;
     job.Font = font.get();
     job.Template = fTemplate;
-    if (IsSinglePage()) job.Page = &fPageImage;
+    if (IsSinglePage()) job.Page = &shown;
     else
         for (int32_t i = 0; i < fPages->Count(); ++i) job.PageNames << fPages->Pages(i)->TmpFilename();
     job.FontName = setup.FontName;
@@ -502,18 +513,17 @@ TRoadResult TFontRoad::Generate() {
 QString TFontRoad::TurnPages(const std::vector<int32_t>& aPages) {
     // The font was made from the pages turned: it stays.
     for (const int32_t number : aPages) {
-        TBitmap32 turned;
         if (IsSinglePage()) {
-            TurnBitmapHalfway(fPageImage, turned);
-            fPageImage = std::move(turned);
+            fPageImage.TurnHalfway();
             continue;
         }
         if (number < 1 || number > fPages->Count()) continue;
         TMPPage* page = fPages->Pages(number - 1);
         try {
+            TBitmap32 turned;
             if (number - 1 == fPages->ItemIndex && !fPageImage.Empty()) {
-                TurnBitmapHalfway(fPageImage, turned);
-                fPageImage = turned;
+                fPageImage.TurnHalfway();
+                fPageImage.Unpack(turned);
             } else {
                 TBitmap32 stored;
                 LoadBitmapFromFile(page->TmpFilename(), stored);

@@ -24,6 +24,7 @@
 #include "generator/automatic_class_kerning.h"
 #include "generator/cell_cutting.h"
 #include "generator/font_finishing.h"
+#include "generator/page_images.h"
 #include "platform/bitmap32.h"
 
 namespace vellumite {
@@ -35,8 +36,6 @@ class TFontTemplate;
 class TFontTemplates;
 class TTemplatePageCheck;
 struct TPageCaptions;
-class TMPPage;
-class TMPPages;
 
 // The generation's setup: the proposed font name in, the person's choices out.
 struct TFontGenerationSetup {
@@ -149,9 +148,10 @@ public:
     // Shows the stored image of page aIndex (none: an empty page); the error of a
     // stored image that cannot be read.
     TRoadResult ShowPage(int32_t aIndex);
-    // The page image shown (empty when none); the preview turns it in place.
-    const TBitmap32& PageImage() const { return fPageImage; }
-    TBitmap32& PageImage() { return fPageImage; }
+    // The page image shown (empty when none), held packed for as long as it is
+    // loaded; the preview turns it in place.
+    const TPackedPage& PageImage() const { return fPageImage; }
+    TPackedPage& PageImage() { return fPageImage; }
     // The preview's title for the page shown: " Preview - <file> ", " Preview - Empty ".
     const QString& PageTitle() const { return fPageTitle; }
     // The page list's entry for page aIndex: "Page 3 - 2480 x 3508", "Page 3 - <empty>".
@@ -239,7 +239,8 @@ private:
     // Each page given checked against its slot by its printed captions; a page of
     // another slot or template is named in a warning that says how to put it right, and
     // No to it generates nothing.
-    bool ConfirmPagesMatchTemplate();
+    // aShown: the page shown, unpacked (a single-page template's page).
+    bool ConfirmPagesMatchTemplate(const TBitmap32& aShown);
     // The captions of the template's blank pages, drawn when first needed.
     const TTemplatePageCheck& PageCheck();
     // Opens a file given together with others into the page it goes to.
@@ -247,8 +248,11 @@ private:
     // The current page of a multi-page template, or null.
     TMPPage* CurrentPage() const;
     // The image shown goes into the current page's temporary file (an empty one clears
-    // it); the error when it could not be stored.
-    QString StoreShownPage();
+    // it); the error when it could not be stored. aShown: the page shown as it came in,
+    // when the caller has it (else it is unpacked when needed).
+    QString StoreShownPage(const TBitmap32* aShown = nullptr);
+    // Shows a page that came in: it is held packed.
+    void ShowImage(const TBitmap32& aImage) { fPageImage = TPackedPage(aImage); }
     void PageChanged(const QString& aFileName);
     void CountNewFont(bool aGenerated);
     // Turns the pages (from 1) the generation found upside down, as it did; the error
@@ -259,7 +263,7 @@ private:
     TAppSettings* fSettings = nullptr;
     const TFontTemplate* fTemplate = nullptr;
     std::unique_ptr<TMPPages> fPages;
-    TBitmap32 fPageImage;
+    TPackedPage fPageImage;
     QString fPageTitle;
     struct TQueuedFile {
         QString Name;

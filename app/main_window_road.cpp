@@ -327,8 +327,7 @@ void TMainFormVellumite::lbCompletedTemplateClick() {
 }
 
 void TMainFormVellumite::btnCompletedTemplateSaveAsClick() {
-    const TBitmap32& image = fRoad->PageImage();
-    if (image.Empty()) return;
+    if (fRoad->PageImage().Empty()) return;
     TFileDialog dialog(this, QStringLiteral("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -353,7 +352,7 @@ void TMainFormVellumite::btnCompletedTemplateSaveAsClick() {
     const qsizetype filter = filters.indexOf(dialog.selectedNameFilter());
     const int32_t format = filter == 1 ? ifGIF : filter == 2 ? ifJPEG : filter == 3 ? ifPNG : ifBMP;
     try {
-        SaveBitmap32As(image, fileName, format, 300);
+        SaveBitmap32As(fRoad->PageImage().Unpacked(), fileName, format, 300);
     } catch (const Exception& e) {
         QMessageBox::critical(this, QStringLiteral("Error"),
                               FileErrorText(QStringLiteral("The page could not be saved as %s"), fileName, e.Message()));

@@ -17,6 +17,7 @@
 
 #include "app/application_settings.h"
 #include "app/template_preview.h"
+#include "generator/page_images.h"
 #include "platform/bitmap32.h"
 
 namespace vellumite {
@@ -108,10 +109,12 @@ QImage PageImageOf(const TBitmap32& aBitmap) {
         .copy();
 }
 
-void Rotate180(TBitmap32& aBitmap) {
-    if (aBitmap.Empty()) return;
-    TColor32* first = aBitmap.Bits();
-    std::reverse(first, first + size_t(aBitmap.Width()) * size_t(aBitmap.Height()));
+QImage PageImageOf(const TPackedPage& aPage) {
+    if (aPage.Empty()) return QImage();
+    QImage image(aPage.Width(), aPage.Height(), QImage::Format_ARGB32);
+    if (image.isNull()) return image;
+    for (int32_t y = 0; y < aPage.Height(); ++y) aPage.UnpackRows(y, 1, reinterpret_cast<TColor32*>(image.scanLine(y)));
+    return image;
 }
 
 TFramePreview::TFramePreview(QWidget* AOwner) : QWidget(AOwner) {
@@ -234,7 +237,7 @@ bool TFramePreview::eventFilter(QObject* aWatched, QEvent* aEvent) {
 
 void TFramePreview::Rotate() {
     if (!TemplateImage || (OnConfirmRotate && !OnConfirmRotate())) return;
-    Rotate180(*TemplateImage);
+    TemplateImage->TurnHalfway();
     if (OnPageRotated) OnPageRotated();
     else ppTemplateCompleted->SetPageImage(*TemplateImage);
 }

@@ -19,12 +19,12 @@ namespace vellumite {
 
 class TAppSettings;
 class TBitmap32;
+class TPackedPage;
 class TTemplatePreview;
 
 // The page image as a picture (a deep copy).
 QImage PageImageOf(const TBitmap32& aBitmap);
-// Turns the bitmap by 180 degrees in place.
-void Rotate180(TBitmap32& aBitmap);
+QImage PageImageOf(const TPackedPage& aPage);
 
 class TFramePreview : public QWidget {
     Q_OBJECT
@@ -32,7 +32,7 @@ public:
     explicit TFramePreview(QWidget* AOwner);
 
     // The owner's page image, which Rotate and Copy act on.
-    TBitmap32* TemplateImage = nullptr;
+    TPackedPage* TemplateImage = nullptr;
     // The owner's command refresh.
     std::function<void()> OnOwnerUpdateGUI;
     // After the page image turned: the owner marks the page changed, drops the font and

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/preview_frame.h"
+
 namespace vellumite {
 
 namespace {
@@ -62,6 +64,8 @@ void TTemplatePreview::SetPageImage(const TBitmap32& page) {
     SetPageImage(view);
     if (fPageImage.constBits() == view.constBits()) fPageImage = view.copy();
 }
+
+void TTemplatePreview::SetPageImage(const TPackedPage& page) { SetPageImage(PageImageOf(page)); }
 
 QSize TTemplatePreview::LargestPageImage() const {
     const double ratio = std::max(1.0, devicePixelRatioF());

@@ -12,6 +12,8 @@
 
 namespace vellumite {
 
+class TPackedPage;
+
 // How the zoom is chosen (the ordinals are the ones the settings keep).
 enum TZoomState : int32_t {
     zsZoomOther = 0,
@@ -44,6 +46,8 @@ public:
     void SetPageImage(const QImage& image);
     // The same from the page itself, read in place without a full-size copy.
     void SetPageImage(const TBitmap32& page);
+    // The same from a packed page, unpacked only for as long as it is reduced.
+    void SetPageImage(const TPackedPage& page);
     const QImage& PageImage() const { return fPageImage; }
     int32_t Page() const { return fPage; }
     int32_t PageCount() const { return fPageCount; }

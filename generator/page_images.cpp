@@ -1,6 +1,7 @@
 #include "generator/page_images.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <zlib.h>
 
@@ -100,6 +101,136 @@ void TurnBitmapHalfway(const TBitmap32& aFrom, TBitmap32& aTo)
     }
     aTo.SetOuterColor(aFrom.OuterColor());
 }
+
+// ---------------------------------------------------------------------------
+
+TPackedPage::TPackedPage(const TBitmap32& aPage)
+    : fWidth(aPage.Empty() ? 0 : aPage.Width()), fHeight(aPage.Empty() ? 0 : aPage.Height()),
+      fOuterColor(aPage.OuterColor())
+{
+    if (Empty()) return;
+    // How much of each row is needed, then the rows packed.
+    fRowStarts.resize(size_t(fHeight) + 1);
+    const size_t w = size_t(fWidth);
+    for (int32_t y = 0; y < fHeight; ++y) {
+        const TColor32* row = aPage.ScanLine(y);
+        uint32_t notOpaque = 0, notGrey = 0;
+        for (size_t x = 0; x < w; ++x) {
+            const uint32_t c = row[x];
+            notOpaque |= ~c & 0xFF000000u;
+            notGrey |= (((c >> 16) ^ (c >> 8)) | ((c >> 8) ^ c)) & 0xFFu;
+        }
+        const size_t bytes = notOpaque ? 4 : notGrey ? 3 : 1;
+        fRowStarts[size_t(y) + 1] = fRowStarts[size_t(y)] + bytes * w;
+    }
+    fBytes = std::make_unique_for_overwrite<uint8_t[]>(RowStart(fHeight));
+    for (int32_t y = 0; y < fHeight; ++y) {
+        const TColor32* row = aPage.ScanLine(y);
+        uint8_t* to = fBytes.get() + RowStart(y);
+        switch (PixelBytes(y)) {
+        case 1:
+            for (size_t x = 0; x < w; ++x) to[x] = uint8_t(row[x]);
+            break;
+        case 3:
+            for (size_t x = 0; x < w; ++x) {
+                to[3 * x] = uint8_t(row[x]);
+                to[3 * x + 1] = uint8_t(row[x] >> 8);
+                to[3 * x + 2] = uint8_t(row[x] >> 16);
+            }
+            break;
+        default:
+            std::memcpy(to, row, 4 * w);
+            break;
+        }
+    }
+}
+
+TPackedPage::TPackedPage(const TPackedPage& aOther)
+    : fWidth(aOther.fWidth), fHeight(aOther.fHeight), fOuterColor(aOther.fOuterColor), fRowStarts(aOther.fRowStarts)
+{
+    if (Empty()) return;
+    fBytes = std::make_unique_for_overwrite<uint8_t[]>(RowStart(fHeight));
+    std::memcpy(fBytes.get(), aOther.fBytes.get(), RowStart(fHeight));
+}
+
+TPackedPage& TPackedPage::operator=(const TPackedPage& aOther)
+{
+    if (this != &aOther) *this = TPackedPage(aOther);
+    return *this;
+}
+
+TColor32 TPackedPage::Pixel(int32_t x, int32_t y) const
+{
+    TColor32 c;
+    const uint8_t* p = fBytes.get() + RowStart(y);
+    switch (PixelBytes(y)) {
+    case 1:
+        c = 0xFF000000u | 0x010101u * p[x];
+        break;
+    case 3:
+        p += 3 * size_t(x);
+        c = Color32(p[2], p[1], p[0]);
+        break;
+    default:
+        std::memcpy(&c, p + 4 * size_t(x), 4);
+        break;
+    }
+    return c;
+}
+
+void TPackedPage::UnpackRows(int32_t aTop, int32_t aCount, TColor32* aTo) const
+{
+    const size_t w = size_t(fWidth);
+    for (int32_t y = aTop; y < aTop + aCount; ++y, aTo += w) {
+        const uint8_t* from = fBytes.get() + RowStart(y);
+        switch (PixelBytes(y)) {
+        case 1:
+            for (size_t x = 0; x < w; ++x) aTo[x] = 0xFF000000u | 0x010101u * from[x];
+            break;
+        case 3:
+            for (size_t x = 0; x < w; ++x) aTo[x] = Color32(from[3 * x + 2], from[3 * x + 1], from[3 * x]);
+            break;
+        default:
+            std::memcpy(aTo, from, 4 * w);
+            break;
+        }
+    }
+}
+
+void TPackedPage::Unpack(TBitmap32& aTo) const
+{
+    aTo.SetSizeForOverwrite(fWidth, fHeight);
+    if (!Empty()) UnpackRows(0, fHeight, aTo.Bits());
+    aTo.SetOuterColor(fOuterColor);
+}
+
+TBitmap32 TPackedPage::Unpacked() const
+{
+    TBitmap32 page;
+    Unpack(page);
+    return page;
+}
+
+void TPackedPage::TurnHalfway()
+{
+    if (Empty()) return;
+    // Every byte reversed puts the rows in reverse order, each read backwards: the page
+    // turned, with the bytes of each pixel of three or four bytes reversed too.
+    const size_t end = RowStart(fHeight);
+    std::reverse(fBytes.get(), fBytes.get() + end);
+    std::vector<uint64_t> starts(fRowStarts.size());
+    for (int32_t y = 0; y < fHeight; ++y)
+        starts[size_t(y) + 1] = starts[size_t(y)] + (RowStart(fHeight - y) - RowStart(fHeight - 1 - y));
+    fRowStarts = std::move(starts);
+    for (int32_t y = 0; y < fHeight; ++y) {
+        const size_t bytes = PixelBytes(y);
+        if (bytes == 1) continue;
+        for (uint8_t *p = fBytes.get() + RowStart(y), *rowEnd = fBytes.get() + RowStart(y + 1); p < rowEnd; p += bytes)
+            std::reverse(p, p + bytes);
+    }
+}
+
+// ---------------------------------------------------------------------------
 
 void ColorToRGBBytes(TColor color, int32_t& R, int32_t& G, int32_t& B)
 {

@@ -31,6 +31,49 @@ QByteArray EncodeBitmapAs(const TBitmap32& bitmap, int32_t format, int32_t dpi);
 // aTo := aFrom turned by 180 degrees (a page scanned upside down, the right way up).
 void TurnBitmapHalfway(const TBitmap32& aFrom, TBitmap32& aTo);
 
+// A page image held in the least memory that gives back every pixel as it came: each
+// row as grey (one byte a pixel) when all its pixels are opaque grey, as red, green and
+// blue (three) when all are opaque, else whole (four). A scanned page is held so for as
+// long as it is loaded; whatever reads it unpacks it, whole or a band of rows at a time.
+class TPackedPage {
+public:
+    TPackedPage() = default;
+    explicit TPackedPage(const TBitmap32& aPage);
+    TPackedPage(const TPackedPage& aOther);
+    TPackedPage& operator=(const TPackedPage& aOther);
+    TPackedPage(TPackedPage&& aOther) noexcept = default;
+    TPackedPage& operator=(TPackedPage&& aOther) noexcept = default;
+    virtual ~TPackedPage() = default;
+
+    int32_t Width() const { return fWidth; }
+    int32_t Height() const { return fHeight; }
+    bool Empty() const { return fWidth <= 0 || fHeight <= 0; }
+    TColor32 OuterColor() const { return fOuterColor; }
+    // No bounds check.
+    TColor32 Pixel(int32_t x, int32_t y) const;
+    // The rows aTop .. aTop + aCount - 1, Width() pixels a row, into aTo.
+    void UnpackRows(int32_t aTop, int32_t aCount, TColor32* aTo) const;
+    // The page as the bitmap it was packed from (its outer colour too).
+    void Unpack(TBitmap32& aTo) const;
+    TBitmap32 Unpacked() const;
+    // Turned by 180 degrees in place (a page scanned upside down, the right way up).
+    void TurnHalfway();
+    // The bytes held: the pixels' and the table of where each row starts.
+    size_t HeldBytes() const { return RowStart(fHeight) + fRowStarts.size() * sizeof(uint64_t); }
+
+private:
+    size_t RowStart(int32_t y) const { return fRowStarts.empty() ? 0 : size_t(fRowStarts[size_t(y)]); }
+    // Bytes a pixel of row y: 1, 3 or 4.
+    size_t PixelBytes(int32_t y) const { return (RowStart(y + 1) - RowStart(y)) / size_t(fWidth); }
+
+    int32_t fWidth = 0;
+    int32_t fHeight = 0;
+    TColor32 fOuterColor = 0;
+    // Where each row starts in fBytes, and where the last one ends.
+    std::vector<uint64_t> fRowStarts;
+    std::unique_ptr<uint8_t[]> fBytes;
+};
+
 // A window-system colour (a system colour resolved first) split into its bytes:
 // R = bits 0-7, G = 8-15, B = 16-23.
 void ColorToRGBBytes(TColor color, int32_t& R, int32_t& G, int32_t& B);

@@ -502,6 +502,44 @@ TEST_F(FontRoadTest, TheSizeWarningBelow1500By2500) {
     EXPECT_EQ(Road.PageTitle(), QStringLiteral(" Preview - Clipboard "));
 }
 
+// The page shown is held packed for as long as it is loaded: a page of black on white
+// paper in a byte a pixel, one written in blue in three on the rows its ink crosses,
+// whether it came from a file or the clipboard, and still so once turned; the pixels
+// are the ones that came in.
+TEST_F(FontRoadTest, TheLoadedPageIsHeldInTheBytesItsRowsNeed) {
+    Road.SetTemplate(Basic());
+    constexpr int W = 1700, H = 2200;
+    TBitmap32 page = Solid(W, H, 0xFFFFFFFFu);
+    for (int y = 100; y < 110; ++y)
+        for (int x = 0; x < W; ++x) page.SetPixel(x, y, 0xFF000000u);
+    TBitmap32 written = page;
+    for (int y = 300; y < 340; ++y) written.SetPixel(50, y, 0xFF191E6Eu);
+    const size_t table = (H + 1) * sizeof(uint64_t);
+    const struct {
+        const char* name;
+        const TBitmap32& image;
+        size_t held;
+    } cases[] = {
+        {"black on white", page, size_t(W) * H + table},
+        {"written in blue", written, size_t(W) * (H - 40) + size_t(3 * W) * 40 + table},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Path(QStringLiteral("page.png"));
+        WritePng(c.image, file);
+        ASSERT_TRUE(Open({file}).Done());
+        EXPECT_EQ(Road.PageImage().HeldBytes(), c.held);
+        const TBitmap32 opened = Road.PageImage().Unpacked();
+        EXPECT_TRUE(std::equal(opened.Bits(), opened.Bits() + size_t(W) * H, c.image.Bits()));
+        ASSERT_TRUE(Road.TakePageImage(c.image, QStringLiteral(" Clipboard ")).Done());
+        EXPECT_EQ(Road.PageImage().HeldBytes(), c.held);
+        Road.PageImage().TurnHalfway();
+        ASSERT_TRUE(Road.PageImageTurned().Done());
+        EXPECT_EQ(Road.PageImage().HeldBytes(), c.held);
+        EXPECT_EQ(Road.PageImage().Pixel(W - 1, H - 101), 0xFF000000u);
+    }
+}
+
 TEST_F(FontRoadTest, BadFilesAreRefusedInWordsAndTheShownPageAndFontStay) {
     Settings.WarnBeforeTemplatePageTooSmall = false;
     Road.SetTemplate(Basic());
@@ -555,7 +593,7 @@ TEST_F(FontRoadTest, APageOfTheWrongKindAndACancelKeepTheOldFont) {
     Road.SetFont(EmptyFont(), QStringLiteral("Kept"), true);
     TFontContainer* const font = Road.Font();
     // A blank sheet.
-    Road.PageImage() = Solid(1700, 2200, 0xFFFFFFFFu);
+    Road.PageImage() = TPackedPage(Solid(1700, 2200, 0xFFFFFFFFu));
     EXPECT_EQ(Road.Generate().Outcome, TRoadResult::roCancelled);
     EXPECT_TRUE(Answers.GenerationError.startsWith(QStringLiteral("Could not detect template. Please make sure it is valid.")))
         << Answers.GenerationError.toStdString();
@@ -567,7 +605,7 @@ TEST_F(FontRoadTest, APageOfTheWrongKindAndACancelKeepTheOldFont) {
     setup.Dpi = 300;
     setup.WriteAll = true;
     setup.FitToCells = true;
-    Road.PageImage() = GeneratePage(*Basic(), setup).Image;
+    Road.PageImage() = TPackedPage(GeneratePage(*Basic(), setup).Image);
     Answers.CancelGeneration = true;
     EXPECT_EQ(Road.Generate().Outcome, TRoadResult::roCancelled);
     EXPECT_EQ(Road.Font(), font);
@@ -645,14 +683,14 @@ TEST_F(FontRoadTest, ATemplateEditedInPlaceIsCheckedAgainstItsNewCaptions) {
     setup.Dpi = 150;
     const TBitmap32 page = GeneratePage(*edited, setup).Image;
     Answers.SetupOk = false;
-    Road.PageImage() = page;
+    Road.PageImage() = TPackedPage(page);
     Road.Generate();
     EXPECT_TRUE(Answers.Warnings.isEmpty()) << Answers.Warnings.join(u'|').toStdString();
     EXPECT_FALSE(Answers.ProposedFontName.isEmpty());
 
     edited->Characters->AssignCharactersEx(QStringLiteral("$61-$6C"));
     Road.SetTemplate(edited);
-    Road.PageImage() = page;
+    Road.PageImage() = TPackedPage(page);
     Answers.ProposedFontName.clear();
     EXPECT_EQ(Road.Generate().Outcome, TRoadResult::roCancelled);
     ASSERT_EQ(Answers.Warnings.size(), 1);
@@ -733,7 +771,7 @@ TEST_F(FontRoadTest, APageFoundUpsideDownIsNamedAndKeptTurned) {
     Open(files);
     ASSERT_EQ(Road.PageIndex(), 3);
     Road.ShowPage(2);
-    ASSERT_TRUE(same(Road.PageImage(), given[2]));
+    ASSERT_TRUE(same(Road.PageImage().Unpacked(), given[2]));
     Answers.Setup.FontName = QStringLiteral("Turned Hand");
     const int dropped = Dropped;
     const TRoadResult made = Road.Generate();
@@ -742,7 +780,7 @@ TEST_F(FontRoadTest, APageFoundUpsideDownIsNamedAndKeptTurned) {
     EXPECT_EQ(made.Status, QStringLiteral("Pages 2, 3 lay upside down: they were turned the right way up."));
     ASSERT_NE(Road.Font(), nullptr);
     EXPECT_EQ(Dropped, dropped);
-    EXPECT_TRUE(same(Road.PageImage(), upright[2])) << "the page shown is shown turned";
+    EXPECT_TRUE(same(Road.PageImage().Unpacked(), upright[2])) << "the page shown is shown turned";
     for (int32_t page = 0; page < 4; ++page) {
         TBitmap32 stored;
         LoadBitmapFromFile(Road.Pages().Pages(page)->TmpFilename(), stored);

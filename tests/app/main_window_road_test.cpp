@@ -214,7 +214,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     SaveArtefact(window, QStringLiteral("road_step2_loaded"));
 
     // By a drop.
-    window.Road().PageImage() = TBitmap32();
+    window.Road().PageImage() = TPackedPage();
     {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(filled)});
@@ -228,7 +228,7 @@ TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
     EXPECT_EQ(window.Road().PageImage().Width(), page.Image.Width());
 
     // By the clipboard.
-    window.Road().PageImage() = TBitmap32();
+    window.Road().PageImage() = TPackedPage();
     QApplication::clipboard()->setImage(QImage(filled));
     QTest::qWait(20);
     EXPECT_TRUE(Child<QPushButton>(window, "btnCompletedTemplatePaste")->isEnabled());
@@ -526,10 +526,12 @@ TEST_F(MainWindowRoadTest, AnUnsavedFontIsAskedAboutBeforeItGoes) {
     {
         TMessageBoxAnswers answers;
         window.SetFontContainer(nullptr, QString(), false);
-        ASSERT_TRUE(window.Road().TakePageImage(TBitmap32(2, 1), QStringLiteral("Test")).Done());
+        TBitmap32 marked(2, 1);
+        marked.Clear(0xFFFFFFFFu);
+        marked.SetPixel(0, 0, 0xFFFF0000u);
+        ASSERT_TRUE(window.Road().TakePageImage(marked, QStringLiteral("Test")).Done());
         window.SetFontContainer(std::make_unique<TFontContainer>(), QStringLiteral("Unsaved"), true);
         window.Road().Font()->Init(false, 0);
-        window.Road().PageImage().Bits()[0] = 0xFFFF0000u;
         window.ShowStepCompletedTemplate();
         answers.Answer(QMessageBox::Cancel);
         Child<TFramePreview>(window, "FPreviewFrame")->btnCompletedTemplateRotate180->trigger();

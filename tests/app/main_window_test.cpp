@@ -41,6 +41,7 @@
 #include "message_box_answers.h"
 #include "font/font_container.h"
 #include "generator/font_template.h"
+#include "generator/page_images.h"
 #include "platform/bitmap32.h"
 #include "platform/settingsstore.h"
 #include "support/named_child.h"
@@ -653,7 +654,9 @@ TEST_F(MainWindowTest, ChoosingAnotherTemplateOverACompletedPageAsksFirst) {
     Child<QComboBox>(window, "cbTemplateEmpty")->setCurrentIndex(0);
     const TFontTemplate* first = window.ActiveFontTemplate();
     // A completed page is shown.
-    window.Road().PageImage().SetSize(10, 10);
+    TBitmap32 shown(10, 10);
+    shown.Clear(clWhite32);
+    window.Road().PageImage() = TPackedPage(shown);
     auto answer = [](bool aYes) {
         auto* timer = new QTimer(qApp);
         QObject::connect(timer, &QTimer::timeout, [=] {

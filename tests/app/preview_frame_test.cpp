@@ -12,6 +12,7 @@
 #include "app/preview_frame.h"
 #include "app/template_preview.h"
 #include "app_test_support.h"
+#include "generator/page_images.h"
 #include "platform/bitmap32.h"
 
 using namespace vellumite;
@@ -30,7 +31,7 @@ TBitmap32 MarkedPage() {
 
 class PreviewFrameTest : public WidgetTest {
 protected:
-    TBitmap32 page = MarkedPage();
+    TPackedPage page{MarkedPage()};
     int rotated = 0;
     int updates = 0;
     bool valid = false;
@@ -152,7 +153,7 @@ TEST_F(PreviewFrameTest, ZoomByTextKeysAndItems) {
 
 TEST_F(PreviewFrameTest, RotateTwiceGivesThePageBackAndCopyFillsTheClipboard) {
     Show();
-    const TBitmap32 original = page;
+    const TBitmap32 original = page.Unpacked();
     frame.btnCompletedTemplateRotate180->trigger();
     EXPECT_EQ(rotated, 1);
     EXPECT_EQ(page.Pixel(0, 0), 0xFFFF0000u);
@@ -161,7 +162,8 @@ TEST_F(PreviewFrameTest, RotateTwiceGivesThePageBackAndCopyFillsTheClipboard) {
     SaveArtefact(frame, QStringLiteral("preview_frame_turned"));
     frame.btnCompletedTemplateRotate180->trigger();
     EXPECT_EQ(rotated, 2);
-    EXPECT_TRUE(std::equal(page.Bits(), page.Bits() + 200 * 300, original.Bits()));
+    const TBitmap32 turnedBack = page.Unpacked();
+    EXPECT_TRUE(std::equal(turnedBack.Bits(), turnedBack.Bits() + 200 * 300, original.Bits()));
 
     QApplication::clipboard()->clear();
     frame.btnCompletedTemplateCopy->trigger();

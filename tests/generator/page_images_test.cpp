@@ -6,8 +6,11 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 #include <zlib.h>
 
+#include "generator/font_template.h"
 #include "generator/page_images.h"
 #include "page_generator.h"
 #include "platform/images.h"
@@ -249,6 +252,93 @@ TEST(ColourHelpers, BytesAndBrightness)
     EXPECT_EQ(AdjustColorBrightness(0x00336699, 0x70), 0x00A3D6FF);
     EXPECT_EQ(AdjustColorBrightness(0x00336699, -0x40), 0x00002659);
     EXPECT_EQ(AdjustColorBrightness(0x7F336699, 0), 0x00336699);  // upper byte cleared
+}
+
+// ---------------------------------------------------------------------------
+// The page held packed
+
+// Every pixel of two bitmaps, and their outer colours, alike.
+bool SameBitmap(const TBitmap32& a, const TBitmap32& b)
+{
+    return a.Width() == b.Width() && a.Height() == b.Height() && a.OuterColor() == b.OuterColor() &&
+           std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * size_t(a.Height()), b.Bits());
+}
+
+TEST(PackedPage, EachRowHeldInTheBytesItNeedsAndGivenBackAsItCame)
+{
+    constexpr int32_t W = 301, H = 7;
+    const size_t table = (H + 1) * sizeof(uint64_t);
+    // Rows of every grey level; one pixel of colour, or one not opaque, takes its row
+    // to three or four bytes a pixel, and only its row.
+    auto page = [&](TColor32 aOdd, int32_t aRow) {
+        TBitmap32 b(W, H);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) b.SetPixel(x, y, 0xFF000000u | 0x010101u * uint32_t((x * 7 + y) % 256));
+        if (aRow >= 0) b.SetPixel(W - 1, aRow, aOdd);
+        b.SetOuterColor(0x12345678u);
+        return b;
+    };
+    const struct {
+        const char* Name;
+        TColor32 Odd;
+        int32_t Row;
+        size_t Held;
+    } cases[] = {
+        {"grey", 0, -1, size_t(W) * H + table},
+        {"one red pixel", 0xFFFF0000u, 3, size_t(W) * (H - 1) + 3 * size_t(W) + table},
+        {"one green-grey pixel", 0xFF808180u, 0, size_t(W) * (H - 1) + 3 * size_t(W) + table},
+        {"one half-clear pixel", 0x80808080u, H - 1, size_t(W) * (H - 1) + 4 * size_t(W) + table},
+        {"one clear black pixel", 0x00000000u, 2, size_t(W) * (H - 1) + 4 * size_t(W) + table},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TBitmap32 original = page(c.Odd, c.Row);
+        TPackedPage packed(original);
+        EXPECT_EQ(packed.HeldBytes(), c.Held);
+        EXPECT_EQ(packed.Width(), W);
+        EXPECT_EQ(packed.Height(), H);
+        EXPECT_TRUE(SameBitmap(packed.Unpacked(), original));
+        // Pixel by pixel, and a band of rows from the middle.
+        bool same = true;
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) same = same && packed.Pixel(x, y) == original.Pixel(x, y);
+        EXPECT_TRUE(same);
+        std::vector<TColor32> band(size_t(W) * 3);
+        packed.UnpackRows(2, 3, band.data());
+        EXPECT_TRUE(std::equal(band.begin(), band.end(), original.ScanLine(2)));
+        // Turned as the generation turns a page, in the same bytes; twice: as it came.
+        TBitmap32 turned;
+        TurnBitmapHalfway(original, turned);
+        packed.TurnHalfway();
+        EXPECT_EQ(packed.HeldBytes(), c.Held);
+        EXPECT_TRUE(SameBitmap(packed.Unpacked(), turned));
+        const TPackedPage copy = packed;
+        packed.TurnHalfway();
+        EXPECT_TRUE(SameBitmap(packed.Unpacked(), original));
+        EXPECT_TRUE(SameBitmap(copy.Unpacked(), turned));
+    }
+    const TPackedPage none{TBitmap32()};
+    EXPECT_TRUE(none.Empty());
+    EXPECT_EQ(none.HeldBytes(), 0u);
+    EXPECT_TRUE(none.Unpacked().Empty());
+}
+
+// A page written in black over every cell, at 300 dpi: its rows are all grey, so it is
+// held in a byte a pixel, a quarter of the bitmap it came as.
+TEST(PackedPage, APageWrittenInBlackIsHeldInAQuarterOfItsBitmap)
+{
+    using namespace vellumite::testing;
+    if (HandwritingFontPath().isEmpty()) GTEST_SKIP() << "no handwriting font installed";
+    TFontTemplates list;
+    list.AddBuiltInTemplates();
+    TPageSetup setup;
+    setup.WriteAll = true;
+    setup.Ink = clBlack32;
+    const TBitmap32 page = GeneratePage(*list.GetItem(0), setup).Image;
+    ASSERT_GT(page.Width(), 2000);
+    const TPackedPage packed(page);
+    EXPECT_EQ(packed.HeldBytes(), size_t(page.Width()) * size_t(page.Height()) + (size_t(page.Height()) + 1) * 8);
+    EXPECT_TRUE(SameBitmap(packed.Unpacked(), page));
 }
 
 // ---------------------------------------------------------------------------
