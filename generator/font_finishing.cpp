@@ -364,7 +364,11 @@ void TFontFinishing::SetNamingFields()
     global.NameCopyright().SetDefaultName(fCopyright.trimmed());
     const QString site = Settings.MakerWebSite.trimmed();
     const QString domain = QUrl(site).host().isEmpty() ? site : QUrl(site).host();
-    global.NameDescription().SetDefaultName(QStringLiteral("This font was created using Vellumite from ") + domain);
+    // Without a site the description stops at the program's name rather than at a
+    // dangling "from".
+    const QString description = QStringLiteral("This font was created using Vellumite");
+    global.NameDescription().SetDefaultName(domain.isEmpty() ? description
+                                                             : description + QStringLiteral(" from ") + domain);
     global.NameVendorURL().SetDefaultName(site);
     global.NameTrademark().SetDefaultName(Settings.FontTrademark);
     global.NameDesigner().SetDefaultName(Settings.FontDesigner);

@@ -669,8 +669,8 @@ TEST_P(EndToEnd, NamesAndStyleAreTheFinishedOnes) {
     EXPECT_EQ(names[QStringLiteral("4")].toString(), full);
     EXPECT_EQ(names[QStringLiteral("5")].toString(), QStringLiteral("Version 1.00 March 7, 2026, initial release"));
     EXPECT_EQ(names[QStringLiteral("6")].toString(), ps);
-    EXPECT_TRUE(names[QStringLiteral("10")].toString().startsWith(
-        QStringLiteral("This font was created using Vellumite from ")));
+    // The run names no maker's site: the description ends at the program's name.
+    EXPECT_EQ(names[QStringLiteral("10")].toString(), QStringLiteral("This font was created using Vellumite"));
     // <version>.<build>;V;QZ;<digit 0..8><473 x stored fonts + 317353>;<full name>:Version 1.00
     const QRegularExpression uniqueId(QStringLiteral("^[0-9.]+\\.[0-9]+;V;QZ;[0-8][0-9]{6,};") +
                                       QRegularExpression::escape(full) + QStringLiteral(":Version 1\\.00$"));

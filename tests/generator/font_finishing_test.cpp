@@ -600,6 +600,26 @@ TEST(FontFinishing, VersionTextTakesTheClocksDate)
     }
 }
 
+TEST(FontFinishing, TheDescriptionNamesTheMakersSiteOnlyWhenThereIsOne)
+{
+    const struct {
+        const char* Site;
+        const char* Description;
+    } rows[] = {
+        {"https://maker.example/path", "This font was created using Vellumite from maker.example"},
+        {"maker.example", "This font was created using Vellumite from maker.example"},
+        {"", "This font was created using Vellumite"},
+        {"   ", "This font was created using Vellumite"},
+    };
+    for (const auto& r : rows) {
+        TFinishingFont doc;
+        TFontFinishing f = MakeFinishing(doc);
+        f.Settings.MakerWebSite = QString::fromUtf8(r.Site);
+        f.SetNamingFields();
+        EXPECT_EQ(doc.Font.GlobalMetrics().NameDescription().DefaultName(), r.Description) << r.Site;
+    }
+}
+
 TEST(FontFinishing, PostScriptNameKeepsOnlyAllowedCharacters)
 {
     TFinishingFont doc;
