@@ -48,7 +48,10 @@ void TWelcomeForm::ExecuteCommand(const QString& aCommand) {
 }
 
 QString TWelcomeForm::WelcomeText() {
-    auto webLink = [](const QString& target, const QString& text) {
+    // The addresses come from the settings: brackets in them would end the link's tag
+    // or open others, so they go in percent-encoded, which names the same address.
+    auto webLink = [](QString target, const QString& text) {
+        target.replace(QLatin1Char('['), QStringLiteral("%5B")).replace(QLatin1Char(']'), QStringLiteral("%5D"));
         return QStringLiteral("[a=%1]%2[/a]").arg(target, text);
     };
     return QStringLiteral(

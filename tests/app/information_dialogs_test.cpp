@@ -207,6 +207,26 @@ TEST_F(InformationDialogs, WelcomePageAndItsStartUpBox) {
     TWelcomeForm::OnShowHelp = nullptr;
 }
 
+// An address from the settings cannot change the welcome page's markup: brackets in it
+// are percent-encoded in the links, which keep their text and their number.
+TEST_F(InformationDialogs, TheWelcomePageKeepsAnAddressWithBracketsInItsLinks) {
+    TAppSettings settings;
+    settings.MakerWebSite = QStringLiteral("https://fonts.example.net/a]b[h1]c[/a]");
+    AppSettings = &settings;
+    const QString site = QStringLiteral("https://fonts.example.net/a%5Db%5Bh1%5Dc%5B/a%5D/");
+    TWelcomeForm form;
+    form.Render();
+    EXPECT_EQ(form.URLs(), QStringList({"$help", site + "vellumite/support/", "$pdf", site + "vellumite/faq/",
+                                        site + "forum/", "mailto:" + kMakerSupportMail}));
+    EXPECT_EQ(form.rvContent->Content().JumpCount(), 6);
+    QStringList headings;
+    for (const auto& paragraph : form.rvContent->Content().Paragraphs())
+        for (const auto& item : paragraph.Items)
+            if (item.Style == rsHeading1 || item.Style == rsHeading2) headings << item.Text;
+    EXPECT_EQ(headings, QStringList({"User Manual and Tutorials", "FAQ", "Forum", "Email Support"}));
+    AppSettings = nullptr;
+}
+
 TEST_F(InformationDialogs, WelcomeCommandsOtherThanPdfAndHelpDoNothing) {
     TOpenedLinks links;
     TWelcomeForm form;
