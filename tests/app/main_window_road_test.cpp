@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
 #include "app/application_settings.h"
 #include "app/font_setup_dialog.h"
@@ -175,7 +176,23 @@ protected:
     TPrivateUserFolders Home;
     QTemporaryDir Work;
     void SetUp() override { QGuiApplication::clipboard()->clear(); }
+    void TearDown() override {
+        fWindow.reset();
+        fGlobalNon.reset();
+    }
     QString Path(const QString& aName) const { return Work.filePath(aName); }
+    // A main window shown, with the application progress its export and generation
+    // dialogs show; both live until the test ends.
+    TMainFormVellumite& ShowWindow() {
+        fGlobalNon = std::make_unique<TdmGlobalNon>();
+        fWindow = std::make_unique<TMainFormVellumite>();
+        fWindow->show();
+        return *fWindow;
+    }
+
+private:
+    std::unique_ptr<TdmGlobalNon> fGlobalNon;
+    std::unique_ptr<TMainFormVellumite> fWindow;
 };
 
 TEST_F(MainWindowRoadTest, PagesInGenerateSaveAndInstall) {
@@ -454,9 +471,7 @@ TEST_F(MainWindowRoadTest, ThePageListShowsTheRoadsPages) {
 // A web font saved under a name without a suffix is written in the format the dialog
 // starts with, WOFF2, and named for it.
 TEST_F(MainWindowRoadTest, AWebFontSavedUnderABareNameIsWOFF2) {
-    TdmGlobalNon globalNon;  // the application progress the export dialog shows
-    TMainFormVellumite window;
-    window.show();
+    TMainFormVellumite& window = ShowWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.SetFontContainer(std::make_unique<TFontContainer>(), QStringLiteral("Bare"), true);
     window.Road().Font()->Init(false, 0);
@@ -481,9 +496,7 @@ TEST_F(MainWindowRoadTest, AWebFontSavedUnderABareNameIsWOFF2) {
 // saves it first, No lets it go. (New pages from files or elsewhere ask through the
 // road: FontRoadTest.ANewPageAsksBeforeAnUnsavedFontGoes.)
 TEST_F(MainWindowRoadTest, AnUnsavedFontIsAskedAboutBeforeItGoes) {
-    TdmGlobalNon globalNon;
-    TMainFormVellumite window;
-    window.show();
+    TMainFormVellumite& window = ShowWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     SelectTemplateNamed(window, QStringLiteral("Basic Character Set"));
     const int basic = Child<QComboBox>(window, "cbTemplateEmpty")->currentIndex();
@@ -568,9 +581,7 @@ TEST_F(MainWindowRoadTest, AnUnsavedFontIsAskedAboutBeforeItGoes) {
 // pages; Yes lets them go), and so does another template while a multi-page template
 // shows an empty page after a filled one.
 TEST_F(MainWindowRoadTest, ThePagesLoadedAreAskedAboutBeforeTheyGo) {
-    TdmGlobalNon globalNon;
-    TMainFormVellumite window;
-    window.show();
+    TMainFormVellumite& window = ShowWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     AppSettings->WarnBeforeEmptyTemplateChange = true;
     SelectTemplateNamed(window, QStringLiteral("Basic Character Set"));
@@ -642,9 +653,7 @@ TEST_F(MainWindowRoadTest, ThePagesLoadedAreAskedAboutBeforeTheyGo) {
 // A page or template saved says so in the status bar, naming the file; a page that
 // cannot be opened, and a picture that cannot be saved, are told naming the file.
 TEST_F(MainWindowRoadTest, SavesAreToldAndFailuresNameTheFile) {
-    TdmGlobalNon globalNon;
-    TMainFormVellumite window;
-    window.show();
+    TMainFormVellumite& window = ShowWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     AppSettings->WarnBeforeTemplatePageTooSmall = false;
     SelectTemplateNamed(window, QStringLiteral("Basic Character Set"));
@@ -705,9 +714,7 @@ TEST_F(MainWindowRoadTest, SavesAreToldAndFailuresNameTheFile) {
 // The type chosen in the dialog decides the web font's format, whatever web extension
 // the typed name had: the name is made to say the format written.
 TEST_F(MainWindowRoadTest, AWebFontIsWrittenInTheTypeChosen) {
-    TdmGlobalNon globalNon;
-    TMainFormVellumite window;
-    window.show();
+    TMainFormVellumite& window = ShowWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.SetFontContainer(std::make_unique<TFontContainer>(), QStringLiteral("Typed"), true);
     window.Road().Font()->Init(false, 0);

@@ -45,7 +45,6 @@
 #include "layout/gpos_value_layers.h"
 #include "layout/lookup_lists.h"
 #include "lookups/gpos_pair_lookup.h"
-#include "lookups/lookup_classes.h"
 #include "generator/template_location.h"
 #include "font_generation_run.h"
 #include "page_generator.h"
@@ -1016,18 +1015,30 @@ int KerningOf(TFontContainer& aFont, const TGPOSPairLookup& aKerning, int32_t aF
     return 0;
 }
 
-TEST(EndToEndKerning, HarfBuzzKernsTheGeneratedFontAfterAddKerning) {
-    TRun& r = RunOf("basic");
-    REQUIRE_RUN(r);
-    vellumite::testing::TCharacterDataScope data;
-    // The writer knows the lookup kinds the program registers at start.
-    RegisterLookupClasses();
-    TFontContainer& font = *r.Font();
-    TOpenTypeFeatureSet& featureSet = FeatureSetOf(font);
-    ASSERT_EQ(featureSet.Lookups().Count(), 0);
-    TEmptyLayoutAfterwards emptyAfterwards{font};
-    TGPOSPairLookup* kerning = AddKerning(font);
-    ASSERT_NE(kerning, nullptr);
+// Add Kerning run on the generated basic font as the program runs it: the font had no
+// layout before, and has none again after the test.
+class EndToEndKerning : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_RUN(Run);
+        ASSERT_EQ(FeatureSetOf(Font()).Lookups().Count(), 0);
+        fEmptyAfterwards.reset(new TEmptyLayoutAfterwards{Font()});
+        Kerning = AddKerning(Font());
+        ASSERT_NE(Kerning, nullptr);
+    }
+    TFontContainer& Font() { return *Run.Font(); }
+
+    TRun& Run = RunOf("basic");
+    TGPOSPairLookup* Kerning = nullptr;
+
+private:
+    vellumite::testing::TCharacterDataScope fData;
+    std::unique_ptr<TEmptyLayoutAfterwards> fEmptyAfterwards;
+};
+
+TEST_F(EndToEndKerning, HarfBuzzKernsTheGeneratedFontAfterAddKerning) {
+    TFontContainer& font = Font();
+    TGPOSPairLookup* kerning = Kerning;
     const auto& pairs = static_cast<TGPOSPairLookupSub*>(kerning->SubTables().Items(0))->Items();
     ASSERT_GT(pairs.Count(), 0);
 
@@ -1036,7 +1047,7 @@ TEST(EndToEndKerning, HarfBuzzKernsTheGeneratedFontAfterAddKerning) {
     ASSERT_TRUE(TFontGenerationRun::SaveTrueType(font, kerned, message)) << message.toStdString();
 
     for (const QString& text : {QStringLiteral("AV"), QStringLiteral("To"), QStringLiteral("Wa")}) {
-        const QJsonArray plain = HarfBuzzGlyphs(r.TtfPath, text), withKerning = HarfBuzzGlyphs(kerned, text);
+        const QJsonArray plain = HarfBuzzGlyphs(Run.TtfPath, text), withKerning = HarfBuzzGlyphs(kerned, text);
         ASSERT_EQ(plain.size(), 2) << text.toStdString();
         ASSERT_EQ(withKerning.size(), 2) << text.toStdString();
         const int value = KerningOf(font, *kerning, text[0].unicode(), text[1].unicode());
@@ -1082,24 +1093,14 @@ TEST(EndToEndErrors, AShearedPageFailsWithError8) {
     EXPECT_GE(level.GlyphCount(), 2 + 6);
 }
 
-} // namespace
-} // namespace vellumite
-
 // Add Kerning evens the spacing of text. Over the neighbouring letters of the program's
 // sample texts, each pair's optical error (how far the pair's distance stands from the
 // one the optical measure finds right, in font units) spreads less after the kerning
 // than before, and no letter beside itself ("ll", "ff", "ss") moves by more than 2 % of
 // the em: a doubled letter is spaced by its bearings.
-TEST(EndToEndKerning, AddKerningEvensTheSampleTextsAndLeavesDoubledLettersAlone) {
-    TRun& r = RunOf("basic");
-    REQUIRE_RUN(r);
-    vellumite::testing::TCharacterDataScope data;
-    RegisterLookupClasses();
-    TFontContainer& font = *r.Font();
-    ASSERT_EQ(FeatureSetOf(font).Lookups().Count(), 0);
-    TEmptyLayoutAfterwards emptyAfterwards{font};
-    TGPOSPairLookup* lookup = AddKerning(font);
-    ASSERT_NE(lookup, nullptr);
+TEST_F(EndToEndKerning, AddKerningEvensTheSampleTextsAndLeavesDoubledLettersAlone) {
+    TFontContainer& font = Font();
+    TGPOSPairLookup* lookup = Kerning;
     const auto kerning = [&](int32_t aFirst, int32_t aSecond) { return KerningOf(font, *lookup, aFirst, aSecond); };
     // The optical error of a pair as the font spaces it, kerning aside; false when the
     // measure finds nothing.
@@ -1150,3 +1151,6 @@ TEST(EndToEndKerning, AddKerningEvensTheSampleTextsAndLeavesDoubledLettersAlone)
     }
     std::cout << "largest kerning of a letter beside itself: " << widest << " of " << font.UnitsPerEm() << "\n";
 }
+
+} // namespace
+} // namespace vellumite
