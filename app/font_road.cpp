@@ -121,7 +121,7 @@ QString TFontRoad::StoreShownPage(const TBitmap32* aShown) {
     const size_t index = size_t(fPages->ItemIndex);
     if (fPageCaptions.size() < size_t(fPages->Count())) fPageCaptions.resize(size_t(fPages->Count()));
     try {
-        if (fPageImage.Empty()) {
+        if (aShown ? aShown->Empty() : fPageImage.Empty()) {
             page->Clear();
             fPageCaptions[index].reset();
         } else if (!page->Valid() || page->Changed()) {
@@ -288,9 +288,9 @@ TRoadResult TFontRoad::OpenFileGivenWithOthers(const QString& aFileName) {
             const int32_t filled = OpenPageFile(aFileName);
             for (int32_t i = slot - 1; i < slot - 1 + filled && i < fPages->Count(); ++i) fGivenPages[size_t(i)] = true;
         } else {
-            ShowImage(picture);
             PageChanged(aFileName);
             const QString stored = StoreShownPage(&picture);
+            ShowImage(picture);
             if (!stored.isEmpty()) throw Exception(stored);
             fPageTitle = Format(QStringLiteral("%s- %s "), {QStringLiteral(" Preview "), QFileInfo(aFileName).fileName()});
         }
@@ -309,9 +309,9 @@ int32_t TFontRoad::OpenPageFile(const QString& aFileName) {
     if (!frames) {
         TBitmap32 picture;
         LoadBitmapFromFile(aFileName, picture);
-        ShowImage(picture);
         PageChanged(aFileName);
         const QString stored = StoreShownPage(&picture);
+        ShowImage(picture);
         if (!stored.isEmpty()) throw Exception(stored);
     } else {
         TWICImageEx reader;
@@ -322,9 +322,9 @@ int32_t TFontRoad::OpenPageFile(const QString& aFileName) {
         for (int32_t i = 0; i < frameCount; ++i) {
             TBitmap32 frame;
             reader.GetFrame(frame, i);
-            ShowImage(frame);
             PageChanged(aFileName);
             const QString stored = StoreShownPage(&frame);
+            ShowImage(frame);
             if (!stored.isEmpty()) throw Exception(stored);
             if (fPages->ItemIndex < fPages->Count() - 1) ++fPages->ItemIndex;
         }
@@ -335,10 +335,10 @@ int32_t TFontRoad::OpenPageFile(const QString& aFileName) {
 
 TRoadResult TFontRoad::TakePageImage(TBitmap32 aImage, const QString& aSource) {
     if (!ConfirmDropFont()) return {};
-    ShowImage(aImage);
     fPageTitle = QStringLiteral(" Preview ") + QStringLiteral("-") + aSource;
     PageChanged(QString());
     const QString stored = StoreShownPage(&aImage);
+    ShowImage(aImage);
     if (!stored.isEmpty()) return TRoadResult::Failed(stored);
     return {TRoadResult::roDone, QString(), false, QString()};
 }

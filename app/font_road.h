@@ -248,10 +248,11 @@ private:
     // The current page of a multi-page template, or null.
     TMPPage* CurrentPage() const;
     // The image shown goes into the current page's temporary file (an empty one clears
-    // it); the error when it could not be stored. aShown: the page shown as it came in,
-    // when the caller has it (else it is unpacked when needed).
+    // it); the error when it could not be stored. aShown: the page about to be shown, as
+    // it came in, when the caller has it (else the page shown, unpacked when needed).
     QString StoreShownPage(const TBitmap32* aShown = nullptr);
-    // Shows a page that came in: it is held packed.
+    // Shows a page that came in: it is held packed. Packed after it was stored, so that
+    // the packed rows and the stored file's encoding are never held at once.
     void ShowImage(const TBitmap32& aImage) { fPageImage = TPackedPage(aImage); }
     void PageChanged(const QString& aFileName);
     void CountNewFont(bool aGenerated);
