@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/preview_frame.h"
+#include "generator/page_images.h"
 
 namespace vellumite {
 
@@ -65,7 +66,13 @@ void TTemplatePreview::SetPageImage(const TBitmap32& page) {
     if (fPageImage.constBits() == view.constBits()) fPageImage = view.copy();
 }
 
-void TTemplatePreview::SetPageImage(const TPackedPage& page) { SetPageImage(PageImageOf(page)); }
+void TTemplatePreview::SetPageImage(const TPackedPage& page) {
+    QImage image = PageImageOf(page);
+    // Opaque pixels read the same premultiplied: said so, the smooth reduction of a large
+    // page works on these pixels instead of a converted copy of them.
+    if (page.Opaque()) image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    SetPageImage(image);
+}
 
 QSize TTemplatePreview::LargestPageImage() const {
     const double ratio = std::max(1.0, devicePixelRatioF());

@@ -159,6 +159,13 @@ TPackedPage& TPackedPage::operator=(const TPackedPage& aOther)
     return *this;
 }
 
+bool TPackedPage::Opaque() const
+{
+    for (int32_t y = 0; y < fHeight; ++y)
+        if (PixelBytes(y) == 4) return false;
+    return true;
+}
+
 TColor32 TPackedPage::Pixel(int32_t x, int32_t y) const
 {
     TColor32 c;

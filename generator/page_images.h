@@ -49,6 +49,8 @@ public:
     int32_t Height() const { return fHeight; }
     bool Empty() const { return fWidth <= 0 || fHeight <= 0; }
     TColor32 OuterColor() const { return fOuterColor; }
+    // Every pixel is opaque.
+    bool Opaque() const;
     // No bounds check.
     TColor32 Pixel(int32_t x, int32_t y) const;
     // The rows aTop .. aTop + aCount - 1, Width() pixels a row, into aTo.

@@ -295,6 +295,7 @@ TEST(PackedPage, EachRowHeldInTheBytesItNeedsAndGivenBackAsItCame)
         const TBitmap32 original = page(c.Odd, c.Row);
         TPackedPage packed(original);
         EXPECT_EQ(packed.HeldBytes(), c.Held);
+        EXPECT_EQ(packed.Opaque(), c.Held < size_t(4) * W + size_t(W) * (H - 1) + table);
         EXPECT_EQ(packed.Width(), W);
         EXPECT_EQ(packed.Height(), H);
         EXPECT_TRUE(SameBitmap(packed.Unpacked(), original));
