@@ -265,16 +265,24 @@ TEST(SingleAdjustmentVariations, OneRecordOnlyWhereEveryRecordIsEqual) {
     }
 }
 
+// Fonts feaLib builds and a change then makes, for the tests below (feature text, change).
+const char* const kChangedFixtures[][2] = {
+    {"languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "feature liga { sub a b c by c.sc; sub a b by b.sc; sub a c by a.sc; } liga;",
+     "fb.font['GSUB'].table.LookupList.Lookup[0].SubTable[0].ligatures['a'].reverse()"},
+    {"languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "feature ss01 { sub a by b; } ss01; feature liga { sub b c by a.sc; } liga;",
+     "fb.font['GSUB'].table.LookupList.Lookup[0].SubTable[0].mapping['a'] = 'glyph00150'"},
+};
+
 // A ligature set in an order of its own, a shorter ligature before a longer one it begins:
 // the longer one is never reached, and after the rewrite it still is not (the model would
 // put it first). hb-shape forms the same ligatures; the set keeps the ones reached.
 TEST(LayoutFixturesRoundTrip, LigatureSetOrderStays) {
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
-    const TPythonRun built = BuildFixture(
-        in, QStringLiteral("languagesystem DFLT dflt; languagesystem latn dflt;\n"
-                           "feature liga { sub a b c by c.sc; sub a b by b.sc; sub a c by a.sc; } liga;"),
-        QStringLiteral("fb.font['GSUB'].table.LookupList.Lookup[0].SubTable[0].ligatures['a'].reverse()"));
+    const TPythonRun built =
+        BuildFixture(in, QString::fromLatin1(kChangedFixtures[0][0]), QString::fromLatin1(kChangedFixtures[0][1]));
     ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
     ASSERT_EQ(RoundTripAndSanitize(in, out), "");
 
@@ -304,10 +312,8 @@ print(' '.join(''.join(l.Component) + ':' + l.LigGlyph for l in st.ligatures['a'
 TEST(LayoutFixturesRoundTrip, GlyphsTheFontLacksKeepTheTablesAsTheyCame) {
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("in.ttf")), out = dir.filePath(QStringLiteral("out.ttf"));
-    const TPythonRun built = BuildFixture(
-        in, QStringLiteral("languagesystem DFLT dflt; languagesystem latn dflt;\n"
-                           "feature ss01 { sub a by b; } ss01; feature liga { sub b c by a.sc; } liga;"),
-        QStringLiteral("fb.font['GSUB'].table.LookupList.Lookup[0].SubTable[0].mapping['a'] = 'glyph00150'"));
+    const TPythonRun built =
+        BuildFixture(in, QString::fromLatin1(kChangedFixtures[1][0]), QString::fromLatin1(kChangedFixtures[1][1]));
     ASSERT_TRUE(built.Ok) << built.Errors.toStdString();
     QProcess program;
     program.start(QStringLiteral(VELLUMITE_LAYOUT_ROUND_TRIP), {in, out});
