@@ -379,8 +379,9 @@ const TSubTablesApplied& SubTablesByFirstGlyph(
         }
         const TSubTablesByFirstGlyph& table = *applied->Table;
         if (table.Indexed())
-            applied->Kept =
-                aScriptSegment.KeepSubTablesTried(table.Tried().data(), static_cast<int32_t>(table.Tried().size()));
+            if (TShapingObserver* observer = aScriptSegment.Observer())
+                applied->Kept =
+                    observer->KeepSubTablesTried(table.Tried().data(), static_cast<int32_t>(table.Tried().size()));
         return applied;
     });
 }
@@ -393,6 +394,7 @@ bool ApplySubTablesAt(const std::vector<std::unique_ptr<TAbstractFeatureSetLooku
                       int32_t aAlternateIndex, uint64_t aActing)
 {
     const TSubTablesByFirstGlyph& table = *aApplied.Table;
+    TShapingObserver* observer = aScriptSegment.Observer();
     if (table.Indexed()) {
         // The subtables that cannot act here are traced as tried, in their order.
         uint64_t acting = aActing;
@@ -401,17 +403,19 @@ bool ApplySubTablesAt(const std::vector<std::unique_ptr<TAbstractFeatureSetLooku
         while (acting) {
             const int32_t i = std::countr_zero(acting);
             acting &= acting - 1;
-            if (i > from) aScriptSegment.StoreLookupSubsTried(aApplied.Tried(from), i - from, 1);
-            from = i + 1;
             TAbstractFeatureSetLookupSub& sub = *aItems[static_cast<size_t>(i)];
-            aScriptSegment.StoreLookupSub(sub);
+            if (observer) {
+                if (i > from) observer->StoreLookupSubsTried(aApplied.Tried(from), i - from, 1);
+                observer->StoreLookupSub(sub);
+            }
+            from = i + 1;
             if (sub.ApplyToRun(aScriptSegment, aIndex, aAlternateIndex)) return true;
         }
-        if (count > from) aScriptSegment.StoreLookupSubsTried(aApplied.Tried(from), count - from, 1);
+        if (observer && count > from) observer->StoreLookupSubsTried(aApplied.Tried(from), count - from, 1);
         return false;
     }
     for (const auto& sub : aItems) {
-        aScriptSegment.StoreLookupSub(*sub);
+        if (observer) observer->StoreLookupSub(*sub);
         if (sub->ApplyToRun(aScriptSegment, aIndex, aAlternateIndex)) return true;
     }
     return false;
@@ -430,7 +434,7 @@ bool TFeatureSetLookupSubList::ApplyToRun(TCustomScriptSegment& aScriptSegment, 
                                 applied.Table->Acting(aScriptSegment.GetGlyph(aIndex)));
     }
     for (const auto& sub : fItems) {
-        aScriptSegment.StoreLookupSub(*sub);
+        if (TShapingObserver* observer = aScriptSegment.Observer()) observer->StoreLookupSub(*sub);
         if (sub->ApplyToRun(aScriptSegment, aIndex, alternate)) return true;
     }
     return false;
@@ -452,8 +456,9 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
     // Glyphs in a row where no subtable can act are traced together, before anything else
     // is stored.
     int32_t passed = 0;
+    TShapingObserver* const observer = aScriptSegment.Observer();
     auto tracePassed = [&] {
-        if (passed > 0) aScriptSegment.StoreLookupSubsTried(applied->Tried(0), Count(), passed);
+        if (observer && passed > 0) observer->StoreLookupSubsTried(applied->Tried(0), Count(), passed);
         passed = 0;
     };
     const bool passing = everywhere && table && table->Indexed();

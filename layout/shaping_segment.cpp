@@ -21,14 +21,13 @@ void TShapingBudget::Start(int64_t aGlyphs)
 void TCustomScriptSegment::ReportWorkSpent()
 {
     TShapingBudget& budget = Budget();
-    if (!budget.TakeReport()) return;
-    StoreWarning(Format(QStringLiteral("Shaping stopped at glyph %d: the work budget of the text is spent "
-                                       "(%d operations, %d glyphs)"),
-                        {RunIndex(), budget.Operations(), budget.MaxLength()}));
+    if (!budget.TakeReport() || !fObserver) return;
+    fObserver->StoreWarning(Format(QStringLiteral("Shaping stopped at glyph %d: the work budget of the text is spent "
+                                                  "(%d operations, %d glyphs)"),
+                                   {RunIndex(), budget.Operations(), budget.MaxLength()}));
 }
 
-void TCustomScriptSegment::StoreFirstClassMatch(const TGlyphClass* aClass, int32_t aIndex,
-                                                const TGlyphContainer* aGlyph)
+void TShapingObserver::StoreFirstClassMatch(const TGlyphClass* aClass, int32_t aIndex, const TGlyphContainer* aGlyph)
 {
     StoreInfo(Format(QStringLiteral("Class based match for first %s - Index %d : %s"),
                      {aClass ? aClass->Name() : QString(), aIndex, aGlyph ? aGlyph->Name() : QString()}));

@@ -88,6 +88,69 @@ struct TSubTableTried {
     int32_t RuleCount;
 };
 
+// Who listens to the shaping of a segment: the trace that explains it and the debugger's
+// breakpoint. A segment has none unless one is asked for (TCustomScriptSegment::Observer);
+// the lookups report to it only behind that one test, so that shaping without a listener
+// makes no node and builds no text for one.
+class TShapingObserver {
+public:
+    virtual ~TShapingObserver() = default;
+
+    // The breakpoint is reached: every subtable returns at once without applying.
+    virtual bool AtBreakPoint() const { return false; }
+    // The subtable being tried.
+    virtual void StoreLookupSub(const TAbstractFeatureSetLookupSub& aSubTable) = 0;
+    // The subtables were tried in this order and none could do anything, at aRepeat
+    // glyphs one after the other: for each glyph the same as StoreLookupSub for each
+    // subtable followed by StoreContextRulesTried for its rules (unless at the
+    // breakpoint). aSubTables lies in an array KeepSubTablesTried answered.
+    virtual void StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount, int32_t aRepeat)
+    {
+        for (int32_t r = 0; r < aRepeat; ++r)
+            for (int32_t i = 0; i < aCount; ++i) {
+                StoreLookupSub(*aSubTables[i].SubTable);
+                if (aSubTables[i].RuleCount > 0 && !AtBreakPoint())
+                    StoreContextRulesTried(aSubTables[i].Rules, aSubTables[i].RuleCount);
+            }
+    }
+    // A copy of the subtables (and their rules) that stays as long as the observer's
+    // record does, for StoreLookupSubsTried; observers that keep nothing answer aSubTables.
+    virtual const TSubTableTried* KeepSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount)
+    {
+        return aSubTables;
+    }
+
+    // --- context rules ---
+    virtual void StoreBeginContextRule(const TContextRule& aRule) = 0;
+    virtual void StoreBeginContextRuleRev(const TContextRule& aRule) = 0;
+    virtual void StoreEndContextRule() = 0;
+    // A rule tried that cannot match at the glyph (its first class lacks it): the same
+    // as opening and closing its node.
+    virtual void StoreContextRuleTried(const TContextRule& aRule)
+    {
+        StoreBeginContextRule(aRule);
+        StoreEndContextRule();
+    }
+    // StoreContextRuleTried for aCount rules in a row.
+    virtual void StoreContextRulesTried(TContextRule* const* aRules, int32_t aCount)
+    {
+        for (int32_t i = 0; i < aCount; ++i) StoreContextRuleTried(*aRules[i]);
+    }
+    virtual void StoreRuleMatch(const QString& aText) = 0;
+    virtual void StoreLookup(const TAbstractFeatureSetLookup& aLookup, int32_t aSequence) = 0;
+    virtual void StoreLookupDone() = 0;
+
+    // --- lines ---
+    virtual void StoreWarning(const QString& aText) = 0;
+    virtual void StoreError(const QString& aText) = 0;
+    // An information line (a class-based pair subtable that keeps a position it does not
+    // adjust). Observers without lines ignore it.
+    virtual void StoreInfo(const QString& aText) {}
+    // The information line "Class based match for first <class> - Index <index> : <glyph>";
+    // an observer may keep the three and make the text only when it is read.
+    virtual void StoreFirstClassMatch(const TGlyphClass* aClass, int32_t aIndex, const TGlyphContainer* aGlyph);
+};
+
 class TCustomScriptSegment {
 public:
     virtual ~TCustomScriptSegment() = default;
@@ -158,14 +221,18 @@ public:
     // After a right-to-left cursive lookup: aligns the cursive chains of the segment.
     virtual void AlignCursive() = 0;
 
-    // The trace: the tag of the feature being applied (TTag() when none) and the
-    // subtable being tried.
+    // The tag of the feature being applied (TTag() when none).
     virtual TTag GetCurrentFeatureTag() const = 0;
-    virtual void StoreLookupSub(const TAbstractFeatureSetLookupSub& aSubTable) = 0;
+
+    // --- who listens: the trace and its breakpoint (TShapingObserver) ---
+    // nullptr unless a trace was asked for; every report goes through this one test, so
+    // that without a listener no trace node and no text for one is made.
+    TShapingObserver* Observer() const { return fObserver; }
+    void SetObserver(TShapingObserver* aObserver) { fObserver = aObserver; }
+    // The observer's breakpoint is reached: every subtable returns at once without applying.
+    bool AtBreakPoint() const { return fObserver && fObserver->AtBreakPoint(); }
 
     // --- glyphs and navigation under a lookup's flags ---
-    // The trace's breakpoint is reached: every subtable returns at once without applying.
-    virtual bool AtBreakPoint() const = 0;
     // The glyphs of the segment, and the font glyph shown at 0 .. GlyphCount - 1.
     virtual int32_t GlyphCount() const = 0;
     virtual TGlyphContainer* GetGlyph(int32_t aIndex) const = 0;
@@ -199,53 +266,6 @@ public:
     // How deeply context rules are nested right now (0 for a new segment).
     virtual int32_t Depth() const = 0;
     virtual void SetDepth(int32_t aDepth) = 0;
-
-    // --- the trace of context rules ---
-    virtual void StoreBeginContextRule(const TContextRule& aRule) = 0;
-    virtual void StoreBeginContextRuleRev(const TContextRule& aRule) = 0;
-    virtual void StoreEndContextRule() = 0;
-    // A rule tried that cannot match at the glyph (its first class lacks it): the same
-    // as opening and closing its node.
-    virtual void StoreContextRuleTried(const TContextRule& aRule)
-    {
-        StoreBeginContextRule(aRule);
-        StoreEndContextRule();
-    }
-    // StoreContextRuleTried for aCount rules in a row.
-    virtual void StoreContextRulesTried(TContextRule* const* aRules, int32_t aCount)
-    {
-        for (int32_t i = 0; i < aCount; ++i) StoreContextRuleTried(*aRules[i]);
-    }
-    // The subtables were tried in this order and none could do anything, at aRepeat
-    // glyphs one after the other: for each glyph the same as StoreLookupSub for each
-    // subtable followed by StoreContextRulesTried for its rules (unless at the
-    // breakpoint). aSubTables lies in an array KeepSubTablesTried answered.
-    virtual void StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount, int32_t aRepeat)
-    {
-        for (int32_t r = 0; r < aRepeat; ++r)
-            for (int32_t i = 0; i < aCount; ++i) {
-                StoreLookupSub(*aSubTables[i].SubTable);
-                if (aSubTables[i].RuleCount > 0 && !AtBreakPoint())
-                    StoreContextRulesTried(aSubTables[i].Rules, aSubTables[i].RuleCount);
-            }
-    }
-    // A copy of the subtables (and their rules) that stays as long as the trace does, for
-    // StoreLookupSubsTried; segments without a trace answer aSubTables.
-    virtual const TSubTableTried* KeepSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount)
-    {
-        return aSubTables;
-    }
-    virtual void StoreRuleMatch(const QString& aText) = 0;
-    virtual void StoreLookup(const TAbstractFeatureSetLookup& aLookup, int32_t aSequence) = 0;
-    virtual void StoreLookupDone() = 0;
-    virtual void StoreWarning(const QString& aText) = 0;
-    virtual void StoreError(const QString& aText) = 0;
-    // An information line (a class-based pair subtable that keeps a position it does not
-    // adjust). Segments without a trace ignore it.
-    virtual void StoreInfo(const QString& aText) {}
-    // The information line "Class based match for first <class> - Index <index> : <glyph>";
-    // a trace may keep the three and make the text only when it is read.
-    virtual void StoreFirstClassMatch(const TGlyphClass* aClass, int32_t aIndex, const TGlyphContainer* aGlyph);
 
     // --- what the substitutions ask ---
     // The glyph takes part in substitution.
@@ -341,6 +361,7 @@ public:
     }
 
 private:
+    TShapingObserver* fObserver = nullptr;
     TShapingBudget* fSharedBudget = nullptr;
     mutable TShapingBudget fOwnBudget;
     std::vector<std::pair<const void*, std::shared_ptr<const void>>> fShapingTables;

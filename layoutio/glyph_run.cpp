@@ -15,6 +15,7 @@
 #include "fontdata/unicode_names.h"
 #include "glyph/glyph_metrics.h"
 #include "glyph/layer_stack.h"
+#include "layout/features.h"
 #include "layout/glyph_class.h"
 #include "layout/glyph_class_reference_list.h"
 #include "layout/gsub_simple_items.h"
@@ -359,8 +360,29 @@ TScriptSegment::TScriptSegment(TGlyphRun* aRun, const TTag& aScript, uint8_t aBi
     : fRoot(aRun), fScript(aScript), fLayer(aLayer)
 {
     SetBidiClass(aBidiClass);
-    fDebugData = aRun->DebugRoot().Make<TOTLFDebugData>();
+    if (aRun->Traced()) {
+        fDebugData = aRun->DebugRoot().Make<TOTLFDebugData>();
+        SetObserver(this);
+    }
     ShareBudget(&aRun->Budget());
+}
+
+TOTLFDebugData& TScriptSegment::DebugData() const
+{
+    if (!fDebugData) throw std::logic_error("the glyph run is not traced");
+    return *fDebugData;
+}
+
+void TScriptSegment::StoreFeature(const TOpenTypeFeature* aSource, const TOpenTypeFeature* aTarget)
+{
+    fCurrentFeatureTag = aSource ? aSource->Tag() : TTag();
+    if (fDebugData) fDebugData->StoreFeature(aSource, aTarget);
+}
+
+void TScriptSegment::StoreVariation(const TOpenTypeFeatureVariation* aVariation)
+{
+    fCurrentFeatureTag = TTag();
+    if (fDebugData) fDebugData->StoreVariation(aVariation);
 }
 
 TScriptSegment::~TScriptSegment() = default;
@@ -516,7 +538,9 @@ void TScriptSegment::OverrideFeatureSettings(std::vector<TTag>& aTags) const
 
 void TScriptSegment::UpdateRunIndex(int32_t aIndex)
 {
-    if (aIndex < fRunIndex) StoreWarning(QStringLiteral("Illegal run index update!"));
+    if (aIndex < fRunIndex) {
+        if (fDebugData) fDebugData->StoreWarning(QStringLiteral("Illegal run index update!"));
+    }
     else if (aIndex > fRunIndex) fRunIndex = aIndex;
 }
 
@@ -562,6 +586,7 @@ void TScriptSegment::AlignCursive()
 
 void TScriptSegment::StoreGlyphNames(const QString& aTitle, bool aShowOriginal)
 {
+    if (!fDebugData) return;
     // The names are looked up when the line is read.
     std::vector<TOTLFDebugGlyphNames::TEntry> entries;
     entries.reserve(static_cast<size_t>(Count()));
@@ -574,11 +599,12 @@ void TScriptSegment::StoreGlyphNames(const QString& aTitle, bool aShowOriginal)
 
 void TScriptSegment::StoreInstance()
 {
-    fDebugData->StorePlain(QStringLiteral("Instance: ") + (fLayer ? fLayer->Name() : QString()));
+    if (fDebugData) fDebugData->StorePlain(QStringLiteral("Instance: ") + (fLayer ? fLayer->Name() : QString()));
 }
 
 void TScriptSegment::StoreExtendedGlyphInfo()
 {
+    if (!fDebugData) return;
     for (int32_t i = 0; i < Count(); ++i) {
         fDebugData->StorePlain(QStringLiteral("%1 %2").arg(i).arg(Items(i)->ExtendedGlyphInfo()));
         fDebugData->StorePlain(QStringLiteral("LigatureIndex: %1 ComponentIndex: %2")
@@ -591,14 +617,15 @@ bool TScriptSegment::AtBreakPoint() const { return fRoot->AtBreakPoint(); }
 
 void TScriptSegment::StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount, int32_t aRepeat)
 {
+    if (!fDebugData) return;
     // With a breakpoint the nodes are made one by one, as the breakpoint cuts them short.
     if (fRoot->BreakPointSet() || !fDebugData->StoreLookupSubsTried(aSubTables, aCount, aRepeat))
-        TCustomScriptSegment::StoreLookupSubsTried(aSubTables, aCount, aRepeat);
+        TShapingObserver::StoreLookupSubsTried(aSubTables, aCount, aRepeat);
 }
 
 const TSubTableTried* TScriptSegment::KeepSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount)
 {
-    return fDebugData->KeepSubTables(aSubTables, aCount);
+    return fDebugData ? fDebugData->KeepSubTables(aSubTables, aCount) : aSubTables;
 }
 
 int32_t TScriptSegment::PassGlyphs(const TGlyphDigest& aActing, TGlyphPassTest aPass, const void* aContext)
@@ -807,7 +834,7 @@ int32_t TScriptSegment::RandomAlternate(int32_t aCount)
 
 void TScriptSegment::AddAction(const TOTLFDebugBase* aAction, std::initializer_list<int32_t> aIndexes)
 {
-    if (!aAction) return;
+    if (!aAction || !fDebugData) return;
     for (int32_t i : aIndexes) Items(i)->fActions.push_back(aAction);
 }
 
@@ -816,14 +843,15 @@ void TScriptSegment::StoreSubstitutionSingle(int32_t aIndex, const TGSUBSimpleIt
 {
     TGlyphPositioning* source = Items(aIndex);
     TGlyphPositioning* made = InsertSubGlyph(aIndex + 1, aOutput, source);
-    made->fActions = source->fActions;
+    if (fDebugData) made->fActions = source->fActions;
     source->TransferSmartChar(made);
     made->fLigatureIndex = source->fLigatureIndex;
     made->fComponentIndex = source->fComponentIndex;
     Delete(aIndex);
-    AddAction(fDebugData->StoreSubstitution(aIndex, &aItem, aInput, aOutput, aInput ? aInput->Name() : QString(),
-                                            aOutput ? aOutput->Name() : QString()),
-              {aIndex});
+    if (fDebugData)
+        AddAction(fDebugData->StoreSubstitution(aIndex, &aItem, aInput, aOutput, aInput ? aInput->Name() : QString(),
+                                                aOutput ? aOutput->Name() : QString()),
+                  {aIndex});
     UpdateRunIndex(aIndex);
 }
 
@@ -847,22 +875,27 @@ void TScriptSegment::StoreSubstitutionMultiple(int32_t aIndex, const TGSUBSimple
         if (!c || c->Count() == 0) continue;
         TGlyphContainer* glyph = c->Glyphs().Items(aInputPosition >= 0 && aInputPosition < c->Count() ? aInputPosition : 0);
         TGlyphPositioning* made = InsertSubGlyph(aIndex + 1, glyph, source);
-        made->fActions = source->fActions;
         made->fLigatureIndex = source->fLigatureIndex;
         made->fComponentIndex = source->fComponentIndex;
         source->TransferSmartChar(made);
-        outputText = glyph->Name() + QLatin1Char(' ') + outputText;
+        if (fDebugData) {
+            made->fActions = source->fActions;
+            outputText = glyph->Name() + QLatin1Char(' ') + outputText;
+        }
     }
     Delete(aIndex);
-    const QString inputName = input ? input->Name() : QString();
-    if (outputs > 0) {
-        TOTLFDebugBase* action = fDebugData->StoreSubstitution(aIndex, &aItem, input, nullptr, inputName, outputText);
-        for (int32_t k = 0; k < outputs && aIndex + k < Count(); ++k) AddAction(action, {aIndex + k});
-    } else {
-        fDebugData->StoreWarning(
-            QStringLiteral("Substitution (index %1 - %2) is used as delete which is strongly discouraged")
-                .arg(aIndex)
-                .arg(inputName));
+    if (fDebugData) {
+        const QString inputName = input ? input->Name() : QString();
+        if (outputs > 0) {
+            TOTLFDebugBase* action =
+                fDebugData->StoreSubstitution(aIndex, &aItem, input, nullptr, inputName, outputText);
+            for (int32_t k = 0; k < outputs && aIndex + k < Count(); ++k) AddAction(action, {aIndex + k});
+        } else {
+            fDebugData->StoreWarning(
+                QStringLiteral("Substitution (index %1 - %2) is used as delete which is strongly discouraged")
+                    .arg(aIndex)
+                    .arg(inputName));
+        }
     }
     UpdateRunIndex(aIndex + outputs - 1);
 }
@@ -884,8 +917,9 @@ void TScriptSegment::StoreSubstitutionLigature(int32_t aIndex, const TGSUBSimple
     TGlyphPositioning* ligature = InsertSubGlyph(aIndex + 1, aOutput, Items(aIndex));
     QString inputText;
     for (TGlyphPositioning* c : components) {
-        ligature->fActions.Append(c->fActions.begin(), c->fActions.end());
         c->TransferSmartChar(ligature);
+        if (!fDebugData) continue;
+        ligature->fActions.Append(c->fActions.begin(), c->fActions.end());
         inputText += c->GetGlyphName() + QLatin1Char(' ');
     }
     if (!aAllMarks) SetLigatureIndex(aIndex + 1);
@@ -895,9 +929,10 @@ void TScriptSegment::StoreSubstitutionLigature(int32_t aIndex, const TGSUBSimple
         const int32_t at = aComponents[j] + (j > 0 ? 1 : 0);
         Delete(at);
     }
-    AddAction(fDebugData->StoreSubstitution(aIndex, &aItem, input, aOutput, inputText,
-                                            aOutput ? aOutput->Name() : QString()),
-              {aIndex});
+    if (fDebugData)
+        AddAction(fDebugData->StoreSubstitution(aIndex, &aItem, input, aOutput, inputText,
+                                                aOutput ? aOutput->Name() : QString()),
+                  {aIndex});
     UpdateRunIndex(aIndex);
 }
 
@@ -911,7 +946,7 @@ void TScriptSegment::StoreSingle(int32_t aIndex, const void* aItem, TGlyphContai
 {
     SetLayoutPosValueAt(aIndex, aValue);
     // The text is made when the trace is read.
-    AddAction(fDebugData->StoreSingle(aIndex, aItem, aGlyph, aValue, GetLTR()), {aIndex});
+    if (fDebugData) AddAction(fDebugData->StoreSingle(aIndex, aItem, aGlyph, aValue, GetLTR()), {aIndex});
     UpdateRunIndex(aIndex);
 }
 
@@ -924,9 +959,10 @@ void TScriptSegment::StorePair(int32_t aFirst, int32_t aSecond, const void* aIte
     fMayBeLinked = true;
     Items(aSecond)->fPlacementGlyphAdjkPos = Items(aFirst);
     // The text is made when the trace is read.
-    AddAction(fDebugData->StorePair(aFirst, aSecond, aItem, aFirstGlyph, aSecondGlyph, aFirstValue, aSecondValue,
-                                    GetLTR()),
-              {aFirst, aSecond});
+    if (fDebugData)
+        AddAction(fDebugData->StorePair(aFirst, aSecond, aItem, aFirstGlyph, aSecondGlyph, aFirstValue, aSecondValue,
+                                        GetLTR()),
+                  {aFirst, aSecond});
     UpdateRunIndex(aSecondFormatPresent ? aSecond : aFirst);
 }
 
@@ -945,9 +981,10 @@ void TScriptSegment::StoreMark(int32_t aFirst, int32_t aSecond, const TGlyphClas
         offset[0] = diff.X;
         offset[1] = diff.Y;
     }
-    AddAction(fDebugData->StoreMark(aFirst, aSecond, aBaseGroup, aMarkGroup, aFirstGlyph, aSecondGlyph, aComponent,
-                                    valid ? offset : nullptr),
-              {aFirst, aSecond});
+    if (fDebugData)
+        AddAction(fDebugData->StoreMark(aFirst, aSecond, aBaseGroup, aMarkGroup, aFirstGlyph, aSecondGlyph,
+                                        aComponent, valid ? offset : nullptr),
+                  {aFirst, aSecond});
     UpdateRunIndex(aSecond);
 }
 
@@ -986,6 +1023,7 @@ void TGlyphRun::Init()
 void TGlyphRun::ClearAndInit(bool aEnableBreakPoint)
 {
     fEnableBreakPoint = aEnableBreakPoint;
+    if (aEnableBreakPoint) fTraced = true;
     fMissingChars.clear();
     fSegments.clear();
     fDebugRoot->Clear();
@@ -1031,7 +1069,7 @@ void TGlyphRun::AddMissingChar(int32_t aCodepoint)
 
 void TGlyphRun::AddMissingCharsToDebug()
 {
-    if (fMissingChars.empty()) return;
+    if (fMissingChars.empty() || !fTraced) return;
     std::vector<int32_t> sorted = fMissingChars;
     std::sort(sorted.begin(), sorted.end());
     QString text = QStringLiteral("Missing characters: ");

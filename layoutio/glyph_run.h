@@ -7,8 +7,10 @@
 // after layout, its cell in device units.
 //
 // Lookups walk a segment with its run index and change it only through the segment's
-// Store* operations, which also record each change in the run's shaping trace
-// (layoutio/shaping_trace.h) and list the action with the records it touched.
+// Store* operations. A run asked to be traced (TGlyphRun::SetTraced) gives each segment a
+// shaping trace (layoutio/shaping_trace.h): the segment then observes its own shaping
+// (TShapingObserver), records each change there and lists the action with the records it
+// touched; otherwise no trace node is made and no text built for one.
 //
 // A run is filled, prepared (Prepare: the work budget from the run's length, default scripts and
 // Arabic direction), shaped segment by segment (layoutio/shaping_driver.h), laid out and freed. The
@@ -40,6 +42,8 @@ class TFontContainer;
 class TGlyphRun;
 class TScriptSegment;
 class TSmartChar;
+class TOpenTypeFeature;
+class TOpenTypeFeatureVariation;
 class TUnicodeMapping;
 
 // What a record takes from its glyph's metrics in a layer.
@@ -227,7 +231,7 @@ public:
     }
 };
 
-class TScriptSegment : public TCustomScriptSegment {
+class TScriptSegment : public TCustomScriptSegment, public TShapingObserver {
 public:
     // aBidiClass: L, R and AL are kept, anything else becomes 0. aLayer: nullptr for the
     // font's default master.
@@ -237,7 +241,10 @@ public:
     TScriptSegment& operator=(const TScriptSegment&) = delete;
 
     TGlyphRun* Root() const { return fRoot; }
-    TOTLFDebugData& DebugData() const { return *fDebugData; }
+    // The segment's trace; nullptr unless the run is traced.
+    TOTLFDebugData* Trace() const { return fDebugData; }
+    // The same for a traced run (raises std::logic_error otherwise).
+    TOTLFDebugData& DebugData() const;
     const TTag& Script() const { return fScript; }
     uint8_t BidiClass() const { return fBidiClass; }
     void SetBidiClass(uint8_t aBidiClass);
@@ -300,31 +307,65 @@ public:
     bool ProcessesEveryIndex(const TTag& aFeatureTag) const override;
     int32_t AlternateIndexAt(const TTag& aFeatureTag, int32_t aIndex, int32_t aAlternateIndex) override;
     void AlignCursive() override;
-    void Start() { fDebugData->Start(); }
+    void Start()
+    {
+        if (fDebugData) fDebugData->Start();
+    }
 
-    // --- the trace ---
-    TTag GetCurrentFeatureTag() const override { return fDebugData->GetCurrentFeatureTag(); }
-    void StoreLookupSub(const TAbstractFeatureSetLookupSub& aSubTable) override {
-        fDebugData->StoreLookupSub(&aSubTable);
+    // --- the feature applied ---
+    TTag GetCurrentFeatureTag() const override { return fCurrentFeatureTag; }
+    // The lookups of aSource's feature (aTarget's in its place, when given) are applied next.
+    void StoreFeature(const TOpenTypeFeature* aSource, const TOpenTypeFeature* aTarget);
+    // A feature variation takes effect: no feature is applied until the next StoreFeature.
+    void StoreVariation(const TOpenTypeFeatureVariation* aVariation);
+
+    // --- the trace (TShapingObserver): each does nothing for a segment without one ---
+    void StoreLookupSub(const TAbstractFeatureSetLookupSub& aSubTable) override
+    {
+        if (fDebugData) fDebugData->StoreLookupSub(&aSubTable);
     }
-    void StoreBeginContextRule(const TContextRule& aRule) override { fDebugData->StoreBeginContextRule(&aRule, false); }
-    void StoreBeginContextRuleRev(const TContextRule& aRule) override {
-        fDebugData->StoreBeginContextRule(&aRule, true);
+    void StoreBeginContextRule(const TContextRule& aRule) override
+    {
+        if (fDebugData) fDebugData->StoreBeginContextRule(&aRule, false);
     }
-    void StoreEndContextRule() override { fDebugData->StoreEndContextRule(); }
-    void StoreContextRuleTried(const TContextRule& aRule) override { fDebugData->StoreContextRuleTried(&aRule); }
-    void StoreContextRulesTried(TContextRule* const* aRules, int32_t aCount) override {
-        fDebugData->StoreContextRulesTried(aRules, aCount);
+    void StoreBeginContextRuleRev(const TContextRule& aRule) override
+    {
+        if (fDebugData) fDebugData->StoreBeginContextRule(&aRule, true);
+    }
+    void StoreEndContextRule() override
+    {
+        if (fDebugData) fDebugData->StoreEndContextRule();
+    }
+    void StoreContextRuleTried(const TContextRule& aRule) override
+    {
+        if (fDebugData) fDebugData->StoreContextRuleTried(&aRule);
+    }
+    void StoreContextRulesTried(TContextRule* const* aRules, int32_t aCount) override
+    {
+        if (fDebugData) fDebugData->StoreContextRulesTried(aRules, aCount);
     }
     void StoreLookupSubsTried(const TSubTableTried* aSubTables, int32_t aCount, int32_t aRepeat) override;
     const TSubTableTried* KeepSubTablesTried(const TSubTableTried* aSubTables, int32_t aCount) override;
-    void StoreRuleMatch(const QString& aText) override { fDebugData->StoreRuleMatch(aText); }
-    void StoreLookup(const TAbstractFeatureSetLookup& aLookup, int32_t aSequence) override {
-        fDebugData->StoreLookup(&aLookup, aSequence);
+    void StoreRuleMatch(const QString& aText) override
+    {
+        if (fDebugData) fDebugData->StoreRuleMatch(aText);
     }
-    void StoreLookupDone() override { fDebugData->StoreLookupDone(); }
-    void StoreWarning(const QString& aText) override { fDebugData->StoreWarning(aText); }
-    void StoreError(const QString& aText) override { fDebugData->StoreError(aText); }
+    void StoreLookup(const TAbstractFeatureSetLookup& aLookup, int32_t aSequence) override
+    {
+        if (fDebugData) fDebugData->StoreLookup(&aLookup, aSequence);
+    }
+    void StoreLookupDone() override
+    {
+        if (fDebugData) fDebugData->StoreLookupDone();
+    }
+    void StoreWarning(const QString& aText) override
+    {
+        if (fDebugData) fDebugData->StoreWarning(aText);
+    }
+    void StoreError(const QString& aText) override
+    {
+        if (fDebugData) fDebugData->StoreError(aText);
+    }
     // aTitle ": " then "/" and each record's glyph name (with aShowOriginal, a record
     // showing glyph 0 by its code point's default glyph name).
     void StoreGlyphNames(const QString& aTitle, bool aShowOriginal);
@@ -333,6 +374,7 @@ public:
     void StoreExtendedGlyphInfo();
 
     // --- glyphs and navigation ---
+    // The run's breakpoint is reached (a traced run's only).
     bool AtBreakPoint() const override;
     int32_t GlyphCount() const override { return Count(); }
     TGlyphContainer* GetGlyph(int32_t aIndex) const override { return Items(aIndex)->fGlyph; }
@@ -391,9 +433,13 @@ public:
 
     // --- positionings ---
     TBaseLayer* Layer() const override { return fLayer; }
-    void StoreInfo(const QString& aText) override { fDebugData->StoreInfo(aText); }
-    void StoreFirstClassMatch(const TGlyphClass* aClass, int32_t aIndex, const TGlyphContainer* aGlyph) override {
-        fDebugData->StoreFirstClassMatch(aClass, aIndex, aGlyph);
+    void StoreInfo(const QString& aText) override
+    {
+        if (fDebugData) fDebugData->StoreInfo(aText);
+    }
+    void StoreFirstClassMatch(const TGlyphClass* aClass, int32_t aIndex, const TGlyphContainer* aGlyph) override
+    {
+        if (fDebugData) fDebugData->StoreFirstClassMatch(aClass, aIndex, aGlyph);
     }
     void StoreSingle(int32_t aIndex, const void* aItem, TGlyphContainer* aGlyph, const TOTGPOSValue& aValue) override;
     void StorePair(int32_t aFirst, int32_t aSecond, const void* aItem, TGlyphContainer* aFirstGlyph,
@@ -453,7 +499,8 @@ private:
     int32_t fRunIndex = 0;
     int32_t fOperateRangeLength = 0;
     int32_t fLigatureIndex = 1;
-    TOTLFDebugData* fDebugData;
+    TTag fCurrentFeatureTag;
+    TOTLFDebugData* fDebugData = nullptr;
     TGlyphRecordList fItems;
     // The records in the input sequence carry fSequenceStamp (a new record takes it, so
     // it is in); ResetSequence takes a new stamp. They all lie from fSequenceFirst to
@@ -489,8 +536,13 @@ public:
     TFontContainer* Font() const { return fFontContainer; }
     // Seeds the alternate generator with 123; default script 'latn'; counters to 0.
     void Init();
-    // Empties the run (segments, missing characters, trace) and initialises it again.
+    // Empties the run (segments, missing characters, trace) and initialises it again; a
+    // breakpoint enabled makes the run traced.
     void ClearAndInit(bool aEnableBreakPoint);
+    // Segments added from now on keep a shaping trace (the debugger's view); a run is not
+    // traced unless asked.
+    bool Traced() const { return fTraced; }
+    void SetTraced(bool aTraced) { fTraced = aTraced; }
 
     int32_t Count() const { return static_cast<int32_t>(fSegments.size()); }
     TScriptSegment* Items(int32_t aIndex) const { return fSegments.at(static_cast<size_t>(aIndex)).get(); }
@@ -551,6 +603,7 @@ public:
 
 private:
     TFontContainer* fFontContainer;
+    bool fTraced = false;
     bool fEnableBreakPoint = false;
     int32_t fBreakPointIndex = -1;
     TTag fDefaultScript;

@@ -150,9 +150,9 @@ void TScriptShapingSteps::MirrorCharacters(TScriptSegment& aSegment)
             continue;
         TGlyphContainer* glyph = GlyphOf(aSegment, static_cast<int32_t>(mirror));
         if (!glyph) glyph = GlyphZero(aSegment);
-        const QString before = record.GetGlyphName();
+        const QString before = aSegment.Trace() ? record.GetGlyphName() : QString();
         record.ReplaceGlyph(glyph);
-        aSegment.DebugData().StoreCharacterLevelMirroring(
+        if (TOTLFDebugData* trace = aSegment.Trace()) trace->StoreCharacterLevelMirroring(
             Format(QStringLiteral("Index: %d - %s -> %s"), {i, before, record.GetGlyphName()}));
     }
 }
@@ -169,7 +169,7 @@ void TScriptShapingSteps::DecomposeSaraAm(TScriptSegment& aSegment)
             if (!record.IncludeGSUB || record.fOriginalCodepoint != 0x0EB3 || !IsNonMarkCharAt(aSegment, i - 2) ||
                 !IsMarkCharAt(aSegment, i - 1))
                 continue;
-            aSegment.DebugData().StorePlain(Format(
+            if (TOTLFDebugData* trace = aSegment.Trace()) trace->StorePlain(Format(
                 QStringLiteral("Analyze characters; index %d : vowelsignam-lao -> niggahitacomb-lao and vowelsignaa-lao"),
                 {i}));
             aSegment.Delete(i);
@@ -183,7 +183,7 @@ void TScriptShapingSteps::DecomposeSaraAm(TScriptSegment& aSegment)
         for (int32_t i = aSegment.Count() - 1; i >= 0; --i) {
             const TGlyphPositioning& record = *aSegment.Items(i);
             if (!record.IncludeGSUB || record.fOriginalCodepoint != 0x0E33) continue;
-            aSegment.DebugData().StorePlain(Format(
+            if (TOTLFDebugData* trace = aSegment.Trace()) trace->StorePlain(Format(
                 QStringLiteral("Analyze characters; index %d :saraam-thai -> nikhahitcomb-thai and saraaa-thai"), {i}));
             aSegment.Delete(i);
             aSegment.InsertSubGlyph(i, nikhahit, nullptr);
@@ -214,7 +214,7 @@ void TScriptShapingSteps::CheckInvalidCombiningMarks(TScriptSegment& aSegment)
             invalid = !checker->IsValid();
         }
         if (!invalid) continue;
-        aSegment.DebugData().StoreInvalidCombiningMarks(
+        if (TOTLFDebugData* trace = aSegment.Trace()) trace->StoreInvalidCombiningMarks(
             Format(QStringLiteral("Inserted dotted circle at index %d because of invalid combining marks"), {i}));
         InsertDottedCircle(aSegment, i);
         ++i; // the mark now follows the circle
@@ -257,7 +257,7 @@ void TScriptShapingSteps::NormalizeClusters(TScriptSegment& aSegment)
         QString oldNames;
         for (int32_t k = 0; k < n; ++k) {
             codes.push_back(aSegment.Items(i + k)->fOriginalCodepoint);
-            oldNames += QLatin1Char(' ') + aSegment.Items(i + k)->GetGlyphName();
+            if (aSegment.Trace()) oldNames += QLatin1Char(' ') + aSegment.Items(i + k)->GetGlyphName();
         }
         codes = NormalizedCluster(names, codes, arabic, hasGlyph);
         std::vector<TGlyphContainer*> glyphs;
@@ -277,9 +277,10 @@ void TScriptShapingSteps::NormalizeClusters(TScriptSegment& aSegment)
         for (size_t k = 0; k < glyphs.size(); ++k) {
             aSegment.Insert(i + static_cast<int32_t>(k),
                             std::make_unique<TGlyphPositioning>(&aSegment, glyphs[k], aSegment.Layer(), character, -1));
-            newNames += QLatin1Char(' ') + glyphs[k]->Name();
+            if (aSegment.Trace()) newNames += QLatin1Char(' ') + glyphs[k]->Name();
         }
-        aSegment.DebugData().StoreNormalization(Format(QStringLiteral("Index %d : %s -> %s"), {i, oldNames, newNames}));
+        if (TOTLFDebugData* trace = aSegment.Trace())
+            trace->StoreNormalization(Format(QStringLiteral("Index %d : %s -> %s"), {i, oldNames, newNames}));
         i += static_cast<int32_t>(glyphs.size()) - 1;
     }
 }

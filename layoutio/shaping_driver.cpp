@@ -105,7 +105,7 @@ TLookupPlan PlanOf(const TFeatureSetLookupList& aLookups, const TOpenTypeFeature
 void ApplyPlan(const TLookupPlan& aPlan, TScriptSegment& aSegment, int32_t aAlternateIndex)
 {
     for (const TLookupStep& step : aPlan) {
-        aSegment.DebugData().StoreFeature(step.Source, step.Target);
+        aSegment.StoreFeature(step.Source, step.Target);
         aSegment.StoreLookup(*step.Lookup, -1);
         step.Lookup->ApplyToRunFull(aSegment, aAlternateIndex);
         aSegment.StoreLookupDone();
@@ -187,7 +187,7 @@ void TFeatureSetShaper::ApplyToRunSL(const TOpenTypeFeatureScript* aScript, cons
                                      int32_t aAlternateIndex, bool aLayoutMode)
 {
     aSegment.Start();
-    aSegment.DebugData().StoreScriptLanguage(aScript, aLanguage, aSegment.Script());
+    if (TOTLFDebugData* trace = aSegment.Trace()) trace->StoreScriptLanguage(aScript, aLanguage, aSegment.Script());
     if (aScript && aLayoutMode && aSegment.Script() != aScript->Tag() && aSegment.Script() == TTag("arab")) {
         aSegment.StoreError(QStringLiteral("Script mismatch; ensure the OpenType features are within the correct script"));
         return;
@@ -269,7 +269,7 @@ void TFeatureSetShaper::ApplyFeatureVariations(TOpenTypeFeatureExList& aRecords,
     if (!layer) return;
     const TOpenTypeFeatureVariation* variation = variations.FindReplacement(*layer, aTable);
     if (!variation) return;
-    aSegment.DebugData().StoreVariation(variation);
+    aSegment.StoreVariation(variation);
     const TVarFeatureSubstitutions& substitutions = variation->Substitutions();
     for (int32_t i = 0; i < substitutions.Count(); ++i) {
         const TVarFeatureSubstitution& s = *substitutions.Items(i);
@@ -278,7 +278,7 @@ void TFeatureSetShaper::ApplyFeatureVariations(TOpenTypeFeatureExList& aRecords,
         TOpenTypeFeatureEx& record = *aRecords.Items(at);
         record.TargetFeature = s.FeatureTo();
         record.TargetLookups = &s.FeatureTo()->Lookups();
-        aSegment.DebugData().StoreVariationSubstitution(s.FeatureFrom(), s.FeatureTo());
+        if (TOTLFDebugData* trace = aSegment.Trace()) trace->StoreVariationSubstitution(s.FeatureFrom(), s.FeatureTo());
     }
 }
 
@@ -308,7 +308,7 @@ bool TFeatureSetShaper::ApplyByFirstRecord(TOpenTypeFeatureExList& aRecords, TSc
         const bool required = aSelection && fRequired && record.SourceFeature == fRequired;
         if (!required && !HasTag(aTags, record.SourceFeature->Tag())) continue;
         if (!record.TargetLookups || !record.TargetLookups->Contains(aLookup)) continue;
-        aSegment.DebugData().StoreFeature(record.SourceFeature, record.TargetFeature);
+        aSegment.StoreFeature(record.SourceFeature, record.TargetFeature);
         aSegment.StoreLookup(*aLookup, -1);
         aLookup->ApplyToRunFull(aSegment, aAlternateIndex);
         aSegment.StoreLookupDone();

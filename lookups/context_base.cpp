@@ -296,27 +296,32 @@ bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegm
         candidates = byFirst->ByGlyph.Find(aScriptSegment.GetGlyph(aIndex));
     const int32_t* next = candidates.Begin;
     const int32_t count = fRules->Count();
+    TShapingObserver* const observer = aScriptSegment.Observer();
     for (int32_t i = 0; i < count; ++i) {
         // Every rule tried keeps its node in the trace, also those that cannot match here:
         // the run of them up to the next candidate is stored at once.
         const int32_t listed = next != candidates.End ? *next : count;
         const int32_t candidate = std::min(listed, byFirst->NextAlways[static_cast<size_t>(i)]);
         if (candidate > i) {
-            aScriptSegment.StoreContextRulesTried(&*(fRules->begin() + i), candidate - i);
+            if (observer) observer->StoreContextRulesTried(&*(fRules->begin() + i), candidate - i);
             i = candidate;
             if (i >= count) break;
         }
         if (next != candidates.End && *next == i) ++next;
         TContextRule* rule = fRules->Items(i);
-        aScriptSegment.StoreBeginContextRule(*rule);
+        if (!observer) {
+            if (rule->ApplyToRun(*this, aScriptSegment, aIndex, aAlternateIndex)) return true;
+            continue;
+        }
+        observer->StoreBeginContextRule(*rule);
         bool matched = false;
         try {
             matched = rule->ApplyToRun(*this, aScriptSegment, aIndex, aAlternateIndex, named);
         } catch (...) {
-            aScriptSegment.StoreEndContextRule();
+            observer->StoreEndContextRule();
             throw;
         }
-        aScriptSegment.StoreEndContextRule();
+        observer->StoreEndContextRule();
         if (matched) return true;
     }
     return false;

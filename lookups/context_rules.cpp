@@ -104,13 +104,16 @@ bool TContextSubstTable::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_
                      [&](int32_t aValue) { aScriptSegment.SetOperateRangeLength(aValue); });
     aScriptSegment.SetOperateRangeLength(aOperateRange - fSequence);
     const int32_t target = aScriptSegment.SequenceIndex(fSequence);
+    TShapingObserver* observer = aScriptSegment.Observer();
     if (target < 0) {
-        aScriptSegment.StoreLookupDone();
-        aScriptSegment.StoreError(
-            Format(QStringLiteral("%s - Sequence index out of bounds %d"), {fTable->DisplayName(), fSequence}));
+        if (observer) {
+            observer->StoreLookupDone();
+            observer->StoreError(
+                Format(QStringLiteral("%s - Sequence index out of bounds %d"), {fTable->DisplayName(), fSequence}));
+        }
         return false;
     }
-    aScriptSegment.StoreLookup(*fTable, fSequence);
+    if (observer) observer->StoreLookup(*fTable, fSequence);
     return fTable->ApplyToRun1255(aScriptSegment, target, aAlternateIndex);
 }
 
@@ -359,11 +362,14 @@ bool TContextRule::ApplyToRun(const TAbstractContextBaseLookupSub& aSubTable, TC
 
     TRestore depth([&] { return seg.Depth(); }, [&](int32_t aValue) { seg.SetDepth(aValue); });
     seg.SetDepth(seg.Depth() + 1);
+    TShapingObserver* observer = seg.Observer();
     if (seg.Depth() >= kMaxContextDepth) {
-        seg.StoreWarning(QStringLiteral("Context depth overrun. Be aware of infinite recursion."));
+        if (observer) observer->StoreWarning(QStringLiteral("Context depth overrun. Be aware of infinite recursion."));
         return true;
     }
-    seg.StoreRuleMatch(Format(QStringLiteral("Match index %d :%s"), {aIndex, MatchText(aSubTable, seg, aIndex)}));
+    if (observer)
+        observer->StoreRuleMatch(
+            Format(QStringLiteral("Match index %d :%s"), {aIndex, MatchText(aSubTable, seg, aIndex)}));
     // A nested lookup may change the records list of this rule (it never does while
     // shaping); walk by index so that it cannot invalidate the walk.
     const int32_t countBefore = seg.GlyphCount();

@@ -1170,7 +1170,8 @@ bool TGPOSPairLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_
     // not asked (the class table covers it).
     if (!fPairPosFormat1 && index->AnyClassPair) {
         const TGlyphClass* lastFirstMatch = index->Entries[index->Candidates[candidates->End - 1]].Left;
-        aScriptSegment.StoreFirstClassMatch(lastFirstMatch, aIndex, first);
+        if (TShapingObserver* observer = aScriptSegment.Observer())
+            observer->StoreFirstClassMatch(lastFirstMatch, aIndex, first);
         return true;
     }
     return false;

@@ -242,9 +242,11 @@ bool TGSUBLigatureLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, in
         if (!match || item.Output().IsEmpty() || item.Output().Items(0)->Count() == 0) continue;
         const TGlyphClass* output = item.Output().Items(0);
         TGlyphContainer* glyph = output->PrimaryGlyph();
-        if (output->Count() != 1 && output->Count() != product)
-            aScriptSegment.StoreWarning(QStringLiteral("Ligature number of input and output items mismatch; using first output glyph"));
-        else if (output->Count() != 1)
+        if (output->Count() != 1 && output->Count() != product) {
+            if (TShapingObserver* observer = aScriptSegment.Observer())
+                observer->StoreWarning(
+                    QStringLiteral("Ligature number of input and output items mismatch; using first output glyph"));
+        } else if (output->Count() != 1)
             glyph = output->Glyphs().Items(static_cast<int32_t>(number));
         aScriptSegment.StoreSubstitutionLigature(aIndex, item, components, allMarks, glyph);
         return true;

@@ -156,9 +156,11 @@ void TGSUBRevChainingContextLookupSub::RemoveClass(TGlyphClass* aClass)
 bool TGSUBRevChainingContextLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegment, int32_t aIndex,
                                                   int32_t aAlternateIndex)
 {
-    aScriptSegment.StoreBeginContextRuleRev(*fRule);
+    TShapingObserver* observer = aScriptSegment.Observer();
+    if (!observer) return Match(aScriptSegment, aIndex, aAlternateIndex);
+    observer->StoreBeginContextRuleRev(*fRule);
     const bool matched = Match(aScriptSegment, aIndex, aAlternateIndex);
-    aScriptSegment.StoreEndContextRule();
+    observer->StoreEndContextRule();
     return matched;
 }
 
@@ -180,9 +182,10 @@ bool TGSUBRevChainingContextLookupSub::Match(TCustomScriptSegment& aScriptSegmen
     for (const TContextSubstTable* record : fRule->SubstTables()) {
         const auto* single = dynamic_cast<const TGSUBSingleLookup*>(record->Table());
         if (!single) {
-            aScriptSegment.StoreError(
-                Format(QStringLiteral("Invalid substitution table %s as only single substitution tables are supported here"),
-                       {record->Table() ? record->Table()->Name() : QString()}));
+            if (TShapingObserver* observer = aScriptSegment.Observer())
+                observer->StoreError(Format(
+                    QStringLiteral("Invalid substitution table %s as only single substitution tables are supported here"),
+                    {record->Table() ? record->Table()->Name() : QString()}));
             continue;
         }
         for (const auto& sub : single->SubTables())
@@ -191,6 +194,8 @@ bool TGSUBRevChainingContextLookupSub::Match(TCustomScriptSegment& aScriptSegmen
     }
     // Backtrack and lookahead: a glyph outside its class fails the rule but the walk goes
     // on; running off the segment ends it.
+    // The glyph names of the match are gathered for the trace only.
+    TShapingObserver* const observer = aScriptSegment.Observer();
     QString backText, aheadText;
     bool context = true;
     int32_t at = aIndex;
@@ -198,25 +203,27 @@ bool TGSUBRevChainingContextLookupSub::Match(TCustomScriptSegment& aScriptSegmen
         at = aScriptSegment.GetPrevCompGlyph(at, flags, filter);
         if (at < 0) return false;
         if (c->Glyphs().IndexOf(aScriptSegment.GetGlyph(at)) < 0) context = false;
-        backText += " " + aScriptSegment.GetGlyph(at)->Name();
+        if (observer) backText += " " + aScriptSegment.GetGlyph(at)->Name();
     }
     at = aIndex;
     for (const TGlyphClass* c : lookAhead) {
         at = aScriptSegment.GetNextCompGlyph(at, flags, filter);
         if (at < 0) return false;
         if (c->Glyphs().IndexOf(aScriptSegment.GetGlyph(at)) < 0) context = false;
-        aheadText += " " + aScriptSegment.GetGlyph(at)->Name();
+        if (observer) aheadText += " " + aScriptSegment.GetGlyph(at)->Name();
     }
     if (!input || !context) return false;
     aScriptSegment.ResetSequence();
     aScriptSegment.InSequence(aIndex);
     aScriptSegment.SetDepth(aScriptSegment.Depth() + 1);
     if (aScriptSegment.Depth() < kMaxContextDepth) {
-        QString text;
-        if (!backText.isEmpty()) text += " BackTrack:" + backText;
-        text += " Input: " + glyph->Name();
-        if (!aheadText.isEmpty()) text += " LookAhead:" + aheadText;
-        aScriptSegment.StoreRuleMatch(Format(QStringLiteral("Match index %d :%s"), {aIndex, text}));
+        if (observer) {
+            QString text;
+            if (!backText.isEmpty()) text += " BackTrack:" + backText;
+            text += " Input: " + glyph->Name();
+            if (!aheadText.isEmpty()) text += " LookAhead:" + aheadText;
+            observer->StoreRuleMatch(Format(QStringLiteral("Match index %d :%s"), {aIndex, text}));
+        }
         for (TContextSubstTable* record : fRule->SubstTables()) {
             record->SetSequence(0);
             if (record->ApplyToRun(aScriptSegment, aIndex, 1, aAlternateIndex)) break;

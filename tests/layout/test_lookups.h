@@ -183,10 +183,11 @@ inline TAbstractFeatureSetLookup* AddTestLookup(TOpenTypeFeatureSet& aSet, TLook
     return lookup;
 }
 
-// A stub segment of aCount glyphs that records what the lookups ask of it.
-class TStubSegment : public TCustomScriptSegment {
+// A stub segment of aCount glyphs that records what the lookups ask of it (and observes
+// itself, so that it hears what they report).
+class TStubSegment : public TCustomScriptSegment, public TShapingObserver {
 public:
-    explicit TStubSegment(int32_t aCount) : fCount(aCount) {}
+    explicit TStubSegment(int32_t aCount) : fCount(aCount) { SetObserver(this); }
     int32_t fCount;
     int32_t fIndex = 0;
     bool fBackward = false;

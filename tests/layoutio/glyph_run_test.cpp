@@ -48,9 +48,11 @@ public:
         Glyph("f_i")->SetOTType(gotLigature);
         for (const char* name : {"acute", "grave"}) Glyph(name)->SetOTType(gotMark);
     }
-    // A segment of the glyphs named, each with its own code point.
+    // A segment of the glyphs named, each with its own code point, in a traced run (the
+    // tests here read the trace).
     TScriptSegment* Segment(TGlyphRun& aRun, std::initializer_list<const char*> aNames, uint8_t aBidi = bcLeftToRight)
     {
+        aRun.SetTraced(true);
         TScriptSegment* s = aRun.AddSegment(kLatn, aBidi, nullptr);
         for (const char* n : aNames) {
             TGlyphContainer* g = Glyph(n);
@@ -65,7 +67,7 @@ public:
         TAbstractFeatureSetLookup* lookup = Set().AddLookup(aKind);
         lookup->SetName(QStringLiteral("L1"));
         TOpenTypeFeature* feature = Set().AddFeature(TTag("liga"));
-        aSegment.DebugData().StoreFeature(feature, nullptr);
+        aSegment.StoreFeature(feature, nullptr);
         aSegment.StoreLookup(*lookup, -1);
         aSegment.StoreLookupSub(*lookup->AddSubTable());
     }

@@ -109,6 +109,7 @@ public:
         Metrics().f_hcla = 900;
         Metrics().f_hcld = -300;
         fRun = std::make_unique<TGlyphRun>(&fFont);
+        fRun->SetTraced(true);  // the tests read the trace
         fText = std::make_unique<TPreviewText>(*fRun);
     }
 

@@ -353,6 +353,7 @@ TEST(ShapeTextTrace, NodesMadeWhenReadAreTheNodesMadeAtOnce)
                                             [&](vellumite::TGlyphRun& aRun, bool aShaped) {
                                                 if (!aShaped) {
                                                     aRun.ClearAndInit(atOnce == 1);
+                                                    aRun.SetTraced(true);
                                                     aRun.SetBreakPoint(atOnce ? 1 << 30 : -1);
                                                     return;
                                                 }
@@ -365,6 +366,57 @@ TEST(ShapeTextTrace, NodesMadeWhenReadAreTheNodesMadeAtOnce)
         EXPECT_LT(pruned[0].size(), trace[0].size()) << path;
         EXPECT_TRUE(trace[0] == trace[1]) << path;
         EXPECT_TRUE(pruned[0] == pruned[1]) << path;
+    }
+}
+
+// A run nobody traces has no observer: no trace node is made and no record lists an
+// action, and every text shapes as it does with the trace (and with the breakpoint
+// enabled far behind the end).
+TEST(ShapeTextTrace, ARunNotTracedShapesTheSameWithoutATrace)
+{
+    const char* const fonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                 "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"};
+    const char* const texts[] = {"Tiếng Việt: AVATAR, fluffy waffles in the office; Ελληνικά Кириллица",
+                                 "Tie\u0302\u0301ng Vie\u0323\u0302t \u2260 \u1E02", "مَرْحَبًا بِالْعَالَمِ"};
+    vellumite::testing::TCharacterDataScope characters;
+    for (const char* path : fonts) {
+        if (!QFile::exists(QString::fromLatin1(path))) {
+            ADD_FAILURE() << path << " is missing (see scripts/test-tools.txt)";
+            continue;
+        }
+        vellumite::shapetext::TShapeTextFont font(QString::fromLatin1(path));
+        for (const char* text : texts) {
+            std::vector<uint32_t> codepoints;
+            for (char32_t ch : QString::fromUtf8(text).toUcs4()) codepoints.push_back(static_cast<uint32_t>(ch));
+            QByteArray json[3];
+            for (int mode = 0; mode < 3; ++mode) {
+                bool silent = true;
+                json[mode] = vellumite::shapetext::ToJson(vellumite::shapetext::ShapeLine(
+                    font.Font(), codepoints, vellumite::shapetext::TShapeOptions(),
+                    [&](vellumite::TGlyphRun& aRun, bool aShaped) {
+                        if (!aShaped) {
+                            if (mode == 1) aRun.SetTraced(true);
+                            if (mode == 2) {
+                                aRun.ClearAndInit(true);
+                                aRun.SetBreakPoint(1 << 30);
+                            }
+                            return;
+                        }
+                        if (mode != 0) return;
+                        silent = aRun.DebugRoot().Count() == 0;
+                        for (int32_t s = 0; s < aRun.Count(); ++s) {
+                            const vellumite::TScriptSegment& segment = *aRun.Items(s);
+                            silent = silent && !segment.Trace() && !segment.Observer();
+                            for (int32_t i = 0; i < segment.Count(); ++i)
+                                silent = silent && segment.Items(i)->fActions.empty();
+                        }
+                    }));
+                EXPECT_TRUE(silent) << path << " " << text;
+            }
+            EXPECT_FALSE(json[0].isEmpty());
+            EXPECT_EQ(json[0], json[1]) << path << " " << text;
+            EXPECT_EQ(json[0], json[2]) << path << " " << text;
+        }
     }
 }
 

@@ -106,7 +106,10 @@ TEST_F(ShapingBounds, ALookupThatCallsItselfAndGrowsTheRunStopsWithinTheBudget)
             QStringList trace;
             const std::vector<TShapedGlyph> glyphs =
                 ShapeLine(font.Font(), codepoints, TShapeOptions(), [&](TGlyphRun& aRun, bool aShaped) {
-                    if (!aShaped) return;
+                    if (!aShaped) {
+                        aRun.SetTraced(true);
+                        return;
+                    }
                     spent = aRun.WorkSpent();
                     Dump(aRun.DebugRoot(), trace);
                 });

@@ -50,6 +50,7 @@ public:
     TScriptSegment* Segment(TGlyphRun& aRun, const char* aScript, std::initializer_list<const char*> aNames,
                             uint8_t aBidi = bcLeftToRight)
     {
+        aRun.SetTraced(true);  // the tests here read the trace
         TScriptSegment* s = aRun.AddSegment(TTag(aScript), aBidi, nullptr);
         for (const char* n : aNames) s->AddGlyph(Glyph(n), -1);
         return s;

@@ -27,7 +27,7 @@ namespace vellumite::testing {
 
 enum TTestGlyphType : uint8_t { ttgBase = 1, ttgLigature = 2, ttgMark = 3 };
 
-class TTestSegment : public TCustomScriptSegment {
+class TTestSegment : public TCustomScriptSegment, public TShapingObserver {
 public:
     struct TEntry {
         TGlyphContainer* Glyph;
@@ -40,7 +40,9 @@ public:
         bool IncludeGSUB = true;
     };
 
+    // The segment observes itself: its trace lines are what the lookups report.
     explicit TTestSegment(std::vector<TGlyphContainer*> aGlyphs) {
+        SetObserver(this);
         for (TGlyphContainer* g : aGlyphs) fEntries.push_back({g, ttgBase, true});
     }
 
