@@ -279,11 +279,6 @@ void TGlyphPositioning::TransferSmartChar(TGlyphPositioning* aRecord)
     if (fSmartChar) fSmartChar->SetDestination(aRecord);
 }
 
-void TGlyphPositioning::ReplaceGlyph(TGlyphContainer* aGlyph)
-{
-    fGlyph = aGlyph;
-}
-
 QString TGlyphPositioning::ExtendedGlyphInfo() const
 {
     return QString::asprintf("%s glyphtype: %s pos(%.2f, %.2f) lsb: %d aw: %d xy(%d, %d) wh(%d, %d)",
@@ -309,27 +304,35 @@ void TGlyphRecordList::MoveGap(size_t aIndex)
 {
     const size_t gap = fGapEnd - fGapStart;
     if (gap == 0) {
-        // Full: a new array twice as large, the gap at aIndex.
+        // Full: new arrays twice as large, the gap at aIndex.
         const size_t count = fSlots.size();
-        std::vector<std::unique_ptr<TGlyphPositioning>> slots(std::max<size_t>(16, count * 2));
-        const size_t grown = slots.size() - count;
-        std::move(fSlots.begin(), fSlots.begin() + static_cast<ptrdiff_t>(aIndex), slots.begin());
-        std::move(fSlots.begin() + static_cast<ptrdiff_t>(aIndex), fSlots.end(),
-                  slots.begin() + static_cast<ptrdiff_t>(aIndex + grown));
-        fSlots = std::move(slots);
+        const size_t grown = std::max<size_t>(16, count * 2) - count;
+        auto regrow = [&](auto& aArray) {
+            std::remove_reference_t<decltype(aArray)> grownArray(count + grown);
+            std::move(aArray.begin(), aArray.begin() + static_cast<ptrdiff_t>(aIndex), grownArray.begin());
+            std::move(aArray.begin() + static_cast<ptrdiff_t>(aIndex), aArray.end(),
+                      grownArray.begin() + static_cast<ptrdiff_t>(aIndex + grown));
+            aArray = std::move(grownArray);
+        };
+        regrow(fSlots);
+        regrow(fGlyphs);
         fGapStart = aIndex;
         fGapEnd = aIndex + grown;
         return;
     }
-    if (aIndex < fGapStart) {
-        std::move_backward(fSlots.begin() + static_cast<ptrdiff_t>(aIndex),
-                           fSlots.begin() + static_cast<ptrdiff_t>(fGapStart),
-                           fSlots.begin() + static_cast<ptrdiff_t>(fGapEnd));
-    } else if (aIndex > fGapStart) {
-        std::move(fSlots.begin() + static_cast<ptrdiff_t>(fGapEnd),
-                  fSlots.begin() + static_cast<ptrdiff_t>(aIndex + gap),
-                  fSlots.begin() + static_cast<ptrdiff_t>(fGapStart));
-    }
+    auto move = [&](auto& aArray) {
+        if (aIndex < fGapStart) {
+            std::move_backward(aArray.begin() + static_cast<ptrdiff_t>(aIndex),
+                               aArray.begin() + static_cast<ptrdiff_t>(fGapStart),
+                               aArray.begin() + static_cast<ptrdiff_t>(fGapEnd));
+        } else if (aIndex > fGapStart) {
+            std::move(aArray.begin() + static_cast<ptrdiff_t>(fGapEnd),
+                      aArray.begin() + static_cast<ptrdiff_t>(aIndex + gap),
+                      aArray.begin() + static_cast<ptrdiff_t>(fGapStart));
+        }
+    };
+    move(fSlots);
+    move(fGlyphs);
     fGapStart = aIndex;
     fGapEnd = aIndex + gap;
 }
@@ -338,6 +341,7 @@ void TGlyphRecordList::Insert(int32_t aIndex, std::unique_ptr<TGlyphPositioning>
 {
     if (aIndex < 0 || aIndex > Count()) throw std::out_of_range("glyph run index");
     MoveGap(static_cast<size_t>(aIndex));
+    fGlyphs[fGapStart] = aRecord ? aRecord->fGlyph : nullptr;
     fSlots[fGapStart++] = std::move(aRecord);
 }
 
@@ -345,12 +349,14 @@ std::unique_ptr<TGlyphPositioning> TGlyphRecordList::Extract(int32_t aIndex)
 {
     if (aIndex < 0 || aIndex >= Count()) throw std::out_of_range("glyph run index");
     MoveGap(static_cast<size_t>(aIndex));
+    fGlyphs[fGapEnd] = nullptr;
     return std::move(fSlots[fGapEnd++]);
 }
 
 void TGlyphRecordList::Clear()
 {
     fSlots.clear();
+    fGlyphs.clear();
     fGapStart = fGapEnd = 0;
 }
 
@@ -634,7 +640,7 @@ int32_t TScriptSegment::PassGlyphs(const TGlyphDigest& aActing, TGlyphPassTest a
     const int32_t from = fRunIndex;
     if (from < 0 || from >= count) return 0;
     auto passes = [&](int32_t aAt) {
-        const TGlyphContainer* glyph = fItems.Get(aAt)->fGlyph;
+        const TGlyphContainer* glyph = fItems.GlyphAt(aAt);
         return !aActing.MayHold(glyph) || aPass(aContext, glyph);
     };
     int32_t at = from;
@@ -648,9 +654,15 @@ int32_t TScriptSegment::PassGlyphs(const TGlyphDigest& aActing, TGlyphPassTest a
     return at - from;
 }
 
+bool TScriptSegment::ActsAsMark(int32_t aIndex) const
+{
+    const TGlyphContainer* glyph = GetGlyph(aIndex);
+    return glyph && glyph->OTTypeUsed() == gotMark;
+}
+
 bool TScriptSegment::IgnoreGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const
 {
-    const TGlyphContainer* glyph = Items(aIndex)->fGlyph;
+    const TGlyphContainer* glyph = GetGlyph(aIndex);
     switch (glyph ? glyph->OTTypeUsed() : gotUnassigned) {
     case gotBase: return (aFlags & kLookupFlagIgnoreBaseGlyphs) != 0;
     case gotLigature: return (aFlags & kLookupFlagIgnoreLigatures) != 0;
@@ -710,7 +722,7 @@ int TScriptSegment::BaseSearchStep(int32_t aIndex, uint16_t aFlags, const TGlyph
                                    int32_t aLookupKind) const
 {
     if (IgnoreGlyph(aIndex, aFlags, aFilterClass)) return 0;
-    const TGlyphContainer* glyph = fItems.Get(aIndex)->fGlyph;
+    const TGlyphContainer* glyph = fItems.GlyphAt(aIndex);
     const TGlyphOpenTypeType type = glyph ? glyph->OTTypeUsed() : gotUnassigned;
     switch (aLookupKind) {
     case 3:
@@ -743,7 +755,8 @@ TGlyphPositioning* TScriptSegment::GetNonMarkGlyphPrev(int32_t aIndex) const
 int32_t TScriptSegment::GetBaseGlyph(int32_t aIndex) const
 {
     for (int32_t i = std::min(aIndex, Count() - 1); i >= 0; --i) {
-        const TGlyphOpenTypeType type = Items(i)->fGlyph ? Items(i)->fGlyph->OTTypeUsed() : gotUnassigned;
+        const TGlyphContainer* glyph = fItems.GlyphAt(i);
+        const TGlyphOpenTypeType type = glyph ? glyph->OTTypeUsed() : gotUnassigned;
         if (type == gotBase || type == gotLigature || type == gotComponent) return i;
     }
     return -1;
@@ -752,7 +765,8 @@ int32_t TScriptSegment::GetBaseGlyph(int32_t aIndex) const
 int32_t TScriptSegment::GetLigatureGlyph(int32_t aIndex) const
 {
     for (int32_t i = std::min(aIndex, Count() - 1); i >= 0; --i) {
-        const TGlyphOpenTypeType type = Items(i)->fGlyph ? Items(i)->fGlyph->OTTypeUsed() : gotUnassigned;
+        const TGlyphContainer* glyph = fItems.GlyphAt(i);
+        const TGlyphOpenTypeType type = glyph ? glyph->OTTypeUsed() : gotUnassigned;
         if (type == gotLigature) return i;
         if (type == gotBase || type == gotComponent) return -1;
     }
@@ -762,14 +776,14 @@ int32_t TScriptSegment::GetLigatureGlyph(int32_t aIndex) const
 int32_t TScriptSegment::GetMarkGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const
 {
     for (int32_t i = std::min(aIndex, Count() - 1); i >= 0; --i) {
-        const TGlyphPositioning* r = Items(i);
+        TGlyphContainer* glyph = fItems.GlyphAt(i);
         bool skipped = false;
-        switch (r->fGlyph ? r->fGlyph->OTType() : gotUnassigned) {
+        switch (glyph ? glyph->OTType() : gotUnassigned) {
         case gotBase: skipped = aFlags & kLookupFlagIgnoreBaseGlyphs; break;
         case gotLigature: skipped = aFlags & kLookupFlagIgnoreLigatures; break;
         case gotMark:
             skipped = (aFlags & kLookupFlagIgnoreMarks) ||
-                      (aFilterClass && aFilterClass->Glyphs().IndexOf(r->fGlyph) < 0);
+                      (aFilterClass && aFilterClass->Glyphs().IndexOf(glyph) < 0);
             break;
         default: break;
         }

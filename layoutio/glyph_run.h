@@ -138,8 +138,6 @@ public:
     void SetLayoutPosMark(TGlyphPositioning* aBase, int16_t aDx, int16_t aDy, bool aCursive, bool aVerticalAdjust);
     // The preview character now stands for aRecord.
     void TransferSmartChar(TGlyphPositioning* aRecord);
-    // The record shows aGlyph (its stored metrics stay those of the glyph it was made for).
-    void ReplaceGlyph(TGlyphContainer* aGlyph);
 
     // "%s glyphtype: %s pos(%.2f, %.2f) lsb: %d aw: %d xy(%d, %d) wh(%d, %d)".
     QString ExtendedGlyphInfo() const;
@@ -156,7 +154,11 @@ private:
 // The records of a segment in order, in one array with a gap where the last change was:
 // lookups change a segment near the glyph they walk at, so a change moves the records
 // between it and the change before, not every record behind it, and a long line shapes
-// in time that grows with its length only.
+// in time that grows with its length only. Beside the records the list keeps their
+// glyphs in an array of the same layout: the lookups' walks over a segment read the
+// glyph alone, and the array holds a long line in a fraction of the memory the records
+// take (each record's fGlyph is the same: a record in a list changes its glyph only
+// through SetGlyph).
 class TGlyphRecordList {
 public:
     TGlyphRecordList() = default;
@@ -172,10 +174,15 @@ public:
         return Get(aIndex);
     }
     // The same for an index known to be inside.
-    TGlyphPositioning* Get(int32_t aIndex) const
+    TGlyphPositioning* Get(int32_t aIndex) const { return fSlots[Slot(aIndex)].get(); }
+    // The glyph of the record at aIndex (inside).
+    TGlyphContainer* GlyphAt(int32_t aIndex) const { return fGlyphs[Slot(aIndex)]; }
+    // The record at aIndex (inside) shows aGlyph.
+    void SetGlyph(int32_t aIndex, TGlyphContainer* aGlyph)
     {
-        const size_t at = static_cast<size_t>(aIndex);
-        return fSlots[at < fGapStart ? at : at + (fGapEnd - fGapStart)].get();
+        const size_t at = Slot(aIndex);
+        fSlots[at]->fGlyph = aGlyph;
+        fGlyphs[at] = aGlyph;
     }
     TGlyphPositioning* Last() const { return Empty() ? nullptr : Get(Count() - 1); }
     // aRecord at aIndex (0 .. Count).
@@ -204,9 +211,15 @@ public:
     TIterator end() const { return TIterator(this, Count()); }
 
 private:
+    size_t Slot(int32_t aIndex) const
+    {
+        const size_t at = static_cast<size_t>(aIndex);
+        return at < fGapStart ? at : at + (fGapEnd - fGapStart);
+    }
     void MoveGap(size_t aIndex);
 
     std::vector<std::unique_ptr<TGlyphPositioning>> fSlots;
+    std::vector<TGlyphContainer*> fGlyphs;
     size_t fGapStart = 0;
     size_t fGapEnd = 0;
 };
@@ -377,7 +390,18 @@ public:
     // The run's breakpoint is reached (a traced run's only).
     bool AtBreakPoint() const override;
     int32_t GlyphCount() const override { return Count(); }
-    TGlyphContainer* GetGlyph(int32_t aIndex) const override { return Items(aIndex)->fGlyph; }
+    TGlyphContainer* GetGlyph(int32_t aIndex) const override
+    {
+        if (!ValidIndex(aIndex)) throw std::out_of_range("glyph run index");
+        return fItems.GlyphAt(aIndex);
+    }
+    // The record at aIndex shows aGlyph (its stored metrics stay those of the glyph it was
+    // made for).
+    void ReplaceGlyph(int32_t aIndex, TGlyphContainer* aGlyph)
+    {
+        if (!ValidIndex(aIndex)) throw std::out_of_range("glyph run index");
+        fItems.SetGlyph(aIndex, aGlyph);
+    }
     bool IgnoreGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const override;
     int32_t GetNextCompGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const override;
     int32_t GetPrevCompGlyph(int32_t aIndex, uint16_t aFlags, const TGlyphClass* aFilterClass) const override;
@@ -420,7 +444,7 @@ public:
 
     // --- substitutions ---
     bool IncludeGSUB(int32_t aIndex) const override { return Items(aIndex)->IncludeGSUB; }
-    bool ActsAsMark(int32_t aIndex) const override { return Items(aIndex)->ActsAsMark(); }
+    bool ActsAsMark(int32_t aIndex) const override;
     int32_t LigatureIndex(int32_t aIndex) const override { return Items(aIndex)->fLigatureIndex; }
     int32_t ComponentIndex(int32_t aIndex) const override { return Items(aIndex)->fComponentIndex; }
     int32_t RandomAlternate(int32_t aCount) override;

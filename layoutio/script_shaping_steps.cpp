@@ -151,7 +151,7 @@ void TScriptShapingSteps::MirrorCharacters(TScriptSegment& aSegment)
         TGlyphContainer* glyph = GlyphOf(aSegment, static_cast<int32_t>(mirror));
         if (!glyph) glyph = GlyphZero(aSegment);
         const QString before = aSegment.Trace() ? record.GetGlyphName() : QString();
-        record.ReplaceGlyph(glyph);
+        aSegment.ReplaceGlyph(i, glyph);
         if (TOTLFDebugData* trace = aSegment.Trace()) trace->StoreCharacterLevelMirroring(
             Format(QStringLiteral("Index: %d - %s -> %s"), {i, before, record.GetGlyphName()}));
     }
