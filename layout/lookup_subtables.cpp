@@ -340,9 +340,9 @@ private:
 };
 
 // The table in one application of the lookup to a segment, and the subtables tried as the
-// segment's trace keeps them.
+// segment's observer keeps them (none without an observer).
 struct TSubTablesApplied {
-    std::shared_ptr<const TSubTablesByFirstGlyph> Table;
+    const TSubTablesByFirstGlyph* Table = nullptr;
     const TSubTableTried* Kept = nullptr;
     // What passing subtables by from aIndex on leaves in the trace.
     const TSubTableTried* Tried(int32_t aIndex) const { return Kept + aIndex; }
@@ -352,38 +352,46 @@ const TTag kRandomFeature("rand");
 
 // The table of aItems for this application: the one kept in aKept while the change
 // stamp is aKeptStamp, or, after an edit, while the subtables reach the same glyphs; else
-// a new one, which is kept.
-const TSubTablesApplied& SubTablesByFirstGlyph(
+// a new one, which is kept. The segment holds it for the application under aOwner (no
+// copy: the kept table is shared), and the subtables tried as its observer keeps them
+// under the next address.
+TSubTablesApplied SubTablesByFirstGlyph(
     const void* aOwner, const std::vector<std::unique_ptr<TAbstractFeatureSetLookupSub>>& aItems,
     TCustomScriptSegment& aScriptSegment, std::shared_ptr<const void>& aKept, uint64_t& aKeptStamp, std::mutex& aLock)
 {
-    return aScriptSegment.ShapingTableOf<TSubTablesApplied>(aOwner, [&] {
-        auto applied = std::make_shared<TSubTablesApplied>();
+    TSubTablesApplied applied;
+    applied.Table = &aScriptSegment.ShapingTableOf<const TSubTablesByFirstGlyph>(aOwner, [&] {
+        std::shared_ptr<const TSubTablesByFirstGlyph> table;
         const uint64_t stamp = TLayoutModelStamp::Current();
         {
             const std::lock_guard<std::mutex> lock(aLock);
             auto kept = std::static_pointer_cast<const TSubTablesByFirstGlyph>(aKept);
-            if (kept && aKeptStamp == stamp && kept->KeepsItsKeys()) applied->Table = std::move(kept);
+            if (kept && aKeptStamp == stamp && kept->KeepsItsKeys()) table = std::move(kept);
         }
-        if (!applied->Table) {
+        if (!table) {
             TSubTableReaches reaches = ReachesOf(aItems, aScriptSegment);
             {
                 const std::lock_guard<std::mutex> lock(aLock);
                 auto kept = std::static_pointer_cast<const TSubTablesByFirstGlyph>(aKept);
-                if (kept && kept->MadeFrom(aItems, reaches)) applied->Table = std::move(kept);
+                if (kept && kept->MadeFrom(aItems, reaches)) table = std::move(kept);
             }
-            if (!applied->Table) applied->Table = std::make_shared<const TSubTablesByFirstGlyph>(aItems, std::move(reaches));
+            if (!table) table = std::make_shared<const TSubTablesByFirstGlyph>(aItems, std::move(reaches));
             const std::lock_guard<std::mutex> lock(aLock);
-            aKept = applied->Table;
+            aKept = table;
             aKeptStamp = stamp;
         }
-        const TSubTablesByFirstGlyph& table = *applied->Table;
-        if (table.Indexed())
-            if (TShapingObserver* observer = aScriptSegment.Observer())
-                applied->Kept =
-                    observer->KeepSubTablesTried(table.Tried().data(), static_cast<int32_t>(table.Tried().size()));
-        return applied;
+        return table;
     });
+    TShapingObserver* observer = aScriptSegment.Observer();
+    if (observer && applied.Table->Indexed()) {
+        const TSubTablesByFirstGlyph& table = *applied.Table;
+        applied.Kept = aScriptSegment.ShapingTableOf<const TSubTableTried* const>(
+            static_cast<const char*>(aOwner) + 1, [&] {
+                return std::make_shared<const TSubTableTried* const>(
+                    observer->KeepSubTablesTried(table.Tried().data(), static_cast<int32_t>(table.Tried().size())));
+            });
+    }
+    return applied;
 }
 
 // The subtables in order at aIndex until one applies; those that cannot act there (by
@@ -428,7 +436,7 @@ bool TFeatureSetLookupSubList::ApplyToRun(TCustomScriptSegment& aScriptSegment, 
 {
     const int32_t alternate = aScriptSegment.GetCurrentFeatureTag() == kRandomFeature ? -1 : aAlternateIndex;
     if (!fItems.empty() && aIndex >= 0 && aIndex < aScriptSegment.GlyphCount()) {
-        const TSubTablesApplied& applied =
+        const TSubTablesApplied applied =
             SubTablesByFirstGlyph(this, fItems, aScriptSegment, fShapingReach, fShapingReachStamp, fShapingReachLock);
         return ApplySubTablesAt(fItems, applied, aScriptSegment, aIndex, alternate,
                                 applied.Table->Acting(aScriptSegment.GetGlyph(aIndex)));
@@ -449,16 +457,16 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
     const TTag feature = aScriptSegment.GetCurrentFeatureTag();
     const int32_t alternate = feature == kRandomFeature ? -1 : aAlternateIndex;
     const bool everywhere = aScriptSegment.ProcessesEveryIndex(feature);
-    const TSubTablesApplied* applied =
-        fItems.empty() ? nullptr
-                       : &SubTablesByFirstGlyph(this, fItems, aScriptSegment, fShapingReach, fShapingReachStamp, fShapingReachLock);
-    const TSubTablesByFirstGlyph* table = applied ? applied->Table.get() : nullptr;
+    const TSubTablesApplied applied =
+        fItems.empty() ? TSubTablesApplied()
+                       : SubTablesByFirstGlyph(this, fItems, aScriptSegment, fShapingReach, fShapingReachStamp, fShapingReachLock);
+    const TSubTablesByFirstGlyph* table = applied.Table;
     // Glyphs in a row where no subtable can act are traced together, before anything else
     // is stored.
     int32_t passed = 0;
     TShapingObserver* const observer = aScriptSegment.Observer();
     auto tracePassed = [&] {
-        if (observer && passed > 0) observer->StoreLookupSubsTried(applied->Tried(0), Count(), passed);
+        if (observer && passed > 0) observer->StoreLookupSubsTried(applied.Tried(0), Count(), passed);
         passed = 0;
     };
     const bool passing = everywhere && table && table->Indexed();
@@ -500,7 +508,7 @@ void TFeatureSetLookupSubList::ApplyToRunFull(TCustomScriptSegment& aScriptSegme
                 ++passed;
             } else {
                 tracePassed();
-                ApplySubTablesAt(fItems, *applied, aScriptSegment, index, alternateHere, acting);
+                ApplySubTablesAt(fItems, applied, aScriptSegment, index, alternateHere, acting);
             }
         } else {
             tracePassed();

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -198,15 +199,27 @@ inline TVarTuple InstanceTuple(const TFontContainer& aFont, const std::vector<TA
 // only where a letter has that form: the segment's gate, TScriptShapingSteps::DoProcess).
 inline std::vector<TTag> DefaultFeatures(const TTag& aScript, bool aRightToLeft)
 {
-    std::vector<TTag> tags;
-    for (const char* t : {"rvrn", "ccmp", "locl", "mark", "mkmk", "rlig", "calt", "clig", "curs", "dist", "kern",
-                          "liga", "rclt", "abvm", "blwm"})
-        tags.push_back(TTag(t));
-    tags.push_back(TTag(aRightToLeft ? "rtla" : "ltra"));
-    tags.push_back(TTag(aRightToLeft ? "rtlm" : "ltrm"));
-    if (aScript == TTag("arab"))
-        for (const char* t : {"isol", "fina", "medi", "init", "mset"}) tags.push_back(TTag(t));
-    return tags;
+    // Made once: every line shaped asks for them.
+    static const auto kSets = [] {
+        std::vector<TTag> common;
+        for (const char* t : {"rvrn", "ccmp", "locl", "mark", "mkmk", "rlig", "calt", "clig", "curs", "dist", "kern",
+                              "liga", "rclt", "abvm", "blwm"})
+            common.push_back(TTag(t));
+        // Left to right, right to left, and each with the Arabic forms.
+        std::array<std::vector<TTag>, 4> sets;
+        for (int rtl = 0; rtl < 2; ++rtl)
+            for (int arabic = 0; arabic < 2; ++arabic) {
+                std::vector<TTag>& tags = sets[static_cast<size_t>(rtl * 2 + arabic)];
+                tags = common;
+                tags.push_back(TTag(rtl ? "rtla" : "ltra"));
+                tags.push_back(TTag(rtl ? "rtlm" : "ltrm"));
+                if (arabic)
+                    for (const char* t : {"isol", "fina", "medi", "init", "mset"}) tags.push_back(TTag(t));
+            }
+        return sets;
+    }();
+    static const TTag kArabic("arab");
+    return kSets[static_cast<size_t>((aRightToLeft ? 2 : 0) + (aScript == kArabic ? 1 : 0))];
 }
 
 // The OpenType script of the first character of a script the simple shaper knows; 'latn'
