@@ -5,7 +5,9 @@
 // the script-level steps, warnings and errors, and every substitution and positioning
 // action. Action nodes are also listed by the glyph records they touched. Every node
 // takes a number from its run's counter when it is made; the run's breakpoint stops
-// shaping once a given number of nodes exist. Memory only; no file form.
+// shaping once a given number of nodes exist. Memory only; no file form. A run keeps
+// a trace only when it is asked for (TGlyphRun::SetTraced, the debugger's view): the
+// segments of a run without one have no observer and make no node.
 //
 // Tree shape: root → one data node per segment and top-level information lines; data
 // node → features, variations, the step nodes ("Normalization", "Invalid mark
