@@ -637,7 +637,7 @@ TEST(ShapingTrace, SubTablesPassedByInARowAreTheNodesStoredOneByOne)
         const TSubTableTried loneTried[1] = {{lone, rules, 2}};
         const TSubTableTried* keptLone = s->KeepSubTablesTried(loneTried, 1);
         auto tried = [&](const TSubTableTried* aSubTables, int32_t aCount, int32_t aRepeat) {
-            if (oneByOne) s->TCustomScriptSegment::StoreLookupSubsTried(aSubTables, aCount, aRepeat);
+            if (oneByOne) s->TShapingObserver::StoreLookupSubsTried(aSubTables, aCount, aRepeat);
             else s->StoreLookupSubsTried(aSubTables, aCount, aRepeat);
         };
         s->StoreLookup(*lookup, -1);
