@@ -137,6 +137,7 @@ TGlyphPositioning::TGlyphPositioning(TScriptSegment* aSegment, TGlyphContainer* 
         fOriginalGeneralCategory = aSource->fOriginalGeneralCategory;
         fJoiningType = aSource->fJoiningType;
         fBidiClass = aSource->fBidiClass;
+        fCluster = aSource->fCluster;
     }
 }
 
@@ -920,6 +921,7 @@ void TScriptSegment::StoreSubstitutionLigature(int32_t aIndex, const TGSUBSimple
 {
     std::vector<TGlyphPositioning*> components;
     for (int32_t c : aComponents) components.push_back(Items(c));
+    if (!aComponents.empty()) MergeClusters(aComponents.front(), aComponents.back() + 1);
     if (!aAllMarks) {
         IncLigatureIndex();
         // The glyphs between two components hang on the first of them; the marks behind
@@ -948,6 +950,25 @@ void TScriptSegment::StoreSubstitutionLigature(int32_t aIndex, const TGSUBSimple
                                                 aOutput ? aOutput->Name() : QString()),
                   {aIndex});
     UpdateRunIndex(aIndex);
+}
+
+void TScriptSegment::MergeClusters(int32_t aStart, int32_t aEnd)
+{
+    aStart = std::max(aStart, 0);
+    aEnd = std::min(aEnd, Count());
+    if (aEnd - aStart < 2) return;
+    int32_t cluster = -1;
+    for (int32_t i = aStart; i < aEnd; ++i) {
+        const int32_t c = fItems.Get(i)->fCluster;
+        if (c >= 0 && (cluster < 0 || c < cluster)) cluster = c;
+    }
+    if (cluster < 0) return;
+    // The glyphs beside the range that share a cluster with its ends go with them.
+    if (fItems.Get(aEnd - 1)->fCluster != cluster)
+        while (aEnd < Count() && fItems.Get(aEnd)->fCluster == fItems.Get(aEnd - 1)->fCluster) ++aEnd;
+    if (fItems.Get(aStart)->fCluster != cluster)
+        while (aStart > 0 && fItems.Get(aStart - 1)->fCluster == fItems.Get(aStart)->fCluster) --aStart;
+    for (int32_t i = aStart; i < aEnd; ++i) fItems.Get(i)->fCluster = cluster;
 }
 
 QString TScriptSegment::ValueText(const TOTGPOSValue& aValue) const

@@ -111,6 +111,10 @@ public:
     uint32_t fSequenceStamp = 0;
     int32_t fLigatureIndex = 0;
     TGlyphPositioning* fPlacementGlyphAdjkPos = nullptr;
+    // The cluster the caller gave the record's character, -1 for none. A record made
+    // from another takes its cluster; a ligature merges the clusters it spans
+    // (TScriptSegment::MergeClusters).
+    int32_t fCluster = -1;
     bool IncludeGSUB = true;
 
     // The glyph's class in use is mark (asked of the glyph now).
@@ -441,6 +445,10 @@ public:
     // id and aComponent.
     void SetMarkComponentIndexAfter(const TGlyphPositioning* aRecord, int32_t aComponent);
     void CalcComponentIndex() {}
+    // The records from aStart up to aEnd (exclusive) take the least cluster among them,
+    // and so do the records beside them that share the cluster of the first or the last
+    // (HarfBuzz's default cluster level); records without a cluster are left as they are.
+    void MergeClusters(int32_t aStart, int32_t aEnd);
 
     // --- substitutions ---
     bool IncludeGSUB(int32_t aIndex) const override { return Items(aIndex)->IncludeGSUB; }

@@ -129,6 +129,17 @@ const TRuleCase kCases[] = {
      "feature liga { lookupflag IgnoreMarks; sub f f i by f_f_i; sub f f by f_f; sub f i by f_i; sub f l by f_l; } liga;",
      {"ffi", "ffl", "fi", "fffi", "fil"},
      "fb.font['GSUB'].table.LookupList.Lookup[0].SubTable[0].ligatures['f'].sort(key=lambda l: len(l.Component))"},
+    // A ligature merges the clusters of the glyphs it spans, the marks it passed over
+    // among them, and the glyphs beside that share a cluster with its first or last
+    // component (a mark that then attaches to the ligature).
+    {"ligatures merge clusters", "['f', 'i', 'acute', 'spacingacute', 'f_i']", "['acute', 'spacingacute']",
+     "{ord('f'): 'f', ord('i'): 'i', 0x301: 'acute', 0xB4: 'spacingacute'}",
+     "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "table GDEF { GlyphClassDef [f i], [f_i], [acute spacingacute], ; } GDEF;\n"
+     "markClass [acute spacingacute] <anchor 0 700> @TOP;\n"
+     "feature liga { lookupflag IgnoreMarks; sub f i by f_i; } liga;\n"
+     "feature mark { pos ligature f_i <anchor 200 700> mark @TOP ligComponent <anchor 500 700> mark @TOP; } mark;",
+     {"fi\u0301", "f\u00B4i", "f\u0301i", "f\u00B4i\u0301\u00B4", "ffi\u0301i", "\u00B4fi"}},
 };
 
 } // namespace

@@ -443,8 +443,10 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
         clusters[static_cast<size_t>(i)] = i;
         uint8_t category = gcUnassigned;
         const TGlyphPositioning* record = r < segment->Count() ? segment->Items(r) : nullptr;
+        TGlyphPositioning* first = nullptr;
         if (record && record->fSmartChar == &chars[static_cast<size_t>(i)]) {
             category = record->fOriginalGeneralCategory;
+            first = segment->Items(r);
             ++r;
         } else if (const TUnicodeMapping* m = GlobalUnicodeNames ? GlobalUnicodeNames->GetUnicodeCodePointInfo(
                                                                        static_cast<int32_t>(aText[static_cast<size_t>(i)]))
@@ -453,6 +455,7 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
         }
         if (i > 0 && (category == gcNonspacingMark || category == gcSpacingMark || category == gcEnclosingMark))
             clusters[static_cast<size_t>(i)] = clusters[static_cast<size_t>(i) - 1];
+        if (first) first->fCluster = clusters[static_cast<size_t>(i)];
     }
     run.Prepare();
 
@@ -517,7 +520,9 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
         g.Glyph = r.fGlyph ? r.fGlyph->GlyphIndex() : 0;
         int32_t charIndex = -1;
         if (r.fSmartChar) charIndex = static_cast<int32_t>(r.fSmartChar - chars.data());
-        g.Cluster = charIndex >= 0 && charIndex < static_cast<int32_t>(clusters.size())
+        // The record's own cluster (merged by ligatures), else its character's.
+        g.Cluster = r.fCluster >= 0 ? r.fCluster
+                    : charIndex >= 0 && charIndex < static_cast<int32_t>(clusters.size())
                         ? clusters[static_cast<size_t>(charIndex)]
                         : 0;
         g.Ax = ax;
