@@ -61,6 +61,109 @@ const std::vector<TStage>& OtherStages()
     return stages;
 }
 
+// Characters that stand for nothing visible of their own (format controls, joiners,
+// variation selectors, invisible operators): shapers show them as nothing, whatever
+// glyph the font maps them to. The set is Unicode's Default_Ignorable_Code_Point
+// without the Hangul fillers, which fonts draw as spaces of their own.
+bool IsDefaultIgnorable(int32_t aCodepoint)
+{
+    const auto in = [aCodepoint](int32_t aFirst, int32_t aLast) { return aCodepoint >= aFirst && aCodepoint <= aLast; };
+    if (aCodepoint < 0xAD) return false;
+    return aCodepoint == 0xAD || aCodepoint == 0x34F || aCodepoint == 0x61C || in(0x17B4, 0x17B5) ||
+           in(0x180B, 0x180F) || in(0x200B, 0x200F) || in(0x202A, 0x202E) || in(0x2060, 0x206F) ||
+           in(0xFE00, 0xFE0F) || aCodepoint == 0xFEFF || in(0xFFF0, 0xFFF8) || in(0x1BCA0, 0x1BCA3) ||
+           in(0x1D173, 0x1D17A) || in(0xE0000, 0xE0FFF);
+}
+
+// Without glyph classes from the font (no GDEF), a record stands as a mark when its
+// character is a nonspacing mark, whatever glyph shows it: a mark the font lacks shows
+// glyph 0 and still takes no room. Default-ignorable marks (variation selectors, the
+// grapheme joiner) stay as they are.
+void ClassifyMarksByCharacter(TScriptSegment& aSegment)
+{
+    for (int32_t i = 0; i < aSegment.Count(); ++i) {
+        TGlyphPositioning& r = *aSegment.Items(i);
+        if (r.fOriginalGeneralCategory == gcNonspacingMark && r.fOrgOTTypeUsed != gotMark &&
+            !IsDefaultIgnorable(r.fOriginalCodepoint))
+            r.fOrgOTTypeUsed = gotMark;
+    }
+}
+
+bool HasPositioning(const TOpenTypeFeatureSet& aFeatureSet)
+{
+    const TFeatureSetLookupList& lookups = aFeatureSet.Lookups();
+    for (int32_t i = 0; i < lookups.Count(); ++i)
+        if (lookups.Items(i) && IsGPOSLookupKind(lookups.Items(i)->GetLookupKind())) return true;
+    return false;
+}
+
+// A mark takes no room (TGlyphPositioning::GetAdvanceWidth). Without positioning lookups
+// nothing places it on its base, so it is drawn back by the advance its glyph has: over
+// the glyph before it, where a font without positioning means its marks to stand.
+void PlaceZeroedMarks(const TOpenTypeFeatureSet& aFeatureSet, TScriptSegment& aSegment)
+{
+    bool checked = false;
+    for (int32_t i = 0; i < aSegment.Count(); ++i) {
+        TGlyphPositioning& r = *aSegment.Items(i);
+        if (r.fOrgOTTypeUsed != gotMark || r.fAdvanceWidth == 0 || r.IsNewLine()) continue;
+        if (!checked && HasPositioning(aFeatureSet)) return;
+        checked = true;
+        r.fXPlacementVal = static_cast<int16_t>(std::clamp(r.fXPlacementVal - r.fAdvanceWidth, -32768, 32767));
+    }
+}
+
+// A record left out: its cluster goes to the glyphs beside it, unless the next glyph
+// keeps it (backward to the glyphs before when its cluster is the lesser, else forward to
+// the next glyph when it was the first).
+void DeleteKeepingCluster(TScriptSegment& aSegment, int32_t aIndex)
+{
+    const int32_t cluster = aSegment.Items(aIndex)->fCluster;
+    const bool next = aIndex + 1 < aSegment.Count();
+    if (cluster >= 0 && !(next && aSegment.Items(aIndex + 1)->fCluster == cluster)) {
+        if (aIndex > 0) {
+            const int32_t before = aSegment.Items(aIndex - 1)->fCluster;
+            if (cluster < before)
+                for (int32_t k = aIndex; k > 0 && aSegment.Items(k - 1)->fCluster == before; --k)
+                    aSegment.Items(k - 1)->fCluster = cluster;
+        } else if (next) {
+            aSegment.MergeClusters(aIndex, aIndex + 2);
+        }
+    }
+    // Its character is shown by the glyph before it, else by the one after it.
+    TGlyphPositioning* heir = aIndex > 0 ? aSegment.Items(aIndex - 1) : next ? aSegment.Items(aIndex + 1) : nullptr;
+    aSegment.Items(aIndex)->TransferSmartChar(heir);
+    aSegment.Delete(aIndex);
+}
+
+// Default-ignorable characters that no substitution replaced are shown by the font's
+// space glyph with no advance and no offset, or left out when the font has no space
+// glyph.
+void HideDefaultIgnorables(TScriptSegment& aSegment)
+{
+    TFontContainer& font = *aSegment.Root()->Font();
+    TGlyphContainer* space = nullptr;
+    bool spaceAsked = false;
+    for (int32_t i = 0; i < aSegment.Count(); ++i) {
+        TGlyphPositioning& r = *aSegment.Items(i);
+        if (!IsDefaultIgnorable(r.fOriginalCodepoint)) continue;
+        TGlyphContainer* mapped = nullptr;
+        if (!font.GlyphByCodepoint(r.fOriginalCodepoint, mapped) || !mapped)
+            mapped = font.GlyphCount() > 0 ? font.Items(0) : nullptr;
+        if (r.fGlyph != mapped) continue;
+        if (!spaceAsked && (!font.GlyphByCodepoint(0x20, space) || !space)) space = nullptr;
+        spaceAsked = true;
+        if (!space) {
+            DeleteKeepingCluster(aSegment, i--);
+            continue;
+        }
+        r.fGlyph = space;
+        r.fAdvanceWidth = 0;
+        r.fXAdvance = r.fYAdvance = 0;
+        r.fXPlacementVal = r.fXPlacementMrk = r.fYPlacement = 0;
+        r.fPlacementGlyphMarkPos = r.fConnectGlyphCursPrev = nullptr;
+    }
+}
+
 bool HasTag(const std::vector<TTag>& aTags, const TTag& aTag)
 {
     return std::find(aTags.begin(), aTags.end(), aTag) != aTags.end();
@@ -198,7 +301,10 @@ void TFeatureSetShaper::ApplyToRunSL(const TOpenTypeFeatureScript* aScript, cons
     TScriptLevelSteps* steps = aSegment.Root()->ScriptSteps();
     if (steps && (aLayoutMode || HasTag(aFeatureTags, FEATURE_NORMALIZE))) steps->ScriptShapeOpenType(aSegment);
     if (steps) steps->ValidateGlyphType(aSegment);
+    if (!fFeatureSet.KeepsAllGlyphClasses()) ClassifyMarksByCharacter(aSegment);
     if (aScript && aLanguage) ApplyLanguage(*aLanguage, aSegment, aFeatureTags, aAlternateIndex, aLayoutMode);
+    PlaceZeroedMarks(fFeatureSet, aSegment);
+    HideDefaultIgnorables(aSegment);
     aSegment.StoreGlyphNames(QStringLiteral("Output"), false);
 }
 

@@ -129,6 +129,30 @@ const TRuleCase kCases[] = {
      "feature liga { lookupflag IgnoreMarks; sub f f i by f_f_i; sub f f by f_f; sub f i by f_i; sub f l by f_l; } liga;",
      {"ffi", "ffl", "fi", "fffi", "fil"},
      "fb.font['GSUB'].table.LookupList.Lookup[0].SubTable[0].ligatures['f'].sort(key=lambda l: len(l.Component))"},
+    // Without positioning lookups a mark takes no room and is drawn back by its own
+    // advance. (HarfBuzz also moves a mark of a nonzero combining class that follows a
+    // base by the two glyphs' outlines; the texts keep clear of that.)
+    {"marks without positioning", "['a', 'b', 'acute', 'spacingacute', 'b.alt']", "[]",
+     "{ord('a'): 'a', ord('b'): 'b', 0x301: 'acute', 0xB4: 'spacingacute'}",
+     "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "table GDEF { GlyphClassDef [a b b.alt], , [acute spacingacute], ; } GDEF;\n"
+     "feature calt { sub b by b.alt; } calt;",
+     {"\u0301a", "a\u00B4b", "\u00B4\u00B4", "\u0301\u00B4a", "\u0302a"}},
+    // Without glyph classes (no GDEF) a nonspacing mark's character makes its glyph a
+    // mark, also glyph 0 of a mark the font lacks.
+    {"marks without glyph classes", "['a', 'b', 'acute', 'b.alt']", "[]",
+     "{ord('a'): 'a', ord('b'): 'b', 0x301: 'acute'}",
+     "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "feature calt { sub b by b.alt; } calt;",
+     {"\u0301a", "\u0302a", "\u0302\u0301b", "ab"}},
+    // Default-ignorable characters show the space glyph without advance, unless a
+    // substitution replaced them; the zero width joiner continues the cluster before it.
+    {"default ignorables hidden", "['a', 'b', 'space', 'zwsp', 'zwnj', 'zwnj.alt']", "[]",
+     "{ord('a'): 'a', ord('b'): 'b', 0x20: 'space', 0x200B: 'zwsp', 0x200C: 'zwnj'}",
+     "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "feature calt { sub zwnj by zwnj.alt; } calt;",
+     {"a\u200Bb", "a\u200Cb", "a\u200Db", "a\u00ADb", "a\u2060b", "a\u034Fb", "\u200Ba", "a\uFE0F b",
+      "a\u200E\u200Fb"}},
     // A ligature merges the clusters of the glyphs it spans, the marks it passed over
     // among them, and the glyphs beside that share a cluster with its first or last
     // component (a mark that then attaches to the ligature).
@@ -140,6 +164,11 @@ const TRuleCase kCases[] = {
      "feature liga { lookupflag IgnoreMarks; sub f i by f_i; } liga;\n"
      "feature mark { pos ligature f_i <anchor 200 700> mark @TOP ligComponent <anchor 500 700> mark @TOP; } mark;",
      {"fi\u0301", "f\u00B4i", "f\u0301i", "f\u00B4i\u0301\u00B4", "ffi\u0301i", "\u00B4fi"}},
+    // Without a space glyph they are left out.
+    {"default ignorables left out", "['a', 'b']", "[]", "{ord('a'): 'a', ord('b'): 'b'}",
+     "languagesystem DFLT dflt; languagesystem latn dflt;\n"
+     "feature calt { sub b by a; } calt;",
+     {"a\u200Bb", "a\u200Db\u200D", "\u00ADa"}},
 };
 
 } // namespace

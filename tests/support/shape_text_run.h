@@ -437,7 +437,9 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
         if (glyph) segment->AddGlyph(glyph, codepoint, &chars[i]);
     }
     // Clusters: a combining mark joins the character before it (the record made for a
-    // character knows the general category of its code point).
+    // character knows the general category of its code point), and so do the characters
+    // HarfBuzz continues a cluster with: the zero width joiner, emoji skin tone modifiers
+    // and tag characters.
     std::vector<int32_t> clusters(aText.size());
     for (int32_t i = 0, r = 0; i < static_cast<int32_t>(aText.size()); ++i) {
         clusters[static_cast<size_t>(i)] = i;
@@ -453,7 +455,9 @@ inline std::vector<TShapedGlyph> ShapeLine(TFontContainer& aFont, const std::vec
                                                                  : nullptr) {
             category = m->GeneralCategory;
         }
-        if (i > 0 && (category == gcNonspacingMark || category == gcSpacingMark || category == gcEnclosingMark))
+        const uint32_t c = aText[static_cast<size_t>(i)];
+        if (i > 0 && (category == gcNonspacingMark || category == gcSpacingMark || category == gcEnclosingMark ||
+                      c == 0x200D || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F)))
             clusters[static_cast<size_t>(i)] = clusters[static_cast<size_t>(i) - 1];
         if (first) first->fCluster = clusters[static_cast<size_t>(i)];
     }
