@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "fontdata/stream_record.h"
 #include "fontdata/table_base.h"
 #include "fontdata/table_hinting.h"
 #include "fontdata/table_name.h"
@@ -28,7 +27,7 @@ protected:
         fSeen = QByteArray(buffer, static_cast<qsizetype>(got));
         aTable.SetPosition(1000);
         EXPECT_EQ(aTable.Read(buffer, 1), 0);
-        EXPECT_EQ(TStreamRecord(aTable, 4).Cursor().U32(), 0u);
+        EXPECT_TRUE(aTable.ReadBytes(4).isEmpty());
     }
 };
 

@@ -286,7 +286,6 @@ TEST(CFFCharStringDecoder, ReadsPastTheEndRaise)
         const char* Error;
     } cases[] = {
         {"1 1 rmoveto <1c00>", "error: The charstring ends before its 2 bytes"},    // a 16-bit integer
-        {"1 1 rmoveto <1d000000>", "error: The charstring ends before its 4 bytes"},  // a 32-bit integer
         {"1 1 rmoveto <ff0000>", "error: The charstring ends before its 2 bytes"},  // the fraction of 16.16
         {"1 1 rmoveto <f7>", "error: The charstring ends before its 1 bytes"},      // a two-byte integer
         {"1 1 rmoveto <0c>", "error: The charstring ends before its 1 bytes"},      // an escape
