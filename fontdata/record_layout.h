@@ -23,6 +23,9 @@
 //                                      // record whose size does not depend on its values)
 //     CheckRecord(header);             // EFieldOverflow naming the first field that does
 //                                      // not fit
+//     FieldPosition(header, header.x); // where the field lies from the record's start (a
+//                                      // writer queues the table an offset field points
+//                                      // at there before the record is written)
 //
 // A field's type on disk is its type in memory (uint8_t, int8_t, uint16_t, int16_t,
 // uint32_t, int32_t, int64_t, TFixedRec, TTag, TPanose), or the type As names. A field
@@ -240,6 +243,57 @@ public:
     }
 };
 
+// Adds up the bytes of the fields before the one at fField's address.
+class TLayoutFieldPosition {
+public:
+    explicit TLayoutFieldPosition(const void* aField) : fField(aField) {}
+    int64_t Position = 0;
+    bool Found = false;
+
+    template <class T> void operator()(const T& v) { Visit(&v, TDiskSize<T>::Value); }
+    template <class Disk, class Member> void operator()(TFieldAs<Disk, Member> f) { Visit(&f.Value, TDiskSize<Disk>::Value); }
+    template <class Disk> void operator()(TReservedField<Disk>) { Visit(nullptr, TDiskSize<Disk>::Value); }
+    template <class T>
+        requires CLaidOutRecord<const T, TLayoutFieldPosition>
+    void operator()(const T& v)
+    {
+        if (!Found) T::Layout(v, *this);
+    }
+    template <class CountDisk, class ItemDisk, class Item> void operator()(TCountedField<CountDisk, ItemDisk, Item> f)
+    {
+        Visit(nullptr, TDiskSize<CountDisk>::Value);
+        if (Found) return;
+        if constexpr (std::is_void_v<ItemDisk>) {
+            for (const Item& item : f.Items) {
+                (*this)(item);
+                if (Found) return;
+            }
+        } else {
+            // Items of one size: the field's index among them gives its place.
+            const auto field = reinterpret_cast<uintptr_t>(fField);
+            const auto first = reinterpret_cast<uintptr_t>(f.Items.data());
+            if (field >= first && field < first + f.Items.size() * sizeof(Item)) {
+                Position += static_cast<int64_t>((field - first) / sizeof(Item)) * TDiskSize<ItemDisk>::Value;
+                Found = true;
+                return;
+            }
+            Position += TDiskSize<ItemDisk>::Value * static_cast<int64_t>(f.Items.size());
+        }
+    }
+
+private:
+    void Visit(const void* aAddress, int64_t aSize)
+    {
+        if (Found) return;
+        if (aAddress == fField) {
+            Found = true;
+            return;
+        }
+        Position += aSize;
+    }
+    const void* fField;
+};
+
 template <class TRecord> void ReadRecord(TRecord& aRecord, TByteCursor& aCursor)
 {
     TLayoutReader io(aCursor);
@@ -267,5 +321,14 @@ template <class TRecord> int64_t RecordSize(const TRecord& aRecord)
     return io.Size;
 }
 template <class TRecord> int64_t RecordSize() { return RecordSize(TRecord{}); }
+
+// The position of aField, a field of aRecord (an item of a Counted field included), from
+// the record's start; -1 when aRecord's Layout does not reach it.
+template <class TRecord, class TField> int64_t FieldPosition(const TRecord& aRecord, const TField& aField)
+{
+    TLayoutFieldPosition io(&aField);
+    TRecord::Layout(aRecord, io);
+    return io.Found ? io.Position : -1;
+}
 
 } // namespace vellumite

@@ -2,6 +2,7 @@
 
 #include "fontdata/byte_cursor.h"
 #include "layout/feature_set.h"
+#include "lookups/subtable_heads.h"
 
 namespace vellumite {
 
@@ -42,9 +43,10 @@ void TAbstractExtensionLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream&
     const int64_t start = aStream.Position();
     TByteCursor c(aStream.Memory(), aStream.Memory() + aStream.Size(), kExtensionShortRead);
     c.SeekTo(start);
-    c.U16();  // format, not checked
-    const uint16_t type = c.U16();
-    const uint32_t offset = c.U32();
+    TExtensionRecord extension;
+    ReadRecord(extension, c);  // the format is not checked
+    const uint16_t type = extension.extensionLookupType;
+    const int64_t offset = extension.extensionOffset;
     auto* parent = dynamic_cast<TAbstractExtensionLookup*>(Parent());
     if (!parent) RaiseError(QStringLiteral("An Extension subtable outside an Extension lookup"));
     if (!parent->fTable) {

@@ -11,6 +11,7 @@
 #include "lookups/coverage_table.h"
 #include "lookups/gpos_anchor_tables.h"
 #include "lookups/gpos_subtable_reading.h"
+#include "lookups/subtable_heads.h"
 
 namespace vellumite {
 
@@ -30,20 +31,19 @@ void TGPOSCursiveLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStre
 {
     TGPOSSubtableBytes bytes(aStream, aStream.Position());
     TByteCursor& table = bytes.Table();
-    if (table.U16() != 1) return;
-    const uint16_t coverageOffset = table.U16();
-    const uint16_t count = table.U16();
+    TCursivePosHead head;
+    ReadRecord(head, table);
+    if (head.format != 1) return;
     TOpenTypeCoverageTable coverage(FeatureSet());
-    bytes.LoadCoverage(coverageOffset, coverage);
-    if (count != coverage.Count())
+    bytes.LoadCoverage(static_cast<uint16_t>(head.coverageOffset), coverage);
+    if (static_cast<int64_t>(head.entryExitRecords.size()) != coverage.Count())
         RaiseError(QStringLiteral("Expecting coverage table to be the same size as number of EntryExit records"));
-    table.CheckRange(count, 4);
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
     TAnchorClass* cursive = FeatureSet()->AnchorClasses().EntryExitClass();
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < coverage.Count(); ++i) {
         TGlyphContainer* glyph = GlyphOfId(coverage[i]);
-        const uint16_t entry = table.U16();
-        const uint16_t exit = table.U16();
+        const int64_t entry = head.entryExitRecords[static_cast<size_t>(i)].entryAnchorOffset;
+        const int64_t exit = head.entryExitRecords[static_cast<size_t>(i)].exitAnchorOffset;
         if (entry != 0) {
             ReadAnchor(bytes, entry, glyph, cursive, true);
             Marks().AddReference(classes.ForceByGlyph(glyph));
@@ -68,20 +68,22 @@ void TGPOSCursiveLookupSub::SaveToFontStream(TOpenTypeFeatureFontStream& aStream
     TOpenTypeCoverageTable coverage(FeatureSet());
     for (const TGlyphContainer* g : glyphs) coverage.Add(g->GlyphIndex());
     TAnchorClass* cursive = FeatureSet()->AnchorClasses().EntryExitClass();
-    TStreamByteWriter w(aStream);
-    w.U16(uint16_t{1}, "posFormat");
-    w.U16(aOptimizer->OptStoreCoverage(aStream, start + 2, ofuint16, coverage), "coverageOffset");
-    w.U16(glyphs.size(), "entryExitCount");
-    for (const TGlyphContainer* g : glyphs) {
+    TCursivePosHead head;
+    head.entryExitRecords.resize(glyphs.size());
+    head.coverageOffset =
+        aOptimizer->OptStoreCoverage(aStream, start + FieldPosition(head, head.coverageOffset), ofuint16, coverage);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        TEntryExitRecord& record = head.entryExitRecords[i];
         // Entry on the mark side, exit on the base side.
         for (const bool entry : {true, false}) {
-            const bool member = (entry ? Marks() : Bases()).ContainsGlyph(g);
-            w.U16(member ? OptStoreAnchorEx(*aOptimizer, aStream, aStream.Position(), ofuint16, *FeatureSet(), g,
-                                            cursive, entry, 0)
-                         : 0,
-                  entry ? "entryAnchorOffset" : "exitAnchorOffset");
+            int64_t& field = entry ? record.entryAnchorOffset : record.exitAnchorOffset;
+            if ((entry ? Marks() : Bases()).ContainsGlyph(glyphs[i]))
+                field = OptStoreAnchorEx(*aOptimizer, aStream, start + FieldPosition(head, field), ofuint16,
+                                         *FeatureSet(), glyphs[i], cursive, entry, 0);
         }
     }
+    TStreamByteWriter w(aStream);
+    WriteRecord(head, w);
 }
 
 void TGPOSCursiveLookupSub::BreakClass(TGlyphClass* aClass)

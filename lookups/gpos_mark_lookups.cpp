@@ -18,6 +18,7 @@
 #include "lookups/coverage_table.h"
 #include "lookups/gpos_anchor_tables.h"
 #include "lookups/gpos_subtable_reading.h"
+#include "lookups/subtable_heads.h"
 #include "platform/read_error.h"
 
 namespace vellumite {
@@ -339,14 +340,14 @@ void TGPOSMarkToXXXLookupSub::AssignZX14(const TAbstractFeatureSetObject& aSourc
 void TGPOSMarkToXXXLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStream)
 {
     TGPOSSubtableBytes bytes(aStream, aStream.Position());
-    TByteCursor& header = bytes.Table();
-    const uint16_t format = header.U16();
-    if (format != 1) RaiseError(QStringLiteral("Unsupported Mark To Base format %d"), {format});
-    const uint16_t markCoverageOffset = header.U16();
-    const uint16_t baseCoverageOffset = header.U16();
-    const uint16_t markClassCount = header.U16();
-    const uint16_t markArrayOffset = header.U16();
-    const uint16_t baseArrayOffset = header.U16();
+    TMarkAttachPosHead head;
+    ReadRecord(head, bytes.Table());
+    if (head.format != 1) RaiseError(QStringLiteral("Unsupported Mark To Base format %d"), {head.format});
+    const uint16_t markCoverageOffset = static_cast<uint16_t>(head.markCoverageOffset);
+    const uint16_t baseCoverageOffset = static_cast<uint16_t>(head.baseCoverageOffset);
+    const uint16_t markClassCount = static_cast<uint16_t>(head.markClassCount);
+    const uint16_t markArrayOffset = static_cast<uint16_t>(head.markArrayOffset);
+    const uint16_t baseArrayOffset = static_cast<uint16_t>(head.baseArrayOffset);
     TOpenTypeCoverageTable markCoverage(FeatureSet()), baseCoverage(FeatureSet());
     bytes.LoadCoverage(markCoverageOffset, markCoverage);
     bytes.LoadCoverage(baseCoverageOffset, baseCoverage);
@@ -457,11 +458,12 @@ void TGPOSMarkToXXXLookupSub::SaveToFontStream(TOpenTypeFeatureFontStream& aStre
         for (const TGlyphContainer* g : aGlyphs) coverage.Add(g->GlyphIndex());
         return coverage;
     };
-    TStreamByteWriter w(aStream);
-    w.U16(uint16_t{1}, "posFormat");
-    w.U16(optimizer.OptStoreCoverage(aStream, start + 2, ofuint16, coverageOf(marks)), "markCoverageOffset");
-    w.U16(optimizer.OptStoreCoverage(aStream, start + 4, ofuint16, coverageOf(bases)), "baseCoverageOffset");
-    w.U16(anchorClasses.size(), "markClassCount");
+    TMarkAttachPosHead head;
+    head.markClassCount = static_cast<int64_t>(anchorClasses.size());
+    head.markCoverageOffset = optimizer.OptStoreCoverage(aStream, start + FieldPosition(head, head.markCoverageOffset),
+                                                         ofuint16, coverageOf(marks));
+    head.baseCoverageOffset = optimizer.OptStoreCoverage(aStream, start + FieldPosition(head, head.baseCoverageOffset),
+                                                         ofuint16, coverageOf(bases));
 
     // The MarkArray, shared with an equal one.
     auto node = std::make_unique<TTableOptimizerMarkArrayTable>();
@@ -471,14 +473,17 @@ void TGPOSMarkToXXXLookupSub::SaveToFontStream(TOpenTypeFeatureFontStream& aStre
         node->fRecords.push_back({g, a, a && at != anchorClasses.end() ? int32_t(at - anchorClasses.begin()) : -1});
     }
     auto* markArray = static_cast<TTableOptimizerMarkArrayTable*>(
-        optimizer.Queue(aStream, start + 8, ofuint16, std::move(node)));
+        optimizer.Queue(aStream, start + FieldPosition(head, head.markArrayOffset), ofuint16, std::move(node)));
     if (TTableOptimizerRecursive* same = optimizer.FindSame(*markArray))
         markArray->SetUse(same);
     else
         for (const TMarkRecord& r : markArray->fRecords)
             markArray->fAnchors.push_back(QueueAnchorChild(optimizer, *FeatureSet(), r.Glyph, r.AnchorClass, true, 0));
-    w.U16(TTableOptimizer::Placeholder(ofuint16), "markArrayOffset");
-    w.U16(uint16_t{12}, "baseArrayOffset");
+    head.markArrayOffset = TTableOptimizer::Placeholder(ofuint16);
+    // The base (ligature, mark) array follows the head.
+    head.baseArrayOffset = RecordSize(head);
+    TStreamByteWriter w(aStream);
+    WriteRecord(head, w);
     // The array's anchors count from its own start.
     const int64_t subOffset = optimizer.SubOffset();
     optimizer.SetSubOffset(aStream.Position());

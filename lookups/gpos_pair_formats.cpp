@@ -17,6 +17,7 @@
 #include "layout/lookup_lists.h"
 #include "lookups/gpos_pair_lookup.h"
 #include "lookups/gpos_subtable_reading.h"
+#include "lookups/subtable_heads.h"
 #include "lookups/gpos_value_records.h"
 
 namespace vellumite {
@@ -51,27 +52,24 @@ bool SetsMatch(const TPairSet& a, const TPairSet& b)
 void TGPOSPairLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStream)
 {
     TGPOSSubtableBytes bytes(aStream, aStream.Position());
-    const uint16_t format = bytes.Table().U16();
+    TPairPosHead head;
+    ReadRecord(head, bytes.Table());
     TFastGlyphIdScope fast(FeatureSet()->GlyphClasses());
-    if (format == 1)
-        ReadFormat1(bytes);
-    else if (format == 2)
-        ReadFormat2(bytes);
+    if (head.format == 1)
+        ReadFormat1(bytes, head);
+    else if (head.format == 2)
+        ReadFormat2(bytes, head);
 }
 
-void TGPOSPairLookupSub::ReadFormat1(TGPOSSubtableBytes& aBytes)
+void TGPOSPairLookupSub::ReadFormat1(TGPOSSubtableBytes& aBytes, const TPairPosHead& aHead)
 {
-    TByteCursor& table = aBytes.Table();
     TWorkBudget& budget = aBytes.Budget();
-    const uint16_t coverageOffset = table.U16();
-    const uint16_t valueFormat1 = table.U16();
-    const uint16_t valueFormat2 = table.U16();
-    const uint16_t setCount = table.U16();
-    table.CheckRange(setCount, 2);
-    std::vector<uint16_t> offsets(setCount);
-    for (uint16_t& offset : offsets) offset = table.U16();
+    const uint16_t valueFormat1 = aHead.valueFormat1;
+    const uint16_t valueFormat2 = aHead.valueFormat2;
+    const std::vector<int64_t>& offsets = aHead.pairSetOffsets;
+    const int32_t setCount = static_cast<int32_t>(offsets.size());
     TOpenTypeCoverageTable coverage(FeatureSet());
-    aBytes.LoadCoverage(coverageOffset, coverage);
+    aBytes.LoadCoverage(static_cast<uint16_t>(aHead.coverageOffset), coverage);
     // Shapers pair the two lists as far as both go: a covered glyph without a PairSet
     // pairs with nothing, and so does a PairSet without a glyph.
     const int32_t n = std::min<int32_t>(coverage.Count(), setCount);
@@ -91,17 +89,17 @@ void TGPOSPairLookupSub::ReadFormat1(TGPOSSubtableBytes& aBytes)
     }
 }
 
-void TGPOSPairLookupSub::ReadFormat2(TGPOSSubtableBytes& aBytes)
+void TGPOSPairLookupSub::ReadFormat2(TGPOSSubtableBytes& aBytes, const TPairPosHead& aHead)
 {
     TByteCursor& table = aBytes.Table();
     TWorkBudget& budget = aBytes.Budget();
-    const uint16_t coverageOffset = table.U16();
-    const uint16_t valueFormat1 = table.U16();
-    const uint16_t valueFormat2 = table.U16();
-    const uint16_t classDef1Offset = table.U16();
-    const uint16_t classDef2Offset = table.U16();
-    const uint16_t class1Count = table.U16();
-    const uint16_t class2Count = table.U16();
+    const uint16_t coverageOffset = static_cast<uint16_t>(aHead.coverageOffset);
+    const uint16_t valueFormat1 = aHead.valueFormat1;
+    const uint16_t valueFormat2 = aHead.valueFormat2;
+    const uint16_t classDef1Offset = static_cast<uint16_t>(aHead.classDef1Offset);
+    const uint16_t classDef2Offset = static_cast<uint16_t>(aHead.classDef2Offset);
+    const uint16_t class1Count = static_cast<uint16_t>(aHead.class1Count);
+    const uint16_t class2Count = static_cast<uint16_t>(aHead.class2Count);
     TOpenTypeCoverageTable coverage(FeatureSet());
     aBytes.LoadCoverage(coverageOffset, coverage);
     TOTClassDef classDef1, classDef2;
@@ -198,12 +196,14 @@ void TGPOSPairLookupSub::WriteFormat1(TOpenTypeFeatureFontStream& aStream, TTabl
     TGPOSPairCoverage coverage(FeatureSet());
     fItems->BuildCoverageTable(coverage);
 
+    TPairPosHead head;
+    head.valueFormat1 = valueFormat1;
+    head.valueFormat2 = valueFormat2;
+    head.pairSetOffsets.resize(static_cast<size_t>(coverage.Count()));
+    head.coverageOffset =
+        aOptimizer.OptStoreCoverage(aStream, start + FieldPosition(head, head.coverageOffset), ofuint16, coverage);
     TStreamByteWriter w(aStream);
-    w.U16(uint16_t(1));
-    w.U16(aOptimizer.OptStoreCoverage(aStream, start + 2, ofuint16, coverage), "coverageOffset");
-    w.U16(valueFormat1);
-    w.U16(valueFormat2);
-    w.U16(coverage.Count(), "pairSetCount");
+    WriteRecord(head, w);  // again when the PairSets are placed
 
     // One set per first glyph (the pairs are sorted glyph pairs); equal sets share bytes.
     std::vector<TPairSet> sets;
@@ -222,8 +222,7 @@ void TGPOSPairLookupSub::WriteFormat1(TOpenTypeFeatureFontStream& aStream, TTabl
                 break;
             }
 
-    w.Zeros(2 * int64_t(sets.size()));
-    std::vector<int64_t> offsets(sets.size(), 0);
+    std::vector<int64_t>& offsets = head.pairSetOffsets;
     const int64_t subOffset = aOptimizer.SubOffset();
     for (size_t i = 0; i < sets.size(); ++i) {
         if (use[i] >= 0) {
@@ -241,9 +240,11 @@ void TGPOSPairLookupSub::WriteFormat1(TOpenTypeFeatureFontStream& aStream, TTabl
     }
     aOptimizer.SetSubOffset(subOffset);
     const int64_t end = aStream.Position();
-    aStream.SetPosition(start + 10);
+    aStream.SetPosition(start);
     // While measuring a subtable that is too large, the offsets are only placeholders.
-    for (int64_t offset : offsets) w.U16(fMeasuring ? (offset & 0xFFFF) : offset, "pairSetOffset");
+    if (fMeasuring)
+        for (int64_t& offset : offsets) offset &= 0xFFFF;
+    WriteRecord(head, w);
     aStream.SetPosition(end);
 }
 
@@ -272,15 +273,20 @@ void TGPOSPairLookupSub::WriteFormat2(TOpenTypeFeatureFontStream& aStream, TTabl
 
     const uint16_t valueFormat1 = GetValueFormatsLeft();
     const uint16_t valueFormat2 = GetValueFormatsRight();
+    TPairPosHead head;
+    head.format = 2;
+    head.valueFormat1 = valueFormat1;
+    head.valueFormat2 = valueFormat2;
+    head.class1Count = firsts.Count();
+    head.class2Count = seconds.Count();
+    head.coverageOffset =
+        aOptimizer.OptStoreCoverage(aStream, start + FieldPosition(head, head.coverageOffset), ofuint16, coverage);
+    head.classDef1Offset =
+        aOptimizer.OptStoreClassDefinition(aStream, start + FieldPosition(head, head.classDef1Offset), ofuint16, classDef1);
+    head.classDef2Offset =
+        aOptimizer.OptStoreClassDefinition(aStream, start + FieldPosition(head, head.classDef2Offset), ofuint16, classDef2);
     TStreamByteWriter w(aStream);
-    w.U16(uint16_t(2));
-    w.U16(aOptimizer.OptStoreCoverage(aStream, start + 2, ofuint16, coverage), "coverageOffset");
-    w.U16(valueFormat1);
-    w.U16(valueFormat2);
-    w.U16(aOptimizer.OptStoreClassDefinition(aStream, start + 8, ofuint16, classDef1), "classDef1Offset");
-    w.U16(aOptimizer.OptStoreClassDefinition(aStream, start + 10, ofuint16, classDef2), "classDef2Offset");
-    w.U16(firsts.Count(), "class1Count");
-    w.U16(seconds.Count(), "class2Count");
+    WriteRecord(head, w);
 
     // The cell of each (first, second) class position: the first pair in list order.
     const size_t width = static_cast<size_t>(seconds.Count());

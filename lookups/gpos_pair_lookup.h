@@ -340,8 +340,8 @@ private:
     // Glyph pairs of the two classes, the first class's glyphs outermost, with copies of
     // aPair's values, in aPair's place.
     std::vector<std::unique_ptr<TGPOSPair>> GlyphPairsOf(const TGPOSPair& aPair) const;
-    void ReadFormat1(TGPOSSubtableBytes& aBytes);
-    void ReadFormat2(TGPOSSubtableBytes& aBytes);
+    void ReadFormat1(TGPOSSubtableBytes& aBytes, const struct TPairPosHead& aHead);
+    void ReadFormat2(TGPOSSubtableBytes& aBytes, const struct TPairPosHead& aHead);
     void WriteFormat1(TOpenTypeFeatureFontStream& aStream, TTableOptimizer& aOptimizer);
     void WriteFormat2(TOpenTypeFeatureFontStream& aStream, TTableOptimizer& aOptimizer);
     // One split step; false when no pair could be moved.

@@ -17,6 +17,7 @@
 #include "lookups/coverage_table.h"
 #include "lookups/explorer_lookup_nodes.h"
 #include "lookups/gpos_subtable_reading.h"
+#include "lookups/subtable_heads.h"
 
 namespace vellumite {
 
@@ -273,14 +274,15 @@ void TGPOSSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStrea
     TGPOSSubtableBytes bytes(aStream, aStream.Position());
     TByteCursor& table = bytes.Table();
     TWorkBudget& budget = bytes.Budget();
-    const uint16_t format = table.U16();
-    if (format != 1 && format != 2) return;
-    const uint16_t coverageOffset = table.U16();
-    const uint16_t valueFormat = table.U16();
+    TSinglePosHead head;
+    ReadRecord(head, table);
+    if (!head.Known()) return;
+    const uint16_t coverageOffset = static_cast<uint16_t>(head.coverageOffset);
+    const uint16_t valueFormat = head.valueFormat;
     TOpenTypeCoverageTable coverage(FeatureSet());
     TGlyphClassList& classes = FeatureSet()->GlyphClasses();
     TFastGlyphIdScope fast(classes);
-    if (format == 1) {
+    if (head.format == 1) {
         TGPOSValueLayers scratch(FeatureSet());
         scratch.Clear();
         TByteCursor record = table;
@@ -293,10 +295,9 @@ void TGPOSSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStrea
         }
         return;
     }
-    const uint16_t valueCount = table.U16();
     bytes.LoadCoverage(coverageOffset, coverage);
     // A damaged count: only the records both the coverage and the count name are read.
-    const int32_t count = std::min<int32_t>(valueCount, coverage.Count());
+    const int32_t count = std::min<int32_t>(static_cast<int32_t>(head.valueCount), coverage.Count());
     for (int32_t i = 0; i < count; ++i) {
         TGPOSSingle* item = fItems->AddItem(classes.ForceByGlyphId(coverage[i]));
         item->Layers().Clear();
@@ -313,15 +314,18 @@ void TGPOSSingleLookupSub::SaveToFontStream(TOpenTypeFeatureFontStream& aStream,
     const bool single = fItems->AllValuesEqual();
     TOpenTypeCoverageTable coverage(FeatureSet());
     fItems->BuildCoverage(coverage);
+    TSinglePosHead head;
+    head.format = single ? 1 : 2;
+    head.valueFormat = valueFormat;
+    if (!single) head.valueCount = fItems->Count();
+    head.coverageOffset =
+        aOptimizer->OptStoreCoverage(aStream, start + FieldPosition(head, head.coverageOffset), ofuint16, coverage);
     TStreamByteWriter w(aStream);
-    w.U16(single ? 1 : 2, "posFormat");
-    w.U16(aOptimizer->OptStoreCoverage(aStream, start + 2, ofuint16, coverage), "coverageOffset");
-    w.U16(valueFormat, "valueFormat");
+    WriteRecord(head, w);
     if (single) {
         WriteValueRecord(aStream, valueFormat, fItems->Items(0)->Layers(), *aOptimizer);
         return;
     }
-    w.U16(fItems->Count(), "valueCount");
     for (const auto& item : *fItems) WriteValueRecord(aStream, valueFormat, item->Layers(), *aOptimizer);
 }
 

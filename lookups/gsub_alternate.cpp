@@ -6,6 +6,8 @@
 #include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
 #include "layout/shaping_segment.h"
+#include "lookups/subtable_heads.h"
+#include "lookups/table_optimizer.h"
 
 namespace vellumite {
 
@@ -20,7 +22,7 @@ void TGSUBAlternateLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aSt
     ReadGSUBSubTable(aStream, kAlternateShortRead, "Alternate substitution subtable", [&](TGSUBSubTableBytes& aBytes) {
         TGlyphClassList& classes = FeatureSet()->GlyphClasses();
         TOpenTypeCoverageTable coverage(FeatureSet());
-        std::vector<uint16_t> offsets;
+        std::vector<int64_t> offsets;
         aBytes.ReadCoveredOffsets("ReadSubTableAlternate: Only SubstFormat 1 is supported!",
                                   "Expecting coverage table to be the same size as number of Alternate Sets", coverage,
                                   offsets);
@@ -51,17 +53,23 @@ void TGSUBAlternateLookupSub::SaveToFontStream(TOpenTypeFeatureFontStream& aStre
                      [](const TEntry& a, const TEntry& b) { return a.Left->GlyphIndex() < b.Left->GlyphIndex(); });
     TOpenTypeCoverageTable coverage(FeatureSet());
     for (const TEntry& e : flat) coverage.Add(static_cast<uint16_t>(e.Left->GlyphIndex()));
-    WriteWord(aStream, 1, "substFormat");
-    WriteCoverageOffset(aStream, *aOptimizer, coverage);
-    WriteWord(aStream, static_cast<int64_t>(flat.size()), "alternateSetCount");
-    for (const TEntry& e : flat) {
+    const int64_t start = aStream.Position();
+    TCoveredOffsetsHead head;
+    head.countName = "alternateSetCount";
+    head.offsets.resize(flat.size());
+    head.coverageOffset =
+        aOptimizer->OptStoreCoverage(aStream, start + FieldPosition(head, head.coverageOffset), ofuint16, coverage);
+    for (size_t i = 0; i < flat.size(); ++i) {
+        const TEntry& e = flat[i];
         QByteArray set;
         TByteArrayWriter w(set);
         w.U16(e.Item->Output().GetTotalGlyphCount(), "glyphCount");
         for (const TGlyphClass* c : e.Item->Output())
             for (const TGlyphContainer* g : c->Glyphs()) w.U16(g->GlyphIndex(), "alternateGlyphIDs");
-        WriteTableOffset(aStream, *aOptimizer, set);
+        head.offsets[i] = aOptimizer->OptStoreTable(aStream, start + FieldPosition(head, head.offsets[i]), ofuint16, set);
     }
+    TStreamByteWriter w(aStream);
+    WriteRecord(head, w);
 }
 
 int32_t TGSUBAlternateLookupSub::GetFullItemCount() const

@@ -11,6 +11,8 @@
 #include "layout/glyph_class_list.h"
 #include "layout/glyph_table.h"
 #include "layout/shaping_segment.h"
+#include "lookups/subtable_heads.h"
+#include "lookups/table_optimizer.h"
 
 namespace vellumite {
 
@@ -55,7 +57,7 @@ void TGSUBLigatureLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStr
     ReadGSUBSubTable(aStream, kLigatureShortRead, "Ligature substitution subtable", [&](TGSUBSubTableBytes& aBytes) {
         TGlyphClassList& classes = FeatureSet()->GlyphClasses();
         TOpenTypeCoverageTable coverage(FeatureSet());
-        std::vector<uint16_t> offsets;
+        std::vector<int64_t> offsets;
         aBytes.ReadCoveredOffsets("ReadSubTableLigature: Only SubstFormat 1 is supported!",
                                   "Expecting coverage table to be the same size as number of Ligature Sets", coverage,
                                   offsets);
@@ -132,10 +134,13 @@ void TGSUBLigatureLookupSub::SaveToFontStream(TOpenTypeFeatureFontStream& aStrea
     for (const TEntry& e : flat)
         if (coverage.Count() == 0 || coverage[coverage.Count() - 1] != e.Components[0]->GlyphIndex())
             coverage.Add(static_cast<uint16_t>(e.Components[0]->GlyphIndex()));
-    WriteWord(aStream, 1, "substFormat");
-    WriteCoverageOffset(aStream, *aOptimizer, coverage);
-    WriteWord(aStream, coverage.Count(), "ligatureSetCount");
-    for (size_t start = 0; start < flat.size();) {
+    const int64_t subtableStart = aStream.Position();
+    TCoveredOffsetsHead head;
+    head.countName = "ligatureSetCount";
+    head.offsets.resize(static_cast<size_t>(coverage.Count()));
+    head.coverageOffset = aOptimizer->OptStoreCoverage(
+        aStream, subtableStart + FieldPosition(head, head.coverageOffset), ofuint16, coverage);
+    for (size_t start = 0, set = 0; start < flat.size(); ++set) {
         size_t end = start;
         std::vector<QByteArray> ligatures;
         for (; end < flat.size() && flat[end].Components[0] == flat[start].Components[0]; ++end) {
@@ -146,9 +151,12 @@ void TGSUBLigatureLookupSub::SaveToFontStream(TOpenTypeFeatureFontStream& aStrea
             for (size_t k = 1; k < flat[end].Components.size(); ++k) w.U16(flat[end].Components[k]->GlyphIndex(), "componentGlyphIDs");
             ligatures.push_back(table);
         }
-        WriteTableOfOffsets(aStream, *aOptimizer, ligatures);
+        head.offsets[set] = QueueTableOfOffsets(
+            aStream, *aOptimizer, subtableStart + FieldPosition(head, head.offsets[set]), ligatures);
         start = end;
     }
+    TStreamByteWriter w(aStream);
+    WriteRecord(head, w);
 }
 
 int32_t TGSUBLigatureLookupSub::GetFullItemCount() const

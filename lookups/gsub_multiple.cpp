@@ -7,6 +7,8 @@
 #include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
 #include "layout/shaping_segment.h"
+#include "lookups/subtable_heads.h"
+#include "lookups/table_optimizer.h"
 
 namespace vellumite {
 
@@ -21,7 +23,7 @@ void TGSUBMultipleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStr
     ReadGSUBSubTable(aStream, kMultipleShortRead, "Multiple substitution subtable", [&](TGSUBSubTableBytes& aBytes) {
         TGlyphClassList& classes = FeatureSet()->GlyphClasses();
         TOpenTypeCoverageTable coverage(FeatureSet());
-        std::vector<uint16_t> offsets;
+        std::vector<int64_t> offsets;
         aBytes.ReadCoveredOffsets("ReadSubTableMultiple: Only SubstFormat 1 is supported!",
                                   "Expecting coverage table to be the same size as number of Sequences", coverage, offsets);
         for (int32_t i = 0; i < coverage.Count(); ++i) {
@@ -53,18 +55,25 @@ void TGSUBMultipleLookupSub::SaveToFontStream(TOpenTypeFeatureFontStream& aStrea
                      [](const TEntry& a, const TEntry& b) { return a.Left->GlyphIndex() < b.Left->GlyphIndex(); });
     TOpenTypeCoverageTable coverage(FeatureSet());
     for (const TEntry& e : flat) coverage.Add(static_cast<uint16_t>(e.Left->GlyphIndex()));
-    WriteWord(aStream, 1, "substFormat");
-    WriteCoverageOffset(aStream, *aOptimizer, coverage);
-    WriteWord(aStream, static_cast<int64_t>(flat.size()), "sequenceCount");
-    for (const TEntry& e : flat) {
+    const int64_t start = aStream.Position();
+    TCoveredOffsetsHead head;
+    head.countName = "sequenceCount";
+    head.offsets.resize(flat.size());
+    head.coverageOffset =
+        aOptimizer->OptStoreCoverage(aStream, start + FieldPosition(head, head.coverageOffset), ofuint16, coverage);
+    for (size_t i = 0; i < flat.size(); ++i) {
+        const TEntry& e = flat[i];
         QByteArray sequence;
         TByteArrayWriter w(sequence);
         w.U16(e.Item->Output().Count(), "glyphCount");
         for (const TGlyphClass* c : e.Item->Output())
             w.U16(c->Count() == 0 ? 0 : c->Glyphs().Items(e.Position < c->Count() ? e.Position : 0)->GlyphIndex(),
                   "substituteGlyphIDs");
-        WriteTableOffset(aStream, *aOptimizer, sequence);
+        head.offsets[i] =
+            aOptimizer->OptStoreTable(aStream, start + FieldPosition(head, head.offsets[i]), ofuint16, sequence);
     }
+    TStreamByteWriter w(aStream);
+    WriteRecord(head, w);
 }
 
 int32_t TGSUBMultipleLookupSub::GetFullItemCount() const

@@ -6,6 +6,8 @@
 #include "layout/shaping_segment.h"
 #include "lookups/explorer_lookup_nodes.h"
 #include "lookups/gsub_single.h"
+#include "lookups/subtable_heads.h"
+#include "lookups/table_optimizer.h"
 #include "platform/format.h"
 
 namespace vellumite {
@@ -87,23 +89,19 @@ void TGSUBRevChainingContextLookupSub::LoadFromFontStream(TOpenTypeFeatureFontSt
     TOpenTypeCoverageTable coverage(&set);
     std::vector<uint16_t> substitutes;
     ReadGSUBSubTable(aStream, kReverseShortRead, "Reverse chaining substitution subtable", [&](TGSUBSubTableBytes& aBytes) {
-        TByteCursor& c = aBytes.Cursor();
-        if (c.U16() != 1) RaiseError(QStringLiteral("Unsupported ReverseChainSingleSubstFormat"));
-        aBytes.LoadCoverage(c.U16(), coverage);
-        for (TGlyphClassReferenceList* context : {&fRule->BackTrack(), &fRule->LookAhead()}) {
-            const uint16_t count = c.U16();
-            c.CheckRange(count, 2);
-            for (int32_t i = 0; i < count; ++i) {
+        TReverseChainSubstHead head;
+        ReadRecord(head, aBytes.Cursor());
+        if (head.format != 1) RaiseError(QStringLiteral("Unsupported ReverseChainSingleSubstFormat"));
+        aBytes.LoadCoverage(static_cast<uint16_t>(head.coverageOffset), coverage);
+        for (const auto& [context, offsets] : {std::pair{&fRule->BackTrack(), &head.backtrackCoverageOffsets},
+                                               std::pair{&fRule->LookAhead(), &head.lookaheadCoverageOffsets}})
+            for (const int64_t offset : *offsets) {
                 TOpenTypeCoverageTable part(&set);
-                aBytes.LoadCoverage(c.U16(), part);
+                aBytes.LoadCoverage(static_cast<uint16_t>(offset), part);
                 context->AddReference(ContextClass(set, part));
             }
-        }
-        const uint16_t count = c.U16();
-        c.CheckRange(count, 2);
-        aBytes.Spend(count);
-        substitutes.resize(count);
-        for (uint16_t& s : substitutes) s = c.U16();
+        aBytes.Spend(static_cast<int64_t>(head.substituteGlyphIDs.size()));
+        substitutes.assign(head.substituteGlyphIDs.begin(), head.substituteGlyphIDs.end());
     });
     // Shapers substitute the covered glyphs that have a substitute and leave the others:
     // the two lists are paired as far as both go.
@@ -138,14 +136,21 @@ void TGSUBRevChainingContextLookupSub::SaveToFontStream(TOpenTypeFeatureFontStre
 {
     TOpenTypeCoverageTable coverage(FeatureSet());
     for (const TFlatListItem& pair : fList) coverage.Add(static_cast<uint16_t>(pair.Left->GlyphIndex()));
-    WriteWord(aStream, 1, "substFormat");
-    WriteCoverageOffset(aStream, *aOptimizer, coverage);
-    for (const TGlyphClassReferenceList* context : {&fRule->BackTrack(), &fRule->LookAhead()}) {
-        WriteWord(aStream, context->Count(), "glyphCount");
-        for (const TGlyphClass* c : *context) WriteCoverageOffset(aStream, *aOptimizer, CoverageOf(*c));
-    }
-    WriteWord(aStream, fList.Count(), "glyphCount");
-    for (const TFlatListItem& pair : fList) WriteWord(aStream, pair.Right->GlyphIndex(), "substituteGlyphIDs");
+    const int64_t start = aStream.Position();
+    TReverseChainSubstHead head;
+    head.backtrackCoverageOffsets.resize(static_cast<size_t>(fRule->BackTrack().Count()));
+    head.lookaheadCoverageOffsets.resize(static_cast<size_t>(fRule->LookAhead().Count()));
+    for (const TFlatListItem& pair : fList) head.substituteGlyphIDs.push_back(pair.Right->GlyphIndex());
+    const auto queue = [&](int64_t& aField, const TOpenTypeCoverageTable& aCoverage) {
+        aField = aOptimizer->OptStoreCoverage(aStream, start + FieldPosition(head, aField), ofuint16, aCoverage);
+    };
+    queue(head.coverageOffset, coverage);
+    for (const auto& [context, offsets] : {std::pair{&fRule->BackTrack(), &head.backtrackCoverageOffsets},
+                                           std::pair{&fRule->LookAhead(), &head.lookaheadCoverageOffsets}})
+        for (int32_t i = 0; i < context->Count(); ++i)
+            queue((*offsets)[static_cast<size_t>(i)], CoverageOf(*context->Items(i)));
+    TStreamByteWriter w(aStream);
+    WriteRecord(head, w);
 }
 
 void TGSUBRevChainingContextLookupSub::RemoveClass(TGlyphClass* aClass)

@@ -8,6 +8,7 @@
 #include "layout/explorer_nodes.h"
 #include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
+#include "lookups/subtable_heads.h"
 
 namespace vellumite {
 
@@ -272,16 +273,15 @@ void TGSUBSubTableBytes::Spend(int64_t aCount)
 }
 
 void TGSUBSubTableBytes::ReadCoveredOffsets(const char* aFormatError, const char* aCountError,
-                                            TOpenTypeCoverageTable& aCoverage, std::vector<uint16_t>& aOffsets)
+                                            TOpenTypeCoverageTable& aCoverage, std::vector<int64_t>& aOffsets)
 {
-    if (fCursor.U16() != 1) throw EOTLFTableReaderException(QString::fromLatin1(aFormatError));
-    const uint16_t coverageOffset = fCursor.U16();
-    const uint16_t count = fCursor.U16();
-    fCursor.CheckRange(count, 2);
-    aOffsets.resize(count);
-    for (uint16_t& o : aOffsets) o = fCursor.U16();
-    LoadCoverage(coverageOffset, aCoverage);
-    if (aCoverage.Count() != count) throw EOTLFTableReaderException(QString::fromLatin1(aCountError));
+    TCoveredOffsetsHead head;
+    ReadRecord(head, fCursor);
+    if (head.format != 1) throw EOTLFTableReaderException(QString::fromLatin1(aFormatError));
+    LoadCoverage(static_cast<uint16_t>(head.coverageOffset), aCoverage);
+    if (aCoverage.Count() != static_cast<int64_t>(head.offsets.size()))
+        throw EOTLFTableReaderException(QString::fromLatin1(aCountError));
+    aOffsets = std::move(head.offsets);
 }
 
 std::vector<uint16_t> TGSUBSubTableBytes::ReadGlyphArray(int64_t aOffset)
@@ -297,24 +297,8 @@ std::vector<uint16_t> TGSUBSubTableBytes::ReadGlyphArray(int64_t aOffset)
 
 // --- writing ---
 
-void WriteWord(TStream& aStream, int64_t aValue, const char* aField)
-{
-    TStreamByteWriter(aStream).U16(aValue, aField);
-}
-
-void WriteCoverageOffset(TStream& aStream, TTableOptimizer& aOptimizer, const TOpenTypeCoverageTable& aCoverage)
-{
-    const int64_t at = aStream.Position();
-    WriteWord(aStream, aOptimizer.OptStoreCoverage(aStream, at, ofuint16, aCoverage), "coverageOffset");
-}
-
-void WriteTableOffset(TStream& aStream, TTableOptimizer& aOptimizer, const QByteArray& aTable)
-{
-    const int64_t at = aStream.Position();
-    WriteWord(aStream, aOptimizer.OptStoreTable(aStream, at, ofuint16, aTable), "offset");
-}
-
-void WriteTableOfOffsets(TStream& aStream, TTableOptimizer& aOptimizer, const std::vector<QByteArray>& aTables)
+uint32_t QueueTableOfOffsets(TStream& aStream, TTableOptimizer& aOptimizer, int64_t aPosition,
+                             const std::vector<QByteArray>& aTables)
 {
     auto refs = std::make_unique<TTableOptimizerRefs>();
     for (const QByteArray& table : aTables) {
@@ -322,15 +306,14 @@ void WriteTableOfOffsets(TStream& aStream, TTableOptimizer& aOptimizer, const st
         child->fStream = table;
         refs->fBaseRefs.push_back(aOptimizer.QueueChild(std::move(child), ofuint16));
     }
-    const int64_t at = aStream.Position();
-    TTableOptimizerBase* node = aOptimizer.Queue(aStream, at, ofuint16, std::move(refs));
+    TTableOptimizerBase* node = aOptimizer.Queue(aStream, aPosition, ofuint16, std::move(refs));
     auto* recursive = static_cast<TTableOptimizerRecursive*>(node);
     if (TTableOptimizerRecursive* same = aOptimizer.FindSame(*recursive)) {
         for (TTableOptimizerBase* child : static_cast<TTableOptimizerRefs*>(recursive)->fBaseRefs) aOptimizer.Remove(child);
         static_cast<TTableOptimizerRefs*>(recursive)->fBaseRefs.clear();
         recursive->SetUse(same);
     }
-    WriteWord(aStream, TTableOptimizer::Placeholder(ofuint16), "offset");
+    return TTableOptimizer::Placeholder(ofuint16);
 }
 
 

@@ -155,7 +155,7 @@ public:
     // (another raises aFormatError), the Coverage, and one offset per covered glyph (a
     // count that differs from the coverage raises aCountError).
     void ReadCoveredOffsets(const char* aFormatError, const char* aCountError, TOpenTypeCoverageTable& aCoverage,
-                            std::vector<uint16_t>& aOffsets);
+                            std::vector<int64_t>& aOffsets);
     // The glyph array at the offset from the subtable's start: a 16-bit count, the ids.
     std::vector<uint16_t> ReadGlyphArray(int64_t aOffset);
 
@@ -183,14 +183,10 @@ void ReadGSUBSubTable(TOpenTypeFeatureFontStream& aStream, const TShortReadRepor
 
 // --- writing ---
 
-// Writes a 16-bit offset placeholder for a Coverage of the glyphs, in order.
-void WriteCoverageOffset(TStream& aStream, TTableOptimizer& aOptimizer, const TOpenTypeCoverageTable& aCoverage);
-// Writes a 16-bit offset placeholder for a finished table.
-void WriteTableOffset(TStream& aStream, TTableOptimizer& aOptimizer, const QByteArray& aTable);
-// Writes a 16-bit offset placeholder for a table of 16-bit offsets to the finished tables
-// (a LigatureSet and its Ligature tables); equal tables of offsets are shared.
-void WriteTableOfOffsets(TStream& aStream, TTableOptimizer& aOptimizer, const std::vector<QByteArray>& aTables);
-// Big-endian 16-bit words.
-void WriteWord(TStream& aStream, int64_t aValue, const char* aField);
+// Queues a table of 16-bit offsets to the finished tables (a LigatureSet and its Ligature
+// tables) for the 16-bit offset field at aPosition; equal tables of offsets are shared.
+// Answers the placeholder the field holds until the optimizer places the table.
+uint32_t QueueTableOfOffsets(TStream& aStream, TTableOptimizer& aOptimizer, int64_t aPosition,
+                             const std::vector<QByteArray>& aTables);
 
 } // namespace vellumite

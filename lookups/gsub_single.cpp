@@ -9,6 +9,8 @@
 #include "layout/glyph_class_list.h"
 #include "layout/glyph_table.h"
 #include "layout/shaping_segment.h"
+#include "lookups/subtable_heads.h"
+#include "lookups/table_optimizer.h"
 
 namespace vellumite {
 
@@ -44,13 +46,13 @@ void TGSUBSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStrea
         TOpenTypeFeatureSet& set = *FeatureSet();
         TFontContainer& font = *set.FontContainer();
         TGlyphClassList& classes = set.GlyphClasses();
-        const uint16_t format = c.U16();
-        if (format != 1 && format != 2)
-            throw EOTLFTableReaderException(QStringLiteral("Unknown Single Substitution Table format"));
-        const uint16_t coverageOffset = c.U16();
+        TSingleSubstHead head;
+        ReadRecord(head, c);
+        if (!head.Known()) throw EOTLFTableReaderException(QStringLiteral("Unknown Single Substitution Table format"));
+        const uint16_t coverageOffset = static_cast<uint16_t>(head.coverageOffset);
         TOpenTypeCoverageTable coverage(&set);
-        if (format == 1) {
-            const int16_t delta = c.I16();
+        if (head.format == 1) {
+            const int16_t delta = head.deltaGlyphID;
             aBytes.LoadCoverage(coverageOffset, coverage);
             if (coverage.Count() < 3) {
                 for (uint16_t g : coverage) {
@@ -74,16 +76,13 @@ void TGSUBSingleLookupSub::LoadFromFontStream(TOpenTypeFeatureFontStream& aStrea
             AddRule({in}, {out});
             return;
         }
-        const uint16_t count = c.U16();
-        c.CheckRange(count, 2);
-        std::vector<uint16_t> substitutes(count);
-        for (uint16_t& s : substitutes) s = c.U16();
+        const std::vector<int64_t>& substitutes = head.substituteGlyphIDs;
         aBytes.LoadCoverage(coverageOffset, coverage);
         // Covered glyphs beyond the substitute array have no replacement.
-        const int32_t n = std::min<int32_t>(coverage.Count(), count);
+        const int32_t n = std::min<int32_t>(coverage.Count(), static_cast<int32_t>(substitutes.size()));
         for (int32_t i = 0; i < n; ++i) {
             const uint16_t g = coverage[i];
-            const uint16_t out = substitutes[static_cast<size_t>(i)];
+            const uint16_t out = static_cast<uint16_t>(substitutes[static_cast<size_t>(i)]);
             if (font.ValidGlyphId(g) && font.ValidGlyphId(out))
                 AddRule({classes.ForceByGlyphId(g)}, {classes.ForceByGlyphId(out)});
             else
@@ -126,16 +125,19 @@ void TGSUBSingleLookupSub::SaveToFontStream(TOpenTypeFeatureFontStream& aStream,
         coverage.Add(static_cast<uint16_t>(pair.Left->GlyphIndex()));
         if (delta(pair) != delta(flat.Items(0))) sameDelta = false;
     }
+    const int64_t start = aStream.Position();
+    TSingleSubstHead head;
     if (flat.Count() < 2 || sameDelta) {
-        WriteWord(aStream, 1, "substFormat");
-        WriteCoverageOffset(aStream, *aOptimizer, coverage);
-        WriteWord(aStream, flat.Count() > 0 ? delta(flat.Items(0)) : 0, "deltaGlyphID");
-        return;
+        // The delta is added modulo 65536.
+        head.deltaGlyphID = static_cast<int16_t>(flat.Count() > 0 ? delta(flat.Items(0)) : 0);
+    } else {
+        head.format = 2;
+        for (const TFlatListItem& pair : flat) head.substituteGlyphIDs.push_back(pair.Right->GlyphIndex());
     }
-    WriteWord(aStream, 2, "substFormat");
-    WriteCoverageOffset(aStream, *aOptimizer, coverage);
-    WriteWord(aStream, flat.Count(), "glyphCount");
-    for (const TFlatListItem& pair : flat) WriteWord(aStream, pair.Right->GlyphIndex(), "substituteGlyphIDs");
+    head.coverageOffset =
+        aOptimizer->OptStoreCoverage(aStream, start + FieldPosition(head, head.coverageOffset), ofuint16, coverage);
+    TStreamByteWriter w(aStream);
+    WriteRecord(head, w);
 }
 
 int32_t TGSUBSingleLookupSub::GetFullItemCount() const

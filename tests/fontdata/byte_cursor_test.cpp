@@ -222,12 +222,17 @@ TEST(RecordLayout, ReadWriteSizeAndCheckComeFromOneDescription)
     EXPECT_TRUE(z.Overran());
 }
 
-TEST(RecordLayout, CountedItemsAndRecordsInRecords)
+TEST(RecordLayout, CountedItemsRecordsInRecordsAndFieldPositions)
 {
     TSampleListRecord r;
     r.items = {{TTag("latn"), 10}, {TTag("grek"), 300}};
     r.indexes = {1, 65535};
     EXPECT_EQ(RecordSize(r), 2 + 2 * 6 + 1 + 2 * 2);
+    // Where a field lies, for a writer that queues what an offset points at.
+    EXPECT_EQ(FieldPosition(r, r.items[1].offset), 2 + 6 + 4);
+    EXPECT_EQ(FieldPosition(r, r.indexes[1]), 2 + 2 * 6 + 1 + 2);
+    const int64_t elsewhere = 0;
+    EXPECT_EQ(FieldPosition(r, elsewhere), -1);
 
     QByteArray bytes;
     TByteArrayWriter w(bytes);
