@@ -105,6 +105,21 @@ TOpenTypeFeatureSet::TOpenTypeFeatureSet(TFontContainer* aFontContainer)
     fFilterClasses = std::make_unique<TGlyphClassReferenceList>(this);
 }
 
+TFontContainer& GlyphSpaceOf(const TOpenTypeFeatureSet& aSet) { return *aSet.FontContainer(); }
+
+TGlyphClassList& GlyphClassesOf(const TOpenTypeFeatureSet& aSet) { return aSet.GlyphClasses(); }
+
+TOpenTypeFeatureList& FeaturesOf(const TOpenTypeFeatureSet& aSet) { return aSet.Features(); }
+
+uint32_t SectionVersionOf(const TOpenTypeFeatureSet& aSet) { return aSet.Version(); }
+
+void NoteUnheldIn(TOpenTypeFeatureSet& aSet) { aSet.NoteUnheld(); }
+
+void RaiseFeatureSetError(const TOpenTypeFeatureSet& aSet, const QString& aFormat, std::initializer_list<TVarRec> aArgs)
+{
+    aSet.RaiseError(aFormat, aArgs);
+}
+
 TOpenTypeFeatureSet::~TOpenTypeFeatureSet()
 {
     // Users of items go before the items they use.

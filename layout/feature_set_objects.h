@@ -27,12 +27,28 @@
 namespace vellumite {
 
 class TAbstractFeatureSetLookup;
+class TFontContainer;
+class TGlyphClassList;
+class TOpenTypeFeatureList;
 class TOpenTypeFeatureSet;
 class TTableOptimizer;
 class TTableReadContext;
 
 // The exception class of the feature set.
 VELLUMITE_DECLARE_EXCEPTION(EFeatureSetException, Exception);
+
+// What the parts of a feature set reach of the set they belong to, so that they take what
+// they use instead of the whole of it (the feature set defines these): the font whose
+// glyph ids the model names, the set's glyph classes and features, the version of the
+// layout-model section being read, the note that reading met what the model cannot hold
+// (TOpenTypeFeatureSet::NoteUnheld), and the set's error (EFeatureSetException).
+TFontContainer& GlyphSpaceOf(const TOpenTypeFeatureSet& aSet);
+TGlyphClassList& GlyphClassesOf(const TOpenTypeFeatureSet& aSet);
+TOpenTypeFeatureList& FeaturesOf(const TOpenTypeFeatureSet& aSet);
+uint32_t SectionVersionOf(const TOpenTypeFeatureSet& aSet);
+void NoteUnheldIn(TOpenTypeFeatureSet& aSet);
+[[noreturn]] void RaiseFeatureSetError(const TOpenTypeFeatureSet& aSet, const QString& aFormat,
+                                       std::initializer_list<TVarRec> aArgs);
 
 // The memory stream in which GSUB, GPOS and GDEF table data pass between the layout
 // readers and writers and the layout model. While a table reader reads the table the

@@ -4,7 +4,6 @@
 #include "fontdata/opentype_feature_tags.h"
 #include "fontdata/stream_helper.h"
 #include "fontdata/stream_record.h"
-#include "layout/feature_set.h"
 #include "layout/naming_helpers.h"
 #include "platform/format.h"
 #include "platform/read_error.h"
@@ -81,7 +80,7 @@ void TOpenTypeFeature::LoadFromProjectStreamZX13(TStream& aStream)
     if (helper.Remaining() < 4) RaiseStreamReadError();
     fTag = helper.ReadTag();
     fLookups->LoadFromProjectStream(aStream);
-    if (FeatureSet()->Version() < 9) return;
+    if (SectionVersionOf(*FeatureSet()) < 9) return;
     if (helper.Remaining() < 4) RaiseStreamReadError();
     const int32_t size = TStreamRecord(aStream, 4).Cursor().I32();
     if (size <= 0) return;
@@ -226,7 +225,7 @@ void TOpenTypeFeatureReferenceList::Assign(const TOpenTypeFeatureReferenceList& 
 {
     if (&aOther == this) return;
     Clear();
-    const TOpenTypeFeatureList& features = FeatureSet()->Features();
+    const TOpenTypeFeatureList& features = FeaturesOf(*FeatureSet());
     for (const TOpenTypeFeature* feature : aOther) AddReference(features.Items(feature->Id234()));
 }
 
@@ -245,11 +244,11 @@ void TOpenTypeFeatureReferenceList::LoadFromProjectStream(TStream& aStream)
     TStreamHelper helper(aStream);
     Clear();
     const int32_t count = helper.ReadCount(4);
-    const TOpenTypeFeatureList& features = FeatureSet()->Features();
+    const TOpenTypeFeatureList& features = FeaturesOf(*FeatureSet());
     for (int32_t i = 0; i < count; ++i) {
         const int32_t id = helper.ReadInteger();
         if (!features.ValidIndex(id))
-            FeatureSet()->RaiseError(QStringLiteral("Kerning feature index out of bounds (%d)"), {id});
+            RaiseFeatureSetError(*FeatureSet(), QStringLiteral("Kerning feature index out of bounds (%d)"), {id});
         AddReference(features.Items(id));
     }
 }

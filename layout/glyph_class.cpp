@@ -4,7 +4,6 @@
 
 #include "font/font_container.h"
 #include "fontdata/stream_helper.h"
-#include "layout/feature_set.h"
 #include "layout/feature_set_records.h"
 #include "layout/glyph_class_reference_list.h"
 
@@ -19,13 +18,13 @@ TGlyphClass::TGlyphClass(TOpenTypeFeatureSet* aFeatureSet, TGlyphClassSource aSo
 
 TGlyphClass::~TGlyphClass() = default;
 
-TFontContainer& TGlyphClass::Font() const { return *FeatureSet()->FontContainer(); }
+TFontContainer& TGlyphClass::Font() const { return GlyphSpaceOf(*FeatureSet()); }
 
 TGlyphContainer* TGlyphClass::GlyphOrNotdef(int32_t aGlyphId) const
 {
     TFontContainer& font = Font();
     if (font.ValidGlyphId(aGlyphId)) return font.Items(aGlyphId);
-    FeatureSet()->NoteUnheld();
+    NoteUnheldIn(*FeatureSet());
     return font.Items(0);
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
 
 namespace vellumite {
@@ -13,7 +12,7 @@ namespace {
 
 TGlyphClass* Class0Of(const TGlyphClassReferenceList& aList)
 {
-    return aList.FeatureSet()->GlyphClasses().Class0();
+    return GlyphClassesOf(*aList.FeatureSet()).Class0();
 }
 
 } // namespace
@@ -40,7 +39,7 @@ void TGlyphClassReferenceList::AssignZX14(const TGlyphClassReferenceList& aOther
 {
     if (&aOther == this) return;
     Clear();
-    TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    TGlyphClassList& classes = GlyphClassesOf(*FeatureSet());
     for (const TGlyphClass* c : aOther) AddReference(classes.GetClass(*c));
 }
 
@@ -161,7 +160,7 @@ void TGlyphClassReferenceList::LoadFromProjectStream(TStream& aStream)
     TStreamHelper helper(aStream);
     Clear();
     const int32_t count = helper.ReadCount(4);
-    TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    TGlyphClassList& classes = GlyphClassesOf(*FeatureSet());
     for (int32_t i = 0; i < count; ++i) AddReference(classes.GetItem(helper.ReadInteger()));
 }
 
@@ -185,7 +184,7 @@ void TGlyphClassReferenceList::LoadFromUndoStream(TStream& aStream)
     TStreamHelper helper(aStream);
     const int32_t count = helper.ReadCount(8);
     if (count == 0) return;
-    TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    TGlyphClassList& classes = GlyphClassesOf(*FeatureSet());
     for (int32_t i = 0; i < count; ++i) {
         const int32_t position = helper.ReadInteger();
         const int32_t id = helper.ReadInteger();

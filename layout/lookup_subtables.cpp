@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "fontdata/stream_helper.h"
-#include "layout/feature_set.h"
 #include "layout/glyph_class_list.h"
 #include "layout/glyph_table.h"
 #include "layout/lookup_base.h"
@@ -29,7 +28,7 @@ bool TAbstractFeatureSetLookupSub::IsGSUB() const { return fParent && fParent->I
 
 void TAbstractFeatureSetLookupSub::BreakReferencedClasses()
 {
-    TGlyphClassList& classes = FeatureSet()->GlyphClasses();
+    TGlyphClassList& classes = GlyphClassesOf(*FeatureSet());
     classes.ClearReferences();
     ReferenceClasses(false);
     const int32_t count = classes.Count();
@@ -57,7 +56,7 @@ QString TAbstractFeatureSetLookupSub::GetDisplayName() const
 void TAbstractFeatureSetLookupSub::LoadFromProjectStreamZX13(TStream& aStream)
 {
     TAbstractFeatureSetObject::LoadFromProjectStreamZX13(aStream);
-    if (FeatureSet()->Version() < 10) return;
+    if (SectionVersionOf(*FeatureSet()) < 10) return;
     TStreamHelper helper(aStream);
     fInternalFlags = helper.ReadWord();
     if (!(fInternalFlags & kSubFlagExtraData)) return;

@@ -5,7 +5,6 @@
 #include "fontdata/opentype_language_tags.h"
 #include "fontdata/opentype_script_tags.h"
 #include "fontdata/stream_helper.h"
-#include "layout/feature_set.h"
 #include "platform/format.h"
 #include "platform/read_error.h"
 

@@ -295,6 +295,8 @@ bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegm
     if (aIndex >= 0 && aIndex < aScriptSegment.GlyphCount())
         candidates = byFirst->ByGlyph.Find(aScriptSegment.GetGlyph(aIndex));
     const int32_t* next = candidates.Begin;
+    const TContextMatchScope scope{LookupFlags(), LookupFilterClass(), fBackTrackExcl.get(), fInputExcl.get(),
+                                   fLookAheadExcl.get()};
     const int32_t count = fRules->Count();
     TShapingObserver* const observer = aScriptSegment.Observer();
     for (int32_t i = 0; i < count; ++i) {
@@ -316,7 +318,7 @@ bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegm
         observer->StoreBeginContextRule(*rule);
         bool matched = false;
         try {
-            matched = rule->ApplyToRun(*this, aScriptSegment, aIndex, aAlternateIndex, named);
+            matched = rule->ApplyToRun(scope, aScriptSegment, aIndex, aAlternateIndex, named);
         } catch (...) {
             observer->StoreEndContextRule();
             throw;

@@ -7,7 +7,6 @@
 #include "layout/lookup_base.h"
 #include "layout/lookup_lists.h"
 #include "layout/shaping_segment.h"
-#include "lookups/context_base.h"
 #include "platform/format.h"
 
 namespace vellumite {
@@ -283,11 +282,11 @@ bool TContextRule::Matches(const TContextRule& aOther) const
            fLookAhead->Matches(*aOther.fLookAhead) && fSubstTables->Matches(*aOther.fSubstTables);
 }
 
-QString TContextRule::MatchText(const TAbstractContextBaseLookupSub& aSubTable,
-                                const TCustomScriptSegment& aScriptSegment, int32_t aIndex) const
+QString TContextRule::MatchText(const TContextMatchScope& aScope, const TCustomScriptSegment& aScriptSegment,
+                                int32_t aIndex) const
 {
-    const uint16_t flags = aSubTable.LookupFlags();
-    const TGlyphClass* filter = aSubTable.LookupFilterClass();
+    const uint16_t flags = aScope.Flags;
+    const TGlyphClass* filter = aScope.Filter;
     auto name = [&](int32_t aAt) {
         const TGlyphContainer* g = aAt >= 0 ? aScriptSegment.GetGlyph(aAt) : nullptr;
         return QStringLiteral(" ") + (g ? g->Name() : QString());
@@ -317,12 +316,12 @@ QString TContextRule::MatchText(const TAbstractContextBaseLookupSub& aSubTable,
     return text;
 }
 
-bool TContextRule::ApplyToRun(const TAbstractContextBaseLookupSub& aSubTable, TCustomScriptSegment& aScriptSegment,
-                              int32_t aIndex, int32_t aAlternateIndex, const TGlyphTable<uint8_t>* aNamed)
+bool TContextRule::ApplyToRun(const TContextMatchScope& aScope, TCustomScriptSegment& aScriptSegment, int32_t aIndex,
+                              int32_t aAlternateIndex, const TGlyphTable<uint8_t>* aNamed)
 {
     TCustomScriptSegment& seg = aScriptSegment;
-    const uint16_t flags = aSubTable.LookupFlags();
-    const TGlyphClass* filter = aSubTable.LookupFilterClass();
+    const uint16_t flags = aScope.Flags;
+    const TGlyphClass* filter = aScope.Filter;
     const int32_t inputCount = fInput->Count();
     if (seg.AtBreakPoint()) return false;
     if (fBackTrack->IsEmpty() && fLookAhead->IsEmpty() && fSubstTables->IsEmpty()) return false;
@@ -340,24 +339,24 @@ bool TContextRule::ApplyToRun(const TAbstractContextBaseLookupSub& aSubTable, TC
         const uint8_t* named = aNamed->Find(glyph);
         return !named || !(*named & aSequence);
     };
-    if (!inClass(*fInput, 0, aSubTable.InputExcl(), csbInput, aIndex)) return false;
+    if (!inClass(*fInput, 0, *aScope.InputExcl, csbInput, aIndex)) return false;
     int32_t at = aIndex;
     for (int32_t i = 0; i < fBackTrack->Count(); ++i) {
         at = seg.GetPrevCompGlyph(at, flags, filter);
-        if (at < 0 || !inClass(*fBackTrack, i, aSubTable.BackTrackExcl(), csbBackTrack, at)) return false;
+        if (at < 0 || !inClass(*fBackTrack, i, *aScope.BackTrackExcl, csbBackTrack, at)) return false;
     }
     seg.ResetSequence();
     seg.InSequence(aIndex);
     at = aIndex;
     for (int32_t i = 1; i < inputCount; ++i) {
         at = seg.GetNextCompGlyph(at, flags, filter);
-        if (at < 0 || !inClass(*fInput, i, aSubTable.InputExcl(), csbInput, at)) return false;
+        if (at < 0 || !inClass(*fInput, i, *aScope.InputExcl, csbInput, at)) return false;
         seg.InSequence(at);
     }
     const int32_t lastInput = at;
     for (int32_t i = 0; i < fLookAhead->Count(); ++i) {
         at = seg.GetNextCompGlyph(at, flags, filter);
-        if (at < 0 || !inClass(*fLookAhead, i, aSubTable.LookAheadExcl(), csbLookAhead, at)) return false;
+        if (at < 0 || !inClass(*fLookAhead, i, *aScope.LookAheadExcl, csbLookAhead, at)) return false;
     }
 
     TRestore depth([&] { return seg.Depth(); }, [&](int32_t aValue) { seg.SetDepth(aValue); });
@@ -369,7 +368,7 @@ bool TContextRule::ApplyToRun(const TAbstractContextBaseLookupSub& aSubTable, TC
     }
     if (observer)
         observer->StoreRuleMatch(
-            Format(QStringLiteral("Match index %d :%s"), {aIndex, MatchText(aSubTable, seg, aIndex)}));
+            Format(QStringLiteral("Match index %d :%s"), {aIndex, MatchText(aScope, seg, aIndex)}));
     // A nested lookup may change the records list of this rule (it never does while
     // shaping); walk by index so that it cannot invalidate the walk.
     const int32_t countBefore = seg.GlyphCount();

@@ -31,7 +31,6 @@
 
 namespace vellumite {
 
-class TAbstractContextBaseLookupSub;
 class TAbstractFeatureSetLookup;
 class TCustomScriptSegment;
 class TGlyphContainer;
@@ -123,6 +122,16 @@ public:
     void LoadFromProjectStream(TStream& aStream) override;
 };
 
+// What a rule matches under: the flags and filter class of its lookup, and the exclusion
+// classes of its subtable (glyphs that the "class0" of each sequence leaves out).
+struct TContextMatchScope {
+    uint16_t Flags = 0;
+    const TGlyphClass* Filter = nullptr;
+    const TGlyphClassReferenceList* BackTrackExcl = nullptr;
+    const TGlyphClassReferenceList* InputExcl = nullptr;
+    const TGlyphClassReferenceList* LookAheadExcl = nullptr;
+};
+
 class TContextRule : public TAbstractFeatureSetObject {
 public:
     VELLUMITE_FEATURE_SET_CLASS(TContextRule)
@@ -154,8 +163,8 @@ public:
     // aNamed gives, per glyph, the sequences (TContextSequenceBit) where some rule's
     // class or an exclusion class holds it. Without aNamed only this rule's classes and
     // the exclusion classes count.
-    bool ApplyToRun(const TAbstractContextBaseLookupSub& aSubTable, TCustomScriptSegment& aScriptSegment,
-                    int32_t aIndex, int32_t aAlternateIndex, const TGlyphTable<uint8_t>* aNamed = nullptr);
+    bool ApplyToRun(const TContextMatchScope& aScope, TCustomScriptSegment& aScriptSegment, int32_t aIndex,
+                    int32_t aAlternateIndex, const TGlyphTable<uint8_t>* aNamed = nullptr);
 
     // --- maintenance ---
     void ReferenceClasses(bool aIncludeSingle);
@@ -190,7 +199,7 @@ public:
 
 private:
     // The trace text of a match at aIndex.
-    QString MatchText(const TAbstractContextBaseLookupSub& aSubTable, const TCustomScriptSegment& aScriptSegment,
+    QString MatchText(const TContextMatchScope& aScope, const TCustomScriptSegment& aScriptSegment,
                       int32_t aIndex) const;
 
     std::unique_ptr<TGlyphClassReferenceList> fBackTrack;
