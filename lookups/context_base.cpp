@@ -312,7 +312,7 @@ bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegm
         if (next != candidates.End && *next == i) ++next;
         TContextRule* rule = fRules->Items(i);
         if (!observer) {
-            if (rule->ApplyToRun(*this, aScriptSegment, aIndex, aAlternateIndex, named)) return true;
+            if (rule->ApplyToRun(scope, aScriptSegment, aIndex, aAlternateIndex, named)) return true;
             continue;
         }
         observer->StoreBeginContextRule(*rule);
