@@ -156,7 +156,7 @@ void HideDefaultIgnorables(TScriptSegment& aSegment)
             DeleteKeepingCluster(aSegment, i--);
             continue;
         }
-        r.fGlyph = space;
+        aSegment.ReplaceGlyph(i, space);
         r.fAdvanceWidth = 0;
         r.fXAdvance = r.fYAdvance = 0;
         r.fXPlacementVal = r.fXPlacementMrk = r.fYPlacement = 0;

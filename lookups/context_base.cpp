@@ -311,19 +311,16 @@ bool TAbstractContextBaseLookupSub::ApplyToRun(TCustomScriptSegment& aScriptSegm
         }
         if (next != candidates.End && *next == i) ++next;
         TContextRule* rule = fRules->Items(i);
-        if (!observer) {
-            if (rule->ApplyToRun(scope, aScriptSegment, aIndex, aAlternateIndex, named)) return true;
-            continue;
-        }
-        observer->StoreBeginContextRule(*rule);
+        // One match for both: only the observer's brackets depend on whether it listens.
+        if (observer) observer->StoreBeginContextRule(*rule);
         bool matched = false;
         try {
             matched = rule->ApplyToRun(scope, aScriptSegment, aIndex, aAlternateIndex, named);
         } catch (...) {
-            observer->StoreEndContextRule();
+            if (observer) observer->StoreEndContextRule();
             throw;
         }
-        observer->StoreEndContextRule();
+        if (observer) observer->StoreEndContextRule();
         if (matched) return true;
     }
     return false;

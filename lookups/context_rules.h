@@ -156,13 +156,13 @@ public:
     // Same three sequences (class by class, equal glyphs) and matching records.
     bool Matches(const TContextRule& aOther) const;
 
-    // Matches the rule at aIndex of the segment under the flags of aSubTable's lookup and
-    // applies its records; whether it matched (also when its records were skipped at the
-    // nesting limit). "class0" at a position stands for the glyphs that no class of that
-    // sequence holds in the whole subtable, as class 0 of an OpenType class definition:
-    // aNamed gives, per glyph, the sequences (TContextSequenceBit) where some rule's
-    // class or an exclusion class holds it. Without aNamed only this rule's classes and
-    // the exclusion classes count.
+    // Matches the rule at aIndex of the segment in aScope (the lookup's flags and filter,
+    // the subtable's exclusion classes) and applies its records; whether it matched (also
+    // when its records were skipped at the nesting limit). "class0" at a position stands
+    // for the glyphs that no class of that sequence holds in the whole subtable, as class 0
+    // of an OpenType class definition: aNamed gives, per glyph, the sequences
+    // (TContextSequenceBit) where some rule's class or an exclusion class holds it.
+    // Without aNamed only this rule's classes and the exclusion classes count.
     bool ApplyToRun(const TContextMatchScope& aScope, TCustomScriptSegment& aScriptSegment, int32_t aIndex,
                     int32_t aAlternateIndex, const TGlyphTable<uint8_t>* aNamed = nullptr);
 

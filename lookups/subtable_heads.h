@@ -67,8 +67,8 @@ struct TReverseChainSubstHead {
         io(t.format);
         if (t.format != 1) return;
         io(As<uint16_t>(t.coverageOffset, "coverageOffset"));
-        io(Counted<uint16_t, uint16_t>(t.backtrackCoverageOffsets, "glyphCount", "coverageOffset"));
-        io(Counted<uint16_t, uint16_t>(t.lookaheadCoverageOffsets, "glyphCount", "coverageOffset"));
+        io(Counted<uint16_t, uint16_t>(t.backtrackCoverageOffsets, "backtrackGlyphCount", "backtrackCoverageOffset"));
+        io(Counted<uint16_t, uint16_t>(t.lookaheadCoverageOffsets, "lookaheadGlyphCount", "lookaheadCoverageOffset"));
         io(Counted<uint16_t, uint16_t>(t.substituteGlyphIDs, "glyphCount", "substituteGlyphIDs"));
     }
 };

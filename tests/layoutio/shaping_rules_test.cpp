@@ -208,6 +208,12 @@ TEST(ShapingRules, SmallFontsShapeAsInHarfBuzz)
                     ASSERT_TRUE(ParseVariations(QString::fromLatin1(variations), options.Variations, error)) << variations;
                     ASSERT_TRUE(ParseFeatures(QString::fromLatin1(features), options.Features, error)) << features;
                     const QByteArray ours = ToJson(ShapeLine(font.Font(), codepoints, options));
+                    // A traced run matches through the same rules as one nobody watches.
+                    const QByteArray traced =
+                        ToJson(ShapeLine(font.Font(), codepoints, options, [](vellumite::TGlyphRun& aRun, bool aShaped) {
+                            if (!aShaped) aRun.SetTraced(true);
+                        }));
+                    EXPECT_EQ(ours.toStdString(), traced.toStdString()) << c.Name << ": " << text << " traced";
                     QStringList args = {QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names"),
                                         path, QString::fromUtf8(text)};
                     if (*variations) args << QStringLiteral("--variations=") + QString::fromLatin1(variations);
