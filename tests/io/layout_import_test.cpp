@@ -562,7 +562,7 @@ fb.save(sys.argv[1])
 TEST(ExportGlyphClosure, MathVariantsAndPartsStayWithTheirBases)
 {
     const QString path = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf");
-    if (!QFile::exists(path)) GTEST_SKIP() << "not installed: " << path.toStdString();
+    ASSERT_TRUE(QFile::exists(path)) << path.toStdString() << " is missing (see scripts/test-tools.txt)";
     TFontContainer font;
     TOpenTypeImporter importer(&font);
     importer.ImportFromFile(path);
