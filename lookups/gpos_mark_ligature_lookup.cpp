@@ -33,6 +33,33 @@ public:
         const auto& other = static_cast<const TTableOptimizerLigatureAttach&>(aEntry);
         return other.fComponentCount == fComponentCount && other.fInternalList.SameEx(fInternalList);
     }
+    bool HasSameKey() const override { return true; }
+    // Of what SameEx compares: the component count and, set by set, whether it is there,
+    // then each layer's anchors (a NULL anchor by that alone, as Matches takes it).
+    uint64_t SameKey() const override
+    {
+        uint64_t key = SameKeyMix(typeid(*this).hash_code(), static_cast<uint32_t>(fComponentCount));
+        key = SameKeyMix(key, static_cast<uint32_t>(fInternalList.Count()));
+        for (const TVarAnchorSet* set : fInternalList) {
+            if (!set) {
+                key = SameKeyMix(key, 0xFFFFFFFFull);
+                continue;
+            }
+            const TVarAnchorLayers& layers = set->AnchorsLayers();
+            key = SameKeyMix(key, static_cast<uint32_t>(layers.Count()));
+            for (const auto& layer : layers) {
+                key = SameKeyMix(key, static_cast<uint32_t>(layer->Anchors().Count()));
+                for (const auto& anchor : layer->Anchors())
+                    key = SameKeyMix(key, anchor->IsNULL()
+                                              ? 1ull << 48
+                                              : uint64_t(uint16_t(anchor->XCoord())) |
+                                                    uint64_t(uint16_t(anchor->YCoord())) << 16 |
+                                                    uint64_t(anchor->ContourPoint()) << 32 |
+                                                    uint64_t(anchor->HasContourPoint()) << 49);
+            }
+        }
+        return key;
+    }
 
     int32_t fComponentCount = 0;
     // The ligature's base-side anchor set of each anchor class (none where it has none).
