@@ -497,7 +497,12 @@ void TOpenTypeFeatureSet::AssignParts(const TOpenTypeFeatureSet& aSource, bool a
         fAnchors->Clear();
         fAnchorClasses->Assign(*aSource.fAnchorClasses);
     }
+    // The attachment classes point into the class list about to be replaced; they come
+    // back by id, so a lookup's filter class that came as a mark attachment type is
+    // written as that type again, not as a mark filtering set.
+    fAttachClasses->Clear();
     fGlyphClasses->Assign(*aSource.fGlyphClasses);
+    fAttachClasses->AssignZX14(*aSource.fAttachClasses);
     fLookups->Assign(*aSource.fLookups);
     fFeatures->Assign(*aSource.fFeatures);
     fVarFeatures->Assign(*aSource.fVarFeatures);

@@ -170,9 +170,9 @@ public:
     int32_t GetMaxContext() const;
 
     // --- copying and comparing ---
-    // Anchor classes, glyph classes, lookups, features, scripts, feature parameters,
-    // variations and the anchor store become copies of aSource's (references resolved in
-    // this set).
+    // Anchor classes, glyph classes, the GDEF mark attachment classes, lookups, features,
+    // scripts, feature parameters, variations and the anchor store become copies of
+    // aSource's (references resolved in this set).
     void AssignZX14(const TCustomFontFeatureSet& aSource) override;
     // The same, but the anchor classes and the anchors merge into this set's.
     void Merge(const TOpenTypeFeatureSet& aSource);

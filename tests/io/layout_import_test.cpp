@@ -4,7 +4,8 @@
 // after. Glyphs the font's glyph class definition leaves out stay unclassified. A font
 // whose tables the model cannot take whole (a damaged GPOS) keeps all three as they came.
 // An old 'kern' table kerns through GPOS. An export keeps every glyph the characters reach
-// (fontTools' subsetter judges) and vertical text shapes as before.
+// (fontTools' subsetter judges) and vertical text shapes as before. A lookup flag with a
+// mark attachment type is written with that type again.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -588,6 +589,90 @@ TEST(ExportGlyphClosure, MathVariantsAndPartsStayWithTheirBases)
     const TPythonRun a = RunPythonProgram(glyphs, {path}), b = RunPythonProgram(glyphs, {exported});
     ASSERT_TRUE(a.Ok && b.Ok) << a.Errors.toStdString() << b.Errors.toStdString();
     EXPECT_TRUE(a.Output == b.Output);
+}
+
+// --- mark attachment types ---
+// A lookup that skips every mark outside one GDEF mark attachment class keeps that type
+// on export: the flag, MarkAttachClassDef and no mark filtering set, as the source had
+// them, and hb-shape sets the marks as before.
+
+// The flag and filtering set of each lookup that has either (GSUB, then GPOS), and GDEF's
+// mark attachment classes by glyph name.
+const char* const kAttachmentFlagsScript = R"PY(
+from fontTools.ttLib import TTFont
+font = TTFont(path)
+for tag in ('GSUB', 'GPOS'):
+    if tag in font:
+        for l in font[tag].table.LookupList.Lookup:
+            if l.LookupFlag & 0xFF10:
+                print(tag, hex(l.LookupFlag), getattr(l, 'MarkFilteringSet', None))
+attach = font['GDEF'].table.MarkAttachClassDef if 'GDEF' in font else None
+classes = {}
+for g, k in (attach.classDefs.items() if attach else []):
+    classes.setdefault(k, []).append(g)
+for k in sorted(classes):
+    print('class', k, ' '.join(sorted(classes[k])))
+)PY";
+
+// Two mark classes (the half marks, the acute) and two mark-to-base lookups, each of which
+// sees one class only: a mark of the other class between a base and its mark is skipped.
+const char* const kAttachmentTypeFont = R"PY(
+order = ['.notdef', 'a', 'o', 'uni25CC', 'uniFE20', 'uniFE21', 'acutecomb']
+marks = ('uniFE20', 'uniFE21', 'acutecomb')
+fb = box_font(order, {0x61: 'a', 0x6F: 'o', 0x25CC: 'uni25CC', 0xFE20: 'uniFE20', 0xFE21: 'uniFE21', 0x301: 'acutecomb'},
+              'Attachment Test', marks=marks)
+addOpenTypeFeaturesFromString(fb.font, '''
+languagesystem DFLT dflt; languagesystem latn dflt;
+table GDEF { GlyphClassDef [a o uni25CC], , [uniFE20 uniFE21 acutecomb], ; } GDEF;
+@HALF = [uniFE20 uniFE21];
+@ACUTE = [acutecomb];
+markClass [uniFE20 uniFE21] <anchor 0 650> @TOP;
+markClass acutecomb <anchor 100 700> @ACC;
+lookup half { lookupflag MarkAttachmentType @HALF; pos base [a o uni25CC] <anchor 400 700> mark @TOP; } half;
+lookup acute { lookupflag MarkAttachmentType @ACUTE; pos base [a o] <anchor 250 720> mark @ACC; } acute;
+feature mark { lookup half; lookup acute; } mark;
+''')
+fb.save(sys.argv[1])
+)PY";
+
+TEST(LayoutImport, MarkAttachmentTypesStayTypesOnExport)
+{
+    QTemporaryDir dir;
+    const QString built = dir.filePath(QStringLiteral("attach.ttf"));
+    const TPythonRun made =
+        RunPythonProgram(QString::fromLatin1(testing::kBoxFontPython) + QString::fromLatin1(kAttachmentTypeFont), {built});
+    ASSERT_TRUE(made.Ok) << made.Errors.toStdString();
+    // The fixture, and Liberation Sans, whose half marks (U+FE20..FE23) attach by type. The
+    // export leaves out Liberation's scripts without features (DFLT among them), so its
+    // marks are set after letters only.
+    const struct {
+        QString Path;
+        const char* Text;
+    } cases[] = {
+        {built, "a\uFE20\na\u0301\uFE21\no\uFE20\u0301\n\u25CC\uFE20\n\u25CC\u0301\uFE21"},
+        {QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"),
+         "a\uFE20\na\u0301\uFE21\no\uFE20\u0301\na\uFE21\uFE22\no\uFE23\nx\u0308\uFE22\u0301"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        if (!QFile::exists(c.Path)) continue;
+        const QByteArray original = ReadAll(c.Path);
+        TFontContainer font;
+        const QByteArray exported = Resave(original, font);
+        QString before, after;
+        ASSERT_TRUE(sfnt::FontTools(original, QString::fromLatin1(kAttachmentFlagsScript), before)) << before.toStdString();
+        ASSERT_TRUE(sfnt::FontTools(exported, QString::fromLatin1(kAttachmentFlagsScript), after)) << after.toStdString();
+        EXPECT_TRUE(before.contains(QStringLiteral("GPOS 0x100 None\n"))) << before.toStdString();
+        EXPECT_EQ(after.toStdString(), before.toStdString());
+
+        const QString out = dir.filePath(QStringLiteral("exported.ttf"));
+        ASSERT_TRUE(sfnt::SaveFile(out, exported));
+        const QString text = dir.filePath(QStringLiteral("text.txt"));
+        ASSERT_TRUE(sfnt::SaveFile(text, QString::fromUtf8(c.Text).toUtf8()));
+        const QString shaped = ShapeIn(c.Path, text, QString());
+        ASSERT_FALSE(shaped.contains(QStringLiteral("error"))) << shaped.toStdString();
+        EXPECT_EQ(ShapeIn(out, text, QString()).toStdString(), shaped.toStdString());
+    }
 }
 
 } // namespace
