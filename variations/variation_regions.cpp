@@ -217,15 +217,21 @@ TFontMaster* FindByTuple(const TFontMasterReferenceList& aList, const TVarTuple&
 void SortByOrigin(std::vector<TFontMaster*>& aList, const TFontMaster& aOrigin)
 {
     // Each master's distance is worked out once, not at every comparison; the few masters
-    // are sorted by insertion, which keeps equal distances in their order.
+    // are sorted by insertion. Masters at the same distance go in the order of their
+    // locations, not of the list: the list follows the order a font's tables named them,
+    // and that order must not change what is written, or re-saving would not settle.
     const TVarTuple& origin = aOrigin.Tuple();
     thread_local std::vector<std::pair<double, TFontMaster*>> byDistance;
     byDistance.clear();
+    auto before = [](const std::pair<double, TFontMaster*>& a, const std::pair<double, TFontMaster*>& b) {
+        if (a.first - b.first != 0) return a.first - b.first < 0;
+        return CompareVarTuples(a.second->Tuple(), b.second->Tuple()) < 0;
+    };
     for (TFontMaster* m : aList) {
         const std::pair<double, TFontMaster*> item(m->Tuple().Distance(origin), m);
         size_t k = byDistance.size();
         byDistance.push_back(item);
-        for (; k > 0 && item.first - byDistance[k - 1].first < 0; --k)
+        for (; k > 0 && before(item, byDistance[k - 1]); --k)
             byDistance[k] = byDistance[k - 1];
         byDistance[k] = item;
     }

@@ -121,7 +121,7 @@ public:
 // Working-list helpers over masters.
 // The first master whose tuple equals aTuple (within 1e-4), or none.
 TFontMaster* FindByTuple(const TFontMasterReferenceList& aList, const TVarTuple& aTuple);
-// Nearest to aOrigin's tuple first.
+// Nearest to aOrigin's tuple first; equal distances in the order of the tuples.
 void SortByOrigin(std::vector<TFontMaster*>& aList, const TFontMaster& aOrigin);
 
 } // namespace vellumite

@@ -21,9 +21,9 @@ using namespace vellumite::exportsample;
 namespace {
 
 // A fixed sample of each package, every n-th font in name order, so that the test runs
-// in minutes under the sanitizers. Inter's fonts with two axes (weight and slant) are
-// left out: they do not settle yet (their masters come back in another order, and so
-// do the tuples of gvar and the regions of HVAR); those with one axis are in.
+// in minutes under the sanitizers. Every variable font of Inter is in: those with two
+// axes (weight and slant) have masters at the same distance from the default, whose
+// order must not follow the order the font's tables named them in.
 QStringList CorpusFonts()
 {
     QStringList fonts;
@@ -32,18 +32,15 @@ QStringList CorpusFonts()
         int Stride;
     } folders[] = {
         {"/usr/share/fonts/truetype/dejavu", 4},     {"/usr/share/fonts/truetype/liberation2", 3},
-        {"/usr/share/fonts/opentype/cantarell", 2},  {"/usr/share/fonts/truetype/inter-vf", 4},
+        {"/usr/share/fonts/opentype/cantarell", 2},  {"/usr/share/fonts/truetype/inter-vf", 1},
         {"/usr/share/fonts/opentype/urw-base35", 7}, {"/usr/share/fonts/truetype/noto", 45},
     };
     for (const auto& f : folders) {
         const QStringList names = QDir(QString::fromLatin1(f.Folder))
                                       .entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
                                                  QDir::Name);
-        for (int i = 0; i < names.size(); i += f.Stride) {
-            if (names[i] == QLatin1String("Inter.var.ttf") || names[i] == QLatin1String("InterDisplay.var.ttf"))
-                continue;
+        for (int i = 0; i < names.size(); i += f.Stride)
             fonts << QString::fromLatin1(f.Folder) + QLatin1Char('/') + names[i];
-        }
     }
     return fonts;
 }

@@ -193,6 +193,30 @@ TEST(Regions, OrderWithKeepsMinimumAndMaximum)
     EXPECT_EQ(b.ToArray(), (std::vector<double>{0.5, 0, 0.2}));
 }
 
+// Masters nearest the default first; those at the same distance in the order of their
+// locations, whatever order the list named them in (a font's tables may name them in
+// any order, and what is written must not follow it).
+TEST(Regions, SortByOriginOrdersEqualDistancesByLocation)
+{
+    TVariationAxes axes;
+    AddAxis(axes, "wght", 100, 400, 900);
+    AddAxis(axes, "wdth", 50, 100, 200);
+    TFontMasters masters{&axes};
+    TFontMaster* origin = masters.AddDefault();
+    const std::vector<TVarTuple> sorted = {T({-1, 0}),  T({0, -1}), T({0, 1}), T({1, 0}),
+                                           T({-1, -1}), T({-1, 1}), T({1, -1}), T({1, 1})};
+    std::vector<TFontMaster*> list;
+    for (const TVarTuple& t : sorted)
+        list.push_back(masters.AddMaster(t));
+    const std::vector<TFontMaster*> expected = list;
+    std::mt19937 random(84);
+    for (int round = 0; round < 20; ++round) {
+        std::shuffle(list.begin(), list.end(), random);
+        SortByOrigin(list, *origin);
+        EXPECT_EQ(list, expected) << "round " << round;
+    }
+}
+
 TEST(Regions, EqualsHoldsAndExtremeTuples)
 {
     TVariationRegion r(T({0, -0.5}), T({0.5, -0.5}), T({1, 0}), nullptr);
