@@ -207,6 +207,7 @@ void TOpenTypeFeatureScript::Assign(const TOpenTypeFeatureScript& aSource)
 {
     Clear();
     fTag = aSource.fTag;
+    fListedEmpty = aSource.fListedEmpty;
     fLanguages->Assign(*aSource.fLanguages);
     if (aSource.fDefaultLanguage) AddLanguage(aSource.fDefaultLanguage->Tag())->Assign(aSource.fDefaultLanguage.get());
 }
@@ -261,6 +262,7 @@ void TOpenTypeFeatureScript::Clear()
     TAbstractFeatureSetObject::Clear();
     fLanguages->Clear();
     fDefaultLanguage.reset();
+    fListedEmpty = 0;
 }
 
 // --- TOpenTypeFeatureScriptList --------------------------------------------------------

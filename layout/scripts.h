@@ -23,6 +23,7 @@
 namespace vellumite {
 
 class TOpenTypeFeatureLanguageList;
+enum TLookupType : uint8_t;
 class TOpenTypeFeatureScript;
 
 class TOpenTypeFeatureLanguage : public TAbstractFeatureSetObject {
@@ -137,9 +138,16 @@ public:
         for (TOpenTypeFeatureLanguage* language : *fLanguages) aCall(*language);
     }
 
+    // Whether a GSUB or GPOS table the script was read from listed it without any feature.
+    // Such a script still matters to a shaper: finding it, the shaper applies nothing
+    // instead of falling back to another script's features, so the table keeps it (and a
+    // table holding only such scripts is still written).
+    bool ListedEmptyIn(TLookupType aTable) const { return (fListedEmpty & (1u << aTable)) != 0; }
+    void SetListedEmptyIn(TLookupType aTable) { fListedEmpty = static_cast<uint8_t>(fListedEmpty | (1u << aTable)); }
+
     // The script's description and " (tag)".
     QString GetDisplayName() const override;
-    bool GetEmpty() const override { return fLanguages->IsEmpty() && !fDefaultLanguage; }
+    bool GetEmpty() const override { return fLanguages->IsEmpty() && !fDefaultLanguage && fListedEmpty == 0; }
     void LoadFromProjectStreamZX13(TStream& aStream) override;
     void SaveToProjectStreamZX14(TStream& aStream) const override;
     // Empties the language list and frees the default language system.
@@ -149,6 +157,7 @@ private:
     std::unique_ptr<TOpenTypeFeatureLanguageList> fLanguages;
     std::unique_ptr<TOpenTypeFeatureLanguage> fDefaultLanguage;
     TTag fTag;
+    uint8_t fListedEmpty = 0;  // one bit per TLookupType
 };
 
 class TOpenTypeFeatureScriptList : public TFeatureSetObjectList<TOpenTypeFeatureScript> {

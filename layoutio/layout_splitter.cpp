@@ -147,12 +147,23 @@ void TOpenTypeFeatureSplitter::SplitSubstitution(TOpenTypeFeatureVariation* aVar
     RouteFeature(to);
 }
 
+void TOpenTypeFeatureSplitter::KeepListedEmpty(const TOpenTypeFeatureScript& aScript, TLookupType aTable,
+                                               TVirtualOpenTypeFeatureSet& aSet)
+{
+    // Its table listed the script with no feature, as it lists it again: with an empty default
+    // language system, before any language the other scripts' routing might add to it.
+    if (!aScript.ListedEmptyIn(aTable) || aSet.Scripts().FindByTag(aScript.Tag())) return;
+    aSet.AddLanguage(*aSet.AddScript(aScript.Tag()), DEFAULT_LANGUAGE_TAG);
+}
+
 void TOpenTypeFeatureSplitter::Split()
 {
     fStack = TSplitterStack();
     for (TAbstractFeatureSetLookup* lookup : fFeatureSet->Lookups()) RouteLookup(lookup);
     for (TOpenTypeFeatureScript* script : fFeatureSet->Scripts()) {
         fStack.Script = script;
+        KeepListedEmpty(*script, ltGSUB, *fGSUBSet);
+        KeepListedEmpty(*script, ltGPOS, *fGPOSSet);
         if (TOpenTypeFeatureLanguage* language = script->DefaultLanguage()) {
             fStack.Language = language;
             fStack.DefLang = true;

@@ -59,6 +59,8 @@ private:
     void Route(TVirtualOpenTypeFeatureSet& aSet);
     void RouteLookup(TAbstractFeatureSetLookup* aLookup);
     void RouteFeature(TOpenTypeFeature* aFeature);
+    // Adds the script to aSet when aTable listed it with no feature and nothing routed it there.
+    void KeepListedEmpty(const TOpenTypeFeatureScript& aScript, TLookupType aTable, TVirtualOpenTypeFeatureSet& aSet);
     // The copy of aFeature made for aSet (made when missing; an alternate feature of a
     // feature variation is made outside the FeatureList).
     TOpenTypeFeature* FeatureCopy(TVirtualOpenTypeFeatureSet& aSet, TOpenTypeFeature* aFeature, bool aAlternate);

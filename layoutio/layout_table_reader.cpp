@@ -328,9 +328,15 @@ void TOpenTypeFeatureSetReader::ReadScriptList(int64_t aOffset)
             aTag = IndexTag(aIndex);
         auto script = std::make_unique<TOpenTypeFeatureScript>(fFeatureSet, aTag);
         ReadScript(aOffset + aTableOffset, *script);
+        bool listedEmpty = true;
+        script->ForEachLanguage([&](const TOpenTypeFeatureLanguage& aLanguage) {
+            listedEmpty = listedEmpty && aLanguage.GetEmpty();
+        });
         if (TOpenTypeFeatureScript* existing = fFeatureSet->Scripts().FindByTag(script->Tag())) {
             MergeScript(*existing, *script);
+            if (listedEmpty) existing->SetListedEmptyIn(TableType());
         } else {
+            if (listedEmpty) script->SetListedEmptyIn(TableType());
             fFeatureSet->Scripts().Add(std::move(script));
             fFeatureSet->Scripts().SortByName();
         }

@@ -39,6 +39,7 @@
 #include "layout/feature_params_tables.h"
 #include "layout/feature_set_objects.h"
 #include "layout/lookup_base.h"
+#include "layout/lookup_lists.h"
 #include "lookups/coverage_table.h"
 
 namespace vellumite {
@@ -76,6 +77,8 @@ public:
 
 protected:
     virtual TLookupClass GetLookupClass(uint16_t aLookupType) const = 0;
+    // The table this reader reads.
+    virtual TLookupType TableType() const = 0;
 
 private:
     struct TReaderLookup {
@@ -123,6 +126,7 @@ public:
 
 protected:
     TLookupClass GetLookupClass(uint16_t aLookupType) const override;
+    TLookupType TableType() const override { return ltGSUB; }
 };
 
 class TGPOSOpenTypeFeatureSetReader : public TOpenTypeFeatureSetReader {
@@ -131,6 +135,7 @@ public:
 
 protected:
     TLookupClass GetLookupClass(uint16_t aLookupType) const override;
+    TLookupType TableType() const override { return ltGPOS; }
 };
 
 } // namespace vellumite

@@ -5,7 +5,8 @@
 // whose tables the model cannot take whole (a damaged GPOS) keeps all three as they came.
 // An old 'kern' table kerns through GPOS. An export keeps every glyph the characters reach
 // (fontTools' subsetter judges) and vertical text shapes as before. A lookup flag with a
-// mark attachment type is written with that type again.
+// mark attachment type is written with that type again. A script listed without features
+// stays, and so does a GPOS that lists nothing else.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -234,6 +235,71 @@ TEST(LayoutImport, AKernTableKernsThroughGPOSUnlessGPOSKernsAlready)
         const QString out = dir.filePath(QStringLiteral("exported.ttf"));
         ASSERT_TRUE(sfnt::SaveFile(out, exported));
         EXPECT_EQ(ShapeText(out, QStringLiteral("ab")).toStdString(), c.Shaped);
+    }
+}
+
+// A base letter 'a' and Greek alpha, and a combining acute placed on both by a 'latn' mark
+// feature. argv: path, then "beside" (GPOS also lists DFLT without any feature) or "only"
+// (GPOS lists nothing but a featureless 'latn': no feature, no lookup).
+QString EmptyScriptFontScript()
+{
+    return QString::fromLatin1(testing::kBoxFontPython) + QStringLiteral(R"PY(
+fb = box_font(['.notdef', 'a', 'alpha', 'acutecomb'], {0x61: 'a', 0x3B1: 'alpha', 0x301: 'acutecomb'},
+              'Empty Script', marks=('acutecomb',))
+addOpenTypeFeaturesFromString(fb.font, """
+languagesystem DFLT dflt;
+languagesystem latn dflt;
+markClass acutecomb <anchor 0 600> @TOP;
+feature mark { script latn; pos base [a alpha] <anchor 220 700> mark @TOP; } mark;
+""")
+from fontTools.ttLib.tables import otTables as ot
+def empty_script(tag):
+    record = ot.ScriptRecord()
+    record.ScriptTag = tag
+    record.Script = ot.Script()
+    record.Script.DefaultLangSys = ot.LangSys()
+    record.Script.DefaultLangSys.LookupOrder = None
+    record.Script.DefaultLangSys.ReqFeatureIndex = 0xFFFF
+    record.Script.DefaultLangSys.FeatureIndex = []
+    record.Script.LangSysRecord = []
+    return record
+gpos = fb.font['GPOS'].table
+if sys.argv[2] == 'beside':
+    others = [r for r in gpos.ScriptList.ScriptRecord if r.ScriptTag != 'DFLT']
+    gpos.ScriptList.ScriptRecord = [empty_script('DFLT')] + others
+else:
+    gpos.ScriptList.ScriptRecord = [empty_script('latn')]
+    gpos.FeatureList.FeatureRecord = []
+    gpos.LookupList.Lookup = []
+fb.save(sys.argv[1])
+)PY");
+}
+
+// A script a table lists without features still steers a shaper: for Greek, finding the
+// empty DFLT it applies nothing, where without it HarfBuzz would take 'latn's mark feature;
+// and a GPOS of empty scripts only keeps HarfBuzz from placing marks by its own guess. The
+// export keeps both, so the marks sit where they sat.
+TEST(LayoutImport, AScriptListedWithoutFeaturesIsKept)
+{
+    const char* const texts[] = {"\u03B1\u0301", "a\u0301"};
+    for (const char* variant : {"beside", "only"}) {
+        SCOPED_TRACE(variant);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("empty.ttf"));
+        const TPythonRun made = RunPythonProgram(EmptyScriptFontScript(), {path, QString::fromLatin1(variant)});
+        ASSERT_TRUE(made.Ok) << made.Errors.toStdString();
+        TFontContainer font;
+        const QByteArray exported = Resave(ReadAll(path), font);
+        EXPECT_TRUE(exportsample::DirectoryTags(exported).contains(QStringLiteral("GPOS")));
+        QString ots;
+        EXPECT_TRUE(sfnt::OtsAccepts(exported, ots)) << ots.toStdString();
+        const QString out = dir.filePath(QStringLiteral("exported.ttf"));
+        ASSERT_TRUE(sfnt::SaveFile(out, exported));
+        for (const char* text : texts) {
+            const QString before = ShapeText(path, QString::fromUtf8(text));
+            EXPECT_TRUE(before.startsWith(QLatin1Char('['))) << before.toStdString();
+            EXPECT_EQ(ShapeText(out, QString::fromUtf8(text)).toStdString(), before.toStdString()) << text;
+        }
     }
 }
 
