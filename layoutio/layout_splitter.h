@@ -22,6 +22,7 @@
 
 #include "foundation/exceptions.h"
 #include "layout/feature_set.h"
+#include "layout/lookup_lists.h"
 
 namespace vellumite {
 
